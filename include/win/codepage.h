@@ -1,0 +1,24 @@
+// Conversion between Unicode and the "ANSI" code page of the original
+// platform's Chinese locale: GBK (code page 936), through glibc's iconv.
+//
+// Bytes that are not valid GBK decode to U+FFFD; characters GBK cannot hold
+// encode to '?'. Neither direction ever fails or throws.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace win {
+
+QByteArray UnicodeToAnsi(const QString& text);
+QString AnsiToUnicode(const QByteArray& bytes);
+QString AnsiToUnicode(const char* bytes, qsizetype len);
+
+// True when the bytes are well-formed UTF-8 (an empty array is).
+bool IsValidUtf8(const QByteArray& bytes);
+
+// Decodes a text file's bytes: UTF-8 (with or without BOM) when they are valid
+// UTF-8, otherwise GBK. `wasAnsi` (optional) tells which one was taken.
+QString DecodeText(const QByteArray& bytes, bool* wasAnsi = nullptr);
+
+}  // namespace win

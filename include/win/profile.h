@@ -1,0 +1,44 @@
+// Windows private-profile (INI) files with the Windows semantics that
+// QSettings lacks:
+//  - section and key names compare case-insensitively; blanks around names and
+//    values are dropped, and a value in matching double quotes loses them;
+//  - a write replaces the key's line in place, appends a new key after the
+//    last key of its section, and appends a new section at the end of the file;
+//  - the file is created on the first write; comments (';') and unrelated lines
+//    are kept as they are;
+//  - reading a missing file, section or key yields the default.
+// Files are read as UTF-8, or GBK when they are not valid UTF-8, and written
+// back in the encoding and line ending they had (new files: UTF-8, CRLF).
+// Every write replaces the file atomically, so a failure leaves the old file.
+// Paths go through win::ResolvePath (backslashes and ".\" relatives allowed).
+// All functions are thread-safe.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "win/types.h"
+
+// Returns the value of [section] key, or `def` when there is none.
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
+                                const QString& file);
+
+// Returns the value as an integer: decimal, or hexadecimal with "0x"; leading
+// blanks and a sign are allowed, and parsing stops at the first other
+// character. A missing key or an empty value gives `def`.
+int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file);
+
+// Writes [section] key=value. A null `key` (QString()) deletes the whole
+// section; a null `value` deletes the key. Returns FALSE when the file could
+// not be written (the old file is then unchanged).
+BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& file);
+
+// The names of all sections, in file order (first spelling of duplicates).
+QStringList GetPrivateProfileSectionNames(const QString& file);
+
+// The key names of one section, in file order (first spelling of duplicates).
+QStringList GetPrivateProfileKeys(const QString& section, const QString& file);
+
+// The "key=value" lines of one section, in file order.
+QStringList GetPrivateProfileSection(const QString& section, const QString& file);

@@ -1,0 +1,174 @@
+#include "log/log.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdarg>
+
+#include "win/paths.h"
+#include "win/profile.h"
+
+namespace {
+
+std::string vformat(const char* fmt, va_list ap) {
+  if (!fmt) return std::string();
+  va_list copy;
+  va_copy(copy, ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(s.data(), s.size(), fmt, ap);
+  s.resize(static_cast<std::size_t>(n));
+  return s;
+}
+
+constexpr char kLevelLetter[] = {'X', 'D', 'I', 'E', '-'};
+
+}  // namespace
+
+CLog::CLog() : level_(LevelDebug) {
+  Level level = LevelDebug;
+  const QByteArray env = qgetenv("ZELK_LOG_LEVEL");
+  if (!env.isEmpty()) {
+    level = ParseLevel(QString::fromLatin1(env), LevelDebug);
+  } else {
+    const QString configured =
+        GetPrivateProfileString("Log", "Level", QString(), win::ProgramFolder() + "config/LogConfig.ini");
+    level = ParseLevel(configured, LevelDebug);
+  }
+  level_.store(level);
+  echo_.store(qgetenv("ZELK_LOG_STDERR") == "1");
+}
+
+CLog::~CLog() {
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+CLog::Level CLog::ParseLevel(const QString& name, Level fallback) {
+  const QString n = name.trimmed().toLower();
+  if (n == "dump") return LevelDump;
+  if (n == "debug") return LevelDebug;
+  if (n == "info") return LevelInfo;
+  if (n == "error") return LevelError;
+  if (n == "off") return LevelOff;
+  return fallback;
+}
+
+void CLog::Debug(const char* fmt, ...) {
+  if (GetLevel() > LevelDebug) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  Write(LevelDebug, std::move(s));
+}
+
+void CLog::Info(const char* fmt, ...) {
+  if (GetLevel() > LevelInfo) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  Write(LevelInfo, std::move(s));
+}
+
+void CLog::Error(const char* fmt, ...) {
+  if (GetLevel() > LevelError) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = vformat(fmt, ap);
+  va_end(ap);
+  Write(LevelError, std::move(s));
+}
+
+void CLog::DumpFormatted(const void* data, std::size_t len, const std::string& heading) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string s = heading;
+  s.reserve(heading.size() + len * 3);
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; p && i < len; ++i) {
+    s += kHex[p[i] >> 4];
+    s += kHex[p[i] & 0xF];
+    if (i + 1 < len) s += ' ';
+  }
+  Write(LevelDump, std::move(s));
+}
+
+bool CLog::OpenLocked() {
+  if (file_) return true;
+  if (openFailed_) return false;
+  if (path_.isEmpty()) {
+    path_ = win::UserLogFolder() + "zelk-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss") + "-" +
+            QString::number(::getpid()) + ".log";
+  }
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  file_ = std::fopen(QFile::encodeName(path_).constData(), "a");
+  if (!file_) openFailed_ = true;
+  return file_ != nullptr;
+}
+
+void CLog::Write(Level level, std::string text) {
+  if (level < GetLevel()) return;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz").toLatin1();
+  const long tid = static_cast<long>(::syscall(SYS_gettid));
+  char head[96];
+  std::snprintf(head, sizeof(head), "%s [%c] [%ld] ", stamp.constData(), kLevelLetter[level], tid);
+  std::string line = head;
+  line += text;
+  line += '\n';
+
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  if (OpenLocked()) {
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+  }
+  if (echo_.load(std::memory_order_relaxed)) std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void CLog::SetLastError(const QString& text) {
+  std::lock_guard<std::mutex> lock(errorMutex_);
+  lastErrorText_ = text;
+}
+
+void CLog::SetLastError(int code) {
+  std::lock_guard<std::mutex> lock(errorMutex_);
+  lastErrorCode_ = code;
+}
+
+void CLog::SetLastError(int code, const QString& text) {
+  std::lock_guard<std::mutex> lock(errorMutex_);
+  lastErrorCode_ = code;
+  lastErrorText_ = text;
+}
+
+QString CLog::GetLastErrorW() const {
+  std::lock_guard<std::mutex> lock(errorMutex_);
+  return lastErrorText_;
+}
+
+int CLog::GetLastErrorCode() const {
+  std::lock_guard<std::mutex> lock(errorMutex_);
+  return lastErrorCode_;
+}
+
+QString CLog::LogFilePath() const {
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  return path_;
+}
+
+bool CLog::SetLogFilePath(const QString& path) {
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  openFailed_ = false;
+  path_ = path;
+  return OpenLocked();
+}

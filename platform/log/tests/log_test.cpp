@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "log/log.h"
+
+namespace {
+
+QStringList readLines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+  return lines;
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log = CLog::Instance();
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->SetLogFilePath(dir.filePath("test.log")));
+    log->SetLevel(CLog::LevelDebug);
+  }
+  QTemporaryDir dir;
+  CLog* log = nullptr;
+};
+
+TEST_F(LogTest, EightWritersNeverInterleave) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 2000;
+  log->SetLevel(CLog::LevelDump);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      const unsigned char frame[8] = {0x01, 0x03, 0x02, 0x00, static_cast<unsigned char>(t), 0x00, 0xB8, 0x44};
+      for (int i = 0; i < kLines; ++i) {
+        if (i % 4 == 0)
+          log->Dump(frame, sizeof(frame), "Com%d IO_Write  (Len=%3d Byte): ", t, 8);
+        else
+          log->Debug("writer %d line %d %s\n", t, i, "读功能码成功");
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  const QStringList lines = readLines(log->LogFilePath());
+  ASSERT_EQ(lines.size(), kThreads * kLines);
+  const QRegularExpression debugLine(
+      QString::fromUtf8(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[D\] \[\d+\] writer (\d) line (\d+) 读功能码成功$)"));
+  const QRegularExpression dumpLine(
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[X\] \[\d+\] Com(\d) IO_Write  \(Len=  8 Byte\): 01 03 02 00 0\1 00 B8 44$)");
+  std::set<std::pair<int, int>> seen;
+  int dumps = 0;
+  for (const QString& l : lines) {
+    const auto m = debugLine.match(l);
+    if (m.hasMatch()) {
+      seen.insert({m.captured(1).toInt(), m.captured(2).toInt()});
+      continue;
+    }
+    ASSERT_TRUE(dumpLine.match(l).hasMatch()) << l.toStdString();
+    ++dumps;
+  }
+  EXPECT_EQ(dumps, kThreads * kLines / 4);
+  EXPECT_EQ(static_cast<int>(seen.size()), kThreads * kLines * 3 / 4);
+}
+
+TEST_F(LogTest, LevelsFilterAndDumpsCostNothingWhenOff) {
+  log->SetLevel(CLog::LevelInfo);
+  log->Debug("hidden");
+  log->Info("shown %d", 1);
+  log->Error("%s", "bad");
+  const unsigned char b[2] = {0xAA, 0x55};
+  EXPECT_FALSE(log->DumpEnabled());
+  log->Dump(b, 2, "heading: ");
+  const QStringList lines = readLines(log->LogFilePath());
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith("[I] [" + lines[0].section('[', 2, 2).section(']', 0, 0) + "] shown 1"));
+  EXPECT_TRUE(lines[1].contains("[E]") && lines[1].endsWith("bad"));
+
+  EXPECT_EQ(CLog::ParseLevel("DUMP", CLog::LevelOff), CLog::LevelDump);
+  EXPECT_EQ(CLog::ParseLevel("nonsense", CLog::LevelInfo), CLog::LevelInfo);
+}
+
+TEST_F(LogTest, LastErrorTextAndCodeSurviveSuccess) {
+  log->SetLastError(QString::fromUtf8("地址错误"));
+  log->SetLastError(7808);
+  EXPECT_EQ(log->GetLastErrorW(), QString::fromUtf8("地址错误"));
+  EXPECT_EQ(log->GetLastErrorCode(), 7808);
+  log->Info("a later success");
+  EXPECT_EQ(log->GetLastErrorCode(), 7808);
+  log->SetLastError(7810, "crc");
+  EXPECT_EQ(log->GetLastErrorW(), "crc");
+  EXPECT_EQ(log->GetLastErrorCode(), 7810);
+}
+
+TEST_F(LogTest, UnwritableFileDoesNotStopTheProgram) {
+  EXPECT_FALSE(log->SetLogFilePath("/proc/forbidden/x.log"));
+  log->Error("goes nowhere");  // must not crash
+  SUCCEED();
+}
+
+}  // namespace
