@@ -1,0 +1,26 @@
+// CFileTxtAnalyze: reads plain-text tables (one record per line, fields
+// separated by a character, normally the blank) into lines and fields.
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "utilbox/iutilbox.h"
+
+class CFileTxtAnalyze {
+ public:
+  CFileTxtAnalyze() = default;
+  virtual ~CFileTxtAnalyze() = default;
+
+  // Appends the file's lines up to (not including) its first empty line or
+  // its end. False when the file cannot be opened.
+  bool ReadLines(const QString& path, QStringList& lines) const;
+
+  // Appends the non-empty pieces of `line` between separators.
+  void SplitLine(const QString& line, QStringList& pieces, QChar separator) const;
+
+  // ReadLines, then one tagTxtFileLine per line with its blank-separated fields.
+  bool ReadTable(const QString& path, std::vector<tagTxtFileLine>& table) const;
+};
