@@ -1,0 +1,241 @@
+// CJadrIOBase: the base of every drive link (serial port, TCP, UDP, USB HID,
+// CAN adapter channel), with the records the links share.
+//
+// The base owns what all links have: the read and write contexts, the
+// application ring (received request/reply bytes) and the oscilloscope ring,
+// the link mutex with which a request holds the link for its whole send and
+// reply, and the attach count with which several data services share one link.
+// It declares the whole virtual interface of a link with defaults that do
+// nothing or fail (-1), so callers never need to know the link's kind: a link
+// implements only its own Open... operation.
+//
+// Reads are served by the one reactor thread of CJadrIOMsgServer: a link
+// "posts" its read, the reactor performs it when the handle is readable
+// (CompleteRead) and calls OnReadComplete on its thread. Writes are made by
+// the calling thread, one at a time per link, and complete on that thread.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "portlayer/commaddress.h"
+#include "portlayer/jadrdoublelist.h"
+#include "portlayer/ringbuffer.h"
+#include "win/types.h"
+
+class CJadrIOBase;
+class CJadrIOMsgServer;
+struct IOCP_KEY;
+
+// Bytes of one I/O context: the largest frame a link sends or reads at once.
+constexpr int kIoContextBytes = 1024;
+// A wait without time-out (CJadrMutex::Lock).
+constexpr DWORD kWaitInfinite = 0xFFFFFFFF;
+
+// Link kinds (CJadrIOBase::GetIOObjType).
+enum IOOBJ_TYPE : std::int32_t {
+  IOOBJ_NONE = 0,           // the base; also the TCP client
+  IOOBJ_COM = 1,            // CJadrCom
+  IOOBJ_TCP_LISTEN = 2,     // CJadrTcpSrvListen
+  IOOBJ_TCP_ACCEPTED = 3,   // CJadrTcpSrvCli built for an accepted peer
+  IOOBJ_UDP = 5,            // CJadrUdpSingle, CJadrUdpBroadCast
+  IOOBJ_CAN = 7,            // CZLGCan
+  IOOBJ_USB = 8,            // CJadrUSB
+};
+
+// Operations and notifications of the I/O server. 1 to 4 are the posted
+// operations; 5 to 7 are notifications only.
+enum IOCP_OPERATION : std::int32_t {
+  IOCP_NONE = 0,
+  IOCP_CONNECT = 1,
+  IOCP_ACCEPT = 2,
+  IOCP_READ = 3,
+  IOCP_WRITE = 4,
+  IOCP_PEER_CLOSED = 5,  // a read of 0 bytes on a link that is not serial
+  IOCP_REFUSED = 6,      // a connect was refused
+  IOCP_MORE_DATA = 7,    // a datagram was longer than the read context
+};
+
+// One direction's I/O context of a link.
+struct IOCP_CONTEXT {
+  BYTE data[kIoContextBytes] = {};         // the read lands here; a frame to send is copied here
+  DWORD transferred = kIoContextBytes;     // byte count of the last completion
+  struct {
+    ULONG len = kIoContextBytes;           // bytes the posted operation may move
+    BYTE* buf = nullptr;
+  } wsaBuf;
+  IOCP_OPERATION operation = IOCP_NONE;    // the posted operation
+  CJadrIOBase* link = nullptr;             // the link that posted it
+  sockaddr_in peer = {};                   // source of a received datagram
+  bool moreData = false;                   // the datagram did not fit
+
+  IOCP_CONTEXT() { wsaBuf.buf = data; }
+  IOCP_CONTEXT(const IOCP_CONTEXT&) = delete;
+  IOCP_CONTEXT& operator=(const IOCP_CONTEXT&) = delete;
+};
+
+// One received datagram.
+struct _UDPDGRAM {
+  sockaddr_in from;
+  BYTE data[kIoContextBytes];
+  std::int32_t len;
+  bool truncated;  // the datagram was longer than kIoContextBytes
+};
+
+// The link mutex: held by a data-service request for its whole send and reply,
+// so that one link carries one request at a time. The thread that holds it may
+// take it again. Satisfies the standard TimedLockable requirements.
+class CJadrMutex {
+ public:
+  // Takes the mutex, waiting at most timeoutMs (kWaitInfinite: no limit);
+  // true when taken.
+  bool Lock(DWORD timeoutMs = kWaitInfinite);
+  void Unlock() { mutex_.unlock(); }
+
+  void lock() { mutex_.lock(); }
+  bool try_lock() { return mutex_.try_lock(); }
+  template <class Rep, class Period>
+  bool try_lock_for(const std::chrono::duration<Rep, Period>& d) {
+    return mutex_.try_lock_for(d);
+  }
+  template <class C, class D>
+  bool try_lock_until(const std::chrono::time_point<C, D>& t) {
+    return mutex_.try_lock_until(t);
+  }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  std::recursive_timed_mutex mutex_;
+};
+
+// What the reactor's read step found (CJadrIOBase::CompleteRead).
+struct IoResult {
+  enum Status {
+    Done,      // `bytes` were read (0: end of stream)
+    MoreData,  // a datagram did not fit: `bytes` were kept, the rest lost
+    Again,     // nothing to read after all; the read stays posted
+    Failed,    // the read failed; the link gets no further read until reopened
+  };
+  Status status = Failed;
+  int bytes = 0;
+  int error = 0;  // errno of a failure
+};
+
+class CJadrIOBase {
+ public:
+  // Size of the rings of every link.
+  static constexpr int kRingSize = CRingBuffer::kLinkRingSize;
+
+  CJadrIOBase();
+  virtual ~CJadrIOBase();
+  CJadrIOBase(const CJadrIOBase&) = delete;
+  CJadrIOBase& operator=(const CJadrIOBase&) = delete;
+
+  // Kind-specific open operations: each link implements its own; the others
+  // return -1.
+  virtual int OpenCom(int port, int baud, int byteSize, int parity, int stopBits);
+  virtual int OpenTcpSrv(unsigned port, const QString& ip);
+  virtual int OpenTcpSrvForCli(unsigned localPort);
+  virtual int OpenTcpCli(const QString& ip, int port, int localPort, bool reconnect);
+  virtual int OpenUdpSingle(int localPort);
+  virtual int OpenUdpBroCast(int localPort, int remotePort, const QString& ip);
+  virtual int OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelIndex, _CanBaudrate& rate,
+                      int node);
+  virtual int OpenUSB();
+
+  // Test echo mode: every received block is written straight back.
+  virtual void SetTestEcho(bool echo);
+  // Closes the link; the base does nothing and returns false.
+  virtual bool CloseInt();
+  virtual QString GetPeerIP();
+  virtual int GetPeerPort();
+  // 1 for a USB link to the operator panel, else 0.
+  virtual int IsTavraLinker();
+
+  // Request/reply traffic on the application ring (base: -1).
+  virtual int WriteBuf(const BYTE* buf, int len);
+  virtual int ReadBuf(BYTE* out, int len, unsigned timeoutMs);
+  virtual int PeekBuf(BYTE* out, int len);
+  virtual int GetBufLenth();
+  virtual void ResetBuf();
+  // Empties the receive buffer of the device itself (the CAN link's adapter).
+  virtual void ResetSysBuf();
+  // Oscilloscope traffic; the base uses the application ring.
+  virtual int ReadOscBuf(BYTE* out, int len, unsigned timeoutMs);
+  virtual int PeekOscBuf(BYTE* out, int len);
+  virtual int GetOscBufLenth();
+  virtual void ResetOscBuf();
+  // Datagrams (base: an all-zero datagram and -1).
+  virtual _UDPDGRAM ReadDgram(sockaddr_in* from);
+  virtual int WriteDgram(const BYTE* buf, int len, sockaddr_in* to);
+
+  // The first asynchronous operation after opening (a read, a connect or an
+  // accept); false in the base.
+  virtual bool PostFisrtAsynBuf();
+  // Completion handlers, called on the I/O server's thread (writes: on the
+  // writing thread).
+  virtual void OnAcceptComplete();
+  virtual void OnConnectComplete();
+  virtual void OnReadComplete();
+  virtual void OnWriteComplete();
+
+  IOOBJ_TYPE GetIOObjType() const { return m_IOType; }
+  int GetHandle() const { return m_hHandle.load(std::memory_order_acquire); }
+  void SetHandle(int handle) { m_hHandle.store(handle, std::memory_order_release); }
+  bool GetIntState() const { return m_bOpen.load(std::memory_order_acquire); }
+  int GetLocalPort() const { return m_nLocalPort; }
+  CJadrMutex* GetLinkMutex() { return &m_LinkMutex; }
+  bool GetTestEcho() const { return m_bEcho.load(std::memory_order_relaxed); }
+
+  // Attach count of the data services that share the link.
+  void InitAttachCount();
+  // +1, Log "AttachDataSrv:%d".
+  void AttachDataSrv();
+  // -1, Log "DetachDataSrv:%d"; at 0 or below the link is closed (CloseInt)
+  // and the count stays 0.
+  void DetachDataSrv();
+  int GetAttachCount() const;
+
+  // Reactor hooks (used by CJadrIOMsgServer). CompleteRead performs the read
+  // that the link posted, into the read context, once the handle is readable;
+  // `events` are the readiness flags (EPOLL*). CompleteConnect gives the
+  // outcome (0 or an errno) of a posted connect once the handle is writable.
+  virtual IoResult CompleteRead(std::uint32_t events);
+  virtual int CompleteConnect();
+  IOCP_CONTEXT& ReadContext() { return m_ReadCtx; }
+  IOCP_CONTEXT& WriteContext() { return m_WriteCtx; }
+
+ protected:
+  void SetIntState(bool open) { m_bOpen.store(open, std::memory_order_release); }
+  // Stops the I/O server from serving this link; afterwards no handler of it
+  // runs (unless it is bound again). Every link class calls it first thing in
+  // its destructor and before it closes its handle.
+  void ReleaseFromIOServer();
+  // Tells the I/O server's observers that a write of this link completed.
+  void NotifyWriteComplete();
+
+  std::atomic<int> m_hHandle{-1};       // file or socket descriptor, -1 when closed
+  int m_nLocalPort = -1;                // set by socket links
+  std::atomic<bool> m_bOpen{false};
+  std::atomic<bool> m_bEcho{false};
+  IOCP_CONTEXT m_ReadCtx;
+  IOCP_CONTEXT m_WriteCtx;
+  CRingBuffer m_AppRing{kRingSize};     // request/reply bytes
+  // Received datagrams; made only by the datagram links (others never use it).
+  std::unique_ptr<CJadrDoubleList<_UDPDGRAM, 1024>> m_pDgramList;
+  IOOBJ_TYPE m_IOType = IOOBJ_NONE;
+  CJadrMutex m_LinkMutex;
+  mutable std::mutex m_attachMutex;
+  std::int32_t m_nAttachCount = 0;
+  CRingBuffer m_OscRing{kRingSize};     // oscilloscope bytes (USB and CAN links)
+
+ private:
+  friend class CJadrIOMsgServer;
+  IOCP_KEY* m_pIoKey = nullptr;         // registration with the I/O server (its mutex guards it)
+};

@@ -1,0 +1,115 @@
+#include "portlayer/jadriobase.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "log/log.h"
+#include "portlayer/jadriomsgserver.h"
+
+bool CJadrMutex::Lock(DWORD timeoutMs) {
+  if (timeoutMs == kWaitInfinite) {
+    mutex_.lock();
+    return true;
+  }
+  return mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
+}
+
+CJadrIOBase::CJadrIOBase() {
+  m_ReadCtx.link = this;
+  m_WriteCtx.link = this;
+}
+
+CJadrIOBase::~CJadrIOBase() { ReleaseFromIOServer(); }
+
+int CJadrIOBase::OpenCom(int, int, int, int, int) { return -1; }
+int CJadrIOBase::OpenTcpSrv(unsigned, const QString&) { return -1; }
+int CJadrIOBase::OpenTcpSrvForCli(unsigned) { return -1; }
+int CJadrIOBase::OpenTcpCli(const QString&, int, int, bool) { return -1; }
+int CJadrIOBase::OpenUdpSingle(int) { return -1; }
+int CJadrIOBase::OpenUdpBroCast(int, int, const QString&) { return -1; }
+int CJadrIOBase::OpenCan(_ECanDevType&, unsigned, unsigned, _CanBaudrate&, int) { return -1; }
+int CJadrIOBase::OpenUSB() { return -1; }
+
+void CJadrIOBase::SetTestEcho(bool echo) { m_bEcho.store(echo, std::memory_order_relaxed); }
+bool CJadrIOBase::CloseInt() { return false; }
+QString CJadrIOBase::GetPeerIP() { return QString(); }
+int CJadrIOBase::GetPeerPort() { return 0; }
+int CJadrIOBase::IsTavraLinker() { return 0; }
+
+int CJadrIOBase::WriteBuf(const BYTE*, int) { return -1; }
+int CJadrIOBase::ReadBuf(BYTE*, int, unsigned) { return -1; }
+int CJadrIOBase::PeekBuf(BYTE*, int) { return -1; }
+int CJadrIOBase::GetBufLenth() { return m_AppRing.DataCount(); }
+void CJadrIOBase::ResetBuf() { m_AppRing.Reset(); }
+void CJadrIOBase::ResetSysBuf() {}
+
+int CJadrIOBase::ReadOscBuf(BYTE* out, int len, unsigned timeoutMs) { return ReadBuf(out, len, timeoutMs); }
+int CJadrIOBase::PeekOscBuf(BYTE* out, int len) { return PeekBuf(out, len); }
+int CJadrIOBase::GetOscBufLenth() { return GetBufLenth(); }
+void CJadrIOBase::ResetOscBuf() { ResetBuf(); }
+
+_UDPDGRAM CJadrIOBase::ReadDgram(sockaddr_in*) { return _UDPDGRAM{}; }
+int CJadrIOBase::WriteDgram(const BYTE*, int, sockaddr_in*) { return -1; }
+
+bool CJadrIOBase::PostFisrtAsynBuf() { return false; }
+void CJadrIOBase::OnAcceptComplete() {}
+void CJadrIOBase::OnConnectComplete() {}
+void CJadrIOBase::OnReadComplete() {}
+void CJadrIOBase::OnWriteComplete() { std::memset(m_WriteCtx.data, 0, sizeof(m_WriteCtx.data)); }
+
+void CJadrIOBase::InitAttachCount() {
+  std::lock_guard<std::mutex> lock(m_attachMutex);
+  m_nAttachCount = 0;
+}
+
+void CJadrIOBase::AttachDataSrv() {
+  std::lock_guard<std::mutex> lock(m_attachMutex);
+  ++m_nAttachCount;
+  CLog::Instance()->Debug("AttachDataSrv:%d\n", m_nAttachCount);
+}
+
+void CJadrIOBase::DetachDataSrv() {
+  std::lock_guard<std::mutex> lock(m_attachMutex);
+  --m_nAttachCount;
+  CLog::Instance()->Debug("DetachDataSrv:%d\n", m_nAttachCount);
+  if (m_nAttachCount <= 0) {
+    CloseInt();
+    m_nAttachCount = 0;
+  }
+}
+
+int CJadrIOBase::GetAttachCount() const {
+  std::lock_guard<std::mutex> lock(m_attachMutex);
+  return m_nAttachCount;
+}
+
+IoResult CJadrIOBase::CompleteRead(std::uint32_t) {
+  IoResult r;
+  const int fd = GetHandle();
+  if (fd < 0) return r;
+  const std::size_t want = std::min<std::size_t>(m_ReadCtx.wsaBuf.len, sizeof(m_ReadCtx.data));
+  const ssize_t n = ::read(fd, m_ReadCtx.data, want);
+  if (n >= 0) {
+    r.status = IoResult::Done;
+    r.bytes = static_cast<int>(n);
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    r.status = IoResult::Again;
+  } else {
+    r.error = errno;
+  }
+  return r;
+}
+
+int CJadrIOBase::CompleteConnect() { return ENOTCONN; }
+
+void CJadrIOBase::ReleaseFromIOServer() {
+  if (CJadrSingleton<CJadrIOMsgServer>::Exists()) CJadrSingleton<CJadrIOMsgServer>::GetSingleton()->Unbind(this);
+}
+
+void CJadrIOBase::NotifyWriteComplete() {
+  if (CJadrSingleton<CJadrIOMsgServer>::Exists())
+    CJadrSingleton<CJadrIOMsgServer>::GetSingleton()->OnAsynNotify(this, IOCP_WRITE);
+}

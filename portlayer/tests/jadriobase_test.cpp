@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "log/log.h"
+#include "portlayer/jadrtcpsrvcli.h"
+
+namespace {
+
+// A stream link whose receive path the test drives by hand.
+class HandLink : public CJadrTcpSrvCli {
+ public:
+  HandLink() { SetIntState(true); }
+  void Receive(const std::vector<BYTE>& bytes) { m_AppRing.Write(static_cast<int>(bytes.size()), bytes.data()); }
+  bool CloseInt() override {
+    ++closes;
+    SetIntState(false);
+    return true;
+  }
+  void Reopen() { SetIntState(true); }
+  int closes = 0;
+};
+
+class LinkBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CLog::Instance()->SetLogFilePath(dir.filePath("link.log")));
+    CLog::Instance()->SetLevel(CLog::LevelDump);
+  }
+  QString LogText() {
+    QFile f(dir.filePath("link.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(LinkBaseTest, BaseDefaultsFailOrDoNothing) {
+  CJadrIOBase base;
+  _ECanDevType type = CAN_DEV_USBCAN1;
+  _CanBaudrate rate;
+  BYTE b[4] = {};
+  EXPECT_EQ(base.OpenCom(1, 9600, 8, 0, 2), -1);
+  EXPECT_EQ(base.OpenTcpSrv(502, "0.0.0.0"), -1);
+  EXPECT_EQ(base.OpenTcpSrvForCli(502), -1);
+  EXPECT_EQ(base.OpenTcpCli("127.0.0.1", 502, 0, false), -1);
+  EXPECT_EQ(base.OpenUdpSingle(0), -1);
+  EXPECT_EQ(base.OpenUdpBroCast(0, 1, "127.0.0.1"), -1);
+  EXPECT_EQ(base.OpenCan(type, 0, 0, rate, 127), -1);
+  EXPECT_EQ(base.OpenUSB(), -1);
+  EXPECT_FALSE(base.CloseInt());
+  EXPECT_EQ(base.GetPeerIP(), QString());
+  EXPECT_EQ(base.GetPeerPort(), 0);
+  EXPECT_EQ(base.IsTavraLinker(), 0);
+  EXPECT_EQ(base.WriteBuf(b, 4), -1);
+  EXPECT_EQ(base.ReadBuf(b, 4, 0), -1);
+  EXPECT_EQ(base.PeekBuf(b, 4), -1);
+  EXPECT_EQ(base.GetBufLenth(), 0);
+  EXPECT_EQ(base.WriteDgram(b, 4, nullptr), -1);
+  const _UDPDGRAM d = base.ReadDgram(nullptr);
+  EXPECT_EQ(d.len, 0);
+  EXPECT_FALSE(d.truncated);
+  EXPECT_FALSE(base.PostFisrtAsynBuf());
+  EXPECT_EQ(base.GetIOObjType(), IOOBJ_NONE);
+  EXPECT_EQ(base.GetLocalPort(), -1);
+  EXPECT_EQ(base.GetHandle(), -1);
+  EXPECT_FALSE(base.GetIntState());
+  base.SetTestEcho(true);
+  EXPECT_TRUE(base.GetTestEcho());
+}
+
+TEST_F(LinkBaseTest, AttachCountClosesTheLinkAtZero) {
+  HandLink link;
+  link.InitAttachCount();
+  link.AttachDataSrv();
+  link.AttachDataSrv();
+  link.DetachDataSrv();
+  EXPECT_EQ(link.closes, 0);
+  EXPECT_TRUE(link.GetIntState());
+  link.DetachDataSrv();
+  EXPECT_EQ(link.closes, 1);
+  EXPECT_EQ(link.GetAttachCount(), 0);
+  link.DetachDataSrv();  // a further detach closes again but keeps the count at 0
+  EXPECT_EQ(link.GetAttachCount(), 0);
+  const QString log = LogText();
+  EXPECT_TRUE(log.contains("AttachDataSrv:2"));
+  EXPECT_TRUE(log.contains("DetachDataSrv:1"));
+  EXPECT_TRUE(log.contains("DetachDataSrv:-1"));
+}
+
+TEST_F(LinkBaseTest, ReadBufTakesWhatCameOrTimesOut) {
+  HandLink link;
+  BYTE out[8] = {};
+  // All 8 bytes there: returned at once, dumped.
+  link.Receive({1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(link.GetBufLenth(), 8);
+  EXPECT_EQ(link.ReadBuf(out, 8, 1000), 8);
+  EXPECT_EQ(out[7], 8);
+  EXPECT_TRUE(LogText().contains("App Parse Read (Len=  8 Byte): 01 02 03 04 05 06 07 08"));
+  // 5 of 8 for the whole time-out: 5, and the time-out line.
+  link.Receive({9, 9, 9, 9, 9});
+  EXPECT_EQ(link.ReadBuf(out, 8, 20), 5);
+  EXPECT_TRUE(LogText().contains(QString::fromUtf8("读接收缓冲区数据超时")));
+  // None: -1.
+  EXPECT_EQ(link.ReadBuf(out, 8, 10), -1);
+  // A closed link: -1 at once although bytes wait.
+  link.Receive({1});
+  link.CloseInt();
+  EXPECT_EQ(link.ReadBuf(out, 1, 100000), -1);
+  EXPECT_EQ(link.PeekBuf(out, 8), 1);  // peek does not look at the open flag
+}
+
+TEST_F(LinkBaseTest, ReadBufIsWokenByTheReceivePath) {
+  HandLink link;
+  BYTE out[6] = {};
+  std::thread peer([&] {
+    link.Receive({1, 2, 3});
+    link.Receive({4, 5, 6});
+  });
+  EXPECT_EQ(link.ReadBuf(out, 6, 30000), 6);  // would take 30 s if nobody woke it
+  peer.join();
+  EXPECT_EQ(out[5], 6);
+}
+
+TEST_F(LinkBaseTest, OscOperationsOfAStreamLinkUseTheApplicationRing) {
+  HandLink link;
+  BYTE out[3] = {};
+  link.Receive({7, 8, 9});
+  EXPECT_EQ(link.GetOscBufLenth(), 3);
+  EXPECT_EQ(link.PeekOscBuf(out, 3), 3);
+  EXPECT_EQ(link.ReadOscBuf(out, 3, 10), 3);
+  EXPECT_EQ(out[2], 9);
+  link.Receive({1});
+  link.ResetOscBuf();
+  EXPECT_EQ(link.GetBufLenth(), 0);
+}
+
+TEST_F(LinkBaseTest, LinkMutexIsReentrantAndTimed) {
+  HandLink link;
+  CJadrMutex* m = link.GetLinkMutex();
+  ASSERT_TRUE(m->Lock());
+  ASSERT_TRUE(m->Lock(0));  // the holder takes it again
+  bool other = true;
+  std::thread t([&] { other = m->Lock(20); });
+  t.join();
+  EXPECT_FALSE(other);
+  m->Unlock();
+  m->Unlock();
+  std::thread t2([&] {
+    other = m->Lock(1000);
+    if (other) m->Unlock();
+  });
+  t2.join();
+  EXPECT_TRUE(other);
+}
