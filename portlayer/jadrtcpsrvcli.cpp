@@ -88,19 +88,22 @@ bool CJadrTcpSrvCli::PostAsynReadBuf() {
   return false;
 }
 
-bool CJadrTcpSrvCli::SendFrame(const BYTE* buf, int len, bool socket) {
+bool CJadrTcpSrvCli::SendFrame(const BYTE* buf, int len, bool socket, const sockaddr_in* to) {
   if (!buf || len < 0 || len > kIoContextBytes) return false;
-  std::lock_guard<std::mutex> lock(m_writeMutex);
-  const int fd = GetHandle();
-  if (fd < 0) return false;
-  m_WriteCtx.operation = IOCP_WRITE;
-  m_WriteCtx.link = this;
-  std::memcpy(m_WriteCtx.data, buf, static_cast<std::size_t>(len));
-  m_WriteCtx.wsaBuf.len = static_cast<ULONG>(len);
-  if (!portlayer::WriteAll(fd, m_WriteCtx.data, static_cast<std::size_t>(len), portlayer::kWriteTimeoutMs, socket))
-    return false;
-  m_WriteCtx.transferred = static_cast<DWORD>(len);
-  OnWriteComplete();
+  {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    const int fd = GetHandle();
+    if (fd < 0) return false;
+    m_WriteCtx.operation = IOCP_WRITE;
+    m_WriteCtx.link = this;
+    std::memcpy(m_WriteCtx.data, buf, static_cast<std::size_t>(len));
+    m_WriteCtx.wsaBuf.len = static_cast<ULONG>(len);
+    if (!portlayer::WriteAll(fd, m_WriteCtx.data, static_cast<std::size_t>(len), portlayer::kWriteTimeoutMs, socket,
+                             reinterpret_cast<const sockaddr*>(to), to ? sizeof(*to) : 0))
+      return false;
+    m_WriteCtx.transferred = static_cast<DWORD>(len);
+    OnWriteComplete();
+  }
   NotifyWriteComplete();
   return true;
 }

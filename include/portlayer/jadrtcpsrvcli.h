@@ -61,9 +61,10 @@ class CJadrTcpSrvCli : public CJadrIOBase {
   bool PostRead(int len);
   // Copies the frame (at most kIoContextBytes) into the write context and
   // writes it whole on the calling thread, one write per link at a time
-  // (waiting at most the write time-out for the peer); on success the write
-  // completes (OnWriteComplete, notification 4). False when it was not taken.
-  bool SendFrame(const BYTE* buf, int len, bool socket);
+  // (waiting at most the write time-out for the peer), as one datagram when
+  // `to` is given; on success the write completes (OnWriteComplete,
+  // notification 4). False when it was not taken.
+  bool SendFrame(const BYTE* buf, int len, bool socket, const sockaddr_in* to = nullptr);
   // Closes the socket handle after releasing it from the I/O server; false
   // when the close fails.
   bool CloseSocket();
