@@ -1,0 +1,97 @@
+#include "linkhub/prtcmodbusrtu.h"
+
+#include <cstring>
+
+#include "log/log.h"
+
+namespace {
+
+constexpr int kWriteReplyLen = 8;        // a write is answered by an echo of its first 6 bytes and the CRC
+constexpr int kReadReplyOverhead = 5;    // station, function, byte count, CRC
+constexpr int kReadReplyFirstValue = 3;  // values start after station, function and byte count
+
+// Modbus exception codes and the texts left as the log's last error.
+struct ExceptionText {
+  int code;
+  const char* text;
+};
+constexpr ExceptionText kExceptionTexts[] = {
+    {1, "功能码错误"}, {2, "地址错误"}, {3, "数据错误"}, {4, "设备失败"}, {6, "设备忙"},
+};
+
+void PutHeader(_AppBuf& out, const _RegCmd& cmd, BYTE function) {
+  out.data[0] = cmd.station;
+  out.data[1] = function;
+  out.data[2] = HIBYTE(cmd.address);
+  out.data[3] = LOBYTE(cmd.address);
+}
+
+}  // namespace
+
+CPrtcModBusRTU::CPrtcModBusRTU(CJadrIOBase* link) : CPrtcBase(link) {}
+CPrtcModBusRTU::~CPrtcModBusRTU() = default;
+
+int CPrtcModBusRTU::BuildReadFrame(const _RegCmd& cmd, BYTE function, _AppBuf& out) {
+  if (cmd.count > kMaxReadRegisters) return -1;
+  PutHeader(out, cmd, function);
+  out.data[4] = HIBYTE(cmd.count);
+  out.data[5] = LOBYTE(cmd.count);
+  AppendCrc(out, 6);
+  return 2 * cmd.count + kReadReplyOverhead;
+}
+
+int CPrtcModBusRTU::BuildMultiWriteFrame(const _RegCmd& cmd, BYTE function, _AppBuf& out) {
+  if (cmd.count == 0 || cmd.count > kMaxWriteRegisters) return -1;
+  const int bytes = 2 * cmd.count;
+  PutHeader(out, cmd, function);
+  out.data[4] = HIBYTE(cmd.count);
+  out.data[5] = LOBYTE(cmd.count);
+  out.data[6] = static_cast<BYTE>(bytes);
+  std::memcpy(out.data + 7, cmd.data, static_cast<std::size_t>(bytes));
+  AppendCrc(out, 7 + bytes);
+  return kWriteReplyLen;
+}
+
+int CPrtcModBusRTU::BuildReadCmmd(const _RegCmd& cmd, _AppBuf& out) {
+  return BuildReadFrame(cmd, GetReadFuncCode(), out);
+}
+
+int CPrtcModBusRTU::BuildWriteCmmd(const _RegCmd& cmd, _AppBuf& out) {
+  if (cmd.count != 1) return BuildMultiWriteFrame(cmd, GetMultiWriteFuncCode(), out);
+  PutHeader(out, cmd, GetWriteFuncCode());
+  out.data[4] = cmd.data[0];
+  out.data[5] = cmd.data[1];
+  AppendCrc(out, 6);
+  return kWriteReplyLen;
+}
+
+int CPrtcModBusRTU::TakeEchoBytes(const _AppBuf& reply, int first, int count, _EchoData& out) {
+  // The values must end before the CRC; count is one byte, so it fits out.data.
+  if (first + count > reply.length - 2) {
+    CLog::Instance()->Debug("reply announces %d value bytes, %d bytes received", count, reply.length);
+    return -1;
+  }
+  std::memcpy(out.data, reply.data + first, static_cast<std::size_t>(count));
+  out.length = count;
+  return 0;
+}
+
+int CPrtcModBusRTU::ParseReadEcho(const _AppBuf& reply, _EchoData& out) {
+  if (!HasValidCrc(reply)) {
+    CLog::Instance()->Debug("校验和错误\n");
+    return -1;
+  }
+  if (reply.length < kReadReplyOverhead) return -1;
+  return TakeEchoBytes(reply, kReadReplyFirstValue, reply.data[2], out);
+}
+
+int CPrtcModBusRTU::ParseWriteEcho(const _AppBuf&, _EchoData&) { return 0; }
+
+int CPrtcModBusRTU::ParseErrorEcho(const _AppBuf& reply) {
+  if (reply.length != m_nErrorEchoLen || m_nErrorEchoLen < 3) return 0;
+  const int code = reply.data[2];
+  for (const ExceptionText& e : kExceptionTexts) {
+    if (e.code == code) return FailWith(QString::fromUtf8(e.text));
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+#include "linkhub/prtcservonew.h"
+
+#include <algorithm>
+
+#include "log/log.h"
+#if __has_include("portlayer/jadriobase.h")
+#include "portlayer/jadriobase.h"
+#define ZELK_HAVE_LINK 1
+#endif
+
+namespace {
+
+// The servo error frame: byte 2 0x80 and byte 3 0x01 mark it, byte 5 holds the code.
+constexpr BYTE kServoErrorMark0 = 0x80;
+constexpr BYTE kServoErrorMark1 = 0x01;
+constexpr int kServoErrorCodeAt = 5;
+
+// Texts of the servo error codes 1 to 8, left as the log's last error.
+constexpr const char* kServoErrorTexts[] = {
+    "密码错误", "命令码错误", "CRC检验错误", "无效地址", "无效参数", "参数更改无效", "系统被锁定", "正在EEPROM操作",
+};
+constexpr const char* kServoUndefinedError = "未定义的错误";
+
+}  // namespace
+
+CPrtcServoNew::CPrtcServoNew(CJadrIOBase* link) : CPrtcModBusRTU(link) {}
+CPrtcServoNew::~CPrtcServoNew() = default;
+
+int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
+  if (!HasUsableLength(reply) || reply.length < 4) return 0;
+  if (reply.data[2] != kServoErrorMark0 || reply.data[3] != kServoErrorMark1) return 0;
+
+  // The reply was read with the length the request expected; a servo error
+  // frame may be longer than that, so its tail may still wait on the link.
+  _AppBuf whole = reply;
+  const int missing = m_nServoErrorEchoLen - whole.length;
+#ifdef ZELK_HAVE_LINK
+  if (missing > 0 && m_pLinker && m_pLinker->GetBufLenth() >= missing) {
+    const int got = m_pLinker->ReadBuf(whole.data + whole.length, missing, kServoErrorTailTimeoutMs);
+    if (got > 0) whole.length += std::min(got, missing);
+  }
+#else
+  (void)missing;
+#endif
+
+  CLog::Instance()->SetLastError(kLastErrorServoErrorReply);
+  if (whole.length <= kServoErrorCodeAt) return FailWith(QString::fromUtf8(kServoUndefinedError));
+  const int code = whole.data[kServoErrorCodeAt];
+  if (code == 0) return -1;
+  const int known = static_cast<int>(std::size(kServoErrorTexts));
+  return FailWith(QString::fromUtf8(code <= known ? kServoErrorTexts[code - 1] : kServoUndefinedError));
+}
