@@ -1,0 +1,73 @@
+// CDriveSim: a simulated drive on a pseudo-terminal. Start() opens a pty and
+// a thread that answers the requests written to its slave side (PtyPath())
+// from the register model, through the responder's handlers and fault
+// switches. The drive keeps the slave side open itself, raw, so a client may
+// open and close it any number of times.
+//
+//   drivesim::CDriveSim sim;                 // built-in register model, station 1
+//   sim.Start();
+//   open sim.PtyPath() as the serial port ...
+//   sim.Faults().Set(drivesim::SimFault::Silence, 1);   // the next request goes unanswered
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "drivesim/registermodel.h"
+#include "drivesim/registermodelloader.h"
+#include "drivesim/simresponder.h"
+
+namespace drivesim {
+
+// A request whose bytes stop coming for this long is dropped (a drive's
+// inter-frame silence, generous for a pty).
+constexpr int kRequestGapMs = 50;
+
+class CDriveSim {
+ public:
+  // A drive with the built-in model and the Modbus handlers.
+  CDriveSim();
+  ~CDriveSim();  // stops the drive
+  CDriveSim(const CDriveSim&) = delete;
+  CDriveSim& operator=(const CDriveSim&) = delete;
+
+  // Replaces the register model; false (model empty) on failure.
+  bool LoadModel(IRegisterModelLoader& loader, QString* error = nullptr);
+  CRegisterModel& Model() { return model_; }
+  CSimResponder& Responder() { return responder_; }
+  CFaultSwitch& Faults() { return responder_.Faults(); }
+
+  // Opens the pty and starts answering; false and `error` when no pty could
+  // be had. Starting a running drive does nothing.
+  bool Start(QString* error = nullptr);
+  // Stops answering and closes the pty (a late reply in progress is dropped).
+  void Stop();
+  bool IsRunning() const;
+  // The slave side's path, e.g. "/dev/pts/5"; empty while stopped.
+  QString PtyPath() const;
+
+  // Waits until at least `n` requests were answered or dropped as faults
+  // order; false on time-out.
+  bool WaitForRequests(std::uint64_t n, int timeoutMs);
+
+ private:
+  void Run();
+  bool SleepUnlessStopped(int ms);
+  void WriteAll(const std::vector<BYTE>& bytes);
+
+  CRegisterModel model_;
+  CSimResponder responder_;
+  int master_ = -1;
+  int slave_ = -1;
+  int wake_ = -1;
+  QString path_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+};
+
+}  // namespace drivesim

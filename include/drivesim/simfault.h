@@ -1,0 +1,55 @@
+// The simulated drive's fault switches, chosen by name.
+//   none          answer normally
+//   silence       do not answer
+//   bad_crc       answer with the CRC's last byte altered
+//   short_reply   answer with the last bytes cut off (ShortBy, default 1)
+//   long_reply    answer with extra bytes before a correct CRC (LongBy, default 2)
+//   late_reply    answer after a delay (LateMs, default 1000 ms)
+//   error_reply   answer with a Modbus exception (ErrorCode, default 0x04)
+// A fault applies to the next `count` requests addressed to the drive, or to
+// every request when count is negative. Thread-safe.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+
+#include "win/types.h"
+
+namespace drivesim {
+
+enum class SimFault { None, Silence, BadCrc, ShortReply, LongReply, LateReply, ErrorReply };
+
+// The fault's name as above; ParseFaultName accepts those names only.
+QString FaultName(SimFault fault);
+bool ParseFaultName(const QString& name, SimFault& fault);
+QStringList FaultNames();
+
+class CFaultSwitch {
+ public:
+  void Set(SimFault fault, int count = -1);
+  // The fault for the request being answered now (counts it down).
+  SimFault Take();
+  SimFault Current() const;
+
+  void SetLateMs(int ms) { lateMs_.store(ms); }
+  int LateMs() const { return lateMs_.load(); }
+  void SetErrorCode(BYTE code) { errorCode_.store(code); }
+  BYTE ErrorCode() const { return errorCode_.load(); }
+  void SetShortBy(int bytes) { shortBy_.store(bytes); }
+  int ShortBy() const { return shortBy_.load(); }
+  void SetLongBy(int bytes) { longBy_.store(bytes); }
+  int LongBy() const { return longBy_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  SimFault fault_ = SimFault::None;
+  int remaining_ = -1;
+  std::atomic<int> lateMs_{1000};
+  std::atomic<BYTE> errorCode_{0x04};
+  std::atomic<int> shortBy_{1};
+  std::atomic<int> longBy_{2};
+};
+
+}  // namespace drivesim

@@ -1,0 +1,71 @@
+// CSimResponder: the simulated drive's protocol engine, without transport.
+// Bytes from the line go in; complete replies (CRC appended, faults applied)
+// come out. Requests are framed by their handler's RequestLength; a frame
+// with a bad CRC, for another station or with no handler's function code is
+// dropped as a drive drops it; a broadcast (station 0) is executed without a
+// reply.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "drivesim/functionhandler.h"
+#include "drivesim/simfault.h"
+
+namespace drivesim {
+
+// Bytes a request may span; more without a complete request drops them.
+constexpr int kMaxRequestBytes = 1024;
+constexpr BYTE kBroadcastStation = 0;
+
+struct tagSimReply {
+  std::vector<BYTE> bytes;  // the whole reply as it goes on the line
+  int delayMs = 0;          // wait this long before sending it
+};
+
+class CSimResponder {
+ public:
+  explicit CSimResponder(CRegisterModel& model);
+  ~CSimResponder();
+
+  void SetStation(BYTE station) { station_.store(station); }
+  BYTE Station() const { return station_.load(); }
+  // Adds the handler of a function code (replacing one for the same code).
+  // Not thread-safe against Feed: add handlers before the drive runs.
+  void AddHandler(std::unique_ptr<IFunctionHandler> handler);
+  // The Modbus handlers for 0x03, 0x06 and 0x10.
+  void AddModbusHandlers();
+
+  // Feeds received bytes; appends the replies they complete to `replies`.
+  void Feed(const BYTE* data, std::size_t len, std::vector<tagSimReply>& replies);
+  // The line fell silent in the middle of a request: drop what was collected.
+  void DropPartial();
+  bool HasPartial() const { return !pending_.empty(); }
+
+  CFaultSwitch& Faults() { return faults_; }
+
+  // Counters for tests and the program's "stats" command.
+  std::uint64_t Requests() const { return requests_.load(); }     // complete requests to this station
+  std::uint64_t Replies() const { return replies_.load(); }       // replies handed out
+  std::uint64_t Dropped() const { return dropped_.load(); }       // frames dropped (bad CRC, unknown, partial)
+
+ private:
+  // Takes one request from the front of pending_; false when more bytes are needed.
+  bool TakeOne(std::vector<tagSimReply>& replies);
+  void Answer(const BYTE* request, int length, std::vector<tagSimReply>& replies);
+  tagSimReply ApplyFault(std::vector<BYTE> pdu, BYTE function);
+
+  CRegisterModel& model_;
+  std::map<BYTE, std::unique_ptr<IFunctionHandler>> handlers_;
+  std::vector<BYTE> pending_;
+  std::atomic<BYTE> station_{1};
+  CFaultSwitch faults_;
+  std::atomic<std::uint64_t> requests_{0};
+  std::atomic<std::uint64_t> replies_{0};
+  std::atomic<std::uint64_t> dropped_{0};
+};
+
+}  // namespace drivesim

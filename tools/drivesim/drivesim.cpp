@@ -1,0 +1,161 @@
+#include "drivesim/drivesim.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace drivesim {
+namespace {
+
+constexpr std::size_t kReadChunk = 1024;
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+QString Errno(const char* what) {
+  return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+}  // namespace
+
+CDriveSim::CDriveSim() : responder_(model_) {
+  CBuiltinModelLoader builtin;
+  builtin.Load(model_, nullptr);
+  responder_.AddModbusHandlers();
+}
+
+CDriveSim::~CDriveSim() { Stop(); }
+
+bool CDriveSim::LoadModel(IRegisterModelLoader& loader, QString* error) { return loader.Load(model_, error); }
+
+bool CDriveSim::Start(QString* error) {
+  if (IsRunning()) return true;
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0) {
+    if (error) *error = Errno("posix_openpt");
+    return false;
+  }
+  char name[128] = {};
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name, sizeof name) != 0) {
+    if (error) *error = Errno("pty set-up");
+    CloseFd(master_);
+    return false;
+  }
+  // Hold the slave side open, raw, so the line discipline never echoes our
+  // replies back and the master never sees a hang-up between clients.
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios tio{};
+  if (slave_ < 0 || ::tcgetattr(slave_, &tio) != 0) {
+    if (error) *error = Errno("pty slave");
+    CloseFd(slave_);
+    CloseFd(master_);
+    return false;
+  }
+  ::cfmakeraw(&tio);
+  ::tcsetattr(slave_, TCSANOW, &tio);
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = false;
+    path_ = QString::fromLocal8Bit(name);
+  }
+  thread_ = std::thread(&CDriveSim::Run, this);
+  return true;
+}
+
+void CDriveSim::Stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
+  thread_.join();
+  CloseFd(wake_);
+  CloseFd(slave_);
+  CloseFd(master_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  path_.clear();
+}
+
+bool CDriveSim::IsRunning() const { return thread_.joinable(); }
+
+QString CDriveSim::PtyPath() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return path_;
+}
+
+bool CDriveSim::WaitForRequests(std::uint64_t n, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return responder_.Requests() >= n; });
+}
+
+bool CDriveSim::SleepUnlessStopped(int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; });
+}
+
+void CDriveSim::WriteAll(const std::vector<BYTE>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{master_, POLLOUT, 0};
+      ::poll(&p, 1, kRequestGapMs);
+    } else {
+      return;
+    }
+  }
+}
+
+void CDriveSim::Run() {
+  BYTE buf[kReadChunk];
+  std::vector<tagSimReply> replies;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+    }
+    pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    const int ready = ::poll(p, 2, responder_.HasPartial() ? kRequestGapMs : -1);
+    if (ready < 0 && errno != EINTR) return;
+    if (p[1].revents) continue;  // stop requested
+    if (ready == 0) {
+      responder_.DropPartial();  // the line fell silent mid-request
+      continue;
+    }
+    if (!(p[0].revents & POLLIN)) {
+      // A hang-up or error without data: do not spin on it.
+      if (!SleepUnlessStopped(kRequestGapMs)) return;
+      continue;
+    }
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) continue;
+    replies.clear();
+    responder_.Feed(buf, static_cast<std::size_t>(n), replies);
+    for (const tagSimReply& r : replies) {
+      if (r.delayMs > 0 && !SleepUnlessStopped(r.delayMs)) return;
+      WriteAll(r.bytes);
+    }
+    // Pass through the mutex so a waiter that just found the count too low
+    // is already waiting when it is told.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    cv_.notify_all();
+  }
+}
+
+}  // namespace drivesim

@@ -1,0 +1,148 @@
+// drivesim: a simulated drive on a pseudo-terminal.
+//
+//   drivesim [--station N] [--fault NAME [COUNT]]
+//
+// Prints "PTY <path>" once the drive answers on <path>, then takes commands,
+// one per line, from standard input until "quit", end of input followed by
+// SIGINT/SIGTERM, or a signal:
+//   fault NAME [COUNT]   set a fault (none, silence, bad_crc, short_reply,
+//                        long_reply, late_reply, error_reply) for COUNT
+//                        requests, or for all when COUNT is left out
+//   late MS | error CODE | short N | long N    the faults' parameters
+//   set ADDRESS VALUE | get ADDRESS            a register code's raw value
+//   station N | stats | help | quit
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+
+#include "drivesim/drivesim.h"
+
+namespace {
+
+using drivesim::CDriveSim;
+
+void Print(const QString& line) {
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+bool ParseNumber(const QString& text, qint64& value) {
+  bool ok = false;
+  value = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toLongLong(&ok, 16) : text.toLongLong(&ok, 10);
+  return ok;
+}
+
+const char* kHelp =
+    "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | set ADDRESS VALUE | "
+    "get ADDRESS | station N | stats | quit";
+
+// Runs one command line; false when the program should end.
+bool RunCommand(CDriveSim& sim, const QString& line) {
+  const QStringList w = line.simplified().split(' ', Qt::SkipEmptyParts);
+  if (w.isEmpty()) return true;
+  const QString cmd = w[0].toLower();
+  qint64 a = 0, b = 0;
+  if (cmd == "quit" || cmd == "exit") return false;
+  if (cmd == "help") {
+    Print(kHelp);
+  } else if (cmd == "fault" && w.size() >= 2) {
+    drivesim::SimFault f;
+    if (!drivesim::ParseFaultName(w[1], f)) {
+      Print("error: faults are " + drivesim::FaultNames().join(", "));
+    } else {
+      const int count = w.size() >= 3 && ParseNumber(w[2], b) ? static_cast<int>(b) : -1;
+      sim.Faults().Set(f, count);
+      Print("ok fault " + w[1]);
+    }
+  } else if (w.size() >= 2 && ParseNumber(w[1], a) &&
+             (cmd == "late" || cmd == "error" || cmd == "short" || cmd == "long" || cmd == "station")) {
+    if (cmd == "late") sim.Faults().SetLateMs(static_cast<int>(a));
+    if (cmd == "error") sim.Faults().SetErrorCode(static_cast<BYTE>(a));
+    if (cmd == "short") sim.Faults().SetShortBy(static_cast<int>(a));
+    if (cmd == "long") sim.Faults().SetLongBy(static_cast<int>(a));
+    if (cmd == "station") sim.Responder().SetStation(static_cast<BYTE>(a));
+    Print("ok " + cmd);
+  } else if (cmd == "set" && w.size() >= 3 && ParseNumber(w[1], a) && ParseNumber(w[2], b)) {
+    Print(sim.Model().SetValue(static_cast<WORD>(a), b) ? "ok set" : "error: no such register");
+  } else if (cmd == "get" && w.size() >= 2 && ParseNumber(w[1], a)) {
+    Print(sim.Model().GetValue(static_cast<WORD>(a), b) ? QString("value %1").arg(b) : "error: no such register");
+  } else if (cmd == "stats") {
+    const auto& r = sim.Responder();
+    Print(QString("requests %1 replies %2 dropped %3 fault %4")
+              .arg(r.Requests())
+              .arg(r.Replies())
+              .arg(r.Dropped())
+              .arg(drivesim::FaultName(sim.Faults().Current())));
+  } else {
+    Print(QString("error: ") + kHelp);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CDriveSim sim;
+  for (int i = 1; i < argc; ++i) {
+    const QString arg = QString::fromLocal8Bit(argv[i]);
+    qint64 n = 0;
+    if (arg == "--station" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) {
+      sim.Responder().SetStation(static_cast<BYTE>(n));
+      ++i;
+    } else if (arg == "--fault" && i + 1 < argc) {
+      QString line = QString("fault ") + argv[++i];
+      if (i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) line += QString(" ") + argv[++i];
+      RunCommand(sim, line);
+    } else {
+      std::fprintf(stderr, "usage: drivesim [--station N] [--fault NAME [COUNT]]\n%s\n", kHelp);
+      return 2;
+    }
+  }
+
+  // Signals arrive through a descriptor, beside standard input.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the drive's thread starts
+  const int sigfd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+  QString error;
+  if (!sim.Start(&error)) {
+    std::fprintf(stderr, "drivesim: %s\n", error.toLocal8Bit().constData());
+    return 1;
+  }
+  Print("PTY " + sim.PtyPath());
+
+  bool stdinOpen = true;
+  std::string line;
+  for (;;) {
+    pollfd p[2] = {{sigfd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[0].revents) break;
+    if (!(p[1].revents & (POLLIN | POLLHUP))) continue;
+    char buf[512];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      stdinOpen = false;  // keep answering until a signal
+      continue;
+    }
+    line.append(buf, static_cast<std::size_t>(n));
+    bool quit = false;
+    for (std::size_t nl; !quit && (nl = line.find('\n')) != std::string::npos;) {
+      quit = !RunCommand(sim, QString::fromLocal8Bit(line.substr(0, nl)));
+      line.erase(0, nl + 1);
+    }
+    if (quit) break;
+  }
+  sim.Stop();
+  close(sigfd);
+  return 0;
+}

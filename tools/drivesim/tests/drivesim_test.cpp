@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <chrono>
+
+#include "drivesim/drivesim.h"
+#include "linkhub/prtcmodbusrtu.h"
+#include "ptyclient.h"
+#include "win/paths.h"
+
+namespace drivesim {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes WithCrc(Bytes b) {
+  _AppBuf buf;
+  std::copy(b.begin(), b.end(), buf.data);
+  CPrtcBase::AppendCrc(buf, static_cast<int>(b.size()));
+  return Bytes(buf.data, buf.data + buf.length);
+}
+
+const Bytes kRead = WithCrc({1, 0x03, 0x02, 0x03, 0x00, 0x01});   // H02-03
+const Bytes kReply = WithCrc({1, 0x03, 0x02, 0x0B, 0xB8});         // 3000
+
+TEST(DriveSim, AnswersOnItsPtyAndAcrossClients) {
+  CDriveSim sim;
+  ASSERT_TRUE(sim.Start());
+  ASSERT_TRUE(sim.PtyPath().startsWith("/dev/pts/")) << sim.PtyPath().toStdString();
+  for (int client = 0; client < 2; ++client) {
+    PtyClient c(sim.PtyPath());
+    ASSERT_TRUE(c.IsOpen());
+    ASSERT_TRUE(c.Write(kRead));
+    EXPECT_EQ(c.Read(kReply.size(), 2000), kReply);
+  }
+  EXPECT_TRUE(sim.WaitForRequests(2, 1000));
+  sim.Stop();
+  EXPECT_TRUE(sim.PtyPath().isEmpty());
+  EXPECT_FALSE(sim.IsRunning());
+}
+
+TEST(DriveSim, SilenceAndLateRepliesOnTheLine) {
+  CDriveSim sim;
+  ASSERT_TRUE(sim.Start());
+  PtyClient c(sim.PtyPath());
+  sim.Faults().Set(SimFault::Silence, 1);
+  ASSERT_TRUE(c.Write(kRead));
+  ASSERT_TRUE(sim.WaitForRequests(1, 2000));
+  EXPECT_TRUE(c.Read(1, 50).empty());
+
+  sim.Faults().Set(SimFault::LateReply, 1);
+  sim.Faults().SetLateMs(150);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.Write(kRead));
+  EXPECT_EQ(c.Read(kReply.size(), 3000), kReply);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST(DriveSim, StopEndsALateReplyAtOnce) {
+  CDriveSim sim;
+  ASSERT_TRUE(sim.Start());
+  PtyClient c(sim.PtyPath());
+  sim.Faults().Set(SimFault::LateReply);
+  sim.Faults().SetLateMs(60000);
+  ASSERT_TRUE(c.Write(kRead));
+  ASSERT_TRUE(sim.WaitForRequests(1, 2000));
+  const auto start = std::chrono::steady_clock::now();
+  sim.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QProcess p;
+  p.start(win::ProgramFolder() + "drivesim", {"--station", "1"});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForReadyRead(5000));
+  const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
+  ASSERT_TRUE(first.startsWith("PTY /dev/pts/")) << first.toStdString();
+  {
+    PtyClient c(first.mid(4));
+    ASSERT_TRUE(c.Write(kRead));
+    EXPECT_EQ(c.Read(kReply.size(), 2000), kReply);
+
+    p.write("fault error_reply 1\n");
+    ASSERT_TRUE(p.waitForReadyRead(5000));
+    EXPECT_EQ(QString::fromLocal8Bit(p.readLine()).trimmed(), "ok fault error_reply");
+    ASSERT_TRUE(c.Write(kRead));
+    const Bytes error = WithCrc({1, 0x83, 0x04});
+    EXPECT_EQ(c.Read(error.size(), 2000), error);
+
+    p.write("set 0x0203 -5\nget 515\nfault nonsense\n");
+    QByteArray out;
+    while (out.count('\n') < 3 && p.waitForReadyRead(5000)) out += p.readAll();
+    EXPECT_TRUE(out.contains("ok set")) << out.toStdString();
+    EXPECT_TRUE(out.contains("value -5")) << out.toStdString();
+    EXPECT_TRUE(out.contains("error: faults are none, silence")) << out.toStdString();
+  }
+  p.write("quit\n");
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace drivesim

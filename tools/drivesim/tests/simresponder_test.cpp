@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "drivesim/simresponder.h"
+#include "drivesim/registermodelloader.h"
+#include "linkhub/prtcmodbusrtu.h"
+
+namespace drivesim {
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes WithCrc(Bytes b) {
+  _AppBuf buf;
+  std::copy(b.begin(), b.end(), buf.data);
+  CPrtcBase::AppendCrc(buf, static_cast<int>(b.size()));
+  return Bytes(buf.data, buf.data + buf.length);
+}
+
+class Responder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CBuiltinModelLoader().Load(model, nullptr));
+    responder.AddModbusHandlers();
+  }
+  // Feeds the bytes and returns every reply they produce.
+  std::vector<tagSimReply> Feed(const Bytes& bytes) {
+    std::vector<tagSimReply> replies;
+    responder.Feed(bytes.data(), bytes.size(), replies);
+    return replies;
+  }
+  Bytes One(const Bytes& request) {
+    auto r = Feed(request);
+    return r.size() == 1 ? r[0].bytes : Bytes{};
+  }
+  CRegisterModel model;
+  CSimResponder responder{model};
+};
+
+TEST_F(Responder, AnswersReadsAndWritesByteForByte) {
+  EXPECT_EQ(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01})), WithCrc({1, 0x03, 0x02, 0x00, 0x00}));
+  EXPECT_EQ(One(WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x05})), WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x05}));
+  EXPECT_EQ(One(WithCrc({1, 0x10, 0x02, 0x01, 0x00, 0x02, 0x04, 0x00, 0x01, 0x86, 0xA0})),
+            WithCrc({1, 0x10, 0x02, 0x01, 0x00, 0x02}));
+  EXPECT_EQ(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x03})),
+            WithCrc({1, 0x03, 0x06, 0x00, 0x05, 0x00, 0x01, 0x86, 0xA0}));
+}
+
+TEST_F(Responder, AnswersBadRequestsWithExceptions) {
+  struct Case {
+    const char* what;
+    Bytes request;
+    BYTE function, code;
+  };
+  const Case cases[] = {
+      {"no register", WithCrc({1, 0x03, 0x09, 0x99, 0x00, 0x01}), 0x03, 0x02},
+      {"zero count", WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x00}), 0x03, 0x03},
+      {"126 registers", WithCrc({1, 0x03, 0x06, 0x00, 0x00, 126}), 0x03, 0x03},
+      {"out of range", WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x07}), 0x06, 0x03},
+      {"read-only", WithCrc({1, 0x06, 0x00, 0x00, 0x00, 0x07}), 0x06, 0x04},
+      {"byte count disagrees", WithCrc({1, 0x10, 0x02, 0x00, 0x00, 0x02, 0x02, 0x00, 0x01}), 0x10, 0x03},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(One(c.request), WithCrc({1, static_cast<BYTE>(c.function | 0x80), c.code})) << c.what;
+  }
+}
+
+TEST_F(Responder, FramesRequestsArrivingInPiecesOrTogether) {
+  const Bytes read = WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01});
+  const Bytes write = WithCrc({1, 0x10, 0x06, 0x00, 0x00, 0x01, 0x02, 0x00, 0x07});
+  for (std::size_t i = 0; i < write.size(); ++i) {
+    EXPECT_EQ(Feed({write[i]}).size(), i + 1 == write.size() ? 1u : 0u);
+  }
+  EXPECT_EQ(responder.Requests(), 1u);
+  Bytes both = read;
+  both.insert(both.end(), write.begin(), write.end());
+  EXPECT_EQ(Feed(both).size(), 2u);
+}
+
+TEST_F(Responder, DropsWhatADriveWouldIgnore) {
+  Bytes bad = WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01});
+  bad[7] ^= 1;
+  EXPECT_TRUE(Feed(bad).empty());                                          // bad CRC
+  EXPECT_TRUE(Feed(WithCrc({2, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());  // another station
+  EXPECT_TRUE(Feed(WithCrc({1, 0x2B, 0x0E, 0x01, 0x00})).empty());        // a function we do not speak
+  EXPECT_TRUE(Feed(WithCrc({0, 0x06, 0x02, 0x00, 0x00, 0x04})).empty());  // broadcast: done, not answered
+  qint64 v = 0;
+  ASSERT_TRUE(model.GetValue(0x0200, v));
+  EXPECT_EQ(v, 4);
+  // After all that the drive still answers the next request.
+  EXPECT_FALSE(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());
+  // A partial request dropped on silence does not poison the next one.
+  Feed({1, 0x03, 0x02});
+  EXPECT_TRUE(responder.HasPartial());
+  responder.DropPartial();
+  EXPECT_FALSE(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());
+}
+
+TEST_F(Responder, GarbageNeverGrowsTheBufferWithoutBound) {
+  // A multi-register write announcing 255 data bytes, then a flood.
+  Feed({1, 0x10, 0x00, 0x00, 0x00, 0x01, 0xFF});
+  Bytes flood(4000, 0x10);
+  Feed(flood);
+  responder.DropPartial();
+  EXPECT_FALSE(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());
+}
+
+TEST_F(Responder, FaultsShapeTheReply) {
+  const Bytes request = WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01});
+  const Bytes normal = WithCrc({1, 0x03, 0x02, 0x00, 0x00});
+  CFaultSwitch& f = responder.Faults();
+
+  f.Set(SimFault::Silence, 1);
+  EXPECT_TRUE(Feed(request).empty());
+  EXPECT_EQ(One(request), normal);  // the count ran out
+
+  f.Set(SimFault::BadCrc, 1);
+  Bytes bad = One(request);
+  ASSERT_EQ(bad.size(), normal.size());
+  EXPECT_TRUE(std::equal(normal.begin(), normal.end() - 1, bad.begin()));
+  EXPECT_NE(bad.back(), normal.back());
+
+  f.Set(SimFault::ShortReply, 1);
+  f.SetShortBy(2);
+  EXPECT_EQ(One(request), Bytes(normal.begin(), normal.end() - 2));
+
+  f.Set(SimFault::LongReply, 1);
+  EXPECT_EQ(One(request), WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00}));
+
+  f.Set(SimFault::ErrorReply, 1);
+  f.SetErrorCode(0x06);
+  EXPECT_EQ(One(request), WithCrc({1, 0x83, 0x06}));
+
+  f.Set(SimFault::LateReply, 1);
+  f.SetLateMs(250);
+  auto late = Feed(request);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].delayMs, 250);
+  EXPECT_EQ(late[0].bytes, normal);
+
+  f.Set(SimFault::Silence);  // every request from now on
+  EXPECT_TRUE(Feed(request).empty());
+  EXPECT_TRUE(Feed(request).empty());
+  f.Set(SimFault::None);
+  EXPECT_EQ(One(request), normal);
+}
+
+TEST(SimFault, NamesRoundTrip) {
+  for (const QString& name : FaultNames()) {
+    SimFault f;
+    ASSERT_TRUE(ParseFaultName(name, f)) << name.toStdString();
+    EXPECT_EQ(FaultName(f), name);
+  }
+  SimFault f;
+  EXPECT_FALSE(ParseFaultName("meltdown", f));
+  EXPECT_EQ(FaultNames().size(), 7);
+}
+
+}  // namespace
+}  // namespace drivesim
