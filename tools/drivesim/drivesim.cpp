@@ -147,14 +147,14 @@ void CDriveSim::Run() {
     if (n <= 0) continue;
     replies.clear();
     responder_.Feed(buf, static_cast<std::size_t>(n), replies);
-    for (const tagSimReply& r : replies) {
-      if (r.delayMs > 0 && !SleepUnlessStopped(r.delayMs)) return;
-      WriteAll(r.bytes);
-    }
     // Pass through the mutex so a waiter that just found the count too low
     // is already waiting when it is told.
     { std::lock_guard<std::mutex> lock(mutex_); }
     cv_.notify_all();
+    for (const tagSimReply& r : replies) {
+      if (r.delayMs > 0 && !SleepUnlessStopped(r.delayMs)) return;
+      WriteAll(r.bytes);
+    }
   }
 }
 
