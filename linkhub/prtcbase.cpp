@@ -1,8 +1,7 @@
 #include "linkhub/prtcbase.h"
 
-#include <array>
-
 #include "log/log.h"
+#include "portlayer/crc16.h"
 
 namespace {
 
@@ -20,22 +19,8 @@ constexpr int kClockReplyLen = 8;
 constexpr BYTE kElecTagFunction = 0x45;
 constexpr WORD kElecTagRegister = 0x0010;
 
-// CRC-16/MODBUS: initial value 0xFFFF, reflected polynomial 0xA001, no final XOR.
-constexpr std::array<WORD, 256> MakeCrcTable() {
-  std::array<WORD, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    WORD c = static_cast<WORD>(i);
-    for (int b = 0; b < 8; ++b) c = (c & 1) ? static_cast<WORD>((c >> 1) ^ 0xA001) : static_cast<WORD>(c >> 1);
-    t[static_cast<std::size_t>(i)] = c;
-  }
-  return t;
-}
-constexpr std::array<WORD, 256> kCrcTable = MakeCrcTable();
-
 WORD Crc16(const BYTE* data, int len) {
-  WORD crc = 0xFFFF;
-  for (int i = 0; i < len; ++i) crc = static_cast<WORD>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
-  return crc;
+  return data && len > 0 ? portlayer::Crc16Modbus(data, static_cast<std::size_t>(len)) : portlayer::kCrc16ModbusInit;
 }
 
 void PutWordHighFirst(BYTE* at, int value) {
@@ -58,7 +43,7 @@ int CPrtcBase::BuildReadDataCmmd(_AppBuf&, int, int, int) { return 0; }
 int CPrtcBase::BuildMultiReadCmmd(const std::vector<_RegCmd>&, _AppBuf&) { return -1; }
 int CPrtcBase::BuildMultiWriteCmmd(const std::vector<_RegCmd>&, _AppBuf&) { return -1; }
 
-WORD CPrtcBase::CalcCRC(const BYTE* data, int len) { return data && len > 0 ? Crc16(data, len) : 0xFFFF; }
+WORD CPrtcBase::CalcCRC(const BYTE* data, int len) { return Crc16(data, len); }
 
 int CPrtcBase::BuildElecTagCmmd(_AppBuf& out, int station, int count) {
   const int replyLen = 2 * count + 5;

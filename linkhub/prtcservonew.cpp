@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "log/log.h"
-#if __has_include("portlayer/jadriobase.h")
 #include "portlayer/jadriobase.h"
-#define ZELK_HAVE_LINK 1
-#endif
 
 namespace {
 
@@ -34,14 +31,10 @@ int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
   // frame may be longer than that, so its tail may still wait on the link.
   _AppBuf whole = reply;
   const int missing = m_nServoErrorEchoLen - whole.length;
-#ifdef ZELK_HAVE_LINK
   if (missing > 0 && m_pLinker && m_pLinker->GetBufLenth() >= missing) {
     const int got = m_pLinker->ReadBuf(whole.data + whole.length, missing, kServoErrorTailTimeoutMs);
     if (got > 0) whole.length += std::min(got, missing);
   }
-#else
-  (void)missing;
-#endif
 
   CLog::Instance()->SetLastError(kLastErrorServoErrorReply);
   if (whole.length <= kServoErrorCodeAt) return FailWith(QString::fromUtf8(kServoUndefinedError));

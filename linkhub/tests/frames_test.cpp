@@ -10,6 +10,7 @@
 #include "linkhub/prtcunibus.h"
 #include "linkhub/prtcunibusbrocast.h"
 #include "log/log.h"
+#include "portlayer/jadriobase.h"
 
 namespace {
 
@@ -280,6 +281,34 @@ TEST_F(ReplyChecks, ServoErrorReplies) {
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})), 0);
   // A short error frame without a link to complete it from still fails.
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01})), -1);
+}
+
+// A link that holds some bytes in its application ring.
+class HeldBytesLink : public CJadrIOBase {
+ public:
+  explicit HeldBytesLink(const Bytes& held) { m_AppRing.Write(static_cast<int>(held.size()), held.data()); }
+  int ReadBuf(BYTE* out, int len, unsigned) override {
+    const int n = m_AppRing.Read(len, out);
+    return n > 0 ? n : -1;
+  }
+};
+
+TEST_F(ReplyChecks, ShortServoErrorReplyIsCompletedFromTheLink) {
+  // A 1-register read expects 7 bytes; the servo's error frame is 8, so its
+  // last byte (and here the code) still waits on the link.
+  HeldBytesLink link({0x02, 0x3C, 0x09, 0x55});
+  CPrtcServoNew linked(&link);
+  EXPECT_EQ(linked.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00})), -1);
+  EXPECT_EQ(LastCode(), kLastErrorServoErrorReply);
+  EXPECT_EQ(LastText(), QString::fromUtf8("命令码错误"));
+  EXPECT_EQ(link.GetBufLenth(), 1);  // only the missing bytes were taken
+
+  // When the link holds fewer bytes than are missing, none are taken.
+  HeldBytesLink shortLink({0x04});
+  linked.SetLinker(&shortLink);
+  EXPECT_EQ(linked.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00})), -1);
+  EXPECT_EQ(LastText(), QString::fromUtf8("未定义的错误"));
+  EXPECT_EQ(shortLink.GetBufLenth(), 1);
 }
 
 TEST_F(ReplyChecks, PxReadReplyEchoesTheAddress) {

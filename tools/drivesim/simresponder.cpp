@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drivesim/modbushandlers.h"
-#include "linkhub/prtcbase.h"
+#include "portlayer/crc16.h"
 
 namespace drivesim {
 namespace {
@@ -11,10 +11,7 @@ namespace {
 constexpr int kCrcLen = 2;
 constexpr int kMinFrameLen = 4;  // station, function, CRC
 
-WORD Crc(const BYTE* data, std::size_t len) {
-  static CPrtcBase crc;
-  return crc.CalcCRC(data, static_cast<int>(len));
-}
+WORD Crc(const BYTE* data, std::size_t len) { return portlayer::Crc16Modbus(data, len); }
 
 bool CrcMatches(const BYTE* frame, int len) {
   const WORD c = Crc(frame, static_cast<std::size_t>(len - kCrcLen));
