@@ -1,0 +1,40 @@
+#include "linkhub/linkpool.h"
+
+#include "busadapter/zlgcan.h"
+#include "log/log.h"
+#include "portlayer/jadriobase.h"
+
+CLinkPool::CLinkPool() = default;
+CLinkPool::~CLinkPool() = default;
+
+CJadrIOBase* CLinkPool::FindOrCreateLink(const _Comm_Address_& address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const Entry& e : entries_) {
+    if (IsSameLink(e.address, address)) return e.link.get();
+  }
+  std::unique_ptr<CJadrIOBase> link(CreateLink(address));
+  if (!link) return nullptr;
+  entries_.push_back(Entry{address, std::move(link)});
+  return entries_.back().link.get();
+}
+
+CJadrIOBase* CLinkPool::CreateLink(const _Comm_Address_& address) {
+  switch (address.nType) {
+    case COMM_TYPE_CAN:
+      CLog::Instance()->Debug("CAN卡类型:%d,DevID:%d,CanID:%d,波特率:%dKpbs\n", static_cast<int>(address.eCanDevType),
+                              address.nCanDevIndex, address.nCanChannel, address.canBaudrate.nRateKbps);
+      return new CZLGCan;
+    default:
+      return nullptr;
+  }
+}
+
+std::size_t CLinkPool::LinkCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}
+
+CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address) {
+  CLinkPool* pool = CLinkPool::Instance();
+  return pool ? pool->FindOrCreateLink(address) : nullptr;
+}

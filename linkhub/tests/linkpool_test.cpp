@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "busadapter/zlgcan.h"
+#include "controlcan/canchannelmap.h"
+#include "linkhub/linkpool.h"
+#include "portlayer/jadriobase.h"
+
+namespace {
+
+_Comm_Address_ CanAddress(int device, int channel, BYTE timing0, BYTE timing1) {
+  _Comm_Address_ a;
+  a.nType = COMM_TYPE_CAN;
+  a.eCanDevType = CAN_DEV_USBCAN2;
+  a.nCanDevIndex = device;
+  a.nCanChannel = channel;
+  a.canBaudrate.nRateKbps = 500;
+  a.canBaudrate.bytes[1] = timing0;
+  a.canBaudrate.bytes[2] = timing1;
+  return a;
+}
+
+TEST(LinkPool, AddressesNamingOneLinkShareIt) {
+  CLinkPool pool;
+  const _Comm_Address_ a = CanAddress(0, 0, 0x00, 0x1C);
+  _Comm_Address_ sameLink = a;
+  sameLink.nNode = 5;                       // the node and
+  sameLink.canBaudrate.nRateKbps = 250;     // the kbit/s figure do not name the link
+  CJadrIOBase* link = pool.FindOrCreateLink(a);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetIOObjType(), IOOBJ_CAN);
+  EXPECT_FALSE(link->GetIntState());  // created unopened
+  EXPECT_EQ(pool.FindOrCreateLink(sameLink), link);
+  EXPECT_EQ(pool.LinkCount(), 1u);
+
+  EXPECT_NE(pool.FindOrCreateLink(CanAddress(0, 0, 0x01, 0x1C)), link);  // other bus timing
+  EXPECT_NE(pool.FindOrCreateLink(CanAddress(0, 1, 0x00, 0x1C)), link);  // other channel
+  EXPECT_EQ(pool.LinkCount(), 3u);
+  EXPECT_EQ(pool.FindOrCreateLink(a), link);  // the first match still wins
+}
+
+TEST(LinkPool, AddressesWithoutALinkKindGetNone) {
+  CLinkPool pool;
+  _Comm_Address_ a;
+  a.nType = 7;
+  EXPECT_EQ(pool.FindOrCreateLink(a), nullptr);
+  a.nType = 0;
+  EXPECT_EQ(pool.FindOrCreateLink(a), nullptr);
+  EXPECT_EQ(pool.LinkCount(), 0u);
+}
+
+TEST(LinkPool, TheProcessPoolIsOne) {
+  const _Comm_Address_ a = CanAddress(3, 0, 0x00, 0x14);
+  CJadrIOBase* link = FindOrCreateLink(a);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(CLinkPool::Instance()->FindOrCreateLink(a), link);
+}
+
+// A pooled link stays open while any data service is attached and closes when
+// the last one leaves; the next connect opens the same object again.
+TEST(LinkPool, AttachCountClosesTheSharedLinkAtZero) {
+  controlcan::SetChannelInterface(CAN_DEV_USBCAN2, 6, 0, "loopback-pool");
+  CLinkPool pool;
+  _Comm_Address_ a = CanAddress(6, 0, 0x00, 0x1C);
+  CJadrIOBase* link = pool.FindOrCreateLink(a);
+  ASSERT_NE(link, nullptr);
+  auto open = [&] {
+    return link->OpenCan(a.eCanDevType, static_cast<unsigned>(a.nCanDevIndex), static_cast<unsigned>(a.nCanChannel),
+                         a.canBaudrate, a.nNode);
+  };
+  ASSERT_EQ(open(), 0);
+  link->AttachDataSrv();
+  link->AttachDataSrv();
+  link->DetachDataSrv();
+  EXPECT_TRUE(link->GetIntState());
+  EXPECT_EQ(link->GetAttachCount(), 1);
+  link->DetachDataSrv();
+  EXPECT_FALSE(link->GetIntState());
+  EXPECT_EQ(link->GetAttachCount(), 0);
+  link->DetachDataSrv();
+  EXPECT_EQ(link->GetAttachCount(), 0);
+
+  EXPECT_EQ(pool.FindOrCreateLink(a), link);
+  ASSERT_EQ(open(), 0);
+  EXPECT_TRUE(link->GetIntState());
+  link->AttachDataSrv();
+  link->DetachDataSrv();
+  EXPECT_FALSE(link->GetIntState());
+  controlcan::ClearChannelInterfaces();
+}
+
+}  // namespace
