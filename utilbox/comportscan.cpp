@@ -33,6 +33,7 @@ int CComPortScan::NumberOfDevice(const QString& ttyName) {
   const auto m = re.match(ttyName);
   if (!m.hasMatch()) return 0;
   const int k = m.captured(2).toInt();
+  if (k >= kRuleSpan) return 0;
   const QString kind = m.captured(1);
   if (kind == "S") return k + 1;
   if (kind == "USB") return k + 1 + kUsbBase;

@@ -8,8 +8,10 @@
 //  2. The kernel's serial devices in /sys/class/tty (entries with a device
 //     behind them; an 8250-style port whose "type" is 0 has no UART and is
 //     passed over), numbered by a fixed rule so that a port keeps its number:
-//     ttyS<k> -> COM<k+1>, ttyUSB<k> -> COM<k+101>, ttyACM<k> -> COM<k+201>.
-//     Other kinds are listed only through the map. A device that the map
+//     ttyS<k> -> COM<k+1>, ttyUSB<k> -> COM<k+101>, ttyACM<k> -> COM<k+201>
+//     for k from 0 to 99. Other kinds are listed only through the map.
+// These are the serial link's own rules (portlayer/serialportmap.h), which
+// UtilBox does not link: keep the two alike. A device that the map
 //     already names, and a number that the map already uses, are not repeated.
 // The list is in ascending port number.
 #pragma once
@@ -21,6 +23,7 @@ class CComPortScan {
  public:
   static constexpr int kUsbBase = 100;  // ttyUSB<k> -> COM<k + 1 + kUsbBase>
   static constexpr int kAcmBase = 200;  // ttyACM<k> -> COM<k + 1 + kAcmBase>
+  static constexpr int kRuleSpan = 100; // ports per kind of the fixed rule
 
   CComPortScan();
 

@@ -99,6 +99,8 @@ TEST(ComPortNames, Numbers) {
   EXPECT_EQ(CComPortScan::NumberOfDevice("ttyACM0"), 201);
   EXPECT_EQ(CComPortScan::NumberOfDevice("tty1"), 0);
   EXPECT_EQ(CComPortScan::NumberOfDevice("ttyS"), 0);
+  EXPECT_EQ(CComPortScan::NumberOfDevice("ttyS99"), 100);
+  EXPECT_EQ(CComPortScan::NumberOfDevice("ttyS100"), 0);  // beyond the rule: only through the map
   EXPECT_EQ(CComPortScan::NumberOfPortName("COM12"), 12);
   EXPECT_EQ(CComPortScan::NumberOfPortName("com3"), 3);
   EXPECT_EQ(CComPortScan::NumberOfPortName("COM0"), 0);
