@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "log/log.h"
@@ -17,8 +18,9 @@ CJadrTcpClient::~CJadrTcpClient() {
 }
 
 bool CJadrTcpClient::MakeSocket() {
-  int bound = m_nLocalPort;
-  const int fd = portlayer::MakeBoundSocket(SOCK_STREAM, QString(), m_nLocalPort < 0 ? 0 : m_nLocalPort, false, &bound);
+  const int wanted = std::max(0, GetLocalPort());
+  int bound = wanted;
+  const int fd = portlayer::MakeBoundSocket(SOCK_STREAM, QString(), wanted, false, &bound);
   if (fd < 0) return false;
   SetHandle(fd);
   m_bConnectTried = false;

@@ -20,9 +20,10 @@ CJadrUdpSingle::~CJadrUdpSingle() {
 }
 
 bool CJadrUdpSingle::BindSocket(bool broadcast) {
-  int bound = m_nLocalPort;
+  const int wanted = std::max(0, GetLocalPort());
+  int bound = wanted;
   const int fd =
-      portlayer::MakeBoundSocket(SOCK_DGRAM, QString(), m_nLocalPort < 0 ? 0 : m_nLocalPort, broadcast, &bound);
+      portlayer::MakeBoundSocket(SOCK_DGRAM, QString(), wanted, broadcast, &bound);
   if (fd < 0) return false;
   m_nLocalPort = bound;
   SetHandle(fd);

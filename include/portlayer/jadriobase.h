@@ -189,7 +189,7 @@ class CJadrIOBase {
   int GetHandle() const { return m_hHandle.load(std::memory_order_acquire); }
   void SetHandle(int handle) { m_hHandle.store(handle, std::memory_order_release); }
   bool GetIntState() const { return m_bOpen.load(std::memory_order_acquire); }
-  int GetLocalPort() const { return m_nLocalPort; }
+  int GetLocalPort() const { return m_nLocalPort.load(std::memory_order_acquire); }
   CJadrMutex* GetLinkMutex() { return &m_LinkMutex; }
   bool GetTestEcho() const { return m_bEcho.load(std::memory_order_relaxed); }
 
@@ -221,7 +221,7 @@ class CJadrIOBase {
   void NotifyWriteComplete();
 
   std::atomic<int> m_hHandle{-1};       // file or socket descriptor, -1 when closed
-  int m_nLocalPort = -1;                // set by socket links
+  std::atomic<int> m_nLocalPort{-1};    // set by socket links
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bEcho{false};
   IOCP_CONTEXT m_ReadCtx;
