@@ -12,8 +12,7 @@ bool IsSameLink(const _Comm_Address_& pooled, const _Comm_Address_& wanted) {
       return true;
     case COMM_TYPE_CAN:
       return pooled.eCanDevType == wanted.eCanDevType && pooled.nCanDevIndex == wanted.nCanDevIndex &&
-             pooled.nCanChannel == wanted.nCanChannel &&
-             pooled.canBaudrate.Timing0() == wanted.canBaudrate.Timing0() &&
+             pooled.nCanChannel == wanted.nCanChannel && pooled.canBaudrate.Timing0() == wanted.canBaudrate.Timing0() &&
              pooled.canBaudrate.Timing1() == wanted.canBaudrate.Timing1();
     default:
       return false;

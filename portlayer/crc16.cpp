@@ -9,7 +9,9 @@ constexpr std::array<std::uint16_t, 256> MakeTable() {
   std::array<std::uint16_t, 256> table{};
   for (unsigned i = 0; i < 256; ++i) {
     std::uint16_t crc = static_cast<std::uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ kCrc16ModbusPoly) : static_cast<std::uint16_t>(crc >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc =
+          (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ kCrc16ModbusPoly) : static_cast<std::uint16_t>(crc >> 1);
     table[i] = crc;
   }
   return table;

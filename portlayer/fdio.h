@@ -19,7 +19,7 @@ bool SetNonBlocking(int fd);
 // writable at most `timeoutMs` in all. Sockets are written with MSG_NOSIGNAL.
 // With `to` the bytes go as one datagram to that address. True when every
 // byte was taken; errno tells why not.
-bool WriteAll(int fd, const void* data, std::size_t len, int timeoutMs, bool socket,
-              const sockaddr* to = nullptr, socklen_t toLen = 0);
+bool WriteAll(int fd, const void* data, std::size_t len, int timeoutMs, bool socket, const sockaddr* to = nullptr,
+              socklen_t toLen = 0);
 
 }  // namespace portlayer

@@ -8,9 +8,10 @@ namespace {
 // Item layout of a HID report descriptor (USB HID 1.11, 6.2.2).
 constexpr std::uint8_t kLongItemPrefix = 0xFE;
 constexpr int kItemTypeMain = 0, kItemTypeGlobal = 1;
-constexpr int kTagInput = 0x8, kTagOutput = 0x9;                                            // main items
-constexpr int kTagReportSize = 0x7, kTagReportId = 0x8, kTagReportCount = 0x9, kTagPush = 0xA, kTagPop = 0xB;  // globals
-constexpr int kMaxGlobalStack = 16;             // Push depth accepted
+constexpr int kTagInput = 0x8, kTagOutput = 0x9;  // main items
+constexpr int kTagReportSize = 0x7, kTagReportId = 0x8, kTagReportCount = 0x9, kTagPush = 0xA,
+              kTagPop = 0xB;                        // globals
+constexpr int kMaxGlobalStack = 16;                 // Push depth accepted
 constexpr std::uint64_t kMaxReportBits = 1u << 20;  // far above any real report; keeps the sums bounded
 
 struct Globals {
@@ -46,8 +47,12 @@ bool ParseHidReportDescriptor(const std::uint8_t* d, std::size_t len, HidReportS
     const int tag = prefix >> 4;
     if (type == kItemTypeGlobal) {
       switch (tag) {
-        case kTagReportSize: g.reportSize = value; break;
-        case kTagReportCount: g.reportCount = value; break;
+        case kTagReportSize:
+          g.reportSize = value;
+          break;
+        case kTagReportCount:
+          g.reportCount = value;
+          break;
         case kTagReportId:
           g.reportId = value & 0xFF;
           numbered = true;
@@ -61,7 +66,8 @@ bool ParseHidReportDescriptor(const std::uint8_t* d, std::size_t len, HidReportS
           g = stack.back();
           stack.pop_back();
           break;
-        default: break;
+        default:
+          break;
       }
     } else if (type == kItemTypeMain && (tag == kTagInput || tag == kTagOutput)) {
       auto& bits = tag == kTagInput ? inBits : outBits;

@@ -34,6 +34,16 @@ CHidReportPairer::Step CHidReportPairer::Feed(const BYTE* report, int n) {
   return IsHidSecondHalfByte(first) ? Step::Paired : Step::Dropped;
 }
 
+void CHidRecordDemux::DispatchRecord(const BYTE* record, ISink& sink) {
+  const HidRecord r = SplitHidRecord(record);
+  if (r.kind == HidRecord::Osc)
+    sink.OnOscBytes(r.payload, r.length);
+  else if (r.kind == HidRecord::App)
+    sink.OnAppBytes(r.payload, r.length);
+  else
+    sink.OnUnknownRecord(r.marker);
+}
+
 void CHidRecordDemux::AppendPayload(const BYTE* data, int len, ISink& sink) {
   while (len > 0) {
     const int take = std::min(len, kHidRecordBytes - recordLen_);
@@ -42,13 +52,7 @@ void CHidRecordDemux::AppendPayload(const BYTE* data, int len, ISink& sink) {
     data += take;
     len -= take;
     if (recordLen_ < kHidRecordBytes) break;
-    const HidRecord r = SplitHidRecord(record_);
-    if (r.kind == HidRecord::Osc)
-      sink.OnOscBytes(r.payload, r.length);
-    else if (r.kind == HidRecord::App)
-      sink.OnAppBytes(r.payload, r.length);
-    else
-      sink.OnUnknownRecord(r.marker);
+    DispatchRecord(record_, sink);
     recordLen_ = 0;
   }
 }

@@ -87,26 +87,22 @@ int CJadrIOBase::GetAttachCount() const {
 }
 
 IoResult CJadrIOBase::CompleteRead(std::uint32_t) {
-  IoResult r;
   const int fd = GetHandle();
-  if (fd < 0) return r;
+  if (fd < 0) return IoResult{};
   const std::size_t want = std::min<std::size_t>(m_ReadCtx.wsaBuf.len, sizeof(m_ReadCtx.data));
   const ssize_t n = ::read(fd, m_ReadCtx.data, want);
-  if (n >= 0) {
-    r.status = IoResult::Done;
-    r.bytes = static_cast<int>(n);
-  } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-    r.status = IoResult::Again;
-  } else {
-    r.error = errno;
-  }
-  return r;
+  return IoResult::OfRead(n, errno);
 }
 
 int CJadrIOBase::CompleteConnect() { return ENOTCONN; }
 
 void CJadrIOBase::ReleaseFromIOServer() {
   if (CJadrSingleton<CJadrIOMsgServer>::Exists()) CJadrSingleton<CJadrIOMsgServer>::GetSingleton()->Unbind(this);
+}
+
+bool CJadrIOBase::BindAndPostFirst() {
+  CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton();
+  return server && server->BindIO2Comport(this) && PostFisrtAsynBuf();
 }
 
 void CJadrIOBase::NotifyWriteComplete() {

@@ -21,15 +21,11 @@ CJadrTcpSrvCli::CJadrTcpSrvCli(const QString& peerIp, int peerPort) : m_strPeerI
   SetIntState(true);
 }
 
-CJadrTcpSrvCli::~CJadrTcpSrvCli() {
-  CloseSocket();
-}
+CJadrTcpSrvCli::~CJadrTcpSrvCli() { CloseSocket(); }
 
 int CJadrTcpSrvCli::OpenTcpSrvForCli(unsigned localPort) {
   m_nLocalPort = static_cast<int>(localPort);
-  CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton();
-  if (!server || !server->BindIO2Comport(this)) return -1;
-  return PostFisrtAsynBuf() ? 0 : -1;
+  return BindAndPostFirst() ? 0 : -1;
 }
 
 bool CJadrTcpSrvCli::CloseSocket() {

@@ -30,8 +30,7 @@ int CJadrTcpSrvListen::OpenTcpSrv(unsigned port, const QString& ip) {
   m_nLocalPort = bound;
   SetHandle(fd);
   SetIntState(true);
-  CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton();
-  if (!server || !server->BindIO2Comport(this) || !PostFisrtAsynBuf()) {
+  if (!BindAndPostFirst()) {
     CloseInt();
     return -1;
   }
@@ -92,7 +91,8 @@ void CJadrTcpSrvListen::OnAcceptComplete() {
     std::lock_guard<std::mutex> lock(m_connMutex);
     m_connections.push_back(std::move(connection));
   }
-  if (CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton()) server->OnAsynNotify(link, IOCP_ACCEPT);
+  if (CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton())
+    server->OnAsynNotify(link, IOCP_ACCEPT);
   link->OpenTcpSrvForCli(static_cast<unsigned>(m_nLocalPort));
   PostAcceptEx();
 }

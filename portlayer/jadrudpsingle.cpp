@@ -22,8 +22,7 @@ CJadrUdpSingle::~CJadrUdpSingle() {
 bool CJadrUdpSingle::BindSocket(bool broadcast) {
   const int wanted = std::max(0, GetLocalPort());
   int bound = wanted;
-  const int fd =
-      portlayer::MakeBoundSocket(SOCK_DGRAM, QString(), wanted, broadcast, &bound);
+  const int fd = portlayer::MakeBoundSocket(SOCK_DGRAM, QString(), wanted, broadcast, &bound);
   if (fd < 0) return false;
   m_nLocalPort = bound;
   SetHandle(fd);
@@ -34,8 +33,7 @@ bool CJadrUdpSingle::InitBind() { return BindSocket(false); }
 
 int CJadrUdpSingle::StartReading() {
   SetIntState(true);
-  CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton();
-  if (!server || !server->BindIO2Comport(this) || !PostFisrtAsynBuf()) {
+  if (!BindAndPostFirst()) {
     CloseSocket();
     return -1;
   }
@@ -57,25 +55,15 @@ bool CJadrUdpSingle::PostAsynReadBuf() {
 bool CJadrUdpSingle::PostAsynWriteBuf(const BYTE*, int) { return false; }
 
 IoResult CJadrUdpSingle::CompleteRead(std::uint32_t) {
-  IoResult r;
   socklen_t len = sizeof(m_ReadCtx.peer);
   // MSG_TRUNC makes the call tell the datagram's real length; only the first
   // kIoContextBytes of a longer one are kept.
   const ssize_t n = ::recvfrom(GetHandle(), m_ReadCtx.data, sizeof(m_ReadCtx.data), MSG_TRUNC,
                                reinterpret_cast<sockaddr*>(&m_ReadCtx.peer), &len);
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-      r.status = IoResult::Again;
-    else
-      r.error = errno;
-    return r;
-  }
-  if (n > kIoContextBytes) {
+  IoResult r = IoResult::OfRead(n, errno);
+  if (r.status == IoResult::Done && r.bytes > kIoContextBytes) {
     r.status = IoResult::MoreData;
     r.bytes = kIoContextBytes;
-  } else {
-    r.status = IoResult::Done;
-    r.bytes = static_cast<int>(n);
   }
   return r;
 }

@@ -73,7 +73,7 @@ int CJadrUSB::OpenUSBFile() {
   if (fd < 0) return -1;
   // Drop input reports that waited from before.
   BYTE stale[kHidReportBytes];
-  for (int i = 0; i < kMaxDrainedReports && ::read(fd, stale, sizeof(stale)) > 0; ++i) {
+  for (int i = 0; i<kMaxDrainedReports&& ::read(fd, stale, sizeof(stale))> 0; ++i) {
   }
   m_pairer.Clear();
   SetHandle(fd);
@@ -93,8 +93,7 @@ void CJadrUSB::CheckUSBType() {
 }
 
 int CJadrUSB::OpenUSBComm() {
-  CJadrIOMsgServer* server = CJadrSingleton<CJadrIOMsgServer>::GetSingleton();
-  if (!server || !server->BindIO2Comport(this) || !PostFisrtAsynBuf()) {
+  if (!BindAndPostFirst()) {
     CloseInt();
     return -1;
   }
@@ -117,19 +116,25 @@ void CJadrUSB::StopProcessThread() {
   if (m_processThread.joinable()) m_processThread.join();
 }
 
+// Puts the records the demultiplexing thread takes into the link's rings.
+class CJadrUSB::RingSink : public CHidRecordDemux::ISink {
+ public:
+  explicit RingSink(CJadrUSB& link) : link_(link) {}
+  void OnAppBytes(const BYTE* data, int len) override { link_.m_AppRing.Write(len, data); }
+  void OnOscBytes(const BYTE* data, int len) override { link_.m_OscRing.Write(len, data); }
+  void OnUnknownRecord(BYTE) override { CLog::Instance()->Debug("USB 未知数据\n"); }
+
+ private:
+  CJadrUSB& link_;
+};
+
 void CJadrUSB::ProcessThread() {
   BYTE record[kHidRecordBytes];
+  RingSink sink(*this);
   while (!m_stopProcess.load(std::memory_order_acquire)) {
     const auto horizon = CRingBuffer::Clock::now() + std::chrono::hours(1);
     if (!m_RawRing.WaitForCount(kHidRecordBytes, horizon, &m_stopProcess)) continue;
-    if (m_RawRing.Read(kHidRecordBytes, record) != kHidRecordBytes) continue;
-    const HidRecord r = SplitHidRecord(record);
-    if (r.kind == HidRecord::Osc)
-      m_OscRing.Write(r.length, r.payload);
-    else if (r.kind == HidRecord::App)
-      m_AppRing.Write(r.length, r.payload);
-    else
-      CLog::Instance()->Debug("USB 未知数据\n");
+    if (m_RawRing.Read(kHidRecordBytes, record) == kHidRecordBytes) CHidRecordDemux::DispatchRecord(record, sink);
   }
 }
 
@@ -170,24 +175,15 @@ bool CJadrUSB::PostAsynReadBuf() {
 }
 
 IoResult CJadrUSB::CompleteRead(std::uint32_t) {
-  IoResult r;
   const int fd = GetHandle();
-  if (fd < 0) return r;
+  if (fd < 0) return IoResult{};
   // Without numbered reports the read gives the payload only: put the report
   // id 0 in front so that the report looks as it does with its id byte.
   BYTE* dst = m_bNumbered ? m_ReadCtx.data : m_ReadCtx.data + 1;
   const std::size_t room = m_bNumbered ? kHidReportBytes : kHidReportBytes - 1;
   const ssize_t n = ::read(fd, dst, room);
-  if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-      r.status = IoResult::Again;
-    else
-      r.error = errno;
-    return r;
-  }
-  r.status = IoResult::Done;
-  r.bytes = static_cast<int>(n);
-  if (!m_bNumbered && n > 0) {
+  IoResult r = IoResult::OfRead(n, errno);
+  if (r.status == IoResult::Done && !m_bNumbered && r.bytes > 0) {
     m_ReadCtx.data[0] = 0;
     ++r.bytes;
   }

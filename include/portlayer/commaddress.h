@@ -37,9 +37,9 @@ struct _CanBaudrate {
 
 // The TCP part of an address.
 struct _TcpAddress_ {
-  QString strIP;        // dotted IPv4 address
+  QString strIP;  // dotted IPv4 address
   std::int32_t nPort = 0;
-  QString strText;      // kept for the settings; the links do not read it
+  QString strText;  // kept for the settings; the links do not read it
   std::int32_t nValue = 0;
 };
 
@@ -47,9 +47,9 @@ struct _Comm_Address_ {
   std::int32_t nType = 0;  // COMM_TYPE_*
 
   // Serial part.
-  QString strComText;        // kept for the settings; the links do not read it
+  QString strComText;          // kept for the settings; the links do not read it
   std::int32_t nComValue = 0;  // kept for the settings
-  QString strComText2;       // kept for the settings
+  QString strComText2;         // kept for the settings
   std::int32_t nComPort = 0;   // n of "COMn"
   std::int32_t nBaudRate = 0;
   std::int32_t nDataBits = 8;

@@ -10,9 +10,9 @@
 
 namespace portlayer {
 
-constexpr std::uint16_t kCrc16ModbusInit = 0xFFFF;  // initial register value
-constexpr std::uint16_t kCrc16ModbusPoly = 0xA001;  // 0x8005 reflected
-constexpr std::uint16_t kCrc16ModbusCheck = 0x4B37; // CRC of "123456789"
+constexpr std::uint16_t kCrc16ModbusInit = 0xFFFF;   // initial register value
+constexpr std::uint16_t kCrc16ModbusPoly = 0xA001;   // 0x8005 reflected
+constexpr std::uint16_t kCrc16ModbusCheck = 0x4B37;  // CRC of "123456789"
 
 // The CRC of the first `len` bytes of `data` (0xFFFF for len 0 or null data).
 std::uint16_t Crc16Modbus(const void* data, std::size_t len);

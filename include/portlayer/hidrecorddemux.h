@@ -18,10 +18,10 @@
 
 #include "win/types.h"
 
-constexpr int kHidReportBytes = 129;      // largest report, report-id byte included
-constexpr int kHidHalfReportBytes = 65;   // report of the operator panel, report-id byte included
-constexpr int kHidRecordBytes = 128;      // one record of the stream
-constexpr int kHidRecordMaxPayload = 126; // payload bytes of one record
+constexpr int kHidReportBytes = 129;       // largest report, report-id byte included
+constexpr int kHidHalfReportBytes = 65;    // report of the operator panel, report-id byte included
+constexpr int kHidRecordBytes = 128;       // one record of the stream
+constexpr int kHidRecordMaxPayload = 126;  // payload bytes of one record
 constexpr BYTE kHidMarkerOsc = 0xCC;
 constexpr BYTE kHidMarkerApp = 0xDD;
 constexpr BYTE kHidMarkerD2 = 0xD2;
@@ -78,6 +78,9 @@ class CHidRecordDemux {
   };
 
   explicit CHidRecordDemux(bool report129) : report129_(report129) {}
+
+  // Hands one record (kHidRecordBytes bytes) to the sink by its marker.
+  static void DispatchRecord(const BYTE* record, ISink& sink);
 
   // One input report, report-id byte first (n > kHidReportBytes is cut; a
   // report without payload is ignored).

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,13 +41,13 @@ constexpr DWORD kWaitInfinite = 0xFFFFFFFF;
 
 // Link kinds (CJadrIOBase::GetIOObjType).
 enum IOOBJ_TYPE : std::int32_t {
-  IOOBJ_NONE = 0,           // the base; also the TCP client
-  IOOBJ_COM = 1,            // CJadrCom
-  IOOBJ_TCP_LISTEN = 2,     // CJadrTcpSrvListen
-  IOOBJ_TCP_ACCEPTED = 3,   // CJadrTcpSrvCli built for an accepted peer
-  IOOBJ_UDP = 5,            // CJadrUdpSingle, CJadrUdpBroadCast
-  IOOBJ_CAN = 7,            // CZLGCan
-  IOOBJ_USB = 8,            // CJadrUSB
+  IOOBJ_NONE = 0,          // the base; also the TCP client
+  IOOBJ_COM = 1,           // CJadrCom
+  IOOBJ_TCP_LISTEN = 2,    // CJadrTcpSrvListen
+  IOOBJ_TCP_ACCEPTED = 3,  // CJadrTcpSrvCli built for an accepted peer
+  IOOBJ_UDP = 5,           // CJadrUdpSingle, CJadrUdpBroadCast
+  IOOBJ_CAN = 7,           // CZLGCan
+  IOOBJ_USB = 8,           // CJadrUSB
 };
 
 // Operations and notifications of the I/O server. 1 to 4 are the posted
@@ -64,16 +65,16 @@ enum IOCP_OPERATION : std::int32_t {
 
 // One direction's I/O context of a link.
 struct IOCP_CONTEXT {
-  BYTE data[kIoContextBytes] = {};         // the read lands here; a frame to send is copied here
-  DWORD transferred = kIoContextBytes;     // byte count of the last completion
+  BYTE data[kIoContextBytes] = {};      // the read lands here; a frame to send is copied here
+  DWORD transferred = kIoContextBytes;  // byte count of the last completion
   struct {
-    ULONG len = kIoContextBytes;           // bytes the posted operation may move
+    ULONG len = kIoContextBytes;  // bytes the posted operation may move
     BYTE* buf = nullptr;
   } wsaBuf;
-  IOCP_OPERATION operation = IOCP_NONE;    // the posted operation
-  CJadrIOBase* link = nullptr;             // the link that posted it
-  sockaddr_in peer = {};                   // source of a received datagram
-  bool moreData = false;                   // the datagram did not fit
+  IOCP_OPERATION operation = IOCP_NONE;  // the posted operation
+  CJadrIOBase* link = nullptr;           // the link that posted it
+  sockaddr_in peer = {};                 // source of a received datagram
+  bool moreData = false;                 // the datagram did not fit
 
   IOCP_CONTEXT() { wsaBuf.buf = data; }
   IOCP_CONTEXT(const IOCP_CONTEXT&) = delete;
@@ -125,6 +126,22 @@ struct IoResult {
   Status status = Failed;
   int bytes = 0;
   int error = 0;  // errno of a failure
+
+  // The outcome of a non-blocking read call that returned n (with errno
+  // `error` when n < 0): Done, Again for "would block" or an interrupt,
+  // else Failed.
+  static IoResult OfRead(long n, int error) {
+    IoResult r;
+    if (n >= 0) {
+      r.status = Done;
+      r.bytes = static_cast<int>(n);
+    } else if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+      r.status = Again;
+    } else {
+      r.error = error;
+    }
+    return r;
+  }
 };
 
 class CJadrIOBase {
@@ -145,8 +162,7 @@ class CJadrIOBase {
   virtual int OpenTcpCli(const QString& ip, int port, int localPort, bool reconnect);
   virtual int OpenUdpSingle(int localPort);
   virtual int OpenUdpBroCast(int localPort, int remotePort, const QString& ip);
-  virtual int OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelIndex, _CanBaudrate& rate,
-                      int node);
+  virtual int OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelIndex, _CanBaudrate& rate, int node);
   virtual int OpenUSB();
 
   // Test echo mode: every received block is written straight back.
@@ -217,25 +233,28 @@ class CJadrIOBase {
   // runs (unless it is bound again). Every link class calls it first thing in
   // its destructor and before it closes its handle.
   void ReleaseFromIOServer();
+  // Binds the handle to the I/O server and posts the first operation
+  // (PostFisrtAsynBuf); false when either fails.
+  bool BindAndPostFirst();
   // Tells the I/O server's observers that a write of this link completed.
   void NotifyWriteComplete();
 
-  std::atomic<int> m_hHandle{-1};       // file or socket descriptor, -1 when closed
-  std::atomic<int> m_nLocalPort{-1};    // set by socket links
+  std::atomic<int> m_hHandle{-1};     // file or socket descriptor, -1 when closed
+  std::atomic<int> m_nLocalPort{-1};  // set by socket links
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bEcho{false};
   IOCP_CONTEXT m_ReadCtx;
   IOCP_CONTEXT m_WriteCtx;
-  CRingBuffer m_AppRing{kRingSize};     // request/reply bytes
+  CRingBuffer m_AppRing{kRingSize};  // request/reply bytes
   // Received datagrams; made only by the datagram links (others never use it).
   std::unique_ptr<CJadrDoubleList<_UDPDGRAM, 1024>> m_pDgramList;
   IOOBJ_TYPE m_IOType = IOOBJ_NONE;
   CJadrMutex m_LinkMutex;
   mutable std::mutex m_attachMutex;
   std::int32_t m_nAttachCount = 0;
-  CRingBuffer m_OscRing{kRingSize};     // oscilloscope bytes (USB and CAN links)
+  CRingBuffer m_OscRing{kRingSize};  // oscilloscope bytes (USB and CAN links)
 
  private:
   friend class CJadrIOMsgServer;
-  IOCP_KEY* m_pIoKey = nullptr;         // registration with the I/O server (its mutex guards it)
+  IOCP_KEY* m_pIoKey = nullptr;  // registration with the I/O server (its mutex guards it)
 };

@@ -36,9 +36,9 @@ class ILinkerObServer;
 
 // A link's registration with the I/O server.
 struct IOCP_KEY {
-  CJadrIOBase* link;          // null once the link is released
-  int fd;                     // the handle registered
-  IOCP_OPERATION postedOp;    // the operation waiting for readiness
+  CJadrIOBase* link;        // null once the link is released
+  int fd;                   // the handle registered
+  IOCP_OPERATION postedOp;  // the operation waiting for readiness
 };
 
 class CJadrIOMsgServer {
@@ -98,8 +98,8 @@ class CJadrIOMsgServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> retryDelayMs_{kDefaultConnectRetryMs};
 
-  std::mutex mutex_;                 // guards keys, retries and busyLink_
-  std::condition_variable idle_;     // signalled when a handler ends
+  std::mutex mutex_;              // guards keys, retries and busyLink_
+  std::condition_variable idle_;  // signalled when a handler ends
   CJadrDoubleList<IOCP_KEY, 1024> keyPool_;
   std::vector<IOCP_KEY*> retiredKeys_;  // recycled before the next wait
   std::vector<Retry> retries_;

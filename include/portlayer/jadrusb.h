@@ -97,6 +97,7 @@ class CJadrUSB : public CJadrCom {
   static void SetUsbCloseSettleMs(int ms);
 
  private:
+  class RingSink;
   void CreateProcessThread();
   void StopProcessThread();
   void ProcessThread();

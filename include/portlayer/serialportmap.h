@@ -16,9 +16,9 @@
 
 class CSerialPortMap {
  public:
-  static constexpr int kUsbBase = 100;  // ttyUSB<k> is COM<k + 1 + kUsbBase>
-  static constexpr int kAcmBase = 200;  // ttyACM<k> is COM<k + 1 + kAcmBase>
-  static constexpr int kRuleSpan = 100; // ports per kind of the fixed rule
+  static constexpr int kUsbBase = 100;   // ttyUSB<k> is COM<k + 1 + kUsbBase>
+  static constexpr int kAcmBase = 200;   // ttyACM<k> is COM<k + 1 + kAcmBase>
+  static constexpr int kRuleSpan = 100;  // ports per kind of the fixed rule
 
   // The device path of COM<port>; empty when the port has none.
   static QString DevicePath(int port);

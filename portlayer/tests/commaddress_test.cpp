@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "portlayer/commaddress.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

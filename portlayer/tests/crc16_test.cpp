@@ -1,8 +1,8 @@
+#include "portlayer/crc16.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "portlayer/crc16.h"
 
 using portlayer::Crc16Modbus;
 

@@ -1,3 +1,5 @@
+#include "portlayer/hidrecorddemux.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +11,6 @@
 
 #include "portlayer/hidbackend.h"
 #include "portlayer/hidrawbackend.h"
-#include "portlayer/hidrecorddemux.h"
 
 namespace {
 
@@ -73,17 +74,37 @@ TEST(HidRecordDemux, ReportSequences) {
   } cases[] = {
       {"129: one record per report", true, {Report(app7, 128), Report(osc3, 128)}, {1, 2, 3, 4, 5, 6, 7}, {9, 9, 9}, 0},
       {"129: unknown marker dropped", true, {Report(odd, 128), Report(appB, 128)}, {0xB0, 0xB1}, {}, 1},
-      {"129: short reports join into records", true,
+      {"129: short reports join into records",
+       true,
        {Report(Bytes(app7.begin(), app7.begin() + 100), 100), Report(Bytes(app7.begin() + 100, app7.end()), 28)},
-       {1, 2, 3, 4, 5, 6, 7}, {}, 0},
-      {"129: an over-long report is cut at 129 bytes", true, {[&] { Bytes r = Report(app7, 128); r.resize(300, 0xDD); return r; }()},
-       {1, 2, 3, 4, 5, 6, 7}, {}, 0},
+       {1, 2, 3, 4, 5, 6, 7},
+       {},
+       0},
+      {"129: an over-long report is cut at 129 bytes",
+       true,
+       {[&] {
+         Bytes r = Report(app7, 128);
+         r.resize(300, 0xDD);
+         return r;
+       }()},
+       {1, 2, 3, 4, 5, 6, 7},
+       {},
+       0},
       {"129: a report without payload is ignored", true, {Bytes{0}, Report(app7, 128)}, {1, 2, 3, 4, 5, 6, 7}, {}, 0},
       {"65: halves pair", false, {Half(app7, 0), Half(app7, 1)}, {1, 2, 3, 4, 5, 6, 7}, {}, 0},
       {"65: a lone second half is dropped", false, {Half(app7, 1), Half(osc3, 0), Half(osc3, 1)}, {}, {9, 9, 9}, 0},
-      {"65: a second first half is dropped", false, {Half(app7, 0), Half(appB, 0), Half(app7, 1)}, {1, 2, 3, 4, 5, 6, 7}, {}, 0},
-      {"65: 0xD2 and 0xEE never open nor close a pair", false,
-       {Half(odd, 0), Half(app7, 0), Half(odd, 0), Half(app7, 1)}, {1, 2, 3, 4, 5, 6, 7}, {}, 0},
+      {"65: a second first half is dropped",
+       false,
+       {Half(app7, 0), Half(appB, 0), Half(app7, 1)},
+       {1, 2, 3, 4, 5, 6, 7},
+       {},
+       0},
+      {"65: 0xD2 and 0xEE never open nor close a pair",
+       false,
+       {Half(odd, 0), Half(app7, 0), Half(odd, 0), Half(app7, 1)},
+       {1, 2, 3, 4, 5, 6, 7},
+       {},
+       0},
   };
   for (const Case& c : cases) {
     CHidRecordDemux demux(c.report129);
@@ -120,9 +141,9 @@ TEST(HidRecordDemux, CorpusRunsWithinBounds) {
 
 TEST(HidReportDescriptor, SizesOfVendorReports) {
   // Vendor page, 64-byte input and output reports, no report ids.
-  const BYTE panel[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x02, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                        0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x09, 0x03, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
-                        0x08, 0x95, 0x40, 0x91, 0x02, 0xC0};
+  const BYTE panel[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09, 0x02, 0x15, 0x00, 0x26,
+                        0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x09, 0x03, 0x15, 0x00,
+                        0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40, 0x91, 0x02, 0xC0};
   HidReportSizes s;
   ASSERT_TRUE(ParseHidReportDescriptor(panel, sizeof(panel), &s));
   EXPECT_EQ(s.inputBytes, 64);

@@ -1,3 +1,5 @@
+#include "portlayer/jadrcom.h"
+
 #include <fcntl.h>
 #include <termios.h>
 
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "linktestsupport.h"
-#include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
 #include "win/paths.h"
 

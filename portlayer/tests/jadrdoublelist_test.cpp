@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "portlayer/jadrdoublelist.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct Rec {

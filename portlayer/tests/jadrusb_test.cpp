@@ -1,10 +1,11 @@
+#include "portlayer/jadrusb.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "linktestsupport.h"
-#include "portlayer/jadrusb.h"
 #include "portlayer/loopbackhidbackend.h"
 
 using linktest::LinkTest;

@@ -38,8 +38,8 @@ class RecordingObserver : public ILinkerObServer {
   bool WaitFor(CJadrIOBase* link, IOCP_OPERATION event, int count = 1, int timeoutMs = 5000,
                CJadrIOBase** who = nullptr) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool ok = cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [&] { return CountLocked(link, event) >= count; });
+    const bool ok =
+        cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return CountLocked(link, event) >= count; });
     if (ok && who)
       for (const auto& e : events_)
         if (e.event == event && (!link || e.link == link)) {

@@ -1,10 +1,10 @@
+#include "portlayer/ringbuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <thread>
 #include <vector>
-
-#include "portlayer/ringbuffer.h"
 
 namespace {
 
