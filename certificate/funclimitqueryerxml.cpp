@@ -52,7 +52,11 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
       const Field* f = nullptr;
       for (const Field& candidate : fields)
         if (std::string(a.name()) == candidate.name) f = &candidate;
-      if (!f) return fail(n, "unknown attribute");
+      if (!f) {  // not a fault: logged and passed over
+        CLog::Instance()->Info("rights text line %d: <Limit>: unknown attribute %s ignored",
+                               xmltext::LineOf(buffer, n), a.name());
+        continue;
+      }
       if (!xmltext::ParseInt(a.value(), *f->value)) return fail(n, "a value is not a 32-bit number");
     }
     for (const Field& f : fields)

@@ -6,8 +6,10 @@
 //   </FuncLimit>
 //
 // keyLow and keyHigh are required, the other values default to 0; numbers
-// are decimal or 0x hexadecimal, 32-bit signed. A text with any fault is
-// logged with its place and not loaded.
+// are decimal or 0x hexadecimal, 32-bit signed. An unknown attribute is
+// logged and passed over; a text with any fault (not well-formed, another
+// element, a missing key, a bad number) is logged with its place and not
+// loaded.
 #pragma once
 
 #include <vector>

@@ -12,7 +12,7 @@ TEST(FuncLimitQueryer, ReadsRecordsInOrderWithDefaults) {
                            "  <!-- the parameter page -->\n"
                            "  <Limit keyLow=\"3\" keyHigh=\"0\" param1=\"1\" param2=\"-2\" param3=\"0x10\" state1=\"2\" state2=\"1\"/>\n"
                            "  <Limit keyLow=\"0x7FFFFFFF\" keyHigh=\" 7 \"/>\n"
-                           "  <Limit keyLow=\"3\" keyHigh=\"0\" state1=\"9\"/>\n"
+                           "  <Limit keyLow=\"3\" keyHigh=\"0\" state1=\"9\" note=\"ignored\"/>\n"
                            "</FuncLimit>"),
             1);
   ASSERT_EQ(q.GetLimitList(&list), 1);
@@ -39,7 +39,6 @@ TEST(FuncLimitQueryer, FaultyTextsAreRefusedWhole) {
       "<FuncLimit>",                                           // not well-formed
       "<Rights><Limit keyLow=\"1\" keyHigh=\"0\"/></Rights>",  // another root
       "<FuncLimit><Limit keyLow=\"1\"/></FuncLimit>",           // a key missing
-      "<FuncLimit><Limit keyLow=\"1\" keyHigh=\"0\" state3=\"1\"/></FuncLimit>",
       "<FuncLimit><Limit keyLow=\"x\" keyHigh=\"0\"/></FuncLimit>",
       "<FuncLimit><Limit keyLow=\"4294967296\" keyHigh=\"0\"/></FuncLimit>",
       "<FuncLimit><Limit keyLow=\"--1\" keyHigh=\"0\"/></FuncLimit>",
