@@ -16,15 +16,9 @@ const char* const kRoot = "FuncLimit";
 int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
   loaded_ = false;
   records_.clear();
-  const QByteArray buffer = text.toUtf8();
+  QByteArray buffer;
   pugi::xml_document doc;
-  const pugi::xml_parse_result r =
-      doc.load_buffer(buffer.constData(), static_cast<size_t>(buffer.size()), pugi::parse_default, pugi::encoding_utf8);
-  if (!r) {
-    CLog::Instance()->Error("rights text: not well-formed XML (%s at byte %lld); not loaded", r.description(),
-                            static_cast<long long>(r.offset));
-    return 0;
-  }
+  if (!xmltext::Parse(text, "rights text", buffer, doc)) return 0;
   const pugi::xml_node root = doc.document_element();
   auto fail = [&](pugi::xml_node at, const char* what) {
     CLog::Instance()->Error("rights text line %d: <%s>: %s; not loaded", xmltext::LineOf(buffer, at), at.name(), what);

@@ -46,15 +46,9 @@ int CUserQueryerXml::SetXmlText(const QString& text) {
   levels_.clear();
   users_.clear();
 
-  const QByteArray buffer = text.toUtf8();
+  QByteArray buffer;
   pugi::xml_document doc;
-  const pugi::xml_parse_result r =
-      doc.load_buffer(buffer.constData(), static_cast<size_t>(buffer.size()), pugi::parse_default, pugi::encoding_utf8);
-  if (!r) {
-    CLog::Instance()->Error("user store: not well-formed XML (%s at byte %lld); not loaded", r.description(),
-                            static_cast<long long>(r.offset));
-    return 0;
-  }
+  if (!xmltext::Parse(text, "user store", buffer, doc)) return 0;
   Fault fault(buffer);
   UserLimitTable levels;
   std::vector<User> users;

@@ -2,7 +2,19 @@
 
 #include <climits>
 
+#include "log/log.h"
+
 namespace xmltext {
+
+bool Parse(const QString& text, const char* what, QByteArray& buffer, pugi::xml_document& doc) {
+  buffer = text.toUtf8();
+  const pugi::xml_parse_result r =
+      doc.load_buffer(buffer.constData(), static_cast<size_t>(buffer.size()), pugi::parse_default, pugi::encoding_utf8);
+  if (r) return true;
+  CLog::Instance()->Error("%s: not well-formed XML (%s at byte %lld); not loaded", what, r.description(),
+                          static_cast<long long>(r.offset));
+  return false;
+}
 
 int LineOf(const QByteArray& buffer, pugi::xml_node node) {
   int line = 1;

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <pugixml.hpp>
 
 namespace xmltext {
+
+// Parses `text` (as UTF-8, whatever its declaration says) into `doc`, keeping
+// its bytes in `buffer` for LineOf. A text that is not well-formed is logged
+// as "<what>: not well-formed XML ..." and gives false.
+bool Parse(const QString& text, const char* what, QByteArray& buffer, pugi::xml_document& doc);
 
 // 1-based line of `node` in the parsed buffer (1 when unknown).
 int LineOf(const QByteArray& buffer, pugi::xml_node node);

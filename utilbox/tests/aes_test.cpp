@@ -8,19 +8,12 @@
 #include "kaes.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
+#include "testfiles.h"
+
+using testfiles::readAll;
+using testfiles::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 // FIPS-197 appendix C.2 (AES-192) and a few more blocks under the same key,
 // worked out independently with the openssl command-line tool.
@@ -88,7 +81,9 @@ TEST_F(AesFileTest, FileFormIsBareBlocksWithZeroPadding) {
     ASSERT_EQ(box.EncryptStrToFileAES(c.text, path("s.bin"), key), 1);
     const QByteArray bytes = readAll(path("s.bin"));
     EXPECT_EQ(bytes.size(), c.fileBytes);
-    if (c.hex) EXPECT_EQ(bytes.toHex(), QByteArray(c.hex));
+    if (c.hex) {
+      EXPECT_EQ(bytes.toHex(), QByteArray(c.hex));
+    }
     QString back = "stale";
     ASSERT_EQ(box.DecryptFileToStrAES(path("s.bin"), back, key), 1);
     EXPECT_EQ(back, c.text);

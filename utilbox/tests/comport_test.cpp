@@ -7,15 +7,11 @@
 #include "comportscan.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
+#include "testfiles.h"
+
+using testfiles::writeAll;
 
 namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 // A fake /sys/class/tty and /dev, and a program folder with config/ports.ini.
 class ComPortTest : public ::testing::Test {

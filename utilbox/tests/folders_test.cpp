@@ -7,20 +7,12 @@
 
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
+#include "testfiles.h"
+
+using testfiles::readAll;
+using testfiles::writeAll;
 
 namespace {
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Every file below `root`, relative, sorted, with its content.
 QStringList tree(const QString& root) {

@@ -5,19 +5,12 @@
 #include <QTemporaryDir>
 
 #include "utilbox/iutilbox.h"
+#include "testfiles.h"
+
+using testfiles::readAll;
+using testfiles::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 class TextFileTest : public ::testing::Test {
  protected:
