@@ -1,0 +1,160 @@
+// CFunCode: one drive parameter ("function code", for example "H02-00").
+//
+// A code holds its definition as the device's definition files give it, its
+// current value as last read from the drive, the amend (pending) value that
+// the next write sends, and the links through which other codes give its
+// limits or change its unit and decimals. The parameter set
+// (CFunCodeInterface) creates and owns the codes of a device; windows, data
+// services and oscilloscopes borrow them and may also make scratch codes of
+// their own (default constructor, then number, width and address set directly).
+//
+// Raw values: current and amend value hold the register contents as an
+// unsigned 32-bit number. A signed 16-bit code keeps a negative number as its
+// 16-bit two's complement (-1 is 0xFFFF); a signed 32-bit code keeps the
+// 32-bit two's complement. Minimum, maximum and default are signed numbers as
+// the definition gives them.
+//
+// The fields are public: other deliverables read them directly. Field order is
+// part of the interface (append, never reorder). Values are word-sized and
+// always written whole, so a data-service thread may store a value while a
+// window reads it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "paramcatalog/paramrecords.h"
+#include "win/types.h"
+
+class CFunCode {
+ public:
+  // ---- definition -------------------------------------------------------
+  QString number;          // group number + "-" + index ("H02-00")
+  QString name;            // language-dependent
+  QString groupNumber;     // "H02"
+  QString groupName;       // language-dependent
+  QString remark;          // third language text; home-page codes: the register address as text
+  int signedFlag = 0;      // non-zero: the raw value is signed
+  int changeAttr = 0;      // 0 any time, 1 at stop, 2 read only
+  QString changeAttrText;  // texts 356, 357, 358 (set when the set is loaded)
+  int width = 16;          // 16 or 32 bits
+  unsigned regAddr = 0;    // address in the drive's register space
+  int attribute = 0;       // 1 immediately, 2 after stop, 3 after power cycle
+  QString attributeText;   // texts 897, 898, 899, " - " otherwise (set when the set is loaded)
+  int minimum = 0;         // raw lower limit
+  int maximum = 0;         // raw upper limit
+  QString minCodeNumber;   // code whose value is the dynamic lower limit; empty when fixed
+  QString maxCodeNumber;
+  QString rangeText;
+  int defaultValue = 0;    // raw default
+  QString defaultText;     // "-" when the code has no default
+  int decimals = 0;        // raw = shown value x 10^decimals
+  int displayType = 0;     // how windows show and edit the code; 5..8 are terminal codes
+  QString unit;
+  int displayFlag = 1;     // 1: the parameter list shows the code (not read by the parameter model)
+  int termState = 0;       // on/off state of the terminal this code configures
+  int termFunState = 0;    // whether the function assigned to that terminal is active
+  int termLogicFlag = 0;   // 1 when the assigned function number is above 1000
+  int noticeFlag = 0;      // the definition's flag (the tuning pages read it)
+  int radixKind = 1;       // 1 decimal; any other value hexadecimal
+  int parseKind = kParseNumber;  // 0 number, 1 option list, 2 bit list, 510 five-segment
+  int accessLevel = 0;
+  std::vector<tagParamOption> options;
+  int selectorFlag = 0;    // 1: the value selects other codes' unit or decimals
+  tagVariableFCode* selectorLink = nullptr;  // borrowed from the parameter set
+  BYTE readOk = 0;         // the last read of this code succeeded (set by the data services)
+  QString commErrorText;   // set by the data services when a read fails
+  QString axisViewNumber;  // number as an axis view shows it (set when the set is loaded)
+  QString axisViewGroupNumber;
+  int groupValue = 0;      // the definition group's value, not interpreted
+  int axisOffset = 0;      // register offset of the code's axis; 0 for a plain device
+  // ---- values -----------------------------------------------------------
+  unsigned curValue = 0;   // raw value as last read from the drive
+  unsigned amendValue = 0; // raw value to be written
+  CFunCode* minCode = nullptr;  // dynamic lower limit; borrowed; null when fixed
+  CFunCode* maxCode = nullptr;
+  int monitorCount = 0;    // number of real-time monitors that use the code
+
+  // ---- construction -------------------------------------------------------
+  CFunCode() = default;
+  CFunCode(const CFunCode& other) = default;  // every field, values and links included
+  // A fresh code from a definition: every field but the amend value (left 0);
+  // the current value becomes the default (+ 0x10000 when negative and not 32 bits wide).
+  explicit CFunCode(const CFunCode* definition);
+  // Copies the definition part only (see the .cpp); values, links, texts of
+  // the attributes and terminal fields of the target stay.
+  CFunCode& operator=(const CFunCode& other);
+  ~CFunCode() = default;
+
+  // ---- values (raw) -------------------------------------------------------
+  unsigned GetCurValue() const { return curValue; }
+  void SetCurValue(unsigned value) { curValue = value; }
+  unsigned GetAmendValue() const { return amendValue; }
+  // Applies the selector link first (when this code is a selector), then stores.
+  void SetAmendValue(unsigned value);
+  // The current value as a signed number (16-bit sign handling).
+  int GetCurrentValue() const;
+  // Current and amend value = larger of default and minimum. Returns 1.
+  int InitFCodeValue();
+  long long UnsignToSign(unsigned raw) const;
+  unsigned SignToUnsign(int value) const;
+
+  // ---- monitor reference count ------------------------------------------------
+  void SetMonitorVarState(int on);
+  int GetMonitorVarValue() const { return monitorCount; }
+  int GetMonitorVarState() const { return monitorCount > 0 ? 1 : 0; }
+
+  // ---- dynamic limits -----------------------------------------------------
+  void SetMinFCodePtr(CFunCode* code) { minCode = code; }
+  void SetMaxFCodePtr(CFunCode* code) { maxCode = code; }
+  CFunCode* GetMinFCodePtr() const { return minCode; }
+  CFunCode* GetMaxFCodePtr() const { return maxCode; }
+
+  // ---- names and numbers --------------------------------------------------
+  QString GetFunCodeName() const;               // number + " " + name
+  QString GetFunCodeGroupName() const;          // group number + " " + group name
+  QString GetShaftViewFunCodeGroupName() const; // axis-view group number + " " + group name
+  int GetFunCodeNum() const;                    // decimal index after the first "-"; -1 without "-"
+  QString GetShaftViewFunCodeNum() const;
+  QString GetShaftViewGroupNum() const;
+
+  // ---- value texts ----------------------------------------------------------
+  QString GetFunCodeValue(int useCur) const;    // signed decimal with the code's decimals
+  QString GetFCodeShowValue(int useCur) const;  // decimal or hexadecimal by radix kind
+  int SetFunCodeValue(const QString& text, int toCur);
+  int SetAmendValueByShow(const QString& text);
+  QString GetDefaultValue() const;
+  QString GetFunCodeArea() const;               // lower + "~" + upper
+  int CheckValueArea(const QString& text) const;
+  int ValueEqualDefValue(int useCur) const;
+  static unsigned TurnMinUnit(const QString& step);
+  static int HexToInt(const QString& text);
+
+  // ---- digits, nibbles and bits (type 0 decimal, 1 hexadecimal, 2 bit; pos from 1, 0 = whole)
+  static int GetRadixByType(int type);
+  int GetFunCodeOptionValue(int type, int pos, QString& out, int useCur) const;
+  int SetFunCodeOptionValue(int type, int pos, const QString& text);
+  int ValueIsChanged(int type, int pos) const;
+
+  // ---- options ------------------------------------------------------------
+  std::vector<tagParamOption>* GetFunCodeOptionList(int type, int pos);
+  int ParserValue(int raw, QString& out) const;
+  // Texts of every bit of a bit-list code, each into the entry of its bit
+  // number; bits beyond the list's size are left out.
+  int ParserValue(int raw, QStringList& bitTexts) const;
+  int ParserValue(int raw, tagFiveSegValue* seg) const;
+  int ParserBit(int bit, const tagParamOption& option, QString& out) const;
+  int ParserDrop(int value, const tagParamOption& option, QString& out) const;
+  // The four texts of the digit place that the option names.
+  QString* GetSegAddr(const tagParamOption& option, tagFiveSegValue* seg) const;
+
+  // ---- selector links -------------------------------------------------------
+  void UpdateAffectFCode(tagVariableFCode* link, unsigned value);
+
+  // Reports a code whose axis-view number cannot be formed. The default
+  // handler writes the text to the log; a windowed program installs one that
+  // shows a message box. Pass null to return to the default.
+  using NoticeHandler = void (*)(const QString& text);
+  static void SetNoticeHandler(NoticeHandler handler);
+};

@@ -1,0 +1,258 @@
+// CFunCodeManage: loading the definitions, building and linking the codes,
+// lookups and the changes to the code list.
+#include "funcodemanage.h"
+
+#include <algorithm>
+
+#include "defstore/funparamcatalog.h"
+#include "definitionfiles.h"
+#include "log/log.h"
+#include "numtext.h"
+#include "textbank/lanservices.h"
+
+namespace {
+
+constexpr int kWideWidth = 32;
+constexpr unsigned kWordSpan = 0x10000;
+
+// The texts of the change attribute (0, 1, 2) and of the attribute (1, 2, 3)
+// in the current language, fetched once per load.
+struct AttributeTexts {
+  QString change[3] = {LanText(356), LanText(357), LanText(358)};
+  QString effect[3] = {LanText(897), LanText(898), LanText(899)};
+  QString ChangeText(int a) const { return a >= 0 && a <= 2 ? change[a] : QString(); }
+  QString EffectText(int a) const { return a >= 1 && a <= 3 ? effect[a - 1] : QString(" - "); }
+};
+
+// Group number and index of a code number as the insertion rule compares them.
+int IndexOf(const QString& number) {
+  const qsizetype dash = number.indexOf('-');
+  return dash < 0 ? -1 : static_cast<int>(numtext::LeadingInt(number.mid(dash + 1)));
+}
+
+}  // namespace
+
+CFunCodeManage::CFunCodeManage() = default;
+CFunCodeManage::~CFunCodeManage() {
+  if (factory_) factory_->CleaseDefStore();
+}
+
+CFunCode* CFunCodeManage::Keep(std::unique_ptr<CFunCode> code) {
+  pool_.push_back(std::move(code));
+  return pool_.back().get();
+}
+
+IFunParamCatalog* CFunCodeManage::OpenQueryer(const QString& path) {
+  if (!factory_) factory_ = std::make_unique<IQueryerCreater>();
+  return factory_->CreateFunParamCatalog(path);
+}
+
+int CFunCodeManage::Load(const QString& definitionPath, const QString& languageFile, EnumFCLimitType level,
+                         int loadArg) {
+  definitionPath_ = definitionPath;
+  languageFile_ = languageFile;
+  const QString base = definitionfiles::Base(definitionPath);
+
+  // Main definition file and its language file: both are needed.
+  IFunParamCatalog* q = OpenQueryer(definitionPath);
+  if (!q) {
+    CLog::Instance()->Error("parameter definitions %s cannot be read; the parameter set is empty",
+                            qUtf8Printable(definitionPath));
+    return 0;
+  }
+  std::vector<tagFCodeGroup> groups;
+  int ok = q->GetFunCodeGroups(&groups, level);
+  q->Release();
+  if (!ok) return 0;  // the fault is logged by the reader
+  if (languageFile.isEmpty()) {
+    CLog::Instance()->Error("parameter definitions %s: no language chosen; the parameter set is empty",
+                            qUtf8Printable(definitionPath));
+    return 0;
+  }
+  const QString languagePath = base + "_" + languageFile;
+  q = OpenQueryer(languagePath);
+  if (!q) {
+    CLog::Instance()->Error("parameter texts %s cannot be read; the parameter set is empty",
+                            qUtf8Printable(languagePath));
+    return 0;
+  }
+  ok = q->GetLanguageTexts(&groups);
+  q->Release();
+  if (!ok) return 0;
+  groups_ = std::move(groups);
+
+  BuildCodes();
+  LinkLimits();
+  ReadSpecial(base);
+  ReadSpecialTexts(base);
+  LinkSpecial();
+  ReadMainFace(base);
+  ReadDynamic(base, loadArg);
+  ReadDPFunction(base);
+  ReadIndustryApp(base);
+  definitionfiles::ReadOscAppConfig(definitionfiles::OscAppConfigPath(definitionPath), oscApps_);
+  return 1;
+}
+
+void CFunCodeManage::BuildCodes() {
+  const AttributeTexts texts;
+  size_t total = 0;
+  for (const tagFCodeGroup& g : groups_) total += g.codes.size();
+  codes_.reserve(total);
+  pool_.reserve(pool_.size() + total);
+  for (const tagFCodeGroup& g : groups_) {
+    for (const tagFCodeDefine& d : g.codes) {
+      auto c = std::make_unique<CFunCode>();
+      c->number = d.number;
+      c->name = d.name;
+      c->groupNumber = d.groupNumber;
+      c->groupName = d.groupName;
+      c->remark = d.remark;
+      c->signedFlag = d.signedFlag;
+      c->changeAttr = d.changeAttr;
+      c->attribute = d.attribute;
+      c->attributeText = texts.EffectText(d.attribute);
+      c->changeAttrText = texts.ChangeText(d.changeAttr);
+      c->width = d.width;
+      c->regAddr = d.regAddr;
+      c->minimum = d.minimum;
+      c->maximum = d.maximum;
+      c->minCodeNumber = d.minCodeNumber;
+      c->maxCodeNumber = d.maxCodeNumber;
+      c->rangeText = d.rangeText;
+      c->defaultValue = d.defaultValue;
+      c->defaultText = d.defaultText;
+      c->decimals = d.decimals;
+      c->displayType = d.displayType;
+      c->unit = d.unit;
+      c->noticeFlag = d.noticeFlag;
+      c->radixKind = d.radixKind;
+      c->parseKind = d.parseKind;
+      c->accessLevel = d.accessLevel;
+      c->axisOffset = g.axisOffset;
+      c->groupValue = g.groupValue;
+      c->axisViewNumber = c->GetShaftViewFunCodeNum();
+      c->axisViewGroupNumber = c->GetShaftViewGroupNum();
+      c->options = d.options;
+      long long v = std::max(d.defaultValue, d.minimum);
+      if (v < 0 && d.signedFlag && d.width != kWideWidth) v += kWordSpan;
+      c->curValue = c->amendValue = static_cast<unsigned>(v);
+      codes_.push_back(Keep(std::move(c)));
+    }
+  }
+  codeCount_ = static_cast<int>(codes_.size());
+  RebuildIndex();
+}
+
+void CFunCodeManage::RebuildIndex() {
+  byNumber_.clear();
+  byAddress_.clear();
+  byNumber_.reserve(static_cast<qsizetype>(codes_.size()));
+  byAddress_.reserve(codes_.size());
+  for (CFunCode* c : codes_) {
+    if (!byNumber_.contains(c->number)) byNumber_.insert(c->number, c);  // the first code of a number wins
+    byAddress_.emplace(c->regAddr, c);   // likewise of an address
+  }
+}
+
+void CFunCodeManage::LinkLimits() {
+  for (CFunCode* c : codes_) {
+    if (!c->minCodeNumber.isEmpty()) c->minCode = FindByNumber(c->minCodeNumber);
+    if (!c->maxCodeNumber.isEmpty()) c->maxCode = FindByNumber(c->maxCodeNumber);
+  }
+}
+
+CFunCode* CFunCodeManage::FindByNumber(const QString& number) const { return byNumber_.value(number, nullptr); }
+
+CFunCode* CFunCodeManage::FindByAddress(unsigned address) const {
+  const auto it = byAddress_.find(address);
+  return it == byAddress_.end() ? nullptr : it->second;
+}
+
+CFunCode* CFunCodeManage::CreateByAddress(unsigned address, unsigned width) {
+  if (CFunCode* c = FindByAddress(address)) return c;
+  auto bare = std::make_unique<CFunCode>();
+  bare->width = static_cast<int>(width);
+  bare->regAddr = address;
+  CFunCode* c = Keep(std::move(bare));
+  extraCodes_.push_back(c);
+  return c;
+}
+
+int CFunCodeManage::AddFunCode(const CFunCode* code) {
+  if (!code) return 0;
+  CFunCode* added = Keep(std::make_unique<CFunCode>(code));
+  const QString& group = added->groupNumber;
+  const int index = IndexOf(added->number);
+  const QString groupRest = group.mid(1);
+  const unsigned groupValue = numtext::LeadingHex(groupRest);
+  size_t fallback = 0;
+  bool groupSeen = false;
+  size_t at = codes_.size() + 1;  // not found yet
+  for (size_t i = 0; i < codes_.size(); ++i) {
+    const CFunCode* c = codes_[i];
+    if (!c->groupNumber.isEmpty() && !group.isEmpty() && c->groupNumber[0] == group[0] &&
+        numtext::LeadingHex(c->groupNumber.mid(1)) <= groupValue)
+      fallback = i + 1;
+    if (c->groupNumber == group) {
+      if (IndexOf(c->number) >= index) {
+        at = i;
+        break;
+      }
+      groupSeen = true;
+    } else if (groupSeen) {
+      at = i;
+      break;
+    }
+  }
+  if (at > codes_.size()) at = fallback;
+  codes_.insert(codes_.begin() + static_cast<std::ptrdiff_t>(at), added);
+  codeCount_ = static_cast<int>(codes_.size());
+  RebuildIndex();
+  return 1;
+}
+
+int CFunCodeManage::DeleteFunCode(const QString& number) {
+  const auto it = std::find_if(codes_.begin(), codes_.end(), [&](const CFunCode* c) { return c->number == number; });
+  if (it == codes_.end()) return 0;
+  codes_.erase(it);  // the object stays in the pool: other lists may still point to it
+  codeCount_ = static_cast<int>(codes_.size());
+  RebuildIndex();
+  return 1;
+}
+
+void CFunCodeManage::ModifyFunCodeAttri() {
+  for (tagVariableFCode& link : links_)
+    if (link.selector) link.selector->UpdateAffectFCode(&link, link.selector->GetCurValue());
+}
+
+int CFunCodeManage::ChangeLanguage(const QString& languageFile) {
+  languageFile_ = languageFile;
+  const QString base = definitionfiles::Base(definitionPath_);
+  if (!languageFile.isEmpty()) {
+    if (IFunParamCatalog* q = OpenQueryer(base + "_" + languageFile)) {
+      q->GetLanguageTexts(&groups_);
+      q->Release();
+    }
+  }
+  size_t pos = 0;
+  for (const tagFCodeGroup& g : groups_)
+    for (const tagFCodeDefine& d : g.codes) {
+      if (pos >= codes_.size()) break;  // a shortened code list keeps what it has
+      CFunCode* c = codes_[pos++];
+      c->name = d.name;
+      c->groupName = d.groupName;
+      c->remark = d.remark;
+      c->options = d.options;
+    }
+  if (languageFile.isEmpty()) return 0;
+  IFunParamCatalog* q = OpenQueryer(base + "_SPECIAL_" + languageFile);
+  if (!q) return 0;
+  q->GetOscParTexts(&osc_);
+  q->GetMonitorControlTexts(&monitor_);
+  q->GetUnitOverrideTexts(&unitOverrides_);
+  q->GetErrorInfos(&errors_, &warnings_);
+  q->Release();
+  ApplyUnitOverrides();
+  return 1;
+}

@@ -1,0 +1,218 @@
+// The queryer factory and the parameter-definition queryer over its XML files.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "defstore/funparamcatalog.h"
+#include "testsupport.h"
+
+using testsupport::LogCapture;
+using testsupport::WriteFile;
+
+namespace {
+
+class Files {
+ public:
+  QString Write(const char* name, const QByteArray& content) { return WriteFile(dir_.filePath(name), content); }
+  QString Path(const char* name) const { return dir_.filePath(name); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST(QueryerCreater, OwnsAndReleasesItsQueryers) {
+  Files files;
+  const QString path = files.Write("a.xml", "<FunCodeInf/>");
+  IQueryerCreater factory;
+  IFunParamCatalog* a = factory.CreateFunParamCatalog(path);
+  IFunParamCatalog* b = factory.CreateFunParamCatalog(path);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->Kind(), QueryerKind::FunParam);
+  EXPECT_EQ(factory.QueryerCount(), 2u);
+  a->Release();
+  EXPECT_EQ(factory.QueryerCount(), 1u);
+  factory.CleaseDefStore();
+  EXPECT_EQ(factory.QueryerCount(), 0u);
+  // Queryers left alive go with their factory (a leak here would fail under the sanitizers).
+  IQueryerCreater scoped;
+  EXPECT_NE(scoped.CreateFunParamCatalog(path), nullptr);
+}
+
+TEST(QueryerCreater, MissingFileIsNotAnError) {
+  LogCapture log;
+  IQueryerCreater factory;
+  EXPECT_EQ(factory.CreateFunParamCatalog("/nonexistent/FunCodeInf_APP.xml"), nullptr);
+  EXPECT_EQ(factory.QueryerCount(), 0u);
+  EXPECT_TRUE(log.Errors().isEmpty());
+}
+
+TEST(QueryerCreater, UnreadableFilesAreErrors) {
+  Files files;
+  const struct {
+    const char* content;
+    const char* error;
+  } cases[] = {{"<FunCodeInf><Group>", "not well-formed"}, {"", "not well-formed"}, {"<?xml version=\"1.0\"?>", "No document element"},
+               {"<a></b>", "not well-formed"}};
+  for (const auto& t : cases) {
+    LogCapture log;
+    IQueryerCreater factory;
+    const QString path = files.Write("bad.xml", t.content);
+    EXPECT_EQ(factory.CreateFunParamCatalog(path), nullptr) << t.content;
+    ASSERT_EQ(log.Errors().size(), 1) << t.content;
+    EXPECT_TRUE(log.Errors()[0].contains(t.error)) << log.Errors()[0].toStdString();
+    EXPECT_TRUE(log.Errors()[0].contains("bad.xml"));
+  }
+}
+
+TEST(FunParamCatalog, BackslashPathsAreResolved) {
+  Files files;
+  files.Write("sub dir/FunCodeInf.xml", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0\"/></Group></FunCodeInf>");
+  IQueryerCreater factory;
+  QString path = files.Path("sub dir/FunCodeInf.xml");
+  path.replace('/', '\\');
+  IFunParamCatalog* q = factory.CreateFunParamCatalog(path);
+  ASSERT_NE(q, nullptr);
+  std::vector<tagFCodeGroup> groups;
+  EXPECT_EQ(q->GetFunCodeGroups(&groups, FCLimitAll), 1);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].codes.at(0).groupNumber, "H00");
+}
+
+TEST(FunParamCatalog, OperationsOfAnotherFileKindLeaveRecordsAlone) {
+  Files files;
+  const QString special = files.Write("s.xml", "<Special><Versions><Version number=\"H01-00\"/></Versions></Special>");
+  LogCapture log;
+  IQueryerCreater factory;
+  IFunParamCatalog* q = factory.CreateFunParamCatalog(special);
+  ASSERT_NE(q, nullptr);
+  std::vector<tagFCodeGroup> groups(1);
+  groups[0].codes.resize(2);
+  EXPECT_EQ(q->GetFunCodeGroups(&groups, FCLimitAll), 0);
+  EXPECT_EQ(groups[0].codes.size(), 2u);
+  EXPECT_EQ(q->GetLanguageTexts(&groups), 0);
+  std::vector<tagVariableFCode> links(3);
+  EXPECT_EQ(q->GetVariableFCodes(&links), 0);
+  EXPECT_EQ(links.size(), 3u);
+  EXPECT_EQ(log.Errors().size(), 3);
+  // Sections the file does not have: nothing read, no error.
+  tagOscParInfo osc;
+  osc.triggers.resize(1);
+  EXPECT_EQ(q->GetOscParInfo(&osc), 0);
+  EXPECT_EQ(osc.triggers.size(), 1u);
+  std::vector<tagDeviceVersion> versions;
+  EXPECT_EQ(q->GetDeviceVersions(&versions), 1);
+  EXPECT_EQ(versions.size(), 1u);
+  EXPECT_EQ(log.Errors().size(), 3);
+  EXPECT_EQ(q->GetFunCodeGroups(nullptr, FCLimitAll), 0);
+}
+
+TEST(FunParamCatalog, LanguageTextsMatchByNumberAndValue) {
+  Files files;
+  IQueryerCreater factory;
+  IFunParamCatalog* main = factory.CreateFunParamCatalog(files.Write("m.xml", R"(<FunCodeInf>
+      <Group number="H01"><Code number="H01-00" address="1"><Option value="5"><Option value="1"/></Option></Code>
+                          <Code number="H01-00" address="2"/></Group>
+      <Group number="H02"><Code number="H02-00" address="3" name="fallback"/></Group></FunCodeInf>)"));
+  ASSERT_NE(main, nullptr);
+  std::vector<tagFCodeGroup> groups;
+  ASSERT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
+  IFunParamCatalog* texts = factory.CreateFunParamCatalog(files.Write("t.xml", R"(<FunCodeText>
+      <Group number="H01" name="First">
+        <Code number="H01-00" name="Both" remark="r"><Option value="5" text="five"><Option value="1" text="one"/></Option>
+                                                     <Option value="6" text="not defined"/></Code>
+        <Code number="H09-00" name="unknown"/></Group></FunCodeText>)"));
+  ASSERT_NE(texts, nullptr);
+  ASSERT_EQ(texts->GetLanguageTexts(&groups), 1);
+  EXPECT_EQ(groups[0].codes[0].name, "Both");
+  EXPECT_EQ(groups[0].codes[1].name, "Both");  // every code of the number
+  EXPECT_EQ(groups[0].codes[0].groupName, "First");
+  EXPECT_EQ(groups[0].codes[0].remark, "r");
+  EXPECT_EQ(groups[0].codes[0].options.at(0).text, "five");
+  EXPECT_EQ(groups[0].codes[0].options.at(0).subOptions.at(0).text, "one");
+  EXPECT_EQ(groups[0].codes[0].options.size(), 1u);
+  EXPECT_EQ(groups[1].codes[0].name, "fallback");
+
+  IFunParamCatalog* broken = factory.CreateFunParamCatalog(files.Write("b.xml", R"(<FunCodeText>
+      <Group number="H01" name="Changed"><Code number="H01-00" name="Changed"/><Code name="no number"/></Group></FunCodeText>)"));
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->GetLanguageTexts(&groups), 0);
+  EXPECT_EQ(groups[0].codes[0].name, "Both");  // nothing of a faulty file is applied
+  EXPECT_EQ(groups[0].codes[0].groupName, "First");
+}
+
+TEST(FunParamCatalog, SpecialFileAndItsTexts) {
+  Files files;
+  IQueryerCreater factory;
+  IFunParamCatalog* s = factory.CreateFunParamCatalog(files.Write("s.xml", R"(<Special>
+      <Oscilloscope>
+        <Channel id="3" number="H0B-00" signed="1" scale="0.5" decimals="1" min="-10" max="10" osc="1" trigger="1" moduleOsc="1"/>
+        <BitChannel id="20" flag="1"/><Trigger id="4"/>
+      </Oscilloscope>
+      <MonitorControl>
+        <RunStatus number="H0B-50" address="0x0B32" kind="0" offset="0" count="1"><State flag="0"/><State flag="1"/></RunStatus>
+        <Fault number="H0B-51" address="0x0B33" kind="1"/>
+        <StatusWord number="H2F-28" address="0x2F1C" kind="1"><Value value="0x4"/></StatusWord>
+        <Command address="0x0C32" value="1" kind="1" width="80" height="24"/>
+      </MonitorControl>
+      <Tune toStop="1"><Code number="H08-00" value="3"/></Tune>
+    </Special>)"));
+  ASSERT_NE(s, nullptr);
+  tagOscParInfo osc;
+  ASSERT_EQ(s->GetOscParInfo(&osc), 1);
+  ASSERT_EQ(osc.channels.size(), 1u);
+  EXPECT_EQ(osc.channels[0].signedFlag, 1);
+  EXPECT_FLOAT_EQ(osc.channels[0].scale, 0.5f);
+  EXPECT_EQ(osc.channels[0].moduleOscFlag, 1);
+  tagMonitorControl m;
+  ASSERT_EQ(s->GetMonitorControl(&m), 1);
+  EXPECT_TRUE(m.runStatus.present);
+  EXPECT_EQ(m.runStatus.digitCount, 1);
+  EXPECT_EQ(m.runStatus.flags, std::vector<int>({0, 1}));
+  EXPECT_EQ(m.fault.regAddr, 0x0B33u);
+  EXPECT_FALSE(m.faultSub.present);
+  EXPECT_EQ(m.statusWord.values, std::vector<int>({4}));
+  EXPECT_EQ(m.commands.at(0).width, 80);
+  std::vector<tagTUNE> tunes;
+  int toStop = 0, toError = 7;
+  ASSERT_EQ(s->GetTuneFCodes(&tunes, &toStop, &toError), 1);
+  EXPECT_EQ(toStop, 1);
+  EXPECT_EQ(toError, 0);
+  EXPECT_EQ(tunes.at(0).value, 3);
+
+  IFunParamCatalog* t = factory.CreateFunParamCatalog(files.Write("t.xml", R"(<SpecialText>
+      <Oscilloscope>
+        <Channel id="3" name="Speed" unit="rpm"/><Channel id="99" name="nobody"/>
+        <BitChannel id="20" name="Bits"><Bit index="15" text="last"/></BitChannel><Trigger id="4" name="DI"/>
+      </Oscilloscope>
+      <MonitorControl><RunStatus><State index="1" text="Running"/></RunStatus>
+        <StatusWord><Value index="0" text="Fault"/></StatusWord><Command index="0" name="Servo on"/></MonitorControl>
+      <Faults><Fault code="0x101" name="Parameter" cause="c" remedy="r"/><Warning code="0x900" name="w"/></Faults>
+    </SpecialText>)"));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetOscParTexts(&osc), 1);
+  EXPECT_EQ(osc.channels[0].name, "Speed");
+  EXPECT_EQ(osc.channels[0].unit, "rpm");
+  EXPECT_EQ(osc.bitChannels[0].bits[15], "last");
+  EXPECT_EQ(osc.triggers[0].name, "DI");
+  ASSERT_EQ(t->GetMonitorControlTexts(&m), 1);
+  EXPECT_EQ(m.runStatus.texts, QStringList({"", "Running"}));
+  EXPECT_EQ(m.statusWord.texts, QStringList({"Fault"}));
+  EXPECT_EQ(m.commands[0].name, "Servo on");
+  std::vector<tagErrorInfo> faults, warnings;
+  ASSERT_EQ(t->GetErrorInfos(&faults, &warnings), 1);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].code, 0x101);
+  EXPECT_EQ(faults[0].remedy, "r");
+  EXPECT_EQ(warnings.size(), 1u);
+
+  LogCapture log;
+  IFunParamCatalog* bad = factory.CreateFunParamCatalog(files.Write("bad.xml", R"(<SpecialText><Oscilloscope>
+      <BitChannel id="20" name="Changed"><Bit index="16" text="beyond"/></BitChannel></Oscilloscope></SpecialText>)"));
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->GetOscParTexts(&osc), 0);
+  EXPECT_EQ(osc.bitChannels[0].name, "Bits");
+  EXPECT_TRUE(log.Errors().join("").contains("bit index 16"));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "xmlfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "log/log.h"
+#include "win/paths.h"
+
+namespace defstore {
+
+bool CXmlFile::Load(const QString& path) {
+  path_ = win::ResolvePath(path);
+  buffer_.clear();
+  doc_.reset();
+  QFile f(path_);
+  if (!QFileInfo(f).isFile()) {
+    CLog::Instance()->Debug("definition file %s is not present", qUtf8Printable(path_));
+    return false;
+  }
+  if (f.size() > kMaxFileBytes) {
+    CLog::Instance()->Error("definition file %s: %lld bytes, larger than the %lld allowed; not read",
+                            qUtf8Printable(path_), static_cast<long long>(f.size()), kMaxFileBytes);
+    return false;
+  }
+  if (!f.open(QIODevice::ReadOnly)) {
+    CLog::Instance()->Error("definition file %s cannot be opened: %s", qUtf8Printable(path_),
+                            qUtf8Printable(f.errorString()));
+    return false;
+  }
+  buffer_ = f.read(f.size());  // the size is bounded above; a file that grows meanwhile is cut there
+  const pugi::xml_parse_result r =
+      doc_.load_buffer_inplace(buffer_.data(), static_cast<size_t>(buffer_.size()), pugi::parse_default,
+                               pugi::encoding_auto);
+  if (!r) {
+    int line = 1;
+    for (qsizetype i = 0; i < r.offset && i < buffer_.size(); ++i)
+      if (buffer_[i] == '\n') ++line;
+    CLog::Instance()->Error("definition file %s:%d: not well-formed XML (%s at byte %lld); not read",
+                            qUtf8Printable(path_), line, r.description(), static_cast<long long>(r.offset));
+    doc_.reset();
+    buffer_.clear();
+    return false;
+  }
+  if (!doc_.document_element()) {
+    CLog::Instance()->Error("definition file %s holds no element; not read", qUtf8Printable(path_));
+    return false;
+  }
+  return true;
+}
+
+int CXmlFile::LineOf(pugi::xml_node node) const {
+  const ptrdiff_t off = node.offset_debug();
+  if (off < 0 || off > buffer_.size()) return 0;
+  int line = 1;
+  const char* p = buffer_.constData();
+  for (ptrdiff_t i = 0; i < off; ++i)
+    if (p[i] == '\n') ++line;
+  return line;
+}
+
+// ---- CXmlReader ---------------------------------------------------------------
+
+QString CXmlReader::Where(pugi::xml_node n) const {
+  QString s = QString("%1:%2: <%3").arg(file_.Path()).arg(file_.LineOf(n)).arg(QString::fromUtf8(n.name()));
+  if (const pugi::xml_attribute a = n.attribute("number")) s += QString(" number=\"%1\"").arg(QString::fromUtf8(a.value()));
+  return s + ">";
+}
+
+void CXmlReader::Fail(pugi::xml_node at, const QString& what) {
+  if (fault_.isEmpty()) fault_ = Where(at) + ": " + what;
+}
+
+void CXmlReader::Report(const char* consequence) const {
+  if (!fault_.isEmpty()) CLog::Instance()->Error("definition file %s; %s", qUtf8Printable(fault_), consequence);
+}
+
+void CXmlReader::Unknown(pugi::xml_node n, pugi::xml_attribute a) const {
+  CLog::Instance()->Error("definition file %s: unknown attribute \"%s\" ignored", qUtf8Printable(Where(n)), a.name());
+}
+
+bool ParseInt64(const char* s, long long& out) {
+  while (*s == ' ' || *s == '\t') ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  unsigned long long v = 0;
+  constexpr unsigned long long kLimit = 1ULL << 40;  // far beyond 32 bits, far below overflow
+  bool any = false;
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s += 2;
+    for (;; ++s) {
+      unsigned d;
+      if (*s >= '0' && *s <= '9') d = static_cast<unsigned>(*s - '0');
+      else if (*s >= 'a' && *s <= 'f') d = static_cast<unsigned>(*s - 'a' + 10);
+      else if (*s >= 'A' && *s <= 'F') d = static_cast<unsigned>(*s - 'A' + 10);
+      else break;
+      v = v * 16 + d;
+      any = true;
+      if (v > kLimit) return false;
+    }
+  } else {
+    for (; *s >= '0' && *s <= '9'; ++s) {
+      v = v * 10 + static_cast<unsigned>(*s - '0');
+      any = true;
+      if (v > kLimit) return false;
+    }
+  }
+  while (*s == ' ' || *s == '\t') ++s;
+  if (!any || *s) return false;
+  out = neg ? -static_cast<long long>(v) : static_cast<long long>(v);
+  return true;
+}
+
+void CXmlReader::Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {
+  if (!a) return;
+  long long v;
+  if (!ParseInt64(a.value(), v) || v < INT_MIN || v > INT_MAX) {
+    Fail(n, QString("attribute %1=\"%2\" is not a 32-bit signed number")
+                                   .arg(a.name(), QString::fromUtf8(a.value())));
+    return;
+  }
+  out = static_cast<int>(v);
+}
+
+void CXmlReader::Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out) {
+  if (!a) return;
+  long long v;
+  if (!ParseInt64(a.value(), v) || v < 0 || v > static_cast<long long>(UINT_MAX)) {
+    Fail(n, QString("attribute %1=\"%2\" is not a 32-bit unsigned number")
+                                   .arg(a.name(), QString::fromUtf8(a.value())));
+    return;
+  }
+  out = static_cast<unsigned>(v);
+}
+
+void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
+  if (!a) return;
+  const char* s = a.value();
+  const char* end = s + std::strlen(s);
+  const char* p = s;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(p, end, v);  // locale-independent
+  const char* q = r.ptr;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  if (r.ec != std::errc() || q != end || !std::isfinite(v)) {
+    Fail(n, QString("attribute %1=\"%2\" is not a number").arg(a.name(), QString::fromUtf8(s)));
+    return;
+  }
+  out = static_cast<float>(v);
+}
+
+void CXmlReader::Text(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
+  if (!a) return;
+  const char* s = a.value();
+  const size_t len = std::strlen(s);
+  if (len > static_cast<size_t>(kMaxTextChars) * 4) {  // at most four UTF-8 bytes a character
+    Fail(n, QString("attribute %1 is longer than %2 characters").arg(a.name()).arg(kMaxTextChars));
+    return;
+  }
+  out = QString::fromUtf8(s, static_cast<qsizetype>(len));
+}
+
+void CXmlReader::RequiredText(pugi::xml_node n, const char* name, QString& out) {
+  const pugi::xml_attribute a = n.attribute(name);
+  if (!a || !*a.value()) {
+    Fail(n, QString("attribute %1 is missing").arg(name));
+    return;
+  }
+  Text(n, a, out);
+}
+
+void CXmlReader::RequiredInt(pugi::xml_node n, const char* name, int& out) {
+  if (!n.attribute(name)) {
+    Fail(n, QString("attribute %1 is missing").arg(name));
+    return;
+  }
+  Int(n, n.attribute(name), out);
+}
+
+void CXmlReader::RequiredUnsigned(pugi::xml_node n, const char* name, unsigned& out) {
+  if (!n.attribute(name)) {
+    Fail(n, QString("attribute %1 is missing").arg(name));
+    return;
+  }
+  Unsigned(n, n.attribute(name), out);
+}
+
+bool CXmlReader::Count(pugi::xml_node at, int& count) {
+  if (++count <= kMaxListEntries) return true;
+  Fail(at, QString("more than %1 entries in one list").arg(kMaxListEntries));
+  return false;
+}
+
+bool CXmlReader::ExpectRoot(const char* name) {
+  const pugi::xml_node root = file_.Root();
+  if (std::strcmp(root.name(), name) == 0) return true;
+  Fail(root, QString("the file is not a <%1> file").arg(name));
+  return false;
+}
+
+}  // namespace defstore

@@ -1,0 +1,86 @@
+// One loaded XML definition file and the checked readers of its attributes.
+//
+// Faults are reported once per read operation: a reader collects the first
+// fault (file, line, element, what is wrong) and the caller logs it and
+// drops what it read.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <pugixml.hpp>
+
+namespace defstore {
+
+// Bounds on what a definition file may make us hold.
+constexpr qint64 kMaxFileBytes = 64LL << 20;   // larger files are refused
+constexpr int kMaxListEntries = 65536;         // codes per file, entries per list
+constexpr int kMaxOptionDepth = 3;             // option, sub-option, sub-sub-option
+constexpr int kMaxTextChars = 4096;            // one attribute text
+
+class CXmlFile {
+ public:
+  // Loads the file. A missing file gives false and a debug line; a file that
+  // cannot be read, is too large or is not well-formed XML gives false and
+  // an error line.
+  bool Load(const QString& path);
+  const QString& Path() const { return path_; }
+  pugi::xml_node Root() const { return doc_.document_element(); }
+  // 1-based line of a node (0 when unknown).
+  int LineOf(pugi::xml_node node) const;
+
+ private:
+  QString path_;
+  QByteArray buffer_;  // parsed in place: the document's texts point into it
+  pugi::xml_document doc_;
+};
+
+// Checked reading of one file's attributes. The first fault is kept; later
+// reads still return defaults so that callers can go on without branching.
+class CXmlReader {
+ public:
+  explicit CXmlReader(const CXmlFile& file) : file_(file) {}
+
+  const QString& Path() const { return file_.Path(); }
+  bool Ok() const { return fault_.isEmpty(); }
+  const QString& Fault() const { return fault_; }
+  // Records a fault at a node (only the first is kept).
+  void Fail(pugi::xml_node at, const QString& what);
+  // Logs the fault as an error line: "<file>:<line>: <what>; <consequence>".
+  void Report(const char* consequence) const;
+
+  // Scalar readers: `out` is changed only when the attribute is present and valid.
+  // `a` is an attribute of node `n` (null: nothing is read).
+  void Int(pugi::xml_node n, pugi::xml_attribute a, int& out);            // decimal or 0x hexadecimal, 32-bit signed
+  void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out);  // decimal or 0x hexadecimal, 32-bit unsigned
+  void Float(pugi::xml_node n, pugi::xml_attribute a, float& out);
+  void Text(pugi::xml_node n, pugi::xml_attribute a, QString& out);
+  // The same, looked up by name on a node.
+  void Int(pugi::xml_node n, const char* name, int& out) { Int(n, n.attribute(name), out); }
+  void Unsigned(pugi::xml_node n, const char* name, unsigned& out) { Unsigned(n, n.attribute(name), out); }
+  void Float(pugi::xml_node n, const char* name, float& out) { Float(n, n.attribute(name), out); }
+  void Text(pugi::xml_node n, const char* name, QString& out) { Text(n, n.attribute(name), out); }
+  // A required attribute: a fault when it is missing or empty.
+  void RequiredText(pugi::xml_node n, const char* name, QString& out);
+  void RequiredInt(pugi::xml_node n, const char* name, int& out);
+  void RequiredUnsigned(pugi::xml_node n, const char* name, unsigned& out);
+
+  // Counts a list entry; a fault once a list grows beyond kMaxListEntries.
+  bool Count(pugi::xml_node at, int& count);
+  // The root must be the named element.
+  bool ExpectRoot(const char* name);
+  // An attribute this schema does not know (logged, not a fault).
+  void Unknown(pugi::xml_node n, pugi::xml_attribute a) const;
+
+ private:
+  QString Where(pugi::xml_node n) const;
+
+  const CXmlFile& file_;
+  QString fault_;
+};
+
+// Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
+// and hexadecimal digits; nothing else. False on anything else or overflow.
+bool ParseInt64(const char* s, long long& out);
+
+}  // namespace defstore
