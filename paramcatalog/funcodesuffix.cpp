@@ -99,18 +99,23 @@ void CFunCodeManage::ApplyUnitOverrides() {
 void CFunCodeManage::ReadMainFace(const QString& base) {
   IFunParamCatalog* q = OpenQueryer(base + "_IMainFace.xml");
   if (!q) return;
+  // What home-page monitor and control codes share: the address comes from the remark text.
+  auto homeCode = [](const tagFCodeDefine& d) {
+    CFunCode c;
+    c.number = d.number;
+    c.name = d.name;
+    c.remark = d.remark;
+    c.width = d.width;
+    c.regAddr = numtext::AddressText(d.remark);
+    c.defaultValue = d.defaultValue;
+    return c;
+  };
   std::vector<tagFCodeDefine> input;
   if (q->GetMainFaceMonitor(&input)) {
     mainFaceMonitor_.clear();
     for (const tagFCodeDefine& d : input) {
-      CFunCode c;
-      c.number = d.number;
-      c.name = d.name;
-      c.remark = d.remark;
+      CFunCode c = homeCode(d);
       c.signedFlag = d.signedFlag;
-      c.width = d.width;
-      c.regAddr = numtext::AddressText(d.remark);
-      c.defaultValue = d.defaultValue;
       c.decimals = d.decimals;
       c.unit = d.unit;
       c.parseKind = d.parseKind;
@@ -122,13 +127,7 @@ void CFunCodeManage::ReadMainFace(const QString& base) {
   if (q->GetMainFaceControl(&input)) {
     mainFaceControl_.clear();
     for (const tagFCodeDefine& d : input) {
-      CFunCode c;
-      c.number = d.number;
-      c.name = d.name;
-      c.remark = d.remark;
-      c.width = d.width;
-      c.regAddr = numtext::AddressText(d.remark);
-      c.defaultValue = d.defaultValue;
+      CFunCode c = homeCode(d);
       c.amendValue = static_cast<unsigned>(d.defaultValue);
       mainFaceControl_.push_back(std::move(c));
     }

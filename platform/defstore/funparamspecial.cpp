@@ -4,14 +4,14 @@
 // Every operation reads one section of the file. A missing section answers 0
 // and leaves the records as they are; a faulty one is logged, answers 0 and
 // also leaves them as they are.
-#include <QHash>
-
 #include "funparamcatalogxml.h"
 #include "log/log.h"
 
 namespace defstore {
 
 namespace {
+
+constexpr char kNotUsed[] = "the section is not used";
 
 // The named section of a file of the given root kind; null (and a logged
 // fault when the root is wrong) otherwise.
@@ -23,23 +23,13 @@ pugi::xml_node Section(CXmlReader& rd, const CXmlFile& file, const char* root, c
   return file.Root().child(name);
 }
 
-int Finish(CXmlReader& rd) {
-  if (rd.Ok()) return 1;
-  rd.Report("the section is not used");
-  return 0;
-}
-
-void ReadTermsList(CXmlReader& rd, pugi::xml_node list, std::vector<tagTermsStatusFCode>& out) {
-  int count = 0;
-  for (pugi::xml_node s : list.children("State")) {
-    if (!rd.Count(s, count)) return;
-    tagTermsStatusFCode t;
+std::vector<tagTermsStatusFCode> ReadTermsList(CXmlReader& rd, pugi::xml_node list) {
+  return ReadEach<tagTermsStatusFCode>(rd, list, "State", [&](pugi::xml_node s, tagTermsStatusFCode& t) {
     rd.RequiredText(s, "number", t.number);
     rd.RequiredInt(s, "kind", t.kind);
     rd.Int(s, "value", t.value);
     rd.Int(s, "function", t.firstFunction);
-    out.push_back(t);
-  }
+  });
 }
 
 void ReadStatusEntry(CXmlReader& rd, pugi::xml_node n, tagStatusEntry& e) {
@@ -70,16 +60,26 @@ void ReadIndexedTexts(CXmlReader& rd, pugi::xml_node list, const char* tag, cons
   }
 }
 
-void ReadErrorList(CXmlReader& rd, pugi::xml_node list, const char* tag, std::vector<tagErrorInfo>& out) {
-  int count = 0;
-  for (pugi::xml_node f : list.children(tag)) {
-    if (!rd.Count(f, count)) return;
-    tagErrorInfo e;
+std::vector<tagErrorInfo> ReadErrorList(CXmlReader& rd, pugi::xml_node list, const char* tag) {
+  return ReadEach<tagErrorInfo>(rd, list, tag, [&](pugi::xml_node f, tagErrorInfo& e) {
     rd.RequiredInt(f, "code", e.code);
     rd.Text(f, "name", e.name);
     rd.Text(f, "cause", e.cause);
     rd.Text(f, "remedy", e.remedy);
-    out.push_back(e);
+  });
+}
+
+// Applies `apply(node, record)` for every <tag> child to each record of the list with the child's id.
+template <class T, class Apply>
+void TextsById(CXmlReader& rd, pugi::xml_node sec, const char* tag, std::vector<T>& records, Apply apply) {
+  int count = 0;
+  for (pugi::xml_node n : sec.children(tag)) {
+    if (!rd.Count(n, count)) return;
+    int id = 0;
+    rd.RequiredInt(n, "id", id);
+    for (T& r : records)
+      if (r.id == id) apply(n, r);
+    if (!rd.Ok()) return;
   }
 }
 
@@ -94,11 +94,9 @@ int CFunParamCatalogXml::GetTermsStatus(std::vector<tagTermsStatusFCode>* states
   const pugi::xml_node s = Section(rd, file_, kRootSpecial, "TermsStatus");
   const pugi::xml_node f = rd.Ok() ? file_.Root().child("TermsFunStatus") : pugi::xml_node();
   if (!s && !f) return 0;
-  std::vector<tagTermsStatusFCode> a, b;
-  ReadTermsList(rd, s, a);
-  ReadTermsList(rd, f, b);
-  if (!Finish(rd)) return 0;
-  *states = std::move(a);
+  std::vector<tagTermsStatusFCode> a = ReadTermsList(rd, s);
+  std::vector<tagTermsStatusFCode> b = ReadTermsList(rd, f);
+  if (!Deliver(rd, std::move(a), states, kNotUsed)) return 0;
   *funStates = std::move(b);
   return 1;
 }
@@ -109,10 +107,7 @@ int CFunParamCatalogXml::GetOscParInfo(tagOscParInfo* osc) {
   const pugi::xml_node sec = Section(rd, file_, kRootSpecial, "Oscilloscope");
   if (!sec) return 0;
   tagOscParInfo out;
-  int count = 0;
-  for (pugi::xml_node c : sec.children("Channel")) {
-    if (!rd.Count(c, count)) break;
-    tagChannelPar ch;
+  out.channels = ReadEach<tagChannelPar>(rd, sec, "Channel", [&](pugi::xml_node c, tagChannelPar& ch) {
     rd.RequiredInt(c, "id", ch.id);
     rd.Text(c, "number", ch.number);
     rd.Int(c, "signed", ch.signedFlag);
@@ -123,26 +118,13 @@ int CFunParamCatalogXml::GetOscParInfo(tagOscParInfo* osc) {
     rd.Int(c, "osc", ch.oscFlag);
     rd.Int(c, "trigger", ch.triggerFlag);
     rd.Int(c, "moduleOsc", ch.moduleOscFlag);
-    out.channels.push_back(ch);
-  }
-  count = 0;
-  for (pugi::xml_node b : sec.children("BitChannel")) {
-    if (!rd.Count(b, count)) break;
-    tagBitChannel bc;
+  });
+  out.bitChannels = ReadEach<tagBitChannel>(rd, sec, "BitChannel", [&](pugi::xml_node b, tagBitChannel& bc) {
     rd.RequiredInt(b, "id", bc.id);
     rd.Int(b, "flag", bc.flag);
-    out.bitChannels.push_back(bc);
-  }
-  count = 0;
-  for (pugi::xml_node t : sec.children("Trigger")) {
-    if (!rd.Count(t, count)) break;
-    tagTriger tr;
-    rd.RequiredInt(t, "id", tr.id);
-    out.triggers.push_back(tr);
-  }
-  if (!Finish(rd)) return 0;
-  *osc = std::move(out);
-  return 1;
+  });
+  out.triggers = ReadEach<tagTriger>(rd, sec, "Trigger", [&](pugi::xml_node t, tagTriger& tr) { rd.RequiredInt(t, "id", tr.id); });
+  return Deliver(rd, std::move(out), osc, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetMonitorControl(tagMonitorControl* monitor) {
@@ -153,13 +135,7 @@ int CFunParamCatalogXml::GetMonitorControl(tagMonitorControl* monitor) {
   tagMonitorControl out;
   const pugi::xml_node run = sec.child("RunStatus");
   ReadStatusEntry(rd, run, out.runStatus);
-  int count = 0;
-  for (pugi::xml_node s : run.children("State")) {
-    if (!rd.Count(s, count)) break;
-    int flag = 0;
-    rd.Int(s, "flag", flag);
-    out.runStatus.flags.push_back(flag);
-  }
+  out.runStatus.flags = ReadEach<int>(rd, run, "State", [&](pugi::xml_node s, int& flag) { rd.Int(s, "flag", flag); });
   out.runStatus.texts = QStringList(static_cast<qsizetype>(out.runStatus.flags.size()), QString());
   ReadStatusEntry(rd, sec.child("Fault"), out.fault);
   ReadStatusEntry(rd, sec.child("FaultSub"), out.faultSub);
@@ -168,29 +144,17 @@ int CFunParamCatalogXml::GetMonitorControl(tagMonitorControl* monitor) {
     rd.Text(w, "number", out.statusWord.number);
     rd.RequiredUnsigned(w, "address", out.statusWord.regAddr);
     rd.Int(w, "kind", out.statusWord.kind);
-    count = 0;
-    for (pugi::xml_node v : w.children("Value")) {
-      if (!rd.Count(v, count)) break;
-      int value = 0;
-      rd.RequiredInt(v, "value", value);
-      out.statusWord.values.push_back(value);
-    }
+    out.statusWord.values = ReadEach<int>(rd, w, "Value", [&](pugi::xml_node v, int& value) { rd.RequiredInt(v, "value", value); });
     out.statusWord.texts = QStringList(static_cast<qsizetype>(out.statusWord.values.size()), QString());
   }
-  count = 0;
-  for (pugi::xml_node c : sec.children("Command")) {
-    if (!rd.Count(c, count)) break;
-    tagMonitorCommand cmd;
+  out.commands = ReadEach<tagMonitorCommand>(rd, sec, "Command", [&](pugi::xml_node c, tagMonitorCommand& cmd) {
     rd.RequiredUnsigned(c, "address", cmd.regAddr);
     rd.Int(c, "value", cmd.value);
     rd.Int(c, "kind", cmd.kind);
     rd.Int(c, "width", cmd.width);
     rd.Int(c, "height", cmd.height);
-    out.commands.push_back(cmd);
-  }
-  if (!Finish(rd)) return 0;
-  *monitor = std::move(out);
-  return 1;
+  });
+  return Deliver(rd, std::move(out), monitor, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetDeviceVersions(std::vector<tagDeviceVersion>* versions) {
@@ -198,19 +162,12 @@ int CFunParamCatalogXml::GetDeviceVersions(std::vector<tagDeviceVersion>* versio
   CXmlReader rd(file_);
   const pugi::xml_node sec = Section(rd, file_, kRootSpecial, "Versions");
   if (!sec) return 0;
-  std::vector<tagDeviceVersion> out;
-  int count = 0;
-  for (pugi::xml_node v : sec.children("Version")) {
-    if (!rd.Count(v, count)) break;
-    tagDeviceVersion d;
+  auto out = ReadEach<tagDeviceVersion>(rd, sec, "Version", [&](pugi::xml_node v, tagDeviceVersion& d) {
     rd.RequiredText(v, "number", d.number);
     rd.Text(v, "label", d.label);
     rd.Int(v, "kind", d.kind);
-    out.push_back(d);
-  }
-  if (!Finish(rd)) return 0;
-  *versions = std::move(out);
-  return 1;
+  });
+  return Deliver(rd, std::move(out), versions, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetUnitOverrides(std::vector<tagUnitOverride>* overrides) {
@@ -218,18 +175,11 @@ int CFunParamCatalogXml::GetUnitOverrides(std::vector<tagUnitOverride>* override
   CXmlReader rd(file_);
   const pugi::xml_node sec = Section(rd, file_, kRootSpecial, "UnitOverrides");
   if (!sec) return 0;
-  std::vector<tagUnitOverride> out;
-  int count = 0;
-  for (pugi::xml_node u : sec.children("Unit")) {
-    if (!rd.Count(u, count)) break;
-    tagUnitOverride o;
+  auto out = ReadEach<tagUnitOverride>(rd, sec, "Unit", [&](pugi::xml_node u, tagUnitOverride& o) {
     rd.RequiredText(u, "number", o.number);
     rd.Text(u, "unit", o.unit);
-    out.push_back(o);
-  }
-  if (!Finish(rd)) return 0;
-  *overrides = std::move(out);
-  return 1;
+  });
+  return Deliver(rd, std::move(out), overrides, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetTuneFCodes(std::vector<tagTUNE>* tunes, int* tuneToStop, int* tuneToError) {
@@ -237,21 +187,15 @@ int CFunParamCatalogXml::GetTuneFCodes(std::vector<tagTUNE>* tunes, int* tuneToS
   CXmlReader rd(file_);
   const pugi::xml_node sec = Section(rd, file_, kRootSpecial, "Tune");
   if (!sec) return 0;
-  std::vector<tagTUNE> out;
   int toStop = 0;
   int toError = 0;
   rd.Int(sec, "toStop", toStop);
   rd.Int(sec, "toError", toError);
-  int count = 0;
-  for (pugi::xml_node c : sec.children("Code")) {
-    if (!rd.Count(c, count)) break;
-    tagTUNE t;
+  auto out = ReadEach<tagTUNE>(rd, sec, "Code", [&](pugi::xml_node c, tagTUNE& t) {
     rd.RequiredText(c, "number", t.number);
     rd.Int(c, "value", t.value);
-    out.push_back(t);
-  }
-  if (!Finish(rd)) return 0;
-  *tunes = std::move(out);
+  });
+  if (!Deliver(rd, std::move(out), tunes, kNotUsed)) return 0;
   if (tuneToStop) *tuneToStop = toStop;
   if (tuneToError) *tuneToError = toError;
   return 1;
@@ -265,47 +209,24 @@ int CFunParamCatalogXml::GetOscParTexts(tagOscParInfo* osc) {
   const pugi::xml_node sec = Section(rd, file_, kRootSpecialText, "Oscilloscope");
   if (!sec) return 0;
   tagOscParInfo work = *osc;
-  int count = 0;
-  for (pugi::xml_node c : sec.children("Channel")) {
-    if (!rd.Count(c, count)) break;
-    int id = 0;
-    rd.RequiredInt(c, "id", id);
-    for (tagChannelPar& ch : work.channels)
-      if (ch.id == id) {
-        rd.Text(c, "name", ch.name);
-        rd.Text(c, "unit", ch.unit);
+  TextsById(rd, sec, "Channel", work.channels, [&](pugi::xml_node c, tagChannelPar& ch) {
+    rd.Text(c, "name", ch.name);
+    rd.Text(c, "unit", ch.unit);
+  });
+  TextsById(rd, sec, "BitChannel", work.bitChannels, [&](pugi::xml_node b, tagBitChannel& bc) {
+    rd.Text(b, "name", bc.name);
+    for (pugi::xml_node bit : b.children("Bit")) {
+      int index = -1;
+      rd.RequiredInt(bit, "index", index);
+      if (index < 0 || index >= kBitChannelBits) {
+        rd.Fail(bit, QString("bit index %1 outside 0..%2").arg(index).arg(kBitChannelBits - 1));
+        return;
       }
-  }
-  count = 0;
-  for (pugi::xml_node b : sec.children("BitChannel")) {
-    if (!rd.Count(b, count)) break;
-    int id = 0;
-    rd.RequiredInt(b, "id", id);
-    for (tagBitChannel& bc : work.bitChannels) {
-      if (bc.id != id) continue;
-      rd.Text(b, "name", bc.name);
-      for (pugi::xml_node bit : b.children("Bit")) {
-        int index = -1;
-        rd.RequiredInt(bit, "index", index);
-        if (index < 0 || index >= kBitChannelBits) {
-          rd.Fail(bit, QString("bit index %1 outside 0..%2").arg(index).arg(kBitChannelBits - 1));
-          break;
-        }
-        rd.Text(bit, "text", bc.bits[index]);
-      }
+      rd.Text(bit, "text", bc.bits[index]);
     }
-  }
-  count = 0;
-  for (pugi::xml_node t : sec.children("Trigger")) {
-    if (!rd.Count(t, count)) break;
-    int id = 0;
-    rd.RequiredInt(t, "id", id);
-    for (tagTriger& tr : work.triggers)
-      if (tr.id == id) rd.Text(t, "name", tr.name);
-  }
-  if (!Finish(rd)) return 0;
-  *osc = std::move(work);
-  return 1;
+  });
+  TextsById(rd, sec, "Trigger", work.triggers, [&](pugi::xml_node t, tagTriger& tr) { rd.Text(t, "name", tr.name); });
+  return Deliver(rd, std::move(work), osc, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetMonitorControlTexts(tagMonitorControl* monitor) {
@@ -322,9 +243,7 @@ int CFunParamCatalogXml::GetMonitorControlTexts(tagMonitorControl* monitor) {
   for (const tagMonitorCommand& c : work.commands) names.push_back(c.name);
   ReadIndexedTexts(rd, sec, "Command", "name", names);
   for (size_t i = 0; i < work.commands.size(); ++i) work.commands[i].name = names[static_cast<qsizetype>(i)];
-  if (!Finish(rd)) return 0;
-  *monitor = std::move(work);
-  return 1;
+  return Deliver(rd, std::move(work), monitor, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetUnitOverrideTexts(std::vector<tagUnitOverride>* overrides) {
@@ -341,9 +260,7 @@ int CFunParamCatalogXml::GetUnitOverrideTexts(std::vector<tagUnitOverride>* over
     for (tagUnitOverride& o : work)
       if (o.number == number) rd.Text(u, "unit", o.unit);
   }
-  if (!Finish(rd)) return 0;
-  *overrides = std::move(work);
-  return 1;
+  return Deliver(rd, std::move(work), overrides, kNotUsed);
 }
 
 int CFunParamCatalogXml::GetErrorInfos(std::vector<tagErrorInfo>* faults, std::vector<tagErrorInfo>* warnings) {
@@ -351,11 +268,9 @@ int CFunParamCatalogXml::GetErrorInfos(std::vector<tagErrorInfo>* faults, std::v
   CXmlReader rd(file_);
   const pugi::xml_node sec = Section(rd, file_, kRootSpecialText, "Faults");
   if (!sec) return 0;
-  std::vector<tagErrorInfo> f, w;
-  ReadErrorList(rd, sec, "Fault", f);
-  ReadErrorList(rd, sec, "Warning", w);
-  if (!Finish(rd)) return 0;
-  *faults = std::move(f);
+  std::vector<tagErrorInfo> f = ReadErrorList(rd, sec, "Fault");
+  std::vector<tagErrorInfo> w = ReadErrorList(rd, sec, "Warning");
+  if (!Deliver(rd, std::move(f), faults, kNotUsed)) return 0;
   if (warnings) *warnings = std::move(w);
   return 1;
 }

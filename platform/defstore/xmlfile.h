@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
+#include <vector>
 #include <pugixml.hpp>
 
 namespace defstore {
@@ -78,6 +81,34 @@ class CXmlReader {
   const CXmlFile& file_;
   QString fault_;
 };
+
+// Reads every <tag> child of `parent` into a list with `read(node, T&)`;
+// stops at the first fault (the reader keeps it) or at kMaxListEntries.
+template <class T, class Read>
+std::vector<T> ReadEach(CXmlReader& rd, pugi::xml_node parent, const char* tag, Read read) {
+  std::vector<T> out;
+  int count = 0;
+  for (pugi::xml_node n : parent.children(tag)) {
+    if (!rd.Count(n, count)) break;
+    T item{};
+    read(n, item);
+    if (!rd.Ok()) break;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// Hands what was read to the caller when the reader saw no fault (1);
+// otherwise logs the fault with its consequence and leaves the target as it was (0).
+template <class T>
+int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const char* consequence) {
+  if (!rd.Ok()) {
+    rd.Report(consequence);
+    return 0;
+  }
+  *target = std::forward<T>(value);
+  return 1;
+}
 
 // Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
 // and hexadecimal digits; nothing else. False on anything else or overflow.
