@@ -42,7 +42,8 @@ class CSkinBtn : public QAbstractButton {
 
   // The state a paint takes from an owner-draw item state.
   int StateFromItem(UINT itemState) const;
-  UINT ItemState() const;
+  // The owner-draw item state of the button now.
+  virtual UINT ItemState() const;
   void OnTimer(UINT_PTR id);
 
   QImage m_bmpNormal, m_bmpHover, m_bmpDown, m_bmpDisabled;

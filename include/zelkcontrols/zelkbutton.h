@@ -55,7 +55,7 @@ class CZelkButton : public QPushButton {
   // The drawing state of an owner-draw item state.
   static int DrawingState(UINT itemState);
   // The owner-draw item state of the button now.
-  UINT ItemState() const;
+  virtual UINT ItemState() const;
   // The window region built by the last SetShape (empty when none).
   const QRegion& ShapeRegion() const { return m_rgnShape; }
 
