@@ -2,7 +2,9 @@
 
 #include "busadapter/zlgcan.h"
 #include "log/log.h"
+#include "portlayer/jadrcom.h"
 #include "portlayer/jadriobase.h"
+#include "portlayer/jadrtcpclient.h"
 
 CLinkPool::CLinkPool() = default;
 CLinkPool::~CLinkPool() = default;
@@ -20,6 +22,13 @@ CJadrIOBase* CLinkPool::FindOrCreateLink(const _Comm_Address_& address) {
 
 CJadrIOBase* CLinkPool::CreateLink(const _Comm_Address_& address) {
   switch (address.nType) {
+    case COMM_TYPE_SERIAL:
+      CLog::Instance()->Debug("通信:串口com%d,波特率:%d\n", address.nComPort, address.nBaudRate);
+      return new CJadrCom;
+    case COMM_TYPE_TCP:
+      CLog::Instance()->Debug("通信:IP:%s,端口:%d\n", address.tcpAddr.strIP.toLocal8Bit().constData(),
+                              address.tcpAddr.nPort);
+      return new CJadrTcpClient;
     case COMM_TYPE_CAN:
       CLog::Instance()->Debug("CAN卡类型:%d,DevID:%d,CanID:%d,波特率:%dKpbs\n", static_cast<int>(address.eCanDevType),
                               address.nCanDevIndex, address.nCanChannel, address.canBaudrate.nRateKbps);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "busadapter/zlgcan.h"
+#include "drivesim/drivesim.h"
 #include "controlcan/canchannelmap.h"
 #include "linkhub/linkpool.h"
+#include "portlayer/jadrcom.h"
 #include "portlayer/jadriobase.h"
+#include "portlayer/serialportmap.h"
 
 namespace {
 
@@ -36,6 +39,63 @@ TEST(LinkPool, AddressesNamingOneLinkShareIt) {
   EXPECT_NE(pool.FindOrCreateLink(CanAddress(0, 1, 0x00, 0x1C)), link);  // other channel
   EXPECT_EQ(pool.LinkCount(), 3u);
   EXPECT_EQ(pool.FindOrCreateLink(a), link);  // the first match still wins
+}
+
+_Comm_Address_ SerialAddress(int port, int baud) {
+  _Comm_Address_ a;
+  a.nType = COMM_TYPE_SERIAL;
+  a.nComPort = port;
+  a.nBaudRate = baud;
+  return a;
+}
+
+TEST(LinkPool, SerialLinksAreSharedByPortAndBaud) {
+  drivesim::CDriveSim drive;
+  ASSERT_TRUE(drive.Start());
+  constexpr int kPort = 3;
+  CSerialPortMap::SetOverride(kPort, drive.PtyPath());
+  CJadrCom::SetCloseSettleMs(0);
+  CLinkPool pool;
+  _Comm_Address_ first = SerialAddress(kPort, 19200);
+  _Comm_Address_ second = first;
+  second.nDataBits = 7;  // data bits, parity and stop bits do not name the link
+  second.nParity = 2;
+  CJadrIOBase* link = pool.FindOrCreateLink(first);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetIOObjType(), IOOBJ_COM);
+  EXPECT_EQ(pool.FindOrCreateLink(second), link);
+  CJadrIOBase* faster = pool.FindOrCreateLink(SerialAddress(kPort, 115200));
+  ASSERT_NE(faster, nullptr);
+  EXPECT_NE(faster, link);
+  EXPECT_NE(pool.FindOrCreateLink(SerialAddress(4, 19200)), link);
+
+  // The same port through two link objects: the second open fails while the first holds it.
+  ASSERT_EQ(link->OpenCom(kPort, 19200, 8, 0, 2), 0);
+  EXPECT_EQ(faster->OpenCom(kPort, 115200, 8, 0, 2), -1);
+  link->AttachDataSrv();
+  link->DetachDataSrv();
+  EXPECT_FALSE(link->GetIntState());
+  EXPECT_EQ(faster->OpenCom(kPort, 115200, 8, 0, 2), 0);
+  EXPECT_TRUE(faster->CloseInt());
+  CSerialPortMap::ClearOverrides();
+}
+
+TEST(LinkPool, TcpAddressesCompareTheirPortIn16Bits) {
+  CLinkPool pool;
+  _Comm_Address_ a;
+  a.nType = COMM_TYPE_TCP;
+  a.tcpAddr.strIP = "192.168.1.10";
+  a.tcpAddr.nPort = 502;
+  _Comm_Address_ b = a;
+  b.tcpAddr.nPort = 65536 + 502;
+  CJadrIOBase* link = pool.FindOrCreateLink(a);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(pool.FindOrCreateLink(b), link);
+  EXPECT_FALSE(link->GetIntState());
+  b.tcpAddr.strIP = "192.168.1.11";
+  EXPECT_NE(pool.FindOrCreateLink(b), link);
+  // A serial address with the same numbers never matches a TCP link.
+  EXPECT_NE(pool.FindOrCreateLink(SerialAddress(502, 0)), link);
 }
 
 TEST(LinkPool, AddressesWithoutALinkKindGetNone) {
