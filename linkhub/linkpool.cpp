@@ -5,6 +5,7 @@
 #include "portlayer/jadrcom.h"
 #include "portlayer/jadriobase.h"
 #include "portlayer/jadrtcpclient.h"
+#include "portlayer/jadrusb.h"
 
 CLinkPool::CLinkPool() = default;
 CLinkPool::~CLinkPool() = default;
@@ -29,6 +30,9 @@ CJadrIOBase* CLinkPool::CreateLink(const _Comm_Address_& address) {
       CLog::Instance()->Debug("通信:IP:%s,端口:%d\n", address.tcpAddr.strIP.toLocal8Bit().constData(),
                               address.tcpAddr.nPort);
       return new CJadrTcpClient;
+    case COMM_TYPE_USB:
+      CLog::Instance()->Debug("创建USB通信\n");
+      return new CJadrUSB;
     case COMM_TYPE_CAN:
       CLog::Instance()->Debug("CAN卡类型:%d,DevID:%d,CanID:%d,波特率:%dKpbs\n", static_cast<int>(address.eCanDevType),
                               address.nCanDevIndex, address.nCanChannel, address.canBaudrate.nRateKbps);

@@ -26,8 +26,8 @@ class CLinkPool : public CSingleton<CLinkPool> {
   // new link for `address` (appended to the pool); null when the address's
   // type has no link kind.
   CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address);
-  // A new, unopened link for the address's type (1 serial, 2 TCP client, 4 CAN;
-  // USB joins when its link exists), with a log line; null for any other type.
+  // A new, unopened link for the address's type (1 serial, 2 TCP client, 3
+  // USB, 4 CAN), with a log line; null for any other type.
   static CJadrIOBase* CreateLink(const _Comm_Address_& address);
   std::size_t LinkCount() const;
 

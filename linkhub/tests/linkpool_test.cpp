@@ -98,6 +98,22 @@ TEST(LinkPool, TcpAddressesCompareTheirPortIn16Bits) {
   EXPECT_NE(pool.FindOrCreateLink(SerialAddress(502, 0)), link);
 }
 
+TEST(LinkPool, ThereIsOneUsbLink) {
+  CLinkPool pool;
+  _Comm_Address_ usb;
+  usb.nType = COMM_TYPE_USB;
+  CJadrIOBase* link = pool.FindOrCreateLink(usb);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetIOObjType(), IOOBJ_USB);
+  _Comm_Address_ other = usb;  // whatever else it holds
+  other.nComPort = 9;
+  other.nBaudRate = 9600;
+  other.tcpAddr.strIP = "10.0.0.1";
+  EXPECT_EQ(pool.FindOrCreateLink(other), link);
+  EXPECT_NE(pool.FindOrCreateLink(SerialAddress(0, 0)), link);  // a serial address never matches it
+  EXPECT_EQ(pool.LinkCount(), 2u);
+}
+
 TEST(LinkPool, AddressesWithoutALinkKindGetNone) {
   CLinkPool pool;
   _Comm_Address_ a;
