@@ -15,6 +15,7 @@
 //    changes made inside a step are not passed on).
 #pragma once
 
+#include "winui/keys.h"
 #include "winui/treectrl.h"
 #include "winui/timers.h"
 
