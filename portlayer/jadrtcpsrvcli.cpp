@@ -16,7 +16,9 @@ const char kReadDumpHeading[] = "App Parse Read (Len=%3d Byte): ";
 
 CJadrTcpSrvCli::CJadrTcpSrvCli() = default;
 
-CJadrTcpSrvCli::CJadrTcpSrvCli(const QString& peerIp, int peerPort) : m_strPeerIP(peerIp), m_nPeerPort(peerPort) {
+CJadrTcpSrvCli::CJadrTcpSrvCli(const QString& peerIp, int peerPort, int localPort)
+    : m_strPeerIP(peerIp), m_nPeerPort(peerPort) {
+  m_nLocalPort = localPort;
   m_IOType = IOOBJ_TCP_ACCEPTED;
   SetIntState(true);
 }

@@ -23,7 +23,8 @@ class CJadrTcpSrvCli : public CJadrIOBase {
  public:
   // An accepted connection to peerIp:peerPort (IO type 3), open at once; its
   // handle is set by the listener (SetHandle) before OpenTcpSrvForCli.
-  CJadrTcpSrvCli(const QString& peerIp, int peerPort);
+  // An accepted connection: its peer and the listener's local port.
+  CJadrTcpSrvCli(const QString& peerIp, int peerPort, int localPort = -1);
   ~CJadrTcpSrvCli() override;
 
   // Stores the local port, binds the handle to the I/O server and posts the
