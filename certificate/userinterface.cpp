@@ -1,7 +1,8 @@
 #include "certificate/userinterface.h"
 
+#include "defstore/queryercreater.h"
+#include "defstore/userqueryer.h"
 #include "log/log.h"
-#include "userqueryerxml.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
 
@@ -11,7 +12,8 @@ const char* const CUserInterface::kDefaultUser = "user";
 struct CUserInterface::UserData {
   QString storePath;
   QString passPhrase;
-  std::unique_ptr<IUserQueryer> queryer;  // made on the first successful read
+  IQueryerCreater factory;        // owns the queryer
+  IUserQueryer* queryer = nullptr;  // made on the first successful read
   tagUserInfo current{kDefaultUser, QString(), 0};
   UserLimitTable limits;
 };
@@ -37,8 +39,14 @@ bool CUserInterface::ReadStore() {
     CLog::Instance()->Info("user store %s cannot be read", qUtf8Printable(data_->storePath));
     return false;
   }
-  if (!data_->queryer) data_->queryer = std::make_unique<CUserQueryerXml>();
-  if (!data_->queryer->SetXmlText(text)) {
+  bool valid = false;
+  if (data_->queryer) {
+    valid = data_->queryer->SetXmlText(text) != 0;
+  } else {
+    data_->queryer = data_->factory.CreateUserQueryer(text);
+    valid = data_->queryer != nullptr;
+  }
+  if (!valid) {
     CLog::Instance()->Error("user store %s is not a valid store (wrong pass phrase?)", qUtf8Printable(data_->storePath));
     return false;
   }

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "certificate/userinterface.h"
+#include "defstore/userqueryer.h"
 #include "storetext.h"
-#include "userqueryerxml.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
 
@@ -207,8 +207,8 @@ TEST_F(UserInterfaceTest, StoreIsWrittenBackWithHashesOnly) {
   const QString text = readStore();
   EXPECT_TRUE(text.contains(QString::fromUtf8("王五")));
   EXPECT_FALSE(text.contains("s3cret-word"));
-  CUserQueryerXml check;
-  ASSERT_EQ(check.SetXmlText(text), 1);
+  IQueryerCreater factory;
+  EXPECT_NE(factory.CreateUserQueryer(text), nullptr);
 
   // Another process start sees the new user.
   CUserInterface later;

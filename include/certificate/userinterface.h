@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "certificate/userinfo.h"
+#include "defstore/userinfo.h"
 #include "win/singleton.h"
 
 class CUserInterface {

@@ -52,6 +52,8 @@ enum class QueryerKind : int {
 
 class IQueryerCreater;
 class IFunParamCatalog;
+class IUserQueryer;
+class IFuncLimitQueryer;
 
 // The base of every queryer.
 class IQueryer {
@@ -82,6 +84,11 @@ class IQueryerCreater {
   // Parameter definitions: the main definition file of a device or module or
   // one of its suffix and language files (the root element tells which).
   IFunParamCatalog* CreateFunParamCatalog(const QString& path);
+  // The user store from its deciphered text (not a path); null when the text
+  // is not a valid store.
+  IUserQueryer* CreateUserQueryer(const QString& text);
+  // A rights queryer; it takes a deciphered rights text with LoadFromText.
+  IFuncLimitQueryer* CreateFuncLimitQueryer();
 
   // Releases every queryer this factory made.
   void CleaseDefStore();

@@ -23,10 +23,11 @@
 #include <iostream>
 #include <string>
 
-#include "funclimitqueryerxml.h"
+#include "defstore/funclimitqueryer.h"
+#include "defstore/passwordhash.h"
+#include "defstore/queryercreater.h"
+#include "defstore/userqueryer.h"
 #include "log/log.h"
-#include "passwordhash.h"
-#include "userqueryerxml.h"
 #include "utilbox/iutilbox.h"
 #include "win/codepage.h"
 #include "win/paths.h"
@@ -53,15 +54,15 @@ int Fault(const QString& text) {
 
 // Checks a store or rights text with the workbench's own readers.
 bool CheckText(const QString& text, const QString& what) {
+  IQueryerCreater factory;
   if (text.contains("<UserStore")) {
-    CUserQueryerXml q;
-    if (q.SetXmlText(text)) return true;
+    if (factory.CreateUserQueryer(text)) return true;
     Fault(what + ": not a valid user store");
     return false;
   }
   if (text.contains("<FuncLimit")) {
-    CFuncLimitQueryerXml q;
-    if (q.LoadFromText(text)) return true;
+    IFuncLimitQueryer* q = factory.CreateFuncLimitQueryer();
+    if (q && q->LoadFromText(text)) return true;
     Fault(what + ": not a valid rights text");
     return false;
   }

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "passwordhash.h"
+#include "defstore/passwordhash.h"
 #include "utilbox/iutilbox.h"
 
 namespace {

@@ -1,5 +1,4 @@
-// CFuncLimitQueryerXml: a rights text as XML (schema in the definition-store
-// schema document, section "Rights file"):
+// CFuncLimitQueryerXml: a rights text as XML (SCHEMA.md, section "Rights file"):
 //
 //   <FuncLimit version="1">
 //     <Limit keyLow="3" keyHigh="0" param1="0" param2="0" param3="0" state1="2" state2="0"/>
@@ -14,7 +13,9 @@
 
 #include <vector>
 
-#include "funclimitqueryer.h"
+#include "defstore/funclimitqueryer.h"
+
+namespace defstore {
 
 class CFuncLimitQueryerXml : public IFuncLimitQueryer {
  public:
@@ -27,3 +28,5 @@ class CFuncLimitQueryerXml : public IFuncLimitQueryer {
   bool loaded_ = false;
   std::vector<tagFuncLimitInfo> records_;
 };
+
+}  // namespace defstore

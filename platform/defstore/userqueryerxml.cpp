@@ -2,13 +2,21 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <utility>
 #include <pugixml.hpp>
 #include <sstream>
+#include <utility>
 
+#include "defstore/passwordhash.h"
 #include "log/log.h"
-#include "passwordhash.h"
 #include "xmltext.h"
+
+IUserQueryer* IQueryerCreater::CreateUserQueryer(const QString& text) {
+  auto q = std::make_unique<defstore::CUserQueryerXml>();
+  if (!q->Load(text)) return nullptr;
+  return Adopt(std::move(q));
+}
+
+namespace defstore {
 
 namespace {
 
@@ -17,20 +25,91 @@ const char* const kVersion = "1";
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The first fault of a store text, with its line.
-class Fault {
+// Reads a store document into levels and users; keeps the first fault with
+// its line.
+class StoreReader {
  public:
-  explicit Fault(const QByteArray& buffer) : buffer_(buffer) {}
-  bool Set(pugi::xml_node at, const QString& what) {
-    if (text_.isEmpty())
-      text_ = QString("user store line %1: <%2>: %3").arg(xmltext::LineOf(buffer_, at)).arg(Text(at.name()), what);
-    return false;
+  StoreReader(const QByteArray& buffer, UserLimitTable& levels, std::vector<CUserQueryerXml::User>& users)
+      : buffer_(buffer), levels_(levels), users_(users) {}
+
+  bool Read(pugi::xml_node root) {
+    if (std::string(root.name()) != kRoot) return Fail(root, QString("the root element must be <%1>").arg(kRoot));
+    for (pugi::xml_node n : root.children()) {
+      if (n.type() != pugi::node_element) continue;
+      const std::string name = n.name();
+      if (name == "Levels") {
+        if (!ReadLevels(n)) return false;
+      } else if (name == "Users") {
+        if (!ReadUsers(n)) return false;
+      } else {
+        return Fail(n, "unknown element");
+      }
+    }
+    if (levels_.empty()) return Fail(root, "no <Levels> with at least one <Level>");
+    for (const CUserQueryerXml::User& u : users_) {
+      if (u.level < 0 || u.level >= static_cast<int>(levels_.size()))
+        return Fail(root, QString("user %1 has level %2, outside the %3 levels").arg(u.name).arg(u.level).arg(levels_.size()));
+    }
+    return true;
   }
-  const QString& What() const { return text_; }
+  const QString& Fault() const { return fault_; }
 
  private:
+  bool ReadLevels(pugi::xml_node levels) {
+    for (pugi::xml_node l : levels.children()) {
+      if (l.type() != pugi::node_element) continue;
+      if (std::string(l.name()) != "Level") return Fail(l, "only <Level> belongs in <Levels>");
+      if (static_cast<int>(levels_.size()) >= CUserQueryerXml::kMaxLevels)
+        return Fail(l, QString("more than %1 levels").arg(CUserQueryerXml::kMaxLevels));
+      QStringList row;
+      for (pugi::xml_node t : l.children()) {
+        if (t.type() != pugi::node_element) continue;
+        if (std::string(t.name()) != "Text") return Fail(t, "only <Text> belongs in <Level>");
+        const QString s = Text(t.child_value());
+        if (s.size() > CUserQueryerXml::kMaxTextChars) return Fail(t, "text too long");
+        row.append(s);
+      }
+      if (row.isEmpty()) return Fail(l, "a level needs a <Text> per language");
+      levels_.push_back(row);
+    }
+    return true;
+  }
+
+  bool ReadUsers(pugi::xml_node users) {
+    for (pugi::xml_node u : users.children()) {
+      if (u.type() != pugi::node_element) continue;
+      if (std::string(u.name()) != "User") return Fail(u, "only <User> belongs in <Users>");
+      if (static_cast<int>(users_.size()) >= CUserQueryerXml::kMaxUsers)
+        return Fail(u, QString("more than %1 users").arg(CUserQueryerXml::kMaxUsers));
+      CUserQueryerXml::User user;
+      user.name = Text(u.attribute("name").value());
+      if (!CUserQueryerXml::IsValidName(user.name)) return Fail(u, "missing or unusable name");
+      if (!ParseInt32(u.attribute("level").value(), user.level)) return Fail(u, "missing or bad level");
+      user.hash = Text(u.attribute("password").value());
+      if (!CPasswordHash::IsHash(user.hash)) return Fail(u, "password must be a password hash (zelkcrypt hash makes one)");
+      if (std::any_of(users_.begin(), users_.end(), [&](const CUserQueryerXml::User& o) { return o.name == user.name; }))
+        return Fail(u, QString("user name %1 given twice").arg(user.name));
+      for (pugi::xml_attribute a : u.attributes()) {
+        const std::string an = a.name();
+        if (an != "name" && an != "level" && an != "password")
+          CLog::Instance()->Info("user store line %d: <User>: unknown attribute %s ignored", TextLineOf(buffer_, u),
+                                 a.name());
+      }
+      users_.push_back(user);
+    }
+    return true;
+  }
+
+  bool Fail(pugi::xml_node at, const QString& what) {
+    if (fault_.isEmpty())
+      fault_ = QString("user store line %1: <%2>: %3").arg(TextLineOf(buffer_, at)).arg(Text(at.name()), what);
+    return false;
+  }
+
   const QByteArray& buffer_;
-  QString text_;
+  UserLimitTable& levels_;
+  std::vector<CUserQueryerXml::User>& users_;
+  QString fault_;
 };
 
 }  // namespace
@@ -48,63 +127,12 @@ int CUserQueryerXml::SetXmlText(const QString& text) {
 
   QByteArray buffer;
   pugi::xml_document doc;
-  if (!xmltext::Parse(text, "user store", buffer, doc)) return 0;
-  Fault fault(buffer);
+  if (!ParseXmlText(text, "user store", buffer, doc)) return 0;
   UserLimitTable levels;
   std::vector<User> users;
-  auto parse = [&]() -> bool {
-    const pugi::xml_node root = doc.document_element();
-    if (std::string(root.name()) != kRoot) return fault.Set(root, QString("the root element must be <%1>").arg(kRoot));
-    for (pugi::xml_node n : root.children()) {
-      if (n.type() != pugi::node_element) continue;
-      const std::string name = n.name();
-      if (name == "Levels") {
-        for (pugi::xml_node l : n.children()) {
-          if (l.type() != pugi::node_element) continue;
-          if (std::string(l.name()) != "Level") return fault.Set(l, "only <Level> belongs in <Levels>");
-          if (static_cast<int>(levels.size()) >= kMaxLevels)
-            return fault.Set(l, QString("more than %1 levels").arg(kMaxLevels));
-          QStringList row;
-          for (pugi::xml_node t : l.children()) {
-            if (t.type() != pugi::node_element) continue;
-            if (std::string(t.name()) != "Text") return fault.Set(t, "only <Text> belongs in <Level>");
-            const QString s = Text(t.child_value());
-            if (s.size() > kMaxTextChars) return fault.Set(t, "text too long");
-            row.append(s);
-          }
-          if (row.isEmpty()) return fault.Set(l, "a level needs a <Text> per language");
-          levels.push_back(row);
-        }
-      } else if (name == "Users") {
-        for (pugi::xml_node u : n.children()) {
-          if (u.type() != pugi::node_element) continue;
-          if (std::string(u.name()) != "User") return fault.Set(u, "only <User> belongs in <Users>");
-          if (static_cast<int>(users.size()) >= kMaxUsers)
-            return fault.Set(u, QString("more than %1 users").arg(kMaxUsers));
-          User user;
-          user.name = Text(u.attribute("name").value());
-          if (!IsValidName(user.name)) return fault.Set(u, "missing or unusable name");
-          if (!xmltext::ParseInt(u.attribute("level").value(), user.level)) return fault.Set(u, "missing or bad level");
-          user.hash = Text(u.attribute("password").value());
-          if (!CPasswordHash::IsHash(user.hash))
-            return fault.Set(u, "password must be a password hash (zelkcrypt hash makes one)");
-          if (std::any_of(users.begin(), users.end(), [&](const User& o) { return o.name == user.name; }))
-            return fault.Set(u, QString("user name %1 given twice").arg(user.name));
-          users.push_back(user);
-        }
-      } else {
-        return fault.Set(n, "unknown element");
-      }
-    }
-    if (levels.empty()) return fault.Set(root, "no <Levels> with at least one <Level>");
-    for (const User& u : users) {
-      if (u.level < 0 || u.level >= static_cast<int>(levels.size()))
-        return fault.Set(root, QString("user %1 has level %2, outside the %3 levels").arg(u.name).arg(u.level).arg(levels.size()));
-    }
-    return true;
-  };
-  if (!parse()) {
-    CLog::Instance()->Error(fault.What() + "; not loaded");
+  StoreReader reader(buffer, levels, users);
+  if (!reader.Read(doc.document_element())) {
+    CLog::Instance()->Error(reader.Fault() + "; not loaded");
     return 0;
   }
   levels_ = std::move(levels);
@@ -208,3 +236,5 @@ int CUserQueryerXml::GetLimitTable(UserLimitTable* table) const {
   *table = levels_;
   return 1;
 }
+
+}  // namespace defstore

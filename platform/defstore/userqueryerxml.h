@@ -1,5 +1,4 @@
-// CUserQueryerXml: the user store as XML (schema in the definition-store
-// schema document, section "User store"):
+// CUserQueryerXml: the user store as XML (SCHEMA.md, section "User store"):
 //
 //   <UserStore version="1">
 //     <Levels>
@@ -14,13 +13,16 @@
 // A store text is taken whole or not at all: any fault (not well-formed, a
 // missing or unknown element, a level outside the table, a duplicate name, a
 // password that is not a hash, too many entries) is logged with its place and
-// leaves the queryer without a store.
+// leaves the queryer without a store. An unknown attribute is logged and
+// passed over.
 #pragma once
 
 #include <QString>
 #include <vector>
 
-#include "userqueryer.h"
+#include "defstore/userqueryer.h"
+
+namespace defstore {
 
 class CUserQueryerXml : public IUserQueryer {
  public:
@@ -30,6 +32,9 @@ class CUserQueryerXml : public IUserQueryer {
   static constexpr int kMaxTextChars = 4096;
 
   CUserQueryerXml() = default;
+
+  // Loads `text` as SetXmlText does.
+  bool Load(const QString& text) { return SetXmlText(text) != 0; }
 
   int SetXmlText(const QString& text) override;
   int GetXmlText(QString& text) const override;
@@ -45,12 +50,14 @@ class CUserQueryerXml : public IUserQueryer {
   // control character, no blank at either end.
   static bool IsValidName(const QString& name);
 
- private:
+  // One user as the store holds it.
   struct User {
     QString name;
     int level = 0;
     QString hash;
   };
+
+ private:
   const User* Find(const QString& name) const;
   User* Find(const QString& name);
 
@@ -58,3 +65,5 @@ class CUserQueryerXml : public IUserQueryer {
   UserLimitTable levels_;
   std::vector<User> users_;
 };
+
+}  // namespace defstore

@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "passwordhash.h"
-#include "storetext.h"
+#include "defstore/passwordhash.h"
+#include "storetext.h"  // cheap hashes for the whole program
 
 namespace {
-
-// Every test of this program hashes with few iterations to stay fast.
-class CheapHashes : public ::testing::Environment {
- public:
-  void SetUp() override { CPasswordHash::SetNewHashIterations(testing_store::kTestIterations); }
-};
-const auto* const kCheapHashes = ::testing::AddGlobalTestEnvironment(new CheapHashes);
 
 // PBKDF2-HMAC-SHA-256 test vectors of RFC 7914 section 11 (first 32 bytes).
 TEST(PasswordHash, KnownAnswersOfRfc7914) {

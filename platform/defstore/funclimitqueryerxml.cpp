@@ -7,6 +7,12 @@
 #include "log/log.h"
 #include "xmltext.h"
 
+IFuncLimitQueryer* IQueryerCreater::CreateFuncLimitQueryer() {
+  return Adopt(std::make_unique<defstore::CFuncLimitQueryerXml>());
+}
+
+namespace defstore {
+
 namespace {
 
 const char* const kRoot = "FuncLimit";
@@ -18,10 +24,10 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
   records_.clear();
   QByteArray buffer;
   pugi::xml_document doc;
-  if (!xmltext::Parse(text, "rights text", buffer, doc)) return 0;
+  if (!ParseXmlText(text, "rights text", buffer, doc)) return 0;
   const pugi::xml_node root = doc.document_element();
   auto fail = [&](pugi::xml_node at, const char* what) {
-    CLog::Instance()->Error("rights text line %d: <%s>: %s; not loaded", xmltext::LineOf(buffer, at), at.name(), what);
+    CLog::Instance()->Error("rights text line %d: <%s>: %s; not loaded", TextLineOf(buffer, at), at.name(), what);
     records_.clear();
     return 0;
   };
@@ -48,10 +54,10 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
         if (std::string(a.name()) == candidate.name) f = &candidate;
       if (!f) {  // not a fault: logged and passed over
         CLog::Instance()->Info("rights text line %d: <Limit>: unknown attribute %s ignored",
-                               xmltext::LineOf(buffer, n), a.name());
+                               TextLineOf(buffer, n), a.name());
         continue;
       }
-      if (!xmltext::ParseInt(a.value(), *f->value)) return fail(n, "a value is not a 32-bit number");
+      if (!ParseInt32(a.value(), *f->value)) return fail(n, "a value is not a 32-bit number");
     }
     for (const Field& f : fields)
       if (f.required && !n.attribute(f.name)) return fail(n, "keyLow and keyHigh are required");
@@ -66,3 +72,5 @@ int CFuncLimitQueryerXml::GetLimitList(std::vector<tagFuncLimitInfo>* list) cons
   *list = records_;
   return 1;
 }
+
+}  // namespace defstore

@@ -1,11 +1,14 @@
-// Store texts for the tests: three levels and users with cheap hashes.
+// Store texts for the user-store tests: three levels and users with cheap
+// hashes. Including this header makes every hash of the test program cheap.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <utility>
 #include <vector>
 
-#include "passwordhash.h"
+#include "defstore/passwordhash.h"
 
 namespace testing_store {
 
@@ -32,6 +35,14 @@ inline QString StoreText(const std::vector<TestUser>& users, int levels = 3) {
              .arg(CPasswordHash::Hash(QString::fromUtf8(u.password), kTestIterations));
   return s + "  </Users>\n</UserStore>\n";
 }
+
+// Every test of a program that includes this header hashes with few
+// iterations to stay fast.
+class CheapHashes : public ::testing::Environment {
+ public:
+  void SetUp() override { CPasswordHash::SetNewHashIterations(kTestIterations); }
+};
+inline ::testing::Environment* const kCheapHashes = ::testing::AddGlobalTestEnvironment(new CheapHashes);
 
 inline std::vector<TestUser> DefaultUsers() {
   return {{"operator", 0, "op"}, {"engineer", 1, "eng"}, {"admin", 2, "adm"}, {"nopass", 1, ""}, {"张工", 1, "密码"}};

@@ -2,6 +2,8 @@
 
 #include "funclimitqueryerxml.h"
 
+using defstore::CFuncLimitQueryerXml;
+
 namespace {
 
 TEST(FuncLimitQueryer, ReadsRecordsInOrderWithDefaults) {

@@ -1,4 +1,4 @@
-#include "passwordhash.h"
+#include "defstore/passwordhash.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

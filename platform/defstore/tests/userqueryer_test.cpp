@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "defstore/funclimitqueryer.h"
 #include "storetext.h"
+#include "testsupport.h"
 #include "userqueryerxml.h"
 
+using defstore::CUserQueryerXml;
 using namespace testing_store;
 
 namespace {
@@ -142,6 +145,36 @@ TEST(UserQueryer, FaultyStoresAreRefusedWhole) {
     EXPECT_EQ(q.Login(&u), 0);
     EXPECT_EQ(q.AddUser("b", "p", 0), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UserQueryerFactory, MadeFromTheTextAndOwnedByTheFactory) {
+  IQueryerCreater factory;
+  EXPECT_EQ(factory.CreateUserQueryer("<UserStore>"), nullptr);
+  IUserQueryer* q = factory.CreateUserQueryer(StoreText(DefaultUsers()));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->Kind(), QueryerKind::User);
+  IFuncLimitQueryer* rights = factory.CreateFuncLimitQueryer();
+  ASSERT_NE(rights, nullptr);
+  EXPECT_EQ(rights->Kind(), QueryerKind::Rights);
+  EXPECT_EQ(factory.QueryerCount(), 2u);
+  q->Release();
+  EXPECT_EQ(factory.QueryerCount(), 1u);
+}
+
+TEST(UserQueryerFactory, AFaultIsLoggedWithItsLine) {
+  testsupport::LogCapture log;
+  IQueryerCreater factory;
+  EXPECT_EQ(factory.CreateUserQueryer("<UserStore>\n  <Levels><Level><Text>a</Text></Level></Levels>\n"
+                                      "  <Users>\n    <User name=\"x\" level=\"0\" password=\"clear\"/>\n"
+                                      "  </Users>\n</UserStore>\n"),
+            nullptr);
+  const QStringList errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("user store line 4: <User>: password must be a password hash")) << errors[0].toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // IUserQueryer: the reader and editor of the user store's text (the XML
-// inside config/UserInfo.txt once it is deciphered). It owns the store's
-// format; its callers never look into the text.
+// inside config/UserInfo.txt once it is deciphered), made from that text by
+// IQueryerCreater::CreateUserQueryer. It owns the store's format; its callers
+// never look into the text (schema: platform/defstore/SCHEMA.md, "User store").
 //
 // Passwords live in the store only as salted hashes (CPasswordHash); the
 // queryer verifies and hashes, and never hands a password or a hash out.
@@ -11,15 +12,16 @@
 #include <QStringList>
 #include <vector>
 
-#include "certificate/userinfo.h"
+#include "defstore/queryercreater.h"
+#include "defstore/userinfo.h"
 
 // The rights table: row r names right level r, column c in language c (the
 // order of the installed languages).
 using UserLimitTable = std::vector<QStringList>;
 
-class IUserQueryer {
+class IUserQueryer : public IQueryer {
  public:
-  virtual ~IUserQueryer() = default;
+  QueryerKind Kind() const override { return QueryerKind::User; }
 
   // Loads a store text; 0 (and nothing loaded) when it is not a valid store.
   virtual int SetXmlText(const QString& text) = 0;
