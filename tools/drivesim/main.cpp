@@ -1,7 +1,13 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
-//   drivesim [--station N] [--fault NAME [COUNT]]
+//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]]
 //
+// --com N names the pty as serial port COMn in config/ports.ini of the
+// program folder while the drive runs (the entry is removed at the end), so
+// the workbench reaches the drive as COMn.
+// The register model comes from the servo sample drive's definitions in the
+// program folder (device/Servo/QS7/...), from another definition FILE, or
+// from the small built-in table.
 // Prints "PTY <path>" once the drive answers on <path>, then takes commands,
 // one per line, from standard input until "quit", end of input followed by
 // SIGINT/SIGTERM, or a signal:
@@ -21,7 +27,10 @@
 #include <cstdio>
 #include <string>
 
+#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "win/paths.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -85,14 +94,40 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
   return true;
 }
 
+
+const char* kUsage = "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]]";
+
+QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
+
+// Loads the model named on the command line, or the servo sample drive's.
+bool LoadModel(CDriveSim& sim, const QString& model) {
+  if (model == "builtin") return true;  // the drive starts with it
+  const QString file = model.isEmpty() ? win::ProgramFolder() + drivesim::kServoDefinition : model;
+  drivesim::CDefinitionModelLoader loader(file, drivesim::kServoFamily);
+  QString error;
+  if (!sim.LoadModel(loader, &error)) {
+    std::fprintf(stderr, "drivesim: %s\n", error.toLocal8Bit().constData());
+    return false;
+  }
+  std::fprintf(stderr, "drivesim: %zu codes from %s\n", sim.Model().CodeCount(), file.toLocal8Bit().constData());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CDriveSim sim;
+  QString model;
+  int com = 0;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     qint64 n = 0;
-    if (arg == "--station" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) {
+    if (arg == "--model" && i + 1 < argc) {
+      model = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--com" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n) && n > 0) {
+      com = static_cast<int>(n);
+      ++i;
+    } else if (arg == "--station" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) {
       sim.Responder().SetStation(static_cast<BYTE>(n));
       ++i;
     } else if (arg == "--fault" && i + 1 < argc) {
@@ -100,10 +135,11 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) line += QString(" ") + argv[++i];
       RunCommand(sim, line);
     } else {
-      std::fprintf(stderr, "usage: drivesim [--station N] [--fault NAME [COUNT]]\n%s\n", kHelp);
+      std::fprintf(stderr, "%s\n%s\n", kUsage, kHelp);
       return 2;
     }
   }
+  if (!LoadModel(sim, model)) return 1;
 
   // Signals arrive through a descriptor, beside standard input.
   sigset_t stopSignals;
@@ -118,6 +154,10 @@ int main(int argc, char** argv) {
   if (!sim.Start(&error)) {
     std::fprintf(stderr, "drivesim: %s\n", error.toLocal8Bit().constData());
     return 1;
+  }
+  const QString comKey = QStringLiteral("COM%1").arg(com);
+  if (com > 0 && !WritePrivateProfileString("Ports", comKey, sim.PtyPath(), PortsFile())) {
+    std::fprintf(stderr, "drivesim: cannot write %s\n", PortsFile().toLocal8Bit().constData());
   }
   Print("PTY " + sim.PtyPath());
 
@@ -141,6 +181,9 @@ int main(int argc, char** argv) {
       line.erase(0, nl + 1);
     }
     if (quit) break;
+  }
+  if (com > 0 && GetPrivateProfileString("Ports", comKey, QString(), PortsFile()) == sim.PtyPath()) {
+    WritePrivateProfileString("Ports", comKey, QString(), PortsFile());
   }
   sim.Stop();
   close(sigfd);

@@ -8,6 +8,7 @@
 #include "linkhub/prtcmodbusrtu.h"
 #include "ptyclient.h"
 #include "win/paths.h"
+#include "win/profile.h"
 
 namespace drivesim {
 namespace {
@@ -74,7 +75,7 @@ TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;
-  p.start(win::ProgramFolder() + "drivesim", {"--station", "1"});
+  p.start(win::ProgramFolder() + "drivesim", {"--model", "builtin", "--station", "1"});
   ASSERT_TRUE(p.waitForStarted(5000));
   ASSERT_TRUE(p.waitForReadyRead(5000));
   const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
@@ -101,6 +102,38 @@ TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
   p.write("quit\n");
   ASSERT_TRUE(p.waitForFinished(5000));
   EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(DriveSimProgram, ServesTheServoDefinitionByDefault) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QProcess p;
+  p.start(win::ProgramFolder() + "drivesim", {"--com", "87"});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForReadyRead(5000));
+  const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
+  ASSERT_TRUE(first.startsWith("PTY /dev/pts/")) << first.toStdString();
+  {
+    PtyClient c(first.mid(4));
+    const Bytes read = WithCrc({1, 0x03, 0x00, 0x1F, 0x00, 0x02});  // H00-31, 32 bits, 8388608
+    ASSERT_TRUE(c.Write(read));
+    EXPECT_EQ(c.Read(9, 2000), WithCrc({1, 0x03, 0x04, 0x00, 0x80, 0x00, 0x00}));
+  }
+  // The serial port map names the pty while the drive runs, and no longer after.
+  EXPECT_EQ(GetPrivateProfileString("Ports", "COM87", "", win::ProgramFolder() + "config/ports.ini"), first.mid(4));
+  p.write("quit\n");
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_TRUE(p.readAllStandardError().contains("codes from"));
+  EXPECT_EQ(GetPrivateProfileString("Ports", "COM87", "", win::ProgramFolder() + "config/ports.ini"), "");
+}
+
+TEST(DriveSimProgram, RefusesAMissingModel) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  QProcess p;
+  p.start(win::ProgramFolder() + "drivesim", {"--model", "/nonexistent.xml"});
+  ASSERT_TRUE(p.waitForFinished(5000));
+  EXPECT_EQ(p.exitCode(), 1);
 }
 
 }  // namespace
