@@ -5,22 +5,13 @@
 #include <chrono>
 
 #include "drivesim/drivesim.h"
-#include "linkhub/prtcmodbusrtu.h"
+#include "simtestsupport.h"
 #include "ptyclient.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
 namespace drivesim {
 namespace {
-
-using Bytes = std::vector<BYTE>;
-
-Bytes WithCrc(Bytes b) {
-  _AppBuf buf;
-  std::copy(b.begin(), b.end(), buf.data);
-  CPrtcBase::AppendCrc(buf, static_cast<int>(b.size()));
-  return Bytes(buf.data, buf.data + buf.length);
-}
 
 const Bytes kRead = WithCrc({1, 0x03, 0x02, 0x03, 0x00, 0x01});   // H02-03
 const Bytes kReply = WithCrc({1, 0x03, 0x02, 0x0B, 0xB8});         // 3000
@@ -71,17 +62,22 @@ TEST(DriveSim, StopEndsALateReplyAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Starts the program and returns the pty path of its first line (empty on failure).
+QString StartProgram(QProcess& p, const QStringList& args) {
+  p.start(win::ProgramFolder() + "drivesim", args);
+  if (!p.waitForStarted(5000) || !p.waitForReadyRead(5000)) return QString();
+  const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
+  return first.startsWith("PTY /dev/pts/") ? first.mid(4) : QString();
+}
+
 TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;
-  p.start(win::ProgramFolder() + "drivesim", {"--model", "builtin", "--station", "1"});
-  ASSERT_TRUE(p.waitForStarted(5000));
-  ASSERT_TRUE(p.waitForReadyRead(5000));
-  const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
-  ASSERT_TRUE(first.startsWith("PTY /dev/pts/")) << first.toStdString();
+  const QString pty = StartProgram(p, {"--model", "builtin", "--station", "1"});
+  ASSERT_FALSE(pty.isEmpty());
   {
-    PtyClient c(first.mid(4));
+    PtyClient c(pty);
     ASSERT_TRUE(c.Write(kRead));
     EXPECT_EQ(c.Read(kReply.size(), 2000), kReply);
 
@@ -108,19 +104,16 @@ TEST(DriveSimProgram, ServesTheServoDefinitionByDefault) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;
-  p.start(win::ProgramFolder() + "drivesim", {"--com", "87"});
-  ASSERT_TRUE(p.waitForStarted(5000));
-  ASSERT_TRUE(p.waitForReadyRead(5000));
-  const QString first = QString::fromLocal8Bit(p.readLine()).trimmed();
-  ASSERT_TRUE(first.startsWith("PTY /dev/pts/")) << first.toStdString();
+  const QString pty = StartProgram(p, {"--com", "87"});
+  ASSERT_FALSE(pty.isEmpty());
   {
-    PtyClient c(first.mid(4));
+    PtyClient c(pty);
     const Bytes read = WithCrc({1, 0x03, 0x00, 0x1F, 0x00, 0x02});  // H00-31, 32 bits, 8388608
     ASSERT_TRUE(c.Write(read));
     EXPECT_EQ(c.Read(9, 2000), WithCrc({1, 0x03, 0x04, 0x00, 0x80, 0x00, 0x00}));
   }
   // The serial port map names the pty while the drive runs, and no longer after.
-  EXPECT_EQ(GetPrivateProfileString("Ports", "COM87", "", win::ProgramFolder() + "config/ports.ini"), first.mid(4));
+  EXPECT_EQ(GetPrivateProfileString("Ports", "COM87", "", win::ProgramFolder() + "config/ports.ini"), pty);
   p.write("quit\n");
   ASSERT_TRUE(p.waitForFinished(5000));
   EXPECT_TRUE(p.readAllStandardError().contains("codes from"));

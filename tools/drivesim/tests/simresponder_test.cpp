@@ -2,19 +2,10 @@
 
 #include "drivesim/simresponder.h"
 #include "drivesim/registermodelloader.h"
-#include "linkhub/prtcmodbusrtu.h"
+#include "simtestsupport.h"
 
 namespace drivesim {
 namespace {
-
-using Bytes = std::vector<BYTE>;
-
-Bytes WithCrc(Bytes b) {
-  _AppBuf buf;
-  std::copy(b.begin(), b.end(), buf.data);
-  CPrtcBase::AppendCrc(buf, static_cast<int>(b.size()));
-  return Bytes(buf.data, buf.data + buf.length);
-}
 
 class Responder : public ::testing::Test {
  protected:
