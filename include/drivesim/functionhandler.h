@@ -21,6 +21,17 @@ class IFunctionHandler {
   // The reply to a CRC-checked request, without CRC (station first); an empty
   // reply sends nothing.
   virtual std::vector<BYTE> Handle(const BYTE* request, int length, CRegisterModel& model) = 0;
+
+  // Whether a request to `station` is for this drive (station `own`); by
+  // default its own station and the broadcast station 0. Frames to a fixed
+  // station (0xAC, 0xF7) override it.
+  virtual bool AcceptsStation(BYTE station, BYTE own) const { return station == own || station == 0; }
+  // Whether the request's CRC holds; by default the CRC of every byte before
+  // the last two, low byte first. Frames whose CRC covers part of the frame
+  // override it.
+  virtual bool CheckCrc(const BYTE* request, int length) const;
+  // The reply's CRC appended to `reply`; by default over the whole reply, low byte first.
+  virtual void AppendCrc(std::vector<BYTE>& reply) const;
 };
 
 // The exception reply {station, function | 0x80, code}.

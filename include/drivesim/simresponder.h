@@ -56,7 +56,7 @@ class CSimResponder {
   // Takes one request from the front of pending_; false when more bytes are needed.
   bool TakeOne(std::vector<tagSimReply>& replies);
   void Answer(const BYTE* request, int length, std::vector<tagSimReply>& replies);
-  tagSimReply ApplyFault(std::vector<BYTE> pdu, BYTE function);
+  tagSimReply ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler);
 
   CRegisterModel& model_;
   std::map<BYTE, std::unique_ptr<IFunctionHandler>> handlers_;

@@ -15,10 +15,6 @@ void PutWord(std::vector<BYTE>& out, WORD v) {
 
 }  // namespace
 
-std::vector<BYTE> ExceptionReply(BYTE station, BYTE function, BYTE code) {
-  return {station, static_cast<BYTE>(function | 0x80), code};
-}
-
 int CReadHoldingHandler::RequestLength(const BYTE*, int) const { return kFixedRequestLen; }
 
 std::vector<BYTE> CReadHoldingHandler::Handle(const BYTE* request, int, CRegisterModel& model) {

@@ -3,26 +3,11 @@
 #include <algorithm>
 
 #include "drivesim/modbushandlers.h"
-#include "portlayer/crc16.h"
 
 namespace drivesim {
 namespace {
 
-constexpr int kCrcLen = 2;
 constexpr int kMinFrameLen = 4;  // station, function, CRC
-
-WORD Crc(const BYTE* data, std::size_t len) { return portlayer::Crc16Modbus(data, len); }
-
-bool CrcMatches(const BYTE* frame, int len) {
-  const WORD c = Crc(frame, static_cast<std::size_t>(len - kCrcLen));
-  return frame[len - 2] == LOBYTE(c) && frame[len - 1] == HIBYTE(c);
-}
-
-void AppendCrc(std::vector<BYTE>& bytes) {
-  const WORD c = Crc(bytes.data(), bytes.size());
-  bytes.push_back(LOBYTE(c));
-  bytes.push_back(HIBYTE(c));
-}
 
 }  // namespace
 
@@ -66,7 +51,7 @@ bool CSimResponder::TakeOne(std::vector<tagSimReply>& replies) {
   }
   const int need = h->second->RequestLength(pending_.data(), have);
   if (need == 0 || (need > 0 && need > have && need <= kMaxRequestBytes)) return false;
-  if (need < kMinFrameLen || need > kMaxRequestBytes || !CrcMatches(pending_.data(), need)) {
+  if (need < kMinFrameLen || need > kMaxRequestBytes || !h->second->CheckCrc(pending_.data(), need)) {
     pending_.clear();  // corrupt: resynchronise on the next request
     ++dropped_;
     return false;
@@ -79,17 +64,19 @@ bool CSimResponder::TakeOne(std::vector<tagSimReply>& replies) {
 
 void CSimResponder::Answer(const BYTE* request, int length, std::vector<tagSimReply>& replies) {
   const BYTE station = request[0];
-  if (station != Station() && station != kBroadcastStation) return;  // another drive's request
+  IFunctionHandler& handler = *handlers_[request[1]];
+  if (!handler.AcceptsStation(station, Station())) return;  // another drive's request
   ++requests_;
-  std::vector<BYTE> pdu = handlers_[request[1]]->Handle(request, length, model_);
+  std::vector<BYTE> pdu = handler.Handle(request, length, model_);
   if (station == kBroadcastStation || pdu.empty()) return;
-  tagSimReply reply = ApplyFault(std::move(pdu), request[1]);
+  tagSimReply reply = ApplyFault(std::move(pdu), handler);
   if (reply.bytes.empty()) return;
   ++replies_;
   replies.push_back(std::move(reply));
 }
 
-tagSimReply CSimResponder::ApplyFault(std::vector<BYTE> pdu, BYTE function) {
+tagSimReply CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler) {
+  const BYTE function = handler.FunctionCode();
   tagSimReply reply;
   switch (faults_.Take()) {
     case SimFault::None:
@@ -106,19 +93,19 @@ tagSimReply CSimResponder::ApplyFault(std::vector<BYTE> pdu, BYTE function) {
       reply.delayMs = std::max(0, faults_.LateMs());
       break;
     case SimFault::BadCrc:
-      AppendCrc(pdu);
+      handler.AppendCrc(pdu);
       pdu.back() ^= 0xFF;
       reply.bytes = std::move(pdu);
       return reply;
     case SimFault::ShortReply: {
-      AppendCrc(pdu);
+      handler.AppendCrc(pdu);
       const auto cut = static_cast<std::size_t>(std::clamp(faults_.ShortBy(), 0, static_cast<int>(pdu.size()) - 1));
       pdu.resize(pdu.size() - cut);
       reply.bytes = std::move(pdu);
       return reply;
     }
   }
-  AppendCrc(pdu);
+  handler.AppendCrc(pdu);
   reply.bytes = std::move(pdu);
   return reply;
 }

@@ -135,6 +135,34 @@ TEST_F(Responder, FaultsShapeTheReply) {
   EXPECT_EQ(One(request), normal);
 }
 
+// A frame to a fixed station whose CRC covers only its head, as the maker's
+// frames have them: the handler hooks let a new function code say so.
+class HeadCrcHandler : public IFunctionHandler {
+ public:
+  BYTE FunctionCode() const override { return 0x46; }
+  int RequestLength(const BYTE*, int) const override { return 12; }
+  bool AcceptsStation(BYTE station, BYTE) const override { return station == 0xF7; }
+  bool CheckCrc(const BYTE* request, int length) const override {
+    const Bytes head = WithCrc(Bytes(request, request + 4));
+    return request[length - 2] == head[4] && request[length - 1] == head[5];
+  }
+  std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override {
+    return std::vector<BYTE>(request, request + 6);
+  }
+};
+
+TEST_F(Responder, HandlersDecideStationAndCrc) {
+  responder.AddHandler(std::make_unique<HeadCrcHandler>());
+  Bytes frame = WithCrc({0xF7, 0x46, 0x00, 0x80});
+  const Bytes crc(frame.end() - 2, frame.end());
+  frame.resize(4);
+  frame.insert(frame.end(), {1, 2, 3, 4, 5, 6});
+  frame.insert(frame.end(), crc.begin(), crc.end());  // CRC of the first 4 bytes at the end
+  EXPECT_EQ(One(frame), WithCrc({0xF7, 0x46, 0x00, 0x80, 1, 2}));
+  frame[0] = 1;  // our own station is not this frame's
+  EXPECT_TRUE(Feed(frame).empty());
+}
+
 TEST(SimFault, NamesRoundTrip) {
   for (const QString& name : FaultNames()) {
     SimFault f;
