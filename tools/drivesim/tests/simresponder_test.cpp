@@ -153,14 +153,17 @@ class HeadCrcHandler : public IFunctionHandler {
 
 TEST_F(Responder, HandlersDecideStationAndCrc) {
   responder.AddHandler(std::make_unique<HeadCrcHandler>());
-  Bytes frame = WithCrc({0xF7, 0x46, 0x00, 0x80});
-  const Bytes crc(frame.end() - 2, frame.end());
-  frame.resize(4);
-  frame.insert(frame.end(), {1, 2, 3, 4, 5, 6});
-  frame.insert(frame.end(), crc.begin(), crc.end());  // CRC of the first 4 bytes at the end
-  EXPECT_EQ(One(frame), WithCrc({0xF7, 0x46, 0x00, 0x80, 1, 2}));
-  frame[0] = 1;  // our own station is not this frame's
-  EXPECT_TRUE(Feed(frame).empty());
+  auto frameTo = [](BYTE station) {
+    Bytes frame = WithCrc({station, 0x46, 0x00, 0x80});
+    const Bytes crc(frame.end() - 2, frame.end());
+    frame.resize(4);
+    frame.insert(frame.end(), {1, 2, 3, 4, 5, 6});
+    frame.insert(frame.end(), crc.begin(), crc.end());  // CRC of the first 4 bytes at the end
+    return frame;
+  };
+  EXPECT_EQ(One(frameTo(0xF7)), WithCrc({0xF7, 0x46, 0x00, 0x80, 1, 2}));
+  EXPECT_TRUE(Feed(frameTo(1)).empty());  // our own station is not this frame's
+  EXPECT_EQ(responder.Dropped(), 0u);     // ignored, not dropped as corrupt
 }
 
 TEST(SimFault, NamesRoundTrip) {
