@@ -51,37 +51,11 @@ int CFunCodeManage::Load(const QString& definitionPath, const QString& languageF
                          int loadArg) {
   definitionPath_ = definitionPath;
   languageFile_ = languageFile;
-  const QString base = definitionfiles::Base(definitionPath);
-
-  // Main definition file and its language file: both are needed.
-  IFunParamCatalog* q = OpenQueryer(definitionPath);
-  if (!q) {
-    CLog::Instance()->Error("parameter definitions %s cannot be read; the parameter set is empty",
-                            qUtf8Printable(definitionPath));
-    return 0;
-  }
+  level_ = level;
   std::vector<tagFCodeGroup> groups;
-  int ok = q->GetFunCodeGroups(&groups, level);
-  q->Release();
-  if (!ok) return 0;  // the fault is logged by the reader
-  if (languageFile.isEmpty()) {
-    CLog::Instance()->Error("parameter definitions %s: no language chosen; the parameter set is empty",
-                            qUtf8Printable(definitionPath));
-    return 0;
-  }
-  const QString languagePath = base + "_" + languageFile;
-  q = OpenQueryer(languagePath);
-  if (!q) {
-    CLog::Instance()->Error("parameter texts %s cannot be read; the parameter set is empty",
-                            qUtf8Printable(languagePath));
-    return 0;
-  }
-  ok = q->GetLanguageTexts(&groups);
-  q->Release();
-  if (!ok) return 0;
-  groups_ = std::move(groups);
-
-  BuildCodes();
+  if (!ReadDefinitions(languageFile, groups)) return 0;
+  BuildCodes(groups);
+  const QString base = definitionfiles::Base(definitionPath);
   LinkLimits();
   ReadSpecial(base);
   ReadSpecialTexts(base);
@@ -94,20 +68,48 @@ int CFunCodeManage::Load(const QString& definitionPath, const QString& languageF
   return 1;
 }
 
-void CFunCodeManage::BuildCodes() {
+// The main definition file and its language file: both are needed.
+int CFunCodeManage::ReadDefinitions(const QString& languageFile, std::vector<tagFCodeGroup>& groups) {
+  IFunParamCatalog* q = OpenQueryer(definitionPath_);
+  if (!q) {
+    CLog::Instance()->Error("parameter definitions %s cannot be read; the parameter set is empty",
+                            qUtf8Printable(definitionPath_));
+    return 0;
+  }
+  int ok = q->GetFunCodeGroups(&groups, level_);
+  q->Release();
+  if (!ok) return 0;  // the fault is logged by the reader
+  if (languageFile.isEmpty()) {
+    CLog::Instance()->Error("parameter definitions %s: no language chosen; the parameter set is empty",
+                            qUtf8Printable(definitionPath_));
+    return 0;
+  }
+  const QString languagePath = definitionfiles::Base(definitionPath_) + "_" + languageFile;
+  q = OpenQueryer(languagePath);
+  if (!q) {
+    CLog::Instance()->Error("parameter texts %s cannot be read; the parameter set is empty",
+                            qUtf8Printable(languagePath));
+    return 0;
+  }
+  ok = q->GetLanguageTexts(&groups);
+  q->Release();
+  return ok;
+}
+
+void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
   const AttributeTexts texts;
   size_t total = 0;
-  for (const tagFCodeGroup& g : groups_) total += g.codes.size();
+  for (const tagFCodeGroup& g : groups) total += g.codes.size();
   codes_.reserve(total);
-  pool_.reserve(pool_.size() + total);
-  for (const tagFCodeGroup& g : groups_) {
-    for (const tagFCodeDefine& d : g.codes) {
-      auto c = std::make_unique<CFunCode>();
-      c->number = d.number;
-      c->name = d.name;
-      c->groupNumber = d.groupNumber;
-      c->groupName = d.groupName;
-      c->remark = d.remark;
+  defined_ = std::make_unique<CFunCode[]>(total);  // one allocation for all; addresses never move
+  CFunCode* c = defined_.get();
+  for (tagFCodeGroup& g : groups) {
+    for (tagFCodeDefine& d : g.codes) {
+      c->number = std::move(d.number);
+      c->name = std::move(d.name);
+      c->groupNumber = std::move(d.groupNumber);
+      c->groupName = std::move(d.groupName);
+      c->remark = std::move(d.remark);
       c->signedFlag = d.signedFlag;
       c->changeAttr = d.changeAttr;
       c->attribute = d.attribute;
@@ -117,43 +119,34 @@ void CFunCodeManage::BuildCodes() {
       c->regAddr = d.regAddr;
       c->minimum = d.minimum;
       c->maximum = d.maximum;
-      c->minCodeNumber = d.minCodeNumber;
-      c->maxCodeNumber = d.maxCodeNumber;
-      c->rangeText = d.rangeText;
+      c->minCodeNumber = std::move(d.minCodeNumber);
+      c->maxCodeNumber = std::move(d.maxCodeNumber);
+      c->rangeText = std::move(d.rangeText);
       c->defaultValue = d.defaultValue;
-      c->defaultText = d.defaultText;
+      c->defaultText = std::move(d.defaultText);
       c->decimals = d.decimals;
       c->displayType = d.displayType;
-      c->unit = d.unit;
+      c->unit = std::move(d.unit);
       c->noticeFlag = d.noticeFlag;
       c->radixKind = d.radixKind;
       c->parseKind = d.parseKind;
       c->accessLevel = d.accessLevel;
       c->axisOffset = g.axisOffset;
       c->groupValue = g.groupValue;
-      c->axisViewNumber = c->GetShaftViewFunCodeNum();
-      c->axisViewGroupNumber = c->GetShaftViewGroupNum();
-      c->options = d.options;
+      c->axisViewNumber = g.axisOffset ? c->GetShaftViewFunCodeNum() : c->number;
+      c->axisViewGroupNumber = g.axisOffset ? c->GetShaftViewGroupNum() : c->groupNumber;
+      c->options = std::move(d.options);
       long long v = std::max(d.defaultValue, d.minimum);
       if (v < 0 && d.signedFlag && d.width != kWideWidth) v += kWordSpan;
       c->curValue = c->amendValue = static_cast<unsigned>(v);
-      codes_.push_back(Keep(std::move(c)));
+      codes_.push_back(c++);
     }
   }
   codeCount_ = static_cast<int>(codes_.size());
   RebuildIndex();
 }
 
-void CFunCodeManage::RebuildIndex() {
-  byNumber_.clear();
-  byAddress_.clear();
-  byNumber_.reserve(static_cast<qsizetype>(codes_.size()));
-  byAddress_.reserve(codes_.size());
-  for (CFunCode* c : codes_) {
-    if (!byNumber_.contains(c->number)) byNumber_.insert(c->number, c);  // the first code of a number wins
-    byAddress_.emplace(c->regAddr, c);   // likewise of an address
-  }
-}
+void CFunCodeManage::RebuildIndex() { index_.Build(codes_); }
 
 void CFunCodeManage::LinkLimits() {
   for (CFunCode* c : codes_) {
@@ -162,12 +155,8 @@ void CFunCodeManage::LinkLimits() {
   }
 }
 
-CFunCode* CFunCodeManage::FindByNumber(const QString& number) const { return byNumber_.value(number, nullptr); }
-
-CFunCode* CFunCodeManage::FindByAddress(unsigned address) const {
-  const auto it = byAddress_.find(address);
-  return it == byAddress_.end() ? nullptr : it->second;
-}
+CFunCode* CFunCodeManage::FindByNumber(const QString& number) const { return index_.ByNumber(number); }
+CFunCode* CFunCodeManage::FindByAddress(unsigned address) const { return index_.ByAddress(address); }
 
 CFunCode* CFunCodeManage::CreateByAddress(unsigned address, unsigned width) {
   if (CFunCode* c = FindByAddress(address)) return c;
@@ -228,25 +217,23 @@ void CFunCodeManage::ModifyFunCodeAttri() {
 
 int CFunCodeManage::ChangeLanguage(const QString& languageFile) {
   languageFile_ = languageFile;
-  const QString base = definitionfiles::Base(definitionPath_);
-  if (!languageFile.isEmpty()) {
-    if (IFunParamCatalog* q = OpenQueryer(base + "_" + languageFile)) {
-      q->GetLanguageTexts(&groups_);
-      q->Release();
-    }
+  // The definitions are read again in the new language and their texts given
+  // to the codes by position; when they cannot be read the codes keep theirs.
+  std::vector<tagFCodeGroup> groups;
+  if (!languageFile.isEmpty() && ReadDefinitions(languageFile, groups)) {
+    size_t pos = 0;
+    for (tagFCodeGroup& g : groups)
+      for (tagFCodeDefine& d : g.codes) {
+        if (pos >= codes_.size()) break;  // a shortened code list keeps what it has
+        CFunCode* c = codes_[pos++];
+        c->name = std::move(d.name);
+        c->groupName = std::move(d.groupName);
+        c->remark = std::move(d.remark);
+        c->options = std::move(d.options);
+      }
   }
-  size_t pos = 0;
-  for (const tagFCodeGroup& g : groups_)
-    for (const tagFCodeDefine& d : g.codes) {
-      if (pos >= codes_.size()) break;  // a shortened code list keeps what it has
-      CFunCode* c = codes_[pos++];
-      c->name = d.name;
-      c->groupName = d.groupName;
-      c->remark = d.remark;
-      c->options = d.options;
-    }
   if (languageFile.isEmpty()) return 0;
-  IFunParamCatalog* q = OpenQueryer(base + "_SPECIAL_" + languageFile);
+  IFunParamCatalog* q = OpenQueryer(definitionfiles::Base(definitionPath_) + "_SPECIAL_" + languageFile);
   if (!q) return 0;
   q->GetOscParTexts(&osc_);
   q->GetMonitorControlTexts(&monitor_);

@@ -14,13 +14,12 @@
 // CFunCode pointer in the lists points into that pool.
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "codeindex.h"
 #include "defstore/queryercreater.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/paramrecords.h"
@@ -61,7 +60,8 @@ class CFunCodeManage {
   friend class CFunCodeInterface;
 
   // Load steps.
-  void BuildCodes();
+  void BuildCodes(std::vector<tagFCodeGroup>& groups);
+  int ReadDefinitions(const QString& languageFile, std::vector<tagFCodeGroup>& groups);
   void LinkLimits();
   void ReadSpecial(const QString& base);
   void ReadSpecialTexts(const QString& base);
@@ -78,11 +78,12 @@ class CFunCodeManage {
   QString definitionPath_;
   QString languageFile_;
   int codeCount_ = 0;
+  EnumFCLimitType level_ = FCLimitAll;
   std::unique_ptr<IQueryerCreater> factory_;
-  std::vector<tagFCodeGroup> groups_;
 
   std::vector<CFunCode*> codes_;                  // definition order
-  std::vector<std::unique_ptr<CFunCode>> pool_;   // every code the set made
+  std::unique_ptr<CFunCode[]> defined_;           // the defined codes, made in one block
+  std::vector<std::unique_ptr<CFunCode>> pool_;   // every other code the set made
   std::vector<CFunCode*> diTerms_;                // display type 5
   std::vector<CFunCode*> doTerms_;                // display type 7
   std::vector<CFunCode*> di2Terms_;               // display type 6
@@ -111,6 +112,5 @@ class CFunCodeManage {
   int tuneToStop_ = 0;
   int tuneToError_ = 0;
 
-  QHash<QString, CFunCode*> byNumber_;            // first code of each number
-  std::unordered_map<unsigned, CFunCode*> byAddress_;  // first code of each address
+  CCodeIndex index_;                              // by number and by address over codes_
 };

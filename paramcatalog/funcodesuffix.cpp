@@ -4,7 +4,10 @@
 // selector links ("_DYNAMIC.xml"), PDO maps ("_DPFuntion.xml") and
 // industry applications ("_APP.xml"). A missing suffix file leaves its lists
 // empty.
+#include <unordered_map>
+
 #include "defstore/funparamcatalog.h"
+#include "defstore/texthash.h"
 #include "funcodemanage.h"
 #include "numtext.h"
 
@@ -60,13 +63,19 @@ void CFunCodeManage::LinkSpecial() {
     }
   }
   // 2, 3. Terminal-state entries and oscilloscope channels take the LAST code of their number.
-  QHash<QString, CFunCode*> last;
-  last.reserve(static_cast<qsizetype>(codes_.size()));
-  for (CFunCode* c : codes_) last.insert(c->number, c);
-  for (tagTermsStatusFCode& t : termsStatus_) t.code = last.value(t.number, nullptr);
-  for (tagTermsStatusFCode& t : termsFunStatus_) t.code = last.value(t.number, nullptr);
+  std::unordered_map<QString, CFunCode*, TextHash> last;
+  if (!termsStatus_.empty() || !termsFunStatus_.empty() || !osc_.channels.empty()) {
+    last.reserve(codes_.size());
+    for (CFunCode* c : codes_) last[c->number] = c;
+  }
+  auto lastOf = [&last](const QString& number) {
+    const auto it = last.find(number);
+    return it == last.end() ? nullptr : it->second;
+  };
+  for (tagTermsStatusFCode& t : termsStatus_) t.code = lastOf(t.number);
+  for (tagTermsStatusFCode& t : termsFunStatus_) t.code = lastOf(t.number);
   for (tagChannelPar& ch : osc_.channels)
-    if (!ch.number.isEmpty()) ch.code = last.value(ch.number, nullptr);
+    if (!ch.number.isEmpty()) ch.code = lastOf(ch.number);
   // 4. Codes of the monitor control entries the definition names.
   if (monitor_.statusWord.present)
     monitor_.statusWord.code = Keep(Bare(monitor_.statusWord.number, monitor_.statusWord.regAddr));
@@ -144,20 +153,21 @@ void CFunCodeManage::ReadDynamic(const QString& base, int loadArg) {
   // link's selector; every link before that one gives the code to its first
   // entry of that number. Equivalent to walking every code against every
   // link in order, with the lookups indexed.
-  QHash<QString, qsizetype> firstSelectorLink;
-  std::vector<QHash<QString, tagAffectFCode*>> firstEntry(links_.size());
+  std::unordered_map<QString, qsizetype, TextHash> firstSelectorLink;
+  std::vector<std::unordered_map<QString, tagAffectFCode*, TextHash>> firstEntry(links_.size());
   for (size_t l = 0; l < links_.size(); ++l) {
-    if (!firstSelectorLink.contains(links_[l].selectorNumber))
-      firstSelectorLink.insert(links_[l].selectorNumber, static_cast<qsizetype>(l));
-    for (tagAffectFCode& e : links_[l].entries)
-      if (!firstEntry[l].contains(e.number)) firstEntry[l].insert(e.number, &e);
+    firstSelectorLink.emplace(links_[l].selectorNumber, static_cast<qsizetype>(l));  // the first link wins
+    for (tagAffectFCode& e : links_[l].entries) firstEntry[l].emplace(e.number, &e);
   }
   if (!links_.empty()) {
     const qsizetype none = static_cast<qsizetype>(links_.size());
     for (CFunCode* c : codes_) {
-      const qsizetype s = firstSelectorLink.value(c->number, none);
-      for (qsizetype l = 0; l < s; ++l)
-        if (tagAffectFCode* e = firstEntry[static_cast<size_t>(l)].value(c->number, nullptr)) e->code = c;
+      const auto sel = firstSelectorLink.find(c->number);
+      const qsizetype s = sel == firstSelectorLink.end() ? none : sel->second;
+      for (qsizetype l = 0; l < s; ++l) {
+        const auto& entries = firstEntry[static_cast<size_t>(l)];
+        if (const auto e = entries.find(c->number); e != entries.end()) e->second->code = c;
+      }
       if (s < none) {
         tagVariableFCode& link = links_[static_cast<size_t>(s)];
         link.selector = c;

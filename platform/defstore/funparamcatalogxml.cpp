@@ -2,10 +2,11 @@
 // language file.
 #include "funparamcatalogxml.h"
 
-#include <QHash>
+#include <unordered_map>
 #include <climits>
 #include <cstring>
 
+#include "defstore/texthash.h"
 #include "log/log.h"
 
 IFunParamCatalog* IQueryerCreater::CreateFunParamCatalog(const QString& path) {
@@ -22,13 +23,12 @@ constexpr int kWidth16 = 16;
 constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // One <Code> of the main file.
 void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   bool hasMax = false;
   bool hasDefault = false;
-  for (pugi::xml_attribute a : c.attributes()) {
+  for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
     const char* n = a.name();
     switch (n[0]) {
       case 'a':
@@ -43,7 +43,7 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
         if (Is(n, "decimals")) { rd.Int(c, a, d.decimals); continue; }
         if (Is(n, "default")) {
           hasDefault = true;
-          rd.Text(c, a, d.defaultText);
+          rd.SharedText(c, a, d.defaultText);
           if (d.defaultText != "-") rd.Int(c, a, d.defaultValue);
           continue;
         }
@@ -67,14 +67,14 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
         break;
       case 'r':
         if (Is(n, "radix")) { rd.Int(c, a, d.radixKind); continue; }
-        if (Is(n, "range")) { rd.Text(c, a, d.rangeText); continue; }
+        if (Is(n, "range")) { rd.SharedText(c, a, d.rangeText); continue; }
         if (Is(n, "remark")) { rd.Text(c, a, d.remark); continue; }
         break;
       case 's':
         if (Is(n, "signed")) { rd.Int(c, a, d.signedFlag); continue; }
         break;
       case 'u':
-        if (Is(n, "unit")) { rd.Text(c, a, d.unit); continue; }
+        if (Is(n, "unit")) { rd.SharedText(c, a, d.unit); continue; }
         break;
       case 'w':
         if (Is(n, "width")) { rd.Int(c, a, d.width); continue; }
@@ -94,12 +94,83 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   ReadOptions(rd, c, d.options, 1);
 }
 
-// Language texts of one option list, matched by value.
-void ApplyOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
-                      int depth) {
-  for (pugi::xml_node o : parent.children("Option")) {
+// Texts of a language file waiting to be applied: nothing changes until the
+// whole file has been read without a fault.
+class TextPlan {
+ public:
+  // A text of one code (a name, a remark).
+  void Add(QString* target, const char* utf8) { items_.push_back({target, utf8, false}); }
+  // A text that many codes may repeat (an option text): converted once per file.
+  void AddShared(QString* target, const char* utf8) { items_.push_back({target, utf8, true}); }
+  void Reserve(size_t n) { items_.reserve(n); }
+  void Apply(CTextPool& pool) const {
+    const char* last = nullptr;
+    QString text;
+    for (const Item& i : items_) {
+      if (i.shared) {
+        *i.target = pool.Get(i.text);
+        continue;
+      }
+      if (i.text != last) {  // one text for many targets in a row (a group name) is converted once
+        text = QString::fromUtf8(i.text);
+        last = i.text;
+      }
+      *i.target = text;
+    }
+  }
+
+ private:
+  struct Item {
+    QString* target;
+    const char* text;
+    bool shared;
+  };
+  std::vector<Item> items_;
+};
+
+std::u16string_view View(const QString& s) { return TextView(s); }
+
+// A code number of the file as UTF-16 for lookups: ASCII (every number in
+// practice) without an allocation, anything else through a QString.
+class NumberKey {
+ public:
+  explicit NumberKey(const char* utf8) {
+    size_t n = 0;
+    for (; utf8[n]; ++n) {
+      if (n == kInline || static_cast<unsigned char>(utf8[n]) >= 0x80) {
+        other_ = QString::fromUtf8(utf8);
+        view_ = defstore::View(other_);
+        return;
+      }
+      inline_[n] = static_cast<char16_t>(utf8[n]);
+    }
+    view_ = std::u16string_view(inline_, n);
+  }
+  std::u16string_view View() const { return view_; }
+
+ private:
+  static constexpr size_t kInline = 32;
+  char16_t inline_[kInline];
+  QString other_;
+  std::u16string_view view_;
+};
+
+// Plans the texts of one option list, matched by value, level by level.
+void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
+                     int depth, TextPlan& plan) {
+  for (pugi::xml_node o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
     int value = 0;
-    rd.RequiredInt(o, "value", value);
+    bool hasValue = false;
+    const char* text = nullptr;
+    for (pugi::xml_attribute a = o.first_attribute(); a; a = a.next_attribute()) {
+      if (Is(a.name(), "value")) {
+        rd.Int(o, a, value);
+        hasValue = true;
+      } else if (Is(a.name(), "text")) {
+        text = rd.TextRef(o, a);
+      }
+    }
+    if (!hasValue) rd.Fail(o, "attribute value is missing");
     if (!rd.Ok()) return;
     tagParamOption* target = nullptr;
     for (tagParamOption& p : options)
@@ -112,26 +183,42 @@ void ApplyOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagPara
                               qUtf8Printable(code), value);
       continue;
     }
-    rd.Text(o, "text", target->text);
-    if (depth < kMaxOptionDepth) ApplyOptionTexts(rd, o, target->subOptions, code, depth + 1);
+    if (text) plan.AddShared(&target->text, text);
+    if (depth < kMaxOptionDepth && o.first_child()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
   }
 }
 
 }  // namespace
 
 void ReadOptions(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& out, int depth) {
+  pugi::xml_node first = FirstNamed(parent, "Option");
+  if (!first) return;
+  if (depth > kMaxOptionDepth) {
+    rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
+    return;
+  }
+  constexpr size_t kUsualOptions = 8;  // one allocation for most lists
+  out.reserve(out.size() + kUsualOptions);
   int count = 0;
-  for (pugi::xml_node o : parent.children("Option")) {
-    if (depth > kMaxOptionDepth) {
-      rd.Fail(o, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
-      return;
-    }
+  for (pugi::xml_node o = first; o; o = AfterNamed(o, "Option")) {
     if (!rd.Count(o, count)) return;
     tagParamOption opt;
-    rd.RequiredInt(o, "value", opt.value);
-    rd.Int(o, "kind", opt.kind);
-    rd.Text(o, "text", opt.text);
-    ReadOptions(rd, o, opt.subOptions, depth + 1);
+    bool hasValue = false;
+    for (pugi::xml_attribute a = o.first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
+      if (Is(name, "value")) {
+        rd.Int(o, a, opt.value);
+        hasValue = true;
+      } else if (Is(name, "kind")) {
+        rd.Int(o, a, opt.kind);
+      } else if (Is(name, "text")) {
+        rd.SharedText(o, a, opt.text);
+      } else {
+        rd.Unknown(o, a);
+      }
+    }
+    if (!hasValue) rd.Fail(o, "attribute value is missing");
+    if (o.first_child()) ReadOptions(rd, o, opt.subOptions, depth + 1);
     if (!rd.Ok()) return;
     out.push_back(std::move(opt));
   }
@@ -144,14 +231,14 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
   if (rd.ExpectRoot(kRootMain)) {
     int groupCount = 0;
     int codeCount = 0;
-    for (pugi::xml_node g : file_.Root().children("Group")) {
+    for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
       if (!rd.Count(g, groupCount)) break;
       tagFCodeGroup group;
       QString groupNumber;
       rd.RequiredText(g, "number", groupNumber);
       rd.Int(g, "value", group.groupValue);
       rd.Int(g, "axisOffset", group.axisOffset);
-      for (pugi::xml_node c : g.children("Code")) {
+      for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
         tagFCodeDefine d;
         d.groupNumber = groupNumber;
@@ -179,50 +266,92 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     rd.Report("no text of the file is used");
     return 0;
   }
-  // Work on a copy so that a fault half-way leaves the caller's texts as they were.
-  std::vector<tagFCodeGroup> work = *groups;
-  QHash<QString, std::vector<tagFCodeDefine*>> byNumber;
-  QHash<QString, std::vector<tagFCodeDefine*>> byGroup;
-  for (tagFCodeGroup& g : work)
-    for (tagFCodeDefine& d : g.codes) {
-      byNumber[d.number].push_back(&d);
-      byGroup[d.groupNumber].push_back(&d);
-    }
+  // The records in definition order, and for each the language entry it takes its texts from.
+  struct Source {
+    pugi::xml_node node;
+    const char* name = nullptr;
+    const char* remark = nullptr;
+  };
+  std::vector<tagFCodeDefine*> records;
+  std::unordered_map<QString, std::vector<tagFCodeGroup*>, TextHash> groupsByNumber;
+  for (tagFCodeGroup& g : *groups) {
+    if (!g.codes.empty()) groupsByNumber[g.codes.front().groupNumber].push_back(&g);
+    for (tagFCodeDefine& d : g.codes) records.push_back(&d);
+  }
+  std::vector<Source> sources(records.size());
+  // Language files list their codes in definition order: each entry is first
+  // tried against the record after the last one matched; the index of first
+  // records by number is built only when that fails.
+  std::unordered_map<std::u16string_view, size_t, TextHash> firstRecord;
+  auto indexRecords = [&] {
+    if (!firstRecord.empty()) return;
+    firstRecord.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) firstRecord.emplace(View(records[i]->number), i);
+  };
+  size_t cursor = 0;
+  TextPlan plan;
+  plan.Reserve(records.size() * 4);  // name, group name and a few option texts a code
   int groupCount = 0;
   int codeCount = 0;
-  for (pugi::xml_node g : file_.Root().children("Group")) {
+  for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
     if (!rd.Count(g, groupCount)) break;
     QString number;
     rd.RequiredText(g, "number", number);
-    if (const pugi::xml_attribute nameAttr = g.attribute("name")) {
-      QString name;
-      rd.Text(g, nameAttr, name);
-      for (tagFCodeDefine* d : byGroup.value(number)) d->groupName = name;
-    }
-    for (pugi::xml_node c : g.children("Code")) {
+    if (const char* name = rd.TextRef(g, g.attribute("name")))
+      if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
+        for (tagFCodeGroup* group : it->second)
+          for (tagFCodeDefine& d : group->codes) plan.Add(&d.groupName, name);
+    for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
       if (!rd.Count(c, codeCount)) break;
-      QString codeNumber;
-      rd.RequiredText(c, "number", codeNumber);
+      Source src{c};
+      const char* codeNumber = nullptr;
+      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        if (Is(a.name(), "number")) codeNumber = rd.TextRef(c, a);
+        else if (Is(a.name(), "name")) src.name = rd.TextRef(c, a);
+        else if (Is(a.name(), "remark")) src.remark = rd.TextRef(c, a);
+      }
+      if (!codeNumber || !*codeNumber) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;
-      const auto it = byNumber.constFind(codeNumber);
-      if (it == byNumber.constEnd()) {
-        CLog::Instance()->Debug("%s: no code %s in the definition; its texts are not used",
-                                qUtf8Printable(file_.Path()), qUtf8Printable(codeNumber));
-        continue;
+      const NumberKey key(codeNumber);
+      size_t k = cursor;
+      if (k >= records.size() || View(records[k]->number) != key.View()) {
+        indexRecords();
+        const auto it = firstRecord.find(key.View());
+        if (it == firstRecord.end()) {
+          CLog::Instance()->Debug("%s: no code %s in the definition; its texts are not used",
+                                  qUtf8Printable(file_.Path()), codeNumber);
+          continue;
+        }
+        k = it->second;
       }
-      for (tagFCodeDefine* d : *it) {
-        rd.Text(c, "name", d->name);
-        rd.Text(c, "remark", d->remark);
-        ApplyOptionTexts(rd, c, d->options, codeNumber, 1);
-      }
+      if (!sources[k].node) sources[k] = src;
+      cursor = k + 1;
     }
     if (!rd.Ok()) break;
+  }
+  // A code the language file does not name itself takes the texts of the
+  // first entry for its number (a number defined twice, named once).
+  std::unordered_map<std::u16string_view, size_t, TextHash> named;
+  for (size_t i = 0; rd.Ok() && i < records.size(); ++i) {
+    if (sources[i].node) continue;
+    if (named.empty())
+      for (size_t j = 0; j < records.size(); ++j)
+        if (sources[j].node) named.emplace(View(records[j]->number), j);
+    if (const auto it = named.find(View(records[i]->number)); it != named.end()) sources[i] = sources[it->second];
+  }
+  for (size_t i = 0; rd.Ok() && i < records.size(); ++i) {
+    const Source& src = sources[i];
+    if (!src.node) continue;
+    tagFCodeDefine* d = records[i];
+    if (src.name) plan.Add(&d->name, src.name);
+    if (src.remark) plan.Add(&d->remark, src.remark);
+    PlanOptionTexts(rd, src.node, d->options, d->number, 1, plan);
   }
   if (!rd.Ok()) {
     rd.Report("no text of the file is used");
     return 0;
   }
-  *groups = std::move(work);
+  plan.Apply(rd.Pool());
   return 1;
 }
 

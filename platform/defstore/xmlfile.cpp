@@ -65,6 +65,16 @@ int CXmlFile::LineOf(pugi::xml_node node) const {
 
 // ---- CXmlReader ---------------------------------------------------------------
 
+namespace {
+
+// More than kMaxTextChars characters (at most four UTF-8 bytes each) without reading past them.
+bool TooLong(const char* s) {
+  constexpr size_t kMaxBytes = static_cast<size_t>(kMaxTextChars) * 4;
+  return ::strnlen(s, kMaxBytes + 1) > kMaxBytes;
+}
+
+}  // namespace
+
 QString CXmlReader::Where(pugi::xml_node n) const {
   QString s = QString("%1:%2: <%3").arg(file_.Path()).arg(file_.LineOf(n)).arg(QString::fromUtf8(n.name()));
   if (const pugi::xml_attribute a = n.attribute("number")) s += QString(" number=\"%1\"").arg(QString::fromUtf8(a.value()));
@@ -84,6 +94,16 @@ void CXmlReader::Unknown(pugi::xml_node n, pugi::xml_attribute a) const {
 }
 
 bool ParseInt64(const char* s, long long& out) {
+  // The usual case first: a short unsigned decimal.
+  {
+    long long v = 0;
+    int n = 0;
+    for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+    if (n > 0 && s[n] == '\0') {
+      out = v;
+      return true;
+    }
+  }
   while (*s == ' ' || *s == '\t') ++s;
   bool neg = false;
   if (*s == '+' || *s == '-') neg = *s++ == '-';
@@ -155,15 +175,18 @@ void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
   out = static_cast<float>(v);
 }
 
-void CXmlReader::Text(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
-  if (!a) return;
+const char* CXmlReader::TextRef(pugi::xml_node n, pugi::xml_attribute a) {
+  if (!a) return nullptr;
   const char* s = a.value();
-  const size_t len = std::strlen(s);
-  if (len > static_cast<size_t>(kMaxTextChars) * 4) {  // at most four UTF-8 bytes a character
+  if (TooLong(s)) {
     Fail(n, QString("attribute %1 is longer than %2 characters").arg(a.name()).arg(kMaxTextChars));
-    return;
+    return nullptr;
   }
-  out = QString::fromUtf8(s, static_cast<qsizetype>(len));
+  return s;
+}
+
+void CXmlReader::Text(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
+  if (const char* s = TextRef(n, a)) out = QString::fromUtf8(s);
 }
 
 void CXmlReader::RequiredText(pugi::xml_node n, const char* name, QString& out) {

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <string_view>
+#include <unordered_map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -38,6 +40,21 @@ class CXmlFile {
   pugi::xml_document doc_;
 };
 
+// Identical texts of one file (units, option texts, group names) converted
+// once and shared. The keys point into the loaded document.
+class CTextPool {
+ public:
+  QString Get(const char* utf8) {
+    const std::string_view key(utf8);
+    const auto it = pool_.find(key);
+    if (it != pool_.end()) return it->second;
+    return pool_.emplace(key, QString::fromUtf8(utf8, static_cast<qsizetype>(key.size()))).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, QString> pool_;
+};
+
 // Checked reading of one file's attributes. The first fault is kept; later
 // reads still return defaults so that callers can go on without branching.
 class CXmlReader {
@@ -58,11 +75,19 @@ class CXmlReader {
   void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out);  // decimal or 0x hexadecimal, 32-bit unsigned
   void Float(pugi::xml_node n, pugi::xml_attribute a, float& out);
   void Text(pugi::xml_node n, pugi::xml_attribute a, QString& out);
+  // A text that many entries of the file repeat (a unit, an option text): converted once per file.
+  void SharedText(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
+    if (const char* s = TextRef(n, a)) out = pool_.Get(s);
+  }
+  CTextPool& Pool() { return pool_; }
   // The same, looked up by name on a node.
   void Int(pugi::xml_node n, const char* name, int& out) { Int(n, n.attribute(name), out); }
   void Unsigned(pugi::xml_node n, const char* name, unsigned& out) { Unsigned(n, n.attribute(name), out); }
   void Float(pugi::xml_node n, const char* name, float& out) { Float(n, n.attribute(name), out); }
   void Text(pugi::xml_node n, const char* name, QString& out) { Text(n, n.attribute(name), out); }
+  // The UTF-8 text of an attribute as it stands in the document (null when
+  // the attribute is absent or, with a fault, too long); valid while the file is loaded.
+  const char* TextRef(pugi::xml_node n, pugi::xml_attribute a);
   // A required attribute: a fault when it is missing or empty.
   void RequiredText(pugi::xml_node n, const char* name, QString& out);
   void RequiredInt(pugi::xml_node n, const char* name, int& out);
@@ -80,7 +105,35 @@ class CXmlReader {
 
   const CXmlFile& file_;
   QString fault_;
+  CTextPool pool_;
 };
+
+// True when a NUL-terminated name equals the literal; stops at the first
+// difference, so it never reads past the end of either.
+template <size_t N>
+inline bool Is(const char* name, const char (&literal)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (name[i] != literal[i]) return false;
+  return true;
+}
+
+// The first element from `n` on (n itself, then its following siblings) named `name`.
+template <size_t N>
+inline pugi::xml_node NextNamed(pugi::xml_node n, const char (&name)[N]) {
+  for (; n; n = n.next_sibling())
+    if (Is(n.name(), name)) return n;
+  return {};
+}
+
+// Iterates the child elements named `name`: for (auto c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")).
+template <size_t N>
+inline pugi::xml_node FirstNamed(pugi::xml_node parent, const char (&name)[N]) {
+  return NextNamed(parent.first_child(), name);
+}
+template <size_t N>
+inline pugi::xml_node AfterNamed(pugi::xml_node n, const char (&name)[N]) {
+  return NextNamed(n.next_sibling(), name);
+}
 
 // Reads every <tag> child of `parent` into a list with `read(node, T&)`;
 // stops at the first fault (the reader keeps it) or at kMaxListEntries.

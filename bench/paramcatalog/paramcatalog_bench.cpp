@@ -1,0 +1,250 @@
+// Loading a parameter set against a bare pugixml parse of the same files, and
+// lookups by number and by register address.
+//
+// The definition is generated: 5,000 codes in 50 groups, every other code with
+// an option list of 4 to 8 options, names and option texts in the language
+// file. The program prints the ratio of the load to the bare parse at the end.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <malloc.h>
+#include <algorithm>
+#include <map>
+#include <pugixml.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "paramcatalog/funcodeinterface.h"
+
+namespace {
+
+constexpr int kGroups = 50;
+constexpr int kCodesPerGroup = 100;  // 5,000 codes
+constexpr int kLookups = 4096;       // distinct keys cycled through by the lookup benchmarks
+
+struct Definition {
+  QTemporaryDir dir;
+  std::string main;
+  std::string language;
+  std::vector<QString> numbers;
+  std::vector<unsigned> addresses;
+
+  Definition() {
+    QByteArray m = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FunCodeInf device=\"Bench\" version=\"1.0\">\n";
+    QByteArray t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FunCodeText language=\"English\">\n";
+    for (int g = 0; g < kGroups; ++g) {
+      const QByteArray group = QString("B%1").arg(g, 2, 16, QChar('0')).toUpper().toUtf8();
+      m += "  <Group number=\"" + group + "\">\n";
+      t += "  <Group number=\"" + group + "\" name=\"Benchmark group " + QByteArray::number(g) + "\">\n";
+      for (int i = 0; i < kCodesPerGroup; ++i) {
+        const QByteArray number = group + "-" + QString("%1").arg(i, 2, 10, QChar('0')).toUtf8();
+        const unsigned address = static_cast<unsigned>(g * 256 + i);
+        numbers.push_back(QString::fromUtf8(number));
+        addresses.push_back(address);
+        const int options = i % 2 ? 4 + i % 5 : 0;
+        QByteArray attrs = "number=\"" + number + "\" address=\"0x" + QByteArray::number(address, 16) +
+                           "\" change=\"" + QByteArray::number(i % 3) + "\" attribute=\"" + QByteArray::number(1 + i % 3) +
+                           "\" min=\"0\" max=\"" + QByteArray::number(options ? options - 1 : 30000) + "\" default=\"0\"";
+        if (!options) attrs += " decimals=\"" + QByteArray::number(i % 3) + "\" unit=\"rpm\"";
+        else attrs += " display=\"1\" parse=\"1\"";
+        QByteArray texts = "number=\"" + number + "\" name=\"Benchmark parameter " + number + "\"";
+        if (!options) {
+          m += "    <Code " + attrs + "/>\n";
+          t += "    <Code " + texts + "/>\n";
+          continue;
+        }
+        m += "    <Code " + attrs + ">\n";
+        t += "    <Code " + texts + ">\n";
+        for (int o = 0; o < options; ++o) {
+          m += "      <Option value=\"" + QByteArray::number(o) + "\"/>\n";
+          t += "      <Option value=\"" + QByteArray::number(o) + "\" text=\"Choice " + QByteArray::number(o) + "\"/>\n";
+        }
+        m += "    </Code>\n";
+        t += "    </Code>\n";
+      }
+      m += "  </Group>\n";
+      t += "  </Group>\n";
+    }
+    m += "</FunCodeInf>\n";
+    t += "</FunCodeText>\n";
+    main = Write("FuncCodeInf 1.0/FunCodeInf.xml", m);
+    language = Write("FuncCodeInf 1.0/FunCodeInf_LanEng.xml", t);
+  }
+
+  std::string Write(const QString& name, const QByteArray& content) {
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) std::abort();
+    return path.toStdString();
+  }
+};
+
+Definition& Def() {
+  static Definition d;
+  return d;
+}
+
+void InstallLanguage() {
+  std::vector<tagLanInfo> table(1);
+  table[0].fileName = "LanEng.xml";
+  CFunCodeInterface::SetLanInfoForFCode(&table);
+}
+
+// The timings compared are the fastest of five repetitions: on a shared
+// machine the other processes only ever make a run slower.
+constexpr int kRepetitions = 5;
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
+}
+
+// Reads a file into memory and parses it in place: the fastest way pugixml offers.
+bool Parse(pugi::xml_document& doc, const std::string& path, std::string& buffer) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fseek(f, 0, SEEK_END);
+  buffer.resize(static_cast<size_t>(std::ftell(f)));
+  std::fseek(f, 0, SEEK_SET);
+  const bool read = std::fread(buffer.data(), 1, buffer.size(), f) == buffer.size();
+  std::fclose(f);
+  return read && doc.load_buffer_inplace(buffer.data(), buffer.size());
+}
+
+// The reference: pugixml reading and parsing the same two files, nothing else.
+void BM_BarePugixmlParse(benchmark::State& state) {
+  const Definition& d = Def();
+  std::string a, b;
+  for (auto _ : state) {
+    // One after the other, as the load reads them.
+    for (const std::string* path : {&d.main, &d.language}) {
+      pugi::xml_document doc;
+      if (!Parse(doc, *path, path == &d.main ? a : b)) state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(doc.first_child());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
+}
+BENCHMARK(BM_BarePugixmlParse)->Apply(Repeated);
+
+// pugixml parsing the main file alone.
+void BM_BarePugixmlParseMainOnly(benchmark::State& state) {
+  const Definition& d = Def();
+  std::string a;
+  for (auto _ : state) {
+    pugi::xml_document main;
+    if (!Parse(main, d.main, a)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(main.first_child());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.size()));
+}
+BENCHMARK(BM_BarePugixmlParseMainOnly)->Apply(Repeated);
+
+// The whole load of a parameter set: both files read and checked, 5,000 codes built, indexed and linked.
+void BM_LoadParameterSet(benchmark::State& state) {
+  const Definition& d = Def();
+  InstallLanguage();
+  const QString path = QString::fromStdString(d.main);
+  for (auto _ : state) {
+    CFunCodeInterface set;
+    if (!set.InitFunCode(path, "Servo", "", 1, 0, FCLimitAll) || set.GetFunCodeCount() != kGroups * kCodesPerGroup)
+      state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(set.GetFunCodePtrByIndex(0));
+  }
+}
+BENCHMARK(BM_LoadParameterSet)->Apply(Repeated);
+
+struct LoadedSet {
+  CFunCodeInterface set;
+  std::vector<QString> numbers;
+  std::vector<unsigned> addresses;
+  LoadedSet() {
+    InstallLanguage();
+    set.InitFunCode(QString::fromStdString(Def().main), "Servo", "", 1, 0, FCLimitAll);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, Def().numbers.size() - 1);
+    for (int i = 0; i < kLookups; ++i) {
+      const size_t k = pick(random);
+      numbers.push_back(Def().numbers[k]);
+      addresses.push_back(Def().addresses[k]);
+    }
+  }
+};
+
+LoadedSet& Loaded() {
+  static LoadedSet s;
+  return s;
+}
+
+void BM_LookupByNumber(benchmark::State& state) {
+  LoadedSet& s = Loaded();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.set.GetFunCodePtrByNum(s.numbers[i]));
+    i = (i + 1) % kLookups;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LookupByNumber);
+
+void BM_LookupByAddress(benchmark::State& state) {
+  LoadedSet& s = Loaded();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.set.GetFunCodePtrByAddr(s.addresses[i]));
+    i = (i + 1) % kLookups;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LookupByAddress);
+
+// Keeps the fastest repetition of every benchmark (its "min" statistic) so
+// that main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") times[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && !times.count(name + "/min")) iterations[name] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    if (const auto it = times.find(name); it != times.end()) return it->second;
+    const auto it = iterations.find(name);
+    return it == iterations.end() ? 0.0 : it->second;
+  }
+  std::map<std::string, double> times;
+  std::map<std::string, double> iterations;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Keep freed memory in the process: otherwise every iteration pays the
+  // kernel's page faults for fresh pages, which measures the machine, not the parsers.
+  constexpr int kKeepBytes = 512 << 20;
+  mallopt(M_TRIM_THRESHOLD, kKeepBytes);
+  mallopt(M_MMAP_THRESHOLD, kKeepBytes);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CLog::Instance()->SetLevel(CLog::LevelInfo);  // a load writes debug lines for the suffix files it does not find
+  Def();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double load = reporter.Time("BM_LoadParameterSet");
+  const double parse = reporter.Time("BM_BarePugixmlParse");
+  const double mainOnly = reporter.Time("BM_BarePugixmlParseMainOnly");
+  if (load > 0 && parse > 0)
+    std::printf("load / bare pugixml parse of the same two files: %.2fx (target at most 3x)\n", load / parse);
+  if (load > 0 && mainOnly > 0) std::printf("load / bare pugixml parse of the main file alone: %.2fx\n", load / mainOnly);
+  benchmark::Shutdown();
+  return 0;
+}
