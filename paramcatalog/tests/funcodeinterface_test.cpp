@@ -518,3 +518,19 @@ TEST(DefinitionFiles, OscilloscopeApplicationTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FunCodeInterface, ASecondInitReplacesTheSet) {
+  DefinitionFixture first(kThreeGroups);
+  DefinitionFixture second(R"(<Group number="P0"><Code number="P0-00" address="0x2000"/></Group>)");
+  CFunCodeInterface set;
+  ASSERT_EQ(first.Load(set), 1);
+  EXPECT_EQ(set.GetFunCodeCount(), 6u);
+  ASSERT_EQ(second.Load(set, "PX"), 1);
+  EXPECT_EQ(set.GetFunCodeCount(), 1u);
+  EXPECT_EQ(set.GetFunCodePtrByNum("H02-00"), nullptr);
+  EXPECT_NE(set.GetFunCodePtrByNum("P0-00"), nullptr);
+}
+
+}  // namespace
