@@ -188,23 +188,25 @@ void CCurvePainter::FillColumns(QPainter& p, QImage& layer, QRgb colour) {
     }
     const plot::Vertex& lastInColumn = vertices_[end - 1];
     if (end < n && vertices_[end].x == x + 1) {
-      const int next = vertices_[end].y, dy = next - lastInColumn.y;
-      if (dy >= -1 && dy <= 1) {
-        // a level or diagonal step draws one pixel: at the last sample's row, one higher going up
-        const int step = lastInColumn.y + (dy < 0 ? -1 : 0);
-        if (bottom > top) fill(x, top, bottom);
-        fill(x, step, step);
-        k = end;
-        continue;
+      const int next = vertices_[end].y;
+      fill(x, top, bottom);
+      // A steep step down covers the rows from the last sample to above the
+      // next one; a steep step up those below the next one (whose own row
+      // falls in its column) to above the last sample; a level or diagonal
+      // step only the last sample's own pixel.
+      if (next > lastInColumn.y + 1) {
+        // Continuing level from there, the painter fills the corner too.
+        const bool level = end + 1 < n && vertices_[end + 1].y == next && vertices_[end + 1].x > x + 1;
+        fill(x, lastInColumn.y, level ? next : next - 1);
       }
-      if (bottom > top) fill(x, top, bottom);
-      fill(x, std::min(lastInColumn.y, next), std::max(lastInColumn.y, next) - 1);
+      else if (next < lastInColumn.y - 1)
+        fill(x, next + 1, lastInColumn.y - 1);
       k = end;
       continue;
     } else if (end < n) {
       p.drawLine(QPoint(lastInColumn.x, lastInColumn.y), QPoint(vertices_[end].x, vertices_[end].y));
     }
-    if (bottom > top) fill(x, top, bottom);
+    fill(x, top, bottom);
     k = end;
   }
 }

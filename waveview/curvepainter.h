@@ -7,15 +7,16 @@
 // Samples marked invalid keep their own dotted highlight pen.
 //
 // Where neighbouring columns both hold samples (a dense span) and the pen is
-// one solid pixel, the columns are written straight into the layer's pixels:
-// the painter's polyline covers, in column x, the rows from the highest to
-// one above the lowest of the column's samples (a steep line is drawn
-// without its bottom-most row), and the step to the first sample of column
-// x + 1 runs in column x: a steep step covers the rows between (again
-// without the bottom-most), a level or diagonal step one pixel (the last
-// sample's row, one higher going up). The fill reproduces those rows. Sparse stretches, wider pens and
-// step modes go through QPainter.
-//
+// one solid pixel, the columns are written straight into the layer's pixels,
+// with the rows the painter's polyline covers: in column x every row between
+// the column's highest and lowest sample, and the step to the first sample of
+// column x + 1: going down, the rows from the last sample to above the next
+// one (and that one too when the curve goes on level from there: the corner
+// of a stair); going up, the rows below the next one to above the last
+// sample (a line leaves out its bottom-most row and runs from its top end); a
+// level or diagonal step adds nothing. Sparse stretches, wider pens, step modes and
+// invalid samples go through QPainter.
+
 // Besides the lines: the curve names beside the curves (marks), the ticks of
 // bit signals, sample markers (at most about 1000 per curve, at sample
 // indices that are multiples of a step, so they do not jump while panning)

@@ -5,8 +5,9 @@
 #include <QPen>
 
 #include "win/types.h"
+#include "winui/colors.h"
 
-inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+using win::ToQColor;
 
 // A curve's solid pen.
 inline QPen CurvePen(COLORREF colour, int width) {

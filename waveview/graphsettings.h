@@ -31,6 +31,7 @@ struct CGraphSettings {
   QString trigFaultCode;
   QString xCaption = "[ms]";
   QString yCaption;
+  QString fontFace = "Times New Roman";  // the face of every text (the controls' default face)
   COLORREF gridColour = kGridColour;
   COLORREF backgroundColour = kBackgroundColour;
   COLORREF textColour = kTextColour;
