@@ -1,6 +1,7 @@
 #include "cursordlg.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -94,6 +95,9 @@ CCursorDlg::CCursorDlg(QWidget* owner) : QDialog(owner) {
   verticalRadio_->setText(LanText(kTextVertical));
   horizontalRadio_->setText(LanText(kTextHorizontal));
   lockCheck_->setText(LanText(kTextLock));
+  for (QWidget* w : {static_cast<QWidget*>(verticalRadio_), static_cast<QWidget*>(horizontalRadio_),
+                     static_cast<QWidget*>(lockCheck_)})
+    w->resize(std::max(w->width(), w->sizeHint().width()), w->height());  // room for longer texts
 
   // A click on a radio button tells the owner first, then switches the lists.
   QObject::connect(verticalRadio_, &QRadioButton::clicked, this, [this] {

@@ -325,6 +325,7 @@ void CGraphPainter::PaintTip(QPainter& p, const CGraphData& data, const CGraphSe
   int top = ptr.mousePoint.y() - h - kTipVerticalGap;
   if (top < g.tm) top = ptr.mousePoint.y() + kTipVerticalGap;
 
+  p.setPen(win::MakePen(PS_SOLID, 1, s.gridColour));  // the outline
   p.setBrush(ToQColor(kTipFill));
   RoundRect(p, win::RectLTRB(left, top, right, top + h), kTipCorner, kTipCorner);
   p.setBrush(Qt::NoBrush);

@@ -12,6 +12,7 @@
 #include "win/paths.h"
 #include "winui/bitmap.h"
 #include "winui/colors.h"
+#include "winui/gdi.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/skinfont.h"
 #include "zelkcontrols/zelkbutton.h"

@@ -243,7 +243,8 @@ void CFFTGraph::PaintBackground(QPainter& p) {
       const int left = lm_ + 10 + col * (cell + 4), top = kBaseTop + row * kLegendRow;
       FillSolidRect(p, QRect(left, top + 8, 30, 2), entries[i]->GetColor());
       p.setPen(Qt::white);
-      Text(p, entries[i]->GetName(), QRect(left + 34, top, std::max(0, cell - 34), 12), DT_LEFT | DT_TOP | DT_SINGLELINE);
+      Text(p, entries[i]->GetName(), QRect(left + 34, top, std::max(0, cell - 34), 12),
+           DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
     }
   }
 
