@@ -181,25 +181,26 @@ LoadedSet& Loaded() {
   return s;
 }
 
-void BM_LookupByNumber(benchmark::State& state) {
-  LoadedSet& s = Loaded();
+// Lookups cycle through kLookups keys picked at random from the set.
+template <class Key, class Find>
+void Lookups(benchmark::State& state, const std::vector<Key>& keys, Find find) {
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(s.set.GetFunCodePtrByNum(s.numbers[i]));
-    i = (i + 1) % kLookups;
+    benchmark::DoNotOptimize(find(keys[i]));
+    i = (i + 1) % keys.size();
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LookupByNumber(benchmark::State& state) {
+  LoadedSet& s = Loaded();
+  Lookups(state, s.numbers, [&](const QString& n) { return s.set.GetFunCodePtrByNum(n); });
 }
 BENCHMARK(BM_LookupByNumber);
 
 void BM_LookupByAddress(benchmark::State& state) {
   LoadedSet& s = Loaded();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s.set.GetFunCodePtrByAddr(s.addresses[i]));
-    i = (i + 1) % kLookups;
-  }
-  state.SetItemsProcessed(state.iterations());
+  Lookups(state, s.addresses, [&](unsigned a) { return s.set.GetFunCodePtrByAddr(a); });
 }
 BENCHMARK(BM_LookupByAddress);
 
