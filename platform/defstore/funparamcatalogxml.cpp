@@ -238,14 +238,16 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
       rd.RequiredText(g, "number", groupNumber);
       rd.Int(g, "value", group.groupValue);
       rd.Int(g, "axisOffset", group.axisOffset);
+      size_t children = 0;
+      for (pugi::xml_node n = g.first_child(); n; n = n.next_sibling()) ++children;
+      group.codes.reserve(children);
       for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
-        tagFCodeDefine d;
+        tagFCodeDefine& d = group.codes.emplace_back();  // read in place
         d.groupNumber = groupNumber;
         ReadCode(rd, c, d);
         if (!rd.Ok()) break;
-        if (level > 0 && d.accessLevel > level) continue;
-        group.codes.push_back(std::move(d));
+        if (level > 0 && d.accessLevel > level) group.codes.pop_back();
       }
       if (!rd.Ok()) break;
       out.push_back(std::move(group));
