@@ -12,6 +12,8 @@
 
 #include <QString>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -52,11 +54,30 @@ class CDriveSim {
   // Waits until at least `n` requests were answered or dropped as faults
   // order; false on time-out.
   bool WaitForRequests(std::uint64_t n, int timeoutMs);
+  // Waits until `done` holds, looking again after every block of bytes the
+  // drive received and every Notify(); false on time-out.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+  // Wakes the waiters of WaitUntil (for state changed by other threads).
+  void Notify();
+
+  // Further stations on the same line (a bus): each responder sees every
+  // byte and answers its own station. Not owned: add them before Start and
+  // keep them alive while the drive runs.
+  void AddStation(CSimResponder* responder);
+  // Whether the drive's own responder answers (on by default); a line that
+  // carries only added stations turns it off before Start.
+  void SetOwnStationEnabled(bool on) { ownStation_ = on; }
+  // Bytes the drive sends of its own accord (oscilloscope streams): queued
+  // and written whole, in order, between replies. Thread-safe; dropped while
+  // the drive is stopped.
+  void Emit(std::vector<BYTE> bytes);
 
  private:
   void Run();
   bool SleepUnlessStopped(int ms);
-  void WriteAll(const std::vector<BYTE>& bytes);
+  void WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull = false);
+  void WriteEmitted();
+  std::vector<CSimResponder*> Responders();
 
   CRegisterModel model_;
   CSimResponder responder_;
@@ -68,6 +89,9 @@ class CDriveSim {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   bool stop_ = false;
+  bool ownStation_ = true;
+  std::vector<CSimResponder*> stations_;
+  std::deque<std::vector<BYTE>> emitted_;  // guarded by mutex_
 };
 
 }  // namespace drivesim

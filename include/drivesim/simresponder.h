@@ -41,6 +41,10 @@ class CSimResponder {
 
   // Feeds received bytes; appends the replies they complete to `replies`.
   void Feed(const BYTE* data, std::size_t len, std::vector<tagSimReply>& replies);
+  // One whole request without its check bytes, from a transport that checks
+  // its frames itself (CAN): answered when a handler speaks its function and
+  // frames it at exactly this length, else dropped.
+  void FeedFrame(const BYTE* frame, std::size_t len, std::vector<tagSimReply>& replies);
   // The line fell silent in the middle of a request: drop what was collected.
   void DropPartial();
   bool HasPartial() const { return !pending_.empty(); }

@@ -83,6 +83,10 @@ void CDriveSim::Stop() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
   thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    emitted_.clear();
+  }
   CloseFd(wake_);
   CloseFd(slave_);
   CloseFd(master_);
@@ -102,18 +106,67 @@ bool CDriveSim::WaitForRequests(std::uint64_t n, int timeoutMs) {
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return responder_.Requests() >= n; });
 }
 
+bool CDriveSim::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
+}
+
+void CDriveSim::Notify() {
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  cv_.notify_all();
+}
+
+void CDriveSim::AddStation(CSimResponder* responder) {
+  if (responder && !IsRunning()) stations_.push_back(responder);
+}
+
+std::vector<CSimResponder*> CDriveSim::Responders() {
+  std::vector<CSimResponder*> all;
+  if (ownStation_) all.push_back(&responder_);
+  all.insert(all.end(), stations_.begin(), stations_.end());
+  return all;
+}
+
+void CDriveSim::Emit(std::vector<BYTE> bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_ || !thread_.joinable() || bytes.empty()) return;
+    emitted_.push_back(std::move(bytes));
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
+}
+
+void CDriveSim::WriteEmitted() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] ssize_t r = ::read(wake_, &count, sizeof count);
+  std::deque<std::vector<BYTE>> out;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out.swap(emitted_);
+  }
+  for (const std::vector<BYTE>& b : out) WriteAll(b, true);
+}
+
 bool CDriveSim::SleepUnlessStopped(int ms) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; });
 }
 
-void CDriveSim::WriteAll(const std::vector<BYTE>& bytes) {
+void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // Nobody reads the line: what the drive sends of its own accord is
+      // lost there, as on a real line; a reply waits, but not past a stop.
+      if (dropWhenFull && errno == EAGAIN) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return;
+      }
       pollfd p{master_, POLLOUT, 0};
       ::poll(&p, 1, kRequestGapMs);
     } else {
@@ -125,17 +178,27 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes) {
 void CDriveSim::Run() {
   BYTE buf[kReadChunk];
   std::vector<tagSimReply> replies;
+  const std::vector<CSimResponder*> responders = Responders();
+  const auto anyPartial = [&] {
+    for (CSimResponder* r : responders) {
+      if (r->HasPartial()) return true;
+    }
+    return false;
+  };
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
     }
     pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    const int ready = ::poll(p, 2, responder_.HasPartial() ? kRequestGapMs : -1);
+    const int ready = ::poll(p, 2, anyPartial() ? kRequestGapMs : -1);
     if (ready < 0 && errno != EINTR) return;
-    if (p[1].revents) continue;  // stop requested
+    if (p[1].revents) {  // stop requested, or bytes to emit
+      WriteEmitted();
+      continue;
+    }
     if (ready == 0) {
-      responder_.DropPartial();  // the line fell silent mid-request
+      for (CSimResponder* r : responders) r->DropPartial();  // the line fell silent mid-request
       continue;
     }
     if (!(p[0].revents & POLLIN)) {
@@ -146,7 +209,7 @@ void CDriveSim::Run() {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) continue;
     replies.clear();
-    responder_.Feed(buf, static_cast<std::size_t>(n), replies);
+    for (CSimResponder* r : responders) r->Feed(buf, static_cast<std::size_t>(n), replies);
     // Pass through the mutex so a waiter that just found the count too low
     // is already waiting when it is told.
     { std::lock_guard<std::mutex> lock(mutex_); }

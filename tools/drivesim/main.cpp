@@ -1,6 +1,9 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
-//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]]
+//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...]
+//
+// With --bus the line carries a module bus instead of one drive: a BM-IO16
+// module at each station given, and the operator panel at 0xF7.
 //
 // --com N names the pty as serial port COMn in config/ports.ini of the
 // program folder while the drive runs (the entry is removed at the end), so
@@ -17,6 +20,7 @@
 //   late MS | error CODE | short N | long N    the faults' parameters
 //   set ADDRESS VALUE | get ADDRESS            a register code's raw value
 //   station N | stats | help | quit
+//   drop                 hang the line up and open a new one (prints PTY again)
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -25,12 +29,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "win/paths.h"
 #include "win/profile.h"
+#include "drivesim/simbus.h"
 
 namespace {
 
@@ -49,7 +55,7 @@ bool ParseNumber(const QString& text, qint64& value) {
 
 const char* kHelp =
     "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | set ADDRESS VALUE | "
-    "get ADDRESS | station N | stats | quit";
+    "get ADDRESS | station N | stats | drop | quit";
 
 // Runs one command line; false when the program should end.
 bool RunCommand(CDriveSim& sim, const QString& line) {
@@ -58,7 +64,15 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
   const QString cmd = w[0].toLower();
   qint64 a = 0, b = 0;
   if (cmd == "quit" || cmd == "exit") return false;
-  if (cmd == "help") {
+  if (cmd == "drop") {
+    sim.Stop();  // the line hangs up
+    QString error;
+    if (!sim.Start(&error)) {
+      Print("error: " + error);
+      return false;
+    }
+    Print("PTY " + sim.PtyPath());
+  } else if (cmd == "help") {
     Print(kHelp);
   } else if (cmd == "fault" && w.size() >= 2) {
     drivesim::SimFault f;
@@ -95,7 +109,8 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 }
 
 
-const char* kUsage = "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]]";
+const char* kUsage =
+    "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...]";
 
 QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
 
@@ -119,6 +134,7 @@ int main(int argc, char** argv) {
   CDriveSim sim;
   QString model;
   int com = 0;
+  std::unique_ptr<drivesim::CSimBus> bus;  // destroyed before the line
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     qint64 n = 0;
@@ -134,12 +150,21 @@ int main(int argc, char** argv) {
       QString line = QString("fault ") + argv[++i];
       if (i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n)) line += QString(" ") + argv[++i];
       RunCommand(sim, line);
+    } else if (arg == "--bus" && i + 1 < argc && !bus) {
+      bus = std::make_unique<drivesim::CSimBus>();
+      for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
+        if (!ParseNumber(s, n) || n < 1 || n > 247 || !bus->AddStation(static_cast<BYTE>(n)).LoadSampleModel()) {
+          std::fprintf(stderr, "drivesim: no bus module at station %s\n", s.toLocal8Bit().constData());
+          return 2;
+        }
+      }
+      bus->AttachTo(sim);
     } else {
       std::fprintf(stderr, "%s\n%s\n", kUsage, kHelp);
       return 2;
     }
   }
-  if (!LoadModel(sim, model)) return 1;
+  if (!bus && !LoadModel(sim, model)) return 1;  // a bus brings its own modules
 
   // Signals arrive through a descriptor, beside standard input.
   sigset_t stopSignals;

@@ -32,6 +32,24 @@ void CSimResponder::Feed(const BYTE* data, std::size_t len, std::vector<tagSimRe
   if (pending_.size() > static_cast<std::size_t>(kMaxRequestBytes)) DropPartial();
 }
 
+void CSimResponder::FeedFrame(const BYTE* frame, std::size_t len, std::vector<tagSimReply>& replies) {
+  constexpr std::size_t kCheckBytes = 2;
+  if (len < 2 || len + kCheckBytes > static_cast<std::size_t>(kMaxRequestBytes)) {
+    ++dropped_;
+    return;
+  }
+  // The handler frames the request as if it had its check bytes.
+  std::vector<BYTE> request(frame, frame + len);
+  request.resize(len + kCheckBytes, 0);
+  const int length = static_cast<int>(request.size());
+  const auto h = handlers_.find(frame[1]);
+  if (h == handlers_.end() || h->second->RequestLength(request.data(), length) != length) {
+    ++dropped_;
+    return;
+  }
+  Answer(request.data(), length, replies);
+}
+
 void CSimResponder::DropPartial() {
   if (pending_.empty()) return;
   pending_.clear();

@@ -1,0 +1,102 @@
+#include "drivesim/simbus.h"
+
+#include <chrono>
+
+#include "drivesim/drivesim.h"
+
+namespace drivesim {
+namespace {
+constexpr BYTE kNotReadyCode = 0x01;
+constexpr BYTE kStrayByte = 0x5A;  // neither a station of the tests nor a frame tag
+}  // namespace
+
+CSimBus::CSimBus() : panel_(std::make_unique<CBusStation>(kPanelStation)) {}
+
+CSimBus::~CSimBus() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    stop_ = true;
+  }
+  stopCv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+CBusStation& CSimBus::AddStation(BYTE station) {
+  std::lock_guard<std::mutex> lock(stationsMutex_);
+  for (const auto& s : stations_) {
+    if (s->Station() == station) return *s;
+  }
+  stations_.push_back(std::make_unique<CBusStation>(station));
+  return *stations_.back();
+}
+
+CBusStation* CSimBus::Station(BYTE station) {
+  std::lock_guard<std::mutex> lock(stationsMutex_);
+  for (const auto& s : stations_) {
+    if (s->Station() == station) return s.get();
+  }
+  return station == kPanelStation ? panel_.get() : nullptr;
+}
+
+std::vector<CBusStation*> CSimBus::Stations() {
+  std::lock_guard<std::mutex> lock(stationsMutex_);
+  std::vector<CBusStation*> all;
+  for (const auto& s : stations_) all.push_back(s.get());
+  all.push_back(panel_.get());
+  return all;
+}
+
+void CSimBus::AttachTo(CDriveSim& line) {
+  line.SetOwnStationEnabled(false);
+  for (CBusStation* s : Stations()) line.AddStation(&s->Responder());
+  SetOutput([&line](std::vector<BYTE> bytes) { line.Emit(std::move(bytes)); });
+}
+
+void CSimBus::SetOutput(Output output) {
+  {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    output_ = std::move(output);
+  }
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  if (!thread_.joinable() && !stop_) thread_ = std::thread(&CSimBus::StreamThread, this);
+}
+
+void CSimBus::Send(std::vector<BYTE> bytes) {
+  std::lock_guard<std::mutex> lock(outputMutex_);
+  if (output_) output_(std::move(bytes));
+}
+
+void CSimBus::SendOne(CBusStation& station) {
+  const bool corrupt = corrupt_.load() > 0;
+  std::vector<BYTE> frame = station.NextOscFrame(corrupt);
+  if (frame.empty()) return;
+  if (corrupt) --corrupt_;
+  if (stray_.load() > 0) {
+    Send(std::vector<BYTE>(static_cast<std::size_t>(stray_.exchange(0)), kStrayByte));
+  }
+  if (notReady_.load() > 0) {
+    --notReady_;
+    std::vector<BYTE> notReady = {station.Station(), kOscNotReadyTag, kNotReadyCode};
+    AppendModbusCrc(notReady);
+    Send(std::move(notReady));
+  }
+  if (announce_.load()) {
+    std::vector<BYTE> announce(frame.begin(), frame.begin() + kOscFrameHeader);
+    AppendModbusCrc(announce);
+    Send(std::move(announce));
+  }
+  Send(std::move(frame));
+  ++framesSent_;
+}
+
+void CSimBus::StreamThread() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(stopMutex_);
+      if (stopCv_.wait_for(lock, std::chrono::milliseconds(periodMs_.load()), [&] { return stop_; })) return;
+    }
+    for (CBusStation* s : Stations()) SendOne(*s);
+  }
+}
+
+}  // namespace drivesim
