@@ -54,6 +54,8 @@ class IQueryerCreater;
 class IFunParamCatalog;
 class IUserQueryer;
 class IFuncLimitQueryer;
+class IXEquipmentQueryer;
+class ILanQueryer;
 
 // The base of every queryer.
 class IQueryer {
@@ -89,6 +91,10 @@ class IQueryerCreater {
   IUserQueryer* CreateUserQueryer(const QString& text);
   // A rights queryer; it takes a deciphered rights text with LoadFromText.
   IFuncLimitQueryer* CreateFuncLimitQueryer();
+  // The boot lists (industries, equipment, modules); loads with its Load... operations.
+  IXEquipmentQueryer* CreateEquipmentQueryer();
+  // Function texts of a node's language folder; loads with LoadFile.
+  ILanQueryer* CreateLanQueryer();
 
   // Releases every queryer this factory made.
   void CleaseDefStore();

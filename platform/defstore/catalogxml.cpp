@@ -1,0 +1,132 @@
+#include "catalogxml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "win/paths.h"
+
+namespace defstore {
+
+bool CAttrs::Present(const char* name, bool required) {
+  known_.push_back(QString::fromLatin1(name));
+  if (node_.attribute(name)) return true;
+  if (required) rd_.Fail(node_, QString("attribute %1 is missing").arg(name));
+  return false;
+}
+
+void CAttrs::Int(const char* name, int& out, bool required) {
+  if (Present(name, required)) rd_.Int(node_, node_.attribute(name), out);
+}
+
+void CAttrs::Double(const char* name, double& out, bool required) {
+  if (!Present(name, required)) return;
+  const char* s = node_.attribute(name).value();
+  const char* end = s + std::strlen(s);
+  const char* p = s;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(p, end, v);  // locale-independent
+  const char* q = r.ptr;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  if (r.ec != std::errc() || q != end || !std::isfinite(v)) {
+    rd_.Fail(node_, QString("attribute %1=\"%2\" is not a number").arg(name, QString::fromUtf8(s)));
+    return;
+  }
+  out = v;
+}
+
+void CAttrs::Text(const char* name, QString& out, bool required) {
+  if (!Present(name, required)) return;
+  if (required) rd_.RequiredText(node_, name, out);
+  else rd_.Text(node_, node_.attribute(name), out);
+}
+
+void CAttrs::Name(const char* name, QString& out, bool required) {
+  if (!Present(name, required)) return;
+  QString value;
+  rd_.Text(node_, node_.attribute(name), value);
+  if (!rd_.Ok()) return;
+  if (value.isEmpty() && !required) {
+    out = value;
+    return;
+  }
+  if (!win::IsSafePathComponent(value)) {
+    rd_.Fail(node_, QString("attribute %1=\"%2\" is not a plain name (it becomes part of a path)").arg(name, value));
+    return;
+  }
+  out = value;
+}
+
+void CAttrs::Known(std::initializer_list<const char*> names) {
+  for (const char* n : names) known_.push_back(QString::fromLatin1(n));
+}
+
+void CAttrs::Done() {
+  for (pugi::xml_attribute a : node_.attributes()) {
+    const QString n = QString::fromUtf8(a.name());
+    if (std::find(known_.begin(), known_.end(), n) == known_.end()) rd_.Unknown(node_, a);
+  }
+}
+
+QString ReadElementText(CXmlReader& rd, pugi::xml_node n) {
+  for (pugi::xml_node c : n.children())
+    if (c.type() == pugi::node_element) {
+      rd.Fail(c, "a text element holds no elements");
+      return {};
+    }
+  const char* s = n.child_value();
+  const size_t len = std::strlen(s);
+  if (len > static_cast<size_t>(kMaxTextChars) * 4) {  // at most four UTF-8 bytes a character
+    rd.Fail(n, QString("a text is longer than %1 characters").arg(kMaxTextChars));
+    return {};
+  }
+  return QString::fromUtf8(s, static_cast<qsizetype>(len)).trimmed();
+}
+
+QStringList ReadTextList(CXmlReader& rd, pugi::xml_node parent, const char* tag) {
+  QStringList out;
+  int count = 0;
+  for (pugi::xml_node n : parent.children(tag)) {
+    if (!rd.Count(n, count)) break;
+    CAttrs(rd, n).Done();
+    out.push_back(ReadElementText(rd, n));
+    if (!rd.Ok()) break;
+  }
+  return out;
+}
+
+void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_& out) {
+  CAttrs a(rd, comm);
+  a.Int("type", out.nType, CAttrs::kRequired);
+  a.Text("name", out.strName);
+  a.Int("value", out.nValue);
+  a.Text("format", out.strFormat);
+  a.Text("usbText", out.strUsbText);
+  int count = out.byCanCount;
+  a.Int("canCount", count);
+  a.Int("canNode", out.nCanNode);
+  a.Text("canAdapter", out.strCanAdapter);
+  a.Done();
+  constexpr int kMaxCanCount = 255;  // one byte
+  if (count < 0 || count > kMaxCanCount) rd.Fail(comm, QString("canCount %1 is not a byte").arg(count));
+  out.byCanCount = static_cast<std::uint8_t>(count);
+  if (out.nType < kCommDescSerial || out.nType > kCommDescCan)
+    rd.Fail(comm, QString("link type %1 is none of 1 serial, 2 TCP, 3 USB, 4 CAN").arg(out.nType));
+  out.ports = ReadTextList(rd, comm, "Port");
+  out.bauds = ReadTextList(rd, comm, "Baud");
+  out.usbAddresses = ReadTextList(rd, comm, "UsbAddress");
+  out.canBitRates = ReadTextList(rd, comm, "BitRate");
+  out.canTimings = ReadTextList(rd, comm, "Timing");
+  out.canAdapterModels = ReadTextList(rd, comm, "AdapterModel");
+  for (pugi::xml_node c : comm.children()) {
+    if (c.type() != pugi::node_element) continue;
+    static const char* const kLists[] = {"Port", "Baud", "UsbAddress", "BitRate", "Timing", "AdapterModel"};
+    if (std::none_of(std::begin(kLists), std::end(kLists), [&](const char* t) { return std::strcmp(t, c.name()) == 0; }))
+      rd.Fail(c, "not an element of <Comm>");
+  }
+}
+
+}  // namespace defstore

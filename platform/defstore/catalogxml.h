@@ -1,0 +1,64 @@
+// Readers shared by the catalogue, function-tree and project queryers: the
+// attributes of one element read by name with the unknown ones reported,
+// names that become parts of paths, text lists and the communication
+// description.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <vector>
+
+#include "projectcore/catalogrecords.h"
+#include "xmlfile.h"
+
+namespace defstore {
+
+// The attributes of one element. Each reader names the attribute it reads;
+// Done() reports (as CXmlReader::Unknown) every attribute no reader named.
+//
+//   CAttrs a(rd, node);
+//   a.Int("id", rec.nId);
+//   a.Name("key", rec.strKey, kRequired);
+//   a.Done();
+class CAttrs {
+ public:
+  static constexpr bool kRequired = true;
+
+  CAttrs(CXmlReader& rd, pugi::xml_node node) : rd_(rd), node_(node) {}
+
+  void Int(const char* name, int& out, bool required = false);
+  void Double(const char* name, double& out, bool required = false);
+  void Text(const char* name, QString& out, bool required = false);
+  // A text that becomes one component of a path: a fault unless
+  // win::IsSafePathComponent accepts it (an empty text is allowed when not required).
+  void Name(const char* name, QString& out, bool required = false);
+  // Names attributes that are read elsewhere (or deliberately passed over).
+  void Known(std::initializer_list<const char*> names);
+  // Reports the attributes no reader named.
+  void Done();
+
+ private:
+  bool Present(const char* name, bool required);
+
+  CXmlReader& rd_;
+  pugi::xml_node node_;
+  std::vector<QString> known_;
+};
+
+// The text content of every <tag> child of `parent`, in order (bounded as
+// every list is). A child with a nested element is a fault.
+QStringList ReadTextList(CXmlReader& rd, pugi::xml_node parent, const char* tag);
+// The text content of one element (at most kMaxTextChars characters).
+QString ReadElementText(CXmlReader& rd, pugi::xml_node n);
+
+// ReadEach with a reader that also takes the CXmlReader: read(rd, node, T&).
+template <class T, class Read>
+std::vector<T> ReadAll(CXmlReader& rd, pugi::xml_node parent, const char* tag, Read read) {
+  return ReadEach<T>(rd, parent, tag, [&rd, &read](pugi::xml_node n, T& item) { read(rd, n, item); });
+}
+
+// A <Comm> element of a catalogue (SCHEMA.md, "Communication description").
+void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_& out);
+
+}  // namespace defstore
