@@ -1,5 +1,8 @@
 #include "servicebinding.h"
 
+// The data services of LinkHub are not there yet: until they are, no device
+// or industry gets a service, and every connection answers -100.
+
 namespace servicebinding {
 
 void CreateDeviceService(NodeList&) {}
