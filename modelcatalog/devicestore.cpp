@@ -213,12 +213,11 @@ void CDeviceStore::RemoveModule(NodeList& list, std::size_t index) {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-int CDeviceStore::DeleteModuleById(int moduleId, const QString& device) {
-  if (moduleId < 0) return 0;
+int CDeviceStore::DeleteModuleWhere(const QString& device, const std::function<bool(const CDeviceInfo&)>& match) {
   NodeList* list = FindDeviceByName(device);
   if (!list) return 0;
   for (std::size_t i = 1; i < list->size(); ++i) {
-    if ((*list)[i]->GetUniqueId() == moduleId) {
+    if (match(*(*list)[i])) {
       RemoveModule(*list, i);
       return 1;
     }
@@ -226,17 +225,14 @@ int CDeviceStore::DeleteModuleById(int moduleId, const QString& device) {
   return 0;
 }
 
+int CDeviceStore::DeleteModuleById(int moduleId, const QString& device) {
+  if (moduleId < 0) return 0;
+  return DeleteModuleWhere(device, [&](const CDeviceInfo& m) { return m.GetUniqueId() == moduleId; });
+}
+
 int CDeviceStore::DeleteModuleByNames(const QString& device, const QString& module) {
   if (module.isEmpty()) return 0;
-  NodeList* list = FindDeviceByName(device);
-  if (!list) return 0;
-  for (std::size_t i = 1; i < list->size(); ++i) {
-    if ((*list)[i]->GetName() == module) {
-      RemoveModule(*list, i);
-      return 1;
-    }
-  }
-  return 0;
+  return DeleteModuleWhere(device, [&](const CDeviceInfo& m) { return m.GetName() == module; });
 }
 
 void CDeviceStore::DeleteFrom(int first) {

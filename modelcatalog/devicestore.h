@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,8 @@ class CDeviceStore {
   int IndexOfDevice(const NodeList* list) const;
   void DeleteDeviceList(int entry);
   void RemoveModule(NodeList& list, std::size_t index);
+  // Removes the first module of the device that matches; 1, 0 when none.
+  int DeleteModuleWhere(const QString& device, const std::function<bool(const CDeviceInfo&)>& match);
   // Closes and destroys the industry's service, whatever the mode.
   void ReleaseIndustryService();
   // The data service that serves the device of `list`: the industry's in

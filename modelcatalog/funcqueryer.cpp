@@ -102,14 +102,19 @@ int CFuncQueryer::SetFunctionTexts(const std::vector<QString>* texts) {
   return 1;
 }
 
-int CFuncQueryer::GetFunctionByName(const QString& name, _FunctionInfo_& out) {
+_FunctionNode_* CFuncQueryer::FindFirst(const std::function<bool(const _FunctionInfo_&)>& match) {
   _FunctionNode_* found = nullptr;
   PreOrder(root_.get(), [&](_FunctionNode_* n) {
-    if (!found && n->info.strName == name) found = n;
+    if (!found && match(n->info)) found = n;
   });
+  if (found) current_ = found;
+  return found;
+}
+
+int CFuncQueryer::GetFunctionByName(const QString& name, _FunctionInfo_& out) {
+  _FunctionNode_* found = FindFirst([&](const _FunctionInfo_& e) { return e.strName == name; });
   if (!found) return 0;
   out = found->info;
-  current_ = found;
   return 1;
 }
 
@@ -218,13 +223,9 @@ FunctionList* CFuncQueryer::GetChildFunctionsByKey(int keyLow, int keyHigh, int&
 }
 
 int CFuncQueryer::GetFunctionById(int functionId, _FunctionInfo_& out) {
-  _FunctionNode_* found = nullptr;
-  PreOrder(root_.get(), [&](_FunctionNode_* n) {
-    if (!found && n->info.nFunctionId == functionId) found = n;
-  });
+  _FunctionNode_* found = FindFirst([&](const _FunctionInfo_& e) { return e.nFunctionId == functionId; });
   if (!found) return 0;
   out = found->info;
-  current_ = found;
   return 1;
 }
 

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,9 @@ class CFuncQueryer {
   int GetFunctionNames(int fromRoot, std::vector<std::int32_t>& depths, QStringList& names, QStringList& texts) const;
 
  private:
+  // The first entry in pre-order (root first) that matches; it becomes the
+  // current entry. Null when none.
+  _FunctionNode_* FindFirst(const std::function<bool(const _FunctionInfo_&)>& match);
   _FunctionNode_* FindByKey(int keyLow, int keyHigh);
   _FunctionNode_* KeyWalk(const int (&levels)[kMaxFunctionDepth], int count);
   _FunctionNode_* FindByNamePath(const QStringList* path);

@@ -279,7 +279,9 @@ TEST_F(TreesTest, NamePathsChooseTheTreeByDeviceAndModule) {
     _FunctionInfo_ out;
     const int found = db.GetFunctionNodeAtName(&path, out);
     EXPECT_EQ(found, c.found.isEmpty() ? 0 : 1) << c.path.join('/').toStdString();
-    if (found) EXPECT_EQ(out.strName, c.found);
+    if (found) {
+      EXPECT_EQ(out.strName, c.found);
+    }
     EXPECT_EQ(path, c.left) << c.path.join('/').toStdString();
   }
   QStringList path{"M_12:E1", "M_12", "Line", "Top"};
