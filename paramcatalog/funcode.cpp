@@ -105,7 +105,7 @@ CFunCode& CFunCode::operator=(const CFunCode& o) {
 
 void CFunCode::SetAmendValue(unsigned value) {
   if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, value);
-  amendValue = value;
+  AtomicStore(amendValue, value);
 }
 
 int CFunCode::GetCurrentValue() const {
@@ -134,8 +134,10 @@ unsigned CFunCode::SignToUnsign(int value) const {
 }
 
 void CFunCode::SetMonitorVarState(int on) {
-  if (on) ++monitorCount;
-  else if (monitorCount > 0) --monitorCount;
+  // One writer (the window that monitors); the monitor thread only loads it.
+  const int n = AtomicLoad(monitorCount);
+  if (on) AtomicStore(monitorCount, n + 1);
+  else if (n > 0) AtomicStore(monitorCount, n - 1);
 }
 
 QString CFunCode::GetFunCodeName() const { return number + " " + name; }

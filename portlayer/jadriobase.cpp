@@ -44,6 +44,10 @@ int CJadrIOBase::ReadBuf(BYTE*, int, unsigned) { return -1; }
 int CJadrIOBase::PeekBuf(BYTE*, int) { return -1; }
 int CJadrIOBase::GetBufLenth() { return m_AppRing.DataCount(); }
 void CJadrIOBase::ResetBuf() { m_AppRing.Reset(); }
+bool CJadrIOBase::WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel) const {
+  return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + std::chrono::milliseconds(timeoutMs), cancel);
+}
+void CJadrIOBase::WakeBufWaiters() const { m_AppRing.NotifyWaiters(); }
 void CJadrIOBase::ResetSysBuf() {}
 
 int CJadrIOBase::ReadOscBuf(BYTE* out, int len, unsigned timeoutMs) { return ReadBuf(out, len, timeoutMs); }

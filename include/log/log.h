@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "win/singleton.h"
 
@@ -49,6 +50,10 @@ class CLog : public CSingleton<CLog> {
     if (!DumpEnabled()) return;
     DumpFormatted(data, len, Format(headingFmt, args...));
   }
+
+  // A secret that byte dumps never show: wherever `marker` occurs in a dump,
+  // the `hidden` bytes that follow it are written as "**". Thread-safe.
+  void AddDumpSecret(const std::vector<unsigned char>& marker, std::size_t hidden);
 
   void SetLastError(const QString& text);
   void SetLastError(int code);
@@ -90,6 +95,13 @@ class CLog : public CSingleton<CLog> {
   std::FILE* file_ = nullptr;
   QString path_;
   bool openFailed_ = false;
+
+  struct DumpSecret {
+    std::vector<unsigned char> marker;
+    std::size_t hidden;
+  };
+  mutable std::mutex secretMutex_;
+  std::vector<DumpSecret> secrets_;
 
   mutable std::mutex errorMutex_;
   QString lastErrorText_;

@@ -22,6 +22,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 #include "paramcatalog/paramrecords.h"
@@ -88,9 +89,11 @@ class CFunCode {
   ~CFunCode() = default;
 
   // ---- values (raw) -------------------------------------------------------
-  unsigned GetCurValue() const { return curValue; }
-  void SetCurValue(unsigned value) { curValue = value; }
-  unsigned GetAmendValue() const { return amendValue; }
+  // The value accessors load and store the whole word atomically, so a data
+  // service's thread and a window may use them at once.
+  unsigned GetCurValue() const { return AtomicLoad(curValue); }
+  void SetCurValue(unsigned value) { AtomicStore(curValue, value); }
+  unsigned GetAmendValue() const { return AtomicLoad(amendValue); }
   // Applies the selector link first (when this code is a selector), then stores.
   void SetAmendValue(unsigned value);
   // The current value as a signed number (16-bit sign handling).
@@ -102,8 +105,12 @@ class CFunCode {
 
   // ---- monitor reference count ------------------------------------------------
   void SetMonitorVarState(int on);
-  int GetMonitorVarValue() const { return monitorCount; }
-  int GetMonitorVarState() const { return monitorCount > 0 ? 1 : 0; }
+  int GetMonitorVarValue() const { return AtomicLoad(monitorCount); }
+  int GetMonitorVarState() const { return AtomicLoad(monitorCount) > 0 ? 1 : 0; }
+
+  // ---- read flag (set by the data services) ---------------------------------------
+  bool IsReadOk() const { return AtomicLoad(readOk) != 0; }
+  void SetReadOk(bool ok) { AtomicStore(readOk, static_cast<BYTE>(ok ? 1 : 0)); }
 
   // ---- dynamic limits -----------------------------------------------------
   void SetMinFCodePtr(CFunCode* code) { minCode = code; }
@@ -157,4 +164,14 @@ class CFunCode {
   // shows a message box. Pass null to return to the default.
   using NoticeHandler = void (*)(const QString& text);
   static void SetNoticeHandler(NoticeHandler handler);
+
+ private:
+  template <class T>
+  static T AtomicLoad(const T& field) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+  }
+  template <class T>
+  static void AtomicStore(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+  }
 };

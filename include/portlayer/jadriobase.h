@@ -180,6 +180,11 @@ class CJadrIOBase {
   virtual int PeekBuf(BYTE* out, int len);
   virtual int GetBufLenth();
   virtual void ResetBuf();
+  // Waits until at least `count` bytes wait in the application ring (true),
+  // or timeoutMs passes or `cancel` is set first (false).
+  bool WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel = nullptr) const;
+  // Wakes every WaitBufCount so that it looks at its cancel flag again.
+  void WakeBufWaiters() const;
   // Empties the receive buffer of the device itself (the CAN link's adapter).
   virtual void ResetSysBuf();
   // Oscilloscope traffic; the base uses the application ring.

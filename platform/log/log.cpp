@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdarg>
 
 #include "win/paths.h"
@@ -93,12 +94,32 @@ void CLog::DumpFormatted(const void* data, std::size_t len, const std::string& h
   std::string s = heading;
   s.reserve(heading.size() + len * 3);
   const auto* p = static_cast<const unsigned char*>(data);
+  std::vector<bool> hide(p ? len : 0, false);
+  {
+    std::lock_guard<std::mutex> lock(secretMutex_);
+    for (const DumpSecret& secret : secrets_) {
+      const std::size_t m = secret.marker.size();
+      for (std::size_t i = 0; m > 0 && i + m <= hide.size(); ++i) {
+        if (!std::equal(secret.marker.begin(), secret.marker.end(), p + i)) continue;
+        for (std::size_t k = i + m; k < i + m + secret.hidden && k < hide.size(); ++k) hide[k] = true;
+      }
+    }
+  }
   for (std::size_t i = 0; p && i < len; ++i) {
-    s += kHex[p[i] >> 4];
-    s += kHex[p[i] & 0xF];
+    s += hide[i] ? '*' : kHex[p[i] >> 4];
+    s += hide[i] ? '*' : kHex[p[i] & 0xF];
     if (i + 1 < len) s += ' ';
   }
   Write(LevelDump, std::move(s));
+}
+
+void CLog::AddDumpSecret(const std::vector<unsigned char>& marker, std::size_t hidden) {
+  if (marker.empty() || hidden == 0) return;
+  std::lock_guard<std::mutex> lock(secretMutex_);
+  for (const DumpSecret& secret : secrets_) {
+    if (secret.marker == marker && secret.hidden == hidden) return;
+  }
+  secrets_.push_back(DumpSecret{marker, hidden});
 }
 
 bool CLog::OpenLocked() {

@@ -99,6 +99,22 @@ TEST_F(LogTest, LastErrorTextAndCodeSurviveSuccess) {
   EXPECT_EQ(log->GetLastErrorCode(), 7810);
 }
 
+TEST_F(LogTest, DumpsHideTheBytesAfterASecretsMarker) {
+  log->SetLevel(CLog::LevelDump);
+  log->AddDumpSecret({0x06, 0x02, 0x29}, 4);
+  const unsigned char frame[] = {0x01, 0x06, 0x02, 0x29, 0x12, 0x34, 0xAB, 0xCD};  // value and CRC hidden
+  const unsigned char tail[] = {0x06, 0x02, 0x29, 0x12};                         // marker at the end of a dump
+  const unsigned char other[] = {0x01, 0x06, 0x02, 0x28, 0x12, 0x34};
+  log->Dump(frame, sizeof frame, "w: ");
+  log->Dump(tail, sizeof tail, "t: ");
+  log->Dump(other, sizeof other, "o: ");
+  const QStringList lines = readLines(log->LogFilePath());
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith("w: 01 06 02 29 ** ** ** **")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith("t: 06 02 29 **")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith("o: 01 06 02 28 12 34")) << lines[2].toStdString();
+}
+
 TEST_F(LogTest, UnwritableFileDoesNotStopTheProgram) {
   EXPECT_FALSE(log->SetLogFilePath("/proc/forbidden/x.log"));
   log->Error("goes nowhere");  // must not crash

@@ -1,0 +1,315 @@
+// CDataSrvBase: the data service of one device (a single drive, or a bus
+// device whose modules share one station line). Every read and write of a
+// drive parameter goes through it.
+//
+// It keeps the device's link address, takes the shared link from the link
+// pool when it connects, tells whether the device and each module is online,
+// and runs every read and write of a CFunCode as one locked request: the
+// caller's thread takes the link lock (re-entrant for its holder), empties the
+// receive ring, runs the protocol operation of the derived class, releases
+// the lock and updates the code. The protocol itself (frames, replies,
+// values) lives in the derived classes: the servo service, the TQ170
+// oscilloscope service and the bus services.
+//
+// Beside the requests each service runs a real-time monitor thread that
+// checks every 500 ms that the device (or each module) still answers, records
+// every change between online and offline, and refreshes the codes that the
+// windows monitor. The thread is paused cooperatively: a pause is acknowledged
+// at a safe point where the thread holds no lock, and a stop flag with a
+// bounded join ends it; nothing is ever suspended or killed.
+//
+// Oscilloscope data go to the attached observers (IObServer) on the
+// service's oscilloscope threads.
+//
+// Result codes: kSrvOk and the kSrv* codes of datasrvtypes.h.
+//
+// Services are made and destroyed by the data-service owner; callers keep raw
+// pointers. A derived class that overrides a virtual operation used by the
+// monitor thread or the oscilloscope threads calls ShutdownService() first
+// thing in its destructor, so that no thread runs into a half-destroyed object.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "linkhub/appbuf.h"
+#include "linkhub/datasrvtypes.h"
+#include "linkhub/iobserver.h"
+#include "linkhub/pausegate.h"
+#include "linkhub/workerthread.h"
+#include "portlayer/commaddress.h"
+
+class CFunCode;
+class CJadrIOBase;
+class CJadrMutex;
+class CPrtcBase;
+
+class CDataSrvBase {
+ public:
+  // The monitor cycle: a pass over the monitored codes, then this pause (ms).
+  static constexpr unsigned kMonitorCycleMs = 500;
+  // Pause after each monitored device code (ms), and the read's time-out.
+  static constexpr unsigned kMonitorDeviceGapMs = 100;
+  static constexpr unsigned kMonitorDeviceReadMs = 500;
+  // Pause after each monitored module code (ms), and while sampling; time-out.
+  static constexpr unsigned kMonitorModuleGapMs = 10;
+  static constexpr unsigned kMonitorModuleGapSamplingMs = 200;
+  static constexpr unsigned kMonitorModuleReadMs = 200;
+  // How long a pause of the monitor waits for the thread to reach a safe point.
+  static constexpr unsigned kMonitorPauseWaitMs = 3000;
+  // How long the monitor thread gets to end when the service is destroyed.
+  static constexpr unsigned kMonitorStopWaitMs = 3000;
+  // Time-out of the single reads that replace a failed contiguous read (ms).
+  static constexpr unsigned kFallbackReadMs = 200;
+  // Time-out of a module group read's single reads; only reads with exactly
+  // this time-out are recorded in the session journal.
+  static constexpr unsigned kJournalReadMs = 299;
+  // Time-out of a module's contiguous run of one code (ms).
+  static constexpr unsigned kModuleSingleRunReadMs = 1000;
+  // Pauses around the first stop of a new connection (ms).
+  static constexpr unsigned kConnectSettleMs = 100;
+  // Pause between the drains of the receive ring after a stop (ms).
+  static constexpr unsigned kStopDrainMs = 10;
+
+  CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address);
+  virtual ~CDataSrvBase();
+  CDataSrvBase(const CDataSrvBase&) = delete;
+  CDataSrvBase& operator=(const CDataSrvBase&) = delete;
+
+  // ---- protocol slots (base behaviour in brackets) --------------------------
+  virtual int SyncTavraTime();                                    // [0]
+  virtual int SetOscConfig(void* record);                         // [-1]
+  virtual int SetModuleOscConfig(int module, void* record);       // [-1]
+  virtual int SetOscTrigger(void* record);                        // [-1]
+  virtual int SetModuleOscTrigger(int module, void* record);      // [-1]
+  virtual int StartCloseLoopRigAnaly(int* parameters, int* result);     // [-1]
+  virtual int StartOpenLoopRigAnaly(void* record, int* result);         // [-1]
+  virtual int StartNewCloseLoopRigAnaly(int* parameters, int* result);  // [-1]
+  virtual int SetBaudRate(_Comm_Address_* address);               // [-1]
+  virtual int ReadElecTag(int module, _AppBuf* out, int count, unsigned timeoutMs, bool checkOnline);  // [-2]
+  virtual int ReadData(BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
+                       bool checkOnline);                         // [0]
+  virtual int ReadModuleData(int module, BYTE* buffer, unsigned short first, unsigned short second,
+                             unsigned timeoutMs, bool checkOnline);  // [0]
+  virtual bool HeartBeat();                                       // [true]
+  virtual bool ModuleHeartBeat(int module);                       // [false]
+  virtual int OnOfflineToOnline();                                // [-1]
+  virtual int DoReadFunCode(CFunCode* code, unsigned timeoutMs);  // [-1]
+  virtual int DoReadContinuFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs);  // [-6]
+  virtual int DoReadModuleFunCode(int module, CFunCode* code, unsigned timeoutMs);     // [-1]
+  virtual int DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs);  // [-6]
+  virtual int DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool waitReply);                // [-1]
+  virtual int DoWriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool waitReply);  // [-1]
+  // Safe group requests of the bus services (results: one per code). The
+  // read takes the link lock itself.
+  virtual int ReadModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
+                                        unsigned timeoutMs);      // [-1]
+  virtual int WriteModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
+                                         unsigned timeoutMs);     // [-1]
+  virtual int StartOscSpec();
+  virtual int DoStartOsc();                                       // [-1]
+  virtual int DoStopOsc(bool stopThreads);                        // [-1]
+  // False while requests must wait (the oscilloscope runs).
+  virtual bool IsReady();                                         // [true]
+  // Hands the link to the protocol objects.
+  virtual void BindPrtcLinker();                                  // [nothing]
+  virtual bool OnBeforeReadEcho();                                // [false]
+
+  // ---- address and modules (change them only while offline) ----------------
+  void SetSysCommPara(const _Comm_Address_& address);
+  void GetSysCommPara(_Comm_Address_& out) const;
+  void SetNetBusPara(int& station);
+  int GetNetBusPara() const { return m_nStation; }
+  void SetModuleNetBusPara(int module, int& busId);
+  // Bus id of the first module with that id; -1 when there is none.
+  int GetModuleBusID(int module) const;
+  // Appends the module; returns the number of modules.
+  int AddModule2Dev(_ModuleInf& module);
+  // Replaces the module list (closing and reopening an online connection).
+  void ReSetMoudle(std::vector<_ModuleInf>& modules);
+  std::vector<_ModuleInf> GetModuleList() const;
+
+  // ---- connection ------------------------------------------------------------
+  // 0 online (also when it was), -1 the link did not open, -2 no heartbeat.
+  int OpenConnect();
+  // Always 0; detaches from the link whenever the service is attached.
+  int CloseConnect();
+  int OpenLinkInt();
+  int CloseLinkInt();
+  // A device with modules: at least one module online. No I/O.
+  bool GetConnectState();
+  bool GetModuleConnectState(int module) const;
+  int GetDeviceID() const { return m_nDevID; }
+
+  // ---- requests (time-outs in ms) ----------------------------------------------
+  int ReadFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnline);
+  int WriteFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply);
+  int ReadModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool checkOnline);
+  int WriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply);
+  // Group reads: the codes are cut into address-contiguous runs (in the
+  // order given), each read at once, with single reads when a run fails.
+  int ReadMutiFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs, bool checkOnline);
+  int ReadModuleMutiFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs, bool checkOnline);
+  // One contiguous run (split into reads of at most kMaxRegistersPerRead).
+  int ReadContinuFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs, bool checkOnline);
+  int ReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs, bool checkOnline);
+  int ReadModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs,
+                                bool checkOnline);
+  int WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs,
+                                 bool checkOnline);
+  int ReadUnRealData(BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
+                     bool checkOnline);
+  int ReadModuleUnRealData(int module, BYTE* buffer, unsigned short first, unsigned short second,
+                           unsigned timeoutMs, bool checkOnline);
+  // Writes one code to each module in list order, stopping at the first error.
+  int PollCastFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply);
+
+  // ---- real-time monitor --------------------------------------------------------
+  int AddFunMonitor(CFunCode* code);
+  // Adds the entry unless one with the same module and register address is
+  // listed; returns the number of entries.
+  int AddModuleFunMonitor(int module, CFunCode* code);
+  void GetFunMonitor(std::vector<_RealFunCode>& out) const;
+  // Empties the list; when it returns, the monitor touches none of the codes
+  // that were listed.
+  void ClearAllFunMonitor();
+  // Pauses the monitor at its next safe point (waiting up to
+  // kMonitorPauseWaitMs for it) and resumes it. 0, or -1 on failure.
+  int SusPendSrvThread();
+  int ResumeSrvThread();
+  bool IsMonitorSuspended() const;
+  // CPU time the monitor thread has used, in seconds.
+  double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
+  // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).
+  int SendAppMessage(APPMSG msg);
+
+  // ---- observers --------------------------------------------------------------------
+  int AttachObServer(IObServer* observer);
+  // Null removes every observer. Always 0.
+  int DetachObServer(IObServer* observer);
+
+  // ---- oscilloscope -----------------------------------------------------------------
+  // -1 offline, -2 already running, else StartOscSpec's result.
+  int StartOsc();
+  // 0, or -1 when the stop failed. With reconnect the sampling threads are
+  // stopped too, and the monitor resumed (or the connection reopened).
+  int StopOsc(bool reconnect);
+  bool GetOscRunnigState() const { return m_bOscRunning.load(); }
+
+  // ---- settings ------------------------------------------------------------------------
+  // SrvThreadFlg of config/LogConfig.ini: the monitor may run.
+  static bool IsSrvThreadOn();
+  // SimDataFlg, read when the service was built.
+  bool IsSimulation() const { return m_bSimulation; }
+
+ protected:
+  // Stops sampling, closes the connection and ends the monitor thread; safe to
+  // call more than once. Every derived destructor calls it first.
+  void ShutdownService();
+  // Hands the service's record to the observers (on an oscilloscope thread).
+  void NotifyOscData(OSC_DATA* record);
+  // Empties the record's channel map.
+  void ClearOscData(OSC_DATA* record);
+  // Records a change between online and offline (key 0: the device, else a
+  // module's bus id).
+  void UpdateOnlineState(bool online, int key);
+
+  // The link in use (null before the first connect) and its lock.
+  CJadrIOBase* Link() const { return m_pLinker.load(); }
+  CJadrMutex* LinkMutex() const;
+  // The running flag of the oscilloscope; clearing it wakes every sleep of
+  // the oscilloscope threads (OscSleep) and the link's waiting readers.
+  void SetOscRunning(bool running);
+  // Sleeps up to ms while the oscilloscope runs; false when it stopped.
+  bool OscSleep(unsigned ms);
+  // A flag that is true while the oscilloscope does not run (for the rings'
+  // cancellable waits).
+  const std::atomic<bool>* OscStopFlag() const { return &m_bOscStopped; }
+  // Wakes the waiting readers of the service's own rings (derived classes).
+  virtual void WakeOscWaiters() {}
+
+  // One exchange under the link lock with the given lock lines: empties the
+  // receive ring first. -1 without a link.
+  int LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange);
+  // While one lives, the calling thread (an oscilloscope worker) waits for the
+  // link lock only as long as `cancel` is clear, so that a stop that holds the
+  // lock can always join it.
+  class CLinkWaitCancel {
+   public:
+    explicit CLinkWaitCancel(const std::atomic<bool>* cancel);
+    ~CLinkWaitCancel();
+    CLinkWaitCancel(const CLinkWaitCancel&) = delete;
+    CLinkWaitCancel& operator=(const CLinkWaitCancel&) = delete;
+
+   private:
+    const std::atomic<bool>* previous_;
+  };
+  // Takes the link lock (re-entrant); false when the calling worker's cancel
+  // flag is set before it got it.
+  static bool LockLink(CJadrMutex* mutex);
+  // Slice of a worker's wait for the link lock between looks at its flag (ms).
+  static constexpr unsigned kLinkWaitSliceMs = 10;
+  // The code updates after a read (success: amend value and read flag) and
+  // after a write (success: current value := amend value).
+  static void AfterRead(CFunCode* code, int result);
+  static void AfterWrite(CFunCode* code, int result);
+  // Logs a write that simulation keeps from the drive.
+  void LogSimulatedWrite(const CFunCode* code, int module) const;
+
+  bool ModuleOnline(int module) const;
+  void SetModuleOnline(std::size_t index, bool online);
+  bool DeviceOnline() const { return m_bDevOnline.load(); }
+
+  const bool m_bSimulation;
+  int m_nStation = 0;
+  std::vector<_ModuleInf> m_ModuleList;
+  std::atomic<bool> m_bOscRunning{false};
+  std::atomic<bool> m_bBusy{false};
+  std::unique_ptr<CPrtcBase> m_pPrtc;  // made by the derived class
+  OSC_DATA m_OscData;
+  const bool m_bKeepMonitor;
+  const int m_nDevID;
+
+ private:
+  bool ContiguousRun(const std::vector<CFunCode*>& codes) const;
+  // Cuts codes into contiguous runs of at most kMaxRegistersPerRead registers.
+  static std::vector<std::vector<CFunCode*>> CutIntoRuns(const std::vector<CFunCode*>& codes);
+  int ReadRunAndFallBack(int module, std::vector<CFunCode*> run, unsigned timeoutMs);
+  int ReadSingleForGroup(CFunCode* code, unsigned timeoutMs);
+  void DetachFromLink();
+
+  void MonitorMain();
+  void MonitorDevicePass(const std::vector<_RealFunCode>& entries);
+  void MonitorModulePass(const std::vector<_RealFunCode>& entries);
+
+  std::atomic<CJadrIOBase*> m_pLinker{nullptr};
+  bool m_bAttached = false;  // counted in the link's attach count
+  _Comm_Address_ m_DevAddr;
+  std::atomic<bool> m_bDevOnline{false};
+
+  std::mutex m_JournalMutex;
+  // The state last recorded in the session journal, per key (0: the device,
+  // else a module's bus id), so that each change is recorded once.
+  std::map<int, bool> m_JournalOnline;
+
+  std::mutex m_ObserverMutex;
+  std::vector<IObServer*> m_ObServers;
+
+  mutable std::mutex m_MonitorListMutex;
+  std::vector<_RealFunCode> m_RealFunList;  // the master list
+  std::mutex m_PassMutex;                   // held by the monitor thread during a pass
+  std::atomic<bool> m_bListCleared{false};  // ends the running pass early
+  CPauseGate m_MonitorGate{true};
+  CWorkerThread m_MonitorThread{"monitor"};
+  bool m_bShutDown = false;
+
+  std::atomic<bool> m_bOscStopped{true};
+  std::mutex m_OscWaitMutex;
+  std::condition_variable m_OscWaitCv;
+};

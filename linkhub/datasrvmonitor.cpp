@@ -1,0 +1,316 @@
+// CDataSrvBase: the real-time monitor thread and its pause, the observers,
+// the oscilloscope start and stop, and the application messages.
+#include <algorithm>
+#include <string>
+
+#include "linkhub/datasrvbase.h"
+#include "linkhub/logconfig.h"
+#include "log/log.h"
+#include "paramcatalog/funcode.h"
+#include "portlayer/jadriobase.h"
+
+namespace {
+
+// Bytes one sample line of a notification may take in the log.
+constexpr std::size_t kSampleLineMaxBytes = 102400;
+
+CLog* Log() { return CLog::Instance(); }
+
+QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
+
+}  // namespace
+
+// ---- monitor list ----------------------------------------------------------------------
+
+int CDataSrvBase::AddFunMonitor(CFunCode* code) { return AddModuleFunMonitor(-1, code); }
+
+int CDataSrvBase::AddModuleFunMonitor(int module, CFunCode* code) {
+  if (!code) return static_cast<int>(m_RealFunList.size());
+  std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+  const int count = static_cast<int>(m_RealFunList.size());
+  for (const _RealFunCode& e : m_RealFunList) {
+    if (e.nModuleID == module && e.pFunCode->regAddr == code->regAddr) {
+      if (module == -1)
+        Log()->Debug("实时监控变量【%s】已添加,地址:【%02x】,监控变量个数【%d】,监控标识%d\n", NameOf(code).constData(),
+                     code->regAddr, count, code->GetMonitorVarValue());
+      else
+        Log()->Debug("模块【%d】实时监控变量【%s】已添加,地址:【%02x】,监控变量个数【%d】,监控标识%d\n", module,
+                     NameOf(code).constData(), code->regAddr, count, code->GetMonitorVarValue());
+      return count;
+    }
+  }
+  m_RealFunList.push_back(_RealFunCode{module, code});
+  if (module == -1)
+    Log()->Debug("添加实时监控变量【%s】,地址:【%02x】,监控变量个数【%d】,监控标识%d\n", NameOf(code).constData(),
+                 code->regAddr, count + 1, code->GetMonitorVarValue());
+  else
+    Log()->Debug("添加模块【%d】实时监控变量【%s】,地址:【%02x】,监控变量个数【%d】,监控标识%d\n", module,
+                 NameOf(code).constData(), code->regAddr, count + 1, code->GetMonitorVarValue());
+  return count + 1;
+}
+
+void CDataSrvBase::GetFunMonitor(std::vector<_RealFunCode>& out) const {
+  std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+  out = m_RealFunList;
+}
+
+void CDataSrvBase::ClearAllFunMonitor() {
+  {
+    std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+    m_RealFunList.clear();
+    m_bListCleared.store(true);
+  }
+  // Wait for a pass that still walks the old entries: afterwards their codes
+  // may be freed.
+  if (!m_MonitorThread.IsCurrent()) std::lock_guard<std::mutex> pass(m_PassMutex);
+}
+
+// ---- monitor thread --------------------------------------------------------------------
+
+void CDataSrvBase::MonitorMain() {
+  while (m_MonitorGate.Park()) {
+    {
+      std::lock_guard<std::mutex> pass(m_PassMutex);
+      std::vector<_RealFunCode> entries;  // the working copy of this pass
+      {
+        std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+        entries = m_RealFunList;
+        m_bListCleared.store(false);
+      }
+      if (m_ModuleList.empty())
+        MonitorDevicePass(entries);
+      else
+        MonitorModulePass(entries);
+    }
+    m_MonitorGate.Sleep(kMonitorCycleMs);
+  }
+  Log()->Debug("设备:%d,实时监控线程退出\n", m_nDevID);
+  m_MonitorGate.WorkerEnded();
+}
+
+void CDataSrvBase::MonitorDevicePass(const std::vector<_RealFunCode>& entries) {
+  if (m_MonitorGate.ShouldYield()) return;
+  if (!HeartBeat()) {
+    m_bDevOnline.store(false);
+    UpdateOnlineState(false, 0);
+    return;
+  }
+  m_bDevOnline.store(true);
+  UpdateOnlineState(true, 0);
+  for (const _RealFunCode& e : entries) {
+    if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
+    CFunCode* code = e.pFunCode;
+    if (code->GetMonitorVarState() == 0) continue;
+    const int result = ReadFunCode(code, kMonitorDeviceReadMs, false);
+    Log()->Debug(result == kSrvOk ? "-------------读取设备实时监控功能码:%s【成功】--------------\n"
+                                  : "-------------读取设备实时监控功能码:%s【失败】--------------\n",
+                 NameOf(code).constData());
+    if (!m_MonitorGate.Sleep(kMonitorDeviceGapMs)) return;
+  }
+}
+
+void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
+  for (std::size_t i = 0; i < m_ModuleList.size(); ++i) {
+    if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
+    const int module = m_ModuleList[i].nModuleID;
+    const int busId = m_ModuleList[i].nBusID;
+    if (!ModuleHeartBeat(module)) {
+      SetModuleOnline(i, false);
+      UpdateOnlineState(false, busId);
+      continue;
+    }
+    SetModuleOnline(i, true);
+    UpdateOnlineState(true, busId);
+    for (const _RealFunCode& e : entries) {
+      if (e.nModuleID != module) continue;
+      if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
+      CFunCode* code = e.pFunCode;
+      if (code->GetMonitorVarState() == 0) continue;
+      const int result = ReadModuleFunCode(module, code, kMonitorModuleReadMs, false);
+      Log()->Debug(result == kSrvOk ? "-------------读取设备%d实时监控功能码:%s【成功】--------------\n"
+                                    : "-------------读取设备%d实时监控功能码:%s【失败】--------------\n",
+                   module, NameOf(code).constData());
+      if (!m_MonitorGate.Sleep(m_bOscRunning.load() ? kMonitorModuleGapSamplingMs : kMonitorModuleGapMs)) return;
+    }
+  }
+}
+
+// ---- pause and resume ----------------------------------------------------------------
+
+int CDataSrvBase::SusPendSrvThread() {
+  if (!m_MonitorThread.IsRunning() || m_MonitorGate.PauseWanted()) return kSrvOk;
+  m_MonitorGate.RequestPause();
+  if (m_MonitorThread.IsCurrent()) return kSrvOk;  // it parks at its next safe point
+  Log()->Debug("SusPendSrvThread Lock\n");
+  if (m_MonitorGate.WaitParked(kMonitorPauseWaitMs)) {
+    Log()->Debug("设备:%d,挂起实时数据服务线程:成功\n", m_nDevID);
+  } else {
+    // Still inside a request: the pause stays asked for, and the thread parks
+    // as soon as the request is done.
+    Log()->Debug("SuspendThread(m_hRealFunThread) getLock 失败\n");
+  }
+  Log()->Debug("SusPendSrvThread unLock\n");
+  return kSrvOk;
+}
+
+int CDataSrvBase::ResumeSrvThread() {
+  if (!IsSrvThreadOn()) {
+    Log()->Debug("设备:%d,实时数据服务标识:关闭\n", m_nDevID);
+    return kSrvOk;
+  }
+  if (m_MonitorThread.IsRunning() && m_MonitorGate.PauseWanted()) {
+    m_MonitorGate.Resume();
+    Log()->Debug("设备:%d,唤醒实时数据服务线程:成功\n", m_nDevID);
+  }
+  return kSrvOk;
+}
+
+bool CDataSrvBase::IsMonitorSuspended() const { return m_MonitorGate.PauseWanted(); }
+
+bool CDataSrvBase::IsSrvThreadOn() {
+  const int value = ReadLogConfigValue("SrvThreadFlg");
+  Log()->Debug("实时数据服务标识值:%d\n", value);
+  return value == 1 || value == -1;
+}
+
+int CDataSrvBase::SendAppMessage(APPMSG msg) {
+  switch (msg) {
+    case APPMSG_SERVO_ON:
+    case APPMSG_ANALYSIS_START:
+    case APPMSG_PAUSE:
+      Log()->Debug("伺服ON,挂起实时服务线程\n");
+      return SusPendSrvThread();
+    case APPMSG_SERVO_OFF:
+    case APPMSG_ANALYSIS_END:
+    case APPMSG_RESUME:
+      Log()->Debug("伺服OFF,唤醒实时服务线程\n");
+      return ResumeSrvThread();
+    default:
+      return kSrvOk;
+  }
+}
+
+// ---- observers -----------------------------------------------------------------------
+
+int CDataSrvBase::AttachObServer(IObServer* observer) {
+  if (!observer) return static_cast<int>(m_ObServers.size());
+  std::lock_guard<std::mutex> lock(m_ObserverMutex);
+  m_ObServers.push_back(observer);
+  Log()->Debug("设备:%d,AttachObServer:%lld;type=%d\n", m_nDevID,
+               static_cast<long long>(reinterpret_cast<std::intptr_t>(observer)), observer->GetObServerType());
+  return static_cast<int>(m_ObServers.size());
+}
+
+int CDataSrvBase::DetachObServer(IObServer* observer) {
+  std::lock_guard<std::mutex> lock(m_ObserverMutex);
+  if (!observer) {
+    m_ObServers.clear();
+    Log()->Debug("设备:%d,Detach All ObServer\n", m_nDevID);
+    return kSrvOk;
+  }
+  auto it = std::find(m_ObServers.begin(), m_ObServers.end(), observer);
+  if (it != m_ObServers.end()) {
+    m_ObServers.erase(it);
+    Log()->Debug("设备:%d,DetachObServer:%lld;type=%d\n", m_nDevID,
+                 static_cast<long long>(reinterpret_cast<std::intptr_t>(observer)), observer->GetObServerType());
+  }
+  return kSrvOk;
+}
+
+void CDataSrvBase::NotifyOscData(OSC_DATA* record) {
+  record->nDevID = m_nDevID;
+  if (record->bAbort) {
+    StopOsc(false);
+    ResumeSrvThread();
+  } else if (record->nKind == OSC_KIND_BLOCK && record->IsComplete()) {
+    ResumeSrvThread();
+  }
+  const bool logSamples = Log()->GetLevel() <= CLog::LevelDebug;
+  std::lock_guard<std::mutex> lock(m_ObserverMutex);
+  for (IObServer* observer : m_ObServers) {
+    if (!(observer->GetObServerType() & kObServerWantsOscData)) continue;
+    Log()->Debug("示波数据回调UI前\n");
+    observer->OnOscData(record);
+    if (logSamples) {
+      for (const auto& [channel, samples] : record->channels) {
+        std::string line = "解析通道" + std::to_string(channel) + "数据,数据点数" + std::to_string(samples.size()) + ": ";
+        for (std::int32_t v : samples) {
+          std::string item = std::to_string(v) + ",";
+          if (line.size() + item.size() >= kSampleLineMaxBytes) break;
+          line += item;
+        }
+        Log()->Debug("%s\n", line.c_str());
+      }
+    }
+    Log()->Debug("示波数据回调UI后\n");
+  }
+}
+
+void CDataSrvBase::ClearOscData(OSC_DATA* record) { record->channels.clear(); }
+
+// ---- oscilloscope start and stop ------------------------------------------------------------
+
+void CDataSrvBase::SetOscRunning(bool running) {
+  m_bOscRunning.store(running);
+  m_bOscStopped.store(!running);
+  if (running) return;
+  { std::lock_guard<std::mutex> lock(m_OscWaitMutex); }
+  m_OscWaitCv.notify_all();
+  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();
+  WakeOscWaiters();
+}
+
+bool CDataSrvBase::OscSleep(unsigned ms) {
+  std::unique_lock<std::mutex> lock(m_OscWaitMutex);
+  return !m_OscWaitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !m_bOscRunning.load(); });
+}
+
+int CDataSrvBase::StartOsc() {
+  if (!GetConnectState()) return kSrvOffline;
+  if (m_bOscRunning.load()) return kSrvNoReply;
+  return StartOscSpec();
+}
+
+int CDataSrvBase::StartOscSpec() {
+  if (!m_bKeepMonitor) SusPendSrvThread();
+  CJadrMutex* mutex = LinkMutex();
+  if (!mutex) return kSrvBadReply;
+  mutex->Lock();
+  Log()->Debug("StartOscSpec Lock\n");
+  StopOsc(false);  // a sampling still running in the drive stops first
+  if (CJadrIOBase* link = Link()) link->ResetOscBuf();
+  if (DoStartOsc() == kSrvOk) {
+    SetOscRunning(true);
+    mutex->Unlock();
+    Log()->Debug("StartOscSpec UnLock\n");
+    return kSrvOk;
+  }
+  if (!m_bKeepMonitor) ResumeSrvThread();
+  mutex->Unlock();
+  return kSrvBadReply;
+}
+
+int CDataSrvBase::StopOsc(bool reconnect) {
+  Log()->Debug("停止示波器入口\n");
+  SetOscRunning(false);
+  if (DoStopOsc(reconnect) != kSrvOk) {
+    if (reconnect) SetOscRunning(true);
+    return kSrvOffline;
+  }
+  if (CJadrIOBase* link = Link()) {
+    // Bytes the drive sent before it fell silent.
+    while (link->GetBufLenth() > 0) {
+      link->ResetBuf();
+      Log()->Debug("清除示波器停止后残留数据\n");
+      link->WaitBufCount(1, kStopDrainMs);
+    }
+  }
+  SetOscRunning(false);
+  if (reconnect) {
+    if (!GetConnectState())
+      OpenConnect();
+    else
+      ResumeSrvThread();
+  }
+  return kSrvOk;
+}

@@ -1,0 +1,416 @@
+// The data service core: connect and close on a shared link, the locked
+// request pattern, group reads and their fallbacks, the session journal,
+// the monitor thread and its pause, and the observers.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "journal/userdebuglog.h"
+#include "linkhub/linkpool.h"
+#include "linkhub/logconfig.h"
+#include "portlayer/jadriobase.h"
+#include "scriptedservice.h"
+#include "win/paths.h"
+
+namespace {
+
+int g_nextLink = 1;  // every test gets links of its own
+
+CFunCode* MakeCode(std::vector<std::unique_ptr<CFunCode>>& owner, unsigned address, int width = 16,
+                   const char* number = "H00-00") {
+  auto c = std::make_unique<CFunCode>();
+  c->number = QString::fromLatin1(number);
+  c->regAddr = address;
+  c->width = width;
+  owner.push_back(std::move(c));
+  return owner.back().get();
+}
+
+std::vector<tagUserLogRecord> Journal() { return CUserDebugLog::Instance()->Records(); }
+
+class DataSrvBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CUserDebugLog::Instance()->Clear();
+    link = g_nextLink++;
+  }
+  std::unique_ptr<CScriptedService> Service(int id = 7, bool keepMonitor = true) {
+    return std::make_unique<CScriptedService>(id, link, keepMonitor);
+  }
+  CJadrIOBase* Link() { return FindOrCreateLink(CScriptedService::AddressOf(link)); }
+
+  int link = 0;
+  std::vector<std::unique_ptr<CFunCode>> codes;
+};
+
+TEST_F(DataSrvBaseTest, ConnectAndCloseAreRecordedOnceAndCountTheLink) {
+  auto s = Service();
+  EXPECT_FALSE(s->GetConnectState());
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  EXPECT_TRUE(s->GetConnectState());
+  EXPECT_EQ(Link()->GetAttachCount(), 1);
+  const int beats = s->Snapshot().heartbeats;
+  EXPECT_EQ(s->OpenConnect(), kSrvOk);  // already online: nothing sent
+  EXPECT_EQ(s->Snapshot().heartbeats, beats);
+
+  EXPECT_EQ(s->CloseConnect(), kSrvOk);
+  EXPECT_EQ(s->CloseConnect(), kSrvOk);
+  EXPECT_EQ(Link()->GetAttachCount(), 0);
+  const auto j = Journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0].text, QStringLiteral("上线"));
+  EXPECT_EQ(j[0].id, -1);  // a single drive
+  EXPECT_EQ(j[0].type, 2);
+  EXPECT_EQ(j[0].colour, 0);
+  EXPECT_EQ(j[1].text, QStringLiteral("离线"));
+  EXPECT_EQ(j[1].colour, 1);
+}
+
+TEST_F(DataSrvBaseTest, FailedHeartbeatKeepsTheLinkOfOtherServicesOpen) {
+  auto a = Service(1);
+  auto b = Service(2);
+  ASSERT_EQ(a->OpenConnect(), kSrvOk);
+  b->alive = false;
+  EXPECT_EQ(b->OpenConnect(), kSrvNoReply);
+  EXPECT_EQ(Link()->GetAttachCount(), 1);  // a still uses it
+  EXPECT_TRUE(a->GetConnectState());
+  a->CloseConnect();
+  EXPECT_EQ(Link()->GetAttachCount(), 0);
+}
+
+TEST_F(DataSrvBaseTest, CloseDetachesAfterTheMonitorMarkedTheDeviceOffline) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  s->alive = false;
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return !s->GetConnectState(); }, 5000));
+  EXPECT_EQ(Link()->GetAttachCount(), 1);
+  s->CloseConnect();
+  EXPECT_EQ(Link()->GetAttachCount(), 0);  // the last detach closes the link
+}
+
+TEST_F(DataSrvBaseTest, RequestsRefuseOfflineAndBusyWithoutTouchingTheLink) {
+  auto s = Service();
+  CFunCode* c = MakeCode(codes, 0x0200);
+  EXPECT_EQ(s->ReadFunCode(c, 100, true), kSrvOffline);
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  s->ready = false;
+  EXPECT_EQ(s->ReadFunCode(c, 100, false), kSrvBusy);
+  EXPECT_EQ(s->WriteFunCode(c, 100, false, true), kSrvBusy);
+  EXPECT_TRUE(s->Snapshot().singleReads.empty());
+  s->ready = true;
+
+  s->values[0x0200] = 0x1234;
+  ASSERT_EQ(s->ReadFunCode(c, 100, true), kSrvOk);
+  EXPECT_EQ(c->GetCurValue(), 0x1234u);
+  EXPECT_EQ(c->GetAmendValue(), 0x1234u);  // the amend value follows a read
+  EXPECT_TRUE(c->IsReadOk());
+  s->readResult[0x0200] = kSrvBadReply;
+  EXPECT_EQ(s->ReadFunCode(c, 100, true), kSrvBadReply);
+  EXPECT_FALSE(c->IsReadOk());
+
+  c->SetAmendValue(77);
+  s->writeResult = kSrvBadReply;
+  EXPECT_EQ(s->WriteFunCode(c, 100, true, true), kSrvBadReply);
+  EXPECT_EQ(c->GetCurValue(), 0x1234u);  // a failed write leaves both values
+  s->writeResult = kSrvOk;
+  EXPECT_EQ(s->WriteFunCode(c, 100, true, true), kSrvOk);
+  EXPECT_EQ(c->GetCurValue(), 77u);
+}
+
+TEST_F(DataSrvBaseTest, GroupReadsAreCutIntoRunsInTheOrderGiven) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  CFunCode* a = MakeCode(codes, 0x0200);
+  CFunCode* b = MakeCode(codes, 0x0201, 32);
+  CFunCode* c = MakeCode(codes, 0x0203);
+  CFunCode* d = MakeCode(codes, 0x020A);
+  ASSERT_EQ(s->ReadMutiFunCode({a, b, c, d}, 100, true), kSrvOk);
+  auto calls = s->Snapshot();
+  ASSERT_EQ(calls.runs.size(), 1u);
+  EXPECT_EQ(calls.runs[0], (std::vector<unsigned>{0x0200, 0x0201, 0x0203}));
+  EXPECT_EQ(calls.singleReads, (std::vector<unsigned>{0x020A}));
+
+  auto t = Service(8);
+  ASSERT_EQ(t->OpenConnect(), kSrvOk);
+  ASSERT_EQ(t->ReadMutiFunCode({c, a, b}, 100, true), kSrvOk);
+  calls = t->Snapshot();
+  EXPECT_EQ(calls.singleReads, (std::vector<unsigned>{0x0203}));
+  ASSERT_EQ(calls.runs.size(), 1u);
+  EXPECT_EQ(calls.runs[0], (std::vector<unsigned>{0x0200, 0x0201}));
+
+  EXPECT_EQ(t->ReadContinuFunCode({a, c}, 100, true), kSrvNotContiguous);
+}
+
+TEST_F(DataSrvBaseTest, FailedRunFallsBackToSingleReadsAndSucceedsWhenTheyAll) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  CFunCode* a = MakeCode(codes, 0x0300);
+  CFunCode* b = MakeCode(codes, 0x0301);
+  s->runResult = kSrvBadReply;
+  EXPECT_EQ(s->ReadMutiFunCode({a, b}, 100, true), kSrvOk);
+  EXPECT_TRUE(a->IsReadOk());
+  EXPECT_TRUE(b->IsReadOk());
+  EXPECT_EQ(s->Snapshot().singleReads, (std::vector<unsigned>{0x0300, 0x0301}));
+
+  s->readResult[0x0301] = kSrvNoReply;
+  EXPECT_EQ(s->ReadMutiFunCode({a, b}, 100, true), kSrvBadReply);
+  EXPECT_TRUE(a->IsReadOk());
+  EXPECT_FALSE(b->IsReadOk());
+  EXPECT_EQ(s->ReadContinuFunCode({a, b}, 100, true), kSrvBadReply);  // the run's own result
+}
+
+TEST_F(DataSrvBaseTest, OneCodeGroupReadTestsOnlineWhateverItIsAsked) {
+  auto s = Service();
+  CFunCode* a = MakeCode(codes, 0x0300);
+  EXPECT_EQ(s->ReadMutiFunCode({a}, 100, false), kSrvOffline);
+  EXPECT_EQ(s->ReadMutiFunCode({}, 100, true), kSrvOk);
+}
+
+TEST_F(DataSrvBaseTest, RunsLongerThanOneRequestAreSplit) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  std::vector<CFunCode*> run;
+  for (unsigned i = 0; i < 130; ++i) run.push_back(MakeCode(codes, 0x0600 + i));
+  ASSERT_EQ(s->ReadMutiFunCode(run, 100, true), kSrvOk);
+  auto calls = s->Snapshot();
+  ASSERT_EQ(calls.runs.size(), 2u);
+  EXPECT_EQ(calls.runs[0].size(), 125u);
+  EXPECT_EQ(calls.runs[1].size(), 5u);
+
+  // A 32-bit code is never cut in two: 124 16-bit registers, then a 32-bit code.
+  std::vector<CFunCode*> mixed(run.begin(), run.begin() + 124);
+  mixed.push_back(MakeCode(codes, 0x0600 + 124, 32));
+  auto t = Service(9);
+  ASSERT_EQ(t->OpenConnect(), kSrvOk);
+  ASSERT_EQ(t->ReadContinuFunCode(mixed, 100, true), kSrvOk);
+  calls = t->Snapshot();
+  ASSERT_EQ(calls.runs.size(), 1u);
+  EXPECT_EQ(calls.runs[0].size(), 124u);
+  EXPECT_EQ(calls.singleReads, (std::vector<unsigned>{0x0600 + 124}));
+}
+
+TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
+  auto s = Service();
+  _ModuleInf m;
+  m.nModuleID = 3;
+  m.nBusID = 12;
+  s->AddModule2Dev(m);
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(3); }, 3000));
+  EXPECT_EQ(s->GetModuleBusID(3), 12);
+  EXPECT_EQ(s->GetModuleBusID(4), -1);
+  CUserDebugLog::Instance()->Clear();
+  s->SusPendSrvThread();
+
+  CFunCode* c = MakeCode(codes, 0x2000, 16, "P0-00");
+  EXPECT_EQ(s->ReadModuleFunCode(3, c, 300, true), kSrvOk);
+  EXPECT_TRUE(Journal().empty());
+  EXPECT_EQ(s->ReadModuleFunCode(3, c, CDataSrvBase::kJournalReadMs, true), kSrvOk);
+  auto j = Journal();
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0].id, 12);
+  EXPECT_EQ(j[0].type, 1);
+  EXPECT_TRUE(j[0].text.startsWith(QStringLiteral("读功能码【P0-00 】成功,当前值:")));
+
+  CFunCode* w = MakeCode(codes, 0x2001, 16, "P0-01");
+  w->SetAmendValue(5);
+  EXPECT_EQ(s->WriteModuleFunCode(3, w, 100, true, true), kSrvOk);
+  j = Journal();
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[1].type, 0);
+  EXPECT_TRUE(j[1].text.contains(QStringLiteral("->修改为:5")));
+  EXPECT_EQ(w->GetCurValue(), 5u);
+
+  std::vector<CFunCode*> eleven(11, c);
+  int results[11] = {};
+  EXPECT_EQ(s->ReadModuleMutiSafeFunCode(3, eleven, results, 100, true), kSrvTooManyCodes);
+  EXPECT_EQ(s->ReadModuleMutiSafeFunCode(3, {}, results, 100, true), kSrvOk);
+
+  EXPECT_EQ(s->WriteModuleFunCode(4, w, 100, true, true), kSrvOffline);  // no such module: offline
+  EXPECT_EQ(w->commErrorText, QStringLiteral("设备不在线"));
+  EXPECT_EQ(Journal().size(), 2u);
+}
+
+TEST_F(DataSrvBaseTest, MonitorListKeepsOneEntryPerModuleAndAddress) {
+  auto s = Service();
+  CFunCode* a = MakeCode(codes, 0x0B00);
+  CFunCode* same = MakeCode(codes, 0x0B00);
+  EXPECT_EQ(s->AddFunMonitor(a), 1);
+  EXPECT_EQ(s->AddFunMonitor(a), 1);
+  EXPECT_EQ(s->AddFunMonitor(same), 1);
+  EXPECT_EQ(s->AddModuleFunMonitor(1, a), 2);
+  EXPECT_EQ(s->AddModuleFunMonitor(2, a), 3);
+  std::vector<_RealFunCode> list;
+  s->GetFunMonitor(list);
+  EXPECT_EQ(list.size(), 3u);
+  s->ClearAllFunMonitor();
+  s->GetFunMonitor(list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(DataSrvBaseTest, MonitorRefreshesCodesAndPausesForAnApplicationEvent) {
+  auto s = Service();
+  CFunCode* watched = MakeCode(codes, 0x0B00);
+  CFunCode* idle = MakeCode(codes, 0x0B01);
+  watched->SetMonitorVarState(1);
+  s->AddFunMonitor(watched);
+  s->AddFunMonitor(idle);  // monitor count 0: listed, never read
+  s->values[0x0B00] = 4321;
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(s->WaitFor([](const auto& c) { return c.singleReads.size() >= 2; }, 5000));
+  EXPECT_EQ(watched->GetCurValue(), 4321u);
+  EXPECT_TRUE(watched->IsReadOk());
+  for (unsigned a : s->Snapshot().singleReads) EXPECT_EQ(a, 0x0B00u);
+
+  EXPECT_EQ(s->SendAppMessage(APPMSG_SERVO_ON), kSrvOk);
+  EXPECT_TRUE(s->IsMonitorSuspended());
+  const std::size_t reads = s->Snapshot().singleReads.size();
+  const int beats = s->Snapshot().heartbeats;
+  EXPECT_FALSE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 1200));
+  EXPECT_EQ(s->Snapshot().singleReads.size(), reads);
+
+  EXPECT_EQ(s->SendAppMessage(static_cast<APPMSG>(6)), kSrvOk);  // not an event: nothing
+  EXPECT_TRUE(s->IsMonitorSuspended());
+  EXPECT_EQ(s->SendAppMessage(APPMSG_SERVO_OFF), kSrvOk);
+  EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.singleReads.size() > reads; }, 5000));
+}
+
+TEST_F(DataSrvBaseTest, OfflineAndBackOnlineAreRecordedOnce) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  s->alive = false;
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return !s->GetConnectState(); }, 5000));
+  s->alive = true;
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetConnectState(); }, 5000));
+  const int beats = s->Snapshot().heartbeats;
+  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats + 1; }, 5000));
+  const auto j = Journal();
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0].text, QStringLiteral("上线"));
+  EXPECT_EQ(j[1].text, QStringLiteral("离线"));
+  EXPECT_EQ(j[2].text, QStringLiteral("上线"));
+}
+
+class ProbeObserver : public IObServer {
+ public:
+  explicit ProbeObserver(int type) : type_(type) {}
+  void OnOscData(void* record) override {
+    const auto* r = static_cast<OSC_DATA*>(record);
+    ++calls;
+    lastDevice = r->nDevID;
+    samples = r->channels.count(1) ? r->channels.at(1).size() : 0;
+  }
+  int GetObServerType() override { return type_; }
+  int calls = 0;
+  int lastDevice = 0;
+  std::size_t samples = 0;
+
+ private:
+  int type_;
+};
+
+TEST_F(DataSrvBaseTest, ObserversOfOscDataAloneAreCalled) {
+  auto s = Service(42);
+  ProbeObserver scope(1), other(2);
+  EXPECT_EQ(s->AttachObServer(&scope), 1);
+  EXPECT_EQ(s->AttachObServer(&other), 2);
+  s->Record().nKind = OSC_KIND_STREAM;
+  s->Record().channels[1] = {1, 2, 3};
+  s->NotifyOscData(&s->Record());
+  EXPECT_EQ(scope.calls, 1);
+  EXPECT_EQ(scope.lastDevice, 42);
+  EXPECT_EQ(scope.samples, 3u);
+  EXPECT_EQ(other.calls, 0);
+  s->DetachObServer(&scope);
+  s->NotifyOscData(&s->Record());
+  EXPECT_EQ(scope.calls, 1);
+  s->DetachObServer(nullptr);
+}
+
+TEST_F(DataSrvBaseTest, OscilloscopeStartsOnceAndOnlyOnline) {
+  auto s = Service(5, false);
+  EXPECT_EQ(s->StartOsc(), kSrvOffline);
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  EXPECT_FALSE(s->IsMonitorSuspended());
+  EXPECT_EQ(s->StartOsc(), kSrvOk);
+  EXPECT_TRUE(s->GetOscRunnigState());
+  EXPECT_TRUE(s->IsMonitorSuspended());  // keep-monitor off: the monitor pauses
+  EXPECT_EQ(s->StartOsc(), kSrvNoReply);
+  EXPECT_EQ(s->StopOsc(true), kSrvOk);
+  EXPECT_FALSE(s->GetOscRunnigState());
+  EXPECT_FALSE(s->IsMonitorSuspended());
+
+  s->startResult = kSrvBadReply;
+  EXPECT_EQ(s->StartOsc(), kSrvBadReply);
+  EXPECT_FALSE(s->IsMonitorSuspended());
+}
+
+// ---- config/LogConfig.ini -----------------------------------------------------------
+
+TEST(LogConfigScan, ReadsTheConfigSectionAsTheDataServicesDo) {
+  struct Case {
+    const char* text;
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"[Config]\nSrvThreadFlg=1\nSimDataFlg=0\n", "SimDataFlg", 0},
+      {"[Config]\r\nSrvThreadFlg=1   \r\n", "SrvThreadFlg", 1},        // trailing blanks
+      {"[Config]\nSrvThreadFlg = 0\n", "SrvThreadFlg", -1},            // blanks around '=': not found
+      {"[Conf]\nSrvThreadFlg=0\n", "SrvThreadFlg", 0},                 // a leading part of Config
+      {"[Config]\nSrv=0\n", "SrvThreadFlg", 0},                        // a leading part of the key
+      {"[Config]\n;SimDataFlg=1\nSimDataFlg=2\n", "SimDataFlg", 2},    // comments skipped
+      {"[Log]\nSimDataFlg=1\n[Config]\nSimDataFlg=  7x\n", "SimDataFlg", 7},
+      {"[Config]\nA=1\n[Config]\nSimDataFlg=1\n", "SimDataFlg", 1},    // a later Config section
+      {"[Configs]\nSimDataFlg=1\n", "SimDataFlg", -1},
+      {"", "SimDataFlg", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScanLogConfigValue(QByteArray(c.text), c.key), c.expected) << c.text;
+}
+
+class LogConfigFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath("config");
+    win::SetProgramFolder(dir.path());
+  }
+  void TearDown() override { win::SetProgramFolder(QString()); }
+  void Write(const char* text) {
+    QFile f(dir.filePath("config/LogConfig.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(LogConfigFolder, IsReadFromTheProgramFolder) {
+  EXPECT_EQ(ReadLogConfigValue("SrvThreadFlg"), -1);  // no file: monitor on, simulation off
+  EXPECT_TRUE(CDataSrvBase::IsSrvThreadOn());
+  Write("[Config]\nSrvThreadFlg=0\nSimDataFlg=1\n");
+  EXPECT_EQ(ReadLogConfigValue("SrvThreadFlg"), 0);
+  EXPECT_FALSE(CDataSrvBase::IsSrvThreadOn());
+}
+
+TEST_F(LogConfigFolder, MonitorSwitchedOffLeavesRequestsWorking) {
+  Write("[Config]\nSrvThreadFlg=0\n");
+  CScriptedService s(3, g_nextLink++);
+  CFunCode c;
+  c.regAddr = 0x10;
+  ASSERT_EQ(s.OpenConnect(), kSrvOk);
+  const int beats = s.Snapshot().heartbeats;
+  EXPECT_EQ(s.ReadFunCode(&c, 100, true), kSrvOk);
+  EXPECT_TRUE(s.IsMonitorSuspended());
+  EXPECT_FALSE(s.WaitFor([&](const auto& k) { return k.heartbeats > beats; }, 800));
+}
+
+TEST_F(LogConfigFolder, SimulationIsReadWhenTheServiceIsBuilt) {
+  Write("[Config]\nSimDataFlg=1\n");
+  CScriptedService s(3, g_nextLink++);
+  EXPECT_TRUE(s.IsSimulation());
+  Write("[Config]\nSimDataFlg=0\n");
+  EXPECT_TRUE(s.IsSimulation());
+}
+
+}  // namespace
