@@ -56,6 +56,12 @@ class IUserQueryer;
 class IFuncLimitQueryer;
 class IXEquipmentQueryer;
 class ILanQueryer;
+class IXFunctionQueryer;
+class IXModelCatalog;
+class IXModuleQueryer;
+class IXIndustryQueryer;
+class IXProjectQueryer;
+class IXProjAmend;
 
 // The base of every queryer.
 class IQueryer {
@@ -95,6 +101,16 @@ class IQueryerCreater {
   IXEquipmentQueryer* CreateEquipmentQueryer();
   // Function texts of a node's language folder; loads with LoadFile.
   ILanQueryer* CreateLanQueryer();
+  // A node's function tree; loads with LoadFile.
+  IXFunctionQueryer* CreateFunctionQueryer();
+  // A product line's device and module catalogues; load with LoadFile.
+  IXModelCatalog* CreateModelCatalog();
+  IXModuleQueryer* CreateModuleQueryer();
+  // An industry's catalogue; loads with LoadFile.
+  IXIndustryQueryer* CreateIndustryQueryer();
+  // The project file's reader (loads with LoadProjFile) and writer.
+  IXProjectQueryer* CreateProjectQueryer();
+  IXProjAmend* CreateProjectAmend();
 
   // Releases every queryer this factory made.
   void CleaseDefStore();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "win/paths.h"
 
@@ -127,6 +128,102 @@ void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_&
     if (std::none_of(std::begin(kLists), std::end(kLists), [&](const char* t) { return std::strcmp(t, c.name()) == 0; }))
       rd.Fail(c, "not an element of <Comm>");
   }
+}
+
+void ReadSelModel(CXmlReader& rd, pugi::xml_node n, _SelModelInfo& out) {
+  CAttrs a(rd, n);
+  int flag = out.byFlag;
+  a.Int("flag", flag);
+  a.Int("auto", out.nAutoCount);
+  a.Int("value", out.nValue);
+  a.Int("kind", out.nNodeKind, CAttrs::kRequired);
+  a.Text("address", out.strDefaultAddress);
+  a.Name("type", out.strType);
+  a.Name("detail", out.strDetail, CAttrs::kRequired);
+  a.Text("catalogue", out.strCatalogueText);
+  a.Name("equipment", out.strEquipment, CAttrs::kRequired);
+  a.Text("model", out.strModel);
+  a.Text("lowVersion", out.strLowVersion);
+  a.Name("version", out.strVersion);
+  a.Text("display", out.strDisplayText);
+  a.Text("picture", out.strPicturePath);
+  a.Done();
+  constexpr int kMaxByte = 255;
+  if (flag < 0 || flag > kMaxByte) rd.Fail(n, QString("flag %1 is not a byte").arg(flag));
+  out.byFlag = static_cast<BYTE>(flag);
+  constexpr int kLastNodeKind = 2;  // 0 integration, 1 cascade, 2 module
+  if (out.nNodeKind < 0 || out.nNodeKind > kLastNodeKind)
+    rd.Fail(n, QString("kind %1 is none of 0 integration, 1 cascade, 2 module").arg(out.nNodeKind));
+  if (out.nAutoCount < 0) rd.Fail(n, "auto is negative");
+}
+
+namespace {
+
+void ReadVersion(CXmlReader& rd, pugi::xml_node n, _DeviceVersionInfo_& v) {
+  CAttrs a(rd, n);
+  a.Double("low", v.dLowVersion, CAttrs::kRequired);
+  a.Double("high", v.dHighVersion, CAttrs::kRequired);
+  a.Double("version", v.dVersion, CAttrs::kRequired);
+  a.Name("text", v.strVersion, CAttrs::kRequired);
+  a.Name("funcCode", v.strFuncCodeVersion, CAttrs::kRequired);
+  a.Name("funcInfo", v.strFuncInfoVersion, CAttrs::kRequired);
+  a.Int("value1", v.nValue1);
+  a.Int("value2", v.nValue2);
+  a.Done();
+  int count = 0;
+  for (pugi::xml_node item : n.children("Item")) {
+    if (!rd.Count(item, count)) return;
+    QString first, second;
+    CAttrs ia(rd, item);
+    ia.Text("first", first);
+    ia.Text("second", second);
+    ia.Done();
+    v.list1.append(first);
+    v.list2.append(second);
+  }
+}
+
+void ReadDeviceAppendix(CXmlReader& rd, pugi::xml_node n, _DeviceExAppendix_& x) {
+  CAttrs a(rd, n);
+  a.Int("value", x.nValue);
+  a.Text("text1", x.strText1);
+  a.Text("text2", x.strText2);
+  a.Done();
+  x.list = ReadTextList(rd, n, "Text");
+}
+
+}  // namespace
+
+void ReadCatalogueModel(CXmlReader& rd, pugi::xml_node n, CatalogueModel& out) {
+  int comms = 0;
+  for (pugi::xml_node c : n.children()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string tag = c.name();
+    if (tag == "Comm") {
+      if (++comms > 1) {
+        rd.Fail(c, "a model has one <Comm>");
+        return;
+      }
+      ReadCommDescription(rd, c, out.comm);
+      out.hasComm = true;
+    } else if (tag != "Version" && tag != "Appendix" && tag != "Variable" && tag != "ModuleModel") {
+      rd.Fail(c, QString("<%1> does not belong in a catalogue model").arg(QString::fromUtf8(c.name())));
+      return;
+    }
+    if (!rd.Ok()) return;
+  }
+  out.versions = ReadAll<_DeviceVersionInfo_>(rd, n, "Version", ReadVersion);
+  out.appendices = ReadAll<_DeviceExAppendix_>(rd, n, "Appendix", ReadDeviceAppendix);
+  int count = 0;
+  for (pugi::xml_node v : n.children("Variable")) {
+    if (!rd.Count(v, count)) return;
+    QString number;
+    CAttrs a(rd, v);
+    a.Text("number", number, CAttrs::kRequired);
+    a.Done();
+    out.variables.append(number);
+  }
+  out.selModels = ReadAll<_SelModelInfo>(rd, n, "ModuleModel", ReadSelModel);
 }
 
 }  // namespace defstore

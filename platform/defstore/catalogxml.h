@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "modelcatalog/devicerecords.h"
 #include "projectcore/catalogrecords.h"
 #include "xmlfile.h"
 
@@ -60,5 +61,25 @@ std::vector<T> ReadAll(CXmlReader& rd, pugi::xml_node parent, const char* tag, R
 
 // A <Comm> element of a catalogue (SCHEMA.md, "Communication description").
 void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_& out);
+
+// A selectable model (<ModuleModel> of a device catalogue, <DeviceModel> of an industry).
+void ReadSelModel(CXmlReader& rd, pugi::xml_node n, _SelModelInfo& out);
+
+// One model of a device or module catalogue, read whole when the file loads.
+struct CatalogueModel {
+  QString model;
+  QString detail;
+  QString type;
+  bool hasComm = false;
+  _CommDescription_ comm;
+  std::vector<_DeviceVersionInfo_> versions;
+  std::vector<_DeviceExAppendix_> appendices;
+  QStringList variables;           // parameter numbers
+  std::vector<_SelModelInfo> selModels;
+};
+
+// The children of a <Model> or <Module> element of a catalogue: <Comm>,
+// <Version>, <Appendix>, <Variable>, <ModuleModel>.
+void ReadCatalogueModel(CXmlReader& rd, pugi::xml_node n, CatalogueModel& out);
 
 }  // namespace defstore
