@@ -1,6 +1,7 @@
 #include "projectxml.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <string>
 
 #include "catalogxml.h"
@@ -28,7 +29,7 @@ void ReadByte(CXmlReader& rd, CAttrs& a, pugi::xml_node n, const char* name, BYT
 
 }  // namespace
 
-QString DoubleText(double v) { return QString::number(v, 'g', 17); }
+QString DoubleText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 void WriteModel(pugi::xml_node n, const _DeviceModel& m) {
   SetInt(n, "flag", m.byFlag);

@@ -1,0 +1,275 @@
+// CLogicManage over the installed sample tree: the catalogues, each sample
+// project, and project round trips (set up, add, rename, delete, save,
+// reload, compare).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
+#include "paramcatalog/funcode.h"
+#include "programfolder.h"
+
+using projecttest::LogLines;
+using projecttest::ProgramFolder;
+
+namespace {
+
+// What a project holds, device by device, for comparing two loads.
+struct DeviceShape {
+  QString name;
+  int kind = -1;
+  QString address;
+  QString detail;
+  QStringList modules;  // "name@address#group"
+  QStringList groups;   // "id:name"
+  QStringList variables;
+  bool operator==(const DeviceShape&) const = default;
+};
+
+std::vector<DeviceShape> Shape(CLogicManage& logic) {
+  std::vector<DeviceShape> out;
+  IDeviceManage* db = logic.GetIDeviceInterface();
+  QStringList names;
+  db->GetAllDeviceName(&names);
+  for (const QString& name : names) {
+    IGetDeviceInfo* get = db->CreateIGetDeviceInfo(name);
+    DeviceShape s;
+    s.name = name;
+    _DeviceModel m;
+    get->GetDeviceModel(m, name, -1);
+    s.kind = m.nValue;
+    s.address = m.strAddress;
+    s.detail = m.strDetail;
+    std::vector<unsigned> ids;
+    get->GetModuleIdArray(ids, name);
+    for (unsigned id : ids) {
+      _DeviceModel mm;
+      get->GetDeviceModel(mm, name, static_cast<int>(id));
+      s.modules << QString("%1@%2#%3").arg(get->GetModuleName(static_cast<int>(id), name), mm.strAddress).arg(mm.nModuleGroup);
+    }
+    std::vector<_moduleGroupInfo> groups;
+    get->GetModuleGroupInfo(groups, name);
+    for (const _moduleGroupInfo& g : groups) s.groups << QString("%1:%2").arg(g.nGroupId).arg(g.strGroupName);
+    if (const auto* vars = get->GetGlobalsVariable(name, -1))
+      for (const _GlobalsVariable_& v : *vars)
+        if (v.pFunCode) s.variables << v.pFunCode->number;
+    out.push_back(s);
+  }
+  return out;
+}
+
+class LogicManage : public ::testing::Test {
+ protected:
+  // Empties the project and loads a sample project copied into this program folder.
+  int LoadSample(CLogicManage& l, const QString& name) {
+    if (!QFileInfo::exists(folder.Path("projects/" + name))) folder.CopySample(name);
+    l.CleaeIProjForLoad();
+    return l.LoadProjFile("./projects/" + name + "/" + name + ".inx");
+  }
+  QString Errors() const { return log.Errors().join('\n'); }
+
+  ProgramFolder folder;
+  LogLines log;
+  std::unique_ptr<CLogicManage> logic = std::make_unique<CLogicManage>();
+};
+
+TEST_F(LogicManage, InstalledCataloguesLoadWithTheirTexts) {
+  logic->LoadSoftwaveCollectInfo();
+  const auto* equipment = logic->GetEquipmentInfo();
+  ASSERT_EQ(equipment->size(), 3u);
+  const _EquipmentInfo_& servo = equipment->at(0);
+  EXPECT_EQ(servo.strKey, "Servo");
+  EXPECT_FALSE(servo.strTitle.startsWith('#')) << servo.strTitle.toStdString();  // a text, not a number
+  EXPECT_NE(servo.strTitle, "31001");
+  EXPECT_EQ(servo.strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/Servo.bmp");
+  ASSERT_EQ(servo.series.size(), 1u);
+  EXPECT_EQ(servo.series[0].models[0].strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/QS7.bmp");
+  EXPECT_EQ(logic->GetAllSelectModuleInfo()->size(), 1u);
+  const auto* industries = logic->GetIndustryBootInfo();
+  ASSERT_EQ(industries->size(), 1u);
+  EXPECT_EQ(industries->at(0).strPicture, logic->GetDeviceFolderPath() + "IndustryApp/Inv_ProductLine.bmp");
+  EXPECT_EQ(industries->at(0).productLines.at(0).strKey, "Line470");
+  // A second call keeps lists of more than one entry; the one-entry lists load again.
+  logic->LoadSoftwaveCollectInfo();
+  EXPECT_EQ(logic->GetEquipmentInfo()->size(), 3u);
+  EXPECT_EQ(logic->GetIndustryBootInfo()->size(), 1u);
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LogicManage, FoldersOfTheProgramFolder) {
+  const QString home = folder.Path();
+  EXPECT_EQ(logic->GetDeviceFolderPath(), home + "device/");
+  EXPECT_EQ(logic->GetIconFolderPath(), home + "icon/");
+  EXPECT_EQ(logic->GetSkinFolderPath(), home + "skin/");
+  EXPECT_EQ(logic->GetLoadedprojPath(), "");
+  EXPECT_EQ(logic->GetProjState(), 0);
+  EXPECT_NE(logic->GetIDeviceInterface(), nullptr);
+  EXPECT_NE(logic->GetIXModelCatalog(), nullptr);
+  EXPECT_EQ(logic->GetDeviceBootForIndustry(), nullptr);  // no industry
+}
+
+TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
+  struct Case {
+    const char* name;
+    bool industry;
+    std::vector<DeviceShape> devices;
+  } cases[] = {
+      {"ServoBench", false,
+       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03"}}, {"TQ170-4T_2", 0, "2", "TQ170-4T", {}, {}, {"U0-00"}}}},
+      {"IORack", false,
+       {{"BM-Rack_A", 1, "", "BM-Rack",
+         {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}}},
+      {"Line470", true,
+       {{"TQ170-4T_1", 0, "1", "TQ170-4T", {}, {}, {"U0-00"}},
+        {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}}},
+  };
+  for (const Case& c : cases) {
+    CLogicManage l;
+    ASSERT_EQ(LoadSample(l, c.name), 1) << c.name << "\n" << Errors().toStdString();
+    EXPECT_EQ(l.GetProjState(), 1);
+    EXPECT_EQ(l.GetProjName(), c.name);
+    EXPECT_EQ(l.GetLoadedprojPath(), folder.Path("projects/" + QString(c.name) + "/"));
+    EXPECT_EQ(l.CheckPrjAmend(), 0) << c.name;
+    EXPECT_EQ(l.GetIDeviceInterface()->GetIndustryEffect(), c.industry ? 1 : 0);
+    EXPECT_EQ(Shape(l), c.devices) << c.name;
+    EXPECT_EQ(l.GetDeviceBootForIndustry() != nullptr, c.industry) << c.name;
+  }
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LogicManage, ALoadedNodeHasItsFunctionTreeIconsRightsAndTexts) {
+  ASSERT_EQ(LoadSample(*logic, "ServoBench"), 1) << Errors().toStdString();
+  IGetDeviceInfo* get = logic->GetIDeviceInterface()->CreateIGetDeviceInfo("QS7_1");
+  _FunctionInfo_ root;
+  ASSERT_EQ(get->GetRootFunctionInfo(root, "QS7_1", -1), 1);
+  EXPECT_EQ(root.strName, "QS7_1");
+  EXPECT_EQ(root.nModuleId, -1);
+  const QString icons = get->GetNodePath(kPathPageIconFolder, "QS7_1", -1);
+  EXPECT_EQ(root.strSmallIcon, icons + "DeviceIconS.ico");
+  _FunctionInfo_ gain;
+  ASSERT_EQ(get->GetFunctionByLevelId(302, 0, gain, "QS7_1", -1), 1);
+  EXPECT_EQ(gain.nFunctionId, 52);
+  EXPECT_EQ(gain.strToolImage, icons + "GainT.bmp");
+  EXPECT_EQ(gain.strLargeImage, icons + "GainL.bmp");
+  EXPECT_EQ(gain.strPageFile, get->GetNodePath(kPathFuncInfoFolder, "QS7_1", -1) + ".xml");
+  EXPECT_EQ(gain.nState2, 1);  // from the rights file
+  EXPECT_FALSE(gain.strName.isEmpty());
+  _FunctionInfo_ params;
+  ASSERT_EQ(get->GetFunctionByLevelId(1, 0, params, "QS7_1", -1), 1);
+  EXPECT_EQ(params.nState1, 2);
+  EXPECT_EQ(params.nState2, 0);
+  // One text table per installed language.
+  ASSERT_NE(get->GetNodeRefList("QS7_1", -1), nullptr);
+  EXPECT_EQ(get->GetNodeRefList("QS7_1", -1)->size(), 2u);
+  EXPECT_NE(get->GetFunCodeInterface("QS7_1", -1), nullptr);
+  // A module's root entry carries the module's name and id.
+  ASSERT_EQ(LoadSample(*logic, "IORack"), 1) << Errors().toStdString();
+  get = logic->GetIDeviceInterface()->CreateIGetDeviceInfo("BM-Rack_A");
+  ASSERT_EQ(get->GetRootFunctionInfo(root, "BM-Rack_A", 2), 1);
+  EXPECT_EQ(root.strName, "BM-IO16_3");
+  EXPECT_EQ(root.nModuleId, 2);
+}
+
+TEST_F(LogicManage, ARoundTripKeepsTheProject) {
+  logic->LoadSoftwaveCollectInfo();
+  ASSERT_EQ(logic->LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1) << Errors().toStdString();
+  EXPECT_EQ(logic->GetProjState(), 1);
+  // Add a servo drive and a module, rename, delete.
+  _DeviceModel servo;
+  servo.nValue = Integration;
+  servo.strEquipment = "Servo";
+  servo.strModel = "QS7";
+  servo.strDetail = "QS7";
+  servo.strAddress = "9";
+  ASSERT_EQ(logic->GetDefaultNameForDrive(&servo), "QS7_9");
+  ASSERT_EQ(logic->AddDeviceForProjFile("QS7_9", servo, 1), 1) << Errors().toStdString();
+  _DeviceModel module;
+  module.nValue = 2;
+  module.strEquipment = "BusModule";
+  module.strModel = "IOModule";
+  module.strType = "IOModule";
+  module.strDetail = "BM-IO16";
+  module.strAddress = "7";
+  ASSERT_EQ(logic->AddModuleForDeviceInProj("BM-Rack_A", "Extra", module), 1) << Errors().toStdString();
+  ASSERT_EQ(logic->DeviceRename("QS7_9", "Press"), 1);
+  QString moduleName = "Input";
+  ASSERT_EQ(logic->ModuleRename("BM-IO16_2", moduleName, "BM-Rack_A"), 1);
+  EXPECT_EQ(moduleName, "Input_2");
+  ASSERT_EQ(logic->DeleteSelectModuleInDevice("BM-Rack_A", "BM-IO16_3"), 1);
+  ASSERT_EQ(logic->ModuleGroupRename("Group A", 0, "BM-Rack_A"), 1);
+  ASSERT_EQ(logic->DeleteSelectDevice("TQ170-4T_1"), 1);
+  const std::vector<DeviceShape> before = Shape(*logic);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0].name, "BM-Rack_A");
+  EXPECT_EQ(before[0].modules, QStringList({"Input_2@2#0", "Extra@7#0"}));
+  EXPECT_EQ(before[0].groups, QStringList({"0:Group A"}));
+  EXPECT_EQ(before[1].name, "Press");
+
+  ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
+  EXPECT_EQ(logic->CheckPrjAmend(), 0);
+  const QString file = folder.Path("projects/NewProj/NewProj.inx");
+  ASSERT_TRUE(QFileInfo::exists(file));
+  for (const char* node : {"Line 470", "BM-Rack_A", "Press"})
+    EXPECT_TRUE(QFileInfo(folder.Path("projects/NewProj/") + node + "/WaveData").isDir()) << node;
+  QStringList names, folders;
+  ASSERT_EQ(logic->GetRecentlyProjPath(&names, &folders), 1);
+  EXPECT_EQ(folders.last(), "./projects/NewProj");
+
+  // Change the saved project further and save in place.
+  ASSERT_EQ(logic->DeviceRename("Press", "Press2"), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 1);
+  ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
+  const std::vector<DeviceShape> saved = Shape(*logic);
+
+  CLogicManage reloaded;
+  ASSERT_EQ(reloaded.LoadProjFile(file), 1) << Errors().toStdString();
+  EXPECT_EQ(Shape(reloaded), saved);
+  EXPECT_EQ(reloaded.GetIDeviceInterface()->GetIndustryEffect(), 1);
+  EXPECT_EQ(reloaded.CheckPrjAmend(), 0);
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LogicManage, TheFirstSaveTakesAFreeNewProjFolder) {
+  QDir(folder.Path("projects")).mkpath("NewProj");
+  QFile(folder.Path("projects/NewProj_1")).open(QIODevice::WriteOnly);  // a file counts too
+  logic->LoadSoftwaveCollectInfo();
+  ASSERT_EQ(logic->LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1);
+  ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder.Path("projects/NewProj_2/NewProj_2.inx")));
+  EXPECT_EQ(logic->GetProjName(), "NewProj_2");
+  QStringList folders;
+  logic->GetRecentlyProjPath(nullptr, &folders);
+  EXPECT_EQ(folders, QStringList({"./projects/NewProj_2"}));
+  // A save without any change still writes every device of the change log.
+  ASSERT_EQ(logic->SaveProjFile(), 1);
+}
+
+TEST_F(LogicManage, ChangeLogAndUnsavedChanges) {
+  ASSERT_EQ(LoadSample(*logic, "IORack"), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 0);
+  EXPECT_EQ(logic->AmendSelDeviceInfInPrjXml(static_cast<amendProjXml>(1), "BM-Rack_A", -1), 1);
+  EXPECT_EQ(logic->AmendSelDeviceInfInPrjXml(static_cast<amendProjXml>(7), "BM-Rack_A", -1), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 0);  // kinds that record nothing
+  EXPECT_EQ(logic->AmendSelDeviceInfInPrjXml(amendMonitorList, "", -1), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 0);  // no device named
+  EXPECT_EQ(logic->AmendSelDeviceInfInPrjXml(amendMonitorList, "BM-Rack_A", 1), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 1);
+  ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
+  EXPECT_EQ(logic->CheckPrjAmend(), 0);
+  QString name = "In";
+  ASSERT_EQ(logic->ModuleRename("BM-IO16_1", name, "BM-Rack_A"), 1);
+  EXPECT_EQ(logic->CheckPrjAmend(), 1);
+  // A rename to its own name records nothing; to a taken name fails.
+  CLogicManage other;
+  ASSERT_EQ(LoadSample(other, "ServoBench"), 1);
+  EXPECT_EQ(other.DeviceRename("QS7_1", "QS7_1"), 1);
+  EXPECT_EQ(other.CheckPrjAmend(), 0);
+  EXPECT_EQ(other.DeviceRename("QS7_1", "TQ170-4T_2"), 0);
+  EXPECT_EQ(other.DeviceRename("QS7_1", "../x"), 0);
+  EXPECT_EQ(other.CheckPrjAmend(), 0);
+}
+
+}  // namespace
