@@ -24,10 +24,13 @@ namespace projecttest {
 
 class ProgramFolder {
  public:
-  ProgramFolder() {
+  // `ownDevices`: a copy of the installed catalogues that the test may change.
+  explicit ProgramFolder(bool ownDevices = false) {
     installed_ = win::ProgramFolder();  // the build's program folder ($ZELK_HOME)
-    for (const char* part : {"device", "language", "config", "icon", "skin"})
-      QFile::link(installed_ + part, home_.filePath(part));
+    for (const char* part : {"device", "language", "config", "icon", "skin"}) {
+      if (ownDevices && QByteArray(part) == "device") CopyTree(installed_ + part, home_.filePath(part));
+      else QFile::link(installed_ + part, home_.filePath(part));
+    }
     QDir(home_.path()).mkpath("projects");
     win::SetProgramFolder(home_.path());
     CSingleton<CIUtilBox>::Instance()->SetDeleteToTrash(false);

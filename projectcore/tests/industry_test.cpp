@@ -1,0 +1,175 @@
+// The industry: set-up of a new project, devices found on the industry's bus,
+// and the nameplate checks.
+#include <gtest/gtest.h>
+
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
+#include "programfolder.h"
+
+using projecttest::LogLines;
+using projecttest::ProgramFolder;
+
+namespace {
+
+class Industry : public ::testing::Test {
+ protected:
+  QStringList Devices(CLogicManage& l) {
+    QStringList names;
+    l.GetIDeviceInterface()->GetAllDeviceName(&names);
+    return names;
+  }
+  QStringList Modules(CLogicManage& l, const QString& device) {
+    IGetDeviceInfo* get = l.GetIDeviceInterface()->CreateIGetDeviceInfo(device);
+    std::vector<unsigned> ids;
+    get->GetModuleIdArray(ids, device);
+    QStringList out;
+    for (unsigned id : ids) {
+      _DeviceModel m;
+      get->GetDeviceModel(m, device, static_cast<int>(id));
+      out << get->GetModuleName(static_cast<int>(id), device) + "@" + m.strAddress;
+    }
+    return out;
+  }
+  void SetUpLine(CLogicManage& l) {
+    l.LoadSoftwaveCollectInfo();
+    ASSERT_EQ(l.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1) << log.Errors().join('\n').toStdString();
+  }
+
+  ProgramFolder folder;
+  LogLines log;
+  CLogicManage logic;
+};
+
+tagElecTagName Plate(const char* t1, const char* t2, const char* t3, int station,
+                     std::vector<std::pair<int, const char*>> modules = {}) {
+  tagElecTagName n;
+  n.strType1 = t1;
+  n.strType2 = t2;
+  n.strType3 = t3;
+  n.nStation = station;
+  for (const auto& [s, type] : modules) {
+    tagElecTagModule m;
+    m.nStation = s;
+    m.strModuleType = type;
+    n.modules.push_back(m);
+  }
+  return n;
+}
+
+TEST_F(Industry, SettingUpAProjectAddsTheAutomaticDevices) {
+  EXPECT_EQ(logic.AddIndustryForProjFile(false, "x", "Inv_ProductLine", "Line470", "1.0"), 0);  // no industry yet
+  EXPECT_EQ(logic.GetProjState(), 0);
+  SetUpLine(logic);
+  EXPECT_EQ(logic.GetProjState(), 1);
+  IIndustryProc* industry = logic.GetIDeviceInterface()->CreateIIndustryIndo();
+  EXPECT_TRUE(industry->GetIndustryEffect());
+  EXPECT_EQ(industry->GetIndustryName(), logic.GetIndustryBootInfo()->at(0).productLines.at(0).strTitle);
+  _Comm_Address_ a;
+  industry->GetIndustryCommAddress(a);
+  EXPECT_EQ(a.nType, 1);
+  EXPECT_EQ(a.nBaudRate, 19200);
+  EXPECT_EQ(a.strComText2, "8-N-2");
+  // One device per automatic entry; the rack got its automatic modules at free addresses.
+  EXPECT_EQ(Devices(logic), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
+  EXPECT_EQ(Modules(logic, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3"}));
+  const std::vector<_SelModelInfo>* allowed = logic.GetDeviceBootForIndustry();
+  ASSERT_NE(allowed, nullptr);
+  ASSERT_EQ(allowed->size(), 3u);
+  EXPECT_EQ(allowed->at(2).strDetail, "QS7");
+  EXPECT_FALSE(allowed->at(2).strDisplayText.isEmpty());  // completed from the equipment list
+  // The industry's own function tree.
+  _FunctionInfo_ root;
+  ASSERT_EQ(industry->GetIndustryRootFunctionInfo(root), 1);
+  EXPECT_EQ(root.strName, industry->GetIndustryName());
+  _FunctionInfo_ overview;
+  ASSERT_EQ(industry->GetIndustryFunctionByLevelId(1, 0, overview), 1);
+  EXPECT_EQ(overview.nFunctionId, 17);
+  EXPECT_EQ(overview.nModuleId, 0);
+  // Once in industry mode, a set-up without it goes on.
+  EXPECT_EQ(logic.AddIndustryForProjFile(false, "x", "Inv_ProductLine", "Line470", "1.0"), 1);
+  EXPECT_EQ(log.Errors(), QStringList());
+}
+
+TEST_F(Industry, KeysThatMatchNothingSetUpNothing) {
+  logic.LoadSoftwaveCollectInfo();
+  EXPECT_EQ(logic.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Nowhere"), 0);
+  EXPECT_EQ(logic.LoadSoftwaveSpecifiedIndustry("../etc", "x"), 0);
+}
+
+TEST_F(Industry, DevicesFoundOnTheBusReplaceTheProjectsOnlyWhenTheyFit) {
+  SetUpLine(logic);
+  const QStringList before = Devices(logic);
+  std::vector<tagElecTagName> none;
+  EXPECT_EQ(logic.AddDevArrayToIndustry(none), 0);
+  EXPECT_EQ(Devices(logic), before);
+  std::vector<tagElecTagName> strangers{Plate("Other", "X", "Y", 1)};
+  EXPECT_EQ(logic.AddDevArrayToIndustry(strangers), 0);  // a scan that found nothing usable
+  EXPECT_EQ(Devices(logic), before);
+
+  std::vector<tagElecTagName> found{
+      Plate("BusModule", "BM", "BM-Rack", 0, {{5, "IOModule"}, {300, "IOModule"}, {6, "Unknown"}}),
+      Plate("Other", "X", "Y", 2)};
+  ASSERT_EQ(logic.AddDevArrayToIndustry(found), 1) << log.Errors().join('\n').toStdString();
+  EXPECT_EQ(Devices(logic), QStringList({"BM-Rack_A"}));
+  // Station 300 is no bus address: that module keeps the model's default address.
+  EXPECT_EQ(Modules(logic, "BM-Rack_A"), QStringList({"BM-IO16_5@5", "BM-IO16_1@1"}));
+  // A nameplate whose texts match no allowed model adds nothing.
+  tagElecTagName stranger = Plate("Other", "X", "Y", 3);
+  EXPECT_EQ(logic.AddDevModToIndustry(stranger), 1);
+  EXPECT_EQ(Devices(logic).size(), 1);
+  // A module record of another device's detail text adds nothing.
+  tagElecTagName wrong = Plate("BusModule", "BM", "Other", 0, {{7, "IOModule"}});
+  EXPECT_EQ(logic.AddModuleForScanSpecDev("BM-Rack_A", wrong), 0);
+}
+
+TEST_F(Industry, NameplatesAreMatchedWithTheProjectsNodes) {
+  folder.CopySample("Line470");
+  CLogicManage empty;
+  tagElecTagName rackPlate = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {3, "IOModule"}});
+  EXPECT_EQ(empty.CheckCascModElectTag(rackPlate, 0), 0);  // an empty project
+  tagElecTagName bare = Plate("A", "B", "C", 0);
+  EXPECT_EQ(empty.CheckCascDevElectTag(bare), 1);  // no module records: nothing to miss
+
+  ASSERT_EQ(logic.LoadProjFile("./projects/Line470/Line470.inx"), 1) << log.Errors().join('\n').toStdString();
+  const struct {
+    tagElecTagName plate;
+    int expected;
+  } integration[] = {
+      {Plate("TQ170", "TQ170", "TQ170-4T", 1), 1},
+      {Plate("TQ170", "TQ170", "", 1), 1},          // the third text is not compared
+      {Plate("TQ170", "TQ170", "TQ170-4T", 2), 0},
+      {Plate("tq170", "TQ170", "TQ170-4T", 1), 0},  // case counts
+      {Plate("BusModule", "BM", "BM-Rack", 0), 0},  // a cascade device is not an integration device
+  };
+  for (const auto& c : integration) {
+    tagElecTagName p = c.plate;
+    EXPECT_EQ(logic.CheckInteDevElectTag(p), c.expected) << c.plate.strType1.toStdString() << c.plate.nStation;
+  }
+  EXPECT_EQ(logic.CheckCascModElectTag(rackPlate, 0), 1);
+  EXPECT_EQ(logic.CheckCascModElectTag(rackPlate, 1), 1);
+  EXPECT_EQ(logic.CheckCascDevElectTag(rackPlate), 1);
+  tagElecTagName partly = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {9, "IOModule"}});
+  EXPECT_EQ(logic.CheckCascModElectTag(partly, 1), 0);
+  EXPECT_EQ(logic.CheckCascDevElectTag(partly), 0);
+  tagElecTagName otherType = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "AOModule"}});
+  EXPECT_EQ(logic.CheckCascDevElectTag(otherType), 0);
+  EXPECT_EQ(logic.CheckElectTagWhenAutoSearch({rackPlate}), 0);
+  EXPECT_EQ(logic.CheckElectTagWhenAutoSearch({}), 0);
+
+  const struct {
+    const char* address;
+    int station;
+    int expected;
+  } addresses[] = {{"5", 5, 1}, {"05", 5, 1}, {"5x", 5, 1}, {" +5", 5, 1}, {"", 5, 0}, {"", 0, 1}, {"6", 5, 0}};
+  for (const auto& c : addresses) {
+    _DeviceModel m;
+    m.strEquipment = "TQ170";
+    m.strModel = "TQ170";
+    m.strAddress = c.address;
+    tagElecTagName p = Plate("TQ170", "TQ170", "", c.station);
+    EXPECT_EQ(logic.CheckSpecElectTag(m, p, 0xFFFFFFFFu), c.expected) << c.address;
+  }
+}
+
+}  // namespace
