@@ -27,20 +27,23 @@ QString CCatalogues::Picture(const char* folder, const QString& name) const {
   return d_.deviceFolder + folder + name + kPictureExtension;
 }
 
+// A level of a boot list: its picture becomes a path, its title and
+// description (where it has one) the texts of their numbers.
+template <class Rec>
+void CCatalogues::Resolve(Rec& r, const char* folder) const {
+  r.strPicture = Picture(folder, r.strPicture);
+  r.strTitle = TextOfNumber(r.strTitle);
+  if constexpr (requires { r.strDescription; }) r.strDescription = TextOfNumber(r.strDescription);
+}
+
 std::vector<_IndustryEquipBoot_>* CCatalogues::LoadIndustryBoot() {
   std::vector<_IndustryEquipBoot_>& list = d_.industryList;
   if (list.size() > kReloadedListSize) return &list;
   IXEquipmentQueryer* q = d_.BootQueryer();
   if (!q || !q->LoadIndustryBoot(d_.industryBootFile) || !q->GetIndustryBootList(&list)) return nullptr;
   for (_IndustryEquipBoot_& i : list) {
-    i.strPicture = Picture(kIndustryFolder, i.strPicture);
-    i.strDescription = TextOfNumber(i.strDescription);
-    i.strTitle = TextOfNumber(i.strTitle);
-    for (_IndustryProductLine_& p : i.productLines) {
-      p.strPicture = Picture(kIndustryFolder, p.strPicture);
-      p.strDescription = TextOfNumber(p.strDescription);
-      p.strTitle = TextOfNumber(p.strTitle);
-    }
+    Resolve(i, kIndustryFolder);
+    for (_IndustryProductLine_& p : i.productLines) Resolve(p, kIndustryFolder);
   }
   return &list;
 }
@@ -49,25 +52,14 @@ bool CCatalogues::LoadBoot(std::vector<_EquipmentInfo_>& list, const QString& fi
   if (list.size() > kReloadedListSize) return true;
   IXEquipmentQueryer* q = d_.BootQueryer();
   if (!q || !q->LoadEquipBoot(file) || !q->GetEquipBootList(&list)) return false;
-  ResolveTexts(list);
-  return true;
-}
-
-void CCatalogues::ResolveTexts(std::vector<_EquipmentInfo_>& list) const {
   for (_EquipmentInfo_& e : list) {
-    e.strPicture = Picture(kEquipFolder, e.strPicture);
-    e.strTitle = TextOfNumber(e.strTitle);
-    e.strDescription = TextOfNumber(e.strDescription);
+    Resolve(e, kEquipFolder);
     for (_DeviceSeriesInfo_& s : e.series) {
-      s.strPicture = Picture(kEquipFolder, s.strPicture);
-      s.strTitle = TextOfNumber(s.strTitle);
-      s.strDescription = TextOfNumber(s.strDescription);
-      for (_DeviceBasicInfo_& m : s.models) {
-        m.strPicture = Picture(kEquipFolder, m.strPicture);
-        m.strTitle = TextOfNumber(m.strTitle);
-      }
+      Resolve(s, kEquipFolder);
+      for (_DeviceBasicInfo_& m : s.models) Resolve(m, kEquipFolder);
     }
   }
+  return true;
 }
 
 std::vector<_EquipmentInfo_>* CCatalogues::LoadEquipmentBoot() {

@@ -42,7 +42,8 @@ class CCatalogues {
 
  private:
   bool LoadBoot(std::vector<_EquipmentInfo_>& list, const QString& file);
-  void ResolveTexts(std::vector<_EquipmentInfo_>& list) const;
+  template <class Rec>
+  void Resolve(Rec& record, const char* folder) const;
   QString Picture(const char* folder, const QString& name) const;
 
   CProjData& d_;

@@ -25,5 +25,9 @@ class CNameplateCheck {
   static int CheckSpecElectTag(const _DeviceModel& model, const tagElecTagName& nameplate, unsigned index);
 
  private:
+  // 1 as soon as visit(reader, name, model) holds for a device of that kind.
+  template <class Visit>
+  int AnyDevice(int kind, Visit visit) const;
+
   CProjData& d_;
 };

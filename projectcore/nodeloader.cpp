@@ -118,7 +118,7 @@ int CNodeLoader::LoadTree(const Target& t, bool withRoot) {
   return t.setTexts(&(*tables)[static_cast<size_t>(d_.languageIndex)]);
 }
 
-int CNodeLoader::LoadNodeFunctions(int moduleId, const QString& device) {
+int CNodeLoader::LoadDeviceTree(int moduleId, const QString& device, bool withRoot) {
   IGetDeviceInfo* get = d_.Reader(device);
   ISetDeviceInfo* set = d_.Writer(device);
   if (!get || !set) return 0;
@@ -130,21 +130,13 @@ int CNodeLoader::LoadNodeFunctions(int moduleId, const QString& device) {
   t.add = [=](const _FunctionInfo_& e) { return set->AddFunctionInfo(e, device, moduleId); };
   t.refList = [=] { return get->GetNodeRefList(device, moduleId); };
   t.setTexts = [=](const std::vector<QString>* table) { return set->SetFunctionTexts(table, device, moduleId); };
-  return LoadTree(t, true);
+  return LoadTree(t, withRoot);
 }
 
+int CNodeLoader::LoadNodeFunctions(int moduleId, const QString& device) { return LoadDeviceTree(moduleId, device, true); }
+
 int CNodeLoader::ReloadNodeFunctions(int moduleId, const QString& device) {
-  IGetDeviceInfo* get = d_.Reader(device);
-  ISetDeviceInfo* set = d_.Writer(device);
-  if (!get || !set) return 0;
-  Target t;
-  t.name = moduleId < 0 ? device : get->GetModuleName(moduleId, device);
-  t.moduleId = moduleId;
-  t.path = [=](int kind) { return get->GetNodePath(kind, device, moduleId); };
-  t.add = [=](const _FunctionInfo_& e) { return set->AddFunctionInfo(e, device, moduleId); };
-  t.refList = [=] { return get->GetNodeRefList(device, moduleId); };
-  t.setTexts = [=](const std::vector<QString>* table) { return set->SetFunctionTexts(table, device, moduleId); };
-  return LoadTree(t, false);
+  return LoadDeviceTree(moduleId, device, false);
 }
 
 int CNodeLoader::LoadIndustryFunctions() {

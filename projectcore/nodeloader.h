@@ -35,6 +35,7 @@ class CNodeLoader {
   // The node-specific steps, so one walk serves devices, modules and the industry.
   struct Target;
   int LoadTree(const Target& t, bool withRoot);
+  int LoadDeviceTree(int moduleId, const QString& device, bool withRoot);
   void CompleteEntry(_FunctionInfo_& e, const QString& iconFolder, const QString& infoFolder, int moduleId) const;
 
   CProjData& d_;

@@ -1,7 +1,6 @@
 #include "catalogxml.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,19 +23,7 @@ void CAttrs::Int(const char* name, int& out, bool required) {
 void CAttrs::Double(const char* name, double& out, bool required) {
   if (!Present(name, required)) return;
   const char* s = node_.attribute(name).value();
-  const char* end = s + std::strlen(s);
-  const char* p = s;
-  while (p < end && (*p == ' ' || *p == '\t')) ++p;
-  if (p < end && *p == '+') ++p;
-  double v = 0;
-  const std::from_chars_result r = std::from_chars(p, end, v);  // locale-independent
-  const char* q = r.ptr;
-  while (q < end && (*q == ' ' || *q == '\t')) ++q;
-  if (r.ec != std::errc() || q != end || !std::isfinite(v)) {
-    rd_.Fail(node_, QString("attribute %1=\"%2\" is not a number").arg(name, QString::fromUtf8(s)));
-    return;
-  }
-  out = v;
+  if (!ParseDouble(s, out)) rd_.Fail(node_, QString("attribute %1=\"%2\" is not a number").arg(name, QString::fromUtf8(s)));
 }
 
 void CAttrs::Text(const char* name, QString& out, bool required) {

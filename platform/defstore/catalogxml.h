@@ -59,6 +59,27 @@ std::vector<T> ReadAll(CXmlReader& rd, pugi::xml_node parent, const char* tag, R
   return ReadEach<T>(rd, parent, tag, [&rd, &read](pugi::xml_node n, T& item) { read(rd, n, item); });
 }
 
+// Loads a catalogue file whose root element is `root` and reads each <tag>
+// child of the root with read(rd, node, T&) into `target` (replaced). The
+// root's attributes other than `rootAttributes` are reported. Any fault is
+// logged with `consequence`, leaves `target` empty and gives 0.
+template <class T, class Read>
+int LoadList(const QString& path, const char* root, std::initializer_list<const char*> rootAttributes, const char* tag,
+             Read read, std::vector<T>& target, const char* consequence) {
+  target.clear();
+  CXmlFile file;
+  if (!file.Load(path)) return 0;
+  CXmlReader rd(file);
+  std::vector<T> list;
+  if (rd.ExpectRoot(root)) {
+    CAttrs a(rd, file.Root());
+    a.Known(rootAttributes);
+    a.Done();
+    list = ReadAll<T>(rd, file.Root(), tag, read);
+  }
+  return Deliver(rd, std::move(list), &target, consequence);
+}
+
 // A <Comm> element of a catalogue (SCHEMA.md, "Communication description").
 void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_& out);
 

@@ -78,16 +78,10 @@ void ReadIndustry(CXmlReader& rd, pugi::xml_node n, _IndustryEquipBoot_& i) {
 }
 
 int CEquipmentQueryerXml::LoadIndustryBoot(const QString& path) {
-  loaded_ = Loaded::Nothing;
-  industries_.clear();
-  CXmlFile file;
-  if (!file.Load(path)) return 0;
-  CXmlReader rd(file);
-  std::vector<_IndustryEquipBoot_> read;
-  if (rd.ExpectRoot(kRootIndustryBoot)) read = ReadAll<_IndustryEquipBoot_>(rd, file.Root(), "Industry", ReadIndustry);
-  if (!Deliver(rd, std::move(read), &industries_, "the industry list is not used")) return 0;
-  loaded_ = Loaded::Industries;
-  return 1;
+  const bool ok = LoadList(path, kRootIndustryBoot, {}, "Industry", ReadIndustry, industries_,
+                           "the industry list is not used");
+  loaded_ = ok ? Loaded::Industries : Loaded::Nothing;
+  return ok ? 1 : 0;
 }
 
 int CEquipmentQueryerXml::GetIndustryBootList(std::vector<_IndustryEquipBoot_>* list) {
@@ -97,16 +91,10 @@ int CEquipmentQueryerXml::GetIndustryBootList(std::vector<_IndustryEquipBoot_>* 
 }
 
 int CEquipmentQueryerXml::LoadEquipBoot(const QString& path) {
-  loaded_ = Loaded::Nothing;
-  equipment_.clear();
-  CXmlFile file;
-  if (!file.Load(path)) return 0;
-  CXmlReader rd(file);
-  std::vector<_EquipmentInfo_> read;
-  if (rd.ExpectRoot(kRootEquipmentBoot)) read = ReadAll<_EquipmentInfo_>(rd, file.Root(), "Equipment", ReadEquipment);
-  if (!Deliver(rd, std::move(read), &equipment_, "the equipment list is not used")) return 0;
-  loaded_ = Loaded::Equipment;
-  return 1;
+  const bool ok = LoadList(path, kRootEquipmentBoot, {}, "Equipment", ReadEquipment, equipment_,
+                           "the equipment list is not used");
+  loaded_ = ok ? Loaded::Equipment : Loaded::Nothing;
+  return ok ? 1 : 0;
 }
 
 int CEquipmentQueryerXml::GetEquipBootList(std::vector<_EquipmentInfo_>* list) {

@@ -41,19 +41,8 @@ void ReadEntry(CXmlReader& rd, pugi::xml_node n, IndustryEntry& e) {
 class CIndustryQueryerXml : public IXIndustryQueryer {
  public:
   int LoadFile(const QString& path) override {
-    entries_.clear();
     current_ = -1;
-    CXmlFile file;
-    if (!file.Load(path)) return 0;
-    CXmlReader rd(file);
-    std::vector<IndustryEntry> read;
-    if (rd.ExpectRoot(kRoot)) {
-      CAttrs root(rd, file.Root());
-      root.Known({"key"});
-      root.Done();
-      read = ReadAll<IndustryEntry>(rd, file.Root(), "Industry", ReadEntry);
-    }
-    return Deliver(rd, std::move(read), &entries_, "the industry catalogue is not used");
+    return LoadList(path, kRoot, {"key"}, "Industry", ReadEntry, entries_, "the industry catalogue is not used");
   }
 
   bool FindIndustry(const _IndustryRecord_& record) override {

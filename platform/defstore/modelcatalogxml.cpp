@@ -16,26 +16,17 @@ template <class Base>
 class CCatalogueModelsXml : public Base {
  public:
   int LoadFile(const QString& path) override {
-    models_.clear();
     current_ = -1;
-    CXmlFile file;
-    if (!file.Load(path)) return 0;
-    CXmlReader rd(file);
-    std::vector<CatalogueModel> read;
-    if (rd.ExpectRoot(RootName())) {
-      CAttrs root(rd, file.Root());
-      root.Known({"equipment"});
-      root.Done();
-      read = ReadAll<CatalogueModel>(rd, file.Root(), EntryName(), [this](CXmlReader& r, pugi::xml_node n, CatalogueModel& m) {
-        CAttrs a(r, n);
-        a.Text("model", m.model);
-        a.Name("detail", m.detail, CAttrs::kRequired);
-        ReadKeys(a, m);
-        a.Done();
-        ReadCatalogueModel(r, n, m);
-      });
-    }
-    return Deliver(rd, std::move(read), &models_, "the catalogue is not used");
+    return LoadList(path, RootName(), {"equipment"}, EntryName(),
+                    [this](CXmlReader& r, pugi::xml_node n, CatalogueModel& m) {
+                      CAttrs a(r, n);
+                      a.Text("model", m.model);
+                      a.Name("detail", m.detail, CAttrs::kRequired);
+                      ReadKeys(a, m);
+                      a.Done();
+                      ReadCatalogueModel(r, n, m);
+                    },
+                    models_, "the catalogue is not used");
   }
 
   int FindModel(const _DeviceModel* model) override {

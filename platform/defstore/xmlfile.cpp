@@ -157,9 +157,7 @@ void CXmlReader::Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out
   out = static_cast<unsigned>(v);
 }
 
-void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
-  if (!a) return;
-  const char* s = a.value();
+bool ParseDouble(const char* s, double& out) {
   const char* end = s + std::strlen(s);
   const char* p = s;
   while (p < end && (*p == ' ' || *p == '\t')) ++p;
@@ -168,8 +166,16 @@ void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
   const std::from_chars_result r = std::from_chars(p, end, v);  // locale-independent
   const char* q = r.ptr;
   while (q < end && (*q == ' ' || *q == '\t')) ++q;
-  if (r.ec != std::errc() || q != end || !std::isfinite(v)) {
-    Fail(n, QString("attribute %1=\"%2\" is not a number").arg(a.name(), QString::fromUtf8(s)));
+  if (r.ec != std::errc() || q != end || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
+  if (!a) return;
+  double v = 0;
+  if (!ParseDouble(a.value(), v)) {
+    Fail(n, QString("attribute %1=\"%2\" is not a number").arg(a.name(), QString::fromUtf8(a.value())));
     return;
   }
   out = static_cast<float>(v);

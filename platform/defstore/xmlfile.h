@@ -166,5 +166,8 @@ int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const
 // Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
 // and hexadecimal digits; nothing else. False on anything else or overflow.
 bool ParseInt64(const char* s, long long& out);
+// A finite decimal number (blanks around it and a leading '+' allowed), read
+// without regard to the locale. False on anything else.
+bool ParseDouble(const char* s, double& out);
 
 }  // namespace defstore

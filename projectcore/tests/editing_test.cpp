@@ -13,7 +13,9 @@
 #include "projectcore/commdescription.h"
 #include "projectcore/driverobserver.h"
 
+using projecttest::DeviceNames;
 using projecttest::LogLines;
+using projecttest::ModuleList;
 using projecttest::ProgramFolder;
 
 namespace {
@@ -35,23 +37,6 @@ _DeviceModel IoModule(const char* address) { return Model(2, "BusModule", "IOMod
 
 class Editing : public ::testing::Test {
  protected:
-  QStringList Devices() {
-    QStringList names;
-    logic->GetIDeviceInterface()->GetAllDeviceName(&names);
-    return names;
-  }
-  QStringList Modules(const QString& device) {
-    IGetDeviceInfo* get = logic->GetIDeviceInterface()->CreateIGetDeviceInfo(device);
-    std::vector<unsigned> ids;
-    get->GetModuleIdArray(ids, device);
-    QStringList out;
-    for (unsigned id : ids) {
-      _DeviceModel m;
-      get->GetDeviceModel(m, device, static_cast<int>(id));
-      out << get->GetModuleName(static_cast<int>(id), device) + "@" + m.strAddress;
-    }
-    return out;
-  }
   QString Errors() const { return log.Errors().join('\n'); }
 
   ProgramFolder folder;
@@ -92,7 +77,7 @@ TEST_F(Editing, DefaultModulesTakeFreeAddresses) {
   ASSERT_EQ(logic->AddDeviceForProjFile("QS7_2", Servo("2"), 0), 1);
   ASSERT_EQ(logic->AddDeviceForProjFile("QS7_4", Servo("4"), 0), 1);
   ASSERT_EQ(logic->AddDeviceForProjFile("Rack", Rack(), 1), 1) << Errors().toStdString();
-  EXPECT_EQ(Modules("Rack"), QStringList({"BM-IO16_3@3", "BM-IO16_5@5"}));
+  EXPECT_EQ(ModuleList(*logic, "Rack"), QStringList({"BM-IO16_3@3", "BM-IO16_5@5"}));
   IGetDeviceInfo* get = logic->GetIDeviceInterface()->CreateIGetDeviceInfo("Rack");
   std::vector<_moduleGroupInfo> groups;
   ASSERT_EQ(get->GetModuleGroupInfo(groups, "Rack"), 1);
@@ -299,7 +284,7 @@ TEST_F(SampleEditing, ModuleRenamesAreToldToTheObservers) {
 TEST_F(SampleEditing, DeletingADeviceAmendsTheFileAtOnce) {
   ASSERT_EQ(Load("ServoBench"), 1);
   ASSERT_EQ(logic->DeleteSelectDevice("TQ170-4T_2"), 1);
-  EXPECT_EQ(Devices(), QStringList({"QS7_1"}));
+  EXPECT_EQ(DeviceNames(*logic), QStringList({"QS7_1"}));
   {
     QFile f(File("ServoBench"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

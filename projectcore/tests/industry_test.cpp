@@ -7,30 +7,15 @@
 #include "modelcatalog/iindustryproc.h"
 #include "programfolder.h"
 
+using projecttest::DeviceNames;
 using projecttest::LogLines;
+using projecttest::ModuleList;
 using projecttest::ProgramFolder;
 
 namespace {
 
 class Industry : public ::testing::Test {
  protected:
-  QStringList Devices(CLogicManage& l) {
-    QStringList names;
-    l.GetIDeviceInterface()->GetAllDeviceName(&names);
-    return names;
-  }
-  QStringList Modules(CLogicManage& l, const QString& device) {
-    IGetDeviceInfo* get = l.GetIDeviceInterface()->CreateIGetDeviceInfo(device);
-    std::vector<unsigned> ids;
-    get->GetModuleIdArray(ids, device);
-    QStringList out;
-    for (unsigned id : ids) {
-      _DeviceModel m;
-      get->GetDeviceModel(m, device, static_cast<int>(id));
-      out << get->GetModuleName(static_cast<int>(id), device) + "@" + m.strAddress;
-    }
-    return out;
-  }
   void SetUpLine(CLogicManage& l) {
     l.LoadSoftwaveCollectInfo();
     ASSERT_EQ(l.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1) << log.Errors().join('\n').toStdString();
@@ -71,8 +56,8 @@ TEST_F(Industry, SettingUpAProjectAddsTheAutomaticDevices) {
   EXPECT_EQ(a.nBaudRate, 19200);
   EXPECT_EQ(a.strComText2, "8-N-2");
   // One device per automatic entry; the rack got its automatic modules at free addresses.
-  EXPECT_EQ(Devices(logic), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
-  EXPECT_EQ(Modules(logic, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3"}));
+  EXPECT_EQ(DeviceNames(logic), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
+  EXPECT_EQ(ModuleList(logic, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3"}));
   const std::vector<_SelModelInfo>* allowed = logic.GetDeviceBootForIndustry();
   ASSERT_NE(allowed, nullptr);
   ASSERT_EQ(allowed->size(), 3u);
@@ -99,25 +84,25 @@ TEST_F(Industry, KeysThatMatchNothingSetUpNothing) {
 
 TEST_F(Industry, DevicesFoundOnTheBusReplaceTheProjectsOnlyWhenTheyFit) {
   SetUpLine(logic);
-  const QStringList before = Devices(logic);
+  const QStringList before = DeviceNames(logic);
   std::vector<tagElecTagName> none;
   EXPECT_EQ(logic.AddDevArrayToIndustry(none), 0);
-  EXPECT_EQ(Devices(logic), before);
+  EXPECT_EQ(DeviceNames(logic), before);
   std::vector<tagElecTagName> strangers{Plate("Other", "X", "Y", 1)};
   EXPECT_EQ(logic.AddDevArrayToIndustry(strangers), 0);  // a scan that found nothing usable
-  EXPECT_EQ(Devices(logic), before);
+  EXPECT_EQ(DeviceNames(logic), before);
 
   std::vector<tagElecTagName> found{
       Plate("BusModule", "BM", "BM-Rack", 0, {{5, "IOModule"}, {300, "IOModule"}, {6, "Unknown"}}),
       Plate("Other", "X", "Y", 2)};
   ASSERT_EQ(logic.AddDevArrayToIndustry(found), 1) << log.Errors().join('\n').toStdString();
-  EXPECT_EQ(Devices(logic), QStringList({"BM-Rack_A"}));
+  EXPECT_EQ(DeviceNames(logic), QStringList({"BM-Rack_A"}));
   // Station 300 is no bus address: that module keeps the model's default address.
-  EXPECT_EQ(Modules(logic, "BM-Rack_A"), QStringList({"BM-IO16_5@5", "BM-IO16_1@1"}));
+  EXPECT_EQ(ModuleList(logic, "BM-Rack_A"), QStringList({"BM-IO16_5@5", "BM-IO16_1@1"}));
   // A nameplate whose texts match no allowed model adds nothing.
   tagElecTagName stranger = Plate("Other", "X", "Y", 3);
   EXPECT_EQ(logic.AddDevModToIndustry(stranger), 1);
-  EXPECT_EQ(Devices(logic).size(), 1);
+  EXPECT_EQ(DeviceNames(logic).size(), 1);
   // A module record of another device's detail text adds nothing.
   tagElecTagName wrong = Plate("BusModule", "BM", "Other", 0, {{7, "IOModule"}});
   EXPECT_EQ(logic.AddModuleForScanSpecDev("BM-Rack_A", wrong), 0);

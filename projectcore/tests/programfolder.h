@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "log/log.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
 #include "projectcore/logicmanage.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
@@ -87,5 +89,26 @@ class LogLines {
   QString path_;
   QString previous_;
 };
+
+// The names of the open project's devices, in id order.
+inline QStringList DeviceNames(CLogicManage& logic) {
+  QStringList names;
+  logic.GetIDeviceInterface()->GetAllDeviceName(&names);
+  return names;
+}
+
+// The modules of a device as "name@address", in id order.
+inline QStringList ModuleList(CLogicManage& logic, const QString& device) {
+  IGetDeviceInfo* get = logic.GetIDeviceInterface()->CreateIGetDeviceInfo(device);
+  std::vector<unsigned> ids;
+  if (get) get->GetModuleIdArray(ids, device);
+  QStringList out;
+  for (unsigned id : ids) {
+    _DeviceModel m;
+    get->GetDeviceModel(m, device, static_cast<int>(id));
+    out << get->GetModuleName(static_cast<int>(id), device) + "@" + m.strAddress;
+  }
+  return out;
+}
 
 }  // namespace projecttest
