@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -109,6 +110,12 @@ TEST_F(LogicManage, FoldersOfTheProgramFolder) {
   EXPECT_NE(logic->GetIDeviceInterface(), nullptr);
   EXPECT_NE(logic->GetIXModelCatalog(), nullptr);
   EXPECT_EQ(logic->GetDeviceBootForIndustry(), nullptr);  // no industry
+  // The process-wide object.
+  CLogicManage* one = CSingleton<CLogicManage>::Instance();
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(CSingleton<CLogicManage>::Instance(), one);
+  CSingleton<CLogicManage>::DeleteSingleton();
+  EXPECT_FALSE(CSingleton<CLogicManage>::Exists());
 }
 
 TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
@@ -138,6 +145,57 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     EXPECT_EQ(l.GetDeviceBootForIndustry() != nullptr, c.industry) << c.name;
   }
   EXPECT_EQ(Errors(), "");
+}
+
+// The pictures of a tool-bar image path: T.bmp, L.bmp, S.ico.
+QStringList PicturesOf(const QString& toolImage) {
+  const QString base = toolImage.left(toolImage.size() - int(strlen("T.bmp")));
+  return {base + "T.bmp", base + "L.bmp", base + "S.ico"};
+}
+
+TEST_F(LogicManage, EveryPictureTheSamplesNameIsInstalled) {
+  logic->LoadSoftwaveCollectInfo();
+  QStringList pictures;
+  for (const _EquipmentInfo_& e : *logic->GetEquipmentInfo()) {
+    pictures << e.strPicture;
+    for (const _DeviceSeriesInfo_& s : e.series) {
+      pictures << s.strPicture;
+      for (const _DeviceBasicInfo_& m : s.models) pictures << m.strPicture;
+    }
+  }
+  for (const _IndustryEquipBoot_& i : *logic->GetIndustryBootInfo()) {
+    pictures << i.strPicture;
+    for (const _IndustryProductLine_& p : i.productLines) pictures << p.strPicture;
+  }
+  for (const char* sample : {"ServoBench", "IORack", "Line470"}) {
+    ASSERT_EQ(LoadSample(*logic, sample), 1) << sample;
+    IDeviceManage* db = logic->GetIDeviceInterface();
+    QStringList names;
+    db->GetAllDeviceName(&names);
+    for (const QString& name : names) {
+      IGetDeviceInfo* get = db->CreateIGetDeviceInfo(name);
+      std::vector<std::int32_t> depths;
+      QStringList entries, images;
+      get->GetFunctionNames(depths, entries, images, name);
+      std::vector<unsigned> ids;
+      get->GetModuleIdArray(ids, name);
+      for (unsigned id : ids) get->GetModuleFunctionNames(depths, entries, images, name, static_cast<int>(id));
+      for (const QString& image : images) pictures << PicturesOf(image);
+    }
+    IIndustryProc* industry = db->CreateIIndustryIndo();
+    if (industry->GetIndustryEffect()) {
+      std::vector<std::int32_t> depths;
+      QStringList entries, images;
+      industry->GetIndustryFunctionNames(depths, entries, images);
+      _FunctionInfo_ root;
+      industry->GetIndustryRootFunctionInfo(root);
+      images << root.strToolImage;
+      for (const QString& image : images) pictures << PicturesOf(image);
+    }
+  }
+  pictures.removeDuplicates();
+  EXPECT_GT(pictures.size(), 60);
+  for (const QString& p : pictures) EXPECT_TRUE(QFileInfo(p).isFile()) << p.toStdString();
 }
 
 TEST_F(LogicManage, ALoadedNodeHasItsFunctionTreeIconsRightsAndTexts) {
