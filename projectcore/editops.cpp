@@ -19,8 +19,10 @@ int CEditOps::DeleteSelectDevice(const QString& device) {
 
 int CEditOps::DeleteSelectModuleInDevice(const QString& device, const QString& module) {
   const int id = d_.CascadeReader()->GetModuleIdByName(device, module);
-  d_.RecordChange(kCodeModuleDeleted, device, id);
-  d_.del->DeleteNodeByName(device, module);
+  if (id >= 0 && !module.isEmpty()) {  // an unknown module changes nothing
+    d_.RecordChange(kCodeModuleDeleted, device, id);
+    d_.del->DeleteNodeByName(device, module);
+  }
   return 1;
 }
 
@@ -41,7 +43,8 @@ int CEditOps::DeviceRename(const QString& oldName, const QString& newName) {
 int CEditOps::ModuleRename(const QString& oldName, QString& newName, const QString& device) {
   ISetDeviceInfo* set = d_.CascadeWriter();
   IGetDeviceInfo* get = d_.CascadeReader();
-  const int id = get->GetModuleIdByName(device, oldName);
+  const int id = oldName.isEmpty() ? -1 : get->GetModuleIdByName(device, oldName);
+  if (id < 0) return 0;  // not a module of the device (the device itself is renamed by DeviceRename)
   _DeviceModel model;
   get->GetDeviceModel(model, device, id);
   const QString full = newName + "_" + model.strAddress;

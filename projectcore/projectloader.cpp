@@ -179,9 +179,9 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
   if (!q->GetDeviceAppendix(&appendix)) return false;
   for (const _ExAppendixInfo_& x : appendix) set->AddExAppendixInfo(x, name, -1);
 
-  if (type == Integration) {
-    if (!LoadVariables(q, set, name, -1, false)) return false;
-  } else {
+  // Both kinds keep their variables (the save writes a cascade device's too).
+  if (!LoadVariables(q, set, name, -1, false)) return false;
+  if (type == Cascade) {
     int modules = 0;
     if (!q->GetModuleCount(&modules)) return false;
     for (int i = 0; i < modules; ++i)

@@ -271,6 +271,9 @@ TEST_F(SampleEditing, ModuleRenamesAreToldToTheObservers) {
   ASSERT_EQ(logic->ModuleRename("BM-IO16_3", name, "BM-Rack_A"), 1);
   EXPECT_EQ(name, "Valve_3");
   EXPECT_EQ(o.calls, QStringList({"Valve_3|BM-IO16_3|BM-Rack_A"}));
+  QString other = "Other";
+  EXPECT_EQ(logic->ModuleRename("NoSuchModule", other, "BM-Rack_A"), 0);  // never the device itself
+  EXPECT_EQ(DeviceNames(*logic), QStringList({"BM-Rack_A"}));
   EXPECT_EQ(logic->DeviceRename("BM-Rack_A", "Rack"), 1);
   EXPECT_EQ(o.calls.size(), 1);  // device renames are not told
   logic->RemoveSubScriberForDriveState(&o);

@@ -10,6 +10,7 @@
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
+#include "modelcatalog/isetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
 #include "programfolder.h"
 
@@ -29,6 +30,12 @@ struct DeviceShape {
   QStringList variables;
   bool operator==(const DeviceShape&) const = default;
 };
+
+void PrintTo(const DeviceShape& d, std::ostream* os) {
+  *os << d.name.toStdString() << " kind " << d.kind << " @" << d.address.toStdString() << " " << d.detail.toStdString()
+      << " [" << d.modules.join(' ').toStdString() << "] [" << d.groups.join(' ').toStdString() << "] ["
+      << d.variables.join(' ').toStdString() << "]";
+}
 
 std::vector<DeviceShape> Shape(CLogicManage& logic) {
   std::vector<DeviceShape> out;
@@ -57,6 +64,8 @@ std::vector<DeviceShape> Shape(CLogicManage& logic) {
     if (const auto* vars = get->GetGlobalsVariable(name, -1))
       for (const _GlobalsVariable_& v : *vars)
         if (v.pFunCode) s.variables << v.pFunCode->number;
+    if (const auto* vars = get->GetGlobalsVariable2(name, -1))
+      for (const _GlobalsVariable_& v : *vars) s.variables << "2:" + v.strText;
     out.push_back(s);
   }
   return out;
@@ -125,7 +134,7 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     std::vector<DeviceShape> devices;
   } cases[] = {
       {"ServoBench", false,
-       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03"}}, {"TQ170-4T_2", 0, "2", "TQ170-4T", {}, {}, {"U0-00"}}}},
+       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170-4T_2", 0, "2", "TQ170-4T", {}, {}, {"U0-00"}}}},
       {"IORack", false,
        {{"BM-Rack_A", 1, "", "BM-Rack",
          {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}}},
@@ -259,11 +268,16 @@ TEST_F(LogicManage, ARoundTripKeepsTheProject) {
   ASSERT_EQ(logic->DeleteSelectModuleInDevice("BM-Rack_A", "BM-IO16_3"), 1);
   ASSERT_EQ(logic->ModuleGroupRename("Group A", 0, "BM-Rack_A"), 1);
   ASSERT_EQ(logic->DeleteSelectDevice("TQ170-4T_1"), 1);
+  _GlobalsVariable_ watched;
+  watched.byActive = 1;
+  watched.strText = "U0-00";
+  logic->GetIDeviceInterface()->CreateISetDeviceInfo("BM-Rack_A")->AddGlobalsVariable2(watched, "BM-Rack_A", -1);
   const std::vector<DeviceShape> before = Shape(*logic);
   ASSERT_EQ(before.size(), 2u);
   EXPECT_EQ(before[0].name, "BM-Rack_A");
   EXPECT_EQ(before[0].modules, QStringList({"Input_2@2#0", "Extra@7#0"}));
   EXPECT_EQ(before[0].groups, QStringList({"0:Group A"}));
+  EXPECT_EQ(before[0].variables, QStringList({"2:U0-00"}));
   EXPECT_EQ(before[1].name, "Press");
 
   ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
