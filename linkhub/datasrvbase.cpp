@@ -228,6 +228,9 @@ int CDataSrvBase::OpenConnect() {
 int CDataSrvBase::OpenLinkInt() {
   if (m_bSimulation) return kSrvOk;
   CJadrIOBase* link = FindOrCreateLink(m_DevAddr);
+  // A service that opens the link on its own (the bus scan, the automatic
+  // search) then requests on it without attaching.
+  if (link && !m_bAttached) m_pLinker.store(link);
   int result = -1;
   if (link) {
     switch (link->GetIOObjType()) {
