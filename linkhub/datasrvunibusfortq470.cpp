@@ -1,0 +1,16 @@
+#include "linkhub/datasrvunibusfortq470.h"
+
+namespace {
+constexpr int kBusScanDeviceId = 1;
+}
+
+CDataSrvUnibusForTQ470::CDataSrvUnibusForTQ470(int deviceId, const _Comm_Address_& address,
+                                               std::vector<_ModuleInf> modules, bool keepMonitor)
+    : CDataSrvUnibus(deviceId, address, std::move(modules), keepMonitor) {}
+
+CDataSrvUnibusForTQ470::CDataSrvUnibusForTQ470(bool keepMonitor, const _Comm_Address_& address)
+    : CDataSrvUnibus(kBusScanDeviceId, keepMonitor, address) {
+  m_ModuleList.clear();
+}
+
+CDataSrvUnibusForTQ470::~CDataSrvUnibusForTQ470() = default;

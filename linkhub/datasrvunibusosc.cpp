@@ -1,0 +1,449 @@
+// CDataSrvUnibus: the module oscilloscopes: configuration writes, start and
+// stop broadcasts, the receive thread that moves checked data frames from the
+// link into the service's buffer, and the parse thread that hands them to the
+// observers.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "linkhub/datasrvunibus.h"
+#include "linkhub/prtcunibus.h"
+#include "linkhub/prtcunibusbrocast.h"
+#include "log/log.h"
+#include "portlayer/jadriobase.h"
+
+namespace {
+
+CLog* Log() { return CLog::Instance(); }
+void Pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Broadcast commands of the module oscilloscopes (the frame's two data bytes).
+constexpr BYTE kOscCommand = 0x01;
+constexpr BYTE kOscStart = 0x01;
+constexpr BYTE kOscStop = 0x02;
+constexpr BYTE kOscClear = 0x03;
+
+// Configuration registers of a module oscilloscope.
+constexpr WORD kRegBaud = 1;
+constexpr WORD kRegSampleInterval = 2;
+constexpr WORD kRegChannels = 3;  // six registers
+constexpr WORD kRegRunMode = 9;
+constexpr WORD kRegTokenInterval = 10;
+constexpr WORD kRegDestination = 11;  // + 2i
+constexpr WORD kRegBufferTime = 12;   // + 2i
+constexpr std::int16_t kDestinationEnd = -1;
+
+constexpr int kFrameHeader = 4;  // station, tag, frame number
+constexpr int kCrcLen = 2;
+
+std::atomic<unsigned> g_stopPollMs{CDataSrvUnibus::kStopPollMs};
+
+_RegCmd BroadcastCmd(BYTE command) {
+  _RegCmd c;
+  c.data[0] = kOscCommand;
+  c.data[1] = command;
+  c.dataLength = 2;
+  return c;
+}
+
+}  // namespace
+
+void CDataSrvUnibus::SetStopPollMs(unsigned ms) { g_stopPollMs.store(ms); }
+unsigned CDataSrvUnibus::StopPollMs() { return g_stopPollMs.load(); }
+
+// ---- configuration writes ------------------------------------------------------------
+
+int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply) {
+  if (IsSimulation()) return 0;
+  Pause(kConfigSettleMs);
+  CJadrIOBase* link = Link();
+  _AppBuf frame;
+  const int expected = broadcast ? m_pBroCast->BuildWriteCmmd(cmd, frame) : m_pUniBus->BuildWriteCmmd(cmd, frame);
+  if (!link || expected < 0) {
+    Log()->Error("示波器读写配置帧错误,发送帧错误\n");
+    return -1;
+  }
+  std::unique_lock<CJadrMutex> lock(*link->GetLinkMutex());
+  link->ResetBuf();
+  if (link->WriteBuf(frame.data, frame.length) < frame.length) {
+    Log()->Error("示波器读写配置帧错误,发送帧错误\n");
+    return -1;
+  }
+  if (!awaitReply) return 0;
+  _AppBuf reply;
+  reply.length = link->ReadBuf(reply.data, expected, kConfigReplyMs);
+  if (m_pUniBus->ParseErrorEcho(reply) == -1) {
+    Log()->Error("示波器读写配置帧错误,返回错误帧\n");
+    return -1;
+  }
+  if (reply.length == -1) {
+    Log()->Error("示波器读写配置帧错误,返回帧超时\n");
+    return -1;
+  }
+  if (reply.length != expected) {
+    Log()->Error("示波器读写配置帧错误,返回帧长不符\n");
+    return -1;
+  }
+  return 0;
+}
+
+int CDataSrvUnibus::WriteConfigRegister(int station, WORD reg, WORD value) {
+  _RegCmd cmd;
+  cmd.station = static_cast<BYTE>(station);
+  cmd.address = reg;
+  cmd.count = 1;
+  cmd.data[0] = HIBYTE(value);
+  cmd.data[1] = LOBYTE(value);
+  cmd.dataLength = 2;
+  return SendConfigCmd(false, cmd, true);
+}
+
+int CDataSrvUnibus::SetOscConfig(void* record) {
+  const auto* config = static_cast<const OSC_CONFIG*>(record);
+  if (!config) return -1;
+  if (!(config->dwWriteFlags & OSC_CONFIG::WRITE_BAUD)) return 0;
+  _RegCmd cmd;
+  cmd.data[0] = HIBYTE(config->wBaud);
+  cmd.data[1] = LOBYTE(config->wBaud);
+  cmd.dataLength = 2;
+  if (SendConfigCmd(true, cmd, false) != 0) return -1;
+  {
+    std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+    m_DevOscConfig.wBaud = config->wBaud;
+  }
+  Log()->Debug("广播波特率成功\n");
+  return 0;
+}
+
+void CDataSrvUnibus::RecordModuleConfig(int module, const OSC_CONFIG& config, DWORD flag) {
+  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+  OSC_CONFIG& stored = m_ModuleOscConfig[module];
+  switch (flag) {
+    case OSC_CONFIG::WRITE_BAUD: stored.wBaud = config.wBaud; break;
+    case OSC_CONFIG::WRITE_SAMPLE_INTERVAL: stored.wSampleInterval = config.wSampleInterval; break;
+    case OSC_CONFIG::WRITE_CHANNELS:
+      std::memcpy(stored.wChannelAddr, config.wChannelAddr, sizeof stored.wChannelAddr);
+      break;
+    case OSC_CONFIG::WRITE_RUN_MODE: stored.wRunMode = config.wRunMode; break;
+    case OSC_CONFIG::WRITE_TOKEN_INTERVAL: stored.wTokenMinInterval = config.wTokenMinInterval; break;
+    default: break;
+  }
+}
+
+int CDataSrvUnibus::SetModuleOscConfig(int module, void* record) {
+  const auto* c = static_cast<const OSC_CONFIG*>(record);
+  const int busId = GetModuleBusAddr(module);
+  if (!c || busId < 0) return -1;
+  // With the keep-monitor flag the token, destination and buffer-time
+  // registers are the panel's.
+  const int tableStation = m_bKeepMonitor ? kUnibusPanelStation : busId;
+  const DWORD flags = c->dwWriteFlags;
+  struct OneRegister {
+    DWORD flag;
+    WORD reg;
+    WORD value;
+    int station;
+    const char* logLine;
+  };
+  const OneRegister singles[] = {
+      {OSC_CONFIG::WRITE_BAUD, kRegBaud, c->wBaud, busId, "模块%d:写波特率成功\n"},
+      {OSC_CONFIG::WRITE_SAMPLE_INTERVAL, kRegSampleInterval, c->wSampleInterval, busId, "模块%d:写采样间隔成功\n"},
+  };
+  for (const OneRegister& r : singles) {
+    if (!(flags & r.flag)) continue;
+    if (WriteConfigRegister(r.station, r.reg, r.value) != 0) return -1;
+    RecordModuleConfig(module, *c, r.flag);
+    Log()->Debug(r.logLine, module);
+  }
+  if (flags & OSC_CONFIG::WRITE_CHANNELS) {
+    _RegCmd cmd;
+    cmd.station = static_cast<BYTE>(busId);
+    cmd.address = kRegChannels;
+    cmd.count = kOscConfigChannels;
+    for (int i = 0; i < kOscConfigChannels; ++i) {
+      cmd.data[2 * i] = HIBYTE(c->wChannelAddr[i]);
+      cmd.data[2 * i + 1] = LOBYTE(c->wChannelAddr[i]);
+    }
+    cmd.dataLength = 2 * kOscConfigChannels;
+    if (SendConfigCmd(false, cmd, true) != 0) return -1;
+    RecordModuleConfig(module, *c, OSC_CONFIG::WRITE_CHANNELS);
+    Log()->Debug("模块%d:写通道配置成功\n", module);
+  }
+  const OneRegister more[] = {
+      {OSC_CONFIG::WRITE_RUN_MODE, kRegRunMode, c->wRunMode, busId, "模块%d:写运行模式成功\n"},
+      {OSC_CONFIG::WRITE_TOKEN_INTERVAL, kRegTokenInterval, c->wTokenMinInterval, tableStation,
+       "模块%d:写令牌最小时间间隔成功\n"},
+  };
+  for (const OneRegister& r : more) {
+    if (!(flags & r.flag)) continue;
+    if (WriteConfigRegister(r.station, r.reg, r.value) != 0) return -1;
+    RecordModuleConfig(module, *c, r.flag);
+    Log()->Debug(r.logLine, module);
+  }
+  // Destinations up to and including the end mark; as many buffer times as
+  // destinations before it.
+  int destinations = 0;
+  while (destinations < kOscConfigTableSize && c->nDestModule[destinations] != kDestinationEnd) ++destinations;
+  if (flags & OSC_CONFIG::WRITE_DESTINATIONS) {
+    for (int i = 0; i < kOscConfigTableSize; ++i) {
+      const bool end = c->nDestModule[i] == kDestinationEnd;
+      const int value = end ? 0 : GetModuleBusAddr(c->nDestModule[i]);
+      if (WriteConfigRegister(tableStation, static_cast<WORD>(kRegDestination + 2 * i), static_cast<WORD>(value)) != 0) {
+        return -1;
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+        m_ModuleOscConfig[module].nDestModule[i] = c->nDestModule[i];
+      }
+      Log()->Debug("模块%d:写目的地址数组%d:%d 成功\n", module, i, value);
+      if (end) break;
+    }
+  }
+  if (flags & OSC_CONFIG::WRITE_BUFFER_TIMES) {
+    for (int i = 0; i < destinations; ++i) {
+      if (WriteConfigRegister(tableStation, static_cast<WORD>(kRegBufferTime + 2 * i), c->wBufferTime[i]) != 0) {
+        return -1;
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+        m_ModuleOscConfig[module].wBufferTime[i] = c->wBufferTime[i];
+      }
+      Log()->Debug("模块%d:写缓存时间%d:%d 成功\n", module, i + 1, c->wBufferTime[i]);
+    }
+  }
+  return 0;
+}
+
+bool CDataSrvUnibus::GetModuleOscConfig(int module, OSC_CONFIG& out) const {
+  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+  const auto it = m_ModuleOscConfig.find(module);
+  if (it == m_ModuleOscConfig.end()) return false;
+  out = it->second;
+  return true;
+}
+
+OSC_CONFIG CDataSrvUnibus::GetOscConfig() const {
+  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+  return m_DevOscConfig;
+}
+
+// ---- start and stop ------------------------------------------------------------------
+
+int CDataSrvUnibus::StartOscSpec() {
+  // Threads of an earlier run that has ended are joined before the start
+  // takes the link lock (an ending parse thread may still want it).
+  StopOscThreads();
+  return CDataSrvBase::StartOscSpec();
+}
+
+int CDataSrvUnibus::DoStartOsc() {
+  if (SendOscStartStop(true) != 0) return -1;
+  SetOscRunning(true);
+  Pause(kStartSettleMs);
+  if (!StartOscThreads()) {
+    SetOscRunning(false);
+    StopOscThreads();
+    return -1;
+  }
+  return 0;
+}
+
+int CDataSrvUnibus::DoStopOsc(bool stopThreads) {
+  if (stopThreads) StopOscThreads();
+  return SendOscStartStop(false) == -1 ? -1 : 0;
+}
+
+int CDataSrvUnibus::SendOscStartStop(bool start) {
+  if (start) {
+    if (SendConfigCmd(true, BroadcastCmd(kOscClear), false) != 0) {
+      Log()->Debug("统一总线发送清缓存帧失败\n");
+      return -1;
+    }
+    Log()->Debug("统一总线发送清缓存帧\n");
+    if (SendConfigCmd(true, BroadcastCmd(kOscStart), false) != 0) return -1;
+    Log()->Debug("统一总线发送示波器启动帧\n");
+    return 0;
+  }
+  for (int n = 1; n <= kStopBroadcasts; ++n) {
+    if (SendConfigCmd(true, BroadcastCmd(kOscStop), false) != 0) {
+      Log()->Debug("统一总线发送示波器停止帧 第%d次 失败\n", n);
+      return -1;
+    }
+    Log()->Debug("统一总线发送示波器停止帧 第%d次\n", n);
+    Pause(StopPollMs());
+    CJadrIOBase* link = Link();
+    const int linkBytes = link ? link->GetBufLenth() : 0;
+    const int ownBytes = m_OscDataBuf.DataCount();
+    Log()->Debug("m_pLinker->GetBufLenth() Len=%d,m_OscDataBuf.DataCount() Len=%d\n", linkBytes, ownBytes);
+    if (linkBytes == 0 && ownBytes == 0) {
+      Log()->Debug("示波器无回应数据,已停止\n");
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool CDataSrvUnibus::StartOscThreads() {
+  const bool receive = m_RecvThread.Start([this] { ParseOscData(); });
+  Log()->Debug("启动示波器接收数据线程\n");
+  const bool parse = m_ParseThread.Start([this] { ParseThreadMain(); });
+  Log()->Debug("启动示波器解析数据线程\n");
+  return receive && parse;
+}
+
+void CDataSrvUnibus::StopOscThreads() {
+  if (m_RecvThread.IsRunning() || m_ParseThread.IsRunning()) Log()->Debug("WaitForMultipleObjects 停止示波器服务\n");
+  WakeOscWaiters();
+  m_RecvThread.Join(kOscThreadJoinMs);
+  m_ParseThread.Join(kOscThreadJoinMs);
+  m_OscDataBuf.Reset();
+}
+
+void CDataSrvUnibus::WakeOscWaiters() { m_OscDataBuf.NotifyWaiters(); }
+
+// ---- the receive thread ------------------------------------------------------------------
+
+bool CDataSrvUnibus::WaitLinkBytes(CJadrIOBase& link, int count) {
+  while (GetOscRunnigState()) {
+    if (link.GetOscBufLenth() >= count) return true;
+    if (!OscSleep(kOscPollMs)) return false;
+  }
+  return false;
+}
+
+bool CDataSrvUnibus::TakeLinkFrame(CJadrIOBase& link, int count, BYTE* out) {
+  return link.ReadOscBuf(out, count, 0) == count;
+}
+
+bool CDataSrvUnibus::DropLinkByte(CJadrIOBase& link) {
+  BYTE b;
+  return TakeLinkFrame(link, 1, &b);
+}
+
+void CDataSrvUnibus::PutFrame(const BYTE* frame) {
+  // Whole frames only: a part of one would shift every frame after it.
+  if (m_OscDataBuf.Size() - 1 - m_OscDataBuf.DataCount() < kUnibusOscFrameBytes) {
+    Log()->Debug("示波器数据缓冲区已满,丢弃一帧\n");
+    return;
+  }
+  m_OscDataBuf.Write(kUnibusOscFrameBytes, frame);
+}
+
+void CDataSrvUnibus::ParseOscData() {
+  BYTE frame[kUnibusOscFrameBytes];
+  if (IsSimulation()) {
+    while (GetOscRunnigState()) {
+      // A made-up frame of one of nine stations.
+      const int count = m_nSimFrameCount++;
+      frame[0] = static_cast<BYTE>(count % 9 + 1);
+      frame[1] = kUnibusOscDataTag;
+      for (int i = 2; i < kUnibusOscFrameBytes; ++i) frame[i] = static_cast<BYTE>(count + i + 1);
+      PutFrame(frame);
+      if (!OscSleep(kOscPollMs)) return;
+    }
+    return;
+  }
+  CJadrIOBase* const link = Link();  // pooled links live as long as the process
+  if (!link) return;
+  BYTE head[2] = {};
+  while (GetOscRunnigState()) {
+    if (!m_bKeepMonitor) {
+      // Each data frame is announced by a 6-byte frame; a 5-byte 0xE7 frame
+      // says the data are not ready yet.
+      if (!WaitLinkBytes(*link, kUnibusOscAnnounceBytes)) return;
+      link->PeekOscBuf(head, 2);
+      if (head[1] == kUnibusOscNotReadyTag) {
+        if (!TakeLinkFrame(*link, kUnibusOscNotReadyBytes, frame)) return;
+        Log()->Debug("采样数据未准备好\n");
+        continue;
+      }
+      if (head[1] != kUnibusOscDataTag) {
+        if (!DropLinkByte(*link)) return;
+        continue;
+      }
+      if (!TakeLinkFrame(*link, kUnibusOscAnnounceBytes, frame)) return;
+    }
+    for (;;) {
+      if (!WaitLinkBytes(*link, kUnibusOscFrameBytes)) return;
+      link->PeekOscBuf(head, 2);
+      if (head[1] != kUnibusOscDataTag) {
+        if (!DropLinkByte(*link)) return;
+        continue;
+      }
+      if (!TakeLinkFrame(*link, kUnibusOscFrameBytes, frame)) return;
+      _AppBuf check;
+      std::memcpy(check.data, frame, kUnibusOscFrameBytes);
+      check.length = kUnibusOscFrameBytes;
+      if (!CPrtcBase::HasValidCrc(check)) {
+        Log()->Debug("示波器数据帧校验错误,标识0x67->0x00\n");
+        frame[1] = kUnibusOscBadFrameTag;
+      }
+      PutFrame(frame);
+      break;
+    }
+  }
+}
+
+// ---- the parse thread ------------------------------------------------------------------
+
+void CDataSrvUnibus::ParseThreadMain() {
+  BYTE frame[kUnibusOscFrameBytes];
+  while (GetOscRunnigState()) {
+    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(kParseIdleLimitMs);
+    if (!m_OscDataBuf.WaitForCount(kUnibusOscFrameBytes, deadline, OscStopFlag())) {
+      if (!GetOscRunnigState()) break;
+      // No frame for too long: the sampling has died. The observers learn it
+      // from the abort flag.
+      SetOscRunning(false);
+      m_OscData.bAbort = true;
+      Log()->Debug("m_OscDataBuf.DataCount:%d < 126 超时\n", m_OscDataBuf.DataCount());
+      NotifyOscData(&m_OscData);
+      ClearOscData(&m_OscData);
+      return;
+    }
+    m_OscData.bAbort = false;
+    m_OscDataBuf.Read(kUnibusOscFrameBytes, frame);
+    if (!FillRecord(frame)) continue;
+    NotifyOscData(&m_OscData);
+    ClearOscData(&m_OscData);
+  }
+}
+
+bool CDataSrvUnibus::FillRecord(const BYTE* frame) {
+  const int module = GetModuleIdByBusAddr(frame[0]);
+  const int frameNumber = (frame[2] << 8) | frame[3];
+  m_OscData.nModuleID = module;
+  m_OscData.wComplete = static_cast<WORD>(frameNumber);
+  Log()->Dump(frame, kUnibusOscFrameBytes, "模块%d应用缓冲剩余数据:%d字节;解析至第%d帧 :", module,
+              m_OscDataBuf.DataCount(), frameNumber);
+  OSC_CONFIG config;
+  if (!GetModuleOscConfig(module, config)) {
+    Log()->Debug("找不到相应模块参数配置\n");
+    return false;
+  }
+  std::vector<BYTE> channels;
+  for (int i = 0; i < kOscConfigChannels; ++i) {
+    if (config.wChannelAddr[i] != 0) channels.push_back(static_cast<BYTE>(i + 1));
+  }
+  // A module with no channel sends nothing useful: the frame is passed over
+  // and sampling goes on.
+  if (channels.empty()) {
+    Log()->Debug("模块%d未配置示波器通道,丢弃数据帧\n", module);
+    return false;
+  }
+  m_OscData.nKind = OSC_KIND_STREAM;
+  const int per = kUnibusOscSamples / static_cast<int>(channels.size());
+  for (BYTE ch : channels) m_OscData.channels[ch].reserve(static_cast<std::size_t>(per));
+  const BYTE* samples = frame + kFrameHeader;
+  int at = 0;
+  for (int s = 0; s < per; ++s) {
+    for (BYTE ch : channels) {
+      m_OscData.channels[ch].push_back(samples[at] | (samples[at + 1] << 8));
+      at += 2;
+    }
+  }
+  m_OscData.bFrameError = frame[1] != kUnibusOscDataTag;
+  static_assert(kFrameHeader + kUnibusOscSampleBytes + kCrcLen == kUnibusOscFrameBytes);
+  return true;
+}

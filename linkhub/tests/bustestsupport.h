@@ -1,0 +1,102 @@
+// What the bus-service tests share: the sample bus module's codes, an
+// observer that keeps what it is told, and waits on conditions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "drivesim/busstation.h"
+#include "linkhub/iobserver.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "textbank/lanservices.h"
+#include "win/paths.h"
+
+namespace bustest {
+
+constexpr int kWaitMs = 8000;  // generous: CI machines are slow; a wait ends as soon as its condition holds
+
+// Waits until `done` holds, looking every few ms; false after timeoutMs.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The sample bus module's parameter set, in the first installed language.
+class ModuleCodes {
+ public:
+  ModuleCodes() {
+    if (CFunCodeInterface::GetLanInfoForFCode().empty()) {
+      ISysLanServices languages;
+      if (const std::vector<tagLanInfo>* installed = languages.GetLanguageList()) {
+        CFunCodeInterface::SetLanInfoForFCode(installed);
+      }
+    }
+    loaded_ = set_.InitFunCode(win::ProgramFolder() + QString::fromLatin1(drivesim::kBusModuleDefinition),
+                               QString::fromLatin1(drivesim::kBusModuleFamily), QString(), 1, 0, FCLimitAll) == 1;
+  }
+  bool Loaded() const { return loaded_; }
+  CFunCode* operator[](const char* number) const { return set_.GetFunCodePtrByNum(QString::fromLatin1(number)); }
+  std::vector<CFunCode*> List(std::initializer_list<const char*> numbers) const {
+    std::vector<CFunCode*> out;
+    for (const char* n : numbers) out.push_back((*this)[n]);
+    return out;
+  }
+
+ private:
+  CFunCodeInterface set_;
+  bool loaded_ = false;
+};
+
+// An observer that copies every record it is handed.
+class Recorder : public IObServer {
+ public:
+  explicit Recorder(int type = kObServerWantsOscData) : type_(type) {}
+  void OnOscData(void* record) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      records_.push_back(*static_cast<OSC_DATA*>(record));
+    }
+    cv_.notify_all();
+  }
+  int GetObServerType() override { return type_; }
+
+  // Waits until `done` holds for the records.
+  bool WaitFor(const std::function<bool(const std::vector<OSC_DATA>&)>& done, int timeoutMs = kWaitMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(records_); });
+  }
+  std::vector<OSC_DATA> Records() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+  // Records of one module.
+  static int CountOf(const std::vector<OSC_DATA>& records, int module) {
+    int n = 0;
+    for (const OSC_DATA& r : records) n += r.nModuleID == module && !r.bAbort ? 1 : 0;
+    return n;
+  }
+  static bool AnyAbort(const std::vector<OSC_DATA>& records) {
+    for (const OSC_DATA& r : records) {
+      if (r.bAbort) return true;
+    }
+    return false;
+  }
+
+ private:
+  const int type_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<OSC_DATA> records_;
+};
+
+}  // namespace bustest

@@ -1,0 +1,241 @@
+// The data-service owner: services by protocol id, kept by device id, the
+// bus scan and the module registration of the automatic search, against the
+// simulated module bus over a pty.
+#include "bustestsupport.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/simbus.h"
+#if __has_include("linkhub/datasrvservonew.h")  // TEMP until the servo services land
+#include "linkhub/datasrvservonew.h"
+#include "linkhub/datasrvtq170osc.h"
+#define ZELK_HAS_SERVO 1
+#endif
+#include "linkhub/datasrvunibusforcan.h"
+#include "linkhub/datasrvunibusforsingle.h"
+#include "linkhub/datasrvunibusfortq470.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
+#include "portlayer/jadrcom.h"
+#include "portlayer/serialportmap.h"
+
+namespace {
+
+constexpr int kPort = 32;
+constexpr int kNoSuchPort = 33;
+
+class Environment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+class Owner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDataSrvUnibus::SetStopPollMs(20);
+    CJadrCom::SetCloseSettleMs(0);
+    owner = std::make_unique<CDevExterBusFrame>();
+    ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
+    ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    CSerialPortMap::SetOverride(kPort, line.PtyPath());
+    serial.nType = COMM_TYPE_SERIAL;
+    serial.nComPort = kPort;
+    serial.nBaudRate = 115200;
+  }
+  void TearDown() override {
+    owner.reset();  // destroys every service it keeps
+    bus.SetOutput({});
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::unique_ptr<CDevExterBusFrame> owner;
+  _Comm_Address_ serial;
+};
+
+TEST_F(Owner, CreatesTheServiceOfEachProtocolAndKeepsItByDeviceId) {
+  std::vector<_ModuleInf> modules(1);
+  modules[0].nModuleID = 0;
+  modules[0].nBusID = 3;
+  struct Single {
+    _EPRTC protocol;
+    bool (*is)(CDataSrvBase*);
+  } singles[] = {
+#ifdef ZELK_HAS_SERVO
+      {PRTC_SERVO, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvServoNew*>(s) != nullptr; }},
+      {PRTC_TQ170, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
+      {PRTC_TQ170_B, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
+#endif
+      {PRTC_UNIBUS_SINGLE, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibusForSingle*>(s) != nullptr; }},
+  };
+  int id = 100;
+  for (const Single& c : singles) {
+    CDataSrvBase* srv = owner->CreateDataSrv(++id, c.protocol, serial, 1, nullptr, false);
+    ASSERT_NE(srv, nullptr) << c.protocol;
+    EXPECT_TRUE(c.is(srv)) << c.protocol;
+    EXPECT_EQ(srv->GetDeviceID(), id);
+    EXPECT_EQ(owner->GetDataSrvPrt(id), srv);
+  }
+  struct Bus {
+    _EPRTC protocol;
+    bool keepsMonitor;
+    bool (*is)(CDataSrvBase*);
+  } buses[] = {
+      {PRTC_UNIBUS, false, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibus*>(s) != nullptr; }},
+      {PRTC_UNIBUS_CAN, false, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibusForCan*>(s) != nullptr; }},
+      {PRTC_TQ470, false, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibusForTQ470*>(s) != nullptr; }},
+      {PRTC_TQ470_USB, true, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibusForTQ470*>(s) != nullptr; }},
+  };
+  for (const Bus& c : buses) {
+    CDataSrvBase* srv = owner->CreateDataSrv(++id, c.protocol, serial, modules, false);
+    ASSERT_NE(srv, nullptr) << c.protocol;
+    EXPECT_TRUE(c.is(srv)) << c.protocol;
+    EXPECT_EQ(srv->GetModuleBusID(0), 3);
+    EXPECT_EQ(owner->GetDataSrvPrt(id), srv);
+  }
+  const std::size_t all = std::size(singles) + std::size(buses);
+  EXPECT_EQ(owner->ServiceCount(), all);
+
+  // Protocols without a service of the overload: a failure, and nothing kept.
+  EXPECT_EQ(owner->CreateDataSrv(200, PRTC_UNIBUS, serial, 1, nullptr, false), nullptr);
+  EXPECT_EQ(owner->CreateDataSrv(201, static_cast<_EPRTC>(7), serial, 1, nullptr, false), nullptr);
+  EXPECT_EQ(owner->CreateDataSrv(202, PRTC_SERVO, serial, modules, false), nullptr);
+  EXPECT_EQ(owner->GetDataSrvPrt(200), nullptr);
+  EXPECT_EQ(owner->ServiceCount(), all);
+
+  owner->DesDataSrv(101);
+  EXPECT_EQ(owner->GetDataSrvPrt(101), nullptr);
+  EXPECT_EQ(owner->ServiceCount(), all - 1);
+  owner->DesDataSrv(101);  // nothing kept: nothing happens
+  // The key can be used again.
+  EXPECT_NE(owner->CreateDataSrv(101, PRTC_UNIBUS_SINGLE, serial, 1, nullptr, false), nullptr);
+}
+
+TEST_F(Owner, CreatingAgainForAnIdRetargetsTheSameService) {
+  CDataSrvBase* first = owner->CreateDataSrv(7, PRTC_UNIBUS_SINGLE, serial, 1, nullptr, false);
+  _Comm_Address_ other = serial;
+  other.nComPort = kNoSuchPort;
+  CDataSrvBase* again = owner->CreateDataSrv(7, PRTC_SERVO, other, 5, nullptr, false);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first->GetNetBusPara(), 5);
+  _Comm_Address_ now;
+  first->GetSysCommPara(now);
+  EXPECT_EQ(now.nComPort, kNoSuchPort);
+}
+
+TEST_F(Owner, BusScanFindsModulesAndRegistersThemForTheIndustryService) {
+  owner->SetBusScanComm(serial);
+  owner->SetBusScanPrtc(PRTC_TQ470);
+  bus.Station(4)->Model().SetValue(0x2000, 4);
+  std::vector<BYTE> plate(64, 0x44);
+  bus.Station(4)->SetNameplate(plate);
+
+  _AppBuf tag;
+  EXPECT_EQ(owner->SCanMoudleFromBus(3, tag, 32), kScanFound);
+  EXPECT_EQ(tag.length, 64);
+  EXPECT_EQ(tag.data[3], 0x0B);
+  // The same scan service, re-targeted.
+  EXPECT_EQ(owner->SCanMoudleFromBus(4, tag, 32), kScanFound);
+  EXPECT_EQ(tag.data[0], 0x44);
+  EXPECT_EQ(owner->SCanMoudleFromBus(5, tag, 32), kScanNoAnswer);
+  // A module that answers with an error reply is there all the same.
+  bus.Station(3)->Faults().Set(drivesim::SimFault::ErrorReply, 1);
+  EXPECT_EQ(owner->SCanMoudleFromBus(3, tag, 32), kScanFound);
+  EXPECT_EQ(owner->ServiceCount(), 0u);  // scan services are not data services
+
+  // What the automatic search does with the stations it found.
+  for (int i = 0; i < 2; ++i) {
+    _ModuleInf m;
+    m.nModuleID = i;
+    m.nBusID = 3 + i;
+    EXPECT_EQ(owner->AddMoudle2BusFrame(1, m), 0);
+  }
+  CDataSrvBase* industry = owner->GetDataSrvPrt(1);
+  ASSERT_NE(dynamic_cast<CDataSrvUnibusForTQ470*>(industry), nullptr);
+  EXPECT_EQ(industry->GetModuleBusID(1), 4);
+  ASSERT_EQ(industry->OpenConnect(), kSrvOk);
+  EXPECT_TRUE(industry->GetModuleConnectState(0));
+  EXPECT_TRUE(industry->GetModuleConnectState(1));
+  EXPECT_EQ(owner->OpenExterBusAllConnect(), kSrvOk);
+  EXPECT_EQ(owner->CloseExterBusAllConnect(), kSrvOk);
+  EXPECT_FALSE(industry->GetConnectState());
+}
+
+TEST_F(Owner, ScansThatCannotRunFailCleanly) {
+  _AppBuf tag;
+  // No scan protocol with a scan service.
+  owner->SetBusScanComm(serial);
+  owner->SetBusScanPrtc(PRTC_UNIBUS);
+  EXPECT_EQ(owner->SCanMoudleFromBus(3, tag, 32), kScanOtherError);
+  _ModuleInf m;
+  EXPECT_EQ(owner->AddMoudle2BusFrame(1, m), -1);
+  EXPECT_EQ(owner->GetDataSrvPrt(1), nullptr);
+  // A scan link that does not open.
+  _Comm_Address_ nowhere = serial;
+  nowhere.nComPort = kNoSuchPort;
+  owner->SetBusScanComm(nowhere);
+  owner->SetBusScanPrtc(PRTC_TQ470);
+  EXPECT_EQ(owner->SCanMoudleFromBus(3, tag, 32), kScanNoLink);
+}
+
+TEST_F(Owner, OpenAllStopsAtTheFirstFailureAndClosesEveryService) {
+  std::vector<_ModuleInf> present(1);
+  present[0].nModuleID = 0;
+  present[0].nBusID = 3;
+  std::vector<_ModuleInf> absent(1);
+  absent[0].nModuleID = 0;
+  absent[0].nBusID = 9;
+  CDataSrvBase* good = owner->CreateDataSrv(1, PRTC_UNIBUS, serial, present, false);
+  owner->CreateDataSrv(2, PRTC_UNIBUS, serial, absent, false);
+  EXPECT_EQ(owner->OpenExterBusAllConnect(), kSrvNoReply);
+  EXPECT_FALSE(good->GetConnectState());
+  owner->DesDataSrv(2);
+  EXPECT_EQ(owner->OpenExterBusAllConnect(), kSrvOk);
+
+  // One code written through every service.
+  bustest::ModuleCodes codes;
+  ASSERT_TRUE(codes.Loaded());
+  codes["P0-02"]->SetAmendValue(123);
+  EXPECT_EQ(owner->PollCastExterBusFunCode(codes["P0-02"], 300, true, true), kSrvOffline);  // a bus service writes no device code
+}
+
+TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
+  CDataSrvUnibus::SetStopPollMs(20);
+  CJadrCom::SetCloseSettleMs(0);
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  ASSERT_TRUE(bus.AddStation(1).LoadSampleModel());
+  bus.AttachTo(line);
+  ASSERT_TRUE(line.Start());
+  CSerialPortMap::SetOverride(kPort, line.PtyPath());
+  _Comm_Address_ serial;
+  serial.nType = COMM_TYPE_SERIAL;
+  serial.nComPort = kPort;
+  serial.nBaudRate = 115200;
+  CDevExterBusFrame owner;
+  CDataSrvBase* srv = owner.CreateDataSrv(3, PRTC_UNIBUS_SINGLE, serial, 5, nullptr, false);
+  ASSERT_NE(srv, nullptr);
+  EXPECT_EQ(srv->GetModuleBusID(-1), 5);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  bustest::ModuleCodes codes;
+  ASSERT_TRUE(codes.Loaded());
+  EXPECT_EQ(srv->ReadFunCode(codes["P0-02"], 300, true), kSrvOk);
+  EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
+  codes["P0-02"]->SetAmendValue(77);
+  EXPECT_EQ(srv->WriteFunCode(codes["P0-02"], 300, true, false), kSrvOk);  // the reply is awaited all the same
+  qint64 v = 0;
+  ASSERT_TRUE(bus.Station(1)->Model().GetValue(0x2002, v));
+  EXPECT_EQ(v, 77);
+  EXPECT_EQ(srv->ReadMutiFunCode(codes.List({"P0-00", "P0-01", "P0-02"}), 300, true), kSrvOk);
+  owner.DesDataSrv(3);
+  bus.SetOutput({});
+  CSerialPortMap::ClearOverrides();
+}
+
+}  // namespace

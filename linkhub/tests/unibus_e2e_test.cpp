@@ -1,0 +1,571 @@
+// The bus data services against the simulated module bus over a pty: two
+// BM-IO16 modules at stations 3 and 4, reached through the serial link.
+#include <cstring>
+
+#include "bustestsupport.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/simbus.h"
+#include "linkhub/datasrvunibus.h"
+#include "linkhub/datasrvunibusforsingle.h"
+#include "linkhub/datasrvunibusfortq470.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
+#include "linkhub/prtcbase.h"
+#include "portlayer/jadriobase.h"
+#include "portlayer/jadrcom.h"
+#include "portlayer/serialportmap.h"
+
+namespace {
+
+using bustest::Recorder;
+using bustest::WaitFor;
+using drivesim::SimFault;
+
+constexpr int kPort = 31;
+constexpr int kModuleA = 30;  // at station 3
+constexpr int kModuleB = 40;  // at station 4
+constexpr int kDevice = 5001;
+constexpr unsigned kShortMs = 150;
+
+class Environment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+class BusE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDataSrvUnibus::SetStopPollMs(20);
+    CJadrCom::SetCloseSettleMs(0);
+    ASSERT_TRUE(codes.Loaded());
+    ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
+    ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
+    bus.SetFramePeriodMs(5);
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    CSerialPortMap::SetOverride(kPort, line.PtyPath());
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = kPort;
+    address.nBaudRate = 115200;
+  }
+  void TearDown() override {
+    for (int id : created) owner()->DesDataSrv(id);
+    bus.SetOutput({});
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+  }
+  static CDevExterBusFrame* owner() { return CDevExterBusFrame::Instance(); }
+
+  std::vector<_ModuleInf> Modules() const {
+    _ModuleInf a;
+    a.nModuleID = kModuleA;
+    a.nBusID = 3;
+    _ModuleInf b;
+    b.nModuleID = kModuleB;
+    b.nBusID = 4;
+    return {a, b};
+  }
+  CDataSrvUnibus* Create(int id = kDevice, _EPRTC protocol = PRTC_UNIBUS, bool flag = false) {
+    std::vector<_ModuleInf> modules = Modules();
+    created.push_back(id);
+    return dynamic_cast<CDataSrvUnibus*>(owner()->CreateDataSrv(id, protocol, address, modules, flag));
+  }
+  CDataSrvUnibus* Connected() {
+    CDataSrvUnibus* srv = Create();
+    EXPECT_NE(srv, nullptr);
+    if (srv) {
+      EXPECT_EQ(srv->OpenConnect(), kSrvOk);
+    }
+    return srv;
+  }
+  // Connected, with the monitor paused: the faults that count requests then
+  // meet the test's own requests, not a heartbeat.
+  CDataSrvUnibus* Quiet() {
+    CDataSrvUnibus* srv = Connected();
+    if (srv) {
+      EXPECT_EQ(srv->SusPendSrvThread(), 0);
+    }
+    return srv;
+  }
+  drivesim::CBusStation& S(BYTE station) { return *bus.Station(station); }
+  qint64 SimValue(BYTE station, WORD address) {
+    qint64 v = -1;
+    S(station).Model().GetValue(address, v);
+    return v;
+  }
+  // Requests the sim stations have taken so far.
+  std::uint64_t Requests() { return S(3).Responder().Requests() + S(4).Responder().Requests(); }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  bustest::ModuleCodes codes;
+  _Comm_Address_ address;
+  std::vector<int> created;
+};
+
+OSC_CONFIG ChannelConfig(std::initializer_list<WORD> channelAddresses) {
+  OSC_CONFIG c;
+  int i = 0;
+  for (WORD a : channelAddresses) c.wChannelAddr[i++] = a;
+  c.dwWriteFlags = OSC_CONFIG::WRITE_CHANNELS;
+  return c;
+}
+
+// ---- connection, heartbeat, online and offline ------------------------------------------
+
+TEST_F(BusE2E, ConnectsWithEveryModuleAndFollowsEachModuleOfflineAndBack) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  EXPECT_TRUE(srv->GetConnectState());
+  EXPECT_TRUE(srv->GetModuleConnectState(kModuleA));
+  EXPECT_TRUE(srv->GetModuleConnectState(kModuleB));
+  EXPECT_EQ(srv->OpenConnect(), kSrvOk);  // already online: nothing more
+
+  // Station 4 falls silent: the monitor's heartbeats mark module B offline
+  // while module A stays online; when it answers again it comes back.
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetModuleConnectState(kModuleB); }));
+  EXPECT_TRUE(srv->GetModuleConnectState(kModuleA));
+  EXPECT_TRUE(srv->GetConnectState());
+  S(4).Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
+
+  EXPECT_EQ(srv->CloseConnect(), kSrvOk);
+  EXPECT_FALSE(srv->GetConnectState());
+  EXPECT_FALSE(srv->GetModuleConnectState(kModuleA));
+}
+
+TEST_F(BusE2E, AModuleHeartbeatCodeIsReadInPlaceOfTheHeartbeatRegister) {
+  std::vector<_ModuleInf> modules = Modules();
+  modules[0].pHeartBeatCode = codes["P0-00"];
+  modules.resize(1);
+  created.push_back(kDevice);
+  CDataSrvBase* srv = owner()->CreateDataSrv(kDevice, PRTC_UNIBUS, address, modules, false);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  EXPECT_EQ(codes["P0-00"]->GetCurValue(), 1u);  // its default, read as the heartbeat
+  // With no module answering the connect fails and the service stays offline.
+  srv->CloseConnect();
+  S(3).Faults().Set(SimFault::Silence);
+  EXPECT_EQ(srv->OpenConnect(), kSrvNoReply);
+  EXPECT_FALSE(srv->GetConnectState());
+}
+
+// ---- module reads and writes ------------------------------------------------------------
+
+TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  S(4).Model().SetValue(0x2301, 123456789);
+  S(4).Model().SetValue(0x3004, -25);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
+  EXPECT_TRUE(codes["P0-02"]->IsReadOk());
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P3-01"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(codes["P3-01"]->GetCurValue(), 123456789u);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["U0-04"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(codes["U0-04"]->GetCurrentValue(), -25);
+
+  codes["P0-02"]->SetAmendValue(4321);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true, true), kSrvOk);
+  EXPECT_EQ(SimValue(3, 0x2002), 4321);
+  EXPECT_EQ(SimValue(4, 0x2002), 1000);
+  EXPECT_EQ(codes["P0-02"]->GetCurValue(), 4321u);
+  codes["P3-01"]->SetAmendValue(70000);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P3-01"], kShortMs, true, true), kSrvOk);
+  EXPECT_EQ(SimValue(3, 0x2301), 70000);
+}
+
+TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  CFunCode* code = codes["P0-02"];
+  struct Case {
+    SimFault fault;
+    int read;
+  } cases[] = {
+      {SimFault::Silence, kSrvNoReply},
+      {SimFault::ErrorReply, kSrvBadReply},
+      {SimFault::ShortReply, kSrvBadReply},
+      {SimFault::BadCrc, kSrvBadReply},
+  };
+  for (const Case& c : cases) {
+    S(3).Faults().Set(c.fault, 1);
+    EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), c.read) << drivesim::FaultName(c.fault).toStdString();
+    EXPECT_FALSE(code->IsReadOk());
+  }
+  // A write the module refuses (read-only code), and one outside the range.
+  codes["U0-00"]->SetAmendValue(1);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["U0-00"], kShortMs, true, true), kSrvBadReply);
+  code->SetAmendValue(60001);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, code, kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(code->GetCurValue(), 1000u);  // a failed write leaves the current value
+  // A module that is not in the list is refused without a frame.
+  const std::uint64_t before = Requests();
+  EXPECT_NE(srv->ReadModuleFunCode(77, code, kShortMs, false), kSrvOk);
+  EXPECT_EQ(Requests(), before);
+}
+
+TEST_F(BusE2E, GroupReadsInContiguousRunsWithSingleReadFallback) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  for (WORD a = 0x2000; a <= 0x2004; ++a) S(4).Model().SetValue(a, a - 0x2000 + 1);
+  S(4).Model().SetValue(0x2301, 99999);
+  const std::vector<CFunCode*> group = codes.List({"P0-00", "P0-01", "P0-02", "P0-03", "P0-04", "P3-01"});
+  EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true), kSrvOk);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(group[static_cast<std::size_t>(i)]->GetCurValue(), static_cast<unsigned>(i + 1));
+  EXPECT_EQ(codes["P3-01"]->GetCurValue(), 99999u);
+
+  // The first run's read fails: its codes are read one by one.
+  S(4).Model().SetValue(0x2002, 7);
+  for (CFunCode* c : group) c->SetReadOk(false);
+  S(4).Faults().Set(SimFault::ErrorReply, 1);
+  srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true);
+  for (CFunCode* c : group) EXPECT_TRUE(c->IsReadOk()) << c->number.toStdString();
+  EXPECT_EQ(codes["P0-02"]->GetCurValue(), 7u);
+}
+
+TEST_F(BusE2E, AContiguousReadOfMoreThan125RegistersIsRefusedUnsent) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  std::vector<CFunCode> many(126);
+  std::vector<CFunCode*> run;
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    many[i].regAddr = static_cast<unsigned>(0x2000 + i);
+    run.push_back(&many[i]);
+  }
+  const std::uint64_t before = Requests();
+  EXPECT_EQ(srv->DoReadModuleContinuFunCode(kModuleA, run, kShortMs), kSrvBadReply);
+  EXPECT_EQ(Requests(), before);
+  _AppBuf tag;
+  EXPECT_EQ(srv->ReadElecTag(kModuleA, &tag, 126, kShortMs, true), kSrvNoReply);
+  EXPECT_EQ(Requests(), before);
+}
+
+// ---- multi-command group requests -----------------------------------------------------------
+
+TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  S(3).Model().SetValue(0x2301, 0x01020304);
+  int results[10] = {};
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, codes.List({"P0-02", "P3-01", "U0-04"}), results, kShortMs, true),
+            kSrvOk);
+  EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
+  EXPECT_EQ(codes["P3-01"]->GetCurValue(), 0x01020304u);
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+
+  // A code the module lacks: its own error, the others still answered.
+  CFunCode missing;
+  missing.regAddr = 0x2FFF;
+  std::vector<CFunCode*> withMissing = {codes["P0-03"], &missing, codes["P0-04"]};
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, withMissing, results, kShortMs, true), kSrvOk);
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 2);  // illegal address
+  EXPECT_EQ(results[2], 0);
+  EXPECT_EQ(codes["P0-03"]->GetCurValue(), 4u);
+
+  // Writes: one done, a read-only code refused by the module.
+  codes["P0-02"]->SetAmendValue(555);
+  codes["U0-00"]->SetAmendValue(1);
+  EXPECT_EQ(srv->WriteModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02", "U0-00"}), results, kShortMs, true), kSrvOk);
+  EXPECT_EQ(SimValue(4, 0x2002), 555);
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 4);
+
+  // A module without the frame refuses it; more than 10 codes go nowhere.
+  S(4).SetMultiCommandSupported(false);
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02"}), results, kShortMs, true), kSrvBadReply);
+  const std::uint64_t before = Requests();
+  std::vector<CFunCode*> eleven(11, codes["P0-02"]);
+  int many[11] = {};
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, eleven, many, kShortMs, true), kSrvTooManyCodes);
+  EXPECT_EQ(srv->ReadModuleSpecSafeFunCode(kModuleA, eleven, many, kShortMs), kSrvOffline);
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, {}, many, kShortMs, true), kSrvOk);
+  EXPECT_EQ(Requests(), before);
+}
+
+// The reply check on replies no module of the simulation sends.
+TEST_F(BusE2E, MultiCommandReplyCheckRefusesBadRepliesAndTouchesNoValue) {
+  CDataSrvUnibus* srv = Create();
+  ASSERT_NE(srv, nullptr);
+  CFunCode a;
+  a.regAddr = 0x2002;
+  CFunCode b;
+  b.regAddr = 0x2301;
+  b.width = 32;
+  const std::vector<CFunCode*> list = {&a, &b};
+  const auto reply = [](std::vector<BYTE> bytes, bool goodCrc = true) {
+    _AppBuf r;
+    std::copy(bytes.begin(), bytes.end(), r.data);
+    r.length = static_cast<int>(bytes.size());
+    CPrtcBase::AppendCrc(r, r.length);
+    if (!goodCrc) r.data[r.length - 1] ^= 0xFF;
+    return r;
+  };
+  const std::vector<BYTE> good = {3, 0x43, 2, 0x03, 0x20, 0x02, 2, 0x00, 0x05, 0x03, 0x23, 0x01, 4, 0, 0, 1, 0};
+  struct Case {
+    const char* what;
+    _AppBuf reply;
+  } bad[] = {
+      {"other station", reply({4, 0x43, 2, 0x03, 0x20, 0x02, 2, 0x00, 0x05, 0x06, 0x23, 0x01})},
+      {"other function", reply({3, 0x44, 2, 0x03, 0x20, 0x02, 2, 0x00, 0x05, 0x06, 0x23, 0x01})},
+      {"other count", reply({3, 0x43, 1, 0x03, 0x20, 0x02, 2, 0x00, 0x05})},
+      {"bad crc", reply(good, false)},
+      {"cut short", reply({3, 0x43, 2, 0x03, 0x20, 0x02, 2, 0x00, 0x05, 0x03, 0x23, 0x01, 4, 0})},
+      {"other address", reply({3, 0x43, 2, 0x03, 0x20, 0x03, 2, 0x00, 0x05, 0x06, 0x23, 0x01})},
+      {"unknown kind", reply({3, 0x43, 2, 0x10, 0x20, 0x02, 2, 0x00, 0x05, 0x06, 0x23, 0x01})},
+      {"too short", reply({3, 0x43})},
+  };
+  for (const Case& c : bad) {
+    a.SetCurValue(0xAAAA);
+    int results[2] = {};
+    EXPECT_EQ(srv->ParseMultiSafeEcho(kModuleA, list, results, c.reply), -1) << c.what;
+  }
+  a.SetCurValue(0xAAAA);
+  int results[2] = {-9, -9};
+  ASSERT_EQ(srv->ParseMultiSafeEcho(kModuleA, list, results, reply(good)), 0);
+  EXPECT_EQ(a.GetCurValue(), 5u);
+  EXPECT_EQ(b.GetCurValue(), 0x100u);
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+}
+
+// ---- nameplates, data blocks, clock ---------------------------------------------------------
+
+TEST_F(BusE2E, NameplatesOfEachModule) {
+  CDataSrvUnibus* srv = Create();
+  ASSERT_NE(srv, nullptr);
+  _AppBuf tag;
+  EXPECT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kShortMs, true), kSrvOffline);  // not connected
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  ASSERT_EQ(srv->SusPendSrvThread(), 0);
+  std::vector<BYTE> plate(64, 0x11);
+  plate[0] = 0x42;
+  S(4).SetNameplate(plate);
+  ASSERT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kShortMs, true), kSrvOk);
+  EXPECT_EQ(tag.length, 64);
+  EXPECT_EQ(tag.data[3], 0x0B);
+  EXPECT_EQ(tag.data[63], 0xFF);
+  ASSERT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvOk);
+  EXPECT_EQ(tag.data[0], 0x42);
+  EXPECT_EQ(tag.data[1], 0x11);
+
+  S(4).Faults().Set(SimFault::BadCrc, 1);
+  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvBadReply);
+  S(4).Faults().Set(SimFault::ErrorReply, 1);
+  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvBadReply);
+  S(4).Faults().Set(SimFault::Silence, 1);
+  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvNoReply);
+}
+
+TEST_F(BusE2E, DataBlocksFrameByFrame) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  std::vector<BYTE> block(200);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<BYTE>(i + 1);
+  S(4).SetDataBlock(2, block);
+  BYTE buf[kUnibusDataBlockMaxBytes] = {};
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), 120);
+  EXPECT_EQ(buf[0], 1);
+  EXPECT_EQ(buf[119], 120);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 1, kShortMs, true), 80);
+  EXPECT_EQ(buf[0], 121);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 2, kShortMs, true), 0);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 9, 0, kShortMs, true), -10);
+  S(4).SetDataBlockBusy(true);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), -11);
+  S(4).SetDataBlockBusy(false);
+  S(4).Faults().Set(SimFault::BadCrc, 1);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), -6);
+  S(4).Faults().Set(SimFault::Silence, 1);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), kSrvNoReply);
+}
+
+TEST_F(BusE2E, ThePanelClockNeedsThePanelLink) {
+  CDataSrvUnibus* srv = Create();
+  ASSERT_NE(srv, nullptr);
+  EXPECT_EQ(srv->SyncTavraTime(), -1);  // offline
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  EXPECT_EQ(srv->SyncTavraTime(), -2);  // a serial link is not the panel's
+  EXPECT_EQ(bus.Panel().ClockCount(), 0);
+}
+
+// ---- the bus oscilloscope --------------------------------------------------------------------
+
+TEST_F(BusE2E, OscilloscopeAcrossTwoStations) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  Recorder recorder;
+  Recorder deaf(2);  // not a data observer
+  srv->AttachObServer(&recorder);
+  srv->AttachObServer(&deaf);
+
+  OSC_CONFIG baud;
+  baud.wBaud = 1152;
+  baud.dwWriteFlags = OSC_CONFIG::WRITE_BAUD;
+  EXPECT_EQ(srv->SetOscConfig(&baud), kSrvOk);
+  ASSERT_TRUE(line.WaitUntil([&] { return S(3).LastBroadcastBaud() == 1152; }, bustest::kWaitMs));
+
+  OSC_CONFIG a = ChannelConfig({0x3000, 0, 0x3004});
+  a.wSampleInterval = 4;
+  a.wRunMode = 1;
+  a.wTokenMinInterval = 7;
+  a.nDestModule[0] = kModuleB;
+  a.nDestModule[1] = -1;
+  a.wBufferTime[0] = 33;
+  a.dwWriteFlags |= OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_RUN_MODE |
+                    OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  EXPECT_EQ(SimValue(3, 2), 4);
+  EXPECT_EQ(SimValue(3, 3), 0x3000);
+  EXPECT_EQ(SimValue(3, 5), 0x3004);
+  EXPECT_EQ(SimValue(3, 9), 1);
+  EXPECT_EQ(SimValue(3, 10), 7);
+  EXPECT_EQ(SimValue(3, 11), 4);  // destination 0: module B's bus id
+  EXPECT_EQ(SimValue(3, 12), 33);
+  OSC_CONFIG b = ChannelConfig({0, 0x3001});
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleB, &b), kSrvOk);
+  EXPECT_EQ(srv->SetModuleOscConfig(77, &b), -1);
+
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  EXPECT_EQ(srv->StartOsc(), kSrvNoReply);  // already running
+  EXPECT_TRUE(srv->GetOscRunnigState());
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, false), kSrvBusy);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) {
+    return Recorder::CountOf(r, kModuleA) >= 4 && Recorder::CountOf(r, kModuleB) >= 4;
+  }));
+  // One bad frame is flagged, not dropped.
+  bus.CorruptNextFrames(1);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) {
+    for (const OSC_DATA& d : r) {
+      if (d.bFrameError) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  EXPECT_FALSE(srv->GetOscRunnigState());
+  EXPECT_FALSE(S(3).OscRunning());
+  EXPECT_FALSE(S(4).OscRunning());
+
+  int lastA = -1;
+  for (const OSC_DATA& d : recorder.Records()) {
+    EXPECT_EQ(d.nDevID, kDevice);
+    EXPECT_EQ(d.nKind, OSC_KIND_STREAM);
+    EXPECT_FALSE(d.bAbort);
+    if (d.nModuleID == kModuleA) {
+      ASSERT_EQ(d.channels.size(), 2u);
+      ASSERT_EQ(d.channels.at(1).size(), 30u);
+      ASSERT_EQ(d.channels.at(3).size(), 30u);
+      if (!d.bFrameError) {
+        const int frame = d.wComplete;
+        EXPECT_GT(frame, lastA);
+        lastA = frame;
+        EXPECT_EQ(d.channels.at(1)[0], 0x1000 + 30 * frame);
+        EXPECT_EQ(d.channels.at(3)[29], 0x3000 + 30 * frame + 29);
+      }
+    } else {
+      EXPECT_EQ(d.nModuleID, kModuleB);
+      ASSERT_EQ(d.channels.size(), 1u);
+      EXPECT_EQ(d.channels.at(2).size(), 60u);
+    }
+  }
+  // The monitor runs again and requests are served.
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);
+  srv->DetachObServer(nullptr);
+}
+
+TEST_F(BusE2E, OscilloscopeStreamSurvivesNotReadyFramesAndStrayBytes) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  Recorder recorder;
+  srv->AttachObServer(&recorder);
+  OSC_CONFIG a = ChannelConfig({0x3000});
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  bus.NotReadyNext(2);
+  bus.StrayBytesNext(5);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 5; }));
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  for (const OSC_DATA& d : recorder.Records()) {
+    EXPECT_FALSE(d.bFrameError);
+    EXPECT_EQ(d.channels.at(1).size(), 60u);
+  }
+  srv->DetachObServer(nullptr);
+}
+
+TEST_F(BusE2E, LinkDropInTheMiddleOfSamplingEndsCleanly) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  Recorder recorder;
+  srv->AttachObServer(&recorder);
+  OSC_CONFIG a = ChannelConfig({0x3000, 0x3001});
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 3; }));
+
+  bus.SetOutput({});
+  line.Stop();  // the line hangs up
+  // The parse thread gives up and tells the observers.
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::AnyAbort(r); },
+                               static_cast<int>(CDataSrvUnibus::kParseIdleLimitMs) + bustest::kWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
+  srv->DetachObServer(nullptr);
+  owner()->DesDataSrv(kDevice);  // joins every thread of the service
+  created.clear();
+  EXPECT_EQ(owner()->GetDataSrvPrt(kDevice), nullptr);
+}
+
+TEST_F(BusE2E, DestroyingAServiceWhileItSamplesJoinsItsThreads) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  Recorder recorder;
+  srv->AttachObServer(&recorder);
+  OSC_CONFIG a = ChannelConfig({0x3000});
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 2; }));
+  owner()->DesDataSrv(kDevice);
+  created.clear();
+  EXPECT_TRUE(line.WaitUntil([&] { return !S(3).OscRunning(); }, bustest::kWaitMs));
+}
+
+// ---- sharing one link ---------------------------------------------------------------------------
+
+TEST_F(BusE2E, AFailedConnectLeavesTheLinkOfAConnectedServiceOpen) {
+  CDataSrvUnibus* first = Connected();
+  ASSERT_NE(first, nullptr);
+  // A second device on the same line whose module does not answer.
+  _ModuleInf absent;
+  absent.nModuleID = 1;
+  absent.nBusID = 9;
+  std::vector<_ModuleInf> modules = {absent};
+  created.push_back(kDevice + 1);
+  CDataSrvBase* second = owner()->CreateDataSrv(kDevice + 1, PRTC_UNIBUS, address, modules, false);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->OpenConnect(), kSrvNoReply);
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->GetIntState());
+  EXPECT_EQ(first->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);
+}
+
+TEST_F(BusE2E, AServiceTheMonitorMarkedOfflineStillDetachesAndTheLastDetachCloses) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetAttachCount(), 1);
+  S(3).Faults().Set(SimFault::Silence);
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+  EXPECT_EQ(srv->CloseConnect(), kSrvOk);
+  EXPECT_EQ(link->GetAttachCount(), 0);
+  EXPECT_FALSE(link->GetIntState());
+}
+
+}  // namespace
