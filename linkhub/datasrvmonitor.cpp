@@ -11,6 +11,9 @@
 
 namespace {
 
+// Drains of the receive ring after a stop, at most (each waits kStopDrainMs).
+constexpr int kStopDrainRounds = 100;
+
 // Bytes one sample line of a notification may take in the log.
 constexpr std::size_t kSampleLineMaxBytes = 102400;
 
@@ -298,8 +301,9 @@ int CDataSrvBase::StopOsc(bool reconnect) {
     return kSrvOffline;
   }
   if (CJadrIOBase* link = Link()) {
-    // Bytes the drive sent before it fell silent.
-    while (link->GetBufLenth() > 0) {
+    // Bytes the drive sent before it fell silent; a drive that never falls
+    // silent is drained for a bounded time only.
+    for (int round = 0; round < kStopDrainRounds && link->GetBufLenth() > 0; ++round) {
       link->ResetBuf();
       Log()->Debug("清除示波器停止后残留数据\n");
       link->WaitBufCount(1, kStopDrainMs);
