@@ -173,10 +173,18 @@ int CDataSrvUnibus::ParseMultiSafeEcho(int module, const std::vector<CFunCode*>&
     Log()->Debug("CDataSrvUnibus::ParseMultiSafeEcho() 返回帧长度[%d],长度异常!", reply.length);
     return false;
   };
+  // The whole reply is checked before any code or result changes.
+  struct Taken {
+    bool hasValue = false;
+    unsigned value = 0;
+    int result = 0;
+  };
+  std::vector<Taken> taken(static_cast<std::size_t>(n));
   int at = kMultiReplyHead;
   for (int i = 0; i < n; ++i) {
     if (!fits(at, kSubAddressEnd)) return -1;
-    CFunCode* code = codes[static_cast<std::size_t>(i)];
+    const CFunCode* code = codes[static_cast<std::size_t>(i)];
+    Taken& t = taken[static_cast<std::size_t>(i)];
     const int address = (d[at + 1] << 8) | d[at + 2];
     const int want = static_cast<int>(code->regAddr & 0xFFFF);
     if (address != want) {
@@ -191,27 +199,31 @@ int CDataSrvUnibus::ParseMultiSafeEcho(int module, const std::vector<CFunCode*>&
         const int len = wide ? kSubRead32Len : kSubRead16Len;
         if (!fits(at, len)) return -1;
         const BYTE* v = d + at + 4;
-        code->SetCurValue(wide ? (static_cast<unsigned>(v[0]) << 24) | (static_cast<unsigned>(v[1]) << 16) |
-                                     (static_cast<unsigned>(v[2]) << 8) | v[3]
-                               : (static_cast<unsigned>(v[0]) << 8) | v[1]);
-        results[i] = kSrvOk;
+        t.hasValue = true;
+        t.value = wide ? (static_cast<unsigned>(v[0]) << 24) | (static_cast<unsigned>(v[1]) << 16) |
+                             (static_cast<unsigned>(v[2]) << 8) | v[3]
+                       : (static_cast<unsigned>(v[0]) << 8) | v[1];
         at += len;
         break;
       }
       case kSubWrite:
-        results[i] = kSrvOk;
         at += kSubWriteLen;
         break;
       case kSubReadError:
       case kSubWriteError:
         if (!fits(at, kSubErrorLen)) return -1;
-        results[i] = d[at + 3];
+        t.result = d[at + 3];
         at += kSubErrorLen;
         break;
       default:
         Log()->Debug("CDataSrvUnibus::ParseMultiSafeEcho() 子帧[%d]命令码[%d], 异常帧!", i, d[at]);
         return -1;
     }
+  }
+  for (int i = 0; i < n; ++i) {
+    const Taken& t = taken[static_cast<std::size_t>(i)];
+    if (t.hasValue) codes[static_cast<std::size_t>(i)]->SetCurValue(t.value);
+    results[i] = t.result;
   }
   return 0;
 }

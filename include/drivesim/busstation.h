@@ -106,6 +106,9 @@ class CBusStation {
   // The width (16 or 32) of the code at `address`; 0 when there is none.
   int CodeWidthAt(WORD address) const;
 
+  // A station whose oscilloscope does not stop on the stop broadcast (it
+  // counts it all the same).
+  void SetIgnoresStop(bool on);
   // Broadcasts seen: a command's count, and the last baud broadcast.
   void OnBroadcast(WORD value);
   int BroadcastCount(WORD command) const;
@@ -140,6 +143,7 @@ class CBusStation {
   std::map<WORD, int> broadcasts_;
   WORD baud_ = 0;
   bool oscRunning_ = false;
+  bool ignoresStop_ = false;
   int frameNumber_ = 0;
   int sampleNumber_ = 0;
   int framesMade_ = 0;

@@ -114,7 +114,7 @@ class CDataSrvUnibus : public CDataSrvBase {
 
   // Checks a multi-command reply and takes its values: 0, or -1 (the reason
   // logged). results receives one result per code: 0, or the module's
-  // error code.
+  // error code. A reply that fails the check changes no code and no result.
   int ParseMultiSafeEcho(int module, const std::vector<CFunCode*>& codes, int* results, const _AppBuf& reply);
 
   // The start (clear and start broadcasts) or the stop (stop broadcasts

@@ -323,8 +323,10 @@ TEST_F(BusE2E, MultiCommandReplyCheckRefusesBadRepliesAndTouchesNoValue) {
   };
   for (const Case& c : bad) {
     a.SetCurValue(0xAAAA);
-    int results[2] = {};
+    int results[2] = {-9, -9};
     EXPECT_EQ(srv->ParseMultiSafeEcho(kModuleA, list, results, c.reply), -1) << c.what;
+    EXPECT_EQ(a.GetCurValue(), 0xAAAAu) << c.what;
+    EXPECT_EQ(results[0], -9) << c.what;
   }
   a.SetCurValue(0xAAAA);
   int results[2] = {-9, -9};
@@ -496,6 +498,23 @@ TEST_F(BusE2E, OscilloscopeStreamSurvivesNotReadyFramesAndStrayBytes) {
     EXPECT_EQ(d.channels.at(1).size(), 60u);
   }
   srv->DetachObServer(nullptr);
+}
+
+TEST_F(BusE2E, StoppingAModuleThatKeepsSendingGivesUpAfterFiftyStopBroadcasts) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  OSC_CONFIG a = ChannelConfig({0x3000});
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  S(3).SetIgnoresStop(true);
+  CDataSrvUnibus::SetStopPollMs(2);
+  const int before = S(3).BroadcastCount(drivesim::kBroadcastOscStop);
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  EXPECT_FALSE(srv->GetOscRunnigState());
+  EXPECT_TRUE(line.WaitUntil(
+      [&] { return S(3).BroadcastCount(drivesim::kBroadcastOscStop) - before == CDataSrvUnibus::kStopBroadcasts; },
+      bustest::kWaitMs));
+  S(3).SetIgnoresStop(false);
 }
 
 TEST_F(BusE2E, LinkDropInTheMiddleOfSamplingEndsCleanly) {

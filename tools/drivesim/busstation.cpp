@@ -128,12 +128,17 @@ void CBusStation::OnBroadcast(WORD value) {
       oscRunning_ = true;
       break;
     case kBroadcastOscStop:
-      oscRunning_ = false;
+      if (!ignoresStop_) oscRunning_ = false;
       break;
     default:
       baud_ = value;
       break;
   }
+}
+
+void CBusStation::SetIgnoresStop(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ignoresStop_ = on;
 }
 
 int CBusStation::BroadcastCount(WORD command) const {
