@@ -134,81 +134,66 @@ int CDataSrvUnibus::DoReadModuleFunCode(int module, CFunCode* code, unsigned tim
 }
 
 int CDataSrvUnibus::ReadModuleAnswer(int module, CFunCode* code, unsigned timeoutMs) {
+  if (!code) return kSrvOffline;
+  const int registers = RegistersOf(*code);
+  _EchoData echo;
+  const int r = ReadModuleRegisters(module, static_cast<WORD>(code->regAddr), registers, timeoutMs,
+                                    "读功能码地址%04X,发送采集帧错误\n", echo);
+  if (r == kSrvOk) code->SetCurValue(ValueHighFirst(echo.data, 2 * registers));
+  return r;
+}
+
+int CDataSrvUnibus::ReadModuleRegisters(int module, WORD address, int registers, unsigned timeoutMs,
+                                        const char* sendErrorLine, _EchoData& echo) {
   CJadrIOBase* link = Link();
   const int busId = GetModuleBusAddr(module);
-  if (!code || !link || busId < 0) return kSrvOffline;
+  if (!link || busId < 0) return kSrvOffline;
+  // One Modbus read carries at most kMaxRegistersPerRead registers; the
+  // callers cut longer runs, anything longer is refused unsent.
+  if (registers < 1 || registers > kMaxRegistersPerRead) {
+    Log()->Error("读功能码地址%04X,寄存器个数%d超过上限%d\n", address, registers, kMaxRegistersPerRead);
+    return kSrvBadReply;
+  }
   _RegCmd cmd;
   cmd.station = static_cast<BYTE>(busId);
-  cmd.address = static_cast<WORD>(code->regAddr);
-  cmd.count = static_cast<WORD>(RegistersOf(*code));
+  cmd.address = address;
+  cmd.count = static_cast<WORD>(registers);
   _AppBuf frame;
   const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
   if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
-    Log()->Error("读功能码地址%04X,发送采集帧错误\n", cmd.address);
+    Log()->Error(sendErrorLine, address);
     return kSrvNoReply;
   }
   _AppBuf reply;
   reply.length = OnBeforeReadEcho() ? 0 : link->ReadBuf(reply.data, expected, timeoutMs);
   if (reply.length == -1) {
-    Log()->Error("读功能码地址%04X,读取返回帧超时\n", cmd.address);
+    Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
     return kSrvNoReply;
   }
   if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("读功能码地址%04X返回错误帧\n", cmd.address);
+    Log()->Error("读功能码地址%04X返回错误帧\n", address);
     return kSrvBadReply;
   }
-  if (reply.length != expected) {
-    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", cmd.address);
+  if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
+    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
     return kSrvBadReply;
   }
-  _EchoData echo;
-  const int bytes = 2 * cmd.count;
-  if (m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < bytes) return kSrvBadReply;
-  code->SetCurValue(ValueHighFirst(echo.data, bytes));
   return kSrvOk;
 }
 
 int CDataSrvUnibus::DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs) {
   if (IsSimulation()) return kSrvOk;
-  CJadrIOBase* link = Link();
-  const int busId = GetModuleBusAddr(module);
-  if (codes.empty() || !link || busId < 0) return kSrvOffline;
+  if (codes.empty()) return kSrvOffline;
   int registers = 0;
   for (const CFunCode* c : codes) {
     if (!c) return kSrvOffline;
     registers += RegistersOf(*c);
   }
-  _RegCmd cmd;
-  cmd.station = static_cast<BYTE>(busId);
-  cmd.address = static_cast<WORD>(codes.front()->regAddr);
-  // One Modbus read carries at most kMaxRegistersPerRead registers; the
-  // caller cuts longer runs, anything longer is refused unsent.
-  if (registers > kMaxRegistersPerRead) {
-    Log()->Error("读连续功能码地址%04X,寄存器个数%d超过上限%d\n", cmd.address, registers, kMaxRegistersPerRead);
-    return kSrvBadReply;
-  }
-  cmd.count = static_cast<WORD>(registers);
-  _AppBuf frame;
-  const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
-    Log()->Error("读连续功能码地址%04X,发送采集帧错误\n", cmd.address);
-    return kSrvNoReply;
-  }
-  _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length == -1) {
-    Log()->Error("读功能码地址%04X,读取返回帧超时\n", cmd.address);
-    return kSrvNoReply;
-  }
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("读功能码地址%04X返回错误帧\n", cmd.address);
-    return kSrvBadReply;
-  }
   _EchoData echo;
-  if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
-    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", cmd.address);
-    return kSrvBadReply;
-  }
+  const int r = ReadModuleRegisters(module, static_cast<WORD>(codes.front()->regAddr), registers, timeoutMs,
+                                    "读连续功能码地址%04X,发送采集帧错误\n", echo);
+  if (r != kSrvOk) return r;
+  const int busId = GetModuleBusAddr(module);
   int at = 0;
   for (CFunCode* c : codes) {
     const int bytes = 2 * RegistersOf(*c);

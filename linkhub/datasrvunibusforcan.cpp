@@ -56,19 +56,11 @@ void CDataSrvUnibusForCan::ParseOscData() {
   CJadrIOBase* const link = Link();
   if (!link) return;
   BYTE frame[kUnibusOscFrameBytes];
-  BYTE head[2] = {};
   while (GetOscRunnigState()) {
     if (!WaitLinkBytes(*link, kCanOscHead)) return;
-    link->PeekOscBuf(head, 2);
-    if (head[1] == kUnibusOscNotReadyTag) {
-      if (!TakeLinkFrame(*link, kUnibusOscNotReadyBytes, frame)) return;
-      Log()->Debug("采样数据未准备好\n");
-      continue;
-    }
-    if (head[1] != kUnibusOscDataTag) {
-      if (!DropLinkByte(*link)) return;  // neither kind of frame starts here
-      continue;
-    }
+    const NextFrame next = LookAtNextFrame(*link);
+    if (next == NextFrame::Ended) return;
+    if (next == NextFrame::Skipped) continue;
     while (link->GetOscBufLenth() < kUnibusOscFrameBytes) {
       Log()->Debug("m_pLinker->GetBufLenth():%d \n", link->GetOscBufLenth());
       if (!OscSleep(kOscPollMs)) return;

@@ -321,6 +321,19 @@ bool CDataSrvUnibus::DropLinkByte(CJadrIOBase& link) {
   return TakeLinkFrame(link, 1, &b);
 }
 
+CDataSrvUnibus::NextFrame CDataSrvUnibus::LookAtNextFrame(CJadrIOBase& link) {
+  BYTE head[2] = {};
+  link.PeekOscBuf(head, 2);
+  if (head[1] == kUnibusOscDataTag) return NextFrame::Data;
+  if (head[1] == kUnibusOscNotReadyTag) {
+    BYTE notReady[kUnibusOscNotReadyBytes];
+    if (!TakeLinkFrame(link, kUnibusOscNotReadyBytes, notReady)) return NextFrame::Ended;
+    Log()->Debug("采样数据未准备好\n");
+    return NextFrame::Skipped;
+  }
+  return DropLinkByte(link) ? NextFrame::Skipped : NextFrame::Ended;  // no frame starts here
+}
+
 void CDataSrvUnibus::PutFrame(const BYTE* frame) {
   // Whole frames only: a part of one would shift every frame after it.
   if (m_OscDataBuf.Size() - 1 - m_OscDataBuf.DataCount() < kUnibusOscFrameBytes) {
@@ -352,16 +365,9 @@ void CDataSrvUnibus::ParseOscData() {
       // Each data frame is announced by a 6-byte frame; a 5-byte 0xE7 frame
       // says the data are not ready yet.
       if (!WaitLinkBytes(*link, kUnibusOscAnnounceBytes)) return;
-      link->PeekOscBuf(head, 2);
-      if (head[1] == kUnibusOscNotReadyTag) {
-        if (!TakeLinkFrame(*link, kUnibusOscNotReadyBytes, frame)) return;
-        Log()->Debug("采样数据未准备好\n");
-        continue;
-      }
-      if (head[1] != kUnibusOscDataTag) {
-        if (!DropLinkByte(*link)) return;
-        continue;
-      }
+      const NextFrame next = LookAtNextFrame(*link);
+      if (next == NextFrame::Ended) return;
+      if (next == NextFrame::Skipped) continue;
       if (!TakeLinkFrame(*link, kUnibusOscAnnounceBytes, frame)) return;
     }
     for (;;) {

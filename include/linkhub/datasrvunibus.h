@@ -157,6 +157,12 @@ class CDataSrvUnibus : public CDataSrvBase {
   bool WaitLinkBytes(CJadrIOBase& link, int count);
   bool TakeLinkFrame(CJadrIOBase& link, int count, BYTE* out);
   bool DropLinkByte(CJadrIOBase& link);
+  // The frame that starts the link's oscilloscope ring: a data frame (tag
+  // 0x67, left in place); a "not ready" frame (0xE7, taken and logged) or a
+  // byte that starts no frame (dropped): Skipped; Ended when the link gave
+  // nothing.
+  enum class NextFrame { Data, Skipped, Ended };
+  NextFrame LookAtNextFrame(CJadrIOBase& link);
   void PutFrame(const BYTE* frame);
   void WakeOscWaiters() override;
   static unsigned StopPollMs();
@@ -174,6 +180,9 @@ class CDataSrvUnibus : public CDataSrvBase {
   void RecordModuleConfig(int module, const OSC_CONFIG& config, DWORD flag);
   int ModuleIndex(int module) const;
   int ReadModuleAnswer(int module, CFunCode* code, unsigned timeoutMs);
+  // One Modbus read of `registers` registers of the module into echo.
+  int ReadModuleRegisters(int module, WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine,
+                          _EchoData& echo);
   int RunMultiCommand(int module, const std::vector<CFunCode*>& codes, int* results, unsigned timeoutMs,
                       bool write);
 

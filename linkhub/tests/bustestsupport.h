@@ -12,6 +12,14 @@
 #include <vector>
 
 #include "drivesim/busstation.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/simbus.h"
+#include "linkhub/datasrvunibus.h"
+#include "portlayer/jadrcom.h"
+#include "portlayer/serialportmap.h"
+#include "linkhub/datasrvtypes.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
 #include "linkhub/iobserver.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "textbank/lanservices.h"
@@ -20,6 +28,71 @@
 namespace bustest {
 
 constexpr int kWaitMs = 8000;  // generous: CI machines are slow; a wait ends as soon as its condition holds
+
+// Deletes the owner and the link pool at the end of a test program, so
+// that the leak check sees every service and link freed.
+class DeleteSingletons : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+
+// Two modules: module id and bus id of each.
+inline std::vector<_ModuleInf> TwoModules(int moduleA, int busA, int moduleB, int busB) {
+  _ModuleInf a;
+  a.nModuleID = moduleA;
+  a.nBusID = busA;
+  _ModuleInf b;
+  b.nModuleID = moduleB;
+  b.nBusID = busB;
+  return {a, b};
+}
+
+// An oscilloscope configuration that writes the channels only.
+inline OSC_CONFIG ChannelConfig(std::initializer_list<WORD> channelAddresses) {
+  OSC_CONFIG c;
+  int i = 0;
+  for (WORD a : channelAddresses) c.wChannelAddr[i++] = a;
+  c.dwWriteFlags = OSC_CONFIG::WRITE_CHANNELS;
+  return c;
+}
+
+// BM-IO16 modules at stations 3 and 4 of a simulated bus on a pty, reached
+// through the serial link as COM<port>.
+class SerialBusTest : public ::testing::Test {
+ protected:
+  explicit SerialBusTest(int port) : port_(port) {}
+  void SetUp() override {
+    CDataSrvUnibus::SetStopPollMs(kTestStopPollMs);
+    CJadrCom::SetCloseSettleMs(0);
+    ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
+    ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
+    bus.SetFramePeriodMs(kTestFramePeriodMs);
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    CSerialPortMap::SetOverride(port_, line.PtyPath());
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = port_;
+    address.nBaudRate = kTestBaud;
+  }
+  void TearDown() override {
+    bus.SetOutput({});
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+  }
+
+  static constexpr unsigned kTestStopPollMs = 20;  // the stop's look for silence (ms)
+  static constexpr int kTestFramePeriodMs = 5;
+  static constexpr int kTestBaud = 115200;
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  _Comm_Address_ address;
+
+ private:
+  const int port_;
+};
 
 // Waits until `done` holds, looking every few ms; false after timeoutMs.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {

@@ -22,41 +22,22 @@ namespace {
 constexpr int kPort = 32;
 constexpr int kNoSuchPort = 33;
 
-class Environment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
-class Owner : public ::testing::Test {
+class Owner : public bustest::SerialBusTest {
  protected:
+  Owner() : SerialBusTest(kPort) {}
   void SetUp() override {
-    CDataSrvUnibus::SetStopPollMs(20);
-    CJadrCom::SetCloseSettleMs(0);
     owner = std::make_unique<CDevExterBusFrame>();
-    ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
-    ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(kPort, line.PtyPath());
-    serial.nType = COMM_TYPE_SERIAL;
-    serial.nComPort = kPort;
-    serial.nBaudRate = 115200;
+    SerialBusTest::SetUp();
   }
   void TearDown() override {
     owner.reset();  // destroys every service it keeps
-    bus.SetOutput({});
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
+    SerialBusTest::TearDown();
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
   std::unique_ptr<CDevExterBusFrame> owner;
-  _Comm_Address_ serial;
+  _Comm_Address_& serial = address;
 };
 
 TEST_F(Owner, CreatesTheServiceOfEachProtocolAndKeepsItByDeviceId) {

@@ -26,32 +26,9 @@ constexpr int kModuleB = 40;  // at station 4
 constexpr int kDevice = 6001;
 constexpr unsigned kShortMs = 300;
 
-class Environment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
-std::vector<_ModuleInf> Modules() {
-  _ModuleInf a;
-  a.nModuleID = kModuleA;
-  a.nBusID = 3;
-  _ModuleInf b;
-  b.nModuleID = kModuleB;
-  b.nBusID = 4;
-  return {a, b};
-}
-
-OSC_CONFIG Channels(std::initializer_list<WORD> addresses) {
-  OSC_CONFIG c;
-  int i = 0;
-  for (WORD a : addresses) c.wChannelAddr[i++] = a;
-  c.dwWriteFlags = OSC_CONFIG::WRITE_CHANNELS;
-  return c;
-}
+std::vector<_ModuleInf> Modules() { return bustest::TwoModules(kModuleA, 3, kModuleB, 4); }
 
 class BusOverCan : public ::testing::Test {
  protected:
@@ -131,8 +108,8 @@ TEST_F(BusOverCan, OscilloscopeFramesComeThroughTheOscilloscopeRingWhileRequests
   ASSERT_EQ(srv->OpenConnect(), kSrvOk);
   Recorder recorder;
   srv->AttachObServer(&recorder);
-  OSC_CONFIG a = Channels({0x3000, 0x3001});
-  OSC_CONFIG b = Channels({0x3000, 0x3001, 0x3002});
+  OSC_CONFIG a = bustest::ChannelConfig({0x3000, 0x3001});
+  OSC_CONFIG b = bustest::ChannelConfig({0x3000, 0x3001, 0x3002});
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleB, &b), kSrvOk);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
@@ -216,7 +193,7 @@ TEST_F(BusOverUsb, IndustryServiceOnThePanelLinkSetsTheClockAndSamplesWithTheMon
   // requests are served while sampling.
   Recorder recorder;
   srv->AttachObServer(&recorder);
-  OSC_CONFIG a = Channels({0x3000});
+  OSC_CONFIG a = bustest::ChannelConfig({0x3000});
   a.wTokenMinInterval = 9;
   a.dwWriteFlags |= OSC_CONFIG::WRITE_TOKEN_INTERVAL;
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
