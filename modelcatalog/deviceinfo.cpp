@@ -286,13 +286,17 @@ void CDeviceInfo::RebindGlobalsVariable2() {
   }
 }
 
-bool CDeviceInfo::OwnsCode(const CFunCode* code) const {
+bool CDeviceInfo::OwnsCode(const CFunCode* code, NodeCodes which) const {
   if (!code) return false;
-  if (const std::vector<CFunCode*>* v = funCodeSet_->GetFunCodeVectorPtr()) {
-    if (std::find(v->begin(), v->end(), code) != v->end()) return true;
+  if (which != NodeCodes::VariableCopies) {
+    if (const std::vector<CFunCode*>* v = funCodeSet_->GetFunCodeVectorPtr()) {
+      if (std::find(v->begin(), v->end(), code) != v->end()) return true;
+    }
   }
-  for (const _GlobalsVariable_& g : variables1_) {
-    if (g.pFunCode == code) return true;
+  if (which != NodeCodes::ParameterSet) {
+    for (const _GlobalsVariable_& g : variables1_) {
+      if (g.pFunCode == code) return true;
+    }
   }
   return false;
 }

@@ -22,6 +22,7 @@
 
 #include "modelcatalog/devicerecords.h"
 #include "modelcatalog/funcqueryer.h"
+#include "linkhub/datasrvtypes.h"
 #include "modelcatalog/nodekinds.h"
 #include "portlayer/commaddress.h"
 
@@ -33,6 +34,10 @@ struct tagLanInfo;
 using CodeVectorList = std::vector<std::vector<CFunCode*>*>;
 using RefLists = std::vector<std::vector<QString>>;
 using VariableList = std::vector<_GlobalsVariable_>;
+
+// Kinds of a node's codes: those of its parameter set, the copies its first
+// variable list owns, or both.
+enum class NodeCodes { ParameterSet, VariableCopies, All };
 
 // What ActivateGlobalsVariable found.
 enum class VariableState { AlreadyActive = 0, Activated = 1, Absent = 2 };
@@ -125,14 +130,17 @@ class CDeviceInfo {
   int DeleteGlobalsVariable2(const QString& number);
   void RebuildGlobalsVariable();
   void RebindGlobalsVariable2();
-  // True when `code` is one of this node's codes or variable copies.
-  bool OwnsCode(const CFunCode* code) const;
+  // True when `code` is one of this node's codes of that kind.
+  bool OwnsCode(const CFunCode* code, NodeCodes which = NodeCodes::All) const;
 
   // ---- data service (the owner keeps it under the data-service key) ----------------------
   int GetDataSrvKey() const { return dataSrvKey_; }
   // Gives the node its data-service key once (a distinct tick stamp); 1 when
   // given now, 0 when it had one.
   int WaitTick();
+  // A fresh key whatever the node had (the industry's service gets one at
+  // every creation).
+  void RenewDataSrvKey();
   CDataSrvBase* GetDataSrv() const { return dataSrv_; }
   void SetDataSrv(CDataSrvBase* srv) { dataSrv_ = srv; }
   // Stores key and service; a different service held before under another
@@ -141,9 +149,13 @@ class CDeviceInfo {
   // Closes the node's data service, destroys it in the owner and forgets it.
   // The industry node does so only in industry mode.
   virtual void ReleaseDataSrv();
-  // The same, whatever the mode: what a deletion needs.
+  // The same, whatever the mode: what a deletion needs. A service that the
+  // owner does not keep under the node's key (or an owner that is already
+  // gone) is only forgotten, never touched.
   void ReleaseOwnDataSrv();
   void SetDataSrvKey(int key) { dataSrvKey_ = key; }
+  // The module list a bus service was created with (emptied on release).
+  std::vector<_ModuleInf>* SrvModules() { return &srvModules_; }
   int OpenConnect();   // -100 without a data service
   int CloseConnect();  // -100 without a data service
   int SyncClock();     // -100 without a data service
@@ -197,6 +209,7 @@ class CDeviceInfo {
   std::vector<_DeviceExAppendix_> deviceAppendix_;
   std::vector<_DeviceSelSPAppInfo_> selSPApps_;
   std::unique_ptr<_NodeExtInfo_> extInfo_;
+  std::vector<_ModuleInf> srvModules_;
   CDataSrvBase* dataSrv_ = nullptr;
 };
 

@@ -5,11 +5,16 @@
 
 #include "dataservice.h"
 #include "deviceinfo.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
 
 namespace {
 
+constexpr int kNoService = -100;  // connection result of a node without a data service
+
 // Data-service keys are tick stamps in milliseconds, made distinct: a key is
-// never 0 and never repeats within the process.
+// never 0 and never repeats within the process (so no pause is needed between
+// two nodes).
 int NextServiceKey() {
   static std::mutex mutex;
   static int last = 0;
@@ -33,6 +38,8 @@ int CDeviceInfo::WaitTick() {
   return 1;
 }
 
+void CDeviceInfo::RenewDataSrvKey() { dataSrvKey_ = NextServiceKey(); }
+
 void CDeviceInfo::ReplaceDataSrv(int key, CDataSrvBase* srv) {
   if (dataSrv_ && dataSrv_ != srv && key != dataSrvKey_) ReleaseOwnDataSrv();
   dataSrvKey_ = key;
@@ -41,15 +48,26 @@ void CDeviceInfo::ReplaceDataSrv(int key, CDataSrvBase* srv) {
 
 void CDeviceInfo::ReleaseDataSrv() { ReleaseOwnDataSrv(); }
 
-void CDeviceInfo::ReleaseOwnDataSrv() { dataSrv_ = nullptr; }
+void CDeviceInfo::ReleaseOwnDataSrv() {
+  CDataSrvBase* srv = dataSrv_;
+  dataSrv_ = nullptr;
+  srvModules_.clear();
+  // Without an owner every service is gone already; a service the owner does
+  // not keep under this key is not the node's to end.
+  if (!srv || !CDevExterBusFrame::Exists()) return;
+  CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
+  if (owner->GetDataSrvPrt(dataSrvKey_) != srv) return;
+  srv->CloseConnect();
+  owner->DesDataSrv(dataSrvKey_);
+}
 
-int CDeviceInfo::OpenConnect() { return -100; }
-int CDeviceInfo::CloseConnect() { return -100; }
-int CDeviceInfo::SyncClock() { return -100; }
+int CDeviceInfo::OpenConnect() { return dataSrv_ ? dataSrv_->OpenConnect() : kNoService; }
+int CDeviceInfo::CloseConnect() { return dataSrv_ ? dataSrv_->CloseConnect() : kNoService; }
+int CDeviceInfo::SyncClock() { return dataSrv_ ? dataSrv_->SyncTavraTime() : kNoService; }
 
 namespace dataservice {
 
-bool Online(CDataSrvBase*) { return false; }
-bool ModuleOnline(CDataSrvBase*, int) { return false; }
+bool Online(CDataSrvBase* srv) { return srv && srv->GetConnectState(); }
+bool ModuleOnline(CDataSrvBase* srv, int moduleId) { return srv && srv->GetModuleConnectState(moduleId); }
 
 }  // namespace dataservice

@@ -172,15 +172,51 @@ void CDeviceStore::ReleaseIndustryService() {
   if (industry_) industry_->ReleaseOwnDataSrv();
 }
 
+void CDeviceStore::DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes,
+                                      NodeCodes which, bool removeModules, bool ownToo) {
+  if (list.empty()) return;
+  CDeviceInfo* head = list[0].get();
+  CDataSrvBase* own = head->GetDataSrv();
+  CDataSrvBase* line = industry_ ? industry_->GetDataSrv() : nullptr;
+  std::vector<int> ownIds;
+  std::vector<int> lineIds;
+  if (removeModules) {
+    for (const CDeviceInfo* n : nodes) {
+      if (n->GetKind() != kNodeModule) continue;
+      ownIds.push_back(n->GetUniqueId());
+      if (line) {
+        const int srvId = industry_->SrvModuleId(head->GetUniqueId(), n->GetUniqueId());
+        if (srvId >= 0) lineIds.push_back(srvId);
+      }
+    }
+  }
+  if (ownToo) servicebinding::DetachNodes(own, nodes, which, ownIds);
+  if (line && line != own) {
+    servicebinding::DetachNodes(line, nodes, which, lineIds);
+    std::erase_if(*industry_->SrvModules(), [&](const _ModuleInf& m) {
+      return std::find(lineIds.begin(), lineIds.end(), m.nModuleID) != lineIds.end();
+    });
+  }
+  if (removeModules && industry_) {
+    for (const CDeviceInfo* n : nodes) {
+      if (n->GetKind() == kNodeModule) industry_->ForgetSrvModules(head->GetUniqueId(), n->GetUniqueId());
+    }
+  }
+}
+
 void CDeviceStore::DeleteDeviceList(int entry) {
   NodeList* list = entries_[static_cast<std::size_t>(entry)].get();
   const bool cascade = !list->empty() && (*list)[0]->GetKind() == kNodeCascade;
-  // Every service that can reach the device's parameter records goes first:
-  // its own, and the industry's, which serves every device in industry mode.
-  ReleaseIndustryService();
+  // Every service that can reach the device's parameter records lets go of
+  // them first: the industry's loses the device's modules and codes, the
+  // device's own is released.
+  std::vector<const CDeviceInfo*> nodes;
+  for (const auto& n : *list) nodes.push_back(n.get());
+  DetachFromServices(*list, nodes, NodeCodes::All, true, false);
   if (!list->empty()) (*list)[0]->ReleaseOwnDataSrv();
   if (selectedList_ == list) selectedList_ = nullptr;
   entries_.erase(entries_.begin() + entry);
+  if (DeviceCount() == 0) ReleaseIndustryService();  // it has no device left to serve
   if (cascade) {
     // The counter falls back to the highest id still in use, so that the next
     // device never takes the id of another.
@@ -198,18 +234,14 @@ int CDeviceStore::DeleteDeviceByName(const QString& device) {
   return 1;
 }
 
-CDataSrvBase* CDeviceStore::ServingService(NodeList& list) {
-  if (IndustryMode()) return industry_->GetDataSrv();
-  return list.empty() ? nullptr : list[0]->GetDataSrv();
-}
-
 void CDeviceStore::RemoveModule(NodeList& list, std::size_t index) {
   CDeviceInfo* head = list[0].get();
   CDeviceInfo* module = list[index].get();
-  servicebinding::ForgetNodeCodes(ServingService(list), *module, true);
+  DetachFromServices(list, {module}, NodeCodes::All, true, true);
   // The device's per-module code lists must not keep pointing into the
   // module's parameter set.
   head->DropCodeVectorsOf(*module);
+  std::erase_if(*head->SrvModules(), [&](const _ModuleInf& m) { return m.nModuleID == module->GetUniqueId(); });
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -256,7 +288,7 @@ int CDeviceStore::ResetFunCodeSet(const QString& device, int moduleId) {
   NodeList* list = FindDeviceByName(device);
   CDeviceInfo* node = FindNode(device, moduleId);
   if (!list || !node) return 0;
-  servicebinding::ForgetNodeCodes(ServingService(*list), *node, false);
+  DetachFromServices(*list, {node}, NodeCodes::ParameterSet, false, true);
   (*list)[0]->DropCodeVectorsOf(*node);
   node->ResetFunCodeSet();
   return 1;
@@ -266,6 +298,6 @@ int CDeviceStore::DeleteVariableCopies(const QString& device, int moduleId) {
   NodeList* list = FindDeviceByName(device);
   CDeviceInfo* node = FindNode(device, moduleId);
   if (!list || !node) return 0;
-  servicebinding::ForgetNodeCodes(ServingService(*list), *node, false);
+  DetachFromServices(*list, {node}, NodeCodes::VariableCopies, false, true);
   return node->DeleteGlobalsVariable(QString());
 }

@@ -13,8 +13,10 @@
 // counter never falls below an id in use.
 //
 // Deleting a device or a module first detaches it from every data service
-// that could still reach its parameter records (see DeleteDeviceList and
-// RemoveModule), then frees its nodes.
+// that could still reach its parameter records, then frees its nodes: a
+// device's own service is released; the industry's service (which serves
+// every device in industry mode) loses the device's modules and codes and
+// goes on serving the others, and is released with the last device.
 //
 // No locks: the user-interface thread changes the store; readers on other
 // threads are serialised by the caller.
@@ -98,9 +100,12 @@ class CDeviceStore {
   int DeleteModuleWhere(const QString& device, const std::function<bool(const CDeviceInfo&)>& match);
   // Closes and destroys the industry's service, whatever the mode.
   void ReleaseIndustryService();
-  // The data service that serves the device of `list`: the industry's in
-  // industry mode, else the device's own (null when there is none).
-  CDataSrvBase* ServingService(NodeList& list);
+  // Takes the codes of the kind `which` of `nodes` of the device of `list`
+  // out of the services that can reach them: the industry's (whatever the
+  // mode) and, with `ownToo`, the device's own. With `removeModules` their
+  // module entries leave too.
+  void DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes, NodeCodes which,
+                          bool removeModules, bool ownToo);
 
   std::vector<std::unique_ptr<NodeList>> entries_;
   NodeList* selectedList_ = nullptr;

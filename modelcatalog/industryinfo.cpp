@@ -1,5 +1,7 @@
 #include "industryinfo.h"
 
+#include <algorithm>
+
 #include "nodepaths.h"
 
 bool CIndustryInfo::BuildPaths(const QString& rootText) {
@@ -36,6 +38,7 @@ void CIndustryInfo::SetIndustryRecord(const _IndustryRecord_& record, const QStr
 
 void CIndustryInfo::ResetIndustry() {
   ReleaseDataSrv();
+  srvModuleKeys_.clear();
   SetIndustryName(QString());
   const auto lists = record_.lists;
   record_ = _IndustryRecord_();
@@ -50,4 +53,10 @@ int CIndustryInfo::SrvModuleId(int deviceId, int moduleId) const {
     if (k.deviceId == deviceId && k.moduleId == moduleId) return k.srvModuleId;
   }
   return -1;
+}
+
+void CIndustryInfo::ForgetSrvModules(int deviceId, int moduleId) {
+  std::erase_if(srvModuleKeys_, [&](const SrvModuleKey& k) {
+    return k.deviceId == deviceId && (moduleId < 0 || k.moduleId == moduleId);
+  });
 }

@@ -64,7 +64,7 @@ int CSetCascadeInfo::SetBusAddress(const QString& addressText, const QString& de
   if (!node) return 0;
   const int address = DecimalValue(addressText);
   node->SetBusAddress(static_cast<unsigned>(address));
-  servicebinding::SetModuleBusAddress(store_->GetDeviceNode(device), id, address);
+  servicebinding::SetModuleBusAddress(*store_, *store_->FindDeviceByName(device), id, address);
   return 1;
 }
 

@@ -7,16 +7,19 @@
 // (empty device name = the selected device; module id below 0 = the device).
 // A node that is not found gives 0 and nothing changes.
 //
-// Data services never outlive the parameter records they could reach:
-// - deleting a device (one, or all) first closes and destroys its own data
-//   service and the industry's (which serves every device in industry mode),
-//   in and out of industry mode; after deleting devices in industry mode the
-//   caller makes a new industry service with IIndustryProc::CreateIndustryDataSrv
-//   when devices remain;
+// Data services never outlive the parameter records they could reach, in and
+// out of industry mode:
+// - deleting one device first closes and destroys its own data service; the
+//   industry's service (which serves every device in industry mode) drops
+//   the device's modules and monitored codes and goes on serving the others;
+//   with the last device it is closed and destroyed too;
+// - deleting all devices (DeleteAllDevice, DeleteDevices) closes and destroys
+//   every device's service and the industry's;
 // - deleting a module, resetting a node's parameter set or deleting its first
-//   variable list first takes that node's codes out of the service that
-//   serves the device (its module entry and the monitored codes), leaving the
-//   service itself in place.
+//   variable list first takes that node's codes out of every service that
+//   could reach them (the device's and the industry's: monitored codes, module
+//   heartbeats and, for a deleted module, its module entry), leaving the
+//   services themselves in place.
 // A caller still stops its own workers that use a node before deleting it.
 #pragma once
 
@@ -37,7 +40,7 @@ class IDelDeviceInfo {
   // destruction may follow.
   virtual void ClearStore() = 0;
   // Every device and module (and their services, the industry's included);
-  // the industry node's names, record and tree stay. The id counter starts again.
+  // the industry node's names, record, mode and tree stay. The id counter starts again.
   virtual void DeleteDevices() = 0;
   // Empty module name: the device; else the module of that name. 1 deleted, 0 not found.
   virtual int DeleteNodeByName(const QString& device, const QString& module) = 0;
