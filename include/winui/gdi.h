@@ -70,6 +70,10 @@ void FillSolidRect(QPainter& p, const QRect& rc, COLORREF colour);
 void DrawFocusRect(QPainter& p, const QRect& rc);
 
 // Regions, GDI extents. Polygons are filled by the alternate (even-odd) rule.
+// A region is exactly the pixels that Polygon, RoundRect or Ellipse outline
+// and fill over the same points or rectangle (a polygon's rightmost column and
+// lowest row left out), so a shape drawn over its own window region fits it
+// and its outline is never cut.
 QRegion CreatePolygonRgn(const QPolygon& points);
 QRegion CreateRoundRectRgn(int l, int t, int r, int b, int ellipseW, int ellipseH);
 QRegion CreateEllipticRgn(int l, int t, int r, int b);

@@ -1,8 +1,9 @@
 // CSkinBtn: the picture button. It paints over a copy of what its parent
 // painted under it, taken when the button is first drawn and kept for good,
 // tracks the mouse itself for its hover look, and draws in one of four modes:
-//   0  a picture per state stretched over the button (or an icon), then the
-//      window text centred;
+//   0  a picture per state stretched over the button (or, with m_bUseIcon,
+//      the whole icon unscaled at the left edge, centred vertically), then
+//      the window text centred;
 //   1  a glyph cut from the strip bitmap m_bmpStrip by m_nGlyph (1..3) and
 //      the state; while pressed it sends WM_ZELK_SKINBTN_PRESSED to
 //      m_hNotifyWnd once per press, about 20 ms after the press (wParam,

@@ -1,8 +1,9 @@
 #include "winui/gdi.h"
 
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
+#include <vector>
 
 #include "winui/colors.h"
 
@@ -93,15 +94,59 @@ void DrawFocusRect(QPainter& p, const QRect& rc) {
   p.restore();
 }
 
-QRegion CreatePolygonRgn(const QPolygon& points) { return QRegion(points, Qt::OddEvenFill); }
+namespace {
 
-QRegion CreateRoundRectRgn(int l, int t, int r, int b, int ellipseW, int ellipseH) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(l, t, r - l, b - t), ellipseW / 2.0, ellipseH / 2.0);
-  return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+// The pixels that `draw` covers when it outlines and fills the shape of
+// (l, t, r, b) with a 1-px pen, as a region. Curved regions are made this
+// way so that a shape drawn over its own region fits it pixel for pixel:
+// the outline is never cut by the region's edge.
+template <typename Draw>
+QRegion RegionOfShape(int l, int t, int r, int b, Draw draw) {
+  const int w = r - l, h = b - t;
+  if (w <= 0 || h <= 0) return QRegion();
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::black);
+    draw(p, QRect(0, 0, w, h));
+  }
+  std::vector<QRect> spans;  // row by row, left to right: the banded order QRegion wants
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < w;) {
+      if (qAlpha(line[x]) == 0) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < w && qAlpha(line[x]) != 0) ++x;
+      spans.emplace_back(l + from, t + y, x - from, 1);
+    }
+  }
+  QRegion region;
+  region.setRects(spans.data(), static_cast<int>(spans.size()));
+  return region;
 }
 
-QRegion CreateEllipticRgn(int l, int t, int r, int b) { return QRegion(QRect(l, t, r - l, b - t), QRegion::Ellipse); }
+}  // namespace
+
+QRegion CreatePolygonRgn(const QPolygon& points) {
+  if (points.size() < 3) return QRegion();
+  // GDI extents: the rightmost column and lowest row of the points are outside.
+  const QRect box = points.boundingRect();
+  const int l = box.x(), t = box.y(), r = box.x() + box.width() - 1, b = box.y() + box.height() - 1;
+  return RegionOfShape(l, t, r, b, [&](QPainter& p, const QRect&) { Polygon(p, points.translated(-l, -t)); });
+}
+
+QRegion CreateRoundRectRgn(int l, int t, int r, int b, int ellipseW, int ellipseH) {
+  return RegionOfShape(l, t, r, b, [&](QPainter& p, const QRect& rc) { RoundRect(p, rc, ellipseW, ellipseH); });
+}
+
+QRegion CreateEllipticRgn(int l, int t, int r, int b) {
+  return RegionOfShape(l, t, r, b, [](QPainter& p, const QRect& rc) { Ellipse(p, rc); });
+}
 
 void SetWindowRgn(QWidget* widget, const QRegion& region, bool redraw) {
   if (!widget) return;

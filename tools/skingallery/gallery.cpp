@@ -58,7 +58,7 @@ class StateSkinBtn : public CSkinBtn {
 };
 
 // A picture: a rounded face in two colours with a mark in the middle.
-QImage Picture(int w, int h, QColor top, QColor bottom, QColor mark, bool keyed = false) {
+QImage Picture(int w, int h, QColor top, QColor bottom, QColor mark, bool keyed = false, bool withMark = true) {
   QImage img(w, h, QImage::Format_RGB32);
   img.fill(keyed ? win::ToQColor(CZelkButton::kBitmapKey) : QColor(Qt::white));
   QPainter p(&img);
@@ -69,6 +69,7 @@ QImage Picture(int w, int h, QColor top, QColor bottom, QColor mark, bool keyed 
   p.setPen(bottom.darker(130));
   p.setBrush(g);
   p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
+  if (!withMark) return img;
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(Qt::NoPen);
   p.setBrush(mark);
@@ -174,6 +175,25 @@ void AddButtons(QWidget* page, int x0, int y0) {
   }
 }
 
+// Button bodies other than the blue page style, in the four states.
+void AddButtonStates(QWidget* page, int x0, int y0) {
+  Heading(page, "Rectangle brush modes 2 and 3, round rectangle (7) and ellipse (9) in the four states", x0, y0);
+  struct Kind {
+    int shape, brushMode;
+  } kinds[] = {{6, 2}, {6, 3}, {7, 1}, {9, 1}};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 4; ++i) {
+      auto* b = new StateButton(page, kStates[i], "Save");
+      b->setGeometry(x0 + (k % 2) * 276 + i * 66, y0 + 22 + (k / 2) * 36, 60, 30);
+      b->m_nBrushMode = kinds[k].brushMode;
+      b->m_nTextMode = 2;
+      b->m_clrGradientFrom = 0xFFF3EA;
+      b->m_clrGradientTo = 0xF0D8C4;
+      b->SetShape(kinds[k].shape);
+    }
+  for (int i = 0; i < 4; ++i) Caption(page, kStateNames[i], x0 + i * 66 + 10, y0 + 92);
+}
+
 void AddTextControls(QWidget* page, int x0, int y0) {
   Heading(page, "CZelkEdit, CZelkComboBox and CZelkStatic in their four states", x0, y0);
   for (int i = 0; i < 4; ++i) {
@@ -262,6 +282,23 @@ void AddSkinButtons(QWidget* page, int x0, int y0) {
     b->m_clrTextActive = 0x2C51B7;
     b->m_clrTextNormal = 0xA0A0A0;
   }
+  // Mode 0 with icons (normal icon in states 0 and 3, active icon in 1 and 2), and a checked picture button.
+  const QPixmap iconNormal = QPixmap::fromImage(Picture(16, 16, QColor(0xF4, 0xF8, 0xFD), QColor(0xC9, 0xDD, 0xF5), QColor(0x2C, 0x51, 0xB7)));
+  const QPixmap iconActive = QPixmap::fromImage(Picture(16, 16, QColor(0xFF, 0xF4, 0xE0), QColor(0xF6, 0xC3, 0x6B), QColor(0x9A, 0x52, 0x00)));
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new StateSkinBtn(page, kStates[i], "Jog");
+    b->setGeometry(x0 + 220 + i * 58, y0 + 72, 56, 20);
+    b->m_bUseIcon = TRUE;
+    b->m_bDrawBorder = TRUE;
+    b->m_hIconNormal = iconNormal;
+    b->m_hIconActive = iconActive;
+    b->m_clrTextNormal = 0x2C51B7;
+    b->m_clrTextActive = 0x143280;
+  }
+  auto* checked = new StateSkinBtn(page, 0, "On");
+  checked->setGeometry(x0, y0 + 78, 48, 20);
+  checked->m_bChecked = TRUE;
+  checked->m_bmpDown = Picture(48, 20, QColor(0x6D, 0x9C, 0xDB), QColor(0x2E, 0x73, 0xD4), Qt::white, false, false);
 }
 
 void AddLists(QWidget* page, int x0, int y0) {
@@ -390,6 +427,7 @@ QWidget* BuildSkinGallery(QWidget* parent) {
   AddTransparentBand(page, 16, 450);
   AddSkinButtons(page, 16, 540);
   AddGradients(page, 16, 640);
+  AddButtonStates(page, 16, 716);
   AddLists(page, 640, 12);
   AddTabAndTree(page, 560, 380);
   AddDialogs(page, 640, 620);

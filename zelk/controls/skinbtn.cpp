@@ -137,7 +137,8 @@ void CSkinBtn::DrawMode0(QPainter& p) {
     const QSize is = m_hIconNormal.isNull() ? QSize(kDefaultIcon, kDefaultIcon) : m_hIconNormal.size();
     const int y = std::max(0, (h - is.height()) / 2);
     const QPixmap& icon = (m_nState == 1 || m_nState == 2) ? m_hIconActive : m_hIconNormal;
-    if (!icon.isNull()) p.drawPixmap(QRect(0, y, is.width(), is.height() - y), icon);
+    // The whole icon, unscaled, centred vertically at the left edge.
+    if (!icon.isNull()) p.drawPixmap(QPoint(0, y), icon, QRect(QPoint(0, 0), is));
     if (m_nState == 1) p.setPen(win::ToQColor(kHoverText));
     else if (m_nState == 2) p.setPen(win::ToQColor(m_clrTextActive));
     else p.setPen(win::ToQColor(m_clrTextNormal));

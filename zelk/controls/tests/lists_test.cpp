@@ -48,6 +48,16 @@ TEST_F(List, HeaderRowsDarkenStepByStep) {
   EXPECT_EQ(h->RowColor(3), RGB(0, 0, 0));  // no channel below 0
 }
 
+TEST_F(List, HeaderHeightIsScaledAndTheRowsStartBelowIt) {
+  CZelkHeaderCtrl* h = list->GetHeaderCtrl();
+  const int usual = h->height();
+  ASSERT_GT(usual, 0);
+  h->m_fHeightScale = 1.5f;
+  list->resize(201, 150);  // lays the list out again
+  EXPECT_EQ(h->height(), static_cast<int>(usual * 1.5f));
+  EXPECT_GE(list->viewport()->y(), h->height());
+}
+
 TEST_F(List, ColumnsAlignByFormatAndUnknownFormatsCentre) {
   list->AddColumn(2, "Odd", 7, 40);
   EXPECT_EQ(list->GetHeaderCtrl()->m_strAlign, "021");

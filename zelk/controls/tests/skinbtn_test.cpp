@@ -114,6 +114,29 @@ TEST(SkinBtn, StripButtonSendsOnePressNoticePerPress) {
   EXPECT_EQ(host.pressed, 1);
 }
 
+TEST(SkinBtn, IconsSitWholeAtTheLeftEdgeByState) {
+  Host host;
+  host.resize(120, 60);
+  auto* b = new CSkinBtn(&host, 1);
+  b->setGeometry(10, 10, 40, 24);  // a 16-px icon sits at y = (24 - 16) / 2 = 4
+  b->m_bUseIcon = TRUE;
+  QImage normal(16, 16, QImage::Format_RGB32);
+  normal.fill(Qt::red);
+  QPainter(&normal).fillRect(QRect(0, 8, 16, 8), Qt::green);  // lower half green
+  b->m_hIconNormal = QPixmap::fromImage(normal);
+  b->m_hIconActive = QPixmap::fromImage(Solid(Qt::yellow, 16, 16));
+  QImage img = b->grab().toImage();
+  EXPECT_EQ(Pixel(img, 0, 3), RGB(0, 0, 200));  // the parent's background above
+  EXPECT_EQ(Pixel(img, 0, 4), RGB(255, 0, 0));
+  EXPECT_EQ(Pixel(img, 15, 11), RGB(255, 0, 0));  // unscaled: the halves meet at y = 12
+  EXPECT_EQ(Pixel(img, 15, 12), RGB(0, 255, 0));
+  EXPECT_EQ(Pixel(img, 15, 19), RGB(0, 255, 0));  // the whole icon, its last row included
+  EXPECT_EQ(Pixel(img, 0, 20), RGB(0, 0, 200));
+  EXPECT_EQ(Pixel(img, 16, 10), RGB(0, 0, 200));
+  b->setEnabled(false);  // state 3 keeps the normal icon
+  EXPECT_EQ(Pixel(b->grab().toImage(), 0, 4), RGB(255, 0, 0));
+}
+
 TEST(SkinBtn, CaptionGlyphsDrawInTheStatePen) {
   CSkinBtn b;
   b.resize(18, 18);

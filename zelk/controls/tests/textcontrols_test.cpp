@@ -83,6 +83,20 @@ TEST(ZelkEdit, StateFollowsFocusPressAndEnabling) {
   EXPECT_EQ(Pixel(on, 0, 10), 0xD4732Eu);
 }
 
+TEST(ZelkEdit, MultiLineFillLeavesRoomForTheScrollBar) {
+  Backdrop back;
+  back.resize(200, 80);
+  auto* edit = new CZelkEdit(&back, 1, true);
+  edit->setGeometry(0, 0, 150, 60);
+  edit->setEnabled(false);
+  const QImage img = edit->grab().toImage();
+  EXPECT_EQ(Pixel(img, 0, 30), 0xC0C0C0u);    // the frame in the disabled border colour
+  EXPECT_EQ(Pixel(img, 149, 30), 0xC0C0C0u);
+  EXPECT_EQ(Pixel(img, 60, 50), 0xDEDEDEu);   // the disabled background ...
+  EXPECT_EQ(Pixel(img, 129, 50), 0xDEDEDEu);  // ... up to 20 px from the right edge
+  EXPECT_NE(Pixel(img, 131, 50), 0xDEDEDEu);
+}
+
 TEST(ZelkEdit, TransparentEditKeepsTheBackgroundOfItsFirstDrawing) {
   Backdrop back;
   back.resize(200, 60);

@@ -168,6 +168,97 @@ TEST(ZelkButtonLook, TextModesAndBitmaps) {
   (void)flat->grab();
 }
 
+// A button drawn in a fixed owner-draw state.
+class FixedState : public CZelkButton {
+ public:
+  FixedState(QWidget* parent, UINT state) : CZelkButton(parent, 0, QString()), state(state) {}
+  UINT ItemState() const override { return state; }
+  UINT state;
+};
+
+TEST(ZelkButtonLook, RectangleBrushModesByState) {
+  struct Case {
+    int brushMode;
+    UINT state;
+    COLORREF top;  // mode 3: the first row of the vertical gradient
+  } cases[] = {
+      // Mode 2: horizontal gradient from the state's background, white and black 3-D frame.
+      {2, 0, 0},
+      {2, ODS_DISABLED, 0},
+      // Mode 3: the blue vertical gradient, its pressed and disabled looks, 3-px black edges.
+      {3, 0, 0xE68548},
+      {3, ODS_FOCUS, 0xE68548},
+      {3, ODS_SELECTED | ODS_FOCUS, 0xC99B83},
+      {3, ODS_DISABLED, 0xDEDEDE},
+  };
+  QWidget window;
+  for (const Case& c : cases) {
+    auto* b = new FixedState(&window, c.state);
+    b->resize(60, 30);
+    b->m_nBrushMode = c.brushMode;
+    b->SetShape(6);
+    const QImage img = b->grab().toImage();
+    const std::string name = std::to_string(c.brushMode) + "/" + std::to_string(c.state);
+    EXPECT_EQ(Pixel(img, 59, 10), 0u) << name;  // black right edge
+    EXPECT_EQ(Pixel(img, 30, 29), 0u) << name;  // black bottom edge
+    if (c.brushMode == 2) {
+      const COLORREF from = b->m_skin.m_clrBack[CZelkButton::DrawingState(c.state)];
+      const COLORREF to = AdjustColor(from, -20, -30, -40);
+      EXPECT_EQ(Pixel(img, 0, 10), 0xFFFFFFu) << name;  // the frame's light edge
+      EXPECT_EQ(Pixel(img, 10, 0), 0xFFFFFFu) << name;
+      EXPECT_EQ(Pixel(img, 1, 10), BlendColor(from, to, 1, 60)) << name;
+      EXPECT_EQ(Pixel(img, 57, 10), BlendColor(from, to, 57, 60)) << name;
+    } else {
+      EXPECT_EQ(Pixel(img, 2, 0), c.top) << name;
+      // Mode 3 turns the normal and focus texts white; the pressed text keeps its colour.
+      EXPECT_EQ(b->m_skin.m_clrText[SKIN_NORMAL], 0xFFFFFFu);
+      EXPECT_EQ(b->m_skin.m_clrText[SKIN_FOCUS], 0xFFFFFFu);
+      EXPECT_EQ(b->m_skin.m_clrText[SKIN_PRESSED], 0xB7512Cu);
+      EXPECT_EQ(b->m_clrRegular, 0xFFFFFFu);
+    }
+  }
+}
+
+TEST(ZelkButtonLook, TextModesPlaceTheStateBitmap) {
+  // An 80 x 40 button (cx 40, cy 20) with a 10 x 10 state bitmap: where its
+  // top-left and bottom-right pixels land in each text mode.
+  struct Case {
+    int mode;
+    QPoint first, last;
+  } cases[] = {
+      {3, {35, 15}, {44, 24}},  // centred, colour-keyed
+      {4, {4, 15}, {13, 24}},   // left
+      {5, {35, 4}, {44, 13}},   // above the text
+      {6, {66, 15}, {75, 24}},  // right
+      {7, {35, 26}, {44, 35}},  // below the text
+      {8, {35, 15}, {44, 24}},  // under the text
+  };
+  QImage red(10, 10, QImage::Format_RGB32), blue(10, 10, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  QWidget window;
+  for (const Case& c : cases) {
+    auto* b = new FixedState(&window, 0);
+    b->resize(80, 40);
+    b->SetShape(1);  // a white gradient, nothing over it
+    b->m_nTextMode = c.mode;
+    b->SetStateBitmap(red, SKIN_NORMAL);
+    b->SetStateBitmap(blue, SKIN_PRESSED);
+    EXPECT_EQ(Pixel(b->grab().toImage(), c.first.x(), c.first.y()), 0xFFFFFFu) << c.mode << ": bitmaps are off";
+    b->m_bUseBitmaps = TRUE;
+    QImage img = b->grab().toImage();
+    EXPECT_EQ(Pixel(img, c.first.x(), c.first.y()), RGB(255, 0, 0)) << c.mode;
+    EXPECT_EQ(Pixel(img, c.last.x(), c.last.y()), RGB(255, 0, 0)) << c.mode;
+    EXPECT_EQ(Pixel(img, c.first.x() - 1, c.first.y()), 0xFFFFFFu) << c.mode;
+    EXPECT_EQ(Pixel(img, c.first.x(), c.first.y() - 1), 0xFFFFFFu) << c.mode;
+    EXPECT_EQ(Pixel(img, c.last.x() + 1, c.last.y()), 0xFFFFFFu) << c.mode;
+    EXPECT_EQ(Pixel(img, c.last.x(), c.last.y() + 1), 0xFFFFFFu) << c.mode;
+    b->state = ODS_SELECTED;  // the pressed slot
+    img = b->grab().toImage();
+    EXPECT_EQ(Pixel(img, c.last.x(), c.last.y()), RGB(0, 0, 255)) << c.mode;
+  }
+}
+
 TEST(ZelkButtonFonts, LogFontGivesHeightAndFaceOnly) {
   CZelkButton b;
   LOGFONT lf;
