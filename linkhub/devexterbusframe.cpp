@@ -1,10 +1,10 @@
 #include "linkhub/devexterbusframe.h"
 
 #include "linkhub/datasrvbase.h"
-#if __has_include("linkhub/datasrvservonew.h")
 #include "linkhub/datasrvservonew.h"
+#if __has_include("linkhub/datasrvtq170osc.h")
 #include "linkhub/datasrvtq170osc.h"
-#define ZELK_HAS_SERVO 1
+#define ZELK_HAS_TQ170 1
 #endif
 #include "linkhub/datasrvunibus.h"
 #include "linkhub/datasrvunibusforcan.h"
@@ -46,10 +46,10 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
   }
   CDataSrvBase* srv = nullptr;
   switch (protocol) {
-#ifdef ZELK_HAS_SERVO
     case PRTC_SERVO:
       srv = new CDataSrvServoNew(deviceId, address, station, heartbeat);
       break;
+#ifdef ZELK_HAS_TQ170
     case PRTC_TQ170:
     case PRTC_TQ170_B:
       srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat);

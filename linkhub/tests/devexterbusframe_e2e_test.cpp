@@ -4,10 +4,10 @@
 #include "bustestsupport.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/simbus.h"
-#if __has_include("linkhub/datasrvservonew.h")  // TEMP until the servo services land
 #include "linkhub/datasrvservonew.h"
+#if __has_include("linkhub/datasrvtq170osc.h")  // TEMP until the TQ170 service lands
 #include "linkhub/datasrvtq170osc.h"
-#define ZELK_HAS_SERVO 1
+#define ZELK_HAS_TQ170 1
 #endif
 #include "linkhub/datasrvunibusforcan.h"
 #include "linkhub/datasrvunibusforsingle.h"
@@ -48,8 +48,8 @@ TEST_F(Owner, CreatesTheServiceOfEachProtocolAndKeepsItByDeviceId) {
     _EPRTC protocol;
     bool (*is)(CDataSrvBase*);
   } singles[] = {
-#ifdef ZELK_HAS_SERVO
       {PRTC_SERVO, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvServoNew*>(s) != nullptr; }},
+#ifdef ZELK_HAS_TQ170
       {PRTC_TQ170, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
       {PRTC_TQ170_B, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
 #endif

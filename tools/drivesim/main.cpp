@@ -1,7 +1,9 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
-//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...]
+//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] [--servo]
 //
+// With --servo the drive answers as a servo drive: its own error frame, the
+// access word, the word order, the oscilloscope and the analyses.
 // With --bus the line carries a module bus instead of one drive: a BM-IO16
 // module at each station given, and the operator panel at 0xF7.
 //
@@ -37,6 +39,7 @@
 #include "win/paths.h"
 #include "win/profile.h"
 #include "drivesim/simbus.h"
+#include "drivesim/servodrive.h"
 
 namespace {
 
@@ -110,7 +113,8 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 
 
 const char* kUsage =
-    "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...]";
+    "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
+    "[--servo]";
 
 QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
 
@@ -135,6 +139,7 @@ int main(int argc, char** argv) {
   QString model;
   int com = 0;
   std::unique_ptr<drivesim::CSimBus> bus;  // destroyed before the line
+  std::unique_ptr<drivesim::CServoDrive> servo;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     qint64 n = 0;
@@ -159,6 +164,8 @@ int main(int argc, char** argv) {
         }
       }
       bus->AttachTo(sim);
+    } else if (arg == "--servo" && !servo) {
+      servo = std::make_unique<drivesim::CServoDrive>(sim);
     } else {
       std::fprintf(stderr, "%s\n%s\n", kUsage, kHelp);
       return 2;

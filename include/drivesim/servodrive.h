@@ -1,0 +1,136 @@
+// CServoDrive: the simulated drive answers as a servo drive: its Modbus
+// requests with the servo's own 8-byte error frame, the access word, the
+// word order of 32-bit parameters, the oscilloscope (H3210 to H3222 with
+// recorded blocks read back in sectors by function 0x7B, and the stream of
+// 137-byte frames in every stream mode) and the state machine of the
+// mechanical-characteristic analyses.
+//
+//   drivesim::CDriveSim line;
+//   drivesim::CServoDrive servo(line);   // before line.Start(); destroyed before the line
+//   line.LoadModel(definitions); line.Start();
+//
+// Parameters other than the servo's own registers below come from the
+// line's register model; with the word order "low half first" (H0C26 = 1)
+// the two registers of every 32-bit code are swapped on the wire.
+//
+// The drive is locked until the access word is written to H0241: every other
+// write is refused with error 7 ("system locked"), a wrong word with error 1.
+//
+// Oscilloscope: H3220 := 1 starts it in the mode of H3210. A block mode
+// records for SetRecordMs (H3221 reads 0, then 1, then 2 when the block is
+// ready; H3222 then holds the trigger point) and answers sector requests
+// (sector 0 to 63; error 32 while nothing is recorded, 8 for a sector
+// beyond). A stream mode sends one frame per frame period until H3220 := 2.
+//
+// Analysis: H2F28 reads ready (bit 14); H2F51 the analysis rate; H2F54 := 1
+// with H2F08 = 1 starts it; it needs H2F00 := 50 at least every
+// SetBeatTimeoutMs, else its data go bad (H2F55 bit 2); after SetAnalysisMs
+// H2F55 reads 3 and the blocks of the analysis (H3207 picks one) can be read.
+//
+// Samples: a block sample is ServoBlockSample(block, channel, index, width),
+// a stream sample ServoStreamSample(frame, channel, index, width) (channel
+// from 0), so tests know every value the drive sends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "win/types.h"
+
+namespace drivesim {
+
+class CDriveSim;
+
+// The servo's own registers.
+constexpr WORD kServoHeartbeatRegister = 0x0100;  // H0100 (when the model has none)
+constexpr WORD kServoUnlockRegister = 0x0229;     // H0241
+constexpr WORD kServoWordOrderRegister = 0x0C1A;  // H0C26
+constexpr WORD kServoBlockIndexRegister = 0x3207; // H3207
+constexpr WORD kServoModeRegister = 0x320A;       // H3210 .. H3219 = 0x320A .. 0x3213
+constexpr WORD kServoTriggerPositionRegister = 0x3213;  // H3219
+constexpr WORD kServoOscControlRegister = 0x3214; // H3220: 1 start, 2 stop
+constexpr WORD kServoOscStateRegister = 0x3215;   // H3221
+constexpr WORD kServoTriggerPointRegister = 0x3216;  // H3222
+constexpr WORD kServoBeatRegister = 0x2F00;       // H2F00
+constexpr WORD kServoAnalysisStateRegister = 0x2F1C;  // H2F28
+constexpr WORD kServoAnalysisRateRegister = 0x2F33;   // H2F51
+constexpr WORD kServoAnalysisGoRegister = 0x2F36;     // H2F54
+constexpr WORD kServoAnalysisDataRegister = 0x2F37;   // H2F55
+// The access word the drive expects unless told otherwise (the workbench's default).
+constexpr WORD kServoDefaultUnlockWord = 0x2F5D;
+// Frame period of a stream at the full rate of a 115200-baud line (137
+// bytes of 10 bits each), in microseconds.
+constexpr int kServoFullRateFramePeriodUs = 137 * 10 * 1000000 / 115200;
+
+// The servo's error codes (byte 5 of its error frame).
+enum : BYTE {
+  kServoErrorPassword = 1,
+  kServoErrorCommand = 2,
+  kServoErrorCrc = 3,
+  kServoErrorAddress = 4,
+  kServoErrorParameter = 5,
+  kServoErrorReadOnly = 6,
+  kServoErrorLocked = 7,
+  kServoErrorEeprom = 8,
+};
+
+std::int32_t ServoBlockSample(int block, int channel, int index, int width);
+std::int32_t ServoStreamSample(int frame, int channel, int index, int width);
+
+class CServoDrive {
+ public:
+  // Installs the servo's handlers (0x03, 0x06, 0x10, 0x7B) on the line's own
+  // station; the stream goes out on the line. Before line.Start().
+  explicit CServoDrive(CDriveSim& line);
+  ~CServoDrive();  // ends the stream; the handlers stay usable
+  CServoDrive(const CServoDrive&) = delete;
+  CServoDrive& operator=(const CServoDrive&) = delete;
+
+  // ---- settings ------------------------------------------------------------------
+  void SetUnlockWord(WORD word);
+  // H0C26 as the drive reports it (0 high half first, 1 low half first, any
+  // other value is invalid and leaves the wire order high half first).
+  void SetWordOrder(int value);
+  void Lock();
+  bool Locked() const;
+  void SetRecordMs(int ms);          // a recorded block is ready this long after the start
+  void SetTriggerPoint(int point);   // H3222 after a recording
+  void SetFramePeriodUs(int us);     // the stream's frame period
+  void PauseStream(bool paused);     // a streaming drive falls silent (or goes on)
+  void CorruptNextStreamFrames(int n);  // check sums swapped
+  // The next `times` requests of `sector` are answered with error `code`
+  // (a 10-byte answer), or not at all when code < 0.
+  void FailSector(int sector, int times, int code);
+  // The next `count` parameter requests get the servo error frame with `code`.
+  void ServoErrorNext(int count, BYTE code);
+  // Writes to `address` are refused with `code` (0: accepted again).
+  void RefuseWritesTo(WORD address, BYTE code);
+  void SetAnalysisMs(int ms);        // the analysis's data are ready this long after its start
+  void SetBeatTimeoutMs(int ms);     // without a heartbeat for this long the data go bad
+  void SetAnalysisDataError(bool on);
+  // A servo register's raw value (H2F28, H2F51, H3221 ... as the tests need).
+  void SetRegister(WORD address, WORD value);
+
+  // ---- what the drive saw ---------------------------------------------------------------
+  WORD Register(WORD address) const;
+  // The values written to a register, oldest first (accepted writes only).
+  std::vector<int> Writes(WORD address) const;
+  int SectorRequests() const;
+  int StreamFramesSent() const;
+  bool Streaming() const;
+  bool Analysing() const;   // an analysis runs (not yet ready or abandoned)
+  int BeatCount() const;    // H2F00 := 50 writes
+
+  struct Core;
+
+ private:
+  void StreamThread();
+
+  CDriveSim& line_;
+  std::shared_ptr<Core> core_;
+  std::thread stream_;
+};
+
+}  // namespace drivesim

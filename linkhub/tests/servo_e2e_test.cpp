@@ -1,0 +1,299 @@
+// The servo data service against the simulated servo drive over a pty:
+// connection, heartbeat, the access word, the word order, reads and writes
+// of signed 16- and 32-bit codes, time-outs and error replies, offline and
+// back online, and the oscilloscope's set-up.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "linkhub/linkpool.h"
+#include "linkhub/prtcbase.h"
+#include "log/log.h"
+#include "servotestsupport.h"
+#include "win/profile.h"
+
+namespace {
+
+using drivesim::SimFault;
+using servotest::Code;
+using servotest::WaitFor;
+
+constexpr int kPort = 41;
+constexpr int kDevice = 6001;
+constexpr unsigned kShortMs = 150;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
+
+class ServoE2E : public servotest::ServoTest {
+ protected:
+  ServoE2E() : ServoTest(kPort) {}
+};
+
+QString LastError() { return CLog::Instance()->GetLastErrorW(); }
+
+// ---- numbers ------------------------------------------------------------------------------
+
+TEST(ServoNumbers, ParamNumberToAddress) {
+  const struct {
+    const char* number;
+    int address;
+  } cases[] = {
+      {"H0241", 0x0229}, {"H0C26", 0x0C1A}, {"H2F00 ", 0x2F00}, {"H3210", 0x320A}, {"H3222", 0x3216},
+      {"H2F55", 0x2F37}, {"H02", -1},       {"HZZ00", -1},      {"H02x1", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CDataSrvServoNew::ParamNumberToAddress(c.number), c.address) << c.number;
+}
+
+// ---- connection, access word and word order -------------------------------------------------
+
+TEST_F(ServoE2E, ConnectsUnlocksTheDriveAndReadsTheWordOrder) {
+  servo->SetWordOrder(1);
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  EXPECT_TRUE(srv->GetConnectState());
+  EXPECT_FALSE(servo->Locked());
+  EXPECT_EQ(servo->Writes(drivesim::kServoUnlockRegister), std::vector<int>{CDataSrvServoNew::kDefaultUnlockWord});
+  EXPECT_TRUE(srv->GetWordOrder());
+  // Already online: nothing is sent again.
+  EXPECT_EQ(srv->OpenConnect(), kSrvOk);
+  EXPECT_EQ(servo->Writes(drivesim::kServoUnlockRegister).size(), 1u);
+
+  // A service with its own heartbeat code reads that code.
+  auto beat = Code("H01-01", 0x0101, 16, false);
+  line.Model().SetValue(0x0101, 321);
+  CDataSrvServoNew* second = Create(kDevice + 1, beat.get());
+  ASSERT_EQ(second->OpenConnect(), kSrvOk);
+  EXPECT_EQ(beat->GetCurValue(), 321u);
+  EXPECT_TRUE(beat->IsReadOk());
+  owner()->DesDataSrv(kDevice + 1);  // before its heartbeat code goes
+}
+
+TEST_F(ServoE2E, AnInvalidWordOrderLeavesTheOrderAsItWas) {
+  servo->SetWordOrder(2);
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  EXPECT_FALSE(srv->GetWordOrder());
+}
+
+TEST_F(ServoE2E, TheAccessWordComesFromTheSettingAndNoDumpShowsIt) {
+  // A program folder of its own, whose Security.ini holds another word.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ASSERT_TRUE(QDir(folder.path()).mkpath("config"));
+  const QString ini = folder.path() + "/config/Security.ini";
+  ASSERT_TRUE(WritePrivateProfileString("Servo", "UnlockWord", "0x4C21", ini));
+  win::SetProgramFolder(folder.path());
+  EXPECT_EQ(CDataSrvServoNew::UnlockWord(), 0x4C21);
+
+  CLog* log = CLog::Instance();
+  const CLog::Level level = log->GetLevel();
+  log->SetLevel(CLog::LevelDump);
+  servo->SetUnlockWord(0x4C21);
+  CDataSrvServoNew* srv = Connected(kDevice);
+  log->SetLevel(level);
+  win::SetProgramFolder(QString());
+  ASSERT_NE(srv, nullptr);
+  EXPECT_FALSE(servo->Locked());
+
+  QFile file(log->LogFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("06 02 29 ** ** ** **"));  // the write, and the drive's echo
+  EXPECT_FALSE(text.contains("06 02 29 4C 21"));
+}
+
+TEST_F(ServoE2E, AWrongAccessWordLeavesTheDriveLocked) {
+  servo->SetUnlockWord(0x1111);
+  servo->SetWordOrder(1);
+  CDataSrvServoNew* srv = Connected(kDevice);  // the heartbeat answers: online
+  ASSERT_NE(srv, nullptr);
+  EXPECT_TRUE(servo->Locked());
+  EXPECT_FALSE(srv->GetWordOrder());  // not read after the refusal
+  srv->SusPendSrvThread();
+  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  speed->SetAmendValue(100);
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(LastError(), QStringLiteral("系统被锁定"));
+  EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), kLastErrorServoErrorReply);
+}
+
+// ---- reads and writes ------------------------------------------------------------------------
+
+TEST_F(ServoE2E, SignedCodesOf16And32BitsInBothWordOrders) {
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order);
+    servo->SetWordOrder(order);
+    const int id = kDevice + order;
+    CDataSrvServoNew* srv = Quiet(id);
+    ASSERT_NE(srv, nullptr);
+    EXPECT_EQ(srv->GetWordOrder(), order == 1);
+    auto wide = Code("T1F-00", servotest::kWideAddress, 32, true);
+    auto narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
+    auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+
+    // Writes: the drive gets the values whole; the wire carries the halves
+    // of the 32-bit value in the drive's order.
+    const std::size_t before = servo->Writes(servotest::kWideAddress).size();
+    wide->SetAmendValue(static_cast<unsigned>(-123456789));  // F8A4 32EB
+    ASSERT_EQ(srv->WriteFunCode(wide.get(), kShortMs, true, true), kSrvOk);
+    EXPECT_EQ(SimValue(servotest::kWideAddress), -123456789);
+    EXPECT_EQ(WritesSince(servotest::kWideAddress, before).front(), order == 1 ? 0x32EB : 0xF8A4);
+    EXPECT_EQ(wide->GetCurValue(), static_cast<unsigned>(-123456789));
+    speed->SetAmendValue(speed->SignToUnsign(-1234));
+    ASSERT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvOk);
+    EXPECT_EQ(SimValue(servotest::kSpeedAddress), -1234);
+
+    // Reads, one by one and as one contiguous run.
+    line.Model().SetValue(servotest::kWideAddress, 0x12345678);
+    ASSERT_EQ(srv->ReadFunCode(wide.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(wide->GetCurValue(), 0x12345678u);
+    line.Model().SetValue(servotest::kWideAddress, -2);
+    line.Model().SetValue(servotest::kNarrowAddress, -42);
+    ASSERT_EQ(srv->ReadMutiFunCode({wide.get(), narrow.get()}, kShortMs, true), kSrvOk);
+    EXPECT_EQ(wide->GetCurValue(), 0xFFFFFFFEu);
+    EXPECT_EQ(narrow->GetCurrentValue(), -42);
+    EXPECT_TRUE(wide->IsReadOk() && narrow->IsReadOk());
+    EXPECT_EQ(wide->GetAmendValue(), 0xFFFFFFFEu);
+    line.Model().SetValue(servotest::kSpeedAddress, -6000);
+    ASSERT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(speed->GetCurrentValue(), -6000);
+    owner()->DesDataSrv(id);
+  }
+  created.clear();
+}
+
+TEST_F(ServoE2E, TimeOutsErrorRepliesAndBadReplies) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  auto wide = Code("T1F-00", servotest::kWideAddress, 32, true);
+  speed->SetAmendValue(7);
+
+  line.Faults().Set(SimFault::Silence, 2);
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvNoReply);
+  EXPECT_FALSE(speed->IsReadOk());
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvNoReply);
+
+  // The servo's error frame, to a read of one register (one byte longer than
+  // the reply awaited), to a read of two and to a write; each names its code.
+  const struct {
+    BYTE code;
+    const char* text;
+  } errors[] = {{drivesim::kServoErrorAddress, "无效地址"},
+                {drivesim::kServoErrorParameter, "无效参数"},
+                {drivesim::kServoErrorEeprom, "正在EEPROM操作"}};
+  for (const auto& e : errors) {
+    servo->ServoErrorNext(1, e.code);
+    EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvBadReply) << e.text;
+    EXPECT_EQ(LastError(), QString::fromUtf8(e.text));
+    EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), kLastErrorServoErrorReply);
+  }
+  servo->ServoErrorNext(1, drivesim::kServoErrorLocked);
+  EXPECT_EQ(srv->ReadFunCode(wide.get(), kShortMs, true), kSrvBadReply);
+  EXPECT_EQ(LastError(), QStringLiteral("系统被锁定"));
+  servo->ServoErrorNext(1, drivesim::kServoErrorReadOnly);
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(LastError(), QStringLiteral("参数更改无效"));
+  // A register the drive does not have.
+  auto none = Code("H7E-00", 0x7E00, 16, false);
+  EXPECT_EQ(srv->ReadFunCode(none.get(), kShortMs, true), kSrvBadReply);
+
+  // A bad CRC, a short and a long reply.
+  for (SimFault f : {SimFault::BadCrc, SimFault::ShortReply, SimFault::LongReply}) {
+    line.Faults().Set(f, 1);
+    EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvBadReply) << drivesim::FaultName(f).toStdString();
+  }
+  // Everything answers again.
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+  EXPECT_EQ(speed->GetCurValue(), 7u);
+}
+
+TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOffline);
+  // The drive restarts locked and answers again: the access word goes out again.
+  servo->Lock();
+  line.Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return srv->GetConnectState() && !servo->Locked(); }));
+  EXPECT_EQ(servo->Writes(drivesim::kServoUnlockRegister).size(), 2u);
+  speed->SetAmendValue(55);
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), CDataSrvServoNew::kParamTimeoutMs, true, true), kSrvOk);
+  EXPECT_EQ(srv->CloseConnect(), kSrvOk);
+  EXPECT_FALSE(srv->GetConnectState());
+}
+
+TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {
+  line.Faults().Set(SimFault::Silence);
+  CDataSrvServoNew* srv = Create(kDevice);
+  EXPECT_EQ(srv->OpenConnect(), kSrvNoReply);
+  EXPECT_FALSE(srv->GetConnectState());
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetAttachCount(), 0);
+}
+
+TEST_F(ServoE2E, AHeartbeatAnsweredWithAnErrorCountsAsAliveAndStopsTheOscilloscope) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  const std::size_t stops = servo->Writes(drivesim::kServoOscControlRegister).size();
+  servo->ServoErrorNext(1, drivesim::kServoErrorEeprom);
+  EXPECT_TRUE(srv->HeartBeat());
+  EXPECT_EQ(WritesSince(drivesim::kServoOscControlRegister, stops), (std::vector<int>{2, 2, 2}));
+  line.Faults().Set(SimFault::Silence, 1);
+  EXPECT_FALSE(srv->HeartBeat());
+}
+
+// ---- oscilloscope set-up -----------------------------------------------------------------------
+
+TEST_F(ServoE2E, ConfigurationAndTriggerWritesByTheirFlags) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  SERVO_OSC_CONFIG config;
+  config.nMode = 1;
+  config.wClockDiv = 4;
+  config.bySelector[0] = 0x01;
+  config.bySelector[1] = 0x02;
+  config.bySelector[2] = 0x03;
+  config.bySelector[3] = 0x04;
+  config.byReserved = 9;
+  config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE | SERVO_OSC_CONFIG::WRITE_DIVIDER | SERVO_OSC_CONFIG::WRITE_CHANNELS;
+  ASSERT_EQ(srv->SetOscConfig(&config), kSrvOk);
+  EXPECT_EQ(config.byReserved, 0);
+  EXPECT_EQ(servo->Register(0x320A), 1);
+  EXPECT_EQ(servo->Register(0x320B), 4);
+  EXPECT_EQ(servo->Register(0x320C), 0x0102);
+  EXPECT_EQ(servo->Register(0x320D), 0x0304);
+  EXPECT_EQ(srv->GetSampleMode(), 1);
+
+  SERVO_OSC_TRIGGER trigger;
+  trigger.byASource[0] = 1;
+  trigger.byASource[1] = 7;
+  trigger.wALevel = 100;
+  trigger.byBSource[1] = 3;
+  trigger.wBLevel = 200;
+  trigger.wCondition = 2;
+  trigger.wPosition = 512;
+  trigger.byFlags = 0x3F;
+  ASSERT_EQ(srv->SetOscTrigger(&trigger), kSrvOk);
+  const WORD expected[] = {0x0107, 100, 3, 200, 2, 512};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(servo->Register(static_cast<WORD>(0x320E + i)), expected[i]) << i;
+  EXPECT_EQ(srv->GetOscTrigger().wPosition, 512);
+
+  // Only the flagged settings are written; the first failure ends the call.
+  servo->RefuseWritesTo(0x320C, drivesim::kServoErrorParameter);
+  const std::size_t h3213 = servo->Writes(0x320D).size();
+  config.nFlags = SERVO_OSC_CONFIG::WRITE_CHANNELS;
+  EXPECT_EQ(srv->SetOscConfig(&config), kSrvOffline);
+  EXPECT_EQ(LastError(), QStringLiteral("配置通道1,2失败"));
+  EXPECT_EQ(servo->Writes(0x320D).size(), h3213);
+  servo->RefuseWritesTo(0x320F, drivesim::kServoErrorParameter);
+  const std::size_t h3216 = servo->Writes(0x3210).size();
+  EXPECT_EQ(srv->SetOscTrigger(&trigger), kSrvOffline);
+  EXPECT_EQ(servo->Writes(0x3210).size(), h3216);
+}
+
+}  // namespace

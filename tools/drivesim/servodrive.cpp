@@ -1,0 +1,563 @@
+#include "drivesim/servodrive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "drivesim/drivesim.h"
+#include "drivesim/functionhandler.h"
+
+namespace drivesim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr BYTE kRead = 0x03;
+constexpr BYTE kWriteOne = 0x06;
+constexpr BYTE kWriteMany = 0x10;
+constexpr BYTE kSector = 0x7B;
+constexpr BYTE kSectorTag = 0xAD;
+constexpr BYTE kSectorLength = 0x40;  // byte 5 of a sector request
+constexpr BYTE kStreamMark[] = {0x7B, 0xAA, 0x0F, 0x55, 0xF0};
+
+constexpr int kFixedRequestLen = 8;
+constexpr int kMultiWriteHeaderLen = 7;
+constexpr int kCrcLen = 2;
+constexpr int kMaxCount = 125;
+
+constexpr int kSectors = 64;
+constexpr int kSectorBytes = 128;
+constexpr int kBlockBytes = kSectors * kSectorBytes;
+constexpr int kStreamFrameBytes = 137;  // station, mark, frame number, 128 data bytes, check sum
+constexpr int kSectorErrorSampling = 32;
+constexpr int kSectorErrorNoSector = 8;
+constexpr int kSectorErrorLength = 6;
+
+// H3220 values; H3221 states.
+constexpr WORD kOscStart = 1;
+constexpr WORD kOscStop = 2;
+constexpr WORD kBlockRecording = 0;
+constexpr WORD kBlockAlmost = 1;
+constexpr WORD kBlockReady = 2;
+// Analysis registers besides those of the header.
+constexpr WORD kServoAnalysisEnableRegister = 0x2F08;  // H2F08
+constexpr WORD kBeatRun = 50;
+constexpr WORD kBeatEnd = 40;
+constexpr WORD kAnalysisStateReady = 1 << 14;
+constexpr WORD kAnalysisDefaultRate = 8000;
+constexpr WORD kAnalysisDataReady = 0x3;
+constexpr WORD kAnalysisDataBad = 0x4;
+constexpr int kAnalysisMode = 3;
+// A late stream thread sends at most this far behind before it skips ahead.
+constexpr auto kStreamCatchUp = std::chrono::milliseconds(100);
+
+// Sampling modes (H3210): block or stream, each channel's width in bytes,
+// samples per channel; the channels follow each other, little-endian.
+struct Mode {
+  bool stream;
+  int width[4];
+  int samples;
+};
+constexpr Mode kModes[] = {
+    {false, {2, 2, 2, 2}, 1024}, {false, {4, 0, 2, 2}, 1024}, {false, {4, 0, 4, 0}, 1024}, {false, {2, 0, 0, 0}, 4096},
+    {false, {4, 0, 0, 0}, 2048}, {true, {2, 2, 2, 2}, 16},    {true, {4, 0, 2, 2}, 16},    {true, {4, 0, 4, 0}, 16},
+    {true, {2, 0, 0, 0}, 64},    {true, {4, 0, 0, 0}, 32},
+};
+constexpr int kModeCount = static_cast<int>(std::size(kModes));
+
+bool IsBlockMode(int mode) { return mode >= 0 && mode < kModeCount && !kModes[mode].stream; }
+bool IsStreamMode(int mode) { return mode >= 0 && mode < kModeCount && kModes[mode].stream; }
+
+WORD WordAt(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
+
+void PutLittle(std::vector<BYTE>& out, std::int32_t value, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<BYTE>(static_cast<std::uint32_t>(value) >> (8 * i)));
+}
+
+// The channels of a mode, each sample given by `sample(channel, index, width)`.
+template <class Sample>
+std::vector<BYTE> Channels(const Mode& mode, Sample sample) {
+  std::vector<BYTE> out;
+  for (int ch = 0; ch < 4; ++ch) {
+    for (int i = 0; i < mode.samples && mode.width[ch] > 0; ++i) PutLittle(out, sample(ch, i, mode.width[ch]), mode.width[ch]);
+  }
+  return out;
+}
+
+std::vector<BYTE> ServoError(BYTE station, BYTE function, BYTE code) {
+  return {station, function, 0x80, 0x01, 0x00, code};
+}
+
+BYTE ServoCodeOf(BYTE modbusException) {
+  switch (modbusException) {
+    case kExceptionIllegalAddress: return kServoErrorAddress;
+    case kExceptionIllegalValue: return kServoErrorParameter;
+    case kExceptionDeviceFailure: return kServoErrorReadOnly;
+    default: return modbusException == kExceptionNone ? 0 : kServoErrorCommand;
+  }
+}
+
+}  // namespace
+
+std::int32_t ServoBlockSample(int block, int channel, int index, int width) {
+  if (width == 4) return 0x01000000 * (channel + 1) + block * 0x10000 + index;
+  return static_cast<std::int32_t>((block * 8192 + channel * 2048 + index) & 0xFFFF);
+}
+
+std::int32_t ServoStreamSample(int frame, int channel, int index, int width) {
+  if (width == 4) return 0x01000000 * (channel + 1) + (frame & 0xFFFF) * 64 + index;
+  return static_cast<std::int32_t>((frame * 64 + channel * 16 + index) & 0xFFFF);
+}
+
+// ---- the drive's state ---------------------------------------------------------------
+
+struct CServoDrive::Core {
+  enum class Analysis { Idle, Running, Ready, Failed };
+
+  explicit Core(CRegisterModel& m) : model(m) {
+    for (WORD r : {kServoUnlockRegister, kServoWordOrderRegister, kServoBlockIndexRegister, kServoOscControlRegister,
+                   kServoOscStateRegister, kServoTriggerPointRegister}) {
+      regs[r] = 0;
+    }
+    for (WORD r = kServoModeRegister; r <= kServoTriggerPositionRegister; ++r) regs[r] = 0;
+    for (WORD r : {kServoBeatRegister, WORD{0x2F01}, kServoAnalysisEnableRegister}) regs[r] = 0;
+    for (WORD r = 0x2F34; r <= 0x2F39; ++r) regs[r] = 0;
+    regs[kServoAnalysisStateRegister] = kAnalysisStateReady;
+    regs[kServoAnalysisRateRegister] = kAnalysisDefaultRate;
+  }
+
+  std::vector<BYTE> Handle(const BYTE* request) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Refresh();
+    const BYTE station = request[0];
+    const BYTE function = request[1];
+    if (function == kSector) return Sector(request);
+    if (errorNext > 0) {
+      --errorNext;
+      return ServoError(station, function, errorCode);
+    }
+    const WORD first = WordAt(request + 2);
+    if (function == kRead) return Read(station, first, WordAt(request + 4));
+    std::vector<WORD> values;
+    if (function == kWriteOne) {
+      values.push_back(WordAt(request + 4));
+    } else {
+      const WORD count = WordAt(request + 4);
+      if (count < 1 || count > kMaxCount || request[6] != 2 * count) return ServoError(station, function, kServoErrorParameter);
+      for (int i = 0; i < count; ++i) values.push_back(WordAt(request + kMultiWriteHeaderLen + 2 * i));
+    }
+    const BYTE code = Write(first, values);
+    if (code != 0) return ServoError(station, function, code);
+    return std::vector<BYTE>(request, request + 6);  // the echo (0x06), or station, function, address, count (0x10)
+  }
+
+  // ---- registers ------------------------------------------------------------------------
+
+  bool LowWordFirst() const {
+    const auto it = regs.find(kServoWordOrderRegister);
+    return it != regs.end() && it->second == 1;
+  }
+
+  // The 32-bit codes of the model (their first registers), and the heartbeat
+  // register when the model has none.
+  void Refresh() {
+    if (model.CodeCount() == knownCodes) return;
+    knownCodes = model.CodeCount();
+    wide.clear();
+    for (const tagSimCode& c : model.Codes()) {
+      if (c.width == 32) wide.insert(c.address);
+    }
+    qint64 v = 0;
+    if (!model.GetValue(kServoHeartbeatRegister, v)) regs.emplace(kServoHeartbeatRegister, 0);
+  }
+
+  // The model register that carries wire register r.
+  WORD ModelRegister(WORD r) const {
+    if (!LowWordFirst()) return r;
+    if (wide.count(r)) return static_cast<WORD>(r + 1);
+    if (r > 0 && wide.count(static_cast<WORD>(r - 1))) return static_cast<WORD>(r - 1);
+    return r;
+  }
+
+  std::vector<BYTE> Read(BYTE station, WORD first, WORD count) {
+    if (count < 1 || count > kMaxCount) return ServoError(station, kRead, kServoErrorParameter);
+    std::vector<BYTE> reply = {station, kRead, static_cast<BYTE>(2 * count)};
+    for (int i = 0; i < count; ++i) {
+      const WORD r = static_cast<WORD>(first + i);
+      WORD value = 0;
+      if (regs.count(r)) {
+        value = ReadOwn(r);
+      } else {
+        std::vector<WORD> one;
+        const BYTE ex = model.ReadRegisters(ModelRegister(r), 1, one);
+        if (ex != kExceptionNone) return ServoError(station, kRead, ServoCodeOf(ex));
+        value = one[0];
+      }
+      reply.push_back(static_cast<BYTE>(value >> 8));
+      reply.push_back(static_cast<BYTE>(value));
+    }
+    return reply;
+  }
+
+  // 0 or the servo error code.
+  BYTE Write(WORD first, const std::vector<WORD>& values) {
+    const auto n = static_cast<WORD>(values.size());
+    if (locked && !(n == 1 && first == kServoUnlockRegister)) return kServoErrorLocked;
+    bool own = false;
+    for (WORD i = 0; i < n; ++i) {
+      const WORD r = static_cast<WORD>(first + i);
+      const auto refusal = refused.find(r);
+      if (refusal != refused.end() && refusal->second != 0) return refusal->second;
+      own = own || regs.count(r) != 0;
+    }
+    BYTE code = 0;
+    if (!own && !LowWordFirst()) {
+      code = ServoCodeOf(model.WriteRegisters(first, values));
+    } else {
+      for (WORD i = 0; i < n && code == 0; ++i) {
+        const WORD r = static_cast<WORD>(first + i);
+        if (regs.count(r)) {
+          code = WriteOwn(r, values[i]);
+        } else if (LowWordFirst() && wide.count(r) && i + 1 < n && !regs.count(static_cast<WORD>(r + 1))) {
+          code = ServoCodeOf(model.WriteRegisters(r, {values[i + 1], values[i]}));  // both halves at once
+          ++i;
+        } else {
+          code = ServoCodeOf(model.WriteRegisters(ModelRegister(r), {values[i]}));
+        }
+      }
+    }
+    if (code == 0) {
+      for (WORD i = 0; i < n; ++i) writes[static_cast<WORD>(first + i)].push_back(values[i]);
+    }
+    return code;
+  }
+
+  WORD ReadOwn(WORD r) {
+    UpdateAnalysis();
+    switch (r) {
+      case kServoOscStateRegister: {
+        if (!oscStarted || !IsBlockMode(oscMode)) return regs[r];
+        const auto elapsed = Clock::now() - oscStart;
+        if (elapsed >= std::chrono::milliseconds(recordMs)) return kBlockReady;
+        return elapsed >= std::chrono::milliseconds(recordMs / 2) ? kBlockAlmost : kBlockRecording;
+      }
+      case kServoAnalysisDataRegister:
+        if (analysis == Analysis::Ready) return kAnalysisDataReady;
+        if (analysis == Analysis::Failed) return kAnalysisDataBad;
+        return regs[r];
+      default:
+        return regs[r];
+    }
+  }
+
+  BYTE WriteOwn(WORD r, WORD value) {
+    switch (r) {
+      case kServoUnlockRegister:
+        if (value != unlockWord) return kServoErrorPassword;
+        locked = false;
+        break;
+      case kServoOscStateRegister:
+        return kServoErrorReadOnly;
+      case kServoOscControlRegister:
+        if (value == kOscStart) {
+          oscStarted = true;
+          oscMode = regs[kServoModeRegister];
+          oscStart = Clock::now();
+          regs[kServoTriggerPointRegister] = static_cast<WORD>(triggerPoint);
+          streaming = IsStreamMode(oscMode);
+          frameNumber = 0;
+          streamCv.notify_all();
+        } else if (value == kOscStop) {
+          oscStarted = false;
+          streaming = false;
+          streamCv.notify_all();
+        } else {
+          return kServoErrorParameter;
+        }
+        break;
+      case kServoBeatRegister:
+        if (value == kBeatRun) {
+          ++beats;
+          lastBeat = Clock::now();
+        } else if (value == kBeatEnd && analysis == Analysis::Running) {
+          analysis = Analysis::Idle;
+        }
+        break;
+      case kServoAnalysisGoRegister:
+        UpdateAnalysis();
+        if (value == 1 && regs[kServoAnalysisEnableRegister] == 1) {
+          analysis = Analysis::Running;
+          analysisStart = lastBeat = Clock::now();
+        } else if (value == 0 && analysis == Analysis::Running) {
+          analysis = Analysis::Idle;
+        }
+        break;
+      default:
+        break;
+    }
+    regs[r] = value;
+    return 0;
+  }
+
+  void UpdateAnalysis() {
+    if (analysis != Analysis::Running) return;
+    const auto now = Clock::now();
+    if (now - lastBeat > std::chrono::milliseconds(beatTimeoutMs)) {
+      analysis = Analysis::Failed;
+    } else if (now - analysisStart >= std::chrono::milliseconds(analysisMs)) {
+      analysis = dataError ? Analysis::Failed : Analysis::Ready;
+    }
+  }
+
+  // ---- sectors -----------------------------------------------------------------------------
+
+  std::vector<BYTE> SectorError(const BYTE* request, int code) {
+    return {request[0], kSector, kSectorTag, request[3], 0x00, 0x00, static_cast<BYTE>(code >> 8),
+            static_cast<BYTE>(code)};
+  }
+
+  std::vector<BYTE> Sector(const BYTE* request) {
+    ++sectorRequests;
+    if (request[2] != kSectorTag) return {};  // not a sector request: dropped
+    const int sector = request[3];
+    const auto fault = sectorFaults.find(sector);
+    if (fault != sectorFaults.end() && fault->second.first > 0) {
+      --fault->second.first;
+      if (fault->second.second < 0) return {};
+      return SectorError(request, fault->second.second);
+    }
+    if (request[5] != kSectorLength) return SectorError(request, kSectorErrorLength);
+    UpdateAnalysis();
+    const bool analysisData = analysis == Analysis::Ready;
+    const bool recorded =
+        oscStarted && IsBlockMode(oscMode) && Clock::now() - oscStart >= std::chrono::milliseconds(recordMs);
+    if (!analysisData && !recorded) return SectorError(request, kSectorErrorSampling);
+    if (sector >= kSectors) return SectorError(request, kSectorErrorNoSector);
+    const int mode = analysisData ? kAnalysisMode : oscMode;
+    const int block = analysisData ? regs[kServoBlockIndexRegister] : 0;
+    if (blockCache.empty() || blockMode != mode || blockIndex != block) {
+      blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
+      blockMode = mode;
+      blockIndex = block;
+    }
+    std::vector<BYTE> reply = {request[0], kSector, kSectorTag, static_cast<BYTE>(sector), 0x00, 0x80, 0x00};
+    const auto from = blockCache.begin() + sector * kSectorBytes;
+    reply.insert(reply.end(), from, from + kSectorBytes);
+    return reply;
+  }
+
+  // ---- the stream ----------------------------------------------------------------------------
+
+  std::vector<BYTE> NextStreamFrame(BYTE station) {
+    const int f = frameNumber++;
+    std::vector<BYTE> frame;
+    frame.reserve(kStreamFrameBytes);
+    frame.push_back(station);
+    for (BYTE b : kStreamMark) frame.push_back(b);
+    frame.push_back(static_cast<BYTE>(f));
+    for (BYTE b : Channels(kModes[oscMode], [&](int ch, int i, int w) { return ServoStreamSample(f, ch, i, w); })) {
+      frame.push_back(b);
+    }
+    frame.resize(kStreamFrameBytes - kCrcLen, 0);
+    WORD sum = 0;
+    for (BYTE b : frame) sum = static_cast<WORD>(sum + b);
+    BYTE lo = static_cast<BYTE>(sum);
+    BYTE hi = static_cast<BYTE>(sum >> 8);
+    if (corruptFrames > 0) {
+      --corruptFrames;
+      if (lo == hi) ++lo;
+      std::swap(lo, hi);
+    }
+    frame.push_back(lo);
+    frame.push_back(hi);
+    ++framesSent;
+    return frame;
+  }
+
+  CRegisterModel& model;
+  mutable std::mutex mutex;
+  std::condition_variable streamCv;
+  bool stop = false;
+
+  std::map<WORD, WORD> regs;  // the servo's own registers
+  std::size_t knownCodes = static_cast<std::size_t>(-1);
+  std::set<WORD> wide;
+  WORD unlockWord = kServoDefaultUnlockWord;
+  bool locked = true;
+  std::map<WORD, BYTE> refused;
+  int errorNext = 0;
+  BYTE errorCode = 0;
+  std::map<WORD, std::vector<int>> writes;
+
+  int recordMs = 30;
+  int triggerPoint = 0;
+  bool oscStarted = false;
+  int oscMode = 0;
+  Clock::time_point oscStart;
+  std::map<int, std::pair<int, int>> sectorFaults;  // sector: times, code
+  int sectorRequests = 0;
+  std::vector<BYTE> blockCache;
+  int blockMode = -1;
+  int blockIndex = -1;
+
+  bool streaming = false;
+  bool streamPaused = false;
+  int framePeriodUs = kServoFullRateFramePeriodUs;
+  int frameNumber = 0;
+  int corruptFrames = 0;
+  int framesSent = 0;
+
+  Analysis analysis = Analysis::Idle;
+  Clock::time_point analysisStart;
+  Clock::time_point lastBeat;
+  int analysisMs = 300;
+  int beatTimeoutMs = 2000;
+  bool dataError = false;
+  int beats = 0;
+};
+
+// ---- the handlers ----------------------------------------------------------------------------
+
+namespace {
+
+class CServoHandler : public IFunctionHandler {
+ public:
+  CServoHandler(BYTE function, std::shared_ptr<CServoDrive::Core> core) : function_(function), core_(std::move(core)) {}
+  BYTE FunctionCode() const override { return function_; }
+  int RequestLength(const BYTE* request, int have) const override {
+    if (function_ != kWriteMany) return kFixedRequestLen;
+    return have < kMultiWriteHeaderLen ? 0 : kMultiWriteHeaderLen + request[6] + kCrcLen;
+  }
+  std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override { return core_->Handle(request); }
+
+ private:
+  const BYTE function_;
+  std::shared_ptr<CServoDrive::Core> core_;  // the handler may outlive the CServoDrive
+};
+
+}  // namespace
+
+// ---- CServoDrive -----------------------------------------------------------------------------
+
+CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<Core>(line.Model())) {
+  for (BYTE f : {kRead, kWriteOne, kWriteMany, kSector}) line.Responder().AddHandler(std::make_unique<CServoHandler>(f, core_));
+  stream_ = std::thread(&CServoDrive::StreamThread, this);
+}
+
+CServoDrive::~CServoDrive() {
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->stop = true;
+  }
+  core_->streamCv.notify_all();
+  stream_.join();
+}
+
+void CServoDrive::StreamThread() {
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  Clock::time_point next = Clock::now();
+  for (;;) {
+    if (core_->stop) return;
+    if (!core_->streaming || core_->streamPaused) {
+      core_->streamCv.wait(lock);
+      next = Clock::now();
+      continue;
+    }
+    next += std::chrono::microseconds(core_->framePeriodUs);
+    const auto now = Clock::now();
+    if (next < now - kStreamCatchUp) next = now;
+    if (core_->streamCv.wait_until(lock, next, [&] { return core_->stop || !core_->streaming || core_->streamPaused; })) {
+      continue;
+    }
+    std::vector<BYTE> frame = core_->NextStreamFrame(line_.Responder().Station());
+    lock.unlock();
+    line_.Emit(std::move(frame));
+    line_.Notify();
+    lock.lock();
+  }
+}
+
+namespace {
+// Runs `change` on the drive's state under its lock.
+template <class Change>
+void Changing(CServoDrive::Core& core, Change change) {
+  std::lock_guard<std::mutex> lock(core.mutex);
+  change(core);
+}
+}  // namespace
+
+void CServoDrive::SetUnlockWord(WORD word) { Changing(*core_, [&](Core& c) { c.unlockWord = word; }); }
+void CServoDrive::SetWordOrder(int value) {
+  Changing(*core_, [&](Core& c) { c.regs[kServoWordOrderRegister] = static_cast<WORD>(value); });
+}
+void CServoDrive::Lock() { Changing(*core_, [](Core& c) { c.locked = true; }); }
+void CServoDrive::SetRecordMs(int ms) { Changing(*core_, [&](Core& c) { c.recordMs = ms; }); }
+void CServoDrive::SetTriggerPoint(int point) { Changing(*core_, [&](Core& c) { c.triggerPoint = point; }); }
+void CServoDrive::SetFramePeriodUs(int us) { Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(100, us); }); }
+void CServoDrive::CorruptNextStreamFrames(int n) { Changing(*core_, [&](Core& c) { c.corruptFrames = n; }); }
+void CServoDrive::FailSector(int sector, int times, int code) {
+  Changing(*core_, [&](Core& c) { c.sectorFaults[sector] = {times, code}; });
+}
+void CServoDrive::RefuseWritesTo(WORD address, BYTE code) { Changing(*core_, [&](Core& c) { c.refused[address] = code; }); }
+void CServoDrive::SetAnalysisMs(int ms) { Changing(*core_, [&](Core& c) { c.analysisMs = ms; }); }
+void CServoDrive::SetBeatTimeoutMs(int ms) { Changing(*core_, [&](Core& c) { c.beatTimeoutMs = ms; }); }
+void CServoDrive::SetAnalysisDataError(bool on) { Changing(*core_, [&](Core& c) { c.dataError = on; }); }
+void CServoDrive::SetRegister(WORD address, WORD value) { Changing(*core_, [&](Core& c) { c.regs[address] = value; }); }
+void CServoDrive::ServoErrorNext(int count, BYTE code) {
+  Changing(*core_, [&](Core& c) {
+    c.errorNext = count;
+    c.errorCode = code;
+  });
+}
+void CServoDrive::PauseStream(bool paused) {
+  Changing(*core_, [&](Core& c) { c.streamPaused = paused; });
+  core_->streamCv.notify_all();
+}
+
+bool CServoDrive::Locked() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->locked;
+}
+
+WORD CServoDrive::Register(WORD address) const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  const auto it = core_->regs.find(address);
+  return it == core_->regs.end() ? 0 : it->second;
+}
+
+std::vector<int> CServoDrive::Writes(WORD address) const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  const auto it = core_->writes.find(address);
+  return it == core_->writes.end() ? std::vector<int>() : it->second;
+}
+
+int CServoDrive::SectorRequests() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->sectorRequests;
+}
+
+int CServoDrive::StreamFramesSent() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->framesSent;
+}
+
+bool CServoDrive::Streaming() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->streaming && !core_->streamPaused;
+}
+
+bool CServoDrive::Analysing() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->UpdateAnalysis();
+  return core_->analysis == Core::Analysis::Running;
+}
+
+int CServoDrive::BeatCount() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->beats;
+}
+
+}  // namespace drivesim
