@@ -101,7 +101,9 @@ void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
   size_t total = 0;
   for (const tagFCodeGroup& g : groups) total += g.codes.size();
   codes_.reserve(total);
-  defined_ = std::make_unique<CFunCode[]>(total);  // one allocation for all; addresses never move
+  // One allocation for all; addresses never move. Default-initialized: every
+  // field has its initializer, so no zero fill is needed first.
+  defined_ = std::make_unique_for_overwrite<CFunCode[]>(total);
   CFunCode* c = defined_.get();
   for (tagFCodeGroup& g : groups) {
     for (tagFCodeDefine& d : g.codes) {

@@ -51,6 +51,9 @@ struct tagFiveSegValue {
 // One code as the main definition file gives it (DefStore fills it; the
 // language file replaces name, group name, remark and option texts).
 struct tagFCodeDefine {
+  // Every field has its initializer; a constructor of our own spares the zero
+  // fill that value-initialization would do first (a definition makes thousands).
+  tagFCodeDefine() {}
   QString number;        // "H02-00"
   QString name;
   QString groupNumber;   // "H02"

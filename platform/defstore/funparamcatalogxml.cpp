@@ -3,7 +3,9 @@
 #include "funparamcatalogxml.h"
 
 #include <unordered_map>
+#include <utility>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "defstore/texthash.h"
@@ -28,11 +30,16 @@ constexpr int kMaxDecimals = 9;
 void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   bool hasMax = false;
   bool hasDefault = false;
+  bool hasAddress = false;
   for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
     const char* n = a.name();
     switch (n[0]) {
       case 'a':
-        if (Is(n, "address")) { rd.Unsigned(c, a, d.regAddr); continue; }
+        if (Is(n, "address")) {
+          rd.Unsigned(c, a, d.regAddr);
+          hasAddress = true;
+          continue;
+        }
         if (Is(n, "attribute")) { rd.Int(c, a, d.attribute); continue; }
         if (Is(n, "access")) { rd.Int(c, a, d.accessLevel); continue; }
         break;
@@ -44,7 +51,7 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
         if (Is(n, "default")) {
           hasDefault = true;
           rd.SharedText(c, a, d.defaultText);
-          if (d.defaultText != "-") rd.Int(c, a, d.defaultValue);
+          if (!Is(a.value(), "-")) rd.Int(c, a, d.defaultValue);
           continue;
         }
         if (Is(n, "display")) { rd.Int(c, a, d.displayType); continue; }
@@ -85,7 +92,7 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
     rd.Unknown(c, a);
   }
   if (d.number.isEmpty()) rd.Fail(c, "attribute number is missing");
-  if (!c.attribute("address")) rd.Fail(c, "attribute address is missing");
+  if (!hasAddress) rd.Fail(c, "attribute address is missing");
   if (d.width != kWidth16 && d.width != kWidth32) rd.Fail(c, QString("width %1 is neither 16 nor 32").arg(d.width));
   if (d.decimals < 0 || d.decimals > kMaxDecimals)
     rd.Fail(c, QString("decimals %1 outside 0..%2").arg(d.decimals).arg(kMaxDecimals));
@@ -94,41 +101,64 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   ReadOptions(rd, c, d.options, 1);
 }
 
-// Texts of a language file waiting to be applied: nothing changes until the
-// whole file has been read without a fault.
-class TextPlan {
+// Writes the texts of a language file into the records as it reads them and
+// remembers what each target held, so that a fault found later in the file
+// puts every record back as it was (nothing of a faulty file is applied).
+//
+// Texts are moved into place wherever they can be: every copy of a shared
+// text is an atomic reference count, which costs a full memory barrier while
+// the load has many stores in flight.
+class TextWriter {
  public:
+  explicit TextWriter(CTextPool& pool) : pool_(pool) {}
   // A text of one code (a name, a remark).
-  void Add(QString* target, const char* utf8) { items_.push_back({target, utf8, false}); }
-  // A text that many codes may repeat (an option text): converted once per file.
-  void AddShared(QString* target, const char* utf8) { items_.push_back({target, utf8, true}); }
-  void Reserve(size_t n) { items_.reserve(n); }
-  void Apply(CTextPool& pool) const {
-    const char* last = nullptr;
-    QString text;
-    for (const Item& i : items_) {
-      if (i.shared) {
-        *i.target = pool.Get(i.text);
-        continue;
-      }
-      if (i.text != last) {  // one text for many targets in a row (a group name) is converted once
-        text = QString::fromUtf8(i.text);
-        last = i.text;
-      }
-      *i.target = text;
+  void Add(QString* target, const char* utf8) { Write(target, QString::fromUtf8(utf8)); }
+  // One text for many targets in a row (a group name): converted once.
+  void AddRepeated(QString* target, const char* utf8) {
+    if (utf8 != last_) {
+      lastText_ = QString::fromUtf8(utf8);
+      last_ = utf8;
     }
+    Write(target, QString(lastText_));
+  }
+  // A text that many codes may repeat (an option text): converted once per file.
+  void AddShared(QString* target, const char* utf8) { Write(target, pool_.Get(utf8)); }
+  void Reserve(size_t n) { undo_.reserve(n); }
+  // Puts every target back as it was, the latest write first.
+  void Undo() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) *it->first = std::move(it->second);
+    undo_.clear();
   }
 
  private:
-  struct Item {
-    QString* target;
-    const char* text;
-    bool shared;
-  };
-  std::vector<Item> items_;
+  void Write(QString* target, QString&& text) { undo_.emplace_back(target, std::exchange(*target, std::move(text))); }
+
+  CTextPool& pool_;
+  const char* last_ = nullptr;
+  QString lastText_;
+  std::vector<std::pair<QString*, QString>> undo_;
 };
 
 std::u16string_view View(const QString& s) { return TextView(s); }
+
+// The first eight UTF-16 units of a code number packed into two words, with
+// its length: equal packs of numbers of at most eight units (every number in
+// practice) mean equal numbers, so the ordered matching of a language file
+// compares two words instead of following each record's text.
+struct PackedNumber {
+  static constexpr size_t kUnits = 8;
+  std::uint64_t word[2] = {0, 0};
+  size_t size = 0;
+
+  explicit PackedNumber(std::u16string_view s) : size(s.size()) {
+    for (size_t i = 0; i < s.size() && i < kUnits; ++i) word[i / 4] |= std::uint64_t{s[i]} << (16 * (i % 4));
+  }
+  // True when the numbers are surely equal; longer numbers also compare their texts.
+  bool Same(const PackedNumber& o, std::u16string_view mine, std::u16string_view other) const {
+    if (size != o.size || word[0] != o.word[0] || word[1] != o.word[1]) return false;
+    return size <= kUnits || mine == other;
+  }
+};
 
 // A code number of the file as UTF-16 for lookups: ASCII (every number in
 // practice) without an allocation, anything else through a QString.
@@ -157,7 +187,7 @@ class NumberKey {
 
 // Plans the texts of one option list, matched by value, level by level.
 void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
-                     int depth, TextPlan& plan) {
+                     int depth, TextWriter& plan) {
   for (pugi::xml_node o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
     int value = 0;
     bool hasValue = false;
@@ -280,6 +310,9 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (!g.codes.empty()) groupsByNumber[g.codes.front().groupNumber].push_back(&g);
     for (tagFCodeDefine& d : g.codes) records.push_back(&d);
   }
+  std::vector<PackedNumber> packed;
+  packed.reserve(records.size());
+  for (const tagFCodeDefine* d : records) packed.emplace_back(View(d->number));
   std::vector<Source> sources(records.size());
   // Language files list their codes in definition order: each entry is first
   // tried against the record after the last one matched; the index of first
@@ -291,8 +324,14 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     for (size_t i = 0; i < records.size(); ++i) firstRecord.emplace(View(records[i]->number), i);
   };
   size_t cursor = 0;
-  TextPlan plan;
+  TextWriter plan(rd.Pool());
   plan.Reserve(records.size() * 4);  // name, group name and a few option texts a code
+  auto planTexts = [&](size_t k, const Source& src) {
+    tagFCodeDefine* d = records[k];
+    if (src.name) plan.Add(&d->name, src.name);
+    if (src.remark) plan.Add(&d->remark, src.remark);
+    PlanOptionTexts(rd, src.node, d->options, d->number, 1, plan);
+  };
   int groupCount = 0;
   int codeCount = 0;
   for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
@@ -302,7 +341,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (const char* name = rd.TextRef(g, g.attribute("name")))
       if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
         for (tagFCodeGroup* group : it->second)
-          for (tagFCodeDefine& d : group->codes) plan.Add(&d.groupName, name);
+          for (tagFCodeDefine& d : group->codes) plan.AddRepeated(&d.groupName, name);
     for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
       if (!rd.Count(c, codeCount)) break;
       Source src{c};
@@ -315,8 +354,9 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
       if (!codeNumber || !*codeNumber) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;
       const NumberKey key(codeNumber);
+      const PackedNumber keyPack(key.View());
       size_t k = cursor;
-      if (k >= records.size() || View(records[k]->number) != key.View()) {
+      if (k >= records.size() || !packed[k].Same(keyPack, View(records[k]->number), key.View())) {
         indexRecords();
         const auto it = firstRecord.find(key.View());
         if (it == firstRecord.end()) {
@@ -326,7 +366,10 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
         }
         k = it->second;
       }
-      if (!sources[k].node) sources[k] = src;
+      if (!sources[k].node) {
+        sources[k] = src;
+        planTexts(k, src);  // while the entry's options are at hand
+      }
       cursor = k + 1;
     }
     if (!rd.Ok()) break;
@@ -339,21 +382,13 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (named.empty())
       for (size_t j = 0; j < records.size(); ++j)
         if (sources[j].node) named.emplace(View(records[j]->number), j);
-    if (const auto it = named.find(View(records[i]->number)); it != named.end()) sources[i] = sources[it->second];
-  }
-  for (size_t i = 0; rd.Ok() && i < records.size(); ++i) {
-    const Source& src = sources[i];
-    if (!src.node) continue;
-    tagFCodeDefine* d = records[i];
-    if (src.name) plan.Add(&d->name, src.name);
-    if (src.remark) plan.Add(&d->remark, src.remark);
-    PlanOptionTexts(rd, src.node, d->options, d->number, 1, plan);
+    if (const auto it = named.find(View(records[i]->number)); it != named.end()) planTexts(i, sources[it->second]);
   }
   if (!rd.Ok()) {
+    plan.Undo();
     rd.Report("no text of the file is used");
     return 0;
   }
-  plan.Apply(rd.Pool());
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +62,51 @@ int CXmlFile::LineOf(pugi::xml_node node) const {
   for (ptrdiff_t i = 0; i < off; ++i)
     if (p[i] == '\n') ++line;
   return line;
+}
+
+// ---- CTextPool -------------------------------------------------------------------
+
+QString CTextPool::Get(const char* utf8) {
+  // FNV-1a over the bytes (the length comes with it), then a mix so that the
+  // low bits the mask keeps depend on every byte.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const char* p = utf8;
+  for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ULL;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ULL;
+  h ^= h >> 32;
+  const std::size_t size = static_cast<std::size_t>(p - utf8);
+  constexpr std::size_t kFirstSlots = 64;
+  if (slots_.empty()) slots_.resize(kFirstSlots);
+  for (;;) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.key) {
+        if ((used_ + 1) * 2 > slots_.size()) break;  // keep the table at most half full
+        s.key = utf8;
+        s.size = size;
+        s.hash = h;
+        s.text = QString::fromUtf8(utf8, static_cast<qsizetype>(size));
+        ++used_;
+        return s.text;
+      }
+      if (s.hash == h && s.size == size && std::memcmp(s.key, utf8, size) == 0) return s.text;
+    }
+    Grow();
+  }
+}
+
+void CTextPool::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (Slot& s : old) {
+    if (!s.key) continue;
+    std::size_t i = s.hash & mask;
+    while (slots_[i].key) i = (i + 1) & mask;
+    slots_[i] = std::move(s);
+  }
 }
 
 // ---- CXmlReader ---------------------------------------------------------------

@@ -41,18 +41,23 @@ class CXmlFile {
 };
 
 // Identical texts of one file (units, option texts, group names) converted
-// once and shared. The keys point into the loaded document.
+// once and shared. The keys point into the loaded document. An open-addressing
+// table with a byte hash: a definition asks it tens of thousands of times.
 class CTextPool {
  public:
-  QString Get(const char* utf8) {
-    const std::string_view key(utf8);
-    const auto it = pool_.find(key);
-    if (it != pool_.end()) return it->second;
-    return pool_.emplace(key, QString::fromUtf8(utf8, static_cast<qsizetype>(key.size()))).first->second;
-  }
+  QString Get(const char* utf8);
 
  private:
-  std::unordered_map<std::string_view, QString> pool_;
+  struct Slot {
+    const char* key = nullptr;  // null: free
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    QString text;
+  };
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // Checked reading of one file's attributes. The first fault is kept; later

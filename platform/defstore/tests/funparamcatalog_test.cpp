@@ -134,11 +134,18 @@ TEST(FunParamCatalog, LanguageTextsMatchByNumberAndValue) {
   EXPECT_EQ(groups[1].codes[0].name, "fallback");
 
   IFunParamCatalog* broken = factory.CreateFunParamCatalog(files.Write("b.xml", R"(<FunCodeText>
-      <Group number="H01" name="Changed"><Code number="H01-00" name="Changed"/><Code name="no number"/></Group></FunCodeText>)"));
+      <Group number="H01" name="Changed"><Code number="H01-00" name="Changed" remark="x">
+        <Option value="5" text="changed"><Option value="1" text="changed"/></Option></Code>
+        <Code name="no number"/></Group></FunCodeText>)"));
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->GetLanguageTexts(&groups), 0);
   EXPECT_EQ(groups[0].codes[0].name, "Both");  // nothing of a faulty file is applied
+  EXPECT_EQ(groups[0].codes[1].name, "Both");
   EXPECT_EQ(groups[0].codes[0].groupName, "First");
+  EXPECT_EQ(groups[0].codes[1].groupName, "First");
+  EXPECT_EQ(groups[0].codes[0].remark, "r");
+  EXPECT_EQ(groups[0].codes[0].options.at(0).text, "five");
+  EXPECT_EQ(groups[0].codes[0].options.at(0).subOptions.at(0).text, "one");
 }
 
 TEST(FunParamCatalog, SpecialFileAndItsTexts) {
