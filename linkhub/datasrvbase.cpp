@@ -168,6 +168,7 @@ bool CDataSrvBase::ModuleOnline(int module) const {
 }
 
 void CDataSrvBase::SetModuleOnline(std::size_t index, bool online) {
+  if (!MonitorMayPublish()) return;
   if (index < m_ModuleList.size()) std::atomic_ref<bool>(m_ModuleList[index].bOnline).store(online);
 }
 
@@ -342,6 +343,12 @@ bool CDataSrvBase::LockLink(CJadrMutex* mutex) {
     if (cancel->load()) return false;
   }
   return true;
+}
+
+CDataSrvBase::CLinkLock::CLinkLock(CJadrMutex* mutex) : mutex_(mutex && LockLink(mutex) ? mutex : nullptr) {}
+
+CDataSrvBase::CLinkLock::~CLinkLock() {
+  if (mutex_) mutex_->Unlock();
 }
 
 int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange) {
@@ -627,6 +634,9 @@ int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> 
   if (!IsReady()) {
     Log()->Debug(QStringLiteral("CDataSrvBase::WriteModuleMutiSafeFunCode(): 示波器运行中"));
     return kSrvBusy;
+  }
+  for (const CFunCode* code : codes) {
+    if (code) LogSimulatedWrite(code, module);
   }
   return LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n", [&] {
     return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs);

@@ -71,6 +71,9 @@ void CDataSrvBase::ClearAllFunMonitor() {
 // ---- monitor thread --------------------------------------------------------------------
 
 void CDataSrvBase::MonitorMain() {
+  // A pause or a stop ends the monitor's wait for the link lock at once, so
+  // a pause never waits for another thread's long exchange.
+  CLinkWaitCancel cancelLinkWait(m_MonitorGate.YieldFlag());
   while (m_MonitorGate.Park()) {
     {
       std::lock_guard<std::mutex> pass(m_PassMutex);
@@ -93,7 +96,9 @@ void CDataSrvBase::MonitorMain() {
 
 void CDataSrvBase::MonitorDevicePass(const std::vector<_RealFunCode>& entries) {
   if (m_MonitorGate.ShouldYield()) return;
-  if (!HeartBeat()) {
+  const bool alive = HeartBeat();
+  if (!MonitorMayPublish()) return;
+  if (!alive) {
     m_bDevOnline.store(false);
     UpdateOnlineState(false, 0);
     return;
@@ -117,7 +122,9 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
     if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
     const int module = m_ModuleList[i].nModuleID;
     const int busId = m_ModuleList[i].nBusID;
-    if (!ModuleHeartBeat(module)) {
+    const bool alive = ModuleHeartBeat(module);
+    if (!MonitorMayPublish()) return;
+    if (!alive) {
       SetModuleOnline(i, false);
       UpdateOnlineState(false, busId);
       continue;
@@ -167,6 +174,8 @@ int CDataSrvBase::ResumeSrvThread() {
   }
   return kSrvOk;
 }
+
+bool CDataSrvBase::MonitorMayPublish() const { return !(m_MonitorThread.IsCurrent() && m_MonitorGate.ShouldYield()); }
 
 bool CDataSrvBase::IsMonitorSuspended() const { return m_MonitorGate.PauseWanted(); }
 
@@ -275,9 +284,9 @@ int CDataSrvBase::StartOsc() {
 }
 
 int CDataSrvBase::StartOscSpec() {
-  if (!m_bKeepMonitor) SusPendSrvThread();
   CJadrMutex* mutex = LinkMutex();
-  if (!mutex) return kSrvBadReply;
+  if (!mutex) return kSrvBadReply;  // never connected
+  if (!m_bKeepMonitor) SusPendSrvThread();
   mutex->Lock();
   Log()->Debug("StartOscSpec Lock\n");
   StopOsc(false);  // a sampling still running in the drive stops first

@@ -55,7 +55,13 @@ unsigned CDataSrvUnibus::StopPollMs() { return g_stopPollMs.load(); }
 // ---- configuration writes ------------------------------------------------------------
 
 int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply) {
-  if (IsSimulation()) return 0;
+  if (IsSimulation()) {
+    if (broadcast)
+      Log()->Debug("模拟模式:示波器广播帧(数据%02X %02X)未发送到设备\n", cmd.data[0], cmd.data[1]);
+    else
+      Log()->Debug("模拟模式:示波器配置帧(站号%d,寄存器%04X)未发送到设备\n", cmd.station, cmd.address);
+    return 0;
+  }
   Pause(kConfigSettleMs);
   CJadrIOBase* link = Link();
   _AppBuf frame;
@@ -64,7 +70,10 @@ int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool await
     Log()->Error("示波器读写配置帧错误,发送帧错误\n");
     return -1;
   }
-  std::unique_lock<CJadrMutex> lock(*link->GetLinkMutex());
+  // The CAN heartbeat of the monitor writes through here: its wait for the
+  // link ends when the monitor is paused.
+  CLinkLock lock(link->GetLinkMutex());
+  if (!lock.Owns()) return -1;
   link->ResetBuf();
   if (link->WriteBuf(frame.data, frame.length) < frame.length) {
     Log()->Error("示波器读写配置帧错误,发送帧错误\n");

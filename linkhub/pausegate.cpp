@@ -2,11 +2,12 @@
 
 #include <chrono>
 
-CPauseGate::CPauseGate(bool paused) : pauseWanted_(paused) {}
+CPauseGate::CPauseGate(bool paused) : pauseWanted_(paused), yield_(paused) {}
 
 void CPauseGate::RequestPause() {
   std::lock_guard<std::mutex> lock(mutex_);
   pauseWanted_ = true;
+  yield_.store(true);
   changed_.notify_all();
 }
 
@@ -20,12 +21,14 @@ bool CPauseGate::WaitParked(unsigned timeoutMs) {
 void CPauseGate::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
   pauseWanted_ = false;
+  yield_.store(stop_);
   changed_.notify_all();
 }
 
 void CPauseGate::Stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   stop_ = true;
+  yield_.store(true);
   changed_.notify_all();
 }
 

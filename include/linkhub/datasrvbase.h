@@ -253,6 +253,19 @@ class CDataSrvBase {
   // Takes the link lock (re-entrant); false when the calling worker's cancel
   // flag is set before it got it.
   static bool LockLink(CJadrMutex* mutex);
+  // The link lock for one exchange, taken as LockLink takes it and released
+  // when the object goes; Owns() is false when the wait was given up.
+  class CLinkLock {
+   public:
+    explicit CLinkLock(CJadrMutex* mutex);
+    ~CLinkLock();
+    CLinkLock(const CLinkLock&) = delete;
+    CLinkLock& operator=(const CLinkLock&) = delete;
+    bool Owns() const { return mutex_ != nullptr; }
+
+   private:
+    CJadrMutex* mutex_;
+  };
   // Slice of a worker's wait for the link lock between looks at its flag (ms).
   static constexpr unsigned kLinkWaitSliceMs = 10;
   // The code updates after a read (success: amend value and read flag) and
@@ -285,6 +298,10 @@ class CDataSrvBase {
   void DetachFromLink();
 
   void MonitorMain();
+  // False on the monitor thread once a pause or stop is asked for: a pass
+  // cut short then publishes no online state (its requests may have given up
+  // waiting for the link), and a close that went on meanwhile stays closed.
+  bool MonitorMayPublish() const;
   void MonitorDevicePass(const std::vector<_RealFunCode>& entries);
   void MonitorModulePass(const std::vector<_RealFunCode>& entries);
 

@@ -10,6 +10,7 @@
 //   controller:  gate.RequestPause(); gate.WaitParked(3000); ... gate.Resume();
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -37,6 +38,9 @@ class CPauseGate {
   bool Sleep(unsigned ms);
   // True when the worker should leave what it does and come to Park.
   bool ShouldYield() const;
+  // The same as a flag that is true while ShouldYield is: a worker hands it
+  // to waits that must end when a pause is asked for.
+  const std::atomic<bool>* YieldFlag() const { return &yield_; }
   // The worker has returned for good.
   void WorkerEnded();
 
@@ -47,4 +51,5 @@ class CPauseGate {
   bool parked_ = false;
   bool stop_ = false;
   bool ended_ = false;
+  std::atomic<bool> yield_;  // pauseWanted_ || stop_
 };

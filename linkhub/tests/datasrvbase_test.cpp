@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "journal/userdebuglog.h"
+#include "linkhub/datasrvunibus.h"
 #include "linkhub/linkpool.h"
 #include "linkhub/logconfig.h"
+#include "log/log.h"
 #include "portlayer/jadriobase.h"
 #include "scriptedservice.h"
 #include "win/paths.h"
@@ -201,8 +204,8 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(3); }, 3000));
   EXPECT_EQ(s->GetModuleBusID(3), 12);
   EXPECT_EQ(s->GetModuleBusID(4), -1);
+  s->SusPendSrvThread();  // first: a pass may still be recording the module's state
   CUserDebugLog::Instance()->Clear();
-  s->SusPendSrvThread();
 
   CFunCode* c = MakeCode(codes, 0x2000, 16, "P0-00");
   EXPECT_EQ(s->ReadModuleFunCode(3, c, 300, true), kSrvOk);
@@ -275,6 +278,32 @@ TEST_F(DataSrvBaseTest, MonitorRefreshesCodesAndPausesForAnApplicationEvent) {
   EXPECT_TRUE(s->IsMonitorSuspended());
   EXPECT_EQ(s->SendAppMessage(APPMSG_SERVO_OFF), kSrvOk);
   EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.singleReads.size() > reads; }, 5000));
+}
+
+TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDeviceOffline) {
+  auto s = Service();
+  s->beatTakesLink = true;
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  CJadrMutex* mutex = Link()->GetLinkMutex();
+  // This thread holds the link as a long exchange would; the monitor's next
+  // heartbeat waits for it.
+  ASSERT_TRUE(mutex->Lock());
+  const int beats = s->Snapshot().heartbeats;
+  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);
+  const auto waited = std::chrono::steady_clock::now() - asked;
+  mutex->Unlock();
+  EXPECT_LT(waited, std::chrono::milliseconds(CDataSrvBase::kMonitorPauseWaitMs));
+  // The heartbeat that gave up waiting is no answer of the drive.
+  EXPECT_TRUE(s->GetConnectState());
+  ASSERT_EQ(Journal().size(), 1u);
+  EXPECT_EQ(Journal()[0].text, QStringLiteral("上线"));
+  // Resumed, the monitor goes on.
+  const int paused = s->Snapshot().heartbeats;
+  s->ResumeSrvThread();
+  EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > paused; }, 3000));
+  EXPECT_TRUE(s->GetConnectState());
 }
 
 TEST_F(DataSrvBaseTest, OfflineAndBackOnlineAreRecordedOnce) {
@@ -403,6 +432,47 @@ TEST_F(LogConfigFolder, MonitorSwitchedOffLeavesRequestsWorking) {
   EXPECT_EQ(s.ReadFunCode(&c, 100, true), kSrvOk);
   EXPECT_TRUE(s.IsMonitorSuspended());
   EXPECT_FALSE(s.WaitFor([&](const auto& k) { return k.heartbeats > beats; }, 800));
+}
+
+TEST_F(LogConfigFolder, SimulationAnswersWithoutTheDriveAndLogsTheWritesItDoesNotSend) {
+  Write("[Config]\nSimDataFlg=1\n");
+  CLog* log = CLog::Instance();
+  const QString oldLog = log->LogFilePath();
+  ASSERT_TRUE(log->SetLogFilePath(dir.filePath("sim.log")));
+  const CLog::Level oldLevel = log->GetLevel();
+  log->SetLevel(CLog::LevelDebug);
+  {
+    _ModuleInf m;
+    m.nModuleID = 2;
+    m.nBusID = 7;
+    // A serial port that names no device: nothing is opened in simulation.
+    _Comm_Address_ a;
+    a.nType = COMM_TYPE_SERIAL;
+    a.nComPort = 97;
+    CDataSrvUnibus s(4, a, {m}, false);
+    ASSERT_TRUE(s.IsSimulation());
+    ASSERT_EQ(s.OpenConnect(), kSrvOk);
+    EXPECT_TRUE(s.GetModuleConnectState(2));
+    CFunCode c;
+    c.number = QStringLiteral("P0-02");
+    c.regAddr = 0x2002;
+    c.width = 16;
+    c.SetAmendValue(9);
+    EXPECT_EQ(s.WriteModuleFunCode(2, &c, 100, true, true), kSrvOk);
+    EXPECT_EQ(c.GetCurValue(), 9u);
+    OSC_CONFIG config;
+    config.wChannelAddr[0] = 0x3000;
+    config.dwWriteFlags = OSC_CONFIG::WRITE_CHANNELS;
+    EXPECT_EQ(s.SetModuleOscConfig(2, &config), kSrvOk);
+    s.CloseConnect();
+  }
+  log->SetLevel(oldLevel);
+  log->SetLogFilePath(oldLog);
+  QFile f(dir.filePath("sim.log"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("模拟模式:写模块2功能码【P0-02 】未发送到设备"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("模拟模式:示波器配置帧(站号7,寄存器0003)未发送到设备")));
 }
 
 TEST_F(LogConfigFolder, SimulationIsReadWhenTheServiceIsBuilt) {

@@ -30,6 +30,7 @@ class CScriptedService : public CDataSrvBase {
 
   // ---- script -------------------------------------------------------------------
   std::atomic<bool> alive{true};           // heartbeat answer
+  std::atomic<bool> beatTakesLink{false};  // the heartbeat is an exchange under the link lock
   std::atomic<bool> moduleAlive{true};     // module heartbeat answer
   std::atomic<bool> ready{true};           // IsReady
   std::atomic<int> runResult{kSrvOk};      // contiguous reads
@@ -65,6 +66,8 @@ class CScriptedService : public CDataSrvBase {
   // ---- protocol -----------------------------------------------------------------
   bool HeartBeat() override {
     Note([](Calls& c) { ++c.heartbeats; });
+    if (beatTakesLink.load() && LockedExchange("HeartBeat Lock\n", "HeartBeat unLock\n", [] { return kSrvOk; }) != kSrvOk)
+      return false;
     return alive.load();
   }
   bool ModuleHeartBeat(int) override {

@@ -5,6 +5,7 @@
 #include "bustestsupport.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/simbus.h"
+#include "journal/userdebuglog.h"
 #include "linkhub/datasrvunibus.h"
 #include "linkhub/datasrvunibusforsingle.h"
 #include "linkhub/datasrvunibusfortq470.h"
@@ -78,6 +79,14 @@ class BusE2E : public bustest::SerialBusTest {
     S(station).Model().GetValue(address, v);
     return v;
   }
+  // The online changes in the session journal: text and "+" (colour 0) or "-".
+  static std::vector<QString> States() {
+    std::vector<QString> states;
+    for (const tagUserLogRecord& r : CUserDebugLog::Instance()->Records()) {
+      if (r.type == 2) states.push_back(r.text + QString::fromLatin1(r.colour == 0 ? "+" : "-"));
+    }
+    return states;
+  }
   // Requests the sim stations have taken so far.
   std::uint64_t Requests() { return S(3).Responder().Requests() + S(4).Responder().Requests(); }
 
@@ -89,8 +98,11 @@ class BusE2E : public bustest::SerialBusTest {
 // ---- connection, heartbeat, online and offline ------------------------------------------
 
 TEST_F(BusE2E, ConnectsWithEveryModuleAndFollowsEachModuleOfflineAndBack) {
+  CUserDebugLog::Instance()->Clear();
   CDataSrvUnibus* srv = Connected();
   ASSERT_NE(srv, nullptr);
+  // The device, then each module of the monitor's first pass, comes online.
+  ASSERT_TRUE(WaitFor([&] { return States().size() == 3; }));
   EXPECT_TRUE(srv->GetConnectState());
   EXPECT_TRUE(srv->GetModuleConnectState(kModuleA));
   EXPECT_TRUE(srv->GetModuleConnectState(kModuleB));
@@ -104,6 +116,9 @@ TEST_F(BusE2E, ConnectsWithEveryModuleAndFollowsEachModuleOfflineAndBack) {
   EXPECT_TRUE(srv->GetConnectState());
   S(4).Faults().Set(SimFault::None);
   ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
+  // Each change is recorded once in the session journal; module A's steady
+  // state records nothing more.
+  EXPECT_EQ(States(), (std::vector<QString>{"上线+", "上线+", "上线+", "离线-", "上线+"}));
 
   EXPECT_EQ(srv->CloseConnect(), kSrvOk);
   EXPECT_FALSE(srv->GetConnectState());
@@ -194,9 +209,17 @@ TEST_F(BusE2E, GroupReadsInContiguousRunsWithSingleReadFallback) {
   S(4).Model().SetValue(0x2002, 7);
   for (CFunCode* c : group) c->SetReadOk(false);
   S(4).Faults().Set(SimFault::ErrorReply, 1);
-  srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true);
+  EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true), kSrvOk);  // every code was read after all
   for (CFunCode* c : group) EXPECT_TRUE(c->IsReadOk()) << c->number.toStdString();
   EXPECT_EQ(codes["P0-02"]->GetCurValue(), 7u);
+
+  // The run fails and so does the first of its single reads: a failure, and
+  // the read flags tell which codes were read.
+  S(4).Faults().Set(SimFault::ErrorReply, 2);
+  EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true), kSrvBadReply);
+  EXPECT_FALSE(codes["P0-00"]->IsReadOk());
+  EXPECT_TRUE(codes["P0-01"]->IsReadOk());
+  EXPECT_TRUE(codes["P3-01"]->IsReadOk());
 }
 
 TEST_F(BusE2E, AContiguousReadOfMoreThan125RegistersIsRefusedUnsent) {
@@ -214,6 +237,45 @@ TEST_F(BusE2E, AContiguousReadOfMoreThan125RegistersIsRefusedUnsent) {
   _AppBuf tag;
   EXPECT_EQ(srv->ReadElecTag(kModuleA, &tag, 126, kShortMs, true), kSrvNoReply);
   EXPECT_EQ(Requests(), before);
+}
+
+// ---- the real-time monitor --------------------------------------------------------------------
+
+TEST_F(BusE2E, MonitorRefreshesModuleCodesAndPausesForAnApplicationEvent) {
+  CDataSrvUnibus* srv = Create();
+  ASSERT_NE(srv, nullptr);
+  CFunCode* watched = codes["P0-02"];
+  CFunCode* idle = codes["P0-03"];  // listed with monitor count 0: never read
+  watched->SetMonitorVarState(1);
+  EXPECT_EQ(srv->AddModuleFunMonitor(kModuleB, watched), 1);
+  EXPECT_EQ(srv->AddModuleFunMonitor(kModuleB, idle), 2);
+  S(4).Model().SetValue(0x2002, 111);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 111u; }));
+  S(4).Model().SetValue(0x2002, 222);
+  ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 222u; }));
+  EXPECT_TRUE(watched->IsReadOk());
+  EXPECT_EQ(watched->GetAmendValue(), 222u);
+  EXPECT_FALSE(idle->IsReadOk());
+
+  // An analysis starts: the monitor falls silent (no heartbeat, no refresh)
+  // while the window's own requests go on.
+  EXPECT_EQ(srv->SendAppMessage(APPMSG_ANALYSIS_START), kSrvOk);
+  S(4).Model().SetValue(0x2002, 333);
+  const std::uint64_t before = Requests();
+  EXPECT_FALSE(WaitFor([&] { return Requests() > before; }, 2 * static_cast<int>(CDataSrvBase::kMonitorCycleMs)));
+  EXPECT_EQ(watched->GetCurValue(), 222u);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-04"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->SendAppMessage(APPMSG_ANALYSIS_END), kSrvOk);
+  ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 333u; }));
+
+  // Once the window lowers the code's monitor count it is no longer read.
+  watched->SetMonitorVarState(0);
+  S(4).Model().SetValue(0x2002, 444);
+  const std::uint64_t beats = S(4).Responder().Requests();
+  ASSERT_TRUE(WaitFor([&] { return S(4).Responder().Requests() >= beats + 3; }));  // three more heartbeats
+  EXPECT_EQ(watched->GetCurValue(), 333u);
+  srv->ClearAllFunMonitor();
 }
 
 // ---- multi-command group requests -----------------------------------------------------------
@@ -464,6 +526,25 @@ TEST_F(BusE2E, OscilloscopeStreamSurvivesNotReadyFramesAndStrayBytes) {
   for (const OSC_DATA& d : recorder.Records()) {
     EXPECT_FALSE(d.bFrameError);
     EXPECT_EQ(d.channels.at(1).size(), 60u);
+  }
+  srv->DetachObServer(nullptr);
+}
+
+TEST_F(BusE2E, FramesOfAModuleWithoutAStoredConfigurationArePassedOver) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  Recorder recorder;
+  // Module B's channel is set behind the service's back: it streams frames
+  // whose layout the service does not know.
+  S(4).Model().SetValue(drivesim::kOscChannelRegister, 0x3001);
+  StartSampling(srv, recorder, {0x3000});
+  ASSERT_TRUE(WaitFor([&] { return S(4).FramesMade() >= 5; }));
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 5; }));
+  EXPECT_TRUE(srv->GetOscRunnigState());  // the parse thread goes on
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  for (const OSC_DATA& d : recorder.Records()) {
+    EXPECT_EQ(d.nModuleID, kModuleA);
+    EXPECT_FALSE(d.bAbort);
   }
   srv->DetachObServer(nullptr);
 }
