@@ -71,9 +71,7 @@ int CDeviceAdder::CheckAddrWhenAddDevMod(const _DeviceModel& model) const {
   return std::find(used.begin(), used.end(), static_cast<unsigned>(address)) != used.end() ? 1 : 0;
 }
 
-bool CDeviceAdder::TakeLastVersionRange(const std::vector<_DeviceVersionInfo_>& versions, _DeviceModel& model) {
-  if (versions.empty()) return false;
-  const _DeviceVersionInfo_& r = versions.back();
+void CDeviceAdder::TakeVersionRange(const _DeviceVersionInfo_& r, _DeviceModel& model) {
   model.dLowVersion = r.dLowVersion;
   model.dHighVersion = r.dHighVersion;
   model.strFuncCodeVersion = r.strFuncCodeVersion;
@@ -84,6 +82,12 @@ bool CDeviceAdder::TakeLastVersionRange(const std::vector<_DeviceVersionInfo_>& 
     model.list1.append(r.list1.at(i));
     model.list2.append(i < r.list2.size() ? r.list2.at(i) : QString());
   }
+}
+
+bool CDeviceAdder::TakeLastVersionRange(const std::vector<_DeviceVersionInfo_>& versions, _DeviceModel& model) {
+  if (versions.empty()) return false;
+  const _DeviceVersionInfo_& r = versions.back();
+  TakeVersionRange(r, model);
   model.dVersion = r.dVersion;
   model.strVersion = r.strVersion;
   return true;

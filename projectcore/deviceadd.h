@@ -48,6 +48,10 @@ class CDeviceAdder {
 
   // A module model built from a selectable model (kind 2, flag 1).
   static _DeviceModel ModuleModelOf(const _SelModelInfo& entry);
+  // The model takes a version range: its lowest and highest version, its
+  // definition versions and its two text lists (copied in parallel; the
+  // first list's length counts).
+  static void TakeVersionRange(const _DeviceVersionInfo_& range, _DeviceModel& model);
 
  private:
   static bool TakeLastVersionRange(const std::vector<_DeviceVersionInfo_>& versions, _DeviceModel& model);

@@ -40,16 +40,7 @@ int COrDeviceInfo::MatchDeviceVersion(double v, const QString& device, int modul
     result = result == kDefinitionsKept ? kFunctionsChange : kBothChange;
 
   model.dVersion = v;
-  model.dLowVersion = range->dLowVersion;
-  model.dHighVersion = range->dHighVersion;
-  model.strFuncCodeVersion = range->strFuncCodeVersion;
-  model.strFuncInfoVersion = range->strFuncInfoVersion;
-  model.list1.clear();
-  model.list2.clear();
-  for (qsizetype i = 0; i < range->list1.size(); ++i) {
-    model.list1.append(range->list1.at(i));
-    model.list2.append(i < range->list2.size() ? range->list2.at(i) : QString());
-  }
+  CDeviceAdder::TakeVersionRange(*range, model);
   model.strVersion = VersionText(v);
   set->SetDeviceModel(model, device, moduleId);
   set->BuildNodePaths(d_.deviceFolder, d_.projectFolder, device, moduleId);

@@ -58,7 +58,8 @@ QString CProjectFile::RecentEntryOf(const QString& folder) const {
 int CProjectFile::SaveProjFile() {
   IXProjAmend* w = d_.ProjectWriter();
   if (!w) return 0;
-  if (d_.changes.ProjectFlag(CChangeLog::kFlagNewProject)) {
+  const bool newProject = d_.changes.ProjectFlag(CChangeLog::kFlagNewProject);
+  if (newProject) {
     if (!SaveNewProject()) return 0;
   } else {
     if (!w->OpenProjFile(d_.projectFile)) {
@@ -78,6 +79,9 @@ int CProjectFile::SaveProjFile() {
   }
   w = d_.ProjectWriter();  // a new project has a writer of its own
   if (!w->SaveProjFile()) return 0;  // the flags stay: the changes are still unsaved
+  // A new project enters the recent list once its file holds it, so that a
+  // failed first save leaves no entry that opens an empty project.
+  if (newProject) d_.recent->AddRecentProject(RecentEntryOf(d_.projectFolder));
   d_.ClearChangeFlags();
   return 1;
 }
@@ -202,7 +206,6 @@ int CProjectFile::SaveNewProject() {
     WriteDeviceEntry(true, device);
     if (ISetDeviceInfo* set = d_.Writer(device)) set->BuildNodePaths(d_.deviceFolder, d_.projectFolder, device, -1);
   }
-  d_.recent->AddRecentProject(RecentEntryOf(d_.projectFolder));
   return 1;
 }
 

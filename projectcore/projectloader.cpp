@@ -206,7 +206,10 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
       if (!loader_.LoadNodeFunCodes(static_cast<int>(id), name) || !loader_.LoadNodeFunctions(static_cast<int>(id), name))
         return Fail(QString("the definitions of a module of device %1 cannot be loaded").arg(name));
   }
-  if (!d_.InIndustryMode()) set->CreateDataSrv(name);
+  // Outside industry mode every device has a data service of its own (the
+  // industry's shared one serves them all otherwise).
+  if (!d_.InIndustryMode() && !set->CreateDataSrv(name))
+    return Fail(QString("the data service of device %1 cannot be made").arg(name));
   return true;
 }
 

@@ -2,9 +2,12 @@
 // and the nameplate checks.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
+#include "modelcatalog/isetdeviceinfo.h"
 #include "programfolder.h"
 
 using projecttest::DeviceNames;
@@ -74,6 +77,50 @@ TEST_F(Industry, SettingUpAProjectAddsTheAutomaticDevices) {
   // Once in industry mode, a set-up without it goes on.
   EXPECT_EQ(logic.AddIndustryForProjFile(false, "x", "Inv_ProductLine", "Line470", "1.0"), 1);
   EXPECT_EQ(log.Errors(), QStringList());
+}
+
+// Replaces a text in a file of a test's own catalogues.
+void Replace(const QString& path, const char* from, const char* to) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  QByteArray text = f.readAll();
+  f.close();
+  ASSERT_TRUE(text.contains(from)) << from;
+  text.replace(from, to);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+}
+
+TEST_F(Industry, AutomaticCountsAndAFullBus) {
+  ProgramFolder own(true);
+  // An allowed device model with the count 3 adds one device; a module model
+  // with the count 3 adds three modules to each new rack.
+  Replace(own.Path("device/IndustryApp/Inv_ProductLine/IndustryInfo.xml"), "auto=\"1\" kind=\"0\"",
+          "auto=\"3\" kind=\"0\"");
+  Replace(own.Path("device/BusModule/DeviceInfoBoot.xml"), "auto=\"2\"", "auto=\"3\"");
+  {
+    CLogicManage l;
+    SetUpLine(l);
+    EXPECT_EQ(DeviceNames(l), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
+    EXPECT_EQ(ModuleList(l, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3", "BM-IO16_4@4"}));
+  }
+  // With every bus address from 1 to 254 taken, the integration device and
+  // the automatic modules are left out, and the set-up still succeeds.
+  CLogicManage l;
+  ISetDeviceInfo* set = l.GetIDeviceInterface()->CreateISetDeviceInfo(Cascade);
+  ASSERT_GE(set->AddNode(Cascade, "Filler", QString(), -1), 0);
+  for (int a = 1; a <= 254; ++a) {
+    const int id = set->AddNode(2, QString("m%1").arg(a), "Filler", -1);
+    ASSERT_GE(id, 0);
+    _DeviceModel m;
+    m.nValue = 2;
+    m.strAddress = QString::number(a);
+    ASSERT_EQ(set->SetDeviceModel(m, "Filler", id), 1);
+  }
+  SetUpLine(l);
+  EXPECT_EQ(DeviceNames(l), QStringList({"Filler", "BM-Rack_A"}));
+  EXPECT_EQ(ModuleList(l, "BM-Rack_A"), QStringList());
+  EXPECT_EQ(l.GetProjState(), 1);
 }
 
 TEST_F(Industry, KeysThatMatchNothingSetUpNothing) {

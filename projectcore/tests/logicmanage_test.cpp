@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <cstring>
+#include <functional>
+#include <set>
 
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -114,6 +116,10 @@ TEST_F(LogicManage, FoldersOfTheProgramFolder) {
   EXPECT_EQ(logic->GetDeviceFolderPath(), home + "device/");
   EXPECT_EQ(logic->GetIconFolderPath(), home + "icon/");
   EXPECT_EQ(logic->GetSkinFolderPath(), home + "skin/");
+  // The install tree has every folder the workbench looks in.
+  for (const QString& f : {logic->GetDeviceFolderPath(), logic->GetIconFolderPath(), logic->GetSkinFolderPath(),
+                           home + "projects/", home + "config/", home + "language/"})
+    EXPECT_TRUE(QFileInfo(f).isDir()) << f.toStdString();
   EXPECT_EQ(logic->GetLoadedprojPath(), "");
   EXPECT_EQ(logic->GetProjState(), 0);
   EXPECT_NE(logic->GetIDeviceInterface(), nullptr);
@@ -152,6 +158,22 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     EXPECT_EQ(l.GetIDeviceInterface()->GetIndustryEffect(), c.industry ? 1 : 0);
     EXPECT_EQ(Shape(l), c.devices) << c.name;
     EXPECT_EQ(l.GetDeviceBootForIndustry() != nullptr, c.industry) << c.name;
+    // In industry mode the industry's one service answers for every device;
+    // outside it a device's service (when its product line has a protocol)
+    // is its own.
+    IDeviceManage* db = l.GetIDeviceInterface();
+    CDataSrvBase* shared = db->CreateIIndustryIndo()->GetIndustryDataSrv();
+    EXPECT_EQ(shared != nullptr, c.industry) << c.name;
+    std::set<CDataSrvBase*> services;
+    std::size_t withService = 0;
+    for (const DeviceShape& d : c.devices) {
+      CDataSrvBase* srv = db->CreateIGetDeviceInfo(d.name)->GetDataSrv(d.name);
+      if (c.industry) EXPECT_EQ(srv, shared) << d.name.toStdString();
+      if (!srv) continue;
+      services.insert(srv);
+      ++withService;
+    }
+    if (!c.industry) EXPECT_EQ(services.size(), withService) << c.name;
   }
   EXPECT_EQ(Errors(), "");
 }
@@ -238,6 +260,55 @@ TEST_F(LogicManage, ALoadedNodeHasItsFunctionTreeIconsRightsAndTexts) {
   ASSERT_EQ(get->GetRootFunctionInfo(root, "BM-Rack_A", 2), 1);
   EXPECT_EQ(root.strName, "BM-IO16_3");
   EXPECT_EQ(root.nModuleId, 2);
+}
+
+// The states of the entry "3.2" (key 302) of the servo sample after a load.
+std::pair<int, int> GainStates(CLogicManage& l) {
+  _FunctionInfo_ gain;
+  IGetDeviceInfo* get = l.GetIDeviceInterface()->CreateIGetDeviceInfo("QS7_1");
+  if (!get || !get->GetFunctionByLevelId(302, 0, gain, "QS7_1", -1)) return {-1, -1};
+  return {gain.nState1, gain.nState2};
+}
+
+TEST_F(LogicManage, RightsFilesGiveTheStatesAndFaultyOnesArePassedOver) {
+  ASSERT_TRUE(folder.CopySample("ServoBench"));
+  ProgramFolder own(true);  // copies the catalogues and the sample of `folder`
+  ASSERT_TRUE(own.CopySample("ServoBench"));
+  const QString sample = "./projects/ServoBench/ServoBench.inx";
+  QString rights;
+  {
+    CLogicManage l;
+    ASSERT_EQ(l.LoadProjFile(sample), 1) << Errors().toStdString();
+    EXPECT_EQ(GainStates(l), std::make_pair(2, 1));  // the installed rights file
+    rights = l.GetIDeviceInterface()->CreateIGetDeviceInfo("QS7_1")->GetNodePath(kPathFuncInfoFolder, "QS7_1", -1) +
+             "FuncLimit.xml";
+  }
+  CIUtilBox* util = CSingleton<CIUtilBox>::Instance();
+  QStringList notices;
+  CIUtilBox::SetMessageHandler([&](const QString& t) { notices << t; });
+  const QString twice =
+      "<FuncLimit version=\"1\"><Limit keyLow=\"302\" keyHigh=\"0\" state1=\"1\" state2=\"7\"/>"
+      "<Limit keyLow=\"302\" keyHigh=\"0\" state1=\"2\" state2=\"1\"/></FuncLimit>";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::pair<int, int> states;
+  } cases[] = {
+      {"two records of one key: the first counts",
+       [&] { ASSERT_EQ(util->EncryptStrToFileAES(twice, rights, CIUtilBox::GetStorePassPhrase()), 1); }, {1, 7}},
+      // The entry keeps what the function tree gives it (2 and 0 by default).
+      {"another pass phrase", [&] { ASSERT_EQ(util->EncryptStrToFileAES(twice, rights, "12345678"), 1); }, {2, 0}},
+      {"a damaged file", [&] { QFile f(rights); f.open(QIODevice::WriteOnly); f.write("17 bytes of junk!"); }, {2, 0}},
+      {"no file", [&] { QFile::remove(rights); }, {2, 0}},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    CLogicManage l;
+    ASSERT_EQ(l.LoadProjFile(sample), 1) << c.what;  // rights never fail a load
+    EXPECT_EQ(GainStates(l), c.states) << c.what;
+  }
+  CIUtilBox::SetMessageHandler(nullptr);
+  EXPECT_EQ(notices.size(), 1);  // the damaged file was reported
 }
 
 TEST_F(LogicManage, ARoundTripKeepsTheProject) {
