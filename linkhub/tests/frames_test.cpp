@@ -221,7 +221,7 @@ TEST_F(ReplyChecks, MalformedReadRepliesFail) {
     Bytes bytes;
   };
   Bytes badCrc = good;
-  badCrc.back() ^= 0x01;
+  badCrc[8] ^= 0x01;  // the CRC's high byte
   Bytes flipped = good;
   flipped[4] ^= 0x80;
   const Case cases[] = {
