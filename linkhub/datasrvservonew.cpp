@@ -5,6 +5,8 @@
 #include "linkhub/datasrvservonew.h"
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "linkhub/prtcservonew.h"
@@ -307,73 +309,72 @@ bool CDataSrvServoNew::IsReady() { return !GetOscRunnigState() || m_bBusy.load()
 
 // ---- oscilloscope configuration -------------------------------------------------------------
 
+// One write of an oscilloscope setting: done when its flag is set; `failed`
+// (when given) becomes the log's last error when the write fails.
+struct tagSettingStep {
+  unsigned flag;
+  const char* number;
+  int value;
+  const char* done;
+  const char* failed;
+};
+
+int CDataSrvServoNew::WriteSettings(const tagSettingStep* steps, std::size_t count, unsigned flags,
+                                    const std::function<void(std::size_t)>& stored) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const tagSettingStep& s = steps[i];
+    if (!(flags & s.flag)) continue;
+    if (WriteParamByNumber(s.number, s.value) != kSrvOk) {
+      if (s.failed) Log()->SetLastError(QString::fromUtf8(s.failed));
+      return kSrvOffline;
+    }
+    Log()->Debug("%s", s.done);
+    std::lock_guard<std::mutex> lock(m_SettingsMutex);
+    stored(i);
+  }
+  return kSrvOk;
+}
+
 int CDataSrvServoNew::SetOscConfig(void* record) {
   auto* c = static_cast<SERVO_OSC_CONFIG*>(record);
   if (!c) return kSrvOffline;
   c->byReserved = 0;
-  const auto fail = [](const char* text) {
-    Log()->SetLastError(QString::fromUtf8(text));
-    return kSrvOffline;
+  const tagSettingStep steps[] = {
+      {SERVO_OSC_CONFIG::WRITE_MODE, "H3210", c->nMode, "设置示波器采集模式成功\n", "设置示波器采集模式失败"},
+      {SERVO_OSC_CONFIG::WRITE_DIVIDER, "H3211", c->wClockDiv, "设置采样时钟分频系数成功\n", "设置采样时钟分频系数失败"},
+      {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3212", c->bySelector[0] * 256 + c->bySelector[1], "配置通道1,2成功\n",
+       "配置通道1,2失败"},
+      {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3213", c->bySelector[2] * 256 + c->bySelector[3], "配置通道3,4成功\n",
+       "配置通道3,4失败"},
   };
-  if (c->nFlags & SERVO_OSC_CONFIG::WRITE_MODE) {
-    if (WriteParamByNumber("H3210", c->nMode) != kSrvOk) return fail("设置示波器采集模式失败");
-    Log()->Debug("设置示波器采集模式成功\n");
-    m_nSampleMode.store(c->nMode);
-    std::lock_guard<std::mutex> lock(m_SettingsMutex);
-    m_OscConfig.nMode = c->nMode;
-  }
-  if (c->nFlags & SERVO_OSC_CONFIG::WRITE_DIVIDER) {
-    if (WriteParamByNumber("H3211", c->wClockDiv) != kSrvOk) return fail("设置采样时钟分频系数失败");
-    Log()->Debug("设置采样时钟分频系数成功\n");
-    std::lock_guard<std::mutex> lock(m_SettingsMutex);
-    m_OscConfig.wClockDiv = c->wClockDiv;
-  }
-  if (c->nFlags & SERVO_OSC_CONFIG::WRITE_CHANNELS) {
-    if (WriteParamByNumber("H3212", c->bySelector[0] * 256 + c->bySelector[1]) != kSrvOk) {
-      return fail("配置通道1,2失败");
+  return WriteSettings(steps, std::size(steps), static_cast<unsigned>(c->nFlags), [&](std::size_t step) {
+    switch (step) {
+      case 0:
+        m_OscConfig.nMode = c->nMode;
+        m_nSampleMode.store(c->nMode);
+        break;
+      case 1: m_OscConfig.wClockDiv = c->wClockDiv; break;
+      default:  // the selectors of channels 1 and 2, or 3 and 4
+        m_OscConfig.bySelector[2 * (step - 2)] = c->bySelector[2 * (step - 2)];
+        m_OscConfig.bySelector[2 * (step - 2) + 1] = c->bySelector[2 * (step - 2) + 1];
+        break;
     }
-    Log()->Debug("配置通道1,2成功\n");
-    {
-      std::lock_guard<std::mutex> lock(m_SettingsMutex);
-      m_OscConfig.bySelector[0] = c->bySelector[0];
-      m_OscConfig.bySelector[1] = c->bySelector[1];
-    }
-    if (WriteParamByNumber("H3213", c->bySelector[2] * 256 + c->bySelector[3]) != kSrvOk) {
-      return fail("配置通道3,4失败");
-    }
-    Log()->Debug("配置通道3,4成功\n");
-    std::lock_guard<std::mutex> lock(m_SettingsMutex);
-    m_OscConfig.bySelector[2] = c->bySelector[2];
-    m_OscConfig.bySelector[3] = c->bySelector[3];
-  }
-  return kSrvOk;
+  });
 }
 
 int CDataSrvServoNew::SetOscTrigger(void* record) {
   const auto* t = static_cast<const SERVO_OSC_TRIGGER*>(record);
   if (!t) return kSrvOffline;
-  struct Step {
-    BYTE flag;
-    const char* number;
-    int value;
-    const char* done;
+  const tagSettingStep steps[] = {
+      {SERVO_OSC_TRIGGER::WRITE_A_SOURCE, "H3214", t->byASource[0] * 256 + t->byASource[1], "设置触发A成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_A_LEVEL, "H3215", t->wALevel, "设置触发A等级成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_B_SOURCE, "H3216", t->byBSource[0] * 256 + t->byBSource[1], "设置触发B成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_B_LEVEL, "H3217", t->wBLevel, "设置触发B等级成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_CONDITION, "H3218", t->wCondition, "设置触发条件选择成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_POSITION, "H3219", t->wPosition, "设置触发位置成功\n", nullptr},
   };
-  const Step steps[] = {
-      {SERVO_OSC_TRIGGER::WRITE_A_SOURCE, "H3214", t->byASource[0] * 256 + t->byASource[1], "设置触发A成功\n"},
-      {SERVO_OSC_TRIGGER::WRITE_A_LEVEL, "H3215", t->wALevel, "设置触发A等级成功\n"},
-      {SERVO_OSC_TRIGGER::WRITE_B_SOURCE, "H3216", t->byBSource[0] * 256 + t->byBSource[1], "设置触发B成功\n"},
-      {SERVO_OSC_TRIGGER::WRITE_B_LEVEL, "H3217", t->wBLevel, "设置触发B等级成功\n"},
-      {SERVO_OSC_TRIGGER::WRITE_CONDITION, "H3218", t->wCondition, "设置触发条件选择成功\n"},
-      {SERVO_OSC_TRIGGER::WRITE_POSITION, "H3219", t->wPosition, "设置触发位置成功\n"},
-  };
-  for (const Step& s : steps) {
-    if (!(t->byFlags & s.flag)) continue;
-    if (WriteParamByNumber(s.number, s.value) != kSrvOk) return kSrvOffline;
-    Log()->Debug("%s", s.done);
-    std::lock_guard<std::mutex> lock(m_SettingsMutex);
-    CopyTriggerSetting(*t, s.flag, m_OscTrigger);
-  }
-  return kSrvOk;
+  return WriteSettings(steps, std::size(steps), t->byFlags,
+                       [&](std::size_t step) { CopyTriggerSetting(*t, static_cast<BYTE>(steps[step].flag), m_OscTrigger); });
 }
 
 SERVO_OSC_CONFIG CDataSrvServoNew::GetOscConfig() const {

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "linkhub/datasrvbase.h"
@@ -294,6 +295,9 @@ class CDataSrvServoNew : public CDataSrvBase {
   void BeatMain();
   bool BeatSleep(unsigned ms);
   void JoinServoThreads();
+  // The oscilloscope setting writes of SetOscConfig and SetOscTrigger.
+  int WriteSettings(const struct tagSettingStep* steps, std::size_t count, unsigned flags,
+                    const std::function<void(std::size_t)>& stored);
   // One read exchange of `registers` registers from `address`; the data
   // bytes into echo.
   int ReadRegisters(WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine, _EchoData& echo);
