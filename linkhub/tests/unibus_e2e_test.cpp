@@ -154,6 +154,12 @@ TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {
   EXPECT_EQ(codes["P3-01"]->GetCurValue(), 123456789u);
   EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["U0-04"], kShortMs, true), kSrvOk);
   EXPECT_EQ(codes["U0-04"]->GetCurrentValue(), -25);
+  // A negative 32-bit value: both registers, the first one high.
+  CFunCode wide(*codes["P3-01"]);
+  wide.signedFlag = 1;
+  S(4).Model().SetValue(0x2301, -123456);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, &wide, kShortMs, true), kSrvOk);
+  EXPECT_EQ(wide.GetCurrentValue(), -123456);
 
   codes["P0-02"]->SetAmendValue(4321);
   EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true, true), kSrvOk);
@@ -253,9 +259,9 @@ TEST_F(BusE2E, MonitorRefreshesModuleCodesAndPausesForAnApplicationEvent) {
   ASSERT_EQ(srv->OpenConnect(), kSrvOk);
   ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 111u; }));
   S(4).Model().SetValue(0x2002, 222);
-  ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 222u; }));
+  // The amend value follows the read (after the exchange).
+  ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 222u && watched->GetAmendValue() == 222u; }));
   EXPECT_TRUE(watched->IsReadOk());
-  EXPECT_EQ(watched->GetAmendValue(), 222u);
   EXPECT_FALSE(idle->IsReadOk());
 
   // An analysis starts: the monitor falls silent (no heartbeat, no refresh)
