@@ -187,7 +187,11 @@ void DetachNodes(CDataSrvBase* srv, const std::vector<const CDeviceInfo*>& nodes
     }
     ++it;
   }
-  if (changed) srv->ReSetMoudle(modules);
+  if (!changed) return;
+  // The service proves every module again when it reconnects with the new
+  // list; an entry still marked online would keep it from reconnecting.
+  for (_ModuleInf& m : modules) m.bOnline = false;
+  srv->ReSetMoudle(modules);
 }
 
 }  // namespace servicebinding

@@ -535,4 +535,39 @@ TEST_F(LineService, DeletingDevicesAndModulesKeepsTheLineServingTheOthers) {
   EXPECT_EQ(Owner()->ServiceCount(), before);
 }
 
+// First, middle and last devices and modules of the small project deleted in
+// industry mode: the line service keeps serving what remains.
+TEST(LineServiceDeletions, FirstMiddleAndLastDevicesAndModules) {
+  struct Case {
+    const char* device;
+    int moduleId;  // -1: the device
+    std::vector<int> ids;
+    std::vector<int> busIds;
+  };
+  const Case cases[] = {
+      {"Drive1", -1, {0, 1, 2}, {11, 12, 13}}, {"Line", -1, {}, {}},          {"Drive2", -1, {0, 1, 2}, {11, 12, 13}},
+      {"Line", 0, {1, 2}, {12, 13}},           {"Line", 1, {0, 2}, {11, 13}}, {"Line", 2, {0, 1}, {11, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.moduleId));
+    IDeviceManage db;
+    dbfixture::Fill(db);
+    IIndustryProc* industry = db.CreateIIndustryIndo();
+    industry->SetIndustryRecord(LineRecord("Inv_ProductLine"));
+    industry->SetIndustryCommAddress(Link(COMM_TYPE_SERIAL));
+    ASSERT_EQ(industry->CreateIndustryDataSrv(), 1);
+    CDataSrvBase* srv = industry->GetIndustryDataSrv();
+    ASSERT_NE(srv, nullptr);
+    ASSERT_EQ(db.SetSelectDevice(c.device), 1);
+    ASSERT_EQ(db.CreateIDelDeviceInfo()->DeleteNode(c.device, c.moduleId), 1);
+    EXPECT_EQ(industry->GetIndustryDataSrv(), srv);
+    EXPECT_EQ(EntriesOf(srv).ids, c.ids);
+    EXPECT_EQ(EntriesOf(srv).busIds, c.busIds);
+    EXPECT_EQ(db.GetAllDeviceNum(), c.moduleId < 0 ? 2u : 3u);
+    EXPECT_EQ(db.CreateIGetDeviceInfo(Cascade)->GetDataSrv("Drive2"), srv) << "every device is served by the line";
+    EXPECT_EQ(industry->RebuildIndustryModules(), 1);
+    EXPECT_EQ(EntriesOf(srv).busIds, c.busIds) << "a rebuild lists the same modules";
+  }
+}
+
 }  // namespace
