@@ -61,6 +61,9 @@ TEST(ZelkDialog, CloseButtonClosesAtOnceAndTheLateCloseIsHarmless) {
   dlg.show();
   int finished = -1;
   QObject::connect(&dlg, &QDialog::finished, [&](int r) { finished = r; });
+  for (WORD id : {0x2001, 0x2002, 0x2003}) SendMessage(&dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+  EXPECT_TRUE(dlg.isVisible());  // the other close ids do nothing
+  EXPECT_EQ(finished, -1);
   QTest::mouseClick(dlg.close, Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(finished, IDCANCEL);
