@@ -15,7 +15,7 @@ using servotest::WaitFor;
 constexpr int kPort = 42;
 constexpr int kDevice = 6101;
 constexpr unsigned kShortMs = 300;
-constexpr int kAnalysisMs = 800;  // longer than one interaction-heartbeat period
+constexpr int kAnalysisMs = 1000;  // well over one interaction-heartbeat period
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
