@@ -132,9 +132,10 @@ int CDataSrvBase::GetModuleBusID(int module) const {
 }
 
 int CDataSrvBase::AddModule2Dev(_ModuleInf& module) {
-  // The monitor walks the list between its pauses: hold it still meanwhile.
+  // The monitor walks the list between its pauses: hold it still meanwhile
+  // (also when an earlier pause has not been reached yet).
   const bool monitorRan = !IsMonitorSuspended();
-  if (monitorRan) SusPendSrvThread();
+  SusPendSrvThread();
   m_ModuleList.push_back(module);
   if (monitorRan) ResumeSrvThread();
   return static_cast<int>(m_ModuleList.size());
@@ -148,7 +149,7 @@ void CDataSrvBase::ReSetMoudle(std::vector<_ModuleInf>& modules) {
     return;
   }
   const bool monitorRan = !IsMonitorSuspended();
-  if (monitorRan) SusPendSrvThread();
+  SusPendSrvThread();
   m_ModuleList = modules;
   if (monitorRan) ResumeSrvThread();
 }

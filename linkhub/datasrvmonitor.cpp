@@ -1,6 +1,7 @@
 // CDataSrvBase: the real-time monitor thread and its pause, the observers,
 // the oscilloscope start and stop, and the application messages.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "linkhub/datasrvbase.h"
@@ -18,6 +19,8 @@ constexpr int kStopDrainRounds = 100;
 constexpr std::size_t kSampleLineMaxBytes = 102400;
 
 CLog* Log() { return CLog::Instance(); }
+
+std::atomic<unsigned> g_pauseWaitMs{CDataSrvBase::kMonitorPauseWaitMs};
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
@@ -148,11 +151,14 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
 // ---- pause and resume ----------------------------------------------------------------
 
 int CDataSrvBase::SusPendSrvThread() {
-  if (!m_MonitorThread.IsRunning() || m_MonitorGate.PauseWanted()) return kSrvOk;
+  if (!m_MonitorThread.IsRunning()) return kSrvOk;
+  // Already paused. A pause asked for earlier that the thread has not yet
+  // reached (the wait below ran out) is waited for again.
+  if (m_MonitorGate.PauseWanted() && m_MonitorGate.WaitParked(0)) return kSrvOk;
   m_MonitorGate.RequestPause();
   if (m_MonitorThread.IsCurrent()) return kSrvOk;  // it parks at its next safe point
   Log()->Debug("SusPendSrvThread Lock\n");
-  if (m_MonitorGate.WaitParked(kMonitorPauseWaitMs)) {
+  if (m_MonitorGate.WaitParked(g_pauseWaitMs.load())) {
     Log()->Debug("设备:%d,挂起实时数据服务线程:成功\n", m_nDevID);
   } else {
     // Still inside a request: the pause stays asked for, and the thread parks
@@ -176,6 +182,8 @@ int CDataSrvBase::ResumeSrvThread() {
 }
 
 bool CDataSrvBase::MonitorMayPublish() const { return !(m_MonitorThread.IsCurrent() && m_MonitorGate.ShouldYield()); }
+
+void CDataSrvBase::SetPauseWaitMs(unsigned ms) { g_pauseWaitMs.store(ms); }
 
 bool CDataSrvBase::IsMonitorSuspended() const { return m_MonitorGate.PauseWanted(); }
 
@@ -205,8 +213,8 @@ int CDataSrvBase::SendAppMessage(APPMSG msg) {
 // ---- observers -----------------------------------------------------------------------
 
 int CDataSrvBase::AttachObServer(IObServer* observer) {
-  if (!observer) return static_cast<int>(m_ObServers.size());
   std::lock_guard<std::mutex> lock(m_ObserverMutex);
+  if (!observer) return static_cast<int>(m_ObServers.size());
   m_ObServers.push_back(observer);
   Log()->Debug("设备:%d,AttachObServer:%lld;type=%d\n", m_nDevID,
                static_cast<long long>(reinterpret_cast<std::intptr_t>(observer)), observer->GetObServerType());

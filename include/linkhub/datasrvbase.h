@@ -184,6 +184,8 @@ class CDataSrvBase {
   int SusPendSrvThread();
   int ResumeSrvThread();
   bool IsMonitorSuspended() const;
+  // Overrides kMonitorPauseWaitMs for this process (tests).
+  static void SetPauseWaitMs(unsigned ms);
   // CPU time the monitor thread has used, in seconds.
   double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
   // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <thread>
 
 #include "journal/userdebuglog.h"
 #include "linkhub/datasrvunibus.h"
@@ -304,6 +305,28 @@ TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDe
   s->ResumeSrvThread();
   EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > paused; }, 3000));
   EXPECT_TRUE(s->GetConnectState());
+}
+
+TEST_F(DataSrvBaseTest, AModuleIsAddedOnlyOnceAPauseThatRanOutIsReached) {
+  auto s = Service();
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  s->Hold(true);  // the monitor's next heartbeat is a long exchange
+  const int beats = s->Snapshot().heartbeats;
+  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
+  CDataSrvBase::SetPauseWaitMs(50);
+  EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);  // runs out: the thread is still inside the exchange
+  CDataSrvBase::SetPauseWaitMs(CDataSrvBase::kMonitorPauseWaitMs);
+  const int done = s->Snapshot().heartbeatsDone;
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    s->Hold(false);
+  });
+  _ModuleInf m;
+  m.nModuleID = 1;
+  EXPECT_EQ(s->AddModule2Dev(m), 1);  // not before the thread has left the list alone
+  EXPECT_GT(s->Snapshot().heartbeatsDone, done);
+  release.join();
+  EXPECT_TRUE(s->IsMonitorSuspended());
 }
 
 TEST_F(DataSrvBaseTest, OfflineAndBackOnlineAreRecordedOnce) {

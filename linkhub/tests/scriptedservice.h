@@ -31,6 +31,14 @@ class CScriptedService : public CDataSrvBase {
   // ---- script -------------------------------------------------------------------
   std::atomic<bool> alive{true};           // heartbeat answer
   std::atomic<bool> beatTakesLink{false};  // the heartbeat is an exchange under the link lock
+  // While set, a heartbeat does not return (a long exchange); Hold(false) lets it go.
+  void Hold(bool on) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hold_ = on;
+    }
+    changed_.notify_all();
+  }
   std::atomic<bool> moduleAlive{true};     // module heartbeat answer
   std::atomic<bool> ready{true};           // IsReady
   std::atomic<int> runResult{kSrvOk};      // contiguous reads
@@ -45,6 +53,7 @@ class CScriptedService : public CDataSrvBase {
     std::vector<std::vector<unsigned>> runs;      // addresses of each contiguous read
     std::vector<unsigned> writes;
     int heartbeats = 0;
+    int heartbeatsDone = 0;  // returned
     int moduleHeartbeats = 0;
     int starts = 0;
   };
@@ -66,6 +75,14 @@ class CScriptedService : public CDataSrvBase {
   // ---- protocol -----------------------------------------------------------------
   bool HeartBeat() override {
     Note([](Calls& c) { ++c.heartbeats; });
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !hold_; });
+    }
+    struct Done {
+      CScriptedService* s;
+      ~Done() { s->Note([](Calls& c) { ++c.heartbeatsDone; }); }
+    } done{this};
     if (beatTakesLink.load() && LockedExchange("HeartBeat Lock\n", "HeartBeat unLock\n", [] { return kSrvOk; }) != kSrvOk)
       return false;
     return alive.load();
@@ -131,4 +148,5 @@ class CScriptedService : public CDataSrvBase {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   Calls calls_;
+  bool hold_ = false;
 };
