@@ -62,6 +62,14 @@ int CProjectFile::SaveProjFile() {
   if (newProject) {
     if (!SaveNewProject()) return 0;
   } else {
+    // Only a project that loaded whole is written back: after a failed load
+    // the database holds part of the file (and the change log another
+    // project's devices), and writing that would drop the rest.
+    if (d_.projectState != 1) {
+      CLog::Instance()->Error("no project is open (the last load failed); %s is not saved",
+                              qUtf8Printable(d_.projectFile));
+      return 0;
+    }
     if (!w->OpenProjFile(d_.projectFile)) {
       CLog::Instance()->Error("project %s is not saved: its file cannot be read, so it is left as it is",
                               qUtf8Printable(d_.projectFile));
@@ -92,9 +100,10 @@ int CProjectFile::RewriteDevices() {
   for (const tagDeviceAmendContent& rec : d_.changes.Devices()) {
     if (!written.insert(rec.nDeviceId).second) continue;  // a device with several records is written once
     QString name;
-    const bool present = d_.devices->GetSelectDeviceNameById(name, static_cast<unsigned>(rec.nDeviceId), -1);
+    // A device deleted since the load left the file with its deletion; the
+    // save never removes an entry it does not write again.
+    if (!d_.devices->GetSelectDeviceNameById(name, static_cast<unsigned>(rec.nDeviceId), -1)) continue;
     w->RemoveDevice(rec.nDeviceId);
-    if (!present) continue;  // deleted since the load: its entry went with it
     if (!WriteDeviceEntry(true, name)) return 0;
   }
   return 1;

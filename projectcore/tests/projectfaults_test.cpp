@@ -68,6 +68,18 @@ TEST_F(ProjectFaults, ASaveWhoseReopenFailsLeavesTheFile) {
   EXPECT_FALSE(QFileInfo::exists(File()));
 }
 
+TEST_F(ProjectFaults, AFailedLoadLeavesNothingToSave) {
+  ASSERT_EQ(logic.LoadProjFile(File()), 1) << log.Errors().join('\n').toStdString();
+  ASSERT_EQ(logic.DeviceRename("QS7_1", "Axis1"), 1);
+  const QByteArray good = ReadBytes(File());
+  // The same file again, with a device folder gone: the load stops half-way.
+  logic.CleaeIProjForLoad();
+  ASSERT_TRUE(QDir(folder.Path("projects/ServoBench/TQ170-4T_2")).removeRecursively());
+  ASSERT_EQ(logic.LoadProjFile(File()), 0);
+  EXPECT_EQ(logic.SaveProjFile(), 0);
+  EXPECT_EQ(ReadBytes(File()), good);  // both devices are still in the file
+}
+
 TEST_F(ProjectFaults, NamesFromTheFileNeverLeaveTheirFolder) {
   const QByteArray good = ReadBytes(File());
   struct Case {
