@@ -125,8 +125,13 @@ class Rig {
   bool ok_ = true;
 };
 
-// Busiest monitor thread's share of one core (percent) per log level.
-std::map<int, double> g_busiest;
+// Per log level: the busiest monitor thread's share of one core and the four
+// threads' shares together (percent).
+struct Shares {
+  double busiest = 0.0;
+  double together = 0.0;
+};
+std::map<int, Shares> g_shares;
 
 // range(0): seconds of wall time measured; range(1): the log level.
 void MonitorCpu(benchmark::State& state) {
@@ -141,7 +146,7 @@ void MonitorCpu(benchmark::State& state) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kWarmUpCycles * CDataSrvBase::kMonitorCycleMs));
-  std::vector<double> busiest;
+  Shares shares;
   for (auto _ : state) {
     std::vector<double> cpu0;
     for (Device& d : rig.Devices()) cpu0.push_back(d.service->MonitorCpuSeconds());
@@ -157,12 +162,13 @@ void MonitorCpu(benchmark::State& state) {
       sum += share;
     }
     state.counters["max_pct"] = top;
-    state.counters["mean_pct"] = sum / kDevices;
+    state.counters["sum_pct"] = sum;
     state.counters["requests_per_s"] = static_cast<double>(rig.Requests() - requests0) / wall;
-    busiest.push_back(top);
+    shares.busiest = std::max(shares.busiest, top);
+    shares.together = std::max(shares.together, sum);
   }
   log->SetLevel(shipped);
-  if (!busiest.empty()) g_busiest[static_cast<int>(state.range(1))] = *std::max_element(busiest.begin(), busiest.end());
+  g_shares[static_cast<int>(state.range(1))] = shares;
 }
 
 const char* LevelName(int level) {
@@ -188,10 +194,11 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Unit(benchmark::kSecond);
   benchmark::RunSpecifiedBenchmarks();
-  for (const auto& [level, percent] : g_busiest) {
-    std::printf("monitor thread CPU, 4 devices x 10 codes on one link, log %s: %.3f %% of one core "
-                "(target < %.0f %%): %s\n",
-                LevelName(level), percent, kTargetPercent, percent < kTargetPercent ? "met" : "NOT met");
+  for (const auto& [level, shares] : g_shares) {
+    std::printf("monitor thread CPU, 4 devices x 10 codes on one link, log %s: busiest thread %.3f %% of one core "
+                "(target < %.0f %%): %s; the four together %.3f %%\n",
+                LevelName(level), shares.busiest, kTargetPercent, shares.busiest < kTargetPercent ? "met" : "NOT met",
+                shares.together);
   }
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();
