@@ -221,7 +221,7 @@ int CProjectFile::SaveNewProject() {
 // ---- save as ------------------------------------------------------------------------------------
 
 int CProjectFile::SavePrjInfoAsPath(const QString& folder) {
-  if (d_.projectFolder.isEmpty() || folder.isEmpty()) return 0;
+  if (d_.projectState != 1 || d_.projectFolder.isEmpty() || folder.isEmpty()) return 0;
   if (CheckPrjAmend() && !SaveProjFile()) return 0;
   const QString target = WithoutTrailingSeparator(win::ResolvePath(folder));
   const QString source = WithoutTrailingSeparator(win::ResolvePath(d_.projectFolder));

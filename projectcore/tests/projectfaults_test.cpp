@@ -78,6 +78,8 @@ TEST_F(ProjectFaults, AFailedLoadLeavesNothingToSave) {
   ASSERT_EQ(logic.LoadProjFile(File()), 0);
   EXPECT_EQ(logic.SaveProjFile(), 0);
   EXPECT_EQ(ReadBytes(File()), good);  // both devices are still in the file
+  EXPECT_EQ(logic.SavePrjInfoAsPath(folder.Path("projects/Copy")), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder.Path("projects/Copy")));
 }
 
 TEST_F(ProjectFaults, NamesFromTheFileNeverLeaveTheirFolder) {
