@@ -8,7 +8,8 @@
 // Every write of the project file goes through the project writer, which
 // replaces the file atomically. A save never writes a document it could not
 // read first: when the project file cannot be read for amendment the save
-// fails and the file stays as it is.
+// fails and the file stays as it is. After a failed load (project state 0)
+// neither the save nor save-as writes anything.
 #pragma once
 
 #include <QString>
