@@ -1,9 +1,13 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
 //   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] [--servo]
+//            [--tq170]
 //
 // With --servo the drive answers as a servo drive: its own error frame, the
 // access word, the word order, the oscilloscope and the analyses.
+// With --tq170 it answers as a TQ170 inverter (station 0xAC): its parameter
+// frames, the oscilloscope's commands and its 68-byte stream; the model is
+// then the TQ170 sample inverter's definitions unless --model says otherwise.
 // With --bus the line carries a module bus instead of one drive: a BM-IO16
 // module at each station given, and the operator panel at 0xF7.
 //
@@ -40,6 +44,7 @@
 #include "win/profile.h"
 #include "drivesim/simbus.h"
 #include "drivesim/servodrive.h"
+#include "drivesim/tq170drive.h"
 
 namespace {
 
@@ -114,15 +119,17 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
-    "[--servo]";
+    "[--servo] [--tq170]";
 
 QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
 
-// Loads the model named on the command line, or the servo sample drive's.
-bool LoadModel(CDriveSim& sim, const QString& model) {
+// Loads the model named on the command line, or the sample drive's (the
+// servo's, or the TQ170 inverter's).
+bool LoadModel(CDriveSim& sim, const QString& model, bool tq170) {
   if (model == "builtin") return true;  // the drive starts with it
-  const QString file = model.isEmpty() ? win::ProgramFolder() + drivesim::kServoDefinition : model;
-  drivesim::CDefinitionModelLoader loader(file, drivesim::kServoFamily);
+  const char* definition = tq170 ? drivesim::kTq170Definition : drivesim::kServoDefinition;
+  const QString file = model.isEmpty() ? win::ProgramFolder() + definition : model;
+  drivesim::CDefinitionModelLoader loader(file, tq170 ? drivesim::kTq170Family : drivesim::kServoFamily);
   QString error;
   if (!sim.LoadModel(loader, &error)) {
     std::fprintf(stderr, "drivesim: %s\n", error.toLocal8Bit().constData());
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
   int com = 0;
   std::unique_ptr<drivesim::CSimBus> bus;  // destroyed before the line
   std::unique_ptr<drivesim::CServoDrive> servo;
+  std::unique_ptr<drivesim::CTq170Drive> tq170;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     qint64 n = 0;
@@ -166,12 +174,14 @@ int main(int argc, char** argv) {
       bus->AttachTo(sim);
     } else if (arg == "--servo" && !servo) {
       servo = std::make_unique<drivesim::CServoDrive>(sim);
+    } else if (arg == "--tq170" && !tq170) {
+      tq170 = std::make_unique<drivesim::CTq170Drive>(sim);
     } else {
       std::fprintf(stderr, "%s\n%s\n", kUsage, kHelp);
       return 2;
     }
   }
-  if (!bus && !LoadModel(sim, model)) return 1;  // a bus brings its own modules
+  if (!bus && !LoadModel(sim, model, tq170 != nullptr)) return 1;  // a bus brings its own modules
 
   // Signals arrive through a descriptor, beside standard input.
   sigset_t stopSignals;

@@ -1,0 +1,96 @@
+// CTq170Drive: the simulated drive answers as a TQ170 inverter: its
+// parameter frames (station 0xAC, read 0x41 and write 0x42, address and value
+// low byte first, error frames 0xC1 and 0xC2), the oscilloscope's command
+// frames (0x31 channel enables, 0x32 baud and sample-rate codes, 0x33 start,
+// 0x34 stop, each echoed) and, while the oscilloscope runs, the stream of
+// 68-byte data frames:
+//   0xA5, 0xCD, frame number (wrapping at 256), 32 little-endian words, 0x00.
+//
+//   drivesim::CDriveSim line;
+//   drivesim::CTq170Drive tq(line);    // before line.Start(); destroyed before the line
+//   line.LoadModel(TQ170 definitions); line.Start();
+//
+// Parameters come from the line's register model; register 0xA001 (the
+// workbench's heartbeat when it has no heartbeat code) is the drive's own.
+// Word w of the frame numbered n is Tq170FrameWord(n, w), so tests know
+// every value the drive sends. Stream faults: a gap in the frame numbers
+// (SkipFrames), a first frame number near the wrap (SetFirstFrameNumber),
+// bytes that carry no frame (SendNoise), silence (PauseStream).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "win/types.h"
+
+namespace drivesim {
+
+class CDriveSim;
+
+// The TQ170 sample inverter's definitions, relative to the program folder.
+inline constexpr const char* kTq170Definition = "device/TQ170/TQ170-4T/FuncCodeInf 1.0/FunCodeInf.xml";
+inline constexpr const char* kTq170Family = "TQ170";
+
+constexpr BYTE kTq170DriveStation = 0xAC;
+constexpr WORD kTq170DriveHeartbeatRegister = 0xA001;
+constexpr int kTq170DriveFrameBytes = 68;
+// Frame period of the stream at the full rate of a 115200-baud line (68
+// bytes of 10 bits each), in microseconds.
+constexpr int kTq170FullRateFramePeriodUs = kTq170DriveFrameBytes * 10 * 1000000 / 115200;
+
+// Codes of the drive's error frames (byte 4), from its register model.
+enum : BYTE {
+  kTq170ErrorAddress = 2,   // no such register
+  kTq170ErrorValue = 3,     // value out of range
+  kTq170ErrorReadOnly = 4,  // read only
+};
+
+// Word `word` (0 to 31) of the data frame numbered `frame` (0 to 255).
+WORD Tq170FrameWord(int frame, int word);
+
+class CTq170Drive {
+ public:
+  // Installs the inverter's handlers on the line; the stream goes out on the
+  // line. Before line.Start().
+  explicit CTq170Drive(CDriveSim& line);
+  ~CTq170Drive();  // ends the stream; the handlers stay usable
+  CTq170Drive(const CTq170Drive&) = delete;
+  CTq170Drive& operator=(const CTq170Drive&) = delete;
+
+  // ---- settings ----------------------------------------------------------------------
+  void SetFramePeriodUs(int us);
+  // The next start numbers its frames from `number` (0 by default).
+  void SetFirstFrameNumber(int number);
+  // When the frame numbered `at` is due, `count` numbers are left out (the
+  // frame after the gap goes at once).
+  void SkipFrames(int at, int count);
+  // While on, each frame period brings 68 bytes that hold no frame.
+  void SendNoise(bool on);
+  void PauseStream(bool paused);
+  // The next `count` parameter requests get the error frame with `code`.
+  void ErrorNext(int count, BYTE code);
+  // The value of one of the drive's own registers (0xA001).
+  void SetRegister(WORD address, WORD value);
+
+  // ---- what the drive saw --------------------------------------------------------------
+  // The data bytes of every command of `function` (0x31 to 0x34), oldest first.
+  std::vector<std::array<BYTE, 4>> Commands(BYTE function) const;
+  int Reads(WORD address) const;            // read requests of a register
+  std::vector<int> Writes(WORD address) const;  // accepted writes, oldest first
+  int ParameterRequests() const;            // every 0x41 and 0x42 request
+  int FramesSent() const;
+  bool Streaming() const;
+
+  struct Core;
+
+ private:
+  void StreamThread();
+
+  CDriveSim& line_;
+  std::shared_ptr<Core> core_;
+  std::thread stream_;
+};
+
+}  // namespace drivesim
