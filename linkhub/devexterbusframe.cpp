@@ -2,10 +2,7 @@
 
 #include "linkhub/datasrvbase.h"
 #include "linkhub/datasrvservonew.h"
-#if __has_include("linkhub/datasrvtq170osc.h")
 #include "linkhub/datasrvtq170osc.h"
-#define ZELK_HAS_TQ170 1
-#endif
 #include "linkhub/datasrvunibus.h"
 #include "linkhub/datasrvunibusforcan.h"
 #include "linkhub/datasrvunibusforsingle.h"
@@ -49,12 +46,10 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
     case PRTC_SERVO:
       srv = new CDataSrvServoNew(deviceId, address, station, heartbeat);
       break;
-#ifdef ZELK_HAS_TQ170
     case PRTC_TQ170:
     case PRTC_TQ170_B:
       srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat);
       break;
-#endif
     case PRTC_UNIBUS_SINGLE:
       srv = new CDataSrvUnibusForSingle(deviceId, address, station, heartbeat, flag);
       break;

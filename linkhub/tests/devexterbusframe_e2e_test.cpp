@@ -5,10 +5,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/simbus.h"
 #include "linkhub/datasrvservonew.h"
-#if __has_include("linkhub/datasrvtq170osc.h")  // TEMP until the TQ170 service lands
 #include "linkhub/datasrvtq170osc.h"
-#define ZELK_HAS_TQ170 1
-#endif
 #include "linkhub/datasrvunibusforcan.h"
 #include "linkhub/datasrvunibusforsingle.h"
 #include "linkhub/datasrvunibusfortq470.h"
@@ -49,10 +46,8 @@ TEST_F(Owner, CreatesTheServiceOfEachProtocolAndKeepsItByDeviceId) {
     bool (*is)(CDataSrvBase*);
   } singles[] = {
       {PRTC_SERVO, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvServoNew*>(s) != nullptr; }},
-#ifdef ZELK_HAS_TQ170
       {PRTC_TQ170, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
       {PRTC_TQ170_B, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvTQ170Osc*>(s) != nullptr; }},
-#endif
       {PRTC_UNIBUS_SINGLE, [](CDataSrvBase* s) { return dynamic_cast<CDataSrvUnibusForSingle*>(s) != nullptr; }},
   };
   int id = 100;
