@@ -21,9 +21,13 @@ constexpr int kGroupDigits = 2;
 
 std::atomic<CFunCode::NoticeHandler> g_noticeHandler{nullptr};
 
-void Notice(const QString& text) {
-  if (const CFunCode::NoticeHandler h = g_noticeHandler.load()) h(text);
-  else CLog::Instance()->Error(text);
+// The text of the message box shown for a code whose axis-view number would be negative.
+constexpr char kShaftNotice[] = "Shaft FunCode Change Error!";
+
+// A code's axis-view number cannot be formed: the handler shows the text; without one it goes to the log with the code.
+void ShaftNotice(const QString& number) {
+  if (const CFunCode::NoticeHandler h = g_noticeHandler.load()) h(QString::fromLatin1(kShaftNotice));
+  else CLog::Instance()->Error(QString("%1 (%2)").arg(QString::fromLatin1(kShaftNotice), number));
 }
 
 // Reads up to `count` characters of `t` from `from` as hexadecimal (stops at the first other character).
@@ -153,7 +157,7 @@ int CFunCode::GetFunCodeNum() const {
 QString CFunCode::GetShaftViewFunCodeNum() const {
   if (axisOffset == 0) return number;
   if (number.size() < kAxisTailLength) {
-    Notice(QString("Shaft FunCode Change Error! (%1)").arg(number));
+    ShaftNotice(number);
     return number;
   }
   const QString prefix = number.left(number.size() - kAxisTailLength);
@@ -161,7 +165,7 @@ QString CFunCode::GetShaftViewFunCodeNum() const {
   const long long g = static_cast<long long>(HexPart(tail, 0, kGroupDigits)) * 256 +
                       numtext::LeadingInt(tail.mid(kAxisTailLength - kGroupDigits)) - axisOffset;
   if (g < 0) {
-    Notice(QString("Shaft FunCode Change Error! (%1)").arg(number));
+    ShaftNotice(number);
     return number;
   }
   const long long index = g % 256;

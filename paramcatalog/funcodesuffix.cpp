@@ -76,11 +76,12 @@ void CFunCodeManage::LinkSpecial() {
   for (tagTermsStatusFCode& t : termsFunStatus_) t.code = lastOf(t.number);
   for (tagChannelPar& ch : osc_.channels)
     if (!ch.number.isEmpty()) ch.code = lastOf(ch.number);
-  // 4. Codes of the monitor control entries the definition names.
-  if (monitor_.statusWord.present)
-    monitor_.statusWord.code = Keep(Bare(monitor_.statusWord.number, monitor_.statusWord.regAddr));
+  // 4. A bare code for each of the four monitor control entries, at the
+  // entry's address. An entry the definition leaves out still gets one (its
+  // `present` flag tells); its digit field is empty, so it reads as no state.
+  monitor_.statusWord.code = Keep(Bare(monitor_.statusWord.number, monitor_.statusWord.regAddr));
   for (tagStatusEntry* e : {static_cast<tagStatusEntry*>(&monitor_.runStatus), &monitor_.fault, &monitor_.faultSub})
-    if (e->present) e->code = Keep(Bare(e->number, e->regAddr));
+    e->code = Keep(Bare(e->number, e->regAddr));
   // 5. Version entries get copies of their codes, current value 0.
   for (tagDeviceVersion& v : versions_) {
     if (v.number.isEmpty()) continue;

@@ -144,7 +144,7 @@ struct tagStatusEntry {
   QString number;
   unsigned regAddr = 0;
   int kind = 0;          // 1 hexadecimal digits, 2 binary digits, other: decimal digits
-  int digitOffset = 0;   // negative: the entry holds no field
+  int digitOffset = -1;  // negative: the entry holds no field (so it is for an entry the definition leaves out)
   int digitCount = 0;    // 0: every digit from the offset up
   int lastValue = 0;     // raw value as last parsed
   bool present = false;  // the definition names this entry

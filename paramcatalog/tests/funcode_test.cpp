@@ -169,7 +169,7 @@ TEST(FunCodeNames, AxisViewNumbers) {
     c.axisOffset = t.offset;
     EXPECT_EQ(c.GetShaftViewFunCodeNum(), t.viewNumber) << t.number;
     EXPECT_EQ(c.GetShaftViewGroupNum(), t.viewGroup) << t.number;
-    EXPECT_EQ(notice.startsWith("Shaft FunCode Change Error!"), t.error) << t.number;
+    EXPECT_EQ(notice, t.error ? "Shaft FunCode Change Error!" : "") << t.number;
   }
   CFunCode::SetNoticeHandler(nullptr);
 }

@@ -30,7 +30,15 @@ void ForEachOption(const std::vector<tagParamOption>& options, const std::functi
   }
 }
 
+// Log lines that tell of something in a definition that was passed over.
+bool IsWarning(const QString& line) {
+  return line.contains(" [E] ") || line.contains("not used") || line.contains("ignored") || line.contains("left out") ||
+         line.contains(" cut ");
+}
+
 TEST(SampleDefinitions, LoadCleanlyInBothLanguages) {
+  const CLog::Level level = CLog::Instance()->GetLevel();
+  CLog::Instance()->SetLevel(CLog::LevelDebug);  // the passed-over texts are debug lines
   for (const Sample& s : kSamples) {
     for (int language : {testsupport::kEnglish, testsupport::kChinese}) {
       LogCapture log;
@@ -38,7 +46,11 @@ TEST(SampleDefinitions, LoadCleanlyInBothLanguages) {
       CFunCodeInterface set;
       ASSERT_EQ(set.InitFunCode(s.path, s.family, "", 1, language, FCLimitAll), 1) << s.path;
       EXPECT_EQ(set.GetFunCodeCount(), s.codes) << s.path;
-      EXPECT_TRUE(log.Errors().isEmpty()) << s.path << "\n" << log.Errors().join("\n").toStdString();
+      QStringList warnings;
+      for (const QString& line : log.Lines())
+        if (IsWarning(line)) warnings << line;
+      EXPECT_TRUE(warnings.isEmpty()) << s.path << "\n" << warnings.join("\n").toStdString();
+      EXPECT_FALSE(log.Lines("is not present").join("\n").contains("FunCodeInf_LanEng.xml"));
       for (const CFunCode* c : *set.GetFunCodeVectorPtr()) {
         EXPECT_FALSE(c->name.isEmpty()) << c->number.toStdString();
         EXPECT_FALSE(c->groupName.isEmpty()) << c->number.toStdString();
@@ -76,6 +88,7 @@ TEST(SampleDefinitions, LoadCleanlyInBothLanguages) {
       for (const tagMonitorCommand& cmd : m.commands) EXPECT_FALSE(cmd.name.isEmpty()) << s.path;
     }
   }
+  CLog::Instance()->SetLevel(level);
 }
 
 TEST(SampleDefinitions, ServoDrive) {

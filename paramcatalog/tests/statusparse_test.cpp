@@ -179,10 +179,31 @@ TEST(StatusParse, RunStateTexts) {
   EXPECT_EQ(out, QString::fromUtf8("无"));
 }
 
-TEST(StatusParse, WithoutStatusCodesTextsStayAsTheyWere) {
+TEST(StatusParse, EntriesTheDefinitionLeavesOutReadAsNoState) {
   DefinitionFixture def(kStatusGroups);
   CFunCodeInterface set;
-  ASSERT_EQ(def.Load(set), 1);
+  ASSERT_EQ(def.Load(set), 1);  // no special file at all
+  tagMonitorControl& m = *set.GetMonitorParPtr();
+  for (const tagStatusEntry* e : {static_cast<tagStatusEntry*>(&m.runStatus), &m.fault, &m.faultSub}) {
+    ASSERT_NE(e->code, nullptr);  // every entry has its code once a set is loaded
+    EXPECT_FALSE(e->present);
+  }
+  ASSERT_NE(m.statusWord.code, nullptr);
+  m.fault.code->SetCurValue(0x12);  // whatever the register holds: the entry has no field
+  m.runStatus.code->SetCurValue(1);
+  QString out;
+  EXPECT_EQ(set.GetErrorStatus(out), 0);
+  EXPECT_EQ(out, "No Error");
+  EXPECT_EQ(set.GetDevRunStatus(out), 0);
+  EXPECT_EQ(out, "-");
+}
+
+TEST(StatusParse, WithoutALoadedSetTextsStayAsTheyWere) {
+  DefinitionFixture def(kStatusGroups);
+  QFile::remove(def.Folder() + "FunCodeInf_LanEng.xml");
+  CFunCodeInterface set;
+  ASSERT_EQ(def.Load(set), 0);  // the load stops before the special file
+  EXPECT_EQ(set.GetMonitorParPtr()->fault.code, nullptr);
   QString out = "kept";
   EXPECT_EQ(set.GetErrorStatus(out), 0);
   EXPECT_EQ(set.GetDevRunStatus(out), 0);

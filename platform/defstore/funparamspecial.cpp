@@ -38,6 +38,7 @@ void ReadStatusEntry(CXmlReader& rd, pugi::xml_node n, tagStatusEntry& e) {
   rd.Text(n, "number", e.number);
   rd.RequiredUnsigned(n, "address", e.regAddr);
   rd.Int(n, "kind", e.kind);
+  e.digitOffset = 0;  // a named entry's field starts at the lowest digit unless it says otherwise
   rd.Int(n, "offset", e.digitOffset);
   rd.Int(n, "count", e.digitCount);
 }

@@ -28,12 +28,14 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  QStringList Errors() const {
+  QStringList Errors() const { return Lines(" [E] "); }
+  // Every line written meanwhile that contains `part` (every line for an empty one).
+  QStringList Lines(const QString& part = QString()) const {
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList out;
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-      if (line.contains(" [E] ")) out.push_back(line);
+      if (!line.isEmpty() && line.contains(part)) out.push_back(line);
     return out;
   }
 
