@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "fft/plotmath.h"
 #include "graphpens.h"
@@ -72,31 +73,42 @@ void CCurvePainter::PaintCurve(QPainter& p, QImage& layer, CCurve& c, const Fram
       mode == 0 ? plot::Join::Straight : (mode == 1 ? plot::Join::HorizontalFirst : plot::Join::VerticalFirst);
   const unsigned char* invalid = c.InvalidFlags();
 
-  if (everySample_) {
-    std::vector<plot::ColumnRun> single;
-    single.reserve(static_cast<std::size_t>(f.last - f.first + 1));
-    for (int i = f.first; i <= f.last; ++i) single.push_back({f.X(i), i, i});
-    plot::EnvelopePolyline(v, single, row, join, invalid, vertices_);
-  } else {
-    plot::EnvelopePolyline(v, runs_, row, join, invalid, vertices_);
-  }
-
   c.ClearPoints(f.first, f.last);
   std::vector<CURVE_POINT>& drawn = c.DrawnPointsBuffer();
-  drawn.clear();
-  drawn.reserve(vertices_.size());
-  for (const plot::Vertex& vx : vertices_) drawn.push_back({vx.x, vx.y, vx.index, vx.highlight ? 0 : 1});
-
   const COLORREF colour = c.GetColor(true);
   const QPen normal = CurvePen(colour, c.GetLineWidth(true));
   p.setPen(normal);
   p.setBrush(Qt::NoBrush);
-  const bool direct = !everySample_ && mode == 0 && !invalid && c.GetLineWidth(true) <= 1 &&
+  const bool onePixelLine = mode == 0 && !invalid && c.GetLineWidth(true) <= 1;
+  const bool direct = !everySample_ && onePixelLine && std::isfinite(vpp) && vpp != 0.0f &&
                       (layer.format() == QImage::Format_RGB32 || layer.format() == QImage::Format_ARGB32_Premultiplied);
-  if (direct)
-    FillColumns(p, layer, ToQColor(colour).rgb());
-  else
+  if (direct) {
+    columns_.Draw(p, layer, v, runs_, RowMapping{range.max, vpp, f.g.tm}, ToQColor(colour).rgb(), drawn);
+  } else if (everySample_ && onePixelLine) {
+    // The reference: one polyline through every sample that is a number.
+    polyline_.clear();
+    drawn.clear();
+    for (int i = f.first; i <= f.last; ++i) {
+      if (v[i] != v[i]) continue;
+      const QPoint pt(f.X(i), row(v[i]));
+      polyline_.append(pt);
+      drawn.push_back({pt.x(), pt.y(), i, 1});
+    }
+    p.drawPolyline(polyline_);
+  } else {
+    if (everySample_) {
+      std::vector<plot::ColumnRun> single;
+      single.reserve(static_cast<std::size_t>(f.last - f.first + 1));
+      for (int i = f.first; i <= f.last; ++i) single.push_back({f.X(i), i, i});
+      plot::EnvelopePolyline(v, single, row, join, invalid, vertices_);
+    } else {
+      plot::EnvelopePolyline(v, runs_, row, join, invalid, vertices_);
+    }
+    drawn.clear();
+    drawn.reserve(vertices_.size());
+    for (const plot::Vertex& vx : vertices_) drawn.push_back({vx.x, vx.y, vx.index, vx.highlight ? 0 : 1});
     DrawLines(p, c);
+  }
 
   if (s.showPoint) {
     const int radius = c.GetLineWidth(true) + 1;
@@ -160,55 +172,6 @@ void CCurvePainter::DrawLines(QPainter& p, const CCurve& c) {
     p.drawPolyline(polyline_);
   else if (polyline_.size() == 1 && vertices_.size() == 1)
     p.drawPoint(polyline_.front());
-}
-
-// The vertices (grouped by column, left to right) straight into the pixels;
-// see the header for the rows of a column. A step to a column further away
-// is drawn by the painter.
-void CCurvePainter::FillColumns(QPainter& p, QImage& layer, QRgb colour) {
-  const int width = layer.width(), height = layer.height();
-  const qsizetype stride = layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  QRgb* bits = reinterpret_cast<QRgb*>(layer.bits());
-  auto fill = [&](int x, int top, int bottom) {
-    if (x < 0 || x >= width) return;
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height - 1);
-    QRgb* px = bits + static_cast<qsizetype>(top) * stride + x;
-    for (int y = top; y <= bottom; ++y, px += stride) *px = colour;
-  };
-  const std::size_t n = vertices_.size();
-  std::size_t k = 0;
-  while (k < n) {
-    const int x = vertices_[k].x;
-    int top = vertices_[k].y, bottom = top;
-    std::size_t end = k + 1;
-    for (; end < n && vertices_[end].x == x; ++end) {
-      top = std::min(top, vertices_[end].y);
-      bottom = std::max(bottom, vertices_[end].y);
-    }
-    const plot::Vertex& lastInColumn = vertices_[end - 1];
-    if (end < n && vertices_[end].x == x + 1) {
-      const int next = vertices_[end].y;
-      fill(x, top, bottom);
-      // A steep step down covers the rows from the last sample to above the
-      // next one; a steep step up those below the next one (whose own row
-      // falls in its column) to above the last sample; a level or diagonal
-      // step only the last sample's own pixel.
-      if (next > lastInColumn.y + 1) {
-        // Continuing level from there, the painter fills the corner too.
-        const bool level = end + 1 < n && vertices_[end + 1].y == next && vertices_[end + 1].x > x + 1;
-        fill(x, lastInColumn.y, level ? next : next - 1);
-      }
-      else if (next < lastInColumn.y - 1)
-        fill(x, next + 1, lastInColumn.y - 1);
-      k = end;
-      continue;
-    } else if (end < n) {
-      p.drawLine(QPoint(lastInColumn.x, lastInColumn.y), QPoint(vertices_[end].x, vertices_[end].y));
-    }
-    fill(x, top, bottom);
-    k = end;
-  }
 }
 
 // The curve's name at the plot's left edge, on the curve.

@@ -1,22 +1,13 @@
 // CCurvePainter: draws the curves of the waveform graph into the plot layer.
 //
-// Each curve is drawn as its envelope per pixel column (fft/columnenvelope.h):
-// the picture is the one of a polyline through every visible sample, while
-// the cost is one pass over the samples and a few vertices per column, so a
-// whole recording of 600000 samples per curve draws as fast as a short span.
-// Samples marked invalid keep their own dotted highlight pen.
+// A curve with a solid one-pixel pen is drawn by CColumnLinePainter: the
+// picture is exactly that of one QPainter::drawPolyline through every visible
+// sample, at the cost of one pass over the samples and a few pixel writes per
+// column, so a whole recording of 600000 samples per curve draws about as
+// fast as a short span. Wider pens, step modes and samples marked invalid
+// (with their own dotted highlight pen) go through QPainter with the
+// envelope's vertices per pixel column (fft/columnenvelope.h).
 //
-// Where neighbouring columns both hold samples (a dense span) and the pen is
-// one solid pixel, the columns are written straight into the layer's pixels,
-// with the rows the painter's polyline covers: in column x every row between
-// the column's highest and lowest sample, and the step to the first sample of
-// column x + 1: going down, the rows from the last sample to above the next
-// one (and that one too when the curve goes on level from there: the corner
-// of a stair); going up, the rows below the next one to above the last
-// sample (a line leaves out its bottom-most row and runs from its top end); a
-// level or diagonal step adds nothing. Sparse stretches, wider pens, step modes and
-// invalid samples go through QPainter.
-
 // Besides the lines: the curve names beside the curves (marks), the ticks of
 // bit signals, sample markers (at most about 1000 per curve, at sample
 // indices that are multiples of a step, so they do not jump while panning)
@@ -27,6 +18,7 @@
 #include <QRgb>
 #include <vector>
 
+#include "columnlinepainter.h"
 #include "fft/columnenvelope.h"
 #include "graphgeometry.h"
 #include "graphsettings.h"
@@ -47,8 +39,8 @@ class CCurvePainter {
   void Paint(QPainter& p, QImage& layer, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g,
              const QFont& markFont);
 
-  // Reference drawing for comparisons: one polyline through every visible
-  // sample per curve (same pixels, far slower).
+  // Reference drawing for comparisons: one QPainter::drawPolyline through
+  // every visible sample per curve (the same pixels, far slower).
   void SetDrawEverySample(bool on) { everySample_ = on; }
 
  private:
@@ -56,11 +48,11 @@ class CCurvePainter {
   void PaintCurve(QPainter& p, QImage& layer, CCurve& c, const Frame& f, const CGraphSettings& s,
                   const QFont& markFont);
   void DrawLines(QPainter& p, const CCurve& c);
-  void FillColumns(QPainter& p, QImage& layer, QRgb colour);
   void DrawMark(QPainter& p, CCurve& c, const Frame& f, const QFont& markFont);
 
   bool everySample_ = false;
   std::vector<plot::ColumnRun> runs_;
   std::vector<plot::Vertex> vertices_;
   QPolygon polyline_;
+  CColumnLinePainter columns_;
 };

@@ -1,10 +1,11 @@
 // Painting whole recordings: 36 curves of 600000 samples each into a
-// 1600 x 900 picture, full span, with the graph's envelope drawing against a
+// 1600 x 900 picture, full span, with the graph's column drawing against one
 // plain QPainter::drawPolyline through every sample of each curve (the same
 // painting otherwise). Prints after the run: the time per frame (target: under
 // 30 ms), the ratio to the reference (target: at least 10x) and how far the
-// two pictures differ: pixels of the composed picture, and per curve and
-// pixel column the topmost and bottommost row the curve covers.
+// two pictures differ (target: not at all): pixels of the composed picture,
+// and per curve and pixel column the topmost and bottommost row the curve
+// covers.
 #include <QGuiApplication>
 #include <QImage>
 #include <cmath>
@@ -98,13 +99,13 @@ void Paint(benchmark::State& state, Signals kind, bool everySample) {
   }
 }
 
-void BM_Envelope(benchmark::State& state) { Paint(state, Signals::Drive, false); }
+void BM_Columns(benchmark::State& state) { Paint(state, Signals::Drive, false); }
 void BM_EverySample(benchmark::State& state) { Paint(state, Signals::Drive, true); }
-void BM_EnvelopeNoisy(benchmark::State& state) { Paint(state, Signals::Noisy, false); }
+void BM_ColumnsNoisy(benchmark::State& state) { Paint(state, Signals::Noisy, false); }
 
-BENCHMARK(BM_Envelope)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Columns)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EverySample)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_EnvelopeNoisy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ColumnsNoisy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Per pixel column, the topmost and bottommost row of colour `rgb`.
 void ColumnExtents(const QImage& img, QRgb rgb, std::vector<int>& top, std::vector<int>& bottom) {
@@ -120,23 +121,34 @@ void ColumnExtents(const QImage& img, QRgb rgb, std::vector<int>& top, std::vect
   }
 }
 
-// Compares the two drawings: the composed pictures pixel by pixel, then
-// every curve alone, column by column.
-void ComparePictures() {
-  Recording& r = Get(Signals::Drive);
+// Pixels of two pictures that differ.
+long Differing(const QImage& a, const QImage& b) {
+  long n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+// Compares the two drawings: the composed pictures of both recordings pixel
+// by pixel, then every curve of the drive recording alone, column by column.
+// True when they are the same.
+bool ComparePictures() {
   CGraphPainter fast, reference;
   reference.SetDrawEverySample(true);
   QImage a, b;
-  r.Paint(fast, a);
-  r.Paint(reference, b);
-  long differing = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y)) ++differing;
-  std::printf("composed pictures: %ld of %d pixels differ (%.4f %%)\n", differing, a.width() * a.height(),
-              100.0 * static_cast<double>(differing) / (a.width() * a.height()));
+  long total = 0;
+  for (Signals kind : {Signals::Drive, Signals::Noisy}) {
+    Recording& rec = Get(kind);
+    rec.Paint(fast, a);
+    rec.Paint(reference, b);
+    const long differing = Differing(a, b);
+    total += differing;
+    std::printf("composed pictures (%s): %ld of %d pixels differ (%.4f %%)\n", kind == Signals::Drive ? "drive" : "noisy",
+                differing, a.width() * a.height(), 100.0 * static_cast<double>(differing) / (a.width() * a.height()));
+  }
 
   // Each curve alone on the plot (the others hidden), in a colour of its own.
+  Recording& r = Get(Signals::Drive);
   long columns = 0, mismatched = 0, curvePixels = 0, curveDiffering = 0;
   int worst = 0;
   for (CCurve* c : r.data.Curves()) c->Show(FALSE);
@@ -173,6 +185,7 @@ void ComparePictures() {
               "largest difference %d px\n",
               curveDiffering, curvePixels, 100.0 * static_cast<double>(curveDiffering) / std::max(1L, curvePixels),
               columns - mismatched, columns, worst);
+  return total == 0 && curveDiffering == 0 && mismatched == 0;
 }
 
 }  // namespace
@@ -186,16 +199,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double fastMs = reporter.Nanoseconds("BM_Envelope/min_time:1.000") / 1e6;
+  const double fastMs = reporter.Nanoseconds("BM_Columns/min_time:1.000") / 1e6;
   const double refMs = reporter.Nanoseconds("BM_EverySample/iterations:2") / 1e6;
-  const double noisyMs = reporter.Nanoseconds("BM_EnvelopeNoisy/min_time:1.000") / 1e6;
+  const double noisyMs = reporter.Nanoseconds("BM_ColumnsNoisy/min_time:1.000") / 1e6;
   std::printf("\n36 curves x 600000 samples, 1600 x 900, whole recording\n");
-  if (fastMs > 0) std::printf("envelope drawing: %.2f ms a frame (target under %.0f ms): %s\n", fastMs, kFrameTargetMs,
+  if (fastMs > 0) std::printf("column drawing: %.2f ms a frame (target under %.0f ms): %s\n", fastMs, kFrameTargetMs,
                               fastMs < kFrameTargetMs ? "met" : "MISSED");
   if (fastMs > 0 && refMs > 0)
     std::printf("every sample with drawPolyline: %.1f ms a frame; ratio %.1fx (target at least %.0fx): %s\n", refMs,
                 refMs / fastMs, kRatioTarget, refMs / fastMs >= kRatioTarget ? "met" : "MISSED");
   if (noisyMs > 0) std::printf("noisy curves (bands of ~70 px in every column): %.2f ms a frame\n", noisyMs);
-  ComparePictures();
+  const bool same = ComparePictures();
+  std::printf("same picture as drawing every sample (target): %s\n", same ? "met" : "MISSED");
   return 0;
 }

@@ -1,6 +1,6 @@
-// The painting: margins and legend by the curves and switches, the envelope
-// drawing against one polyline through every sample, and the pen of samples
-// marked invalid.
+// The painting: margins and legend by the curves and switches, a long curve
+// against one polyline through every sample, and the pen of samples marked
+// invalid.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -60,10 +60,9 @@ TEST(GraphPainter, MarginsFollowScalesLegendAndTriggerLine) {
   }
 }
 
-// The envelope drawing shows what a polyline through every sample shows:
-// per pixel column the same topmost and bottommost row, give or take the one
-// pixel at a joint where the painter's polyline drops or adds a corner.
-TEST(GraphPainter, EnvelopeMatchesDrawingEverySample) {
+// The graph's drawing of a long curve is the picture of one polyline through
+// every sample, pixel for pixel.
+TEST(GraphPainter, LongCurveIsThePictureOfEverySample) {
   Scene s;
   s.settings.showName = 0;
   QString n = "wave";
@@ -80,27 +79,16 @@ TEST(GraphPainter, EnvelopeMatchesDrawingEverySample) {
   s.painter.SetDrawEverySample(true);
   s.Paint();
   const QImage every = s.picture;
-
+  ASSERT_EQ(fast.size(), every.size());
+  long differing = 0, curvePixels = 0;
   const QRgb green = win::ToQColor(0x00FF00).rgb();
-  int columns = 0, equal = 0, worst = 0;
-  for (int x = s.geometry.lm; x < s.geometry.PlotRight(); ++x) {
-    int t[2] = {-1, -1}, b[2] = {-1, -1};
-    for (int y = 0; y < fast.height(); ++y)
-      for (int k = 0; k < 2; ++k)
-        if ((k ? every : fast).pixel(x, y) == green) {
-          if (t[k] < 0) t[k] = y;
-          b[k] = y;
-        }
-    if (t[0] < 0 && t[1] < 0) continue;
-    ++columns;
-    ASSERT_GE(t[0], 0) << "column " << x << " drawn only by the reference";
-    ASSERT_GE(t[1], 0) << "column " << x << " drawn only by the envelope";
-    if (t[0] == t[1] && b[0] == b[1]) ++equal;
-    worst = std::max({worst, std::abs(t[0] - t[1]), std::abs(b[0] - b[1])});
-  }
-  EXPECT_GT(columns, 690);
-  EXPECT_LE(worst, 1);
-  EXPECT_GE(equal, columns * 98 / 100);
+  for (int y = 0; y < fast.height(); ++y)
+    for (int x = 0; x < fast.width(); ++x) {
+      differing += fast.pixel(x, y) != every.pixel(x, y);
+      curvePixels += fast.pixel(x, y) == green;
+    }
+  EXPECT_GT(curvePixels, 5000);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(GraphPainter, InvalidSamplesUseTheHighlightPen) {
