@@ -148,6 +148,7 @@ void CGraphWnd::PostScrollUpdate() {
 
 void CGraphWnd::ClearAllData() {
   data_.ClearAllData();
+  PostScrollUpdate();  // the length is 0 now
   update();
 }
 

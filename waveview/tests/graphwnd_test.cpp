@@ -242,6 +242,11 @@ TEST(GraphThreads, SamplesFromAWorkerThread) {
   EXPECT_EQ(h.api.GetCurDataLen(), 20000);
   EXPECT_EQ(h.graph->ScrollBar()->maximum(), (20000 - 1) / 20 - 1000 / 20 + 1);
   EXPECT_FALSE(h.graph->Picture().isNull());
+
+  h.api.ClearAllData();  // the bar follows the empty graph
+  QApplication::processEvents();
+  EXPECT_EQ(h.api.GetCurDataLen(), 0);
+  EXPECT_EQ(h.graph->ScrollBar()->maximum(), 0);
 }
 
 TEST(GraphCursors, ClosingTheReadOutTellsTheHost) {
