@@ -56,7 +56,9 @@ class ISetDeviceInfo {
 
   // ---- data service (created through LinkHub's data-service owner) ---------------------
   // Chooses the protocol from the model's equipment and detail texts and
-  // creates (or finds again) the device's data service; 1 when the device
+  // creates (or finds again, with the stored address) the device's data
+  // service: a bus service listing every module node under its own id when
+  // the device has modules, else a single-device service. 1 when the device
   // exists, even when its protocol has no service.
   virtual int CreateDataSrv(const QString& device) = 0;
   // Hands the stored link address to the data service (used at its next connect).
@@ -70,8 +72,9 @@ class ISetDeviceInfo {
   virtual int CloseConnect(const QString& device) = 0;
   virtual int CloseConnect() = 0;  // the selected device
   // Integration accessor: moves the device's serial link to a new baud rate
-  // and port and reconnects (1, 0 when refused); the stored address stays.
-  // Cascade accessor: 1, nothing done.
+  // and port and reconnects (1; 0 without a service, when the service refuses
+  // or does not reconnect); the stored address stays. Cascade accessor: 1,
+  // nothing done.
   virtual int SwitchBaudRate(const QString& device, int baud, int port) = 0;
 
   // ---- names, groups, records -------------------------------------------------------------
