@@ -8,6 +8,7 @@
 #include <set>
 
 #include "drivesim/drivesim.h"
+#include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
 
 namespace drivesim {
@@ -51,8 +52,6 @@ constexpr WORD kAnalysisDefaultRate = 8000;
 constexpr WORD kAnalysisDataReady = 0x3;
 constexpr WORD kAnalysisDataBad = 0x4;
 constexpr int kAnalysisMode = 3;
-// A late stream thread sends at most this far behind before it skips ahead.
-constexpr auto kStreamCatchUp = std::chrono::milliseconds(100);
 
 // Sampling modes (H3210): block or stream, each channel's width in bytes,
 // samples per channel; the channels follow each other, little-endian.
@@ -457,27 +456,11 @@ CServoDrive::~CServoDrive() {
 }
 
 void CServoDrive::StreamThread() {
-  std::unique_lock<std::mutex> lock(core_->mutex);
-  Clock::time_point next = Clock::now();
-  for (;;) {
-    if (core_->stop) return;
-    if (!core_->streaming || core_->streamPaused) {
-      core_->streamCv.wait(lock);
-      next = Clock::now();
-      continue;
-    }
-    next += std::chrono::microseconds(core_->framePeriodUs);
-    const auto now = Clock::now();
-    if (next < now - kStreamCatchUp) next = now;
-    if (core_->streamCv.wait_until(lock, next, [&] { return core_->stop || !core_->streaming || core_->streamPaused; })) {
-      continue;
-    }
-    std::vector<BYTE> frame = core_->NextStreamFrame(line_.Responder().Station());
-    lock.unlock();
-    line_.Emit(std::move(frame));
-    line_.Notify();
-    lock.lock();
-  }
+  Core& c = *core_;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  StreamFrames(line_, lock, c.streamCv,
+               {[&] { return c.stop; }, [&] { return c.streaming && !c.streamPaused; }, [&] { return c.framePeriodUs; },
+                [&] { return c.NextStreamFrame(line_.Responder().Station()); }});
 }
 
 namespace {

@@ -1,18 +1,16 @@
 #include "drivesim/tq170drive.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 
 #include "drivesim/drivesim.h"
+#include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
 
 namespace drivesim {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr BYTE kRead = 0x41;
 constexpr BYTE kWrite = 0x42;
@@ -28,8 +26,6 @@ constexpr int kReplyBody = 6;   // a reply before its CRC
 constexpr int kFrameWords = 32;
 constexpr int kFrameNumbers = 256;
 constexpr BYTE kNoiseByte = 0x5A;  // neither a frame mark nor the station
-// A late stream thread sends at most this far behind before it skips ahead.
-constexpr auto kStreamCatchUp = std::chrono::milliseconds(100);
 constexpr int kMinFramePeriodUs = 100;
 
 WORD AddressOf(const BYTE* request) { return static_cast<WORD>(request[2] | (request[3] << 8)); }
@@ -203,27 +199,11 @@ CTq170Drive::~CTq170Drive() {
 }
 
 void CTq170Drive::StreamThread() {
-  std::unique_lock<std::mutex> lock(core_->mutex);
-  Clock::time_point next = Clock::now();
-  for (;;) {
-    if (core_->stop) return;
-    if (!core_->streaming || core_->paused) {
-      core_->streamCv.wait(lock);
-      next = Clock::now();
-      continue;
-    }
-    next += std::chrono::microseconds(core_->framePeriodUs);
-    const auto now = Clock::now();
-    if (next < now - kStreamCatchUp) next = now;
-    if (core_->streamCv.wait_until(lock, next, [&] { return core_->stop || !core_->streaming || core_->paused; })) {
-      continue;
-    }
-    std::vector<BYTE> frame = core_->NextFrame();
-    lock.unlock();
-    line_.Emit(std::move(frame));
-    line_.Notify();
-    lock.lock();
-  }
+  Core& c = *core_;
+  std::unique_lock<std::mutex> lock(c.mutex);
+  StreamFrames(line_, lock, c.streamCv,
+               {[&] { return c.stop; }, [&] { return c.streaming && !c.paused; }, [&] { return c.framePeriodUs; },
+                [&] { return c.NextFrame(); }});
 }
 
 namespace {
