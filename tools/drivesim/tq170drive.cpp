@@ -239,37 +239,38 @@ void CTq170Drive::ErrorNext(int count, BYTE code) {
 }
 void CTq170Drive::SetRegister(WORD address, WORD value) { Changing(*core_, [&](Core& c) { c.regs[address] = value; }); }
 
+namespace {
+// Reads the drive's state under its lock.
+template <class Read>
+auto Reading(const CTq170Drive::Core& core, Read read) {
+  std::lock_guard<std::mutex> lock(core.mutex);
+  return read(core);
+}
+// The entry of `key`, or an empty one.
+template <class Map>
+typename Map::mapped_type Entry(const Map& map, const typename Map::key_type& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+}  // namespace
+
 std::vector<std::array<BYTE, 4>> CTq170Drive::Commands(BYTE function) const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  const auto it = core_->commands.find(function);
-  return it == core_->commands.end() ? std::vector<std::array<BYTE, 4>>() : it->second;
+  return Reading(*core_, [&](const Core& c) { return Entry(c.commands, function); });
 }
-
 int CTq170Drive::Reads(WORD address) const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  const auto it = core_->reads.find(address);
-  return it == core_->reads.end() ? 0 : it->second;
+  return Reading(*core_, [&](const Core& c) { return Entry(c.reads, address); });
 }
-
 std::vector<int> CTq170Drive::Writes(WORD address) const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  const auto it = core_->writes.find(address);
-  return it == core_->writes.end() ? std::vector<int>() : it->second;
+  return Reading(*core_, [&](const Core& c) { return Entry(c.writes, address); });
 }
-
 int CTq170Drive::ParameterRequests() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->parameterRequests;
+  return Reading(*core_, [](const Core& c) { return c.parameterRequests; });
 }
-
 int CTq170Drive::FramesSent() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->framesSent;
+  return Reading(*core_, [](const Core& c) { return c.framesSent; });
 }
-
 bool CTq170Drive::Streaming() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->streaming && !core_->paused;
+  return Reading(*core_, [](const Core& c) { return c.streaming && !c.paused; });
 }
 
 }  // namespace drivesim
