@@ -3,8 +3,9 @@
 // stations 1 to 4), each monitors 10 codes of its module, and every monitor
 // thread's own CPU time is measured over a stretch of wall time.
 //
-// The target: each monitor thread stays below 2 % of one core. The program
-// prints the busiest thread's share and the verdict, once with the log at the
+// The target: the monitor threads stay below 2 % of one core, each on its own
+// and the four together. The program prints both shares with their verdicts,
+// once with the log at the
 // level the program folder ships (debug: every request writes its lines) and
 // once with the log off.
 #include <benchmark/benchmark.h>
@@ -195,10 +196,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kSecond);
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [level, shares] : g_shares) {
-    std::printf("monitor thread CPU, 4 devices x 10 codes on one link, log %s: busiest thread %.3f %% of one core "
-                "(target < %.0f %%): %s; the four together %.3f %%\n",
-                LevelName(level), shares.busiest, kTargetPercent, shares.busiest < kTargetPercent ? "met" : "NOT met",
-                shares.together);
+    std::printf("monitor thread CPU, 4 devices x 10 codes on one link, log %s (target < %.0f %% of one core): "
+                "busiest thread %.3f %%: %s; the four together %.3f %%: %s\n",
+                LevelName(level), kTargetPercent, shares.busiest, shares.busiest < kTargetPercent ? "met" : "NOT met",
+                shares.together, shares.together < kTargetPercent ? "met" : "NOT met");
   }
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdarg>
+#include <ctime>
 
 #include "win/paths.h"
 #include "win/profile.h"
@@ -29,6 +30,28 @@ std::string vformat(const char* fmt, va_list ap) {
 }
 
 constexpr char kLevelLetter[] = {'X', 'D', 'I', 'E', '-'};
+
+// Local time as "yyyy-MM-dd hh:mm:ss.zzz". Lines come in bursts from the
+// monitor and sampling threads, so the calendar part is worked out once a
+// second per thread and only the milliseconds are formatted per line.
+void FormatStamp(char (&out)[32]) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  thread_local time_t cachedSecond = static_cast<time_t>(-1);
+  thread_local char cachedText[24] = {};
+  if (now.tv_sec != cachedSecond) {
+    std::tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    std::strftime(cachedText, sizeof(cachedText), "%Y-%m-%d %H:%M:%S", &local);
+    cachedSecond = now.tv_sec;
+  }
+  std::snprintf(out, sizeof(out), "%s.%03ld", cachedText, static_cast<long>(now.tv_nsec / 1000000));
+}
+
+long CurrentThreadId() {
+  thread_local const long tid = static_cast<long>(::syscall(SYS_gettid));
+  return tid;
+}
 
 }  // namespace
 
@@ -138,11 +161,13 @@ bool CLog::OpenLocked() {
 void CLog::Write(Level level, std::string text) {
   if (level < GetLevel()) return;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  const QByteArray stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz").toLatin1();
-  const long tid = static_cast<long>(::syscall(SYS_gettid));
+  char stamp[32];
+  FormatStamp(stamp);
   char head[96];
-  std::snprintf(head, sizeof(head), "%s [%c] [%ld] ", stamp.constData(), kLevelLetter[level], tid);
-  std::string line = head;
+  const int headLen = std::snprintf(head, sizeof(head), "%s [%c] [%ld] ", stamp, kLevelLetter[level], CurrentThreadId());
+  std::string line;
+  line.reserve(static_cast<std::size_t>(std::max(headLen, 0)) + text.size() + 1);
+  line.append(head, static_cast<std::size_t>(std::max(headLen, 0)));
   line += text;
   line += '\n';
 
