@@ -73,7 +73,9 @@ CDataSrvBase::~CDataSrvBase() {
 void CDataSrvBase::ShutdownService() {
   if (m_bShutDown) return;
   m_bShutDown = true;
-  StopOsc(false);
+  // A service that never reached a link has no oscilloscope to stop (and its
+  // stop frames would only fail to go out).
+  if (Link() != nullptr) StopOsc(false);
   CloseConnect();
   m_MonitorGate.Stop();
   m_MonitorThread.Join(kMonitorStopWaitMs);
@@ -145,6 +147,10 @@ void CDataSrvBase::ReSetMoudle(std::vector<_ModuleInf>& modules) {
   if (GetConnectState()) {
     CloseConnect();
     m_ModuleList = modules;
+    // The caller's online flags say nothing about this connection: a list that
+    // came in marked online would make the reopen below return at once and
+    // leave the service closed while it reports online.
+    for (_ModuleInf& m : m_ModuleList) m.bOnline = false;
     OpenConnect();
     return;
   }

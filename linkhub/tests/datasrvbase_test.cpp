@@ -237,6 +237,29 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   EXPECT_EQ(Journal().size(), 2u);
 }
 
+TEST_F(DataSrvBaseTest, ANewModuleListOnAConnectedServiceReconnectsAndProvesItsModules) {
+  auto s = Service();
+  _ModuleInf m;
+  m.nModuleID = 0;
+  m.nBusID = 5;
+  s->AddModule2Dev(m);
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(0); }, 3000));
+
+  // The caller's list still says online: the service must not believe it.
+  std::vector<_ModuleInf> list(2, m);
+  list[1].nModuleID = 1;
+  list[1].nBusID = 6;
+  for (_ModuleInf& e : list) e.bOnline = true;
+  s->ReSetMoudle(list);
+  EXPECT_EQ(Link()->GetAttachCount(), 1);  // reopened: the link is really held
+  // and the monitor proves the modules again, the new one included
+  EXPECT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(1); }, 3000));
+  EXPECT_TRUE(s->GetConnectState());
+  s->CloseConnect();
+  EXPECT_EQ(Link()->GetAttachCount(), 0);
+}
+
 TEST_F(DataSrvBaseTest, MonitorListKeepsOneEntryPerModuleAndAddress) {
   auto s = Service();
   CFunCode* a = MakeCode(codes, 0x0B00);

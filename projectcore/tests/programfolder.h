@@ -80,15 +80,9 @@ class LogLines {
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList out;
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-      if (line.contains(" [E] ") && !line.contains(kUnconnectedStop)) out.append(line);
+      if (line.contains(" [E] ")) out.append(line);
     return out;
   }
-
-  // A bus data service that never connected logs this when it is made anew
-  // or deleted (its oscilloscope stop finds no link). The industry's service
-  // is made anew with every device added in industry mode, so the project
-  // operations cause it without any fault of theirs.
-  static constexpr const char* kUnconnectedStop = "示波器读写配置帧错误,发送帧错误";
 
  private:
   QTemporaryDir dir_;
