@@ -314,7 +314,11 @@ int CDataSrvBase::StopOsc(bool reconnect) {
   Log()->Debug("停止示波器入口\n");
   SetOscRunning(false);
   if (DoStopOsc(reconnect) != kSrvOk) {
-    if (reconnect) SetOscRunning(true);
+    // With reconnect the sampling threads have been stopped whatever the drive
+    // answered, so nothing samples any more: keeping the running flag would
+    // refuse every later request as busy (after a dropped link, for ever). A
+    // later start sends its stop first, so a drive that still streams is
+    // silenced then.
     return kSrvOffline;
   }
   if (CJadrIOBase* link = Link()) {

@@ -422,6 +422,21 @@ TEST_F(DataSrvBaseTest, OscilloscopeStartsOnceAndOnlyOnline) {
   EXPECT_FALSE(s->IsMonitorSuspended());
 }
 
+TEST_F(DataSrvBaseTest, AStopThatCouldNotReachTheDriveLeavesTheServiceUsable) {
+  auto s = Service(6, false);
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  ASSERT_EQ(s->StartOsc(), kSrvOk);
+  s->stopResult = kSrvOffline;  // the stop frames could not go out (a dropped link)
+  EXPECT_EQ(s->StopOsc(true), kSrvOffline);
+  // The sampling threads are gone: the service must not refuse as busy for ever.
+  EXPECT_FALSE(s->GetOscRunnigState());
+  CFunCode* c = MakeCode(codes, 0x0200);
+  EXPECT_NE(s->ReadFunCode(c, 100, true), kSrvBusy);
+  s->stopResult = kSrvOk;
+  EXPECT_EQ(s->StartOsc(), kSrvOk);  // and it samples again
+  EXPECT_EQ(s->StopOsc(true), kSrvOk);
+}
+
 // ---- config/LogConfig.ini -----------------------------------------------------------
 
 TEST(LogConfigScan, ReadsTheConfigSectionAsTheDataServicesDo) {

@@ -46,6 +46,7 @@ class CScriptedService : public CDataSrvBase {
   std::map<unsigned, int> readResult;      // by register address (default 0)
   std::map<unsigned, unsigned> values;     // what reads deliver, by address
   std::atomic<int> startResult{kSrvOk};
+  std::atomic<int> stopResult{kSrvOk};
 
   // ---- what happened ------------------------------------------------------------
   struct Calls {
@@ -102,7 +103,7 @@ class CScriptedService : public CDataSrvBase {
     Note([](Calls& c) { ++c.starts; });
     return startResult.load();
   }
-  int DoStopOsc(bool) override { return kSrvOk; }
+  int DoStopOsc(bool) override { return stopResult.load(); }
 
  private:
   template <class F>
