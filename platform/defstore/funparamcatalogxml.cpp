@@ -26,70 +26,80 @@ constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
 
 
+// The number of `tag` children of `parent`, counted up to one beyond kMaxListEntries
+// (a list that long is refused anyway): lists are reserved from it.
+template <size_t N>
+size_t CountNamed(XmlNode parent, const char (&tag)[N]) {
+  size_t n = 0;
+  for (XmlNode c = FirstNamed(parent, tag); c && n <= static_cast<size_t>(kMaxListEntries); c = AfterNamed(c, tag)) ++n;
+  return n;
+}
+
 // One <Code> of the main file.
-void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
+void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
   bool hasMax = false;
   bool hasDefault = false;
   bool hasAddress = false;
-  for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-    const char* n = a.name();
+  for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
+    const char* n = a.Name();
+    const char* v = a.Value();
     switch (n[0]) {
       case 'a':
         if (Is(n, "address")) {
-          rd.Unsigned(c, a, d.regAddr);
+          rd.UnsignedValue(c, n, v, d.regAddr);
           hasAddress = true;
           continue;
         }
-        if (Is(n, "attribute")) { rd.Int(c, a, d.attribute); continue; }
-        if (Is(n, "access")) { rd.Int(c, a, d.accessLevel); continue; }
+        if (Is(n, "attribute")) { rd.IntValue(c, n, v, d.attribute); continue; }
+        if (Is(n, "access")) { rd.IntValue(c, n, v, d.accessLevel); continue; }
         break;
       case 'c':
-        if (Is(n, "change")) { rd.Int(c, a, d.changeAttr); continue; }
+        if (Is(n, "change")) { rd.IntValue(c, n, v, d.changeAttr); continue; }
         break;
       case 'd':
-        if (Is(n, "decimals")) { rd.Int(c, a, d.decimals); continue; }
+        if (Is(n, "decimals")) { rd.IntValue(c, n, v, d.decimals); continue; }
         if (Is(n, "default")) {
           hasDefault = true;
-          rd.SharedText(c, a, d.defaultText);
-          if (!Is(a.value(), "-")) rd.Int(c, a, d.defaultValue);
+          rd.SharedTextValue(c, n, v, d.defaultText);
+          if (!Is(v, "-")) rd.IntValue(c, n, v, d.defaultValue);
           continue;
         }
-        if (Is(n, "display")) { rd.Int(c, a, d.displayType); continue; }
+        if (Is(n, "display")) { rd.IntValue(c, n, v, d.displayType); continue; }
         break;
       case 'f':
-        if (Is(n, "flag")) { rd.Int(c, a, d.noticeFlag); continue; }
+        if (Is(n, "flag")) { rd.IntValue(c, n, v, d.noticeFlag); continue; }
         break;
       case 'm':
-        if (Is(n, "min")) { rd.Int(c, a, d.minimum); continue; }
-        if (Is(n, "max")) { rd.Int(c, a, d.maximum); hasMax = true; continue; }
-        if (Is(n, "minCode")) { rd.Text(c, a, d.minCodeNumber); continue; }
-        if (Is(n, "maxCode")) { rd.Text(c, a, d.maxCodeNumber); continue; }
+        if (Is(n, "min")) { rd.IntValue(c, n, v, d.minimum); continue; }
+        if (Is(n, "max")) { rd.IntValue(c, n, v, d.maximum); hasMax = true; continue; }
+        if (Is(n, "minCode")) { rd.TextValue(c, n, v, d.minCodeNumber); continue; }
+        if (Is(n, "maxCode")) { rd.TextValue(c, n, v, d.maxCodeNumber); continue; }
         break;
       case 'n':
-        if (Is(n, "number")) { rd.Text(c, a, d.number); continue; }
-        if (Is(n, "name")) { rd.Text(c, a, d.name); continue; }
+        if (Is(n, "number")) { rd.TextValue(c, n, v, d.number); continue; }
+        if (Is(n, "name")) { rd.TextValue(c, n, v, d.name); continue; }
         break;
       case 'p':
-        if (Is(n, "parse")) { rd.Int(c, a, d.parseKind); continue; }
+        if (Is(n, "parse")) { rd.IntValue(c, n, v, d.parseKind); continue; }
         break;
       case 'r':
-        if (Is(n, "radix")) { rd.Int(c, a, d.radixKind); continue; }
-        if (Is(n, "range")) { rd.SharedText(c, a, d.rangeText); continue; }
-        if (Is(n, "remark")) { rd.Text(c, a, d.remark); continue; }
+        if (Is(n, "radix")) { rd.IntValue(c, n, v, d.radixKind); continue; }
+        if (Is(n, "range")) { rd.SharedTextValue(c, n, v, d.rangeText); continue; }
+        if (Is(n, "remark")) { rd.TextValue(c, n, v, d.remark); continue; }
         break;
       case 's':
-        if (Is(n, "signed")) { rd.Int(c, a, d.signedFlag); continue; }
+        if (Is(n, "signed")) { rd.IntValue(c, n, v, d.signedFlag); continue; }
         break;
       case 'u':
-        if (Is(n, "unit")) { rd.SharedText(c, a, d.unit); continue; }
+        if (Is(n, "unit")) { rd.SharedTextValue(c, n, v, d.unit); continue; }
         break;
       case 'w':
-        if (Is(n, "width")) { rd.Int(c, a, d.width); continue; }
+        if (Is(n, "width")) { rd.IntValue(c, n, v, d.width); continue; }
         break;
       default:
         break;
     }
-    rd.Unknown(c, a);
+    rd.Unknown(c, n);
   }
   if (d.number.isEmpty()) rd.Fail(c, "attribute number is missing");
   if (!hasAddress) rd.Fail(c, "attribute address is missing");
@@ -186,18 +196,19 @@ class NumberKey {
 };
 
 // Plans the texts of one option list, matched by value, level by level.
-void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
+void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& options, const QString& code,
                      int depth, TextWriter& plan) {
-  for (pugi::xml_node o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
+  for (XmlNode o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
     int value = 0;
     bool hasValue = false;
     const char* text = nullptr;
-    for (pugi::xml_attribute a = o.first_attribute(); a; a = a.next_attribute()) {
-      if (Is(a.name(), "value")) {
-        rd.Int(o, a, value);
+    for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
+      const char* n = a.Name();
+      if (Is(n, "value")) {
+        rd.IntValue(o, n, a.Value(), value);
         hasValue = true;
-      } else if (Is(a.name(), "text")) {
-        text = rd.TextRef(o, a);
+      } else if (Is(n, "text")) {
+        text = rd.TextValue(o, n, a.Value());
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
@@ -214,43 +225,44 @@ void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParam
       continue;
     }
     if (text) plan.AddShared(&target->text, text);
-    if (depth < kMaxOptionDepth && o.first_child()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
+    if (depth < kMaxOptionDepth && o.FirstChild()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
   }
 }
 
 }  // namespace
 
-void ReadOptions(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& out, int depth) {
-  pugi::xml_node first = FirstNamed(parent, "Option");
+void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& out, int depth) {
+  XmlNode first = FirstNamed(parent, "Option");
   if (!first) return;
   if (depth > kMaxOptionDepth) {
     rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
     return;
   }
-  constexpr size_t kUsualOptions = 8;  // one allocation for most lists
-  out.reserve(out.size() + kUsualOptions);
+  out.reserve(out.size() + CountNamed(parent, "Option"));
   int count = 0;
-  for (pugi::xml_node o = first; o; o = AfterNamed(o, "Option")) {
+  for (XmlNode o = first; o; o = AfterNamed(o, "Option")) {
     if (!rd.Count(o, count)) return;
-    tagParamOption opt;
+    tagParamOption& opt = out.emplace_back();  // read in place; dropped again on a fault
     bool hasValue = false;
-    for (pugi::xml_attribute a = o.first_attribute(); a; a = a.next_attribute()) {
-      const char* name = a.name();
+    for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
+      const char* name = a.Name();
       if (Is(name, "value")) {
-        rd.Int(o, a, opt.value);
+        rd.IntValue(o, name, a.Value(), opt.value);
         hasValue = true;
       } else if (Is(name, "kind")) {
-        rd.Int(o, a, opt.kind);
+        rd.IntValue(o, name, a.Value(), opt.kind);
       } else if (Is(name, "text")) {
-        rd.SharedText(o, a, opt.text);
+        rd.SharedTextValue(o, name, a.Value(), opt.text);
       } else {
-        rd.Unknown(o, a);
+        rd.Unknown(o, name);
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
-    if (o.first_child()) ReadOptions(rd, o, opt.subOptions, depth + 1);
-    if (!rd.Ok()) return;
-    out.push_back(std::move(opt));
+    if (o.FirstChild()) ReadOptions(rd, o, opt.subOptions, depth + 1);
+    if (!rd.Ok()) {
+      out.pop_back();
+      return;
+    }
   }
 }
 
@@ -261,17 +273,17 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
   if (rd.ExpectRoot(kRootMain)) {
     int groupCount = 0;
     int codeCount = 0;
-    for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
+    const XmlNode root(file_.Root());
+    out.reserve(CountNamed(root, "Group"));
+    for (XmlNode g = FirstNamed(root, "Group"); g; g = AfterNamed(g, "Group")) {
       if (!rd.Count(g, groupCount)) break;
-      tagFCodeGroup group;
+      tagFCodeGroup& group = out.emplace_back();
       QString groupNumber;
-      rd.RequiredText(g, "number", groupNumber);
-      rd.Int(g, "value", group.groupValue);
-      rd.Int(g, "axisOffset", group.axisOffset);
-      size_t children = 0;
-      for (pugi::xml_node n = g.first_child(); n; n = n.next_sibling()) ++children;
-      group.codes.reserve(children);
-      for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+      rd.RequiredText(g.Pugi(), "number", groupNumber);
+      rd.Int(g.Pugi(), "value", group.groupValue);
+      rd.Int(g.Pugi(), "axisOffset", group.axisOffset);
+      group.codes.reserve(CountNamed(g, "Code"));
+      for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
         tagFCodeDefine& d = group.codes.emplace_back();  // read in place
         d.groupNumber = groupNumber;
@@ -280,7 +292,6 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
         if (level > 0 && d.accessLevel > level) group.codes.pop_back();
       }
       if (!rd.Ok()) break;
-      out.push_back(std::move(group));
     }
   }
   if (!rd.Ok()) {
@@ -300,7 +311,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   }
   // The records in definition order, and for each the language entry it takes its texts from.
   struct Source {
-    pugi::xml_node node;
+    XmlNode node;
     const char* name = nullptr;
     const char* remark = nullptr;
   };
@@ -334,22 +345,24 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   int groupCount = 0;
   int codeCount = 0;
-  for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
+  for (XmlNode g = FirstNamed(XmlNode(file_.Root()), "Group"); g; g = AfterNamed(g, "Group")) {
     if (!rd.Count(g, groupCount)) break;
     QString number;
-    rd.RequiredText(g, "number", number);
-    if (const char* name = rd.TextRef(g, g.attribute("name")))
-      if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
-        for (tagFCodeGroup* group : it->second)
-          for (tagFCodeDefine& d : group->codes) plan.AddRepeated(&d.groupName, name);
-    for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+    rd.RequiredText(g.Pugi(), "number", number);
+    if (const pugi::xml_attribute name = g.Pugi().attribute("name"))
+      if (const char* text = rd.TextValue(g, name.name(), name.value()))
+        if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
+          for (tagFCodeGroup* group : it->second)
+            for (tagFCodeDefine& d : group->codes) plan.AddRepeated(&d.groupName, text);
+    for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
       if (!rd.Count(c, codeCount)) break;
       Source src{c};
       const char* codeNumber = nullptr;
-      for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-        if (Is(a.name(), "number")) codeNumber = rd.TextRef(c, a);
-        else if (Is(a.name(), "name")) src.name = rd.TextRef(c, a);
-        else if (Is(a.name(), "remark")) src.remark = rd.TextRef(c, a);
+      for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
+        const char* n = a.Name();
+        if (Is(n, "number")) codeNumber = rd.TextValue(c, n, a.Value());
+        else if (Is(n, "name")) src.name = rd.TextValue(c, n, a.Value());
+        else if (Is(n, "remark")) src.remark = rd.TextValue(c, n, a.Value());
       }
       if (!codeNumber || !*codeNumber) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;

@@ -14,6 +14,62 @@
 
 namespace defstore {
 
+// ---- xmlrecord ---------------------------------------------------------------------------
+
+namespace xmlrecord {
+
+namespace {
+
+// True when the record fields of every node and attribute under `n` hold what
+// pugixml's accessors answer. Only pointer values are compared: nothing read
+// from a record is followed before it matched.
+bool Matches(pugi::xml_node n) {
+  const void* r = n.internal_object();
+  // A null text field reads as "" through the accessors.
+  auto same = [](const char* field, const char* accessor) { return field ? field == accessor : *accessor == '\0'; };
+  if (!same(Field<const char*>(r, offsetof(Node, name)), n.name()) ||
+      !same(Field<const char*>(r, offsetof(Node, value)), n.value()) ||
+      Field<const void*>(r, offsetof(Node, parent)) != n.parent().internal_object() ||
+      Field<const void*>(r, offsetof(Node, firstChild)) != n.first_child().internal_object() ||
+      Field<const void*>(r, offsetof(Node, next)) != n.next_sibling().internal_object() ||
+      Field<const void*>(r, offsetof(Node, firstAttr)) != n.first_attribute().internal_object())
+    return false;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    const void* ar = a.internal_object();
+    if (!same(Field<const char*>(ar, offsetof(Attr, name)), a.name()) ||
+        !same(Field<const char*>(ar, offsetof(Attr, value)), a.value()) ||
+        Field<const void*>(ar, offsetof(Attr, next)) != a.next_attribute().internal_object())
+      return false;
+  }
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (!Matches(c)) return false;
+  return true;
+}
+
+bool LayoutMatches() {
+  pugi::xml_document doc;
+  if (!doc.load_string("<probe a=\"1\" b=\"two\"><x c=\"3\"/>text<y d=\"\"/><z/></probe>")) return false;
+  return Matches(doc);
+}
+
+const bool kLayoutMatches = LayoutMatches();
+
+}  // namespace
+
+bool g_direct = kLayoutMatches;
+
+bool Readable() { return kLayoutMatches; }
+
+bool UseRecords(bool on) {
+  const bool was = g_direct;
+  g_direct = on && kLayoutMatches;
+  return was;
+}
+
+}  // namespace xmlrecord
+
+// ---- CXmlFile -------------------------------------------------------------------------------
+
 bool CXmlFile::Load(const QString& path) {
   path_ = win::ResolvePath(path);
   buffer_.clear();
@@ -111,15 +167,6 @@ void CTextPool::Grow() {
 
 // ---- CXmlReader ---------------------------------------------------------------
 
-namespace {
-
-// More than kMaxTextChars characters (at most four UTF-8 bytes each) without reading past them.
-bool TooLong(const char* s) {
-  constexpr size_t kMaxBytes = static_cast<size_t>(kMaxTextChars) * 4;
-  return ::strnlen(s, kMaxBytes + 1) > kMaxBytes;
-}
-
-}  // namespace
 
 QString CXmlReader::Where(pugi::xml_node n) const {
   QString s = QString("%1:%2: <%3").arg(file_.Path()).arg(file_.LineOf(n)).arg(QString::fromUtf8(n.name()));
@@ -135,21 +182,21 @@ void CXmlReader::Report(const char* consequence) const {
   if (!fault_.isEmpty()) CLog::Instance()->Error("definition file %s; %s", qUtf8Printable(fault_), consequence);
 }
 
-void CXmlReader::Unknown(pugi::xml_node n, pugi::xml_attribute a) const {
-  CLog::Instance()->Error("definition file %s: unknown attribute \"%s\" ignored", qUtf8Printable(Where(n)), a.name());
+void CXmlReader::Unknown(XmlNode n, const char* name) const {
+  CLog::Instance()->Error("definition file %s: unknown attribute \"%s\" ignored", qUtf8Printable(Where(n.Pugi())), name);
 }
 
-bool ParseInt64(const char* s, long long& out) {
-  // The usual case first: a short unsigned decimal.
-  {
-    long long v = 0;
-    int n = 0;
-    for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
-    if (n > 0 && s[n] == '\0') {
-      out = v;
-      return true;
-    }
-  }
+void CXmlReader::NotANumber(XmlNode at, const char* name, const char* value, const char* what) {
+  Fail(at, QString("attribute %1=\"%2\" is not %3").arg(QString::fromUtf8(name), QString::fromUtf8(value), what));
+}
+
+void CXmlReader::TooLong(XmlNode at, const char* name) {
+  Fail(at, QString("attribute %1 is longer than %2 characters").arg(QString::fromUtf8(name)).arg(kMaxTextChars));
+}
+
+void CXmlReader::TooMany(XmlNode at) { Fail(at, QString("more than %1 entries in one list").arg(kMaxListEntries)); }
+
+bool ParseInt64Slow(const char* s, long long& out) {
   while (*s == ' ' || *s == '\t') ++s;
   bool neg = false;
   if (*s == '+' || *s == '-') neg = *s++ == '-';
@@ -181,28 +228,6 @@ bool ParseInt64(const char* s, long long& out) {
   return true;
 }
 
-void CXmlReader::Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {
-  if (!a) return;
-  long long v;
-  if (!ParseInt64(a.value(), v) || v < INT_MIN || v > INT_MAX) {
-    Fail(n, QString("attribute %1=\"%2\" is not a 32-bit signed number")
-                                   .arg(a.name(), QString::fromUtf8(a.value())));
-    return;
-  }
-  out = static_cast<int>(v);
-}
-
-void CXmlReader::Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out) {
-  if (!a) return;
-  long long v;
-  if (!ParseInt64(a.value(), v) || v < 0 || v > static_cast<long long>(UINT_MAX)) {
-    Fail(n, QString("attribute %1=\"%2\" is not a 32-bit unsigned number")
-                                   .arg(a.name(), QString::fromUtf8(a.value())));
-    return;
-  }
-  out = static_cast<unsigned>(v);
-}
-
 bool ParseDouble(const char* s, double& out) {
   const char* end = s + std::strlen(s);
   const char* p = s;
@@ -227,18 +252,8 @@ void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
   out = static_cast<float>(v);
 }
 
-const char* CXmlReader::TextRef(pugi::xml_node n, pugi::xml_attribute a) {
-  if (!a) return nullptr;
-  const char* s = a.value();
-  if (TooLong(s)) {
-    Fail(n, QString("attribute %1 is longer than %2 characters").arg(a.name()).arg(kMaxTextChars));
-    return nullptr;
-  }
-  return s;
-}
-
 void CXmlReader::Text(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
-  if (const char* s = TextRef(n, a)) out = QString::fromUtf8(s);
+  if (a) TextValue(XmlNode(n), a.name(), a.value(), out);
 }
 
 void CXmlReader::RequiredText(pugi::xml_node n, const char* name, QString& out) {
@@ -264,12 +279,6 @@ void CXmlReader::RequiredUnsigned(pugi::xml_node n, const char* name, unsigned& 
     return;
   }
   Unsigned(n, n.attribute(name), out);
-}
-
-bool CXmlReader::Count(pugi::xml_node at, int& count) {
-  if (++count <= kMaxListEntries) return true;
-  Fail(at, QString("more than %1 entries in one list").arg(kMaxListEntries));
-  return false;
 }
 
 bool CXmlReader::ExpectRoot(const char* name) {

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <type_traits>
@@ -40,6 +42,113 @@ class CXmlFile {
   pugi::xml_document doc_;
 };
 
+// ---- Walking a loaded document -------------------------------------------------------
+//
+// Every pugixml accessor (next sibling, name, value, ...) is a call into the
+// shared library. Walking a definition of thousands of codes with a dozen
+// attributes each through them costs more than parsing it, so the readers of
+// the large files walk through XmlNode and XmlAttr, which read pugixml's node
+// and attribute records directly. Those records are opaque in pugixml's
+// header; the fields the views read (mirrored in xmlrecord below) have kept
+// their places through the 1.x releases built without PUGIXML_COMPACT. The
+// layout is compared with pugixml's own accessors on a small document once per
+// process: when it differs, the views use the accessors, which costs speed only.
+namespace xmlrecord {
+
+// The leading fields of pugixml's attribute and node records.
+struct Attr {
+  std::uintptr_t header;
+  char* name;
+  char* value;
+  Attr* prevCyclic;
+  Attr* next;
+};
+struct Node {
+  std::uintptr_t header;
+  char* name;
+  char* value;
+  Node* parent;
+  Node* firstChild;
+  Node* prevCyclic;
+  Node* next;
+  Attr* firstAttr;
+};
+
+// Reads a field of a record by copying its bytes (the record is pugixml's object, not one of these).
+template <class T>
+inline T Field(const void* record, std::size_t offset) {
+  T v;
+  std::memcpy(&v, static_cast<const char*>(record) + offset, sizeof v);
+  return v;
+}
+
+// True when the layout of this process's pugixml matched the mirror above.
+bool Readable();
+// True when the records are read directly (the layout matched); false: through the accessors.
+extern bool g_direct;
+inline bool Direct() { return g_direct; }
+// Tests walk both ways: false uses the accessors; true reads the records again
+// when the layout matched. Returns the previous setting.
+bool UseRecords(bool on);
+
+}  // namespace xmlrecord
+
+// An attribute of a loaded document (or none); Name and Value are "" for none.
+class XmlAttr {
+ public:
+  XmlAttr() = default;
+  explicit XmlAttr(pugi::xml_attribute a) : p_(a.internal_object()) {}
+  explicit operator bool() const { return p_ != nullptr; }
+  const char* Name() const {
+    if (!xmlrecord::Direct()) return Pugi().name();
+    return p_ ? NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, name))) : "";
+  }
+  const char* Value() const {
+    if (!xmlrecord::Direct()) return Pugi().value();
+    return p_ ? NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, value))) : "";
+  }
+  XmlAttr Next() const {
+    if (!xmlrecord::Direct()) return XmlAttr(Pugi().next_attribute());
+    return XmlAttr(p_ ? xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Attr, next)) : nullptr);
+  }
+  pugi::xml_attribute Pugi() const { return pugi::xml_attribute(p_); }
+
+ private:
+  friend class XmlNode;
+  explicit XmlAttr(pugi::xml_attribute_struct* p) : p_(p) {}
+  static const char* NonNull(const char* s) { return s ? s : ""; }
+  pugi::xml_attribute_struct* p_ = nullptr;
+};
+
+// A node of a loaded document (or none); Name is "" for none and for text nodes.
+class XmlNode {
+ public:
+  XmlNode() = default;
+  explicit XmlNode(pugi::xml_node n) : p_(n.internal_object()) {}
+  explicit operator bool() const { return p_ != nullptr; }
+  const char* Name() const {
+    if (!xmlrecord::Direct()) return Pugi().name();
+    if (!p_) return "";
+    const char* s = xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Node, name));
+    return s ? s : "";
+  }
+  XmlNode FirstChild() const { return Link(offsetof(xmlrecord::Node, firstChild), &pugi::xml_node::first_child); }
+  XmlNode Next() const { return Link(offsetof(xmlrecord::Node, next), &pugi::xml_node::next_sibling); }
+  XmlAttr FirstAttr() const {
+    if (!xmlrecord::Direct()) return XmlAttr(Pugi().first_attribute());
+    return XmlAttr(p_ ? xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Node, firstAttr)) : nullptr);
+  }
+  pugi::xml_node Pugi() const { return pugi::xml_node(p_); }
+
+ private:
+  explicit XmlNode(pugi::xml_node_struct* p) : p_(p) {}
+  XmlNode Link(std::size_t offset, pugi::xml_node (pugi::xml_node::*accessor)() const) const {
+    if (!xmlrecord::Direct()) return XmlNode((Pugi().*accessor)());
+    return XmlNode(p_ ? xmlrecord::Field<pugi::xml_node_struct*>(p_, offset) : nullptr);
+  }
+  pugi::xml_node_struct* p_ = nullptr;
+};
+
 // Identical texts of one file (units, option texts, group names) converted
 // once and shared. The keys point into the loaded document. An open-addressing
 // table with a byte hash: a definition asks it tens of thousands of times.
@@ -60,6 +169,24 @@ class CTextPool {
   std::size_t used_ = 0;
 };
 
+// Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
+// and hexadecimal digits; nothing else. False on anything else or overflow.
+bool ParseInt64Slow(const char* s, long long& out);
+inline bool ParseInt64(const char* s, long long& out) {
+  // The usual case inline: a short unsigned decimal.
+  long long v = 0;
+  int n = 0;
+  for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+  if (n > 0 && s[n] == '\0') {
+    out = v;
+    return true;
+  }
+  return ParseInt64Slow(s, out);
+}
+// A finite decimal number (blanks around it and a leading '+' allowed), read
+// without regard to the locale. False on anything else.
+bool ParseDouble(const char* s, double& out);
+
 // Checked reading of one file's attributes. The first fault is kept; later
 // reads still return defaults so that callers can go on without branching.
 class CXmlReader {
@@ -71,42 +198,77 @@ class CXmlReader {
   const QString& Fault() const { return fault_; }
   // Records a fault at a node (only the first is kept).
   void Fail(pugi::xml_node at, const QString& what);
+  void Fail(XmlNode at, const QString& what) { Fail(at.Pugi(), what); }
   // Logs the fault as an error line: "<file>:<line>: <what>; <consequence>".
   void Report(const char* consequence) const;
 
   // Scalar readers: `out` is changed only when the attribute is present and valid.
   // `a` is an attribute of node `n` (null: nothing is read).
-  void Int(pugi::xml_node n, pugi::xml_attribute a, int& out);            // decimal or 0x hexadecimal, 32-bit signed
-  void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out);  // decimal or 0x hexadecimal, 32-bit unsigned
+  void Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {            // decimal or 0x hexadecimal, 32-bit signed
+    if (a) IntValue(XmlNode(n), a.name(), a.value(), out);
+  }
+  void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out) {  // decimal or 0x hexadecimal, 32-bit unsigned
+    if (a) UnsignedValue(XmlNode(n), a.name(), a.value(), out);
+  }
   void Float(pugi::xml_node n, pugi::xml_attribute a, float& out);
   void Text(pugi::xml_node n, pugi::xml_attribute a, QString& out);
-  // A text that many entries of the file repeat (a unit, an option text): converted once per file.
-  void SharedText(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
-    if (const char* s = TextRef(n, a)) out = pool_.Get(s);
-  }
-  CTextPool& Pool() { return pool_; }
   // The same, looked up by name on a node.
   void Int(pugi::xml_node n, const char* name, int& out) { Int(n, n.attribute(name), out); }
   void Unsigned(pugi::xml_node n, const char* name, unsigned& out) { Unsigned(n, n.attribute(name), out); }
   void Float(pugi::xml_node n, const char* name, float& out) { Float(n, n.attribute(name), out); }
   void Text(pugi::xml_node n, const char* name, QString& out) { Text(n, n.attribute(name), out); }
-  // The UTF-8 text of an attribute as it stands in the document (null when
-  // the attribute is absent or, with a fault, too long); valid while the file is loaded.
-  const char* TextRef(pugi::xml_node n, pugi::xml_attribute a);
   // A required attribute: a fault when it is missing or empty.
   void RequiredText(pugi::xml_node n, const char* name, QString& out);
   void RequiredInt(pugi::xml_node n, const char* name, int& out);
   void RequiredUnsigned(pugi::xml_node n, const char* name, unsigned& out);
 
+  // The same checks on the text `value` of attribute `name` of element `at`,
+  // as the walks through XmlNode and XmlAttr find them.
+  void IntValue(XmlNode at, const char* name, const char* value, int& out) {
+    long long v;
+    if (ParseInt64(value, v) && v >= INT32_MIN && v <= INT32_MAX) out = static_cast<int>(v);
+    else NotANumber(at, name, value, "a 32-bit signed number");
+  }
+  void UnsignedValue(XmlNode at, const char* name, const char* value, unsigned& out) {
+    long long v;
+    if (ParseInt64(value, v) && v >= 0 && v <= UINT32_MAX) out = static_cast<unsigned>(v);
+    else NotANumber(at, name, value, "a 32-bit unsigned number");
+  }
+  // The text as it stands in the document (null, with a fault, when it is too
+  // long); valid while the file is loaded.
+  const char* TextValue(XmlNode at, const char* name, const char* value) {
+    constexpr size_t kMaxBytes = static_cast<size_t>(kMaxTextChars) * 4;  // at most four UTF-8 bytes a character
+    if (::strnlen(value, kMaxBytes + 1) <= kMaxBytes) return value;
+    TooLong(at, name);
+    return nullptr;
+  }
+  void TextValue(XmlNode at, const char* name, const char* value, QString& out) {
+    if (const char* s = TextValue(at, name, value)) out = QString::fromUtf8(s);
+  }
+  // A text that many entries of the file repeat (a unit, an option text): converted once per file.
+  void SharedTextValue(XmlNode at, const char* name, const char* value, QString& out) {
+    if (const char* s = TextValue(at, name, value)) out = pool_.Get(s);
+  }
+  CTextPool& Pool() { return pool_; }
+
   // Counts a list entry; a fault once a list grows beyond kMaxListEntries.
-  bool Count(pugi::xml_node at, int& count);
+  bool Count(pugi::xml_node at, int& count) { return Count(XmlNode(at), count); }
+  bool Count(XmlNode at, int& count) {
+    if (++count <= kMaxListEntries) return true;
+    TooMany(at);
+    return false;
+  }
   // The root must be the named element.
   bool ExpectRoot(const char* name);
   // An attribute this schema does not know (logged, not a fault).
-  void Unknown(pugi::xml_node n, pugi::xml_attribute a) const;
+  void Unknown(pugi::xml_node n, pugi::xml_attribute a) const { Unknown(XmlNode(n), a.name()); }
+  void Unknown(XmlNode n, const char* name) const;
 
  private:
   QString Where(pugi::xml_node n) const;
+  void NotANumber(XmlNode at, const char* name, const char* value, const char* what);
+  void TooLong(XmlNode at, const char* name);
+  void TooMany(XmlNode at);
 
   const CXmlFile& file_;
   QString fault_;
@@ -124,20 +286,20 @@ inline bool Is(const char* name, const char (&literal)[N]) {
 
 // The first element from `n` on (n itself, then its following siblings) named `name`.
 template <size_t N>
-inline pugi::xml_node NextNamed(pugi::xml_node n, const char (&name)[N]) {
-  for (; n; n = n.next_sibling())
-    if (Is(n.name(), name)) return n;
+inline XmlNode NextNamed(XmlNode n, const char (&name)[N]) {
+  for (; n; n = n.Next())
+    if (Is(n.Name(), name)) return n;
   return {};
 }
 
 // Iterates the child elements named `name`: for (auto c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")).
 template <size_t N>
-inline pugi::xml_node FirstNamed(pugi::xml_node parent, const char (&name)[N]) {
-  return NextNamed(parent.first_child(), name);
+inline XmlNode FirstNamed(XmlNode parent, const char (&name)[N]) {
+  return NextNamed(parent.FirstChild(), name);
 }
 template <size_t N>
-inline pugi::xml_node AfterNamed(pugi::xml_node n, const char (&name)[N]) {
-  return NextNamed(n.next_sibling(), name);
+inline XmlNode AfterNamed(XmlNode n, const char (&name)[N]) {
+  return NextNamed(n.Next(), name);
 }
 
 // Reads every <tag> child of `parent` into a list with `read(node, T&)`;
@@ -167,12 +329,5 @@ int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const
   *target = std::forward<T>(value);
   return 1;
 }
-
-// Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
-// and hexadecimal digits; nothing else. False on anything else or overflow.
-bool ParseInt64(const char* s, long long& out);
-// A finite decimal number (blanks around it and a leading '+' allowed), read
-// without regard to the locale. False on anything else.
-bool ParseDouble(const char* s, double& out);
 
 }  // namespace defstore
