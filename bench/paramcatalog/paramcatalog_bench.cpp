@@ -97,11 +97,15 @@ void InstallLanguage() {
   CFunCodeInterface::SetLanInfoForFCode(&table);
 }
 
-// The timings compared are the fastest of five repetitions: on a shared
-// machine the other processes only ever make a run slower.
-constexpr int kRepetitions = 5;
+// The timings compared are the fastest of the repetitions (nine unless
+// --benchmark_repetitions says otherwise): on a shared machine the other
+// processes only ever make a run slower. The repetitions of all benchmarks
+// run in random turns (--benchmark_enable_random_interleaving, on unless
+// given), so that a spell in which the machine is slow or fast falls on the
+// load and on the parse alike.
+constexpr const char* kDefaultFlags[] = {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true"};
 void Repeated(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", [](const std::vector<double>& v) {
+  b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
   });
 }
@@ -203,13 +207,13 @@ void BM_LookupByNumber(benchmark::State& state) {
   LoadedSet& s = Loaded();
   Lookups(state, s.numbers, [&](const QString& n) { return s.set.GetFunCodePtrByNum(n); });
 }
-BENCHMARK(BM_LookupByNumber);
+BENCHMARK(BM_LookupByNumber)->Apply(Repeated)->Unit(benchmark::kNanosecond);
 
 void BM_LookupByAddress(benchmark::State& state) {
   LoadedSet& s = Loaded();
   Lookups(state, s.addresses, [&](unsigned a) { return s.set.GetFunCodePtrByAddr(a); });
 }
-BENCHMARK(BM_LookupByAddress);
+BENCHMARK(BM_LookupByAddress)->Apply(Repeated)->Unit(benchmark::kNanosecond);
 
 // Keeps the fastest repetition of every benchmark (its "min" statistic) so
 // that main can print the ratios.
@@ -243,8 +247,13 @@ int main(int argc, char** argv) {
   constexpr int kKeepBytes = 512 << 20;
   mallopt(M_TRIM_THRESHOLD, kKeepBytes);
   mallopt(M_MMAP_THRESHOLD, kKeepBytes);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The default flags go first: the command line's own come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  for (const char* flag : kDefaultFlags) args.insert(args.begin() + 1, const_cast<char*>(flag));
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   CLog::Instance()->SetLevel(CLog::LevelInfo);  // a load writes debug lines for the suffix files it does not find
   Def();
   RatioReporter reporter;

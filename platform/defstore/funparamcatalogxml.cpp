@@ -26,12 +26,12 @@ constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
 
 
-// The number of `tag` children of `parent`, counted up to one beyond kMaxListEntries
-// (a list that long is refused anyway): lists are reserved from it.
-template <size_t N>
-size_t CountNamed(XmlNode parent, const char (&tag)[N]) {
+// The number of children of `parent` (of any kind: the names are not read),
+// counted up to one beyond kMaxListEntries (a list that long is refused
+// anyway): lists of children are reserved from it.
+size_t CountChildren(XmlNode parent) {
   size_t n = 0;
-  for (XmlNode c = FirstNamed(parent, tag); c && n <= static_cast<size_t>(kMaxListEntries); c = AfterNamed(c, tag)) ++n;
+  for (XmlNode c = parent.FirstChild(); c && n <= static_cast<size_t>(kMaxListEntries); c = c.Next()) ++n;
   return n;
 }
 
@@ -111,42 +111,43 @@ void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
   ReadOptions(rd, c, d.options, 1);
 }
 
-// Writes the texts of a language file into the records as it reads them and
-// remembers what each target held, so that a fault found later in the file
-// puts every record back as it was (nothing of a faulty file is applied).
-//
-// Texts are moved into place wherever they can be: every copy of a shared
-// text is an atomic reference count, which costs a full memory barrier while
-// the load has many stores in flight.
-class TextWriter {
+// The texts of a language file, collected while the file is walked (they stay
+// in the loaded document) and written into the records only when the whole
+// file was read without a fault: nothing of a faulty file is applied.
+class TextPlan {
  public:
-  explicit TextWriter(CTextPool& pool) : pool_(pool) {}
+  explicit TextPlan(CTextPool& pool) : pool_(pool) {}
+  void Reserve(size_t n) { texts_.reserve(n); }
   // A text of one code (a name, a remark).
-  void Add(QString* target, const char* utf8) { Write(target, QString::fromUtf8(utf8)); }
-  // One text for many targets in a row (a group name): converted once.
-  void AddRepeated(QString* target, const char* utf8) {
-    if (utf8 != last_) {
-      lastText_ = QString::fromUtf8(utf8);
-      last_ = utf8;
-    }
-    Write(target, QString(lastText_));
-  }
+  void Add(QString* target, std::string_view utf8) { texts_.push_back({target, utf8, false}); }
   // A text that many codes may repeat (an option text): converted once per file.
-  void AddShared(QString* target, const char* utf8) { Write(target, pool_.Get(utf8)); }
-  void Reserve(size_t n) { undo_.reserve(n); }
-  // Puts every target back as it was, the latest write first.
-  void Undo() {
-    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) *it->first = std::move(it->second);
-    undo_.clear();
+  void AddShared(QString* target, std::string_view utf8) { texts_.push_back({target, utf8, true}); }
+  // The name of a group: every code of the group takes it.
+  void AddGroupName(tagFCodeGroup* group, std::string_view utf8) { groupNames_.push_back({group, utf8}); }
+  // Writes the texts in the order they were planned (a later text for the same target wins).
+  void Apply() {
+    for (const Text& t : texts_) *t.target = t.shared ? pool_.Get(t.utf8) : FromUtf8(t.utf8);
+    for (const GroupName& g : groupNames_) {
+      const QString name = FromUtf8(g.utf8);
+      for (tagFCodeDefine& d : g.group->codes) d.groupName = name;
+    }
   }
 
  private:
-  void Write(QString* target, QString&& text) { undo_.emplace_back(target, std::exchange(*target, std::move(text))); }
+  struct Text {
+    QString* target;
+    std::string_view utf8;
+    bool shared;
+  };
+  struct GroupName {
+    tagFCodeGroup* group;
+    std::string_view utf8;
+  };
+  static QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
   CTextPool& pool_;
-  const char* last_ = nullptr;
-  QString lastText_;
-  std::vector<std::pair<QString*, QString>> undo_;
+  std::vector<Text> texts_;
+  std::vector<GroupName> groupNames_;
 };
 
 std::u16string_view View(const QString& s) { return TextView(s); }
@@ -174,17 +175,17 @@ struct PackedNumber {
 // practice) without an allocation, anything else through a QString.
 class NumberKey {
  public:
-  explicit NumberKey(const char* utf8) {
-    size_t n = 0;
-    for (; utf8[n]; ++n) {
-      if (n == kInline || static_cast<unsigned char>(utf8[n]) >= 0x80) {
-        other_ = QString::fromUtf8(utf8);
-        view_ = defstore::View(other_);
+  explicit NumberKey(std::string_view utf8) {
+    if (utf8.size() <= kInline) {
+      size_t n = 0;
+      for (; n < utf8.size() && static_cast<unsigned char>(utf8[n]) < 0x80; ++n) inline_[n] = static_cast<char16_t>(utf8[n]);
+      if (n == utf8.size()) {
+        view_ = std::u16string_view(inline_, n);
         return;
       }
-      inline_[n] = static_cast<char16_t>(utf8[n]);
     }
-    view_ = std::u16string_view(inline_, n);
+    other_ = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    view_ = defstore::View(other_);
   }
   std::u16string_view View() const { return view_; }
 
@@ -197,18 +198,18 @@ class NumberKey {
 
 // Plans the texts of one option list, matched by value, level by level.
 void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& options, const QString& code,
-                     int depth, TextWriter& plan) {
+                     int depth, TextPlan& plan) {
   for (XmlNode o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
     int value = 0;
     bool hasValue = false;
-    const char* text = nullptr;
+    std::string_view text;  // data() null: no text
     for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
       const char* n = a.Name();
       if (Is(n, "value")) {
         rd.IntValue(o, n, a.Value(), value);
         hasValue = true;
       } else if (Is(n, "text")) {
-        text = rd.TextValue(o, n, a.Value());
+        rd.TextValue(o, n, a.Value(), text);
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
@@ -224,7 +225,7 @@ void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>
                               qUtf8Printable(code), value);
       continue;
     }
-    if (text) plan.AddShared(&target->text, text);
+    if (text.data()) plan.AddShared(&target->text, text);
     if (depth < kMaxOptionDepth && o.FirstChild()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
   }
 }
@@ -238,7 +239,7 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
     rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
     return;
   }
-  out.reserve(out.size() + CountNamed(parent, "Option"));
+  out.reserve(out.size() + CountChildren(parent));
   int count = 0;
   for (XmlNode o = first; o; o = AfterNamed(o, "Option")) {
     if (!rd.Count(o, count)) return;
@@ -274,7 +275,7 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
     int groupCount = 0;
     int codeCount = 0;
     const XmlNode root(file_.Root());
-    out.reserve(CountNamed(root, "Group"));
+    out.reserve(CountChildren(root));
     for (XmlNode g = FirstNamed(root, "Group"); g; g = AfterNamed(g, "Group")) {
       if (!rd.Count(g, groupCount)) break;
       tagFCodeGroup& group = out.emplace_back();
@@ -282,7 +283,7 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
       rd.RequiredText(g.Pugi(), "number", groupNumber);
       rd.Int(g.Pugi(), "value", group.groupValue);
       rd.Int(g.Pugi(), "axisOffset", group.axisOffset);
-      group.codes.reserve(CountNamed(g, "Code"));
+      group.codes.reserve(CountChildren(g));
       for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
         tagFCodeDefine& d = group.codes.emplace_back();  // read in place
@@ -312,8 +313,8 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   // The records in definition order, and for each the language entry it takes its texts from.
   struct Source {
     XmlNode node;
-    const char* name = nullptr;
-    const char* remark = nullptr;
+    std::string_view name{};  // data() null: the entry has none
+    std::string_view remark{};
   };
   std::vector<tagFCodeDefine*> records;
   std::unordered_map<QString, std::vector<tagFCodeGroup*>, TextHash> groupsByNumber;
@@ -335,12 +336,12 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     for (size_t i = 0; i < records.size(); ++i) firstRecord.emplace(View(records[i]->number), i);
   };
   size_t cursor = 0;
-  TextWriter plan(rd.Pool());
-  plan.Reserve(records.size() * 4);  // name, group name and a few option texts a code
+  TextPlan plan(rd.Pool());
+  plan.Reserve(records.size() * 4);  // a name and a few option texts a code
   auto planTexts = [&](size_t k, const Source& src) {
     tagFCodeDefine* d = records[k];
-    if (src.name) plan.Add(&d->name, src.name);
-    if (src.remark) plan.Add(&d->remark, src.remark);
+    if (src.name.data()) plan.Add(&d->name, src.name);
+    if (src.remark.data()) plan.Add(&d->remark, src.remark);
     PlanOptionTexts(rd, src.node, d->options, d->number, 1, plan);
   };
   int groupCount = 0;
@@ -349,22 +350,21 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (!rd.Count(g, groupCount)) break;
     QString number;
     rd.RequiredText(g.Pugi(), "number", number);
-    if (const pugi::xml_attribute name = g.Pugi().attribute("name"))
-      if (const char* text = rd.TextValue(g, name.name(), name.value()))
-        if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
-          for (tagFCodeGroup* group : it->second)
-            for (tagFCodeDefine& d : group->codes) plan.AddRepeated(&d.groupName, text);
+    std::string_view name;
+    if (const pugi::xml_attribute a = g.Pugi().attribute("name"); a && rd.TextValue(g, a.name(), a.value(), name))
+      if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
+        for (tagFCodeGroup* group : it->second) plan.AddGroupName(group, name);
     for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
       if (!rd.Count(c, codeCount)) break;
       Source src{c};
-      const char* codeNumber = nullptr;
+      std::string_view codeNumber;
       for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
         const char* n = a.Name();
-        if (Is(n, "number")) codeNumber = rd.TextValue(c, n, a.Value());
-        else if (Is(n, "name")) src.name = rd.TextValue(c, n, a.Value());
-        else if (Is(n, "remark")) src.remark = rd.TextValue(c, n, a.Value());
+        if (Is(n, "number")) rd.TextValue(c, n, a.Value(), codeNumber);
+        else if (Is(n, "name")) rd.TextValue(c, n, a.Value(), src.name);
+        else if (Is(n, "remark")) rd.TextValue(c, n, a.Value(), src.remark);
       }
-      if (!codeNumber || !*codeNumber) rd.Fail(c, "attribute number is missing");
+      if (codeNumber.empty()) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;
       const NumberKey key(codeNumber);
       const PackedNumber keyPack(key.View());
@@ -374,7 +374,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
         const auto it = firstRecord.find(key.View());
         if (it == firstRecord.end()) {
           CLog::Instance()->Debug("%s: no code %s in the definition; its texts are not used",
-                                  qUtf8Printable(file_.Path()), codeNumber);
+                                  qUtf8Printable(file_.Path()), codeNumber.data());
           continue;
         }
         k = it->second;
@@ -390,18 +390,21 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   // A code the language file does not name itself takes the texts of the
   // first entry for its number (a number defined twice, named once).
   std::unordered_map<std::u16string_view, size_t, TextHash> named;
+  bool namedBuilt = false;
   for (size_t i = 0; rd.Ok() && i < records.size(); ++i) {
     if (sources[i].node) continue;
-    if (named.empty())
+    if (!namedBuilt) {
       for (size_t j = 0; j < records.size(); ++j)
         if (sources[j].node) named.emplace(View(records[j]->number), j);
+      namedBuilt = true;
+    }
     if (const auto it = named.find(View(records[i]->number)); it != named.end()) planTexts(i, sources[it->second]);
   }
   if (!rd.Ok()) {
-    plan.Undo();
     rd.Report("no text of the file is used");
     return 0;
   }
+  plan.Apply();
   return 1;
 }
 

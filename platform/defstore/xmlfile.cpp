@@ -122,16 +122,34 @@ int CXmlFile::LineOf(pugi::xml_node node) const {
 
 // ---- CTextPool -------------------------------------------------------------------
 
-QString CTextPool::Get(const char* utf8) {
-  // FNV-1a over the bytes (the length comes with it), then a mix so that the
-  // low bits the mask keeps depend on every byte.
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  const char* p = utf8;
-  for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ULL;
+namespace {
+
+// A hash of a short text eight bytes at a time (the size is part of it), mixed
+// so that the low bits a table mask keeps depend on every byte.
+std::uint64_t HashBytes(std::string_view s) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = s.size() * kMul;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 32;
+  }
+  if (i < s.size()) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; i + k < s.size(); ++k) w |= std::uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+    h = (h ^ w) * kMul;
+  }
   h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ULL;
-  h ^= h >> 32;
-  const std::size_t size = static_cast<std::size_t>(p - utf8);
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+const QString& CTextPool::Get(std::string_view utf8) {
+  const std::uint64_t h = HashBytes(utf8);
   constexpr std::size_t kFirstSlots = 64;
   if (slots_.empty()) slots_.resize(kFirstSlots);
   for (;;) {
@@ -140,14 +158,14 @@ QString CTextPool::Get(const char* utf8) {
       Slot& s = slots_[i];
       if (!s.key) {
         if ((used_ + 1) * 2 > slots_.size()) break;  // keep the table at most half full
-        s.key = utf8;
-        s.size = size;
+        s.key = utf8.data();
+        s.size = utf8.size();
         s.hash = h;
-        s.text = QString::fromUtf8(utf8, static_cast<qsizetype>(size));
+        s.text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
         ++used_;
         return s.text;
       }
-      if (s.hash == h && s.size == size && std::memcmp(s.key, utf8, size) == 0) return s.text;
+      if (s.hash == h && s.size == utf8.size() && std::memcmp(s.key, utf8.data(), utf8.size()) == 0) return s.text;
     }
     Grow();
   }

@@ -151,16 +151,16 @@ class XmlNode {
 
 // Identical texts of one file (units, option texts, group names) converted
 // once and shared. The keys point into the loaded document. An open-addressing
-// table with a byte hash: a definition asks it tens of thousands of times.
+// table with a word-wise hash: a definition asks it tens of thousands of times.
 class CTextPool {
  public:
-  QString Get(const char* utf8);
+  const QString& Get(std::string_view utf8);
 
  private:
   struct Slot {
     const char* key = nullptr;  // null: free
     std::size_t size = 0;
-    std::size_t hash = 0;
+    std::uint64_t hash = 0;
     QString text;
   };
   void Grow();
@@ -173,11 +173,22 @@ class CTextPool {
 // and hexadecimal digits; nothing else. False on anything else or overflow.
 bool ParseInt64Slow(const char* s, long long& out);
 inline bool ParseInt64(const char* s, long long& out) {
-  // The usual case inline: a short unsigned decimal.
+  // The usual cases inline: a short unsigned decimal, a hexadecimal address.
   long long v = 0;
   int n = 0;
-  for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
-  if (n > 0 && s[n] == '\0') {
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    for (const char* d = s + 2; n < 8; ++n) {
+      const char c = d[n];
+      if (c >= '0' && c <= '9') v = v * 16 + (c - '0');
+      else if (c >= 'a' && c <= 'f') v = v * 16 + (c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v = v * 16 + (c - 'A' + 10);
+      else break;
+    }
+    n += 2;
+  } else {
+    for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+  }
+  if (n > 0 && n != 2 && s[n] == '\0') {
     out = v;
     return true;
   }
@@ -234,20 +245,26 @@ class CXmlReader {
     if (ParseInt64(value, v) && v >= 0 && v <= UINT32_MAX) out = static_cast<unsigned>(v);
     else NotANumber(at, name, value, "a 32-bit unsigned number");
   }
-  // The text as it stands in the document (null, with a fault, when it is too
-  // long); valid while the file is loaded.
-  const char* TextValue(XmlNode at, const char* name, const char* value) {
+  // The UTF-8 text as it stands in the document, valid while the file is
+  // loaded; false, with a fault, when it is too long.
+  bool TextValue(XmlNode at, const char* name, const char* value, std::string_view& out) {
     constexpr size_t kMaxBytes = static_cast<size_t>(kMaxTextChars) * 4;  // at most four UTF-8 bytes a character
-    if (::strnlen(value, kMaxBytes + 1) <= kMaxBytes) return value;
+    const size_t size = ::strnlen(value, kMaxBytes + 1);
+    if (size <= kMaxBytes) {
+      out = std::string_view(value, size);
+      return true;
+    }
     TooLong(at, name);
-    return nullptr;
+    return false;
   }
   void TextValue(XmlNode at, const char* name, const char* value, QString& out) {
-    if (const char* s = TextValue(at, name, value)) out = QString::fromUtf8(s);
+    std::string_view s;
+    if (TextValue(at, name, value, s)) out = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
   }
   // A text that many entries of the file repeat (a unit, an option text): converted once per file.
   void SharedTextValue(XmlNode at, const char* name, const char* value, QString& out) {
-    if (const char* s = TextValue(at, name, value)) out = pool_.Get(s);
+    std::string_view s;
+    if (TextValue(at, name, value, s)) out = pool_.Get(s);
   }
   CTextPool& Pool() { return pool_; }
 
