@@ -10,6 +10,7 @@
 
 #include "defstore/texthash.h"
 #include "log/log.h"
+#include "paramcatalog/textcopies.h"
 
 IFunParamCatalog* IQueryerCreater::CreateFunParamCatalog(const QString& path) {
   auto q = std::make_unique<defstore::CFunParamCatalogXml>();
@@ -119,17 +120,18 @@ class TextPlan {
   explicit TextPlan(CTextPool& pool) : pool_(pool) {}
   void Reserve(size_t n) { texts_.reserve(n); }
   // A text of one code (a name, a remark).
-  void Add(QString* target, std::string_view utf8) { texts_.push_back({target, utf8, false}); }
+  void Add(QString* target, std::string_view utf8) { texts_.push_back({target, utf8}); }
   // A text that many codes may repeat (an option text): converted once per file.
-  void AddShared(QString* target, std::string_view utf8) { texts_.push_back({target, utf8, true}); }
+  void AddShared(QString* target, std::string_view utf8) { pool_.Defer(target, utf8); }
   // The name of a group: every code of the group takes it.
   void AddGroupName(tagFCodeGroup* group, std::string_view utf8) { groupNames_.push_back({group, utf8}); }
-  // Writes the texts in the order they were planned (a later text for the same target wins).
+  // Writes the texts (a later text for the same target wins).
   void Apply() {
-    for (const Text& t : texts_) *t.target = t.shared ? pool_.Get(t.utf8) : FromUtf8(t.utf8);
+    for (const Text& t : texts_) *t.target = FromUtf8(t.utf8);
+    pool_.Flush();
     for (const GroupName& g : groupNames_) {
-      const QString name = FromUtf8(g.utf8);
-      for (tagFCodeDefine& d : g.group->codes) d.groupName = name;
+      CTextCopies name(FromUtf8(g.utf8), static_cast<qsizetype>(g.group->codes.size()));
+      for (tagFCodeDefine& d : g.group->codes) d.groupName = name.Next();
     }
   }
 
@@ -137,7 +139,6 @@ class TextPlan {
   struct Text {
     QString* target;
     std::string_view utf8;
-    bool shared;
   };
   struct GroupName {
     tagFCodeGroup* group;
@@ -287,18 +288,24 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
       for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
         tagFCodeDefine& d = group.codes.emplace_back();  // read in place
-        d.groupNumber = groupNumber;
+        const std::size_t mark = rd.Pool().Mark();
         ReadCode(rd, c, d);
         if (!rd.Ok()) break;
-        if (level > 0 && d.accessLevel > level) group.codes.pop_back();
+        if (level > 0 && d.accessLevel > level) {
+          rd.Pool().Rewind(mark);
+          group.codes.pop_back();
+        }
       }
       if (!rd.Ok()) break;
+      CTextCopies number(groupNumber, static_cast<qsizetype>(group.codes.size()));
+      for (tagFCodeDefine& d : group.codes) d.groupNumber = number.Next();
     }
   }
   if (!rd.Ok()) {
     rd.Report("no code of the file is used");
     return 0;
   }
+  rd.Pool().Flush();
   *groups = std::move(out);
   return 1;
 }
@@ -337,7 +344,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   size_t cursor = 0;
   TextPlan plan(rd.Pool());
-  plan.Reserve(records.size() * 4);  // a name and a few option texts a code
+  plan.Reserve(records.size());  // a name a code
   auto planTexts = [&](size_t k, const Source& src) {
     tagFCodeDefine* d = records[k];
     if (src.name.data()) plan.Add(&d->name, src.name);

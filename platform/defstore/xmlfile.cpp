@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "paramcatalog/textcopies.h"
 #include "win/paths.h"
 
 namespace defstore {
@@ -148,7 +149,7 @@ std::uint64_t HashBytes(std::string_view s) {
 
 }  // namespace
 
-const QString& CTextPool::Get(std::string_view utf8) {
+std::uint32_t CTextPool::Intern(std::string_view utf8) {
   const std::uint64_t h = HashBytes(utf8);
   constexpr std::size_t kFirstSlots = 64;
   if (slots_.empty()) slots_.resize(kFirstSlots);
@@ -157,12 +158,12 @@ const QString& CTextPool::Get(std::string_view utf8) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (!s.key) {
-        if ((used_ + 1) * 2 > slots_.size()) break;  // keep the table at most half full
+        if ((texts_.size() + 1) * 2 > slots_.size()) break;  // keep the table at most half full
         s.key = utf8.data();
         s.size = utf8.size();
         s.hash = h;
-        s.text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-        ++used_;
+        s.text = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
         return s.text;
       }
       if (s.hash == h && s.size == utf8.size() && std::memcmp(s.key, utf8.data(), utf8.size()) == 0) return s.text;
@@ -175,16 +176,25 @@ void CTextPool::Grow() {
   std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (Slot& s : old) {
+  for (const Slot& s : old) {
     if (!s.key) continue;
     std::size_t i = s.hash & mask;
     while (slots_[i].key) i = (i + 1) & mask;
-    slots_[i] = std::move(s);
+    slots_[i] = s;
   }
 }
 
-// ---- CXmlReader ---------------------------------------------------------------
+void CTextPool::Flush() {
+  std::vector<qsizetype> uses(texts_.size(), 0);
+  for (const Pending& p : pending_) ++uses[p.text];
+  std::vector<CTextCopies> copies;
+  copies.reserve(texts_.size());
+  for (std::size_t i = 0; i < texts_.size(); ++i) copies.emplace_back(texts_[i], uses[i]);
+  for (const Pending& p : pending_) *p.target = copies[p.text].Next();
+  pending_.clear();
+}
 
+// ---- CXmlReader ---------------------------------------------------------------
 
 QString CXmlReader::Where(pugi::xml_node n) const {
   QString s = QString("%1:%2: <%3").arg(file_.Path()).arg(file_.LineOf(n)).arg(QString::fromUtf8(n.name()));

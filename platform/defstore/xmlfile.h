@@ -149,24 +149,41 @@ class XmlNode {
   pugi::xml_node_struct* p_ = nullptr;
 };
 
-// Identical texts of one file (units, option texts, group names) converted
-// once and shared. The keys point into the loaded document. An open-addressing
-// table with a word-wise hash: a definition asks it tens of thousands of times.
+// Identical texts of one file (units, default texts, option texts) converted
+// once and shared. The keys point into the loaded document; an open-addressing
+// table with a word-wise hash finds them (a definition asks tens of thousands
+// of times). Records get their texts through Defer and Flush, which updates
+// each text's reference count once for all its records (see
+// paramcatalog/textcopies.h). A deferred target must stay where it is until
+// Flush: the lists that hold them are reserved from their counts.
 class CTextPool {
  public:
-  const QString& Get(std::string_view utf8);
+  // Gives `target` the text `utf8` when Flush runs.
+  void Defer(QString* target, std::string_view utf8) { pending_.push_back({Intern(utf8), target}); }
+  // A mark to go back to with Rewind (what was deferred until now stays).
+  std::size_t Mark() const { return pending_.size(); }
+  // Forgets what was deferred since the mark (a record dropped again).
+  void Rewind(std::size_t mark) { pending_.resize(mark); }
+  // Writes the deferred texts in the order they were deferred, then forgets them.
+  void Flush();
 
  private:
   struct Slot {
     const char* key = nullptr;  // null: free
     std::size_t size = 0;
     std::uint64_t hash = 0;
-    QString text;
+    std::uint32_t text = 0;     // index in texts_
   };
+  struct Pending {
+    std::uint32_t text;
+    QString* target;
+  };
+  std::uint32_t Intern(std::string_view utf8);
   void Grow();
 
   std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  std::vector<QString> texts_;
+  std::vector<Pending> pending_;
 };
 
 // Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
@@ -261,10 +278,11 @@ class CXmlReader {
     std::string_view s;
     if (TextValue(at, name, value, s)) out = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
   }
-  // A text that many entries of the file repeat (a unit, an option text): converted once per file.
+  // A text that many entries of the file repeat (a unit, an option text):
+  // converted once per file and written by Pool().Flush().
   void SharedTextValue(XmlNode at, const char* name, const char* value, QString& out) {
     std::string_view s;
-    if (TextValue(at, name, value, s)) out = pool_.Get(s);
+    if (TextValue(at, name, value, s)) pool_.Defer(&out, s);
   }
   CTextPool& Pool() { return pool_; }
 
