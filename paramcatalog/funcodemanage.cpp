@@ -8,6 +8,7 @@
 #include "definitionfiles.h"
 #include "log/log.h"
 #include "numtext.h"
+#include "paramcatalog/textcopies.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -15,13 +16,35 @@ namespace {
 constexpr int kWideWidth = 32;
 constexpr unsigned kWordSpan = 0x10000;
 
-// The texts of the change attribute (0, 1, 2) and of the attribute (1, 2, 3)
-// in the current language, fetched once per load.
-struct AttributeTexts {
-  QString change[3] = {LanText(356), LanText(357), LanText(358)};
-  QString effect[3] = {LanText(897), LanText(898), LanText(899)};
-  QString ChangeText(int a) const { return a >= 0 && a <= 2 ? change[a] : QString(); }
-  QString EffectText(int a) const { return a >= 1 && a <= 3 ? effect[a - 1] : QString(" - "); }
+// The texts of the change attribute (0, 1, 2; none otherwise) and of the
+// attribute (1, 2, 3; " - " otherwise) in the current language, fetched once
+// per load and handed to the codes with one reference-count update each.
+class AttributeTexts {
+ public:
+  explicit AttributeTexts(const std::vector<tagFCodeGroup>& groups) {
+    const QString change[kTexts] = {LanText(356), LanText(357), LanText(358), QString()};
+    const QString effect[kTexts] = {LanText(897), LanText(898), LanText(899), QString(" - ")};
+    qsizetype changeUses[kTexts] = {};
+    qsizetype effectUses[kTexts] = {};
+    for (const tagFCodeGroup& g : groups)
+      for (const tagFCodeDefine& d : g.codes) {
+        ++changeUses[ChangeIndex(d.changeAttr)];
+        ++effectUses[EffectIndex(d.attribute)];
+      }
+    for (int i = 0; i < kTexts; ++i) {
+      change_[i] = CTextCopies(change[i], changeUses[i]);
+      effect_[i] = CTextCopies(effect[i], effectUses[i]);
+    }
+  }
+  QString ChangeText(int a) { return change_[ChangeIndex(a)].Next(); }
+  QString EffectText(int a) { return effect_[EffectIndex(a)].Next(); }
+
+ private:
+  static constexpr int kTexts = 4;  // three texts and the one for any other value
+  static int ChangeIndex(int a) { return a >= 0 && a <= 2 ? a : 3; }
+  static int EffectIndex(int a) { return a >= 1 && a <= 3 ? a - 1 : 3; }
+  CTextCopies change_[kTexts];
+  CTextCopies effect_[kTexts];
 };
 
 // Group number and index of a code number as the insertion rule compares them.
@@ -97,16 +120,17 @@ int CFunCodeManage::ReadDefinitions(const QString& languageFile, std::vector<tag
 }
 
 void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
-  const AttributeTexts texts;
+  AttributeTexts texts(groups);
   size_t total = 0;
   for (const tagFCodeGroup& g : groups) total += g.codes.size();
   codes_.reserve(total);
-  // One allocation for all; addresses never move. Default-initialized: every
-  // field has its initializer, so no zero fill is needed first.
-  defined_ = std::make_unique_for_overwrite<CFunCode[]>(total);
-  CFunCode* c = defined_.get();
+  defined_.reserve(total);  // never grows beyond: the codes keep their addresses
   for (tagFCodeGroup& g : groups) {
+    // The codes of a group share their group number (DefStore hands out one text): so do their axis-view group numbers.
+    const QString groupNumber = g.codes.empty() ? QString() : g.codes.front().groupNumber;
+    CTextCopies viewGroup(groupNumber, g.axisOffset ? 0 : static_cast<qsizetype>(g.codes.size()));
     for (tagFCodeDefine& d : g.codes) {
+      CFunCode* c = &defined_.emplace_back();  // each code made and filled while its memory is at hand
       c->number = std::move(d.number);
       c->name = std::move(d.name);
       c->groupNumber = std::move(d.groupNumber);
@@ -136,12 +160,14 @@ void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
       c->axisOffset = g.axisOffset;
       c->groupValue = g.groupValue;
       c->axisViewNumber = g.axisOffset ? c->GetShaftViewFunCodeNum() : c->number;
-      c->axisViewGroupNumber = g.axisOffset ? c->GetShaftViewGroupNum() : c->groupNumber;
+      if (g.axisOffset) c->axisViewGroupNumber = c->GetShaftViewGroupNum();
+      else if (c->groupNumber.constData() == groupNumber.constData()) c->axisViewGroupNumber = viewGroup.Next();
+      else c->axisViewGroupNumber = c->groupNumber;
       c->options = std::move(d.options);
       long long v = std::max(d.defaultValue, d.minimum);
       if (v < 0 && d.signedFlag && d.width != kWideWidth) v += kWordSpan;
       c->curValue = c->amendValue = static_cast<unsigned>(v);
-      codes_.push_back(c++);
+      codes_.push_back(c);
     }
   }
   codeCount_ = static_cast<int>(codes_.size());

@@ -82,7 +82,7 @@ class CFunCodeManage {
   std::unique_ptr<IQueryerCreater> factory_;
 
   std::vector<CFunCode*> codes_;                  // definition order
-  std::unique_ptr<CFunCode[]> defined_;           // the defined codes, made in one block
+  std::vector<CFunCode> defined_;                // the defined codes, made in one block (never grows after the load)
   std::vector<std::unique_ptr<CFunCode>> pool_;   // every other code the set made
   std::vector<CFunCode*> diTerms_;                // display type 5
   std::vector<CFunCode*> doTerms_;                // display type 7

@@ -326,6 +326,7 @@ TEST(FunCodeInterface, HomePagePdoAndApplicationLists) {
   EXPECT_EQ(monitor[0].remark, "0x0B00");
   EXPECT_EQ(monitor[0].decimals, 1);
   ASSERT_EQ(monitor[0].options.size(), 1u);
+  EXPECT_EQ(monitor[0].options[0].text, "zero");
   EXPECT_TRUE(monitor[0].options[0].subOptions.empty());
   const std::vector<CFunCode>& control = *set.GetDevControlPar();
   ASSERT_EQ(control.size(), 1u);
@@ -465,7 +466,8 @@ TEST(DefinitionFiles, NamesAroundTheDefinitionFile) {
   EXPECT_EQ(definitionfiles::Base("dev/FuncCodeInf 1.0/FunCodeInf"), "dev/FuncCodeInf 1.0/FunCodeInf");
   EXPECT_EQ(definitionfiles::Base("FunCodeInf"), "FunCodeInf");
   EXPECT_EQ(definitionfiles::OscAppConfigPath("C:\\A\\B\\FunCodeInf.xml"), "C:\\A\\OscAppConfig.cfg");
-  EXPECT_EQ(definitionfiles::OscAppConfigPath("/d/Servo/QS7/FuncCodeInf 1.0/FunCodeInf.xml"), "/d/Servo/QS7/OscAppConfig.cfg");
+  EXPECT_EQ(definitionfiles::OscAppConfigPath("/d/Elehydraulic_ProductLine/QS7/FuncCodeInf 1.0/FunCodeInf.xml"),
+            "/d/Elehydraulic_ProductLine/QS7/OscAppConfig.cfg");
   EXPECT_EQ(definitionfiles::OscAppConfigPath("B\\FunCodeInf.xml"), "OscAppConfig.cfg");
 }
 

@@ -2,15 +2,15 @@
 // language file.
 #include "funparamcatalogxml.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_map>
 #include <utility>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
 #include "defstore/texthash.h"
 #include "log/log.h"
-#include "paramcatalog/textcopies.h"
 
 IFunParamCatalog* IQueryerCreater::CreateFunParamCatalog(const QString& path) {
   auto q = std::make_unique<defstore::CFunParamCatalogXml>();
@@ -26,15 +26,6 @@ constexpr int kWidth16 = 16;
 constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
 
-
-// The number of children of `parent` (of any kind: the names are not read),
-// counted up to one beyond kMaxListEntries (a list that long is refused
-// anyway): lists of children are reserved from it.
-size_t CountChildren(XmlNode parent) {
-  size_t n = 0;
-  for (XmlNode c = parent.FirstChild(); c && n <= static_cast<size_t>(kMaxListEntries); c = c.Next()) ++n;
-  return n;
-}
 
 // One <Code> of the main file.
 void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
@@ -240,11 +231,12 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
     rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
     return;
   }
-  out.reserve(out.size() + CountChildren(parent));
+  constexpr size_t kUsualOptions = 8;  // one allocation for most lists
+  out.reserve(out.size() + kUsualOptions);
   int count = 0;
   for (XmlNode o = first; o; o = AfterNamed(o, "Option")) {
     if (!rd.Count(o, count)) return;
-    tagParamOption& opt = out.emplace_back();  // read in place; dropped again on a fault
+    tagParamOption& opt = Append(rd, out);  // read in place
     bool hasValue = false;
     for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
       const char* name = a.Name();
@@ -261,10 +253,7 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
     if (o.FirstChild()) ReadOptions(rd, o, opt.subOptions, depth + 1);
-    if (!rd.Ok()) {
-      out.pop_back();
-      return;
-    }
+    if (!rd.Ok()) return;  // the caller drops what was read
   }
 }
 
@@ -275,39 +264,31 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
   if (rd.ExpectRoot(kRootMain)) {
     int groupCount = 0;
     int codeCount = 0;
-    const XmlNode root(file_.Root());
-    out.reserve(CountChildren(root));
-    for (XmlNode g = FirstNamed(root, "Group"); g; g = AfterNamed(g, "Group")) {
+    // Groups of a definition are of about the same size: each list is reserved
+    // for as many codes as the group before had (one that grows only costs moves).
+    size_t usualCodes = 16;
+    for (XmlNode g = FirstNamed(XmlNode(file_.Root()), "Group"); g; g = AfterNamed(g, "Group")) {
       if (!rd.Count(g, groupCount)) break;
       tagFCodeGroup& group = out.emplace_back();
       QString groupNumber;
       rd.RequiredText(g.Pugi(), "number", groupNumber);
       rd.Int(g.Pugi(), "value", group.groupValue);
       rd.Int(g.Pugi(), "axisOffset", group.axisOffset);
-      group.codes.reserve(CountChildren(g));
+      group.codes.reserve(usualCodes);
       for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
         if (!rd.Count(c, codeCount)) break;
-        tagFCodeDefine& d = group.codes.emplace_back();  // read in place
-        const std::size_t mark = rd.Pool().Mark();
-        ReadCode(rd, c, d);
+        ReadCode(rd, c, Append(rd, group.codes));  // read in place
         if (!rd.Ok()) break;
-        if (level > 0 && d.accessLevel > level) {
-          rd.Pool().Rewind(mark);
-          group.codes.pop_back();
-        }
       }
       if (!rd.Ok()) break;
+      usualCodes = std::max(usualCodes, group.codes.size());
+      rd.Pool().Flush();  // before codes above the access level leave the list
+      if (level > 0) std::erase_if(group.codes, [&](const tagFCodeDefine& d) { return d.accessLevel > level; });
       CTextCopies number(groupNumber, static_cast<qsizetype>(group.codes.size()));
       for (tagFCodeDefine& d : group.codes) d.groupNumber = number.Next();
     }
   }
-  if (!rd.Ok()) {
-    rd.Report("no code of the file is used");
-    return 0;
-  }
-  rd.Pool().Flush();
-  *groups = std::move(out);
-  return 1;
+  return Deliver(rd, std::move(out), groups, "no code of the file is used");
 }
 
 int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {

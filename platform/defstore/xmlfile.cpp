@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "log/log.h"
-#include "paramcatalog/textcopies.h"
 #include "win/paths.h"
 
 namespace defstore {
@@ -185,12 +184,13 @@ void CTextPool::Grow() {
 }
 
 void CTextPool::Flush() {
-  std::vector<qsizetype> uses(texts_.size(), 0);
-  for (const Pending& p : pending_) ++uses[p.text];
-  std::vector<CTextCopies> copies;
-  copies.reserve(texts_.size());
-  for (std::size_t i = 0; i < texts_.size(); ++i) copies.emplace_back(texts_[i], uses[i]);
-  for (const Pending& p : pending_) *p.target = copies[p.text].Next();
+  if (pending_.empty()) return;
+  uses_.resize(texts_.size(), 0);
+  copies_.resize(texts_.size());
+  for (const Pending& p : pending_) ++uses_[p.text];
+  for (const Pending& p : pending_)
+    if (const qsizetype n = std::exchange(uses_[p.text], 0)) copies_[p.text] = CTextCopies(texts_[p.text], n);
+  for (const Pending& p : pending_) *p.target = copies_[p.text].Next();
   pending_.clear();
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 #include <pugixml.hpp>
 
+#include "paramcatalog/textcopies.h"
+
 namespace defstore {
 
 // Bounds on what a definition file may make us hold.
@@ -153,17 +155,13 @@ class XmlNode {
 // once and shared. The keys point into the loaded document; an open-addressing
 // table with a word-wise hash finds them (a definition asks tens of thousands
 // of times). Records get their texts through Defer and Flush, which updates
-// each text's reference count once for all its records (see
+// each text's reference count once for all the records it is written to (see
 // paramcatalog/textcopies.h). A deferred target must stay where it is until
-// Flush: the lists that hold them are reserved from their counts.
+// Flush: a list holding targets flushes before it grows (Append).
 class CTextPool {
  public:
   // Gives `target` the text `utf8` when Flush runs.
   void Defer(QString* target, std::string_view utf8) { pending_.push_back({Intern(utf8), target}); }
-  // A mark to go back to with Rewind (what was deferred until now stays).
-  std::size_t Mark() const { return pending_.size(); }
-  // Forgets what was deferred since the mark (a record dropped again).
-  void Rewind(std::size_t mark) { pending_.resize(mark); }
   // Writes the deferred texts in the order they were deferred, then forgets them.
   void Flush();
 
@@ -184,6 +182,8 @@ class CTextPool {
   std::vector<Slot> slots_;
   std::vector<QString> texts_;
   std::vector<Pending> pending_;
+  std::vector<qsizetype> uses_;       // per text, while flushing
+  std::vector<CTextCopies> copies_;   // per text, while flushing
 };
 
 // Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
@@ -353,14 +353,25 @@ std::vector<T> ReadEach(CXmlReader& rd, pugi::xml_node parent, const char* tag, 
   return out;
 }
 
-// Hands what was read to the caller when the reader saw no fault (1);
-// otherwise logs the fault with its consequence and leaves the target as it was (0).
+// Appends a default element to a list whose elements may be targets of
+// deferred texts: when the list must grow (and so move its elements) the
+// deferred texts are written first.
+template <class T>
+T& Append(CXmlReader& rd, std::vector<T>& list) {
+  if (list.size() == list.capacity()) rd.Pool().Flush();
+  return list.emplace_back();
+}
+
+// Hands what was read to the caller when the reader saw no fault (1), its
+// deferred texts written; otherwise logs the fault with its consequence and
+// leaves the target as it was (0).
 template <class T>
 int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const char* consequence) {
   if (!rd.Ok()) {
     rd.Report(consequence);
     return 0;
   }
+  rd.Pool().Flush();
   *target = std::forward<T>(value);
   return 1;
 }
