@@ -59,7 +59,7 @@ constexpr int kOscNotReadyBytes = 5;   // station, 0xE7, code, CRC
 
 // The sample bus I/O module's definitions, relative to the program folder.
 inline constexpr const char* kBusModuleDefinition =
-    "device/BusModule/Module/IOModule/BM-IO16/FuncCodeInf 1.0/FunCodeInf.xml";
+    "device/VivuZazudu_DEZir/Module/IOModule/BM-IO16/FuncCodeInf 1.0/FunCodeInf.xml";
 inline constexpr const char* kBusModuleFamily = "BusModule";
 
 // Nameplate registers (function 0x45 from register 0x0010) and the bytes a

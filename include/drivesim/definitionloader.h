@@ -13,7 +13,7 @@
 namespace drivesim {
 
 // The servo sample drive's definitions, relative to the program folder.
-inline constexpr const char* kServoDefinition = "device/Servo/QS7/FuncCodeInf 1.0/FunCodeInf.xml";
+inline constexpr const char* kServoDefinition = "device/Elehydraulic_ProductLine/QS7/FuncCodeInf 1.0/FunCodeInf.xml";
 inline constexpr const char* kServoFamily = "Servo";
 
 class CDefinitionModelLoader : public IRegisterModelLoader {

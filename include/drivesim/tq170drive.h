@@ -30,7 +30,7 @@ namespace drivesim {
 class CDriveSim;
 
 // The TQ170 sample inverter's definitions, relative to the program folder.
-inline constexpr const char* kTq170Definition = "device/TQ170/TQ170-4T/FuncCodeInf 1.0/FunCodeInf.xml";
+inline constexpr const char* kTq170Definition = "device/Inv_ProductLine/TQ170/FuncCodeInf 1.0/FunCodeInf.xml";
 inline constexpr const char* kTq170Family = "TQ170";
 
 constexpr BYTE kTq170DriveStation = 0xAC;

@@ -190,8 +190,9 @@ TEST_F(SmallProject, PathsAndFoldersOfDevicesAndModules) {
   const QString device = win::ProgramFolder() + "device/";
   IGetDeviceInfo* get = Get("Line");
   EXPECT_EQ(get->GetNodePath(kPathFuncCodeFile, "Line", 1),
-            device + "BusModule/Module/IOModule/BM-IO16/FuncCodeInf 1.0/FunCodeInf.xml");
-  EXPECT_EQ(Get("Drive1")->GetNodePath(kPathFuncCodeFile, "Drive1", 3), device + "Servo/QS7/FuncCodeInf 1.0/FunCodeInf.xml");
+            device + "VivuZazudu_DEZir/Module/IOModule/BM-IO16/FuncCodeInf 1.0/FunCodeInf.xml");
+  EXPECT_EQ(Get("Drive1")->GetNodePath(kPathFuncCodeFile, "Drive1", 3),
+            device + "Elehydraulic_ProductLine/QS7/FuncCodeInf 1.0/FunCodeInf.xml");
   EXPECT_EQ(Get("Drive1")->GetDataFolderPath(kDataWaveFolder, "Drive1"), "/projects/P1/Drive1/WaveData/");
   EXPECT_EQ(get->GetNodePath(kPathFuncCodeFile, "Line", 7), "");
   EXPECT_EQ(get->GetDataFolderPath(kDataProjectFolder, "nobody"), "");
@@ -420,7 +421,7 @@ TEST_F(ParameterSetsTest, AProjectWithoutItsMiddleModuleLoadsAgain) {
   IDeviceManage loaded;
   ISetDeviceInfo* set = loaded.CreateISetDeviceInfo(Cascade);
   ASSERT_EQ(set->AddNode(Cascade, "Line", "", 1), 1);
-  set->SetDeviceModel(dbfixture::Model("BusModule", "Line", "0"), "Line", -1);
+  set->SetDeviceModel(dbfixture::Model("VivuZazudu_DEZir", "Line", "0"), "Line", -1);
   for (int id : {0, 2}) {
     ASSERT_EQ(set->AddNode(kNodeModule, "M", "Line", id), id);
     set->SetDeviceModel(dbfixture::ModuleModel("1"), "Line", id);

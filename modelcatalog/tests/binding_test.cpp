@@ -194,19 +194,20 @@ TEST_F(Binding, AddressesReachTheServiceWhenHandedOver) {
 }
 
 TEST_F(Binding, DevicesWithoutAServiceOrWithoutANode) {
-  ISetDeviceInfo* set = Set("Drive1");  // Servo / QS7: no protocol
-  EXPECT_EQ(set->CreateDataSrv("Drive1"), 1);
-  EXPECT_EQ(Get("Drive1")->GetDataSrv("Drive1"), nullptr);
-  EXPECT_EQ(set->ApplyCommAddress("Drive1"), 1);
-  EXPECT_EQ(set->SetBusAddress("3", "Drive1", -1), 1);
-  EXPECT_EQ(set->OpenConnect("Drive1"), -100);
-  EXPECT_EQ(set->CloseConnect("Drive1"), -100);
-  EXPECT_EQ(set->SwitchBaudRate("Drive1", 9600, 1), 0);
+  AddDevice(db, "Plain", DeviceModel("Other_ProductLine", "QS7", "3"), {});  // no protocol
+  ISetDeviceInfo* set = Set("Plain");
+  EXPECT_EQ(set->CreateDataSrv("Plain"), 1);
+  EXPECT_EQ(Get("Plain")->GetDataSrv("Plain"), nullptr);
+  EXPECT_EQ(set->ApplyCommAddress("Plain"), 1);
+  EXPECT_EQ(set->SetBusAddress("3", "Plain", -1), 1);
+  EXPECT_EQ(set->OpenConnect("Plain"), -100);
+  EXPECT_EQ(set->CloseConnect("Plain"), -100);
+  EXPECT_EQ(set->SwitchBaudRate("Plain", 9600, 1), 0);
   bool online = true;
-  EXPECT_EQ(Get("Drive1")->GetConnectState(online, "Drive1", -1), 0);
+  EXPECT_EQ(Get("Plain")->GetConnectState(online, "Plain", -1), 0);
   EXPECT_TRUE(online) << "unchanged";
   QString status = "x";
-  EXPECT_EQ(Get("Drive1")->GetDevRunStatus(status, "Drive1", -1), 0);
+  EXPECT_EQ(Get("Plain")->GetDevRunStatus(status, "Plain", -1), 0);
   EXPECT_TRUE(status.isEmpty());
 
   for (ISetDeviceInfo* s : {Set("Rack"), Set("Single")}) {
@@ -285,7 +286,7 @@ TEST(ServiceRelease, EveryWayOfDeletingDevicesReleasesTheirServices) {
 
 TEST(ServiceRelease, CloseDataSrvOfADeviceWithoutServiceChangesNothing) {
   IDeviceManage db;
-  AddDevice(db, "A", DeviceModel("Servo", "QS7"), {});
+  AddDevice(db, "A", DeviceModel("Other_ProductLine", "QS7"), {});
   EXPECT_EQ(db.CreateIDelDeviceInfo()->CloseDataSrv("A"), 1);
   EXPECT_EQ(db.CreateIDelDeviceInfo()->CloseDataSrv("nobody"), 0);
 }

@@ -1,13 +1,16 @@
 // A small in-memory project, filled through the accessors the way the project
 // code does: two integration drives around one cascade device with three modules.
 //
-//   id  name     kind         model                      bus address
-//   0   Drive1   integration  Servo / QS7                3
-//   1   Line     cascade      BusModule / Line           -
-//       M_11     module 0     BusModule / IOModule / BM-IO16   11
-//       M_12     module 1     (same)                     12
-//       M_13     module 2     (same)                     13
-//   2   Drive2   integration  TQ170 / TQ170-4T           5
+//   id  name     kind         model                                   bus address
+//   0   Drive1   integration  Elehydraulic_ProductLine / QS7          3
+//   1   Line     cascade      VivuZazudu_DEZir / Line                 -
+//       M_11     module 0     VivuZazudu_DEZir / IOModule / BM-IO16   11
+//       M_12     module 1     (same)                                  12
+//       M_13     module 2     (same)                                  13
+//   2   Drive2   integration  Inv_ProductLine / TQ170                 5
+//
+// The product lines and models are those of the sample tree (share/device),
+// so the nodes find their definitions there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +36,7 @@ inline _DeviceModel Model(const char* equipment, const char* detail, const char*
 }
 
 inline _DeviceModel ModuleModel(const char* address) {
-  _DeviceModel m = Model("BusModule", "BM-IO16", address);
+  _DeviceModel m = Model("VivuZazudu_DEZir", "BM-IO16", address);
   m.strType = "IOModule";
   m.strVersion = "1.0";
   return m;
@@ -58,10 +61,10 @@ inline int AddIntegration(IDeviceManage& db, const QString& name, int requestedI
 
 // Fills `db` with the small project of the table above.
 inline void Fill(IDeviceManage& db) {
-  ASSERT_EQ(AddIntegration(db, "Drive1", 0, Model("Servo", "QS7", "3")), 0);
+  ASSERT_EQ(AddIntegration(db, "Drive1", 0, Model("Elehydraulic_ProductLine", "QS7", "3")), 0);
   ISetDeviceInfo* set = db.CreateISetDeviceInfo(Cascade);
   ASSERT_EQ(set->AddNode(Cascade, "Line", "", 1), 1);
-  set->SetDeviceModel(Model("BusModule", "Line", "0"), "Line", -1);
+  set->SetDeviceModel(Model("VivuZazudu_DEZir", "Line", "0"), "Line", -1);
   set->SetCommAddress(Serial(4), "Line");
   int id = 0;
   for (const char* address : {"11", "12", "13"}) {
@@ -70,7 +73,7 @@ inline void Fill(IDeviceManage& db) {
     set->SetDeviceModel(ModuleModel(address), "Line", id);
     ++id;
   }
-  ASSERT_EQ(AddIntegration(db, "Drive2", 2, Model("TQ170", "TQ170-4T", "5")), 2);
+  ASSERT_EQ(AddIntegration(db, "Drive2", 2, Model("Inv_ProductLine", "TQ170", "5")), 2);
 }
 
 inline QStringList AllNames(IDeviceManage& db) {

@@ -32,7 +32,7 @@ _DeviceModel DeviceModel(const QString& equipment, const QString& detail) {
 
 _DeviceModel ModuleModel() {
   _DeviceModel m;
-  m.strEquipment = "BusModule";
+  m.strEquipment = "VivuZazudu_DEZir";
   m.strType = "IOModule";
   m.strDetail = "BM-IO16";
   m.strVersion = "1.0";
@@ -65,8 +65,8 @@ tagLanInfo English() {
 
 TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
   const QString r = "/r/device/";
-  const QString dev = r + "Servo/QS7/";
-  const QString mod = r + "BusModule/Module/IOModule/BM-IO16/";
+  const QString dev = r + "Elehydraulic_ProductLine/QS7/";
+  const QString mod = r + "VivuZazudu_DEZir/Module/IOModule/BM-IO16/";
   const QString ind = r + "IndustryApp/Inv_ProductLine/TQ470/";
   const tagLanInfo english = English();
   struct Case {
@@ -78,7 +78,7 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
   const Case cases[] = {
       {"integration", kNodeIntegration, nullptr,
        {{kPathNodeFolder, dev},
-        {kPathErrorHelp, r + "Servo/ERRQS7.chm"},
+        {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
         {kPathPagePicFolder, dev + "iconFunc/pagePic/"},
         {kPathFuncCodeHelp, dev + "DocHtm/FuncCodeHelp.chm"},
@@ -89,7 +89,7 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathLanguageFolder, dev + "LanFunc/"}}},
       {"integration, English", kNodeIntegration, &english,
        {{kPathNodeFolder, dev},
-        {kPathErrorHelp, r + "Servo/ERRQS7_ENG.chm"},
+        {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7_ENG.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
         {kPathPagePicFolder, dev + "iconFunc/pagePic/"},
         {kPathFuncCodeHelp, dev + "DocHtm/FuncCodeHelp_ENG.chm"},
@@ -100,7 +100,7 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathLanguageFolder, dev + "LanFunc/"}}},
       {"cascade head", kNodeCascade, &english,
        {{kPathNodeFolder, dev},
-        {kPathErrorHelp, r + "Servo/ERRQS7_ENG.chm"},
+        {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7_ENG.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
         {kPathPagePicFolder, dev + "iconFunc/pagePic/"},
         {kPathFuncInfoFolder, dev + "FunctionInf_W 2.0/"},
@@ -139,7 +139,7 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
     } else if (c.kind == kNodeIndustry) {
       static_cast<CIndustryInfo*>(node.get())->SetIndustryRecord(IndustryRecord(), "Press line");
     } else {
-      node->SetDeviceModel(DeviceModel("Servo", "QS7"));
+      node->SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
     }
     // The root may be written the original way: backslashes, no trailing separator.
     ASSERT_TRUE(node->BuildPaths("\\r\\device")) << c.what;
@@ -149,7 +149,7 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
 
 TEST(NodePaths, OutOfRangeKindsGiveEmptyTexts) {
   CDeviceInfo node;
-  node.SetDeviceModel(DeviceModel("Servo", "QS7"));
+  node.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
   node.SetName("D");
   ASSERT_TRUE(node.BuildPaths("/r"));
   ASSERT_TRUE(node.BuildDataFolders("/p"));
@@ -191,7 +191,7 @@ TEST(NodePaths, PartsThatWouldLeaveTheirFolderAreRefused) {
   for (const Case& c : cases) {
     testsupport::LogCapture log;
     CDeviceInfo node;
-    _DeviceModel m = DeviceModel("Servo", "QS7");
+    _DeviceModel m = DeviceModel("Elehydraulic_ProductLine", "QS7");
     node.SetDeviceModel(m);
     ASSERT_TRUE(node.BuildPaths("/r/device"));
     c.spoil(m);
@@ -214,7 +214,7 @@ TEST(NodePaths, RefusedNamesTextsAndSuffixesOfEveryKind) {
   lan.suffix = "../ENG";
   CDeviceInfo suffixed;
   suffixed.SetLanInfo(&lan);
-  suffixed.SetDeviceModel(DeviceModel("Servo", "QS7"));
+  suffixed.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
   EXPECT_FALSE(suffixed.BuildPaths("/r"));
 
   CModuleInfo module;
@@ -238,10 +238,10 @@ TEST(NodePaths, ASymbolicLinkOutOfTheRootIsRefused) {
   const QString root = dir.path() + "/device/";
   QDir().mkpath(root);
   QDir().mkpath(dir.path() + "/elsewhere/QS7");
-  ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", root + "Servo"));
+  ASSERT_TRUE(QFile::link(dir.path() + "/elsewhere", root + "Elehydraulic_ProductLine"));
   testsupport::LogCapture log;
   CDeviceInfo node;
-  node.SetDeviceModel(DeviceModel("Servo", "QS7"));
+  node.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
   EXPECT_FALSE(node.BuildPaths(root));
   ExpectPaths(node, {}, "link");
   EXPECT_EQ(log.Errors().size(), 1);
@@ -252,7 +252,7 @@ TEST(NodePaths, SampleDefinitionsLieWhereTheNodesLook) {
   testlanguages::Install();
   const QString root = ".\\device\\";
   CDeviceInfo servo;
-  servo.SetDeviceModel(DeviceModel("Servo", "QS7"));
+  servo.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
   ASSERT_TRUE(servo.BuildPaths(root));
   EXPECT_TRUE(QFileInfo::exists(servo.GetPath(kPathFuncCodeFile))) << servo.GetPath(kPathFuncCodeFile).toStdString();
   EXPECT_TRUE(QFileInfo::exists(servo.GetPath(kPathNodeFolder) + "OscAppConfig.cfg"));
@@ -262,7 +262,7 @@ TEST(NodePaths, SampleDefinitionsLieWhereTheNodesLook) {
   EXPECT_EQ((*servo.CodeVectors())[0], servo.FunCodeSet()->GetFunCodeVectorPtr());
 
   CDeviceInfo inverter;
-  inverter.SetDeviceModel(DeviceModel("TQ170", "TQ170-4T"));
+  inverter.SetDeviceModel(DeviceModel("Inv_ProductLine", "TQ170"));
   ASSERT_TRUE(inverter.BuildPaths(root));
   EXPECT_TRUE(QFileInfo::exists(inverter.GetPath(kPathFuncCodeFile)));
 
@@ -273,7 +273,7 @@ TEST(NodePaths, SampleDefinitionsLieWhereTheNodesLook) {
   EXPECT_EQ(module.LoadFunCodeSet(0), 1);
 
   CDeviceInfo missing;
-  missing.SetDeviceModel(DeviceModel("Servo", "QS9"));
+  missing.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS9"));
   ASSERT_TRUE(missing.BuildPaths(root));
   EXPECT_EQ(missing.LoadFunCodeSet(0), 0);
   EXPECT_TRUE(missing.CodeVectors()->empty());
@@ -319,7 +319,7 @@ class VariablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testlanguages::Install();
-    node.SetDeviceModel(DeviceModel("Servo", "QS7"));
+    node.SetDeviceModel(DeviceModel("Elehydraulic_ProductLine", "QS7"));
     ASSERT_TRUE(node.BuildPaths(".\\device\\"));
   }
   void Load() { ASSERT_EQ(node.LoadFunCodeSet(0), 1); }

@@ -62,7 +62,7 @@ TEST_F(SmallProject, NamesAndIdsFindDevicesCaseSensitivelyFirstMatchFirst) {
   EXPECT_EQ(db.GetDeviceType(type, 42u), 0);
   EXPECT_EQ(type, Cascade) << "left as it was";
 
-  EXPECT_EQ(AddIntegration("Drive1", 0, dbfixture::Model("Servo", "QS7", "9")), 3);  // a second Drive1
+  EXPECT_EQ(AddIntegration("Drive1", 0, dbfixture::Model("Elehydraulic_ProductLine", "QS7", "9")), 3);  // a second Drive1
   EXPECT_EQ(db.GetDeviceIdForName("Drive1"), 0) << "the first added wins";
   QString name;
   EXPECT_EQ(db.GetSelectDeviceNameById(name, 1, 2), 1);
@@ -121,7 +121,7 @@ TEST_F(SmallProject, DeviceListsContinuePastADeletedDevice) {
 }
 
 TEST_F(SmallProject, DevicesAreListedInIdOrder) {
-  EXPECT_EQ(AddIntegration("Early", 0, dbfixture::Model("Servo", "QS7", "1")), 3);
+  EXPECT_EQ(AddIntegration("Early", 0, dbfixture::Model("Elehydraulic_ProductLine", "QS7", "1")), 3);
   ISetDeviceInfo* set = Set("Drive2");
   ASSERT_EQ(set->AddNode(Integration, "Late", "", 10), 10);
   EXPECT_EQ(AllNames(), QStringList({"Drive1", "Line", "Drive2", "Early", "Late"}));

@@ -18,9 +18,9 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {".\\device\\Servo\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml", "Servo", 252},
-    {".\\device\\TQ170\\TQ170-4T\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ170", 65},
-    {".\\device\\BusModule\\Module\\IOModule\\BM-IO16\\FuncCodeInf 1.0\\FunCodeInf.xml", "BusModule", 30},
+    {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml", "Servo", 252},
+    {".\\device\\Inv_ProductLine\\TQ170\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ170", 65},
+    {".\\device\\VivuZazudu_DEZir\\Module\\IOModule\\BM-IO16\\FuncCodeInf 1.0\\FunCodeInf.xml", "BusModule", 30},
 };
 
 void ForEachOption(const std::vector<tagParamOption>& options, const std::function<void(const tagParamOption&)>& f) {

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "linkhub/datasrvbase.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
+#include "modelcatalog/isetdeviceinfo.h"
 #include "ordeviceinfo.h"
 #include "programfolder.h"
 #include "projectcore/commdescription.h"
@@ -31,9 +33,11 @@ _DeviceModel Model(int kind, const char* equipment, const char* model, const cha
   return m;
 }
 
-_DeviceModel Servo(const char* address) { return Model(0, "Servo", "QS7", "QS7", address); }
-_DeviceModel Rack() { return Model(1, "BusModule", "BM", "BM-Rack"); }
-_DeviceModel IoModule(const char* address) { return Model(2, "BusModule", "IOModule", "BM-IO16", address); }
+_DeviceModel Servo(const char* address) { return Model(0, "Elehydraulic_ProductLine", "QS7", "QS7", address); }
+_DeviceModel Rack() { return Model(1, "VivuZazudu_DEZir", "BM", "BM-Rack"); }
+_DeviceModel IoModule(const char* address) {
+  return Model(2, "VivuZazudu_DEZir", "IOModule", "BM-IO16", address);
+}
 
 class Editing : public ::testing::Test {
  protected:
@@ -78,6 +82,16 @@ TEST_F(Editing, DefaultModulesTakeFreeAddresses) {
   ASSERT_EQ(logic->AddDeviceForProjFile("QS7_4", Servo("4"), 0), 1);
   ASSERT_EQ(logic->AddDeviceForProjFile("Rack", Rack(), 1), 1) << Errors().toStdString();
   EXPECT_EQ(ModuleList(*logic, "Rack"), QStringList({"BM-IO16_3@3", "BM-IO16_5@5"}));
+  // The rack's data service is made before its default modules are there, and
+  // a module bus needs its modules: the rack has none yet (the link settings
+  // that follow an add make it anew). Made again, it is the bus over both.
+  IDeviceManage* db = logic->GetIDeviceInterface();
+  EXPECT_EQ(db->CreateIGetDeviceInfo("Rack")->GetDataSrv("Rack"), nullptr);
+  ASSERT_EQ(db->CreateISetDeviceInfo("Rack")->CreateDataSrv("Rack"), 1);
+  CDataSrvBase* bus = db->CreateIGetDeviceInfo("Rack")->GetDataSrv("Rack");
+  ASSERT_NE(bus, nullptr);
+  EXPECT_EQ(bus->GetModuleList().size(), 2u);
+  EXPECT_NE(db->CreateIGetDeviceInfo("QS7_1")->GetDataSrv("QS7_1"), nullptr) << "a servo has its service at once";
   IGetDeviceInfo* get = logic->GetIDeviceInterface()->CreateIGetDeviceInfo("Rack");
   std::vector<_moduleGroupInfo> groups;
   ASSERT_EQ(get->GetModuleGroupInfo(groups, "Rack"), 1);
@@ -100,7 +114,10 @@ TEST_F(Editing, DefaultModulesTakeFreeAddresses) {
   EXPECT_EQ(a.nType, 1);
   EXPECT_EQ(a.nBaudRate, 57600);
   EXPECT_EQ(a.strComText2, "8-N-2");
-  EXPECT_EQ(Errors(), "");
+  // The one complaint: no single-drive service for the module bus of the rack.
+  const QStringList errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1) << Errors().toStdString();
+  EXPECT_TRUE(errors[0].contains(QString::fromUtf8("协议9没有单设备数据服务"))) << Errors().toStdString();
 }
 
 TEST_F(Editing, ALinkAddressFromItsDescription) {
@@ -171,15 +188,15 @@ TEST_F(Editing, ALinkAddressFromItsDescription) {
 }
 
 TEST_F(Editing, AModelTheCatalogueCannotGiveIsNotAdded) {
-  EXPECT_EQ(logic->AddDeviceForProjFile("X", Model(0, "Servo", "QS9", "QS9", "1"), 0), 0);
-  EXPECT_EQ(logic->AddDeviceForProjFile("Y", Model(0, "../Servo", "QS7", "QS7", "1"), 0), 0);
-  EXPECT_EQ(logic->AddDeviceForProjFile("Z", Model(2, "BusModule", "IOModule", "BM-IO16", "1"), 0), 0);  // a module
+  EXPECT_EQ(logic->AddDeviceForProjFile("X", Model(0, "Elehydraulic_ProductLine", "QS9", "QS9", "1"), 0), 0);
+  EXPECT_EQ(logic->AddDeviceForProjFile("Y", Model(0, "../Elehydraulic_ProductLine", "QS7", "QS7", "1"), 0), 0);
+  EXPECT_EQ(logic->AddDeviceForProjFile("Z", IoModule("1"), 0), 0);  // a module
   EXPECT_EQ(logic->AddModuleForDeviceInProj("Nobody", "M", IoModule("1")), 0);
 }
 
 TEST_F(Editing, AModelWithoutVersionRangeIsNotAdded) {
   ProgramFolder own(true);
-  QFile f(own.Path("device/Servo/DeviceInfoBoot.xml"));
+  QFile f(own.Path("device/Elehydraulic_ProductLine/DeviceInfoBoot.xml"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   QByteArray text = f.readAll();
   f.close();
@@ -286,12 +303,12 @@ TEST_F(SampleEditing, ModuleRenamesAreToldToTheObservers) {
 
 TEST_F(SampleEditing, DeletingADeviceAmendsTheFileAtOnce) {
   ASSERT_EQ(Load("ServoBench"), 1);
-  ASSERT_EQ(logic->DeleteSelectDevice("TQ170-4T_2"), 1);
+  ASSERT_EQ(logic->DeleteSelectDevice("TQ170_2"), 1);
   EXPECT_EQ(DeviceNames(*logic), QStringList({"QS7_1"}));
   {
     QFile f(File("ServoBench"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(f.readAll().contains("TQ170-4T_2"));
+    EXPECT_FALSE(f.readAll().contains("TQ170_2"));
   }
   // The next save passes over the deleted device's record.
   ASSERT_EQ(logic->DeviceRename("QS7_1", "Axis"), 1);
@@ -322,12 +339,12 @@ TEST_F(SampleEditing, ADeviceWrittenAtOnceLoadsAgain) {
   ASSERT_EQ(reloaded.LoadProjFile(File("ServoBench")), 1) << Errors().toStdString();
   QStringList names;
   reloaded.GetIDeviceInterface()->GetAllDeviceName(&names);
-  EXPECT_EQ(names, QStringList({"QS7_1", "TQ170-4T_2", "QS7_5"}));
+  EXPECT_EQ(names, QStringList({"QS7_1", "TQ170_2", "QS7_5"}));
   // Before its first save a project has no file to write into.
   CLogicManage fresh;
   fresh.LoadSoftwaveCollectInfo();
   ASSERT_EQ(fresh.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1);
-  EXPECT_EQ(fresh.AddSelectDeviceInPrjXmlImmediately(true, "TQ170-4T_1"), 1);
+  EXPECT_EQ(fresh.AddSelectDeviceInPrjXmlImmediately(true, "TQ170_1"), 1);
   EXPECT_EQ(fresh.DeleteAllDeviceInfo(), 1);
   fresh.GetIDeviceInterface()->GetAllDeviceName(&names);
   EXPECT_TRUE(names.isEmpty());

@@ -59,7 +59,7 @@ TEST_F(Industry, SettingUpAProjectAddsTheAutomaticDevices) {
   EXPECT_EQ(a.nBaudRate, 19200);
   EXPECT_EQ(a.strComText2, "8-N-2");
   // One device per automatic entry; the rack got its automatic modules at free addresses.
-  EXPECT_EQ(DeviceNames(logic), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
+  EXPECT_EQ(DeviceNames(logic), QStringList({"TQ170_1", "BM-Rack_A"}));
   EXPECT_EQ(ModuleList(logic, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3"}));
   const std::vector<_SelModelInfo>* allowed = logic.GetDeviceBootForIndustry();
   ASSERT_NE(allowed, nullptr);
@@ -97,11 +97,11 @@ TEST_F(Industry, AutomaticCountsAndAFullBus) {
   // with the count 3 adds three modules to each new rack.
   Replace(own.Path("device/IndustryApp/Inv_ProductLine/IndustryInfo.xml"), "auto=\"1\" kind=\"0\"",
           "auto=\"3\" kind=\"0\"");
-  Replace(own.Path("device/BusModule/DeviceInfoBoot.xml"), "auto=\"2\"", "auto=\"3\"");
+  Replace(own.Path("device/VivuZazudu_DEZir/DeviceInfoBoot.xml"), "auto=\"2\"", "auto=\"3\"");
   {
     CLogicManage l;
     SetUpLine(l);
-    EXPECT_EQ(DeviceNames(l), QStringList({"TQ170-4T_1", "BM-Rack_A"}));
+    EXPECT_EQ(DeviceNames(l), QStringList({"TQ170_1", "BM-Rack_A"}));
     EXPECT_EQ(ModuleList(l, "BM-Rack_A"), QStringList({"BM-IO16_2@2", "BM-IO16_3@3", "BM-IO16_4@4"}));
   }
   // With every bus address from 1 to 254 taken, the integration device and
@@ -140,7 +140,7 @@ TEST_F(Industry, DevicesFoundOnTheBusReplaceTheProjectsOnlyWhenTheyFit) {
   EXPECT_EQ(DeviceNames(logic), before);
 
   std::vector<tagElecTagName> found{
-      Plate("BusModule", "BM", "BM-Rack", 0, {{5, "IOModule"}, {300, "IOModule"}, {6, "Unknown"}}),
+      Plate("VivuZazudu_DEZir", "BM", "BM-Rack", 0, {{5, "IOModule"}, {300, "IOModule"}, {6, "Unknown"}}),
       Plate("Other", "X", "Y", 2)};
   ASSERT_EQ(logic.AddDevArrayToIndustry(found), 1) << log.Errors().join('\n').toStdString();
   EXPECT_EQ(DeviceNames(logic), QStringList({"BM-Rack_A"}));
@@ -151,14 +151,14 @@ TEST_F(Industry, DevicesFoundOnTheBusReplaceTheProjectsOnlyWhenTheyFit) {
   EXPECT_EQ(logic.AddDevModToIndustry(stranger), 1);
   EXPECT_EQ(DeviceNames(logic).size(), 1);
   // A module record of another device's detail text adds nothing.
-  tagElecTagName wrong = Plate("BusModule", "BM", "Other", 0, {{7, "IOModule"}});
+  tagElecTagName wrong = Plate("VivuZazudu_DEZir", "BM", "Other", 0, {{7, "IOModule"}});
   EXPECT_EQ(logic.AddModuleForScanSpecDev("BM-Rack_A", wrong), 0);
 }
 
 TEST_F(Industry, NameplatesAreMatchedWithTheProjectsNodes) {
   folder.CopySample("Line470");
   CLogicManage empty;
-  tagElecTagName rackPlate = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {3, "IOModule"}});
+  tagElecTagName rackPlate = Plate("VivuZazudu_DEZir", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {3, "IOModule"}});
   EXPECT_EQ(empty.CheckCascModElectTag(rackPlate, 0), 0);  // an empty project
   tagElecTagName bare = Plate("A", "B", "C", 0);
   EXPECT_EQ(empty.CheckCascDevElectTag(bare), 1);  // no module records: nothing to miss
@@ -168,11 +168,11 @@ TEST_F(Industry, NameplatesAreMatchedWithTheProjectsNodes) {
     tagElecTagName plate;
     int expected;
   } integration[] = {
-      {Plate("TQ170", "TQ170", "TQ170-4T", 1), 1},
-      {Plate("TQ170", "TQ170", "", 1), 1},          // the third text is not compared
-      {Plate("TQ170", "TQ170", "TQ170-4T", 2), 0},
-      {Plate("tq170", "TQ170", "TQ170-4T", 1), 0},  // case counts
-      {Plate("BusModule", "BM", "BM-Rack", 0), 0},  // a cascade device is not an integration device
+      {Plate("Inv_ProductLine", "TQ170", "TQ170", 1), 1},
+      {Plate("Inv_ProductLine", "TQ170", "", 1), 1},  // the third text is not compared
+      {Plate("Inv_ProductLine", "TQ170", "TQ170", 2), 0},
+      {Plate("inv_productline", "TQ170", "TQ170", 1), 0},  // case counts
+      {Plate("VivuZazudu_DEZir", "BM", "BM-Rack", 0), 0},  // a cascade device is not an integration device
   };
   for (const auto& c : integration) {
     tagElecTagName p = c.plate;
@@ -181,10 +181,10 @@ TEST_F(Industry, NameplatesAreMatchedWithTheProjectsNodes) {
   EXPECT_EQ(logic.CheckCascModElectTag(rackPlate, 0), 1);
   EXPECT_EQ(logic.CheckCascModElectTag(rackPlate, 1), 1);
   EXPECT_EQ(logic.CheckCascDevElectTag(rackPlate), 1);
-  tagElecTagName partly = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {9, "IOModule"}});
+  tagElecTagName partly = Plate("VivuZazudu_DEZir", "IOModule", "BM-IO16", 0, {{2, "IOModule"}, {9, "IOModule"}});
   EXPECT_EQ(logic.CheckCascModElectTag(partly, 1), 0);
   EXPECT_EQ(logic.CheckCascDevElectTag(partly), 0);
-  tagElecTagName otherType = Plate("BusModule", "IOModule", "BM-IO16", 0, {{2, "AOModule"}});
+  tagElecTagName otherType = Plate("VivuZazudu_DEZir", "IOModule", "BM-IO16", 0, {{2, "AOModule"}});
   EXPECT_EQ(logic.CheckCascDevElectTag(otherType), 0);
   EXPECT_EQ(logic.CheckElectTagWhenAutoSearch({rackPlate}), 0);
   EXPECT_EQ(logic.CheckElectTagWhenAutoSearch({}), 0);
@@ -196,10 +196,10 @@ TEST_F(Industry, NameplatesAreMatchedWithTheProjectsNodes) {
   } addresses[] = {{"5", 5, 1}, {"05", 5, 1}, {"5x", 5, 1}, {" +5", 5, 1}, {"", 5, 0}, {"", 0, 1}, {"6", 5, 0}};
   for (const auto& c : addresses) {
     _DeviceModel m;
-    m.strEquipment = "TQ170";
+    m.strEquipment = "Inv_ProductLine";
     m.strModel = "TQ170";
     m.strAddress = c.address;
-    tagElecTagName p = Plate("TQ170", "TQ170", "", c.station);
+    tagElecTagName p = Plate("Inv_ProductLine", "TQ170", "", c.station);
     EXPECT_EQ(logic.CheckSpecElectTag(m, p, 0xFFFFFFFFu), c.expected) << c.address;
   }
 }

@@ -93,7 +93,7 @@ TEST_F(LogicManage, InstalledCataloguesLoadWithTheirTexts) {
   const auto* equipment = logic->GetEquipmentInfo();
   ASSERT_EQ(equipment->size(), 3u);
   const _EquipmentInfo_& servo = equipment->at(0);
-  EXPECT_EQ(servo.strKey, "Servo");
+  EXPECT_EQ(servo.strKey, "Elehydraulic_ProductLine");
   EXPECT_FALSE(servo.strTitle.startsWith('#')) << servo.strTitle.toStdString();  // a text, not a number
   EXPECT_NE(servo.strTitle, "31001");
   EXPECT_EQ(servo.strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/Servo.bmp");
@@ -140,12 +140,12 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     std::vector<DeviceShape> devices;
   } cases[] = {
       {"ServoBench", false,
-       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170-4T_2", 0, "2", "TQ170-4T", {}, {}, {"U0-00"}}}},
+       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170_2", 0, "2", "TQ170", {}, {}, {"U0-00"}}}},
       {"IORack", false,
        {{"BM-Rack_A", 1, "", "BM-Rack",
          {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}}},
       {"Line470", true,
-       {{"TQ170-4T_1", 0, "1", "TQ170-4T", {}, {}, {"U0-00"}},
+       {{"TQ170_1", 0, "1", "TQ170", {}, {}, {"U0-00"}},
         {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}}},
   };
   for (const Case& c : cases) {
@@ -318,7 +318,7 @@ TEST_F(LogicManage, ARoundTripKeepsTheProject) {
   // Add a servo drive and a module, rename, delete.
   _DeviceModel servo;
   servo.nValue = Integration;
-  servo.strEquipment = "Servo";
+  servo.strEquipment = "Elehydraulic_ProductLine";
   servo.strModel = "QS7";
   servo.strDetail = "QS7";
   servo.strAddress = "9";
@@ -326,7 +326,7 @@ TEST_F(LogicManage, ARoundTripKeepsTheProject) {
   ASSERT_EQ(logic->AddDeviceForProjFile("QS7_9", servo, 1), 1) << Errors().toStdString();
   _DeviceModel module;
   module.nValue = 2;
-  module.strEquipment = "BusModule";
+  module.strEquipment = "VivuZazudu_DEZir";
   module.strModel = "IOModule";
   module.strType = "IOModule";
   module.strDetail = "BM-IO16";
@@ -338,7 +338,7 @@ TEST_F(LogicManage, ARoundTripKeepsTheProject) {
   EXPECT_EQ(moduleName, "Input_2");
   ASSERT_EQ(logic->DeleteSelectModuleInDevice("BM-Rack_A", "BM-IO16_3"), 1);
   ASSERT_EQ(logic->ModuleGroupRename("Group A", 0, "BM-Rack_A"), 1);
-  ASSERT_EQ(logic->DeleteSelectDevice("TQ170-4T_1"), 1);
+  ASSERT_EQ(logic->DeleteSelectDevice("TQ170_1"), 1);
   _GlobalsVariable_ watched;
   watched.byActive = 1;
   watched.strText = "U0-00";
@@ -410,7 +410,7 @@ TEST_F(LogicManage, ChangeLogAndUnsavedChanges) {
   ASSERT_EQ(LoadSample(other, "ServoBench"), 1);
   EXPECT_EQ(other.DeviceRename("QS7_1", "QS7_1"), 1);
   EXPECT_EQ(other.CheckPrjAmend(), 0);
-  EXPECT_EQ(other.DeviceRename("QS7_1", "TQ170-4T_2"), 0);
+  EXPECT_EQ(other.DeviceRename("QS7_1", "TQ170_2"), 0);
   EXPECT_EQ(other.DeviceRename("QS7_1", "../x"), 0);
   EXPECT_EQ(other.CheckPrjAmend(), 0);
 }

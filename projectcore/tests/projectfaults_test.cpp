@@ -74,7 +74,7 @@ TEST_F(ProjectFaults, AFailedLoadLeavesNothingToSave) {
   const QByteArray good = ReadBytes(File());
   // The same file again, with a device folder gone: the load stops half-way.
   logic.CleaeIProjForLoad();
-  ASSERT_TRUE(QDir(folder.Path("projects/ServoBench/TQ170-4T_2")).removeRecursively());
+  ASSERT_TRUE(QDir(folder.Path("projects/ServoBench/TQ170_2")).removeRecursively());
   ASSERT_EQ(logic.LoadProjFile(File()), 0);
   EXPECT_EQ(logic.SaveProjFile(), 0);
   EXPECT_EQ(ReadBytes(File()), good);  // both devices are still in the file
@@ -91,7 +91,7 @@ TEST_F(ProjectFaults, NamesFromTheFileNeverLeaveTheirFolder) {
       {"name=\"QS7_1\"", "name=\"../QS7_1\""},
       {"name=\"QS7_1\"", "name=\"..\""},
       {"detail=\"QS7\"", "detail=\"../../QS7\""},
-      {"equipment=\"Servo\"", "equipment=\"/etc\""},
+      {"equipment=\"Elehydraulic_ProductLine\"", "equipment=\"/etc\""},
       {"funcCode=\"1.0\"", "funcCode=\"1.0/../../x\""},
       {"kind=\"Integration\"", "kind=\"Other\""},
   };
@@ -112,7 +112,7 @@ TEST_F(ProjectFaults, NamesFromTheFileNeverLeaveTheirFolder) {
   EXPECT_EQ(logic.ModuleRename("x", name, "QS7_1"), 0);
   _DeviceModel m;
   m.nValue = 0;
-  m.strEquipment = "Servo";
+  m.strEquipment = "Elehydraulic_ProductLine";
   m.strModel = "QS7";
   m.strDetail = "QS7";
   EXPECT_EQ(logic.AddDeviceForProjFile("..", m, 0), 0);
@@ -127,7 +127,7 @@ TEST_F(ProjectFaults, AMissingDeviceFolderFailsTheLoad) {
   ASSERT_TRUE(folder.CopySample("ServoBench") || true);
   QDir().mkpath(folder.Path("projects/ServoBench/QS7_1"));
   QByteArray twice = ReadBytes(File());
-  twice.replace("name=\"TQ170-4T_2\"", "name=\"QS7_1\"");
+  twice.replace("name=\"TQ170_2\"", "name=\"QS7_1\"");
   WriteBytes(File(), twice);
   logic.CleaeIProjForLoad();
   EXPECT_EQ(logic.LoadProjFile(File()), 0);

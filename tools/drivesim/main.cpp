@@ -15,7 +15,7 @@
 // program folder while the drive runs (the entry is removed at the end), so
 // the workbench reaches the drive as COMn.
 // The register model comes from the servo sample drive's definitions in the
-// program folder (device/Servo/QS7/...), from another definition FILE, or
+// program folder (device/Elehydraulic_ProductLine/QS7/...), from another definition FILE, or
 // from the small built-in table.
 // Prints "PTY <path>" once the drive answers on <path>, then takes commands,
 // one per line, from standard input until "quit", end of input followed by

@@ -20,10 +20,10 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Servo/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help"],
-    "TQ170/TQ170-4T": ["Param", "Scope", "Fault"],
-    "BusModule/BM-Rack": ["Module", "Mapping"],
-    "BusModule/Module/IOModule/BM-IO16": ["Param", "Info"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help"],
+    "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault"],
+    "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping"],
+    "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
     "IndustryApp/Inv_ProductLine/Line470": ["Overview", "Scope"],
 }
 EQUIP_PICTURES = {"Servo": "servo", "QS7": "servo", "TQ170": "inverter", "BusModule": "rack", "IOModule": "module"}

@@ -27,7 +27,7 @@ class CatalogQueryers : public ::testing::Test {
 TEST_F(CatalogQueryers, EquipmentListReadsThreeLevels) {
   const QString path = file("EquipmentBoot.xml",
                             "<EquipmentBoot>\n"
-                            "  <Equipment id=\"1\" key=\"Servo\" title=\"1101\" picture=\"Servo\" description=\"1102\">\n"
+                            "  <Equipment id=\"1\" key=\"Elehydraulic_ProductLine\" title=\"1101\" picture=\"Servo\" description=\"1102\">\n"
                             "    <Series id=\"2\" key=\"QS7\" title=\"1103\" picture=\"QS7s\" description=\"1104\">\n"
                             "      <Model id=\"3\" key=\"QS7\" title=\"1105\" picture=\"QS7m\" catalogue=\"QS7 drive\">\n"
                             "        <Version>1.0</Version><Version> 1.1 </Version>\n"
@@ -35,7 +35,7 @@ TEST_F(CatalogQueryers, EquipmentListReadsThreeLevels) {
                             "      <Model id=\"4\" key=\"QS7-B\" made=\"0\"/>\n"
                             "    </Series>\n"
                             "  </Equipment>\n"
-                            "  <Equipment key=\"TQ170\"/>\n"
+                            "  <Equipment key=\"Inv_ProductLine\"/>\n"
                             "</EquipmentBoot>\n");
   IXEquipmentQueryer* q = factory.CreateEquipmentQueryer();
   ASSERT_NE(q, nullptr);
@@ -47,7 +47,7 @@ TEST_F(CatalogQueryers, EquipmentListReadsThreeLevels) {
   ASSERT_EQ(list.size(), 2u);
   const _EquipmentInfo_& e = list[0];
   EXPECT_EQ(e.nId, 1);
-  EXPECT_EQ(e.strKey, "Servo");
+  EXPECT_EQ(e.strKey, "Elehydraulic_ProductLine");
   EXPECT_EQ(e.strTitle, "1101");
   EXPECT_EQ(e.strDescription, "1102");
   ASSERT_EQ(e.series.size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(CatalogQueryers, FaultyFunctionTreesAreRefused) {
 }
 
 const char kDeviceCatalogue[] =
-    "<DeviceCatalogue equipment=\"BusModule\">\n"
+    "<DeviceCatalogue equipment=\"VivuZazudu_DEZir\">\n"
     "  <Model model=\"BM\" detail=\"BM-Rack\">\n"
     "    <Comm type=\"4\" name=\"CAN\" canCount=\"2\" canNode=\"5\" canAdapter=\"USBCAN\">\n"
     "      <BitRate>250</BitRate><BitRate>500</BitRate><Timing>0x00</Timing><Timing>0x1C</Timing>\n"
@@ -235,7 +235,7 @@ const char kDeviceCatalogue[] =
     "    <Version low=\"1.99\" high=\"2.99\" version=\"2.5\" text=\"2.5\" funcCode=\"2.0\" funcInfo=\"2.0\"/>\n"
     "    <Appendix value=\"3\" text1=\"a\" text2=\"b\"><Text>x</Text></Appendix>\n"
     "    <Variable number=\"P0-00\"/><Variable number=\"U0-01\"/>\n"
-    "    <ModuleModel auto=\"2\" kind=\"2\" address=\"1\" type=\"IOModule\" detail=\"BM-IO16\" equipment=\"BusModule\"\n"
+    "    <ModuleModel auto=\"2\" kind=\"2\" address=\"1\" type=\"IOModule\" detail=\"BM-IO16\" equipment=\"VivuZazudu_DEZir\"\n"
     "                 model=\"IOModule\" lowVersion=\"1.0\" version=\"1.0\"/>\n"
     "  </Model>\n"
     "  <Model model=\"BM\" detail=\"BM-Small\"/>\n"
@@ -322,8 +322,8 @@ TEST_F(CatalogQueryers, IndustryCatalogueFindsTheProductLine) {
                              "<IndustryCatalogue key=\"Inv_ProductLine\">\n"
                              "  <Industry productLine=\"Line470\">\n"
                              "    <Comm type=\"1\" name=\"RS485\" format=\"8-N-2\"><Port>COM1</Port><Baud>9600</Baud></Comm>\n"
-                             "    <DeviceModel auto=\"1\" kind=\"0\" address=\"1\" detail=\"TQ170-4T\" equipment=\"TQ170\"/>\n"
-                             "    <DeviceModel auto=\"0\" kind=\"1\" detail=\"BM-Rack\" equipment=\"BusModule\"/>\n"
+                             "    <DeviceModel auto=\"1\" kind=\"0\" address=\"1\" detail=\"TQ170\" equipment=\"Inv_ProductLine\"/>\n"
+                             "    <DeviceModel auto=\"0\" kind=\"1\" detail=\"BM-Rack\" equipment=\"VivuZazudu_DEZir\"/>\n"
                              "  </Industry>\n"
                              "  <Industry productLine=\"Bare\"/>\n"
                              "</IndustryCatalogue>\n")),

@@ -57,7 +57,7 @@ class ProjectFile : public ::testing::Test {
     line.nBaudRate = 19200;
     ASSERT_EQ(w->AddIndustryComm(line), 1);
 
-    _DeviceModel servo = Model("Servo", "QS7", "5", 0);
+    _DeviceModel servo = Model("Elehydraulic_ProductLine", "QS7", "5", 0);
     servo.nUniqueId = 0;
     ASSERT_EQ(w->AddDevice("QS7_5", servo), 1);
     _Comm_Address_ can;
@@ -71,13 +71,13 @@ class ProjectFile : public ::testing::Test {
     ASSERT_EQ(w->AddVariables({"H0B-00", "H0B-03"}), 1);
     ASSERT_EQ(w->AddVariables2({"H0B-01"}), 1);
 
-    _DeviceModel rack = Model("BusModule", "BM-Rack", "", 1);
+    _DeviceModel rack = Model("VivuZazudu_DEZir", "BM-Rack", "", 1);
     rack.nUniqueId = 4;
     ASSERT_EQ(w->AddDevice("BM-Rack_A", rack), 1);
     ASSERT_EQ(w->AddDeviceComm(line), 1);
     ASSERT_EQ(w->AddModuleGroups({{1, "Inputs", {0}}, {2, "Outputs", {1}}}), 1);
     for (int id = 0; id < 2; ++id) {
-      _DeviceModel m = Model("BusModule", "BM-IO16", id ? "2" : "1", 2);
+      _DeviceModel m = Model("VivuZazudu_DEZir", "BM-IO16", id ? "2" : "1", 2);
       m.strType = "IOModule";
       m.nModuleGroup = id + 1;
       ASSERT_EQ(w->AddModule(id, QString("BM-IO16_%1").arg(id + 1), 4, m), 1);
@@ -182,7 +182,7 @@ TEST_F(ProjectFile, AmendingReplacesDevicesAndIndustryTexts) {
   ASSERT_EQ(a->SetIndustryName("Line B"), 1);
   ASSERT_EQ(a->RemoveDevice(0), 1);
   ASSERT_EQ(a->RemoveDevice(17), 1);  // none: nothing to remove
-  _DeviceModel servo = Model("Servo", "QS7", "6", 0);
+  _DeviceModel servo = Model("Elehydraulic_ProductLine", "QS7", "6", 0);
   servo.nUniqueId = 0;
   ASSERT_EQ(a->AddDevice("QS7_6", servo), 1);
   ASSERT_EQ(a->AddDeviceComm(_Comm_Address_()), 1);

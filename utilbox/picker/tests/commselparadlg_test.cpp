@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kEnglish = 1;  // index of English in share/language/languages.ini
-const char* const kServo = ".\\device\\Servo\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml";
+const char* const kServo = ".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml";
 
 class Picker : public ::testing::Test {
  protected:
