@@ -8,7 +8,13 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <typeinfo>
 
+#include "linkhub/datasrvservonew.h"
+#include "linkhub/datasrvtq170osc.h"
+#include "linkhub/datasrvunibus.h"
+#include "linkhub/datasrvunibusfortq470.h"
+#include "linkhub/devexterbusframe.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
@@ -133,47 +139,113 @@ TEST_F(LogicManage, FoldersOfTheProgramFolder) {
   EXPECT_FALSE(CSingleton<CLogicManage>::Exists());
 }
 
+// The data service each device of a sample project gets: its class, and for
+// a bus service the bus ids of its modules and whether each module entry has
+// a heartbeat code (the first code of the module's parameter set; the
+// industry's line tests its modules by their status register instead), for
+// a single drive's service its station when it has one. Null class: no
+// service of its own.
+struct ServiceShape {
+  const std::type_info* kind = nullptr;
+  std::vector<int> busIds;
+  bool heartbeats = false;
+  int station = -1;  // -1: not checked
+};
+
 TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
   struct Case {
     const char* name;
     bool industry;
     std::vector<DeviceShape> devices;
+    std::vector<ServiceShape> services;  // one per device: its own service
+    ServiceShape line;                   // the industry's service
   } cases[] = {
       {"ServoBench", false,
-       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170_2", 0, "2", "TQ170", {}, {}, {"U0-00"}}}},
+       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170_2", 0, "2", "TQ170", {}, {}, {"U0-00"}}},
+       {{&typeid(CDataSrvServoNew), {}, false, 1}, {&typeid(CDataSrvTQ170Osc), {}, false, -1}},
+       {}},
       {"IORack", false,
        {{"BM-Rack_A", 1, "", "BM-Rack",
-         {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}}},
+         {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}},
+       {{&typeid(CDataSrvUnibus), {1, 2, 3, 4}, true}},
+       {}},
       {"Line470", true,
        {{"TQ170_1", 0, "1", "TQ170", {}, {}, {"U0-00"}},
-        {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}}},
+        {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}},
+       {{}, {}},
+       {&typeid(CDataSrvUnibusForTQ470), {2, 3}, false}},
+  };
+  CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
+  const std::size_t before = owner->ServiceCount();
+  // Whether `srv` is the service described, exactly of its class, on the
+  // link address `address`.
+  const auto sameService = [](CDataSrvBase* srv, const ServiceShape& want,
+                              const _Comm_Address_& address) -> ::testing::AssertionResult {
+    if (!want.kind) {
+      if (srv) return ::testing::AssertionFailure() << "a service of " << typeid(*srv).name() << ", none expected";
+      return ::testing::AssertionSuccess();
+    }
+    if (!srv) return ::testing::AssertionFailure() << "no service, " << want.kind->name() << " expected";
+    if (typeid(*srv) != *want.kind)
+      return ::testing::AssertionFailure() << "a service of " << typeid(*srv).name() << ", " << want.kind->name()
+                                           << " expected";
+    _Comm_Address_ own;
+    srv->GetSysCommPara(own);
+    if (own.nType != address.nType || own.nComPort != address.nComPort || own.nBaudRate != address.nBaudRate)
+      return ::testing::AssertionFailure() << "link type " << own.nType << " port " << own.nComPort << " baud "
+                                           << own.nBaudRate;
+    std::vector<int> busIds;
+    for (const _ModuleInf& m : srv->GetModuleList()) {
+      busIds.push_back(m.nBusID);
+      if ((m.pHeartBeatCode != nullptr) != want.heartbeats)
+        return ::testing::AssertionFailure() << "module " << m.nModuleID << (want.heartbeats ? " without" : " with")
+                                             << " a heartbeat code";
+    }
+    if (busIds != want.busIds) return ::testing::AssertionFailure() << "other modules";
+    if (want.station >= 0 && srv->GetNetBusPara() != want.station)
+      return ::testing::AssertionFailure() << "station " << srv->GetNetBusPara();
+    return ::testing::AssertionSuccess();
   };
   for (const Case& c : cases) {
-    CLogicManage l;
-    ASSERT_EQ(LoadSample(l, c.name), 1) << c.name << "\n" << Errors().toStdString();
-    EXPECT_EQ(l.GetProjState(), 1);
-    EXPECT_EQ(l.GetProjName(), c.name);
-    EXPECT_EQ(l.GetLoadedprojPath(), folder.Path("projects/" + QString(c.name) + "/"));
-    EXPECT_EQ(l.CheckPrjAmend(), 0) << c.name;
-    EXPECT_EQ(l.GetIDeviceInterface()->GetIndustryEffect(), c.industry ? 1 : 0);
-    EXPECT_EQ(Shape(l), c.devices) << c.name;
-    EXPECT_EQ(l.GetDeviceBootForIndustry() != nullptr, c.industry) << c.name;
-    // In industry mode the industry's one service answers for every device;
-    // outside it a device's service (when its product line has a protocol)
-    // is its own.
-    IDeviceManage* db = l.GetIDeviceInterface();
-    CDataSrvBase* shared = db->CreateIIndustryIndo()->GetIndustryDataSrv();
-    EXPECT_EQ(shared != nullptr, c.industry) << c.name;
-    std::set<CDataSrvBase*> services;
-    std::size_t withService = 0;
-    for (const DeviceShape& d : c.devices) {
-      CDataSrvBase* srv = db->CreateIGetDeviceInfo(d.name)->GetDataSrv(d.name);
-      if (c.industry) EXPECT_EQ(srv, shared) << d.name.toStdString();
-      if (!srv) continue;
-      services.insert(srv);
-      ++withService;
+    SCOPED_TRACE(c.name);
+    {
+      CLogicManage l;
+      ASSERT_EQ(LoadSample(l, c.name), 1) << Errors().toStdString();
+      EXPECT_EQ(l.GetProjState(), 1);
+      EXPECT_EQ(l.GetProjName(), c.name);
+      EXPECT_EQ(l.GetLoadedprojPath(), folder.Path("projects/" + QString(c.name) + "/"));
+      EXPECT_EQ(l.CheckPrjAmend(), 0);
+      EXPECT_EQ(l.GetIDeviceInterface()->GetIndustryEffect(), c.industry ? 1 : 0);
+      EXPECT_EQ(Shape(l), c.devices);
+      EXPECT_EQ(l.GetDeviceBootForIndustry() != nullptr, c.industry);
+      // In industry mode the industry's one service answers for every
+      // device; outside it each device has the service its product line and
+      // model choose, its own.
+      IDeviceManage* db = l.GetIDeviceInterface();
+      IIndustryProc* industry = db->CreateIIndustryIndo();
+      CDataSrvBase* shared = industry->GetIndustryDataSrv();
+      _Comm_Address_ address;
+      industry->GetIndustryCommAddress(address);
+      EXPECT_TRUE(sameService(shared, c.line, address)) << "the industry";
+      std::set<CDataSrvBase*> services;
+      for (std::size_t i = 0; i < c.devices.size(); ++i) {
+        const QString& name = c.devices[i].name;
+        IGetDeviceInfo* get = db->CreateIGetDeviceInfo(name);
+        CDataSrvBase* srv = get->GetDataSrv(name);
+        if (c.industry) {
+          EXPECT_EQ(srv, shared) << name.toStdString();
+          continue;
+        }
+        ASSERT_EQ(get->GetCommAddress(address, name), 1);
+        EXPECT_TRUE(sameService(srv, c.services[i], address)) << name.toStdString();
+        services.insert(srv);
+      }
+      if (!c.industry) {
+        EXPECT_EQ(services.size(), c.devices.size()) << "a service of its own each";
+      }
+      EXPECT_EQ(owner->ServiceCount(), before + (c.industry ? 1 : c.devices.size()));
     }
-    if (!c.industry) EXPECT_EQ(services.size(), withService) << c.name;
+    EXPECT_EQ(owner->ServiceCount(), before) << "the services go with the project";
   }
   EXPECT_EQ(Errors(), "");
 }

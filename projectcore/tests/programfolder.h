@@ -1,7 +1,7 @@
 // A program folder of its own for a test: the installed catalogues,
 // languages and settings of the build (linked, read only) and an empty
 // projects folder, with a CLogicManage made over it. The serial ports are
-// those the test gives.
+// those the test gives (in the settings of its own copy, or as overrides).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,12 +26,16 @@ namespace projecttest {
 
 class ProgramFolder {
  public:
-  // `ownDevices`: a copy of the installed catalogues that the test may change.
-  explicit ProgramFolder(bool ownDevices = false) {
+  // `ownDevices`: a copy of the installed catalogues that the test may change;
+  // `ownConfig`: a copy of the settings (config/ports.ini, ...) likewise.
+  explicit ProgramFolder(bool ownDevices = false, bool ownConfig = false) {
     installed_ = win::ProgramFolder();  // the build's program folder ($ZELK_HOME)
     for (const char* part : {"device", "language", "config", "icon", "skin"}) {
-      if (ownDevices && QByteArray(part) == "device") CopyTree(installed_ + part, home_.filePath(part));
-      else QFile::link(installed_ + part, home_.filePath(part));
+      const QByteArray name(part);
+      if ((ownDevices && name == "device") || (ownConfig && name == "config"))
+        CopyTree(installed_ + part, home_.filePath(part));
+      else
+        QFile::link(installed_ + part, home_.filePath(part));
     }
     QDir(home_.path()).mkpath("projects");
     win::SetProgramFolder(home_.path());
