@@ -124,48 +124,58 @@ int CXmlFile::LineOf(pugi::xml_node node) const {
 
 namespace {
 
-// A hash of a short text eight bytes at a time (the size is part of it), mixed
-// so that the low bits a table mask keeps depend on every byte.
-std::uint64_t HashBytes(std::string_view s) {
+// A text read eight bytes at a time: its hash (the size is part of it, mixed
+// so that the low bits a table mask keeps depend on every byte) and its first
+// sixteen bytes as two zero-padded words, which are all two texts of at most
+// sixteen bytes need to compare.
+CTextPool::Key KeyOf(std::string_view s) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  CTextPool::Key k;
   std::uint64_t h = s.size() * kMul;
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
+    if (i < 16) k.head[i / 8] = w;
     h = (h ^ w) * kMul;
     h ^= h >> 32;
   }
   if (i < s.size()) {
     std::uint64_t w = 0;
-    for (std::size_t k = 0; i + k < s.size(); ++k) w |= std::uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+    for (std::size_t b = 0; i + b < s.size(); ++b) w |= std::uint64_t{static_cast<unsigned char>(s[i + b])} << (8 * b);
+    if (i < 16) k.head[i / 8] = w;
     h = (h ^ w) * kMul;
   }
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
-  return h ^ (h >> 32);
+  k.hash = h ^ (h >> 32);
+  return k;
 }
 
 }  // namespace
 
 std::uint32_t CTextPool::Intern(std::string_view utf8) {
-  const std::uint64_t h = HashBytes(utf8);
+  const Key key = KeyOf(utf8);
   constexpr std::size_t kFirstSlots = 64;
+  constexpr std::size_t kHeadBytes = sizeof key.head;
   if (slots_.empty()) slots_.resize(kFirstSlots);
   for (;;) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
-      if (!s.key) {
+      if (!s.text) {
         if ((texts_.size() + 1) * 2 > slots_.size()) break;  // keep the table at most half full
-        s.key = utf8.data();
+        s.key = key;
+        s.data = utf8.data();
         s.size = utf8.size();
-        s.hash = h;
-        s.text = static_cast<std::uint32_t>(texts_.size());
         texts_.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        return s.text;
+        s.text = static_cast<std::uint32_t>(texts_.size());
+        return s.text - 1;
       }
-      if (s.hash == h && s.size == utf8.size() && std::memcmp(s.key, utf8.data(), utf8.size()) == 0) return s.text;
+      if (s.key.hash == key.hash && s.size == utf8.size() && s.key.head[0] == key.head[0] &&
+          s.key.head[1] == key.head[1] &&
+          (s.size <= kHeadBytes || std::memcmp(s.data + kHeadBytes, utf8.data() + kHeadBytes, s.size - kHeadBytes) == 0))
+        return s.text - 1;
     }
     Grow();
   }
@@ -176,9 +186,9 @@ void CTextPool::Grow() {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
-    if (!s.key) continue;
-    std::size_t i = s.hash & mask;
-    while (slots_[i].key) i = (i + 1) & mask;
+    if (!s.text) continue;
+    std::size_t i = s.key.hash & mask;
+    while (slots_[i].text) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }

@@ -165,12 +165,17 @@ class CTextPool {
   // Writes the deferred texts in the order they were deferred, then forgets them.
   void Flush();
 
+  struct Key {
+    std::uint64_t hash = 0;
+    std::uint64_t head[2] = {0, 0};  // the first sixteen bytes
+  };
+
  private:
   struct Slot {
-    const char* key = nullptr;  // null: free
+    Key key;
+    const char* data = nullptr;  // the text in the document
     std::size_t size = 0;
-    std::uint64_t hash = 0;
-    std::uint32_t text = 0;     // index in texts_
+    std::uint32_t text = 0;      // 1 + index in texts_; 0: the slot is free
   };
   struct Pending {
     std::uint32_t text;

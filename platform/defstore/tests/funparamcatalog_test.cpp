@@ -5,6 +5,7 @@
 
 #include "defstore/funparamcatalog.h"
 #include "testsupport.h"
+#include "xmlfile.h"
 
 using testsupport::LogCapture;
 using testsupport::WriteFile;
@@ -220,6 +221,120 @@ TEST(FunParamCatalog, SpecialFileAndItsTexts) {
   EXPECT_EQ(bad->GetOscParTexts(&osc), 0);
   EXPECT_EQ(osc.bitChannels[0].name, "Bits");
   EXPECT_TRUE(log.Errors().join("").contains("bit index 16"));
+}
+
+// Every field of a list of options and of group records, for comparisons.
+QString Dump(const std::vector<tagParamOption>& options) {
+  QString s;
+  for (const tagParamOption& o : options)
+    s += QString("[%1 %2 '%3' %4]").arg(o.value).arg(o.kind).arg(o.text, Dump(o.subOptions));
+  return s;
+}
+QString Dump(const std::vector<tagFCodeGroup>& groups) {
+  QString s;
+  for (const tagFCodeGroup& g : groups) {
+    s += QString("group %1 %2\n").arg(g.groupValue).arg(g.axisOffset);
+    for (const tagFCodeDefine& d : g.codes)
+      s += QStringList({d.number, d.name, d.groupNumber, d.groupName, d.remark, QString::number(d.signedFlag),
+                        QString::number(d.changeAttr), QString::number(d.width), QString::number(d.regAddr),
+                        QString::number(d.attribute), QString::number(d.minimum), QString::number(d.maximum),
+                        d.minCodeNumber, d.maxCodeNumber, d.rangeText, QString::number(d.defaultValue), d.defaultText,
+                        QString::number(d.decimals), QString::number(d.displayType), d.unit,
+                        QString::number(d.noticeFlag), QString::number(d.radixKind), QString::number(d.parseKind),
+                        QString::number(d.accessLevel), Dump(d.options)})
+               .join('|') + "\n";
+  }
+  return s;
+}
+
+// Texts that many codes share are converted once per file; texts that agree
+// in their first sixteen bytes or more must still stay apart.
+constexpr char kSharedTextsMain[] = R"(<FunCodeInf>
+    <!-- a comment, and text that is no element -->
+    <Group number="A0" value="2" axisOffset="0">loose text
+      <Code number="A0-00" address="0x10" unit="" default="-" range="0~10"/>
+      <Code number="A0-01" address="0x11" unit="12345678" default="7" width="32" signed="1" min="-5" max="0x7FFFFFFF"/>
+      <Code number="A0-02" address="0x12" unit="1234567890abcdef" range="0~10" minCode="A0-00" maxCode="A0-01"/>
+      <Code number="A0-03" address="0x13" unit="1234567890abcdef!" radix="2" flag="3" access="2" decimals="2"/>
+      <Code number="A0-04" address="0x14" unit="1234567890abcdef?" name="x &amp; y" remark="r&lt;1&gt;"/>
+      <Code number="A0-05" address="0x15" unit="转速" parse="2" display="3" change="2" attribute="3">
+        <Option value="0" text="1234567890abcdef-one" kind="1"><Option value="1" text="1234567890abcdef-two"/></Option>
+        <Option value="1" text="1234567890abcdef-one"/><Option value="2" text="1234567890abcdef-two"/>
+        <Option value="3"/>
+      </Code>
+    </Group>
+    <Group number="B1"><Code number="B1-00" address="0x100" unit="12345678"/></Group>
+  </FunCodeInf>)";
+constexpr char kSharedTextsLanguage[] = R"(<FunCodeText>
+    <Group number="A0" name="First &quot;group&quot;">
+      <Code number="A0-05" name="Bits"><Option value="0" text="zero"><Option value="1" text="一"/></Option>
+        <Option value="1" text="1234567890abcdef-text"/><Option value="2" text="1234567890abcdef-text"/></Code>
+      <Code number="A0-00" name="Out of order"/>
+    </Group>
+    <Group number="B1" name="Second"/>
+  </FunCodeText>)";
+
+TEST(FunParamCatalog, SharedTextsStayApart) {
+  Files files;
+  IQueryerCreater factory;
+  IFunParamCatalog* main = factory.CreateFunParamCatalog(files.Write("m.xml", kSharedTextsMain));
+  IFunParamCatalog* language = factory.CreateFunParamCatalog(files.Write("t.xml", kSharedTextsLanguage));
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(language, nullptr);
+  std::vector<tagFCodeGroup> groups;
+  ASSERT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
+  ASSERT_EQ(language->GetLanguageTexts(&groups), 1);
+  ASSERT_EQ(groups.size(), 2u);
+  const std::vector<tagFCodeDefine>& a = groups[0].codes;
+  ASSERT_EQ(a.size(), 6u);
+  const QStringList units = {"", "12345678", "1234567890abcdef", "1234567890abcdef!", "1234567890abcdef?", "转速"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i].unit, units[i]) << i;
+  EXPECT_EQ(groups[1].codes.at(0).unit, "12345678");
+  EXPECT_EQ(a[0].defaultText, "-");
+  EXPECT_EQ(a[1].defaultText, "7");
+  EXPECT_EQ(a[2].defaultText, "-");  // no default
+  EXPECT_EQ(a[0].rangeText, "0~10");
+  EXPECT_EQ(a[2].rangeText, "0~10");
+  EXPECT_EQ(a[4].name, "x & y");
+  EXPECT_EQ(a[4].remark, "r<1>");
+  EXPECT_EQ(a[0].name, "Out of order");
+  EXPECT_EQ(a[5].name, "Bits");
+  EXPECT_EQ(a[5].groupName, "First \"group\"");
+  EXPECT_EQ(groups[1].codes[0].groupName, "Second");
+  EXPECT_EQ(a[5].groupNumber, "A0");
+  EXPECT_EQ(groups[1].codes[0].groupNumber, "B1");
+  ASSERT_EQ(a[5].options.size(), 4u);
+  EXPECT_EQ(a[5].options[0].text, "zero");
+  EXPECT_EQ(a[5].options[0].subOptions.at(0).text, "一");
+  EXPECT_EQ(a[5].options[1].text, "1234567890abcdef-text");
+  EXPECT_EQ(a[5].options[2].text, "1234567890abcdef-text");
+  EXPECT_EQ(a[5].options[3].text, "");
+}
+
+TEST(FunParamCatalog, RecordsReadDirectlyOrThroughPugixmlAlike) {
+  // The walks read pugixml's records directly when their layout matches this
+  // build of pugixml (else through its accessors, which is slower only).
+  EXPECT_TRUE(defstore::xmlrecord::Readable()) << "pugixml's node layout changed: definitions load more slowly";
+  Files files;
+  const QString mainPath = files.Write("m.xml", kSharedTextsMain);
+  const QString languagePath = files.Write("t.xml", kSharedTextsLanguage);
+  QString dumps[2];
+  for (bool direct : {true, false}) {
+    const bool was = defstore::xmlrecord::UseRecords(direct);
+    IQueryerCreater factory;
+    IFunParamCatalog* main = factory.CreateFunParamCatalog(mainPath);
+    IFunParamCatalog* language = factory.CreateFunParamCatalog(languagePath);
+    std::vector<tagFCodeGroup> groups;
+    EXPECT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
+    EXPECT_EQ(language->GetLanguageTexts(&groups), 1);
+    std::vector<tagFCodeGroup> limited;  // A0-03 is above access level 1
+    EXPECT_EQ(main->GetFunCodeGroups(&limited, static_cast<EnumFCLimitType>(1)), 1);
+    EXPECT_EQ(limited.at(0).codes.size(), 5u);
+    dumps[direct] = Dump(groups) + Dump(limited);
+    defstore::xmlrecord::UseRecords(was);
+  }
+  EXPECT_EQ(dumps[true], dumps[false]);
+  EXPECT_TRUE(dumps[true].contains("A0-03")) << dumps[true].toStdString();
 }
 
 }  // namespace
