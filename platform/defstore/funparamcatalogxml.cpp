@@ -35,58 +35,59 @@ void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
   for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
     const char* n = a.Name();
     const char* v = a.Value();
+    const AttrName name(n, v);
     switch (n[0]) {
       case 'a':
-        if (Is(n, "address")) {
+        if (Is(name, "address")) {
           rd.UnsignedValue(c, n, v, d.regAddr);
           hasAddress = true;
           continue;
         }
-        if (Is(n, "attribute")) { rd.IntValue(c, n, v, d.attribute); continue; }
-        if (Is(n, "access")) { rd.IntValue(c, n, v, d.accessLevel); continue; }
+        if (Is(name, "attribute")) { rd.IntValue(c, n, v, d.attribute); continue; }
+        if (Is(name, "access")) { rd.IntValue(c, n, v, d.accessLevel); continue; }
         break;
       case 'c':
-        if (Is(n, "change")) { rd.IntValue(c, n, v, d.changeAttr); continue; }
+        if (Is(name, "change")) { rd.IntValue(c, n, v, d.changeAttr); continue; }
         break;
       case 'd':
-        if (Is(n, "decimals")) { rd.IntValue(c, n, v, d.decimals); continue; }
-        if (Is(n, "default")) {
+        if (Is(name, "decimals")) { rd.IntValue(c, n, v, d.decimals); continue; }
+        if (Is(name, "default")) {
           hasDefault = true;
           rd.SharedTextValue(c, n, v, d.defaultText);
           if (!Is(v, "-")) rd.IntValue(c, n, v, d.defaultValue);
           continue;
         }
-        if (Is(n, "display")) { rd.IntValue(c, n, v, d.displayType); continue; }
+        if (Is(name, "display")) { rd.IntValue(c, n, v, d.displayType); continue; }
         break;
       case 'f':
-        if (Is(n, "flag")) { rd.IntValue(c, n, v, d.noticeFlag); continue; }
+        if (Is(name, "flag")) { rd.IntValue(c, n, v, d.noticeFlag); continue; }
         break;
       case 'm':
-        if (Is(n, "min")) { rd.IntValue(c, n, v, d.minimum); continue; }
-        if (Is(n, "max")) { rd.IntValue(c, n, v, d.maximum); hasMax = true; continue; }
-        if (Is(n, "minCode")) { rd.TextValue(c, n, v, d.minCodeNumber); continue; }
-        if (Is(n, "maxCode")) { rd.TextValue(c, n, v, d.maxCodeNumber); continue; }
+        if (Is(name, "min")) { rd.IntValue(c, n, v, d.minimum); continue; }
+        if (Is(name, "max")) { rd.IntValue(c, n, v, d.maximum); hasMax = true; continue; }
+        if (Is(name, "minCode")) { rd.TextValue(c, n, v, d.minCodeNumber); continue; }
+        if (Is(name, "maxCode")) { rd.TextValue(c, n, v, d.maxCodeNumber); continue; }
         break;
       case 'n':
-        if (Is(n, "number")) { rd.TextValue(c, n, v, d.number); continue; }
-        if (Is(n, "name")) { rd.TextValue(c, n, v, d.name); continue; }
+        if (Is(name, "number")) { rd.TextValue(c, n, v, d.number); continue; }
+        if (Is(name, "name")) { rd.TextValue(c, n, v, d.name); continue; }
         break;
       case 'p':
-        if (Is(n, "parse")) { rd.IntValue(c, n, v, d.parseKind); continue; }
+        if (Is(name, "parse")) { rd.IntValue(c, n, v, d.parseKind); continue; }
         break;
       case 'r':
-        if (Is(n, "radix")) { rd.IntValue(c, n, v, d.radixKind); continue; }
-        if (Is(n, "range")) { rd.SharedTextValue(c, n, v, d.rangeText); continue; }
-        if (Is(n, "remark")) { rd.TextValue(c, n, v, d.remark); continue; }
+        if (Is(name, "radix")) { rd.IntValue(c, n, v, d.radixKind); continue; }
+        if (Is(name, "range")) { rd.SharedTextValue(c, n, v, d.rangeText); continue; }
+        if (Is(name, "remark")) { rd.TextValue(c, n, v, d.remark); continue; }
         break;
       case 's':
-        if (Is(n, "signed")) { rd.IntValue(c, n, v, d.signedFlag); continue; }
+        if (Is(name, "signed")) { rd.IntValue(c, n, v, d.signedFlag); continue; }
         break;
       case 'u':
-        if (Is(n, "unit")) { rd.SharedTextValue(c, n, v, d.unit); continue; }
+        if (Is(name, "unit")) { rd.SharedTextValue(c, n, v, d.unit); continue; }
         break;
       case 'w':
-        if (Is(n, "width")) { rd.IntValue(c, n, v, d.width); continue; }
+        if (Is(name, "width")) { rd.IntValue(c, n, v, d.width); continue; }
         break;
       default:
         break;
@@ -197,11 +198,13 @@ void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>
     std::string_view text;  // data() null: no text
     for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
       const char* n = a.Name();
-      if (Is(n, "value")) {
-        rd.IntValue(o, n, a.Value(), value);
+      const char* v = a.Value();
+      const AttrName name(n, v);
+      if (Is(name, "value")) {
+        rd.IntValue(o, n, v, value);
         hasValue = true;
-      } else if (Is(n, "text")) {
-        rd.TextValue(o, n, a.Value(), text);
+      } else if (Is(name, "text")) {
+        rd.TextValue(o, n, v, text);
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
@@ -239,16 +242,18 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
     tagParamOption& opt = Append(rd, out);  // read in place
     bool hasValue = false;
     for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
-      const char* name = a.Name();
+      const char* n = a.Name();
+      const char* v = a.Value();
+      const AttrName name(n, v);
       if (Is(name, "value")) {
-        rd.IntValue(o, name, a.Value(), opt.value);
+        rd.IntValue(o, n, v, opt.value);
         hasValue = true;
       } else if (Is(name, "kind")) {
-        rd.IntValue(o, name, a.Value(), opt.kind);
+        rd.IntValue(o, n, v, opt.kind);
       } else if (Is(name, "text")) {
-        rd.SharedTextValue(o, name, a.Value(), opt.text);
+        rd.SharedTextValue(o, n, v, opt.text);
       } else {
-        rd.Unknown(o, name);
+        rd.Unknown(o, n);
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
@@ -348,9 +353,11 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
       std::string_view codeNumber;
       for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
         const char* n = a.Name();
-        if (Is(n, "number")) rd.TextValue(c, n, a.Value(), codeNumber);
-        else if (Is(n, "name")) rd.TextValue(c, n, a.Value(), src.name);
-        else if (Is(n, "remark")) rd.TextValue(c, n, a.Value(), src.remark);
+        const char* v = a.Value();
+        const AttrName name(n, v);
+        if (Is(name, "number")) rd.TextValue(c, n, v, codeNumber);
+        else if (Is(name, "name")) rd.TextValue(c, n, v, src.name);
+        else if (Is(name, "remark")) rd.TextValue(c, n, v, src.remark);
       }
       if (codeNumber.empty()) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;

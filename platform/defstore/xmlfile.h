@@ -324,6 +324,36 @@ inline bool Is(const char* name, const char (&literal)[N]) {
   return true;
 }
 
+// An attribute's name for comparisons with literals. In a document parsed in
+// place and left unchanged (every CXmlFile) the bytes from an attribute's name
+// up to its value are the document's own: the name, its terminating zero and
+// at least '=' and the opening quote. A comparison reads the literal's length
+// at once when it lies within that span, one byte at a time otherwise.
+class AttrName {
+ public:
+  AttrName(const char* name, const char* value) : p_(name), span_(Span(name, value)) {}
+  const char* c_str() const { return p_; }
+
+  template <size_t N>
+  bool Is(const char (&literal)[N]) const {
+    return span_ >= N ? std::memcmp(p_, literal, N) == 0 : defstore::Is(p_, literal);
+  }
+
+ private:
+  static size_t Span(const char* name, const char* value) {
+    const auto n = reinterpret_cast<std::uintptr_t>(name);
+    const auto v = reinterpret_cast<std::uintptr_t>(value);
+    return v > n ? v - n : 0;
+  }
+  const char* p_;
+  size_t span_;
+};
+
+template <size_t N>
+inline bool Is(const AttrName& name, const char (&literal)[N]) {
+  return name.Is(literal);
+}
+
 // The first element from `n` on (n itself, then its following siblings) named `name`.
 template <size_t N>
 inline XmlNode NextNamed(XmlNode n, const char (&name)[N]) {
