@@ -73,9 +73,10 @@ CDataSrvBase::~CDataSrvBase() {
 void CDataSrvBase::ShutdownService() {
   if (m_bShutDown) return;
   m_bShutDown = true;
-  // A service that never reached a link has no oscilloscope to stop (and its
-  // stop frames would only fail to go out).
-  if (Link() != nullptr) StopOsc(false);
+  // Only a service that still holds its link stops the drive's oscilloscope:
+  // one that never reached a link, or was closed already, would only fail to
+  // send its stop frames (and wait for replies that cannot come).
+  if (Link() != nullptr && m_bAttached) StopOsc(false);
   CloseConnect();
   m_MonitorGate.Stop();
   m_MonitorThread.Join(kMonitorStopWaitMs);

@@ -135,6 +135,9 @@ TEST_F(SamplesOnline, TheServoBenchDevicesReachTheirDrives) {
     EXPECT_FALSE(srv->GetConnectState());
     EXPECT_TRUE(tq->GetConnectState());
   }
+  // The project went with one device closed and one online: the closed one
+  // sends nothing more, the online one stops its drive cleanly.
+  EXPECT_EQ(log.Errors(), QStringList());
 }
 
 TEST_F(SamplesOnline, TheIORackReachesEachModuleAtItsBusAddress) {
@@ -175,6 +178,7 @@ TEST_F(SamplesOnline, TheIORackReachesEachModuleAtItsBusAddress) {
     EXPECT_EQ(value, 400);
     EXPECT_EQ(log.Errors(), QStringList());
   }
+  EXPECT_EQ(log.Errors(), QStringList());  // nor does the rack, online when the project went
 }
 
 }  // namespace
