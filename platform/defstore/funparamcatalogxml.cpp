@@ -145,25 +145,6 @@ class TextPlan {
 
 std::u16string_view View(const QString& s) { return TextView(s); }
 
-// The first eight UTF-16 units of a code number packed into two words, with
-// its length: equal packs of numbers of at most eight units (every number in
-// practice) mean equal numbers, so the ordered matching of a language file
-// compares two words instead of following each record's text.
-struct PackedNumber {
-  static constexpr size_t kUnits = 8;
-  std::uint64_t word[2] = {0, 0};
-  size_t size = 0;
-
-  explicit PackedNumber(std::u16string_view s) : size(s.size()) {
-    for (size_t i = 0; i < s.size() && i < kUnits; ++i) word[i / 4] |= std::uint64_t{s[i]} << (16 * (i % 4));
-  }
-  // True when the numbers are surely equal; longer numbers also compare their texts.
-  bool Same(const PackedNumber& o, std::u16string_view mine, std::u16string_view other) const {
-    if (size != o.size || word[0] != o.word[0] || word[1] != o.word[1]) return false;
-    return size <= kUnits || mine == other;
-  }
-};
-
 // A code number of the file as UTF-16 for lookups: ASCII (every number in
 // practice) without an allocation, anything else through a QString.
 class NumberKey {
@@ -188,6 +169,19 @@ class NumberKey {
   QString other_;
   std::u16string_view view_;
 };
+
+// True when a record's number is the file's number `utf8`. ASCII numbers
+// (every number in practice) are compared unit by unit, others converted.
+bool SameNumber(const QString& number, std::string_view utf8) {
+  const std::u16string_view mine = View(number);
+  if (mine.size() == utf8.size()) {
+    size_t i = 0;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && mine[i] == static_cast<char16_t>(utf8[i])) ++i;
+    if (i == utf8.size()) return true;
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) return false;  // every unit before was ASCII too: they differ here
+  }
+  return mine == NumberKey(utf8).View();
+}
 
 // Plans the texts of one option list, matched by value, level by level.
 void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& options, const QString& code,
@@ -315,9 +309,6 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (!g.codes.empty()) groupsByNumber[g.codes.front().groupNumber].push_back(&g);
     for (tagFCodeDefine& d : g.codes) records.push_back(&d);
   }
-  std::vector<PackedNumber> packed;
-  packed.reserve(records.size());
-  for (const tagFCodeDefine* d : records) packed.emplace_back(View(d->number));
   std::vector<Source> sources(records.size());
   // Language files list their codes in definition order: each entry is first
   // tried against the record after the last one matched; the index of first
@@ -361,12 +352,10 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
       }
       if (codeNumber.empty()) rd.Fail(c, "attribute number is missing");
       if (!rd.Ok()) break;
-      const NumberKey key(codeNumber);
-      const PackedNumber keyPack(key.View());
       size_t k = cursor;
-      if (k >= records.size() || !packed[k].Same(keyPack, View(records[k]->number), key.View())) {
+      if (k >= records.size() || !SameNumber(records[k]->number, codeNumber)) {
         indexRecords();
-        const auto it = firstRecord.find(key.View());
+        const auto it = firstRecord.find(NumberKey(codeNumber).View());
         if (it == firstRecord.end()) {
           CLog::Instance()->Debug("%s: no code %s in the definition; its texts are not used",
                                   qUtf8Printable(file_.Path()), codeNumber.data());

@@ -199,22 +199,21 @@ inline bool ParseInt64(const char* s, long long& out) {
   long long v = 0;
   int n = 0;
   if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    for (const char* d = s + 2; n < 8; ++n) {
+    const char* d = s + 2;
+    for (; n < 8; ++n) {
       const char c = d[n];
       if (c >= '0' && c <= '9') v = v * 16 + (c - '0');
       else if (c >= 'a' && c <= 'f') v = v * 16 + (c - 'a' + 10);
       else if (c >= 'A' && c <= 'F') v = v * 16 + (c - 'A' + 10);
       else break;
     }
-    n += 2;
+    if (n == 0 || d[n] != '\0') return ParseInt64Slow(s, out);
   } else {
     for (; n < 9 && s[n] >= '0' && s[n] <= '9'; ++n) v = v * 10 + (s[n] - '0');
+    if (n == 0 || s[n] != '\0') return ParseInt64Slow(s, out);
   }
-  if (n > 0 && n != 2 && s[n] == '\0') {
-    out = v;
-    return true;
-  }
-  return ParseInt64Slow(s, out);
+  out = v;
+  return true;
 }
 // A finite decimal number (blanks around it and a leading '+' allowed), read
 // without regard to the locale. False on anything else.

@@ -262,6 +262,7 @@ constexpr char kSharedTextsMain[] = R"(<FunCodeInf>
         <Option value="1" text="1234567890abcdef-one"/><Option value="2" text="1234567890abcdef-two"/>
         <Option value="3"/>
       </Code>
+      <Code number="A0-ä" address="0x16"/>
     </Group>
     <Group number="B1"><Code number="B1-00" address="0x100" unit="12345678"/></Group>
   </FunCodeInf>)";
@@ -270,6 +271,7 @@ constexpr char kSharedTextsLanguage[] = R"(<FunCodeText>
       <Code number="A0-05" name="Bits"><Option value="0" text="zero"><Option value="1" text="一"/></Option>
         <Option value="1" text="1234567890abcdef-text"/><Option value="2" text="1234567890abcdef-text"/></Code>
       <Code number="A0-00" name="Out of order"/>
+      <Code number="A0-ä" name="Not ASCII"/>
     </Group>
     <Group number="B1" name="Second"/>
   </FunCodeText>)";
@@ -286,7 +288,8 @@ TEST(FunParamCatalog, SharedTextsStayApart) {
   ASSERT_EQ(language->GetLanguageTexts(&groups), 1);
   ASSERT_EQ(groups.size(), 2u);
   const std::vector<tagFCodeDefine>& a = groups[0].codes;
-  ASSERT_EQ(a.size(), 6u);
+  ASSERT_EQ(a.size(), 7u);
+  EXPECT_EQ(a[6].name, "Not ASCII");
   const QStringList units = {"", "12345678", "1234567890abcdef", "1234567890abcdef!", "1234567890abcdef?", "转速"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i].unit, units[i]) << i;
   EXPECT_EQ(groups[1].codes.at(0).unit, "12345678");
@@ -329,7 +332,7 @@ TEST(FunParamCatalog, RecordsReadDirectlyOrThroughPugixmlAlike) {
     EXPECT_EQ(language->GetLanguageTexts(&groups), 1);
     std::vector<tagFCodeGroup> limited;  // A0-03 is above access level 1
     EXPECT_EQ(main->GetFunCodeGroups(&limited, static_cast<EnumFCLimitType>(1)), 1);
-    EXPECT_EQ(limited.at(0).codes.size(), 5u);
+    EXPECT_EQ(limited.at(0).codes.size(), 6u);
     dumps[direct] = Dump(groups) + Dump(limited);
     defstore::xmlrecord::UseRecords(was);
   }
