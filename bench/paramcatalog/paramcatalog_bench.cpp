@@ -5,6 +5,12 @@
 // an option list of 4 to 8 options, names and option texts in the language
 // file. The program prints the ratio of the load to the bare parse, and the
 // lookup rates, each against its target, at the end.
+//
+// The speed of a shared machine changes from one second to the next, often by
+// half, so the ratio that is held against the target comes from turns in
+// which the load and the bare parse follow each other closely
+// (BM_LoadAgainstParse); the ratio of the fastest runs of the separate
+// benchmarks is printed beside it.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -12,11 +18,13 @@
 #include <cstdio>
 #include <malloc.h>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log/log.h"
@@ -122,18 +130,23 @@ bool Parse(pugi::xml_document& doc, const std::string& path, std::string& buffer
   return read && doc.load_buffer_inplace(buffer.data(), buffer.size());
 }
 
-// The reference: pugixml reading and parsing the same two files, nothing else.
+// The reference: pugixml reading and parsing the same two files, nothing
+// else, one after the other as the load reads them.
+bool ParseBoth(const Definition& d, std::string& a, std::string& b) {
+  bool ok = true;
+  for (const std::string* path : {&d.main, &d.language}) {
+    pugi::xml_document doc;
+    ok = Parse(doc, *path, path == &d.main ? a : b) && ok;
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+  return ok;
+}
+
 void BM_BarePugixmlParse(benchmark::State& state) {
   const Definition& d = Def();
   std::string a, b;
-  for (auto _ : state) {
-    // One after the other, as the load reads them.
-    for (const std::string* path : {&d.main, &d.language}) {
-      pugi::xml_document doc;
-      if (!Parse(doc, *path, path == &d.main ? a : b)) state.SkipWithError("parse failed");
-      benchmark::DoNotOptimize(doc.first_child());
-    }
-  }
+  for (auto _ : state)
+    if (!ParseBoth(d, a, b)) state.SkipWithError("parse failed");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
 }
 BENCHMARK(BM_BarePugixmlParse)->Apply(Repeated);
@@ -169,6 +182,52 @@ void BM_LoadParameterSet(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadParameterSet)->Apply(Repeated);
+
+// Turns of a bare parse and a load, each timed right after an untimed run of
+// its own kind so that both find the state they leave behind (as in the
+// separate benchmarks). The counter "ratio" is the median of the turns'
+// ratios; "parse" and "load" the medians of their times.
+void BM_LoadAgainstParse(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Definition& d = Def();
+  InstallLanguage();
+  const QString path = QString::fromStdString(d.main);
+  std::string a, b;
+  auto load = [&] {
+    auto set = std::make_unique<CFunCodeInterface>();
+    const bool ok = set->InitFunCode(path, "Servo", "", 1, 0, FCLimitAll) != 0;
+    return std::pair(std::move(set), ok);
+  };
+  std::vector<double> ratios, parses, loads;
+  for (auto _ : state) {
+    bool ok = ParseBoth(d, a, b);
+    const Clock::time_point parseStart = Clock::now();
+    ok = ParseBoth(d, a, b) && ok;
+    const Clock::time_point parseEnd = Clock::now();
+    ok = load().second && ok;  // freed again before the timed load, as the timed one is freed after it
+    const Clock::time_point loadStart = Clock::now();
+    auto [set, loaded] = load();
+    const Clock::time_point loadEnd = Clock::now();
+    if (!ok || !loaded) state.SkipWithError("parse or load failed");
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
+    const double parse = std::chrono::duration<double>(parseEnd - parseStart).count();
+    const double loadTime = std::chrono::duration<double>(loadEnd - loadStart).count();
+    parses.push_back(parse);
+    loads.push_back(loadTime);
+    ratios.push_back(loadTime / parse);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  if (ratios.empty()) return;
+  state.counters["ratio"] = median(ratios);
+  state.counters["parse_ms"] = median(parses) * 1e3;
+  state.counters["load_ms"] = median(loads) * 1e3;
+}
+BENCHMARK(BM_LoadAgainstParse)->Unit(benchmark::kMillisecond)->Repetitions(1)->MinTime(3.0);
 
 struct LoadedSet {
   CFunCodeInterface set;
@@ -227,6 +286,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ns = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") times[name] = ns;
       else if (r.run_type == Run::RT_Iteration) iterations[name] = ns;
+      if (const auto it = r.counters.find("ratio"); it != r.counters.end()) turnRatio = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -237,6 +297,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;
   std::map<std::string, double> iterations;
+  double turnRatio = 0;  // BM_LoadAgainstParse
 };
 
 }  // namespace
@@ -263,10 +324,13 @@ int main(int argc, char** argv) {
   const double mainOnly = reporter.Time("BM_BarePugixmlParseMainOnly");
   constexpr double kLoadTarget = 3.0;           // the load may cost at most 3x the bare parse
   constexpr double kLookupTarget = 10e6;        // lookups a second, by number and by address
+  if (const double r = reporter.turnRatio; r > 0)
+    std::printf("load / bare pugixml parse of the same two files, median of alternating turns: %.2fx "
+                "(target at most %.0fx: %s)\n", r, kLoadTarget, r <= kLoadTarget ? "met" : "NOT met");
   if (load > 0 && parse > 0)
-    std::printf("load / bare pugixml parse of the same two files: %.2fx (target at most %.0fx: %s)\n", load / parse,
-                kLoadTarget, load / parse <= kLoadTarget ? "met" : "NOT met");
-  if (load > 0 && mainOnly > 0) std::printf("load / bare pugixml parse of the main file alone: %.2fx\n", load / mainOnly);
+    std::printf("fastest load / fastest bare parse of the same two files, separate benchmarks: %.2fx\n", load / parse);
+  if (load > 0 && mainOnly > 0)
+    std::printf("fastest load / fastest bare parse of the main file alone, separate benchmarks: %.2fx\n", load / mainOnly);
   for (const char* name : {"BM_LookupByNumber", "BM_LookupByAddress"}) {
     const double ns = reporter.Time(name);
     if (ns <= 0) continue;
