@@ -87,7 +87,7 @@ inline T Field(const void* record, std::size_t offset) {
 // True when the layout of this process's pugixml matched the mirror above.
 bool Readable();
 // True when the records are read directly (the layout matched); false: through the accessors.
-extern bool g_direct;
+extern bool g_direct __attribute__((visibility("hidden")));
 inline bool Direct() { return g_direct; }
 // Tests walk both ways: false uses the accessors; true reads the records again
 // when the layout matched. Returns the previous setting.
@@ -95,7 +95,8 @@ bool UseRecords(bool on);
 
 }  // namespace xmlrecord
 
-// An attribute of a loaded document (or none); Name and Value are "" for none.
+// An attribute of a loaded document, or none. Name, Value and Next are asked
+// of an attribute, never of none.
 class XmlAttr {
  public:
   XmlAttr() = default;
@@ -103,15 +104,15 @@ class XmlAttr {
   explicit operator bool() const { return p_ != nullptr; }
   const char* Name() const {
     if (!xmlrecord::Direct()) return Pugi().name();
-    return p_ ? NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, name))) : "";
+    return NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, name)));
   }
   const char* Value() const {
     if (!xmlrecord::Direct()) return Pugi().value();
-    return p_ ? NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, value))) : "";
+    return NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, value)));
   }
   XmlAttr Next() const {
     if (!xmlrecord::Direct()) return XmlAttr(Pugi().next_attribute());
-    return XmlAttr(p_ ? xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Attr, next)) : nullptr);
+    return XmlAttr(xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Attr, next)));
   }
   pugi::xml_attribute Pugi() const { return pugi::xml_attribute(p_); }
 
@@ -122,7 +123,8 @@ class XmlAttr {
   pugi::xml_attribute_struct* p_ = nullptr;
 };
 
-// A node of a loaded document (or none); Name is "" for none and for text nodes.
+// A node of a loaded document, or none. Name ("" for a text node),
+// FirstChild, Next and FirstAttr are asked of a node, never of none.
 class XmlNode {
  public:
   XmlNode() = default;
@@ -130,7 +132,6 @@ class XmlNode {
   explicit operator bool() const { return p_ != nullptr; }
   const char* Name() const {
     if (!xmlrecord::Direct()) return Pugi().name();
-    if (!p_) return "";
     const char* s = xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Node, name));
     return s ? s : "";
   }
@@ -138,7 +139,7 @@ class XmlNode {
   XmlNode Next() const { return Link(offsetof(xmlrecord::Node, next), &pugi::xml_node::next_sibling); }
   XmlAttr FirstAttr() const {
     if (!xmlrecord::Direct()) return XmlAttr(Pugi().first_attribute());
-    return XmlAttr(p_ ? xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Node, firstAttr)) : nullptr);
+    return XmlAttr(xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Node, firstAttr)));
   }
   pugi::xml_node Pugi() const { return pugi::xml_node(p_); }
 
@@ -146,7 +147,7 @@ class XmlNode {
   explicit XmlNode(pugi::xml_node_struct* p) : p_(p) {}
   XmlNode Link(std::size_t offset, pugi::xml_node (pugi::xml_node::*accessor)() const) const {
     if (!xmlrecord::Direct()) return XmlNode((Pugi().*accessor)());
-    return XmlNode(p_ ? xmlrecord::Field<pugi::xml_node_struct*>(p_, offset) : nullptr);
+    return XmlNode(xmlrecord::Field<pugi::xml_node_struct*>(p_, offset));
   }
   pugi::xml_node_struct* p_ = nullptr;
 };
