@@ -93,6 +93,22 @@ inline bool Direct() { return g_direct; }
 // when the layout matched. Returns the previous setting.
 bool UseRecords(bool on);
 
+// A text field of record `p` ("" for none): read directly, or through the
+// `accessor` of pugixml's handle type Handle.
+template <class Handle, class Record>
+inline const char* Text(Record* p, std::size_t offset, const char* (Handle::*accessor)() const) {
+  if (!Direct()) return (Handle(p).*accessor)();
+  const char* s = Field<const char*>(p, offset);
+  return s ? s : "";
+}
+// A link field of record `p` (another record, or null): read directly, or
+// through the `accessor` of pugixml's handle type Handle.
+template <class Handle, class Record, class Target>
+inline auto Link(Record* p, std::size_t offset, Target (Handle::*accessor)() const) {
+  if (!Direct()) return (Handle(p).*accessor)().internal_object();
+  return Field<decltype(std::declval<Target>().internal_object())>(p, offset);
+}
+
 }  // namespace xmlrecord
 
 // An attribute of a loaded document, or none. Name, Value and Next are asked
@@ -102,24 +118,15 @@ class XmlAttr {
   XmlAttr() = default;
   explicit XmlAttr(pugi::xml_attribute a) : p_(a.internal_object()) {}
   explicit operator bool() const { return p_ != nullptr; }
-  const char* Name() const {
-    if (!xmlrecord::Direct()) return Pugi().name();
-    return NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, name)));
-  }
-  const char* Value() const {
-    if (!xmlrecord::Direct()) return Pugi().value();
-    return NonNull(xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Attr, value)));
-  }
+  const char* Name() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Attr, name), &pugi::xml_attribute::name); }
+  const char* Value() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Attr, value), &pugi::xml_attribute::value); }
   XmlAttr Next() const {
-    if (!xmlrecord::Direct()) return XmlAttr(Pugi().next_attribute());
-    return XmlAttr(xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Attr, next)));
+    return XmlAttr(xmlrecord::Link(p_, offsetof(xmlrecord::Attr, next), &pugi::xml_attribute::next_attribute));
   }
-  pugi::xml_attribute Pugi() const { return pugi::xml_attribute(p_); }
 
  private:
   friend class XmlNode;
   explicit XmlAttr(pugi::xml_attribute_struct* p) : p_(p) {}
-  static const char* NonNull(const char* s) { return s ? s : ""; }
   pugi::xml_attribute_struct* p_ = nullptr;
 };
 
@@ -130,25 +137,18 @@ class XmlNode {
   XmlNode() = default;
   explicit XmlNode(pugi::xml_node n) : p_(n.internal_object()) {}
   explicit operator bool() const { return p_ != nullptr; }
-  const char* Name() const {
-    if (!xmlrecord::Direct()) return Pugi().name();
-    const char* s = xmlrecord::Field<const char*>(p_, offsetof(xmlrecord::Node, name));
-    return s ? s : "";
+  const char* Name() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Node, name), &pugi::xml_node::name); }
+  XmlNode FirstChild() const {
+    return XmlNode(xmlrecord::Link(p_, offsetof(xmlrecord::Node, firstChild), &pugi::xml_node::first_child));
   }
-  XmlNode FirstChild() const { return Link(offsetof(xmlrecord::Node, firstChild), &pugi::xml_node::first_child); }
-  XmlNode Next() const { return Link(offsetof(xmlrecord::Node, next), &pugi::xml_node::next_sibling); }
+  XmlNode Next() const { return XmlNode(xmlrecord::Link(p_, offsetof(xmlrecord::Node, next), &pugi::xml_node::next_sibling)); }
   XmlAttr FirstAttr() const {
-    if (!xmlrecord::Direct()) return XmlAttr(Pugi().first_attribute());
-    return XmlAttr(xmlrecord::Field<pugi::xml_attribute_struct*>(p_, offsetof(xmlrecord::Node, firstAttr)));
+    return XmlAttr(xmlrecord::Link(p_, offsetof(xmlrecord::Node, firstAttr), &pugi::xml_node::first_attribute));
   }
   pugi::xml_node Pugi() const { return pugi::xml_node(p_); }
 
  private:
   explicit XmlNode(pugi::xml_node_struct* p) : p_(p) {}
-  XmlNode Link(std::size_t offset, pugi::xml_node (pugi::xml_node::*accessor)() const) const {
-    if (!xmlrecord::Direct()) return XmlNode((Pugi().*accessor)());
-    return XmlNode(xmlrecord::Field<pugi::xml_node_struct*>(p_, offset));
-  }
   pugi::xml_node_struct* p_ = nullptr;
 };
 
