@@ -229,7 +229,7 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
     return;
   }
   constexpr size_t kUsualOptions = 8;  // one allocation for most lists
-  out.reserve(out.size() + kUsualOptions);
+  if (out.empty()) out.reserve(kUsualOptions);  // (a list with elements grows through Append only)
   int count = 0;
   for (XmlNode o = first; o; o = AfterNamed(o, "Option")) {
     if (!rd.Count(o, count)) return;
