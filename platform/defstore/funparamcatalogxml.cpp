@@ -6,8 +6,6 @@
 #include <climits>
 #include <unordered_map>
 #include <utility>
-#include <cstdint>
-#include <cstring>
 
 #include "defstore/texthash.h"
 #include "log/log.h"
@@ -25,7 +23,6 @@ namespace {
 constexpr int kWidth16 = 16;
 constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
-
 
 // One <Code> of the main file.
 void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
