@@ -115,6 +115,46 @@ bool CDataSrvBase::IsReady() { return true; }
 void CDataSrvBase::BindPrtcLinker() {}
 bool CDataSrvBase::OnBeforeReadEcho() { return false; }
 
+// ---- one register read ---------------------------------------------------------------
+
+int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
+                                  const char* sendErrorLine, _EchoData& echo) {
+  if (!link || !m_pPrtc) return kSrvOffline;
+  // One read carries at most kMaxRegistersPerRead registers; the callers cut
+  // longer runs, anything longer is refused unsent.
+  if (registers < 1 || registers > kMaxRegistersPerRead) {
+    Log()->Error("读功能码地址%04X,寄存器个数%d超过上限%d\n", address, registers, kMaxRegistersPerRead);
+    return kSrvBadReply;
+  }
+  _RegCmd cmd;
+  cmd.station = static_cast<BYTE>(station);
+  cmd.address = address;
+  cmd.count = static_cast<WORD>(registers);
+  _AppBuf frame;
+  const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
+  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
+    Log()->Error(sendErrorLine, address);
+    return kSrvNoReply;
+  }
+  _AppBuf reply;
+  const bool skipRead = OnBeforeReadEcho();
+  reply.length = skipRead ? 0 : link->ReadBuf(reply.data, expected, timeoutMs);
+  if (reply.length < 0 || (reply.length == 0 && !skipRead)) {
+    reply.length = 0;
+    Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
+    return kSrvNoReply;
+  }
+  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
+    Log()->Error("读功能码地址%04X返回错误帧\n", address);
+    return kSrvBadReply;
+  }
+  if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
+    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
+    return kSrvBadReply;
+  }
+  return kSrvOk;
+}
+
 // ---- address and modules -----------------------------------------------------------
 
 void CDataSrvBase::SetSysCommPara(const _Comm_Address_& address) { m_DevAddr = address; }

@@ -182,39 +182,7 @@ unsigned CDataSrvServoNew::ValueOf(const BYTE* b, int count) const {
 
 int CDataSrvServoNew::ReadRegisters(WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine,
                                     _EchoData& echo) {
-  CJadrIOBase* link = Link();
-  if (!link) return kSrvOffline;
-  if (registers < 1 || registers > kMaxRegistersPerRead) {
-    Log()->Error("读功能码地址%04X,寄存器个数%d超过上限%d\n", address, registers, kMaxRegistersPerRead);
-    return kSrvBadReply;
-  }
-  _RegCmd cmd;
-  cmd.station = static_cast<BYTE>(m_nStation);
-  cmd.address = address;
-  cmd.count = static_cast<WORD>(registers);
-  _AppBuf frame;
-  const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
-    Log()->Error(sendErrorLine, address);
-    return kSrvNoReply;
-  }
-  _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length <= 0) {
-    reply.length = 0;
-    Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
-    return kSrvNoReply;
-  }
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("读功能码地址%04X返回错误帧\n", address);
-    return kSrvBadReply;
-  }
-  if (reply.length != expected) {
-    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
-    return kSrvBadReply;
-  }
-  if (m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) return kSrvBadReply;
-  return kSrvOk;
+  return ReadRegisterRun(Link(), m_nStation, address, registers, timeoutMs, sendErrorLine, echo);
 }
 
 int CDataSrvServoNew::DoReadFunCode(CFunCode* code, unsigned timeoutMs) {

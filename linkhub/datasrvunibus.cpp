@@ -148,37 +148,7 @@ int CDataSrvUnibus::ReadModuleRegisters(int module, WORD address, int registers,
   CJadrIOBase* link = Link();
   const int busId = GetModuleBusAddr(module);
   if (!link || busId < 0) return kSrvOffline;
-  // One Modbus read carries at most kMaxRegistersPerRead registers; the
-  // callers cut longer runs, anything longer is refused unsent.
-  if (registers < 1 || registers > kMaxRegistersPerRead) {
-    Log()->Error("读功能码地址%04X,寄存器个数%d超过上限%d\n", address, registers, kMaxRegistersPerRead);
-    return kSrvBadReply;
-  }
-  _RegCmd cmd;
-  cmd.station = static_cast<BYTE>(busId);
-  cmd.address = address;
-  cmd.count = static_cast<WORD>(registers);
-  _AppBuf frame;
-  const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
-    Log()->Error(sendErrorLine, address);
-    return kSrvNoReply;
-  }
-  _AppBuf reply;
-  reply.length = OnBeforeReadEcho() ? 0 : link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length == -1) {
-    Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
-    return kSrvNoReply;
-  }
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("读功能码地址%04X返回错误帧\n", address);
-    return kSrvBadReply;
-  }
-  if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
-    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
-    return kSrvBadReply;
-  }
-  return kSrvOk;
+  return ReadRegisterRun(link, busId, address, registers, timeoutMs, sendErrorLine, echo);
 }
 
 int CDataSrvUnibus::DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs) {

@@ -277,6 +277,14 @@ class CDataSrvBase {
   // Logs a write that simulation keeps from the drive.
   void LogSimulatedWrite(const CFunCode* code, int module) const;
 
+  // One register read of `registers` (1 to kMaxRegistersPerRead) registers from
+  // `address` of `station` on `link`, through this service's protocol: sends the
+  // read frame (a failed send logs sendErrorLine with the address), waits up to
+  // timeoutMs for the reply and unpacks its data into echo. kSrvOk, kSrvOffline
+  // without a link, kSrvNoReply when nothing was sent or nothing came back, else
+  // kSrvBadReply (refused count, error frame, wrong length).
+  int ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
+                      const char* sendErrorLine, _EchoData& echo);
   bool ModuleOnline(int module) const;
   void SetModuleOnline(std::size_t index, bool online);
   bool DeviceOnline() const { return m_bDevOnline.load(); }
