@@ -107,26 +107,29 @@ int CDataSrvServoNew::ParamNumberToAddress(const QString& number) {
   return group * 256 + index;
 }
 
-int CDataSrvServoNew::WriteParamByNumber(const QString& number, int value, bool is16Bit, bool checkOnlineArg,
-                                         bool waitReply, bool useCheckOnline) {
+// A stand-in code for a parameter named by number ("H0C26"): its register address
+// and width. False for a number that names no register.
+bool CDataSrvServoNew::CodeOfNumber(const QString& number, bool is16Bit, CFunCode& code) {
   const int address = ParamNumberToAddress(number);
-  if (address < 0) return kSrvOffline;
-  CFunCode code;
+  if (address < 0) return false;
   code.number = number.trimmed();
   code.width = is16Bit ? kRegisterBits : 2 * kRegisterBits;
   code.regAddr = static_cast<unsigned>(address);
+  return true;
+}
+
+int CDataSrvServoNew::WriteParamByNumber(const QString& number, int value, bool is16Bit, bool checkOnlineArg,
+                                         bool waitReply, bool useCheckOnline) {
+  CFunCode code;
+  if (!CodeOfNumber(number, is16Bit, code)) return kSrvOffline;
   code.SetAmendValue(static_cast<unsigned>(value));
   return WriteFunCode(&code, kParamTimeoutMs, useCheckOnline ? checkOnlineArg : false, waitReply);
 }
 
 int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is16Bit, bool checkOnline,
                                         bool locked) {
-  const int address = ParamNumberToAddress(number);
-  if (address < 0) return kSrvOffline;
   CFunCode code;
-  code.number = number.trimmed();
-  code.width = is16Bit ? kRegisterBits : 2 * kRegisterBits;
-  code.regAddr = static_cast<unsigned>(address);
+  if (!CodeOfNumber(number, is16Bit, code)) return kSrvOffline;
   const int result = locked ? ReadFunCode(&code, kParamTimeoutMs, checkOnline)
                             : LockedExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n",
                                              [&] { return DoReadFunCode(&code, kParamTimeoutMs); });

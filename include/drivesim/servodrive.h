@@ -34,12 +34,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "win/types.h"
 
 namespace drivesim {
+
+class CFrameStreamThread;
 
 class CDriveSim;
 
@@ -126,11 +127,9 @@ class CServoDrive {
   struct Core;
 
  private:
-  void StreamThread();
-
   CDriveSim& line_;
   std::shared_ptr<Core> core_;
-  std::thread stream_;
+  std::unique_ptr<CFrameStreamThread> stream_;  // after core_: stops first
 };
 
 }  // namespace drivesim

@@ -20,12 +20,13 @@
 
 #include <array>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "win/types.h"
 
 namespace drivesim {
+
+class CFrameStreamThread;
 
 class CDriveSim;
 
@@ -86,11 +87,9 @@ class CTq170Drive {
   struct Core;
 
  private:
-  void StreamThread();
-
   CDriveSim& line_;
   std::shared_ptr<Core> core_;
-  std::thread stream_;
+  std::unique_ptr<CFrameStreamThread> stream_;  // after core_: stops first
 };
 
 }  // namespace drivesim

@@ -300,6 +300,7 @@ class CDataSrvServoNew : public CDataSrvBase {
                     const std::function<void(std::size_t)>& stored);
   // One read exchange of `registers` registers from `address`; the data
   // bytes into echo.
+  static bool CodeOfNumber(const QString& number, bool is16Bit, CFunCode& code);
   int ReadRegisters(WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine, _EchoData& echo);
   unsigned ValueOf(const BYTE* bytes, int count) const;
 

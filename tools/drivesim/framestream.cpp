@@ -29,4 +29,23 @@ void StreamFrames(CDriveSim& line, std::unique_lock<std::mutex>& lock, std::cond
   }
 }
 
+CFrameStreamThread::CFrameStreamThread(CDriveSim& line, std::mutex& mutex, std::condition_variable& changed,
+                                       tagFrameStream stream)
+    : mutex_(mutex), changed_(changed) {
+  stream.stopped = [this] { return stop_; };
+  thread_ = std::thread([this, &line, stream = std::move(stream)] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    StreamFrames(line, lock, changed_, stream);
+  });
+}
+
+CFrameStreamThread::~CFrameStreamThread() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
 }  // namespace drivesim

@@ -379,7 +379,6 @@ struct CServoDrive::Core {
   CRegisterModel& model;
   mutable std::mutex mutex;
   std::condition_variable streamCv;
-  bool stop = false;
 
   std::map<WORD, WORD> regs;  // the servo's own registers
   std::size_t knownCodes = static_cast<std::size_t>(-1);
@@ -443,34 +442,14 @@ class CServoHandler : public IFunctionHandler {
 
 CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<Core>(line.Model())) {
   for (BYTE f : {kRead, kWriteOne, kWriteMany, kSector}) line.Responder().AddHandler(std::make_unique<CServoHandler>(f, core_));
-  stream_ = std::thread(&CServoDrive::StreamThread, this);
-}
-
-CServoDrive::~CServoDrive() {
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->stop = true;
-  }
-  core_->streamCv.notify_all();
-  stream_.join();
-}
-
-void CServoDrive::StreamThread() {
   Core& c = *core_;
-  std::unique_lock<std::mutex> lock(c.mutex);
-  StreamFrames(line_, lock, c.streamCv,
-               {[&] { return c.stop; }, [&] { return c.streaming && !c.streamPaused; }, [&] { return c.framePeriodUs; },
-                [&] { return c.NextStreamFrame(line_.Responder().Station()); }});
+  stream_ = std::make_unique<CFrameStreamThread>(
+      line, c.mutex, c.streamCv,
+      tagFrameStream{nullptr, [&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.framePeriodUs; },
+                     [this, &c] { return c.NextStreamFrame(line_.Responder().Station()); }});
 }
 
-namespace {
-// Runs `change` on the drive's state under its lock.
-template <class Change>
-void Changing(CServoDrive::Core& core, Change change) {
-  std::lock_guard<std::mutex> lock(core.mutex);
-  change(core);
-}
-}  // namespace
+CServoDrive::~CServoDrive() = default;
 
 void CServoDrive::SetUnlockWord(WORD word) { Changing(*core_, [&](Core& c) { c.unlockWord = word; }); }
 void CServoDrive::SetWordOrder(int value) {
@@ -497,7 +476,6 @@ void CServoDrive::ServoErrorNext(int count, BYTE code) {
 }
 void CServoDrive::PauseStream(bool paused) {
   Changing(*core_, [&](Core& c) { c.streamPaused = paused; });
-  core_->streamCv.notify_all();
 }
 
 bool CServoDrive::Locked() const {

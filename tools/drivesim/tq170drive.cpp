@@ -140,7 +140,6 @@ struct CTq170Drive::Core {
   CRegisterModel& model;
   mutable std::mutex mutex;
   std::condition_variable streamCv;
-  bool stop = false;
 
   std::map<WORD, WORD> regs;  // the drive's own registers
   std::map<WORD, int> reads;
@@ -186,36 +185,14 @@ CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<
   for (BYTE f : {kRead, kWrite, kChannels, kRate, kStart, kStop}) {
     line.Responder().AddHandler(std::make_unique<CTq170Handler>(f, core_));
   }
-  stream_ = std::thread(&CTq170Drive::StreamThread, this);
-}
-
-CTq170Drive::~CTq170Drive() {
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->stop = true;
-  }
-  core_->streamCv.notify_all();
-  stream_.join();
-}
-
-void CTq170Drive::StreamThread() {
   Core& c = *core_;
-  std::unique_lock<std::mutex> lock(c.mutex);
-  StreamFrames(line_, lock, c.streamCv,
-               {[&] { return c.stop; }, [&] { return c.streaming && !c.paused; }, [&] { return c.framePeriodUs; },
-                [&] { return c.NextFrame(); }});
+  stream_ = std::make_unique<CFrameStreamThread>(
+      line, c.mutex, c.streamCv,
+      tagFrameStream{nullptr, [&c] { return c.streaming && !c.paused; }, [&c] { return c.framePeriodUs; },
+                     [&c] { return c.NextFrame(); }});
 }
 
-namespace {
-template <class Change>
-void Changing(CTq170Drive::Core& core, Change change) {
-  {
-    std::lock_guard<std::mutex> lock(core.mutex);
-    change(core);
-  }
-  core.streamCv.notify_all();
-}
-}  // namespace
+CTq170Drive::~CTq170Drive() = default;
 
 void CTq170Drive::SetFramePeriodUs(int us) {
   Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); });
