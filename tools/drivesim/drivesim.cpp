@@ -128,11 +128,11 @@ std::vector<CSimResponder*> CDriveSim::Responders() {
 }
 
 void CDriveSim::Emit(std::vector<BYTE> bytes) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_ || !thread_.joinable() || bytes.empty()) return;
-    emitted_.push_back(std::move(bytes));
-  }
+  // The wake-up goes out under the lock: a Stop() that has begun closes the
+  // descriptor, whose number may be another file's by then.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stop_ || !thread_.joinable() || bytes.empty()) return;
+  emitted_.push_back(std::move(bytes));
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
 }
