@@ -1,10 +1,10 @@
-// StreamFrames: the loop of a simulated drive's thread that sends frames of
+// CFrameStreamThread: the thread of a simulated drive that sends frames of
 // its own accord (an oscilloscope stream) on the line, one every period while
-// the stream is on, until the drive is stopped.
+// the stream is on, until the streamer is destroyed.
 //
 // The drive keeps the stream's state under its own mutex and signals
-// `changed` whenever the state may have changed; the loop runs holding that
-// mutex (`lock`) and lets it go only while a frame goes out. A loop that falls
+// `changed` whenever the state may have changed; the thread runs holding that
+// mutex and lets it go only while a frame goes out. A thread that falls
 // behind sends at most kStreamCatchUpMs late before it skips ahead.
 #pragma once
 
@@ -22,20 +22,15 @@ class CDriveSim;
 
 constexpr int kStreamCatchUpMs = 100;
 
+// What the thread asks of the drive's state, each under the drive's mutex.
 struct tagFrameStream {
-  std::function<bool()> stopped;               // the drive ends: the loop returns
   std::function<bool()> on;                    // frames go out (streaming and not paused)
   std::function<int()> periodUs;               // the frame period
-  std::function<std::vector<BYTE>()> next;     // the next frame (called under the lock)
+  std::function<std::vector<BYTE>()> next;     // the next frame
 };
 
-// Runs until stream.stopped(); `lock` holds the drive's mutex on entry and on return.
-void StreamFrames(CDriveSim& line, std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                  const tagFrameStream& stream);
-
-// The thread of a drive's stream: StreamFrames under the drive's mutex from
-// construction until destruction, which stops the loop and joins the thread.
-// `stream.stopped` is the streamer's own (anything given is replaced).
+// Streams from construction until destruction, which stops the loop and
+// joins the thread.
 class CFrameStreamThread {
  public:
   CFrameStreamThread(CDriveSim& line, std::mutex& mutex, std::condition_variable& changed, tagFrameStream stream);
@@ -44,6 +39,9 @@ class CFrameStreamThread {
   CFrameStreamThread& operator=(const CFrameStreamThread&) = delete;
 
  private:
+  // The loop; holds the drive's mutex but while a frame goes out.
+  void Run(CDriveSim& line, const tagFrameStream& stream);
+
   std::mutex& mutex_;
   std::condition_variable& changed_;
   bool stop_ = false;  // under mutex_

@@ -6,21 +6,21 @@
 
 namespace drivesim {
 
-void StreamFrames(CDriveSim& line, std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                  const tagFrameStream& stream) {
+void CFrameStreamThread::Run(CDriveSim& line, const tagFrameStream& stream) {
   using Clock = std::chrono::steady_clock;
+  std::unique_lock<std::mutex> lock(mutex_);
   Clock::time_point next = Clock::now();
   for (;;) {
-    if (stream.stopped()) return;
+    if (stop_) return;
     if (!stream.on()) {
-      changed.wait(lock);
+      changed_.wait(lock);
       next = Clock::now();
       continue;
     }
     next += std::chrono::microseconds(stream.periodUs());
     const auto now = Clock::now();
     if (next < now - std::chrono::milliseconds(kStreamCatchUpMs)) next = now;
-    if (changed.wait_until(lock, next, [&] { return stream.stopped() || !stream.on(); })) continue;
+    if (changed_.wait_until(lock, next, [&] { return stop_ || !stream.on(); })) continue;
     std::vector<BYTE> frame = stream.next();
     lock.unlock();
     line.Emit(std::move(frame));
@@ -32,11 +32,7 @@ void StreamFrames(CDriveSim& line, std::unique_lock<std::mutex>& lock, std::cond
 CFrameStreamThread::CFrameStreamThread(CDriveSim& line, std::mutex& mutex, std::condition_variable& changed,
                                        tagFrameStream stream)
     : mutex_(mutex), changed_(changed) {
-  stream.stopped = [this] { return stop_; };
-  thread_ = std::thread([this, &line, stream = std::move(stream)] {
-    std::unique_lock<std::mutex> lock(mutex_);
-    StreamFrames(line, lock, changed_, stream);
-  });
+  thread_ = std::thread([this, &line, stream = std::move(stream)] { Run(line, stream); });
 }
 
 CFrameStreamThread::~CFrameStreamThread() {

@@ -445,7 +445,7 @@ CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
-      tagFrameStream{nullptr, [&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.framePeriodUs; },
+      tagFrameStream{[&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.framePeriodUs; },
                      [this, &c] { return c.NextStreamFrame(line_.Responder().Station()); }});
 }
 

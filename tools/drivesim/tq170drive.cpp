@@ -188,7 +188,7 @@ CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
-      tagFrameStream{nullptr, [&c] { return c.streaming && !c.paused; }, [&c] { return c.framePeriodUs; },
+      tagFrameStream{[&c] { return c.streaming && !c.paused; }, [&c] { return c.framePeriodUs; },
                      [&c] { return c.NextFrame(); }});
 }
 
