@@ -21,6 +21,7 @@ namespace drivesim {
 class CDriveSim;
 
 constexpr int kStreamCatchUpMs = 100;
+constexpr int kMinFramePeriodUs = 100;  // the shortest frame period a drive takes
 
 // What the thread asks of the drive's state, each under the drive's mutex.
 struct tagFrameStream {
@@ -57,6 +58,20 @@ void Changing(Core& core, Change change) {
     change(core);
   }
   core.streamCv.notify_all();
+}
+
+// Runs `read` on a drive's state under its lock and returns what it gives.
+template <class Core, class Read>
+auto Reading(Core& core, Read read) {
+  std::lock_guard<std::mutex> lock(core.mutex);
+  return read(core);
+}
+
+// The entry of `key` in a map of the drive's state, or an empty one.
+template <class Map>
+typename Map::mapped_type Entry(const Map& map, const typename Map::key_type& key) {
+  const auto it = map.find(key);
+  return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
 }  // namespace drivesim

@@ -458,7 +458,7 @@ void CServoDrive::SetWordOrder(int value) {
 void CServoDrive::Lock() { Changing(*core_, [](Core& c) { c.locked = true; }); }
 void CServoDrive::SetRecordMs(int ms) { Changing(*core_, [&](Core& c) { c.recordMs = ms; }); }
 void CServoDrive::SetTriggerPoint(int point) { Changing(*core_, [&](Core& c) { c.triggerPoint = point; }); }
-void CServoDrive::SetFramePeriodUs(int us) { Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(100, us); }); }
+void CServoDrive::SetFramePeriodUs(int us) { Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); }); }
 void CServoDrive::CorruptNextStreamFrames(int n) { Changing(*core_, [&](Core& c) { c.corruptFrames = n; }); }
 void CServoDrive::FailSector(int sector, int times, int code) {
   Changing(*core_, [&](Core& c) { c.sectorFaults[sector] = {times, code}; });
@@ -479,46 +479,31 @@ void CServoDrive::PauseStream(bool paused) {
 }
 
 bool CServoDrive::Locked() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->locked;
+  return Reading(*core_, [](const Core& c) { return c.locked; });
 }
-
 WORD CServoDrive::Register(WORD address) const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  const auto it = core_->regs.find(address);
-  return it == core_->regs.end() ? 0 : it->second;
+  return Reading(*core_, [&](const Core& c) { return Entry(c.regs, address); });
 }
-
 std::vector<int> CServoDrive::Writes(WORD address) const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  const auto it = core_->writes.find(address);
-  return it == core_->writes.end() ? std::vector<int>() : it->second;
+  return Reading(*core_, [&](const Core& c) { return Entry(c.writes, address); });
 }
-
 int CServoDrive::SectorRequests() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->sectorRequests;
+  return Reading(*core_, [](const Core& c) { return c.sectorRequests; });
 }
-
 int CServoDrive::StreamFramesSent() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->framesSent;
+  return Reading(*core_, [](const Core& c) { return c.framesSent; });
 }
-
 bool CServoDrive::Streaming() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->streaming && !core_->streamPaused;
+  return Reading(*core_, [](const Core& c) { return c.streaming && !c.streamPaused; });
 }
-
 bool CServoDrive::Analysing() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  core_->UpdateAnalysis();
-  return core_->analysis == Core::Analysis::Running;
+  return Reading(*core_, [](Core& c) {
+    c.UpdateAnalysis();
+    return c.analysis == Core::Analysis::Running;
+  });
 }
-
 int CServoDrive::BeatCount() const {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->beats;
+  return Reading(*core_, [](const Core& c) { return c.beats; });
 }
 
 }  // namespace drivesim

@@ -26,7 +26,6 @@ constexpr int kReplyBody = 6;   // a reply before its CRC
 constexpr int kFrameWords = 32;
 constexpr int kFrameNumbers = 256;
 constexpr BYTE kNoiseByte = 0x5A;  // neither a frame mark nor the station
-constexpr int kMinFramePeriodUs = 100;
 
 WORD AddressOf(const BYTE* request) { return static_cast<WORD>(request[2] | (request[3] << 8)); }
 
@@ -215,21 +214,6 @@ void CTq170Drive::ErrorNext(int count, BYTE code) {
   });
 }
 void CTq170Drive::SetRegister(WORD address, WORD value) { Changing(*core_, [&](Core& c) { c.regs[address] = value; }); }
-
-namespace {
-// Reads the drive's state under its lock.
-template <class Read>
-auto Reading(const CTq170Drive::Core& core, Read read) {
-  std::lock_guard<std::mutex> lock(core.mutex);
-  return read(core);
-}
-// The entry of `key`, or an empty one.
-template <class Map>
-typename Map::mapped_type Entry(const Map& map, const typename Map::key_type& key) {
-  const auto it = map.find(key);
-  return it == map.end() ? typename Map::mapped_type() : it->second;
-}
-}  // namespace
 
 std::vector<std::array<BYTE, 4>> CTq170Drive::Commands(BYTE function) const {
   return Reading(*core_, [&](const Core& c) { return Entry(c.commands, function); });
