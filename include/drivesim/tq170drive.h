@@ -50,6 +50,8 @@ enum : BYTE {
 
 // Word `word` (0 to 31) of the data frame numbered `frame` (0 to 255).
 WORD Tq170FrameWord(int frame, int word);
+// The data frame numbered `frame` as the drive sends it.
+std::vector<BYTE> Tq170DataFrame(int frame);
 
 class CTq170Drive {
  public:

@@ -17,6 +17,7 @@
 namespace {
 
 using drivesim::SimFault;
+using drivesim::Tq170DataFrame;
 using drivesim::Tq170FrameWord;
 using servotest::Code;
 using servotest::Recorder;
@@ -500,23 +501,11 @@ TEST_F(Tq170E2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
 
 // ---- the frame parser fed by hand ------------------------------------------------------------------
 
-// A data frame of the drive, numbered `number`.
-std::vector<BYTE> Frame(int number) {
-  std::vector<BYTE> f = {kTq170FrameMark[0], kTq170FrameMark[1], static_cast<BYTE>(number)};
-  for (int w = 0; w < kTq170FrameDataBytes / 2; ++w) {
-    const WORD v = Tq170FrameWord(number, w);
-    f.push_back(static_cast<BYTE>(v));
-    f.push_back(static_cast<BYTE>(v >> 8));
-  }
-  f.push_back(0);
-  return f;
-}
-
 class Tq170Parse : public ::testing::Test {
  protected:
   Tq170Parse() : srv(1, _Comm_Address_{}, nullptr) { state.buffer = &buffer; }
   void Feed(std::initializer_list<int> numbers) {
-    for (int n : numbers) buffer.Write(kTq170FrameBytes, Frame(n).data());
+    for (int n : numbers) buffer.Write(kTq170FrameBytes, Tq170DataFrame(n).data());
   }
   void Enable(std::initializer_list<int> channels) {
     for (int ch : channels) state.channels[ch - 1] = true;
@@ -594,7 +583,7 @@ TEST_F(Tq170Parse, AFrameWithoutItsMarkEndsTheSamplingAndTellsTheObservers) {
   Recorder recorder;
   srv.AttachObServer(&recorder);
   Enable({1});
-  std::vector<BYTE> bad = Frame(3);
+  std::vector<BYTE> bad = Tq170DataFrame(3);
   bad[1] = 0x00;
   buffer.Write(kTq170FrameBytes, bad.data());
   EXPECT_EQ(srv.ParseOscFrames(state, &record), -1);

@@ -35,6 +35,18 @@ std::vector<BYTE> Echo(const BYTE* request) { return std::vector<BYTE>(request, 
 
 WORD Tq170FrameWord(int frame, int word) { return static_cast<WORD>((frame & 0xFF) * 64 + word); }
 
+std::vector<BYTE> Tq170DataFrame(int frame) {
+  std::vector<BYTE> bytes = {0xA5, 0xCD, static_cast<BYTE>(frame)};
+  bytes.reserve(kTq170DriveFrameBytes);
+  for (int w = 0; w < kFrameWords; ++w) {
+    const WORD v = Tq170FrameWord(frame, w);
+    bytes.push_back(static_cast<BYTE>(v));
+    bytes.push_back(static_cast<BYTE>(v >> 8));
+  }
+  bytes.push_back(0x00);  // the spare byte
+  return bytes;
+}
+
 // ---- the drive's state ---------------------------------------------------------------
 
 struct CTq170Drive::Core {
@@ -124,16 +136,8 @@ struct CTq170Drive::Core {
     }
     const int n = frameNumber;
     frameNumber = (frameNumber + 1) % kFrameNumbers;
-    std::vector<BYTE> frame = {0xA5, 0xCD, static_cast<BYTE>(n)};
-    frame.reserve(kTq170DriveFrameBytes);
-    for (int w = 0; w < kFrameWords; ++w) {
-      const WORD v = Tq170FrameWord(n, w);
-      frame.push_back(static_cast<BYTE>(v));
-      frame.push_back(static_cast<BYTE>(v >> 8));
-    }
-    frame.push_back(0x00);  // the spare byte
     ++framesSent;
-    return frame;
+    return Tq170DataFrame(n);
   }
 
   CRegisterModel& model;
