@@ -36,14 +36,8 @@ class SamplingE2E : public servotest::ServoTest {
  protected:
   SamplingE2E() : ServoTest(kPort) {}
   void SetUp() override {
-    ServoTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ServoTest::SetUp());
     servo->SetAnalysisMs(kAnalysisMs);
-  }
-  void TearDown() override {
-    for (int id : created) {
-      if (CDataSrvBase* srv = owner()->GetDataSrvPrt(id)) srv->DetachObServer(nullptr);
-    }
-    ServoTest::TearDown();
   }
 
   // Connected, with `recorder` attached and the sampling mode and trigger
@@ -66,13 +60,6 @@ class SamplingE2E : public servotest::ServoTest {
   std::size_t StopWritesSince(std::size_t from) {
     const std::vector<int> w = WritesSince(drivesim::kServoOscControlRegister, from);
     return static_cast<std::size_t>(std::count(w.begin(), w.end(), 2));
-  }
-  // Destroys the service (joining all its threads) and checks it is gone.
-  void Destroy() {
-    if (CDataSrvBase* srv = owner()->GetDataSrvPrt(kDevice)) srv->DetachObServer(nullptr);
-    owner()->DesDataSrv(kDevice);
-    created.clear();
-    EXPECT_EQ(owner()->GetDataSrvPrt(kDevice), nullptr);
   }
 };
 
@@ -411,7 +398,7 @@ TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAStreamEndsItAndEveryThreadIsJoined) {
   line.Stop();  // the line hangs up
   ASSERT_TRUE(recorder.WaitFor(AnyAbort, static_cast<int>(CDataSrvServoNew::kStreamIdleLimitMs) + servotest::kWaitMs));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
-  Destroy();
+  Destroy(kDevice);
 }
 
 TEST_F(SamplingE2E, ALinkDropWhileTheDriveRecordsEndsTheBlock) {
@@ -423,7 +410,7 @@ TEST_F(SamplingE2E, ALinkDropWhileTheDriveRecordsEndsTheBlock) {
   line.Stop();
   ASSERT_TRUE(recorder.WaitFor(AnyAbort));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
-  Destroy();
+  Destroy(kDevice);
 }
 
 TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAnAnalysisEndsItAndItsHeartbeat) {
@@ -439,7 +426,7 @@ TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAnAnalysisEndsItAndItsHeartbeat) {
   line.Stop();
   ASSERT_TRUE(recorder.WaitFor(AnyAbort));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState() && !srv->InteractionBeatRunning(); }));
-  Destroy();
+  Destroy(kDevice);
 }
 
 TEST_F(SamplingE2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
@@ -448,7 +435,7 @@ TEST_F(SamplingE2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 2; }));
-  Destroy();
+  Destroy(kDevice);
   EXPECT_TRUE(line.WaitUntil([&] { return !servo->Streaming(); }, servotest::kWaitMs));
 
   // And while an analysis runs: the drive is told that it ends.
@@ -459,7 +446,7 @@ TEST_F(SamplingE2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
   int result = 0;
   ASSERT_EQ(srv->StartCloseLoopRigAnaly(parameters, &result), kSrvOk);
   ASSERT_TRUE(WaitFor([&] { return servo->BeatCount() >= 1; }));
-  Destroy();
+  Destroy(kDevice);
   EXPECT_FALSE(servo->Analysing());
   EXPECT_EQ(servo->Writes(drivesim::kServoBeatRegister).back(), 40);
 }

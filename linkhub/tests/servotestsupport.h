@@ -1,10 +1,12 @@
-// What the servo-service tests share: a simulated servo drive (the sample
-// servo's definitions plus two signed test codes) on a pty reached as a
-// serial port, and services made by the data-service owner.
+// What the servo-service tests share (the TQ170 service is a servo service):
+// a simulated drive on a pty reached as a serial port, services made by the
+// data-service owner, and the simulated servo drive (the sample servo's
+// definitions plus two signed test codes).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -42,15 +44,95 @@ inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int widt
   return c;
 }
 
-class ServoTest : public ::testing::Test {
+// A simulated drive on `line`, reached as COM<port>, and services of
+// `Service` for protocol `kProtocol`. A fixture's SetUp loads the model,
+// puts its drive on the line (a member after this base: destroyed first)
+// and starts it; every service created is detached and destroyed at the end.
+template <class Service, _EPRTC kProtocol>
+class DriveTest : public ::testing::Test {
  protected:
-  explicit ServoTest(int port) : port_(port) {}
+  explicit DriveTest(int port) : port_(port) {}
 
-  void SetUp() override {
-    CJadrCom::SetCloseSettleMs(0);
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
+  // Loads the drive's definitions (`definition` relative to the program folder).
+  void LoadModel(const char* definition, const char* family) {
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
     QString error;
     ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+  }
+  // Starts the line and maps the serial port to its pty.
+  void StartLine() {
+    CJadrCom::SetCloseSettleMs(0);
+    ASSERT_TRUE(line.Start());
+    CSerialPortMap::SetOverride(port_, line.PtyPath());
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = port_;
+    address.nBaudRate = kBaud;
+  }
+
+  void TearDown() override {
+    for (int id : created) {
+      if (CDataSrvBase* srv = owner()->GetDataSrvPrt(id)) srv->DetachObServer(nullptr);
+      owner()->DesDataSrv(id);
+    }
+    created.clear();
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+  }
+
+  static CDevExterBusFrame* owner() { return CDevExterBusFrame::Instance(); }
+
+  Service* Create(int id, CFunCode* heartbeat = nullptr, _EPRTC protocol = kProtocol) {
+    created.push_back(id);
+    return dynamic_cast<Service*>(owner()->CreateDataSrv(id, protocol, address, kStation, heartbeat, false));
+  }
+  Service* Connected(int id) {
+    Service* srv = Create(id);
+    EXPECT_NE(srv, nullptr);
+    if (srv) {
+      EXPECT_EQ(srv->OpenConnect(), kSrvOk);
+    }
+    return srv;
+  }
+  // Connected, with the monitor paused: the drive's faults then meet the
+  // test's own requests, not a heartbeat.
+  Service* Quiet(int id) {
+    Service* srv = Connected(id);
+    if (srv) {
+      EXPECT_EQ(srv->SusPendSrvThread(), kSrvOk);
+    }
+    return srv;
+  }
+  // Destroys the service (joining all its threads) and checks it is gone.
+  void Destroy(int id) {
+    if (CDataSrvBase* srv = owner()->GetDataSrvPrt(id)) srv->DetachObServer(nullptr);
+    owner()->DesDataSrv(id);
+    created.erase(std::remove(created.begin(), created.end(), id), created.end());
+    EXPECT_EQ(owner()->GetDataSrvPrt(id), nullptr);
+  }
+  // The drive's raw value of a model code.
+  qint64 SimValue(WORD a) {
+    qint64 v = 0;
+    EXPECT_TRUE(line.Model().GetValue(a, v));
+    return v;
+  }
+
+  static constexpr int kBaud = 115200;
+  static constexpr int kStation = 1;
+  drivesim::CDriveSim line;
+  _Comm_Address_ address;
+  std::vector<int> created;
+
+ private:
+  const int port_;
+};
+
+// The simulated servo drive.
+class ServoTest : public DriveTest<CDataSrvServoNew, PRTC_SERVO> {
+ protected:
+  explicit ServoTest(int port) : DriveTest(port) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LoadModel(drivesim::kServoDefinition, drivesim::kServoFamily));
     drivesim::tagSimCode wide;
     wide.name = "T1F-00";
     wide.address = kWideAddress;
@@ -67,65 +149,16 @@ class ServoTest : public ::testing::Test {
     narrow.maximum = 32767;
     ASSERT_TRUE(line.Model().AddCode(narrow));
     servo = std::make_unique<drivesim::CServoDrive>(line);  // before the line runs
-    ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(port_, line.PtyPath());
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = port_;
-    address.nBaudRate = kBaud;
+    ASSERT_NO_FATAL_FAILURE(StartLine());
   }
 
-  void TearDown() override {
-    for (int id : created) owner()->DesDataSrv(id);
-    created.clear();
-    servo.reset();
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
-  }
-
-  static CDevExterBusFrame* owner() { return CDevExterBusFrame::Instance(); }
-
-  CDataSrvServoNew* Create(int id, CFunCode* heartbeat = nullptr) {
-    created.push_back(id);
-    return dynamic_cast<CDataSrvServoNew*>(owner()->CreateDataSrv(id, PRTC_SERVO, address, kStation, heartbeat, false));
-  }
-  CDataSrvServoNew* Connected(int id) {
-    CDataSrvServoNew* srv = Create(id);
-    EXPECT_NE(srv, nullptr);
-    if (srv) {
-      EXPECT_EQ(srv->OpenConnect(), kSrvOk);
-    }
-    return srv;
-  }
-  // Connected, with the monitor paused: the drive's faults then meet the
-  // test's own requests, not a heartbeat.
-  CDataSrvServoNew* Quiet(int id) {
-    CDataSrvServoNew* srv = Connected(id);
-    if (srv) {
-      EXPECT_EQ(srv->SusPendSrvThread(), kSrvOk);
-    }
-    return srv;
-  }
-  // The drive's raw value of a model code.
-  qint64 SimValue(WORD a) {
-    qint64 v = 0;
-    EXPECT_TRUE(line.Model().GetValue(a, v));
-    return v;
-  }
   // The servo register's writes since `from`.
   std::vector<int> WritesSince(WORD a, std::size_t from) {
     const std::vector<int> all = servo->Writes(a);
     return from >= all.size() ? std::vector<int>() : std::vector<int>(all.begin() + static_cast<long>(from), all.end());
   }
 
-  static constexpr int kBaud = 115200;
-  static constexpr int kStation = 1;
-  drivesim::CDriveSim line;
   std::unique_ptr<drivesim::CServoDrive> servo;  // destroyed before the line
-  _Comm_Address_ address;
-  std::vector<int> created;
-
- private:
-  const int port_;
 };
 
 }  // namespace servotest

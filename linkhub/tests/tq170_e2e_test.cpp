@@ -68,55 +68,16 @@ int FrameOf(const OSC_DATA& r) { return (r.wComplete + kTq170FrameNumbers - 1) %
 
 bool AnyAbort(const Records& r) { return Recorder::AnyAbort(r); }
 
-class Tq170E2E : public ::testing::Test {
+class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
  protected:
+  Tq170E2E() : DriveTest(kPort) {}
+
   void SetUp() override {
-    CJadrCom::SetCloseSettleMs(0);
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kTq170Definition, drivesim::kTq170Family);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LoadModel(drivesim::kTq170Definition, drivesim::kTq170Family));
     tq = std::make_unique<drivesim::CTq170Drive>(line);  // before the line runs
-    ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(kPort, line.PtyPath());
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = kPort;
-    address.nBaudRate = kBaud;
+    ASSERT_NO_FATAL_FAILURE(StartLine());
   }
 
-  void TearDown() override {
-    for (int id : created) {
-      if (CDataSrvBase* srv = owner()->GetDataSrvPrt(id)) srv->DetachObServer(nullptr);
-      owner()->DesDataSrv(id);
-    }
-    created.clear();
-    tq.reset();
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
-  }
-
-  static CDevExterBusFrame* owner() { return CDevExterBusFrame::Instance(); }
-
-  CDataSrvTQ170Osc* Create(int id, CFunCode* heartbeat = nullptr, _EPRTC protocol = PRTC_TQ170) {
-    created.push_back(id);
-    return dynamic_cast<CDataSrvTQ170Osc*>(owner()->CreateDataSrv(id, protocol, address, 1, heartbeat, false));
-  }
-  CDataSrvTQ170Osc* Connected(int id) {
-    CDataSrvTQ170Osc* srv = Create(id);
-    EXPECT_NE(srv, nullptr);
-    if (srv) {
-      EXPECT_EQ(srv->OpenConnect(), kSrvOk);
-    }
-    return srv;
-  }
-  // Connected, with the monitor paused: the drive's faults then meet the
-  // test's own requests, not a heartbeat.
-  CDataSrvTQ170Osc* Quiet(int id) {
-    CDataSrvTQ170Osc* srv = Connected(id);
-    if (srv) {
-      EXPECT_EQ(srv->SusPendSrvThread(), kSrvOk);
-    }
-    return srv;
-  }
   // Connected, with `recorder` attached and the channels enabled.
   CDataSrvTQ170Osc* Sampler(Recorder& recorder, const std::vector<int>& channels) {
     CDataSrvTQ170Osc* srv = Connected(kDevice);
@@ -129,29 +90,13 @@ class Tq170E2E : public ::testing::Test {
     EXPECT_EQ(srv->SetOscConfig(&config), kSrvOk);
     return srv;
   }
-  // Destroys the service (joining all its threads) and checks it is gone.
-  void Destroy(int id = kDevice) {
-    if (CDataSrvBase* srv = owner()->GetDataSrvPrt(id)) srv->DetachObServer(nullptr);
-    owner()->DesDataSrv(id);
-    created.erase(std::remove(created.begin(), created.end(), id), created.end());
-    EXPECT_EQ(owner()->GetDataSrvPrt(id), nullptr);
-  }
-  qint64 SimValue(WORD a) {
-    qint64 v = 0;
-    EXPECT_TRUE(line.Model().GetValue(a, v));
-    return v;
-  }
 
   // An observer that outlives every service of the test (a failed check may
   // leave one sampling until the tear-down detaches it).
   Recorder& NewRecorder() { return recorders.emplace_back(); }
 
-  static constexpr int kBaud = 115200;
   std::list<Recorder> recorders;
-  drivesim::CDriveSim line;
   std::unique_ptr<drivesim::CTq170Drive> tq;  // destroyed before the line
-  _Comm_Address_ address;
-  std::vector<int> created;
 };
 
 
@@ -386,7 +331,7 @@ TEST_F(Tq170E2E, EveryChannelLayoutSplitsItsFrames) {
       EXPECT_EQ(FrameOf(r), static_cast<int>(f)) << f;  // the drive counts from 0
       EXPECT_TRUE(HoldsFrame(r, static_cast<int>(f), channels)) << f;
     }
-    Destroy();
+    Destroy(kDevice);
   }
 }
 
@@ -467,7 +412,7 @@ TEST_F(Tq170E2E, BadDataOrSilenceEndTheStreamAndTellTheObservers) {
     ASSERT_TRUE(again.WaitFor([](const Records& rr) { return rr.size() >= 2; }));
     EXPECT_FALSE(AnyAbort(again.Records()));
     EXPECT_EQ(srv->StopOsc(true), kSrvOk);
-    Destroy();
+    Destroy(kDevice);
   }
 }
 
@@ -485,7 +430,7 @@ TEST_F(Tq170E2E, ALinkDropInTheMiddleOfSamplingEndsItAndEveryThreadIsJoined) {
   EXPECT_TRUE(WaitFor([&] { return !srv->OscThreadsRunning(); }));
   // The monitor runs again and finds the drive gone.
   EXPECT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
-  Destroy();
+  Destroy(kDevice);
 }
 
 TEST_F(Tq170E2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
@@ -494,7 +439,7 @@ TEST_F(Tq170E2E, DestroyingAServiceWhileItSamplesStopsTheDrive) {
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 2; }));
-  Destroy();
+  Destroy(kDevice);
   EXPECT_TRUE(line.WaitUntil([&] { return !tq->Streaming(); }, servotest::kWaitMs));
   EXPECT_FALSE(AnyAbort(recorder.Records()));
 }
