@@ -39,6 +39,9 @@ using VariableList = std::vector<_GlobalsVariable_>;
 // variable list owns, or both.
 enum class NodeCodes { ParameterSet, VariableCopies, All };
 
+// Connection result of a node (or a device or industry) without a data service.
+constexpr int kNoService = -100;
+
 // What ActivateGlobalsVariable found.
 enum class VariableState { AlreadyActive = 0, Activated = 1, Absent = 2 };
 

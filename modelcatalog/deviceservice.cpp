@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kNoService = -100;  // connection result of a node without a data service
-
 // Data-service keys are tick stamps in milliseconds, made distinct: a key is
 // never 0 and never repeats within the process (so no pause is needed between
 // two nodes).

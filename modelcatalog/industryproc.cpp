@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kNoService = -100;  // connection result of a node without a data service
 constexpr int kTq470Protocol = 62;
 const char kTq470IndustryFolder[] = "TQ";
 const char kTq470AppFolder[] = "470";

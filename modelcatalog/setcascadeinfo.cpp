@@ -70,14 +70,14 @@ int CSetCascadeInfo::SetBusAddress(const QString& addressText, const QString& de
 
 int CSetCascadeInfo::OpenConnect(const QString& device) {
   CDeviceInfo* head = store_->GetDeviceNode(device);
-  return head ? head->OpenConnect() : -100;
+  return head ? head->OpenConnect() : kNoService;
 }
 
 int CSetCascadeInfo::OpenConnect() { return OpenConnect(QString()); }
 
 int CSetCascadeInfo::CloseConnect(const QString& device) {
   CDeviceInfo* head = store_->GetDeviceNode(device);
-  return head ? head->CloseConnect() : -100;
+  return head ? head->CloseConnect() : kNoService;
 }
 
 int CSetCascadeInfo::CloseConnect() { return CloseConnect(QString()); }
