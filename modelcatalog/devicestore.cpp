@@ -172,35 +172,44 @@ void CDeviceStore::ReleaseIndustryService() {
   if (industry_) industry_->ReleaseOwnDataSrv();
 }
 
+namespace {
+
+// Drops the entries of those module ids from a module list.
+void EraseModules(std::vector<_ModuleInf>& modules, const std::vector<int>& ids) {
+  std::erase_if(modules,
+                [&](const _ModuleInf& m) { return std::find(ids.begin(), ids.end(), m.nModuleID) != ids.end(); });
+}
+
+}  // namespace
+
 void CDeviceStore::DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes,
                                       NodeCodes which, bool removeModules, bool ownToo) {
   if (list.empty()) return;
   CDeviceInfo* head = list[0].get();
+  const int deviceId = head->GetUniqueId();
   CDataSrvBase* own = head->GetDataSrv();
   CDataSrvBase* line = industry_ ? industry_->GetDataSrv() : nullptr;
+  // Leaving module entries: the device's service knows them by their own ids,
+  // the industry's by their service module ids (which they give up here).
   std::vector<int> ownIds;
   std::vector<int> lineIds;
   if (removeModules) {
     for (const CDeviceInfo* n : nodes) {
       if (n->GetKind() != kNodeModule) continue;
       ownIds.push_back(n->GetUniqueId());
-      if (line) {
-        const int srvId = industry_->SrvModuleId(head->GetUniqueId(), n->GetUniqueId());
-        if (srvId >= 0) lineIds.push_back(srvId);
-      }
+      if (!industry_) continue;
+      const int srvId = industry_->SrvModuleId(deviceId, n->GetUniqueId());
+      if (srvId >= 0) lineIds.push_back(srvId);
+      industry_->ForgetSrvModule(deviceId, n->GetUniqueId());
     }
   }
-  if (ownToo) servicebinding::DetachNodes(own, nodes, which, ownIds);
+  if (ownToo) {
+    servicebinding::DetachNodes(own, nodes, which, ownIds);
+    EraseModules(*head->SrvModules(), ownIds);
+  }
   if (line && line != own) {
     servicebinding::DetachNodes(line, nodes, which, lineIds);
-    std::erase_if(*industry_->SrvModules(), [&](const _ModuleInf& m) {
-      return std::find(lineIds.begin(), lineIds.end(), m.nModuleID) != lineIds.end();
-    });
-  }
-  if (removeModules && industry_) {
-    for (const CDeviceInfo* n : nodes) {
-      if (n->GetKind() == kNodeModule) industry_->ForgetSrvModules(head->GetUniqueId(), n->GetUniqueId());
-    }
+    EraseModules(*industry_->SrvModules(), lineIds);
   }
 }
 
@@ -241,7 +250,6 @@ void CDeviceStore::RemoveModule(NodeList& list, std::size_t index) {
   // The device's per-module code lists must not keep pointing into the
   // module's parameter set.
   head->DropCodeVectorsOf(*module);
-  std::erase_if(*head->SrvModules(), [&](const _ModuleInf& m) { return m.nModuleID == module->GetUniqueId(); });
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -103,7 +103,8 @@ class CDeviceStore {
   // Takes the codes of the kind `which` of `nodes` of the device of `list`
   // out of the services that can reach them: the industry's (whatever the
   // mode) and, with `ownToo`, the device's own. With `removeModules` their
-  // module entries leave too.
+  // module entries leave too: the services' lists and the lists the nodes
+  // keep of what they handed their services.
   void DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes, NodeCodes which,
                           bool removeModules, bool ownToo);
 

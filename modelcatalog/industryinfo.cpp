@@ -55,8 +55,7 @@ int CIndustryInfo::SrvModuleId(int deviceId, int moduleId) const {
   return -1;
 }
 
-void CIndustryInfo::ForgetSrvModules(int deviceId, int moduleId) {
-  std::erase_if(srvModuleKeys_, [&](const SrvModuleKey& k) {
-    return k.deviceId == deviceId && (moduleId < 0 || k.moduleId == moduleId);
-  });
+void CIndustryInfo::ForgetSrvModule(int deviceId, int moduleId) {
+  std::erase_if(srvModuleKeys_,
+                [&](const SrvModuleKey& k) { return k.deviceId == deviceId && k.moduleId == moduleId; });
 }

@@ -44,8 +44,8 @@ class CIndustryInfo : public CDeviceInfo {
   void SetSrvModuleKeys(std::vector<SrvModuleKey> keys) { srvModuleKeys_ = std::move(keys); }
   // -1 when the industry's module list has no such module.
   int SrvModuleId(int deviceId, int moduleId) const;
-  // The module (module id below 0: every module of the device) leaves the keys.
-  void ForgetSrvModules(int deviceId, int moduleId);
+  // The module leaves the keys.
+  void ForgetSrvModule(int deviceId, int moduleId);
 
  private:
   std::vector<SrvModuleKey> srvModuleKeys_;
