@@ -59,6 +59,18 @@ inline OSC_CONFIG ChannelConfig(std::initializer_list<WORD> channelAddresses) {
   return c;
 }
 
+constexpr int kTestBaud = 115200;
+
+// Names the running line's pty as COM<port>; the address of that serial port.
+inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int baud = kTestBaud) {
+  CSerialPortMap::SetOverride(port, line.PtyPath());
+  _Comm_Address_ address;
+  address.nType = COMM_TYPE_SERIAL;
+  address.nComPort = port;
+  address.nBaudRate = baud;
+  return address;
+}
+
 // BM-IO16 modules at stations 3 and 4 of a simulated bus on a pty, reached
 // through the serial link as COM<port>.
 class SerialBusTest : public ::testing::Test {
@@ -72,10 +84,7 @@ class SerialBusTest : public ::testing::Test {
     bus.SetFramePeriodMs(kTestFramePeriodMs);
     bus.AttachTo(line);
     ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(port_, line.PtyPath());
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = port_;
-    address.nBaudRate = kTestBaud;
+    address = SerialLine(port_, line);
   }
   void TearDown() override {
     bus.SetOutput({});
@@ -85,7 +94,6 @@ class SerialBusTest : public ::testing::Test {
 
   static constexpr unsigned kTestStopPollMs = 20;  // the stop's look for silence (ms)
   static constexpr int kTestFramePeriodMs = 5;
-  static constexpr int kTestBaud = 115200;
   drivesim::CDriveSim line;
   drivesim::CSimBus bus;
   _Comm_Address_ address;

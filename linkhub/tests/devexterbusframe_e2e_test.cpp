@@ -189,11 +189,7 @@ TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
   ASSERT_TRUE(bus.AddStation(1).LoadSampleModel());
   bus.AttachTo(line);
   ASSERT_TRUE(line.Start());
-  CSerialPortMap::SetOverride(kPort, line.PtyPath());
-  _Comm_Address_ serial;
-  serial.nType = COMM_TYPE_SERIAL;
-  serial.nComPort = kPort;
-  serial.nBaudRate = 115200;
+  const _Comm_Address_ serial = bustest::SerialLine(kPort, line);
   CDevExterBusFrame owner;
   CDataSrvBase* srv = owner.CreateDataSrv(3, PRTC_UNIBUS_SINGLE, serial, 5, nullptr, false);
   ASSERT_NE(srv, nullptr);

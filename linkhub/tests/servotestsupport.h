@@ -63,10 +63,7 @@ class DriveTest : public ::testing::Test {
   void StartLine() {
     CJadrCom::SetCloseSettleMs(0);
     ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(port_, line.PtyPath());
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = port_;
-    address.nBaudRate = kBaud;
+    address = bustest::SerialLine(port_, line);
   }
 
   void TearDown() override {
@@ -116,7 +113,6 @@ class DriveTest : public ::testing::Test {
     return v;
   }
 
-  static constexpr int kBaud = 115200;
   static constexpr int kStation = 1;
   drivesim::CDriveSim line;
   _Comm_Address_ address;
