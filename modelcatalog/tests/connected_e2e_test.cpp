@@ -5,20 +5,12 @@
 // parameter record would end the test.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
-#include "drivesim/busstation.h"
-#include "drivesim/drivesim.h"
-#include "drivesim/simbus.h"
-#include "linkhub/datasrvunibus.h"
-#include "portlayer/jadrcom.h"
-#include "portlayer/serialportmap.h"
+#include "bustestsupport.h"
 #include "servicefixture.h"
 
 namespace {
 
+using bustest::WaitFor;
 using servicefixture::AddDevice;
 using servicefixture::Code;
 using servicefixture::DeviceModel;
@@ -27,36 +19,17 @@ using servicefixture::Owner;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new servicefixture::DeleteSingletons);
 
-constexpr int kPort = 41;              // COM41 is mapped to the simulated bus's pty
-constexpr int kWaitMs = 8000;          // generous for slow machines; a wait ends as soon as it holds
-constexpr unsigned kReadMs = 300;      // time-out of the tests' own reads
-constexpr unsigned kStopPollMs = 20;   // the services' look for a silent bus after a stop
-constexpr WORD kP0_02 = 0x2002;        // register of the sample module's code P0-02 (0..60000)
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+constexpr int kPort = 41;          // COM41 is mapped to the simulated bus's pty
+constexpr unsigned kReadMs = 300;  // time-out of the tests' own reads
+constexpr WORD kP0_02 = 0x2002;    // register of the sample module's code P0-02 (0..60000)
 
 // Two BM-IO16 modules at stations 3 and 4 on a simulated bus.
-class ConnectedTest : public ::testing::Test {
+class ConnectedTest : public bustest::SerialBusTest {
  protected:
+  ConnectedTest() : SerialBusTest(kPort) {}
   void SetUp() override {
-    CDataSrvUnibus::SetStopPollMs(kStopPollMs);
-    CJadrCom::SetCloseSettleMs(0);
-    for (BYTE station : {3, 4}) ASSERT_TRUE(bus.AddStation(station).LoadSampleModel());
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(kPort, line.PtyPath());
+    SerialBusTest::SetUp();
     before = Owner()->ServiceCount();
-  }
-  void TearDown() override {
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
   }
   void SetRegister(BYTE station, qint64 value) { ASSERT_TRUE(bus.Station(station)->Model().SetValue(kP0_02, value)); }
   // Monitors the code on the module of the service; waits until the monitor
@@ -67,8 +40,6 @@ class ConnectedTest : public ::testing::Test {
     return WaitFor([&] { return code->GetCurValue() == value; });
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
   IDeviceManage db;
   std::size_t before = 0;
 };
