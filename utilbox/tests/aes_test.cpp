@@ -16,7 +16,9 @@ using testfiles::writeAll;
 namespace {
 
 // FIPS-197 appendix C.2 (AES-192) and a few more blocks under the same key,
-// worked out independently with the openssl command-line tool.
+// worked out independently with the openssl command-line tool; NIST SP
+// 800-38A F.1.3 (ECB-AES192) enciphers four blocks at once, each on its own,
+// in place.
 TEST(KAES, KnownAnswerVectors) {
   struct Case {
     const char* key;
@@ -29,35 +31,24 @@ TEST(KAES, KnownAnswerVectors) {
       // The pass phrase 74658391 as a key: its eight bytes and sixteen zeros.
       {"373436353833393100000000000000000000000000000000", "30313233343536373839616263646566",
        "20087a0813028591779ff3974d054fcb"},
+      {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b",
+       "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+       "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
+       "bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
+       "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e"},
   };
   for (const Case& c : cases) {
     const QByteArray key = QByteArray::fromHex(c.key);
-    QByteArray block = QByteArray::fromHex(c.plain);
+    QByteArray data = QByteArray::fromHex(c.plain);
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(data.data());
+    const auto size = static_cast<std::size_t>(data.size());
     KAES aes(reinterpret_cast<const std::uint8_t*>(key.constData()));
-    ASSERT_TRUE(aes.Encrypt(reinterpret_cast<std::uint8_t*>(block.data()), 16));
-    EXPECT_EQ(block.toHex(), QByteArray(c.cipher));
-    ASSERT_TRUE(aes.Decrypt(reinterpret_cast<std::uint8_t*>(block.data()), 16));
-    EXPECT_EQ(block.toHex(), QByteArray(c.plain));
+    ASSERT_TRUE(aes.Encrypt(bytes, size));
+    EXPECT_EQ(data.toHex(), QByteArray(c.cipher));
+    ASSERT_TRUE(aes.Decrypt(bytes, size));
+    EXPECT_EQ(data.toHex(), QByteArray(c.plain));
+    EXPECT_FALSE(aes.Encrypt(bytes, 15));  // not whole blocks
   }
-}
-
-// NIST SP 800-38A F.1.3 (ECB-AES192): four blocks at once, each enciphered on
-// its own, in place.
-TEST(KAES, EcbVectorsOfSp80038a) {
-  const QByteArray key = QByteArray::fromHex("8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b");
-  const QByteArray plain = QByteArray::fromHex(
-      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-  const QByteArray cipher = QByteArray::fromHex(
-      "bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
-      "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e");
-  KAES aes(reinterpret_cast<const std::uint8_t*>(key.constData()));
-  QByteArray data = plain;
-  ASSERT_TRUE(aes.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), static_cast<std::size_t>(data.size())));
-  EXPECT_EQ(data.toHex(), cipher.toHex());
-  ASSERT_TRUE(aes.Decrypt(reinterpret_cast<std::uint8_t*>(data.data()), static_cast<std::size_t>(data.size())));
-  EXPECT_EQ(data.toHex(), plain.toHex());
-  EXPECT_FALSE(aes.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), 15));  // not whole blocks
 }
 
 TEST(KAES, KeyFromPassPhrase) {
