@@ -133,7 +133,6 @@ class TextPlan {
     tagFCodeGroup* group;
     std::string_view utf8;
   };
-  static QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
   CTextPool& pool_;
   std::vector<Text> texts_;
@@ -155,7 +154,7 @@ class NumberKey {
         return;
       }
     }
-    other_ = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    other_ = FromUtf8(utf8);
     view_ = defstore::View(other_);
   }
   std::u16string_view View() const { return view_; }

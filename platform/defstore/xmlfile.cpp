@@ -168,7 +168,7 @@ std::uint32_t CTextPool::Intern(std::string_view utf8) {
         s.key = key;
         s.data = utf8.data();
         s.size = utf8.size();
-        texts_.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        texts_.push_back(FromUtf8(utf8));
         s.text = static_cast<std::uint32_t>(texts_.size());
         return s.text - 1;
       }

@@ -27,6 +27,9 @@ constexpr int kMaxListEntries = 65536;         // codes per file, entries per li
 constexpr int kMaxOptionDepth = 3;             // option, sub-option, sub-sub-option
 constexpr int kMaxTextChars = 4096;            // one attribute text
 
+// A UTF-8 text of a document, measured already, as a QString.
+inline QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 class CXmlFile {
  public:
   // Loads the file. A missing file gives false and a debug line; a file that
@@ -281,7 +284,7 @@ class CXmlReader {
   }
   void TextValue(XmlNode at, const char* name, const char* value, QString& out) {
     std::string_view s;
-    if (TextValue(at, name, value, s)) out = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    if (TextValue(at, name, value, s)) out = FromUtf8(s);
   }
   // A text that many entries of the file repeat (a unit, an option text):
   // converted once per file and written by Pool().Flush().
