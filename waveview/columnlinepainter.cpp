@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -67,16 +65,8 @@ struct RowBand {
     const float f = static_cast<float>(d);
     const double back = static_cast<double>(f);
     if (up ? back >= d : back <= d) return f;
-    return NextFloat(f, up);
-  }
-  // The neighbouring float above (or below) a finite f.
-  static float NextFloat(float f, bool up) {
-    if (f == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    bits += (f > 0.0f) == up ? 1 : -1;  // away from zero adds one
-    std::memcpy(&f, &bits, sizeof bits);
-    return f;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    return std::nextafter(f, up ? kInf : -kInf);
   }
   // 1: on the row, -1: on another row, 0: ask the division.
   int Classify(float v) const {
