@@ -33,6 +33,8 @@ struct CCurvePainter::Frame {
   int start;
   int trigger;
   int X(int i) const { return g.lm + plot::TruncPixel((time[i] - view.min) / mspp); }
+  // The rows of a curve's values in its view range.
+  RowMapping Rows(const CURVE_RANGE& range) const { return {range.max, g.ValuePerPixel(range), g.tm}; }
 };
 
 void CCurvePainter::Paint(QPainter& p, QImage& layer, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g,
@@ -65,9 +67,8 @@ void CCurvePainter::PaintCurve(QPainter& p, QImage& layer, CCurve& c, const Fram
   auto lock = c.LockSamples();
   const float* v = c.Samples();
   if (!v) return;
-  const CURVE_RANGE range = c.GetViewRange();
-  const float vpp = f.g.ValuePerPixel(range);
-  auto row = [&](float value) { return f.g.tm + plot::TruncPixel((range.max - value) / vpp); };
+  const RowMapping rows = f.Rows(c.GetViewRange());
+  auto row = [&rows](float value) { return rows.Row(value); };
   const int mode = c.GetDrawMode();
   const plot::Join join =
       mode == 0 ? plot::Join::Straight : (mode == 1 ? plot::Join::HorizontalFirst : plot::Join::VerticalFirst);
@@ -80,10 +81,11 @@ void CCurvePainter::PaintCurve(QPainter& p, QImage& layer, CCurve& c, const Fram
   p.setPen(normal);
   p.setBrush(Qt::NoBrush);
   const bool onePixelLine = mode == 0 && !invalid && c.GetLineWidth(true) <= 1;
+  const float vpp = rows.valuePerPixel;
   const bool direct = !everySample_ && onePixelLine && std::isfinite(vpp) && vpp != 0.0f &&
                       (layer.format() == QImage::Format_RGB32 || layer.format() == QImage::Format_ARGB32_Premultiplied);
   if (direct) {
-    columns_.Draw(p, layer, v, runs_, RowMapping{range.max, vpp, f.g.tm}, ToQColor(colour).rgb(), drawn);
+    columns_.Draw(p, layer, v, runs_, rows, ToQColor(colour).rgb(), drawn);
   } else if (everySample_ && onePixelLine) {
     // The reference: one polyline through every sample that is a number.
     polyline_.clear();
@@ -178,9 +180,8 @@ void CCurvePainter::DrawLines(QPainter& p, const CCurve& c) {
 void CCurvePainter::DrawMark(QPainter& p, CCurve& c, const Frame& f, const QFont& markFont) {
   if (f.first >= f.length - 2 && f.first != 0) return;
   const float* v = c.Samples();
-  const CURVE_RANGE range = c.GetViewRange();
-  const float vpp = f.g.ValuePerPixel(range);
-  auto pixel = [&](int i) { return QPoint(f.X(i), f.g.tm + plot::TruncPixel((range.max - v[i]) / vpp)); };
+  const RowMapping rows = f.Rows(c.GetViewRange());
+  auto pixel = [&](int i) { return QPoint(f.X(i), rows.Row(v[i])); };
   const QPoint startPoint = pixel(f.start <= f.last ? f.start : f.first);
   QPoint anchor = startPoint;
   if (f.first == 0) {
