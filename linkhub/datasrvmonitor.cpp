@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
+#include "portlayer/ringbuffer.h"
 
 namespace {
 
@@ -278,6 +279,14 @@ void CDataSrvBase::SetOscRunning(bool running) {
   m_OscWaitCv.notify_all();
   if (CJadrIOBase* link = Link()) link->WakeBufWaiters();
   WakeOscWaiters();
+}
+
+void CDataSrvBase::StoreWholeFrame(CRingBuffer& ring, const BYTE* frame, int bytes) {
+  if (ring.Size() - 1 - ring.DataCount() < bytes) {
+    Log()->Debug("示波器数据缓冲区已满,丢弃一帧\n");
+    return;
+  }
+  ring.Write(bytes, frame);
 }
 
 bool CDataSrvBase::OscSleep(unsigned ms) {

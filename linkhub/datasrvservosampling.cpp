@@ -387,13 +387,7 @@ void CDataSrvServoNew::StreamReception() {
       if (link->ReadBuf(&dropped, 1, kStreamRestMs) <= 0) OscSleep(kStreamPollMs);
       continue;
     }
-    if (!TakeStreamFrame(*link, frame)) continue;
-    // Whole frames only: a part of one would shift every frame after it.
-    if (m_StreamBuf.Size() - 1 - m_StreamBuf.DataCount() < kServoStreamFrame) {
-      Log()->Debug("示波器数据缓冲区已满,丢弃一帧\n");
-      continue;
-    }
-    m_StreamBuf.Write(kServoStreamFrame, frame);
+    if (TakeStreamFrame(*link, frame)) StoreWholeFrame(m_StreamBuf, frame, kServoStreamFrame);
   }
 }
 

@@ -94,12 +94,7 @@ void CDataSrvTQ170Osc::ReceiveMain() {
         OscSleep(kReceivePollMs);
         continue;
       }
-      // Whole frames only: a part of one would shift every frame after it.
-      if (m_OscBuf.Size() - 1 - m_OscBuf.DataCount() < kTq170FrameBytes) {
-        Log()->Debug("示波器数据缓冲区已满,丢弃一帧\n");
-        continue;
-      }
-      m_OscBuf.Write(kTq170FrameBytes, frame);
+      StoreWholeFrame(m_OscBuf, frame, kTq170FrameBytes);
       continue;
     }
     if (head[0] != m_byOscStation) {

@@ -343,14 +343,7 @@ CDataSrvUnibus::NextFrame CDataSrvUnibus::LookAtNextFrame(CJadrIOBase& link) {
   return DropLinkByte(link) ? NextFrame::Skipped : NextFrame::Ended;  // no frame starts here
 }
 
-void CDataSrvUnibus::PutFrame(const BYTE* frame) {
-  // Whole frames only: a part of one would shift every frame after it.
-  if (m_OscDataBuf.Size() - 1 - m_OscDataBuf.DataCount() < kUnibusOscFrameBytes) {
-    Log()->Debug("示波器数据缓冲区已满,丢弃一帧\n");
-    return;
-  }
-  m_OscDataBuf.Write(kUnibusOscFrameBytes, frame);
-}
+void CDataSrvUnibus::PutFrame(const BYTE* frame) { StoreWholeFrame(m_OscDataBuf, frame, kUnibusOscFrameBytes); }
 
 void CDataSrvUnibus::ParseOscData() {
   BYTE frame[kUnibusOscFrameBytes];

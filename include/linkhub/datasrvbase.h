@@ -49,6 +49,7 @@ class CFunCode;
 class CJadrIOBase;
 class CJadrMutex;
 class CPrtcBase;
+class CRingBuffer;
 
 class CDataSrvBase {
  public:
@@ -235,6 +236,10 @@ class CDataSrvBase {
   const std::atomic<bool>* OscStopFlag() const { return &m_bOscStopped; }
   // Wakes the waiting readers of the service's own rings (derived classes).
   virtual void WakeOscWaiters() {}
+  // Stores one received oscilloscope frame of `bytes` bytes in `ring` whole,
+  // or drops it (and says so in the log) when the ring has no room for all
+  // of it: a part of one would shift every frame after it.
+  static void StoreWholeFrame(CRingBuffer& ring, const BYTE* frame, int bytes);
 
   // One exchange under the link lock with the given lock lines: empties the
   // receive ring first. -1 without a link.
