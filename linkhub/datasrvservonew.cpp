@@ -142,13 +142,13 @@ int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is
 bool CDataSrvServoNew::HeartBeat() {
   Log()->Debug("伺服读心跳帧维持连接状态\n");
   int value = 0;
-  const int result = m_pHeartBeat ? ReadFunCode(m_pHeartBeat, kHeartbeatMs, false)
-                                  : ReadParamByNumber("H0100", &value, true, false, true);
-  // No answer, or no link to ask on: not alive.
+  return HeartBeatAlive(m_pHeartBeat ? ReadFunCode(m_pHeartBeat, kHeartbeatMs, false)
+                                     : ReadParamByNumber("H0100", &value, true, false, true));
+}
+
+bool CDataSrvServoNew::HeartBeatAlive(int result) {
   if (result == kSrvNoReply || result == kSrvOffline) return false;
-  // A stream runs: the drive answers with data, not with a heartbeat.
   if (result == kSrvBusy) return true;
-  // The drive answered, but not with a value (an oscilloscope may hold it).
   if (result != kSrvOk) StopOsc(false);
   return true;
 }

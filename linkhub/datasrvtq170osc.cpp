@@ -50,14 +50,7 @@ bool CDataSrvTQ170Osc::HeartBeat() {
     own.regAddr = kTq170HeartbeatRegister;
     code = &own;
   }
-  const int result = ReadFunCode(code, kTq170HeartbeatMs, false);
-  // No answer, or no link to ask on: not alive.
-  if (result == kSrvNoReply || result == kSrvOffline) return false;
-  // The oscilloscope runs: the drive sends data, not answers.
-  if (result == kSrvBusy) return true;
-  // The drive answered, but not with a value (its oscilloscope may hold it).
-  if (result != kSrvOk) StopOsc(false);
-  return true;
+  return HeartBeatAlive(ReadFunCode(code, kTq170HeartbeatMs, false));
 }
 
 int CDataSrvTQ170Osc::OnOfflineToOnline() {

@@ -256,6 +256,11 @@ class CDataSrvServoNew : public CDataSrvBase {
   static bool StreamChecksumOk(const BYTE* frame);
 
  protected:
+  // What a heartbeat read's result says: not alive when nothing answered or
+  // there is no link; alive while the oscilloscope runs (the drive sends data,
+  // not answers); alive when the drive answered, but an answer that is not a
+  // value (its oscilloscope may hold it) stops a running oscilloscope.
+  bool HeartBeatAlive(int result);
   // Ends and joins the interaction heartbeat.
   void StopInteractionBeat();
   // The analysis writes of the end of an analysis sampling: H2F54 := 0,
