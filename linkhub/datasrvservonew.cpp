@@ -107,8 +107,6 @@ int CDataSrvServoNew::ParamNumberToAddress(const QString& number) {
   return group * 256 + index;
 }
 
-// A stand-in code for a parameter named by number ("H0C26"): its register address
-// and width. False for a number that names no register.
 bool CDataSrvServoNew::CodeOfNumber(const QString& number, bool is16Bit, CFunCode& code) {
   const int address = ParamNumberToAddress(number);
   if (address < 0) return false;

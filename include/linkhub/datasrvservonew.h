@@ -303,9 +303,11 @@ class CDataSrvServoNew : public CDataSrvBase {
   // The oscilloscope setting writes of SetOscConfig and SetOscTrigger.
   int WriteSettings(const struct tagSettingStep* steps, std::size_t count, unsigned flags,
                     const std::function<void(std::size_t)>& stored);
+  // A stand-in code for a parameter named by number ("H0C26"): its register
+  // address and width. False for a number that names no register.
+  static bool CodeOfNumber(const QString& number, bool is16Bit, CFunCode& code);
   // One read exchange of `registers` registers from `address`; the data
   // bytes into echo.
-  static bool CodeOfNumber(const QString& number, bool is16Bit, CFunCode& code);
   int ReadRegisters(WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine, _EchoData& echo);
   unsigned ValueOf(const BYTE* bytes, int count) const;
 
