@@ -53,10 +53,7 @@ bool CPauseGate::Sleep(unsigned ms) {
   return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return pauseWanted_ || stop_; });
 }
 
-bool CPauseGate::ShouldYield() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return pauseWanted_ || stop_;
-}
+bool CPauseGate::ShouldYield() const { return yield_.load(); }
 
 void CPauseGate::WorkerEnded() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -36,10 +36,11 @@ class CPauseGate {
   // Sleeps up to ms; returns early (false) when a pause is wanted or the
   // worker shall stop, else true.
   bool Sleep(unsigned ms);
-  // True when the worker should leave what it does and come to Park.
+  // True when the worker should leave what it does and come to Park (asked
+  // between every two steps of the worker: a look at a flag, no lock).
   bool ShouldYield() const;
-  // The same as a flag that is true while ShouldYield is: a worker hands it
-  // to waits that must end when a pause is asked for.
+  // The flag ShouldYield reads: a worker hands it to waits that must end
+  // when a pause is asked for.
   const std::atomic<bool>* YieldFlag() const { return &yield_; }
   // The worker has returned for good.
   void WorkerEnded();
@@ -51,5 +52,5 @@ class CPauseGate {
   bool parked_ = false;
   bool stop_ = false;
   bool ended_ = false;
-  std::atomic<bool> yield_;  // pauseWanted_ || stop_
+  std::atomic<bool> yield_;  // pauseWanted_ || stop_, stored with them under mutex_
 };
