@@ -376,6 +376,11 @@ inline XmlNode AfterNamed(XmlNode n, const char (&name)[N]) {
 
 // Reads every <tag> child of `parent` into a list with `read(node, T&)`;
 // stops at the first fault (the reader keeps it) or at kMaxListEntries.
+// Each item is filled in place and then moved into the list, so `read` must
+// not defer a text into a field of the item itself (the pointer would dangle
+// after the move); a text deferred into a list the item owns is fine (moving
+// keeps its memory). Lists whose own elements take deferred texts grow
+// through Append.
 template <class T, class Read>
 std::vector<T> ReadEach(CXmlReader& rd, pugi::xml_node parent, const char* tag, Read read) {
   std::vector<T> out;
