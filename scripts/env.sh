@@ -1,6 +1,10 @@
 # Shared settings of the build scripts (sourced, not run).
-# The compiler cache lives outside the clone so that fresh clones reuse it.
+# The compiler cache lives outside the clone so that fresh clones reuse it;
+# paths inside the clone are hashed relative to it (base_dir, no build folder
+# in the hash), so clones and work trees at other paths share its entries.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zelk-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 mkdir -p "$CCACHE_DIR"
 ZELK_JOBS="${ZELK_JOBS:-$(nproc)}"
