@@ -91,13 +91,14 @@ int CUserInterface::GetUserList(std::vector<tagUserInfo>* list) {
 }
 
 int CUserInterface::AddUser(tagUserInfo* user) {
-  if (!user) return 0;
-  const QString password = user->password;
-  user->password.clear();
+  // A new user always gets a password; a refused record keeps its password,
+  // so that a caller who tries again adds the user with the password given.
+  if (!user || user->password.isEmpty()) return 0;
   // Only a user of level 1 or more manages users, and only below their own level.
   if (!data_ || data_->current.level < 1 || user->level < 0 || user->level >= data_->current.level) return 0;
-  if (!ReadStore() || !data_->queryer->AddUser(user->name, password, user->level)) return 0;
+  if (!ReadStore() || !data_->queryer->AddUser(user->name, user->password, user->level)) return 0;
   if (!WriteStore()) return 0;
+  user->password.clear();
   CLog::Instance()->Info("user %s (level %d) added by %s", qUtf8Printable(user->name), user->level,
                          qUtf8Printable(data_->current.name));
   return 1;

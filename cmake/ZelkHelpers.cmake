@@ -1,22 +1,49 @@
 # Helpers shared by every deliverable's CMakeLists.txt.
 
-# zelk_library(<name> [GUI] SOURCES ... [LINK ...])
-#   A shared library whose exported headers live in include/<name>/ (and
-#   include/ is on every consumer's include path).
+# zelk_library(<name> [STATIC] [INCLUDE <folder>] SOURCES ... [LINK ...])
+#   A shared library whose exported headers live in include/<name>/ (or
+#   include/<folder>/ when the folder is named otherwise). Each library gets an
+#   include root of its own, holding only its folder, and hands it on to what
+#   links it; a library reaches the headers of exactly the libraries it links
+#   (directly or through their public links), so including a header of a
+#   library it does not link fails to compile.
 function(zelk_library name)
-  cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "STATIC" "INCLUDE" "SOURCES;LINK" ${ARGN})
   if(ARG_STATIC)
     add_library(${name} STATIC ${ARG_SOURCES})
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
   endif()
+  if(NOT ARG_INCLUDE)
+    set(ARG_INCLUDE ${name})
+  endif()
+  zelk_include_root(root ${ARG_INCLUDE})
   target_include_directories(${name}
-    PUBLIC ${CMAKE_SOURCE_DIR}/include
+    PUBLIC ${root}
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
   add_dependencies(${name} zelk_share)
+endfunction()
+
+# zelk_include_root(<out-var> <folder>)
+#   The include root of include/<folder>/: build/include-roots/<folder>/ with
+#   one entry, <folder>, a link to the source folder (so "folder/x.h" resolves
+#   and nothing else does).
+function(zelk_include_root out folder)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${folder})
+  set(target ${CMAKE_SOURCE_DIR}/include/${folder})
+  set(current "")
+  if(IS_SYMLINK ${root}/${folder})
+    file(READ_SYMLINK ${root}/${folder} current)
+  endif()
+  if(NOT current STREQUAL target)
+    file(MAKE_DIRECTORY ${root})
+    file(REMOVE ${root}/${folder})
+    file(CREATE_LINK ${target} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s])

@@ -8,7 +8,7 @@
 #include "definitionfiles.h"
 #include "log/log.h"
 #include "numtext.h"
-#include "paramcatalog/textcopies.h"
+#include "defstore/textcopies.h"
 #include "textbank/lanservices.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "changelog.h"
+#include "defstore/catalogrecords.h"
 #include "defstore/equipmentqueryer.h"
 #include "defstore/funclimitqueryer.h"
 #include "defstore/functionqueryer.h"
@@ -26,7 +27,6 @@
 #include "modelcatalog/ideldeviceinfo.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/iindustryproc.h"
-#include "projectcore/catalogrecords.h"
 #include "recentprojects.h"
 #include "textbank/lanservices.h"
 

@@ -163,7 +163,7 @@ TEST_F(UserInterfaceTest, UsersAreManagedOnlyBelowTheOwnLevel) {
   for (const Add& a : adds) {
     tagUserInfo u{a.name, "pw", a.level};
     EXPECT_EQ(users.AddUser(&u), a.result) << a.name << " " << a.level;
-    EXPECT_TRUE(u.password.isEmpty());
+    EXPECT_EQ(u.password.isEmpty(), a.result == 1) << a.name << " " << a.level;  // cleared only once added
   }
   EXPECT_EQ(users.DeleteUser("admin"), 0);     // above
   EXPECT_EQ(users.DeleteUser("nopass"), 0);    // same level
@@ -181,6 +181,34 @@ TEST_F(UserInterfaceTest, UsersAreManagedOnlyBelowTheOwnLevel) {
   QStringList names;
   for (const tagUserInfo& u : list) names.append(u.name);
   EXPECT_EQ(names, QStringList({"operator", "admin", "nopass", QString::fromUtf8("张工")}));
+}
+
+// A refused record keeps its password: the same record given again after the
+// refusal adds the user with that password, never with an empty one; and a new
+// user without a password is refused.
+TEST_F(UserInterfaceTest, RefusedAddKeepsThePasswordAndEmptyPasswordsAreRefused) {
+  writeStore(StoreText(DefaultUsers()));
+  users.InitUserXmlInfo();
+
+  tagUserInfo u{"op3", "first-pw", 0};
+  EXPECT_EQ(users.AddUser(&u), 0);  // the default user (level 0) manages nobody
+  EXPECT_EQ(u.password, "first-pw");
+  ASSERT_EQ(login("engineer", "eng"), 1);
+  ASSERT_EQ(users.AddUser(&u), 1);  // the same record again
+  EXPECT_TRUE(u.password.isEmpty());
+  EXPECT_EQ(login("op3", ""), 0);
+  EXPECT_EQ(login("op3", "first-pw"), 1);
+
+  ASSERT_EQ(login("engineer", "eng"), 1);
+  tagUserInfo empty{"op4", "", 0};
+  EXPECT_EQ(users.AddUser(&empty), 0);
+  EXPECT_EQ(login("op4", ""), 0);
+  tagUserInfo found;
+  IQueryerCreater factory;
+  IUserQueryer* store = factory.CreateUserQueryer(readStore());  // the factory owns it
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->FindUser("op4", &found), 0);
+  EXPECT_EQ(store->FindUser("op3", &found), 1);
 }
 
 TEST_F(UserInterfaceTest, PasswordChangeNeedsTheOldPassword) {

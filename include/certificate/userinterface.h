@@ -56,8 +56,9 @@ class CUserInterface {
   // Appends the users the current level may see (levels up to its own).
   int GetUserList(std::vector<tagUserInfo>* list);
   // Adds a user of a level below the current one (the current level must be
-  // at least 1). The record's password is cleared either way. 1 only when
-  // the store was written.
+  // at least 1) with the record's password, which must not be empty. 1 only
+  // when the store was written; the record's password is cleared then, and
+  // kept when the user is refused.
   int AddUser(tagUserInfo* user);
   // Deletes a user of a level below the current one. 1 only when the store
   // was written.

@@ -10,8 +10,8 @@
 #include <QString>
 #include <vector>
 
+#include "defstore/catalogrecords.h"
 #include "defstore/queryercreater.h"
-#include "projectcore/catalogrecords.h"
 
 class IXEquipmentQueryer : public IQueryer {
  public:

@@ -8,8 +8,8 @@
 
 #include <QString>
 
+#include "defstore/functioninfo.h"
 #include "defstore/queryercreater.h"
-#include "modelcatalog/funcqueryer.h"
 
 class IXFunctionQueryer : public IQueryer {
  public:

@@ -10,14 +10,14 @@
 // error and answers 0. Every operation answers non-zero when it read
 // something and leaves its records untouched when it answers 0.
 //
-// The records are those of include/paramcatalog/paramrecords.h; their XML is
+// The records are those of include/defstore/paramrecords.h; their XML is
 // documented in platform/defstore/SCHEMA.md.
 #pragma once
 
 #include <vector>
 
+#include "defstore/paramrecords.h"
 #include "defstore/queryercreater.h"
-#include "paramcatalog/paramrecords.h"
 
 class IFunParamCatalog : public IQueryer {
  public:

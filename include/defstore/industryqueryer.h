@@ -9,9 +9,9 @@
 #include <QString>
 #include <vector>
 
+#include "defstore/catalogrecords.h"
+#include "defstore/devicerecords.h"
 #include "defstore/queryercreater.h"
-#include "modelcatalog/devicerecords.h"
-#include "projectcore/catalogrecords.h"
 
 class IXIndustryQueryer : public IQueryer {
  public:

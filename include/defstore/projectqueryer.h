@@ -21,9 +21,9 @@
 #include <QStringList>
 #include <vector>
 
+#include "defstore/commaddress.h"
+#include "defstore/devicerecords.h"
 #include "defstore/queryercreater.h"
-#include "modelcatalog/devicerecords.h"
-#include "portlayer/commaddress.h"
 
 class IXProjectQueryer : public IQueryer {
  public:

@@ -10,9 +10,9 @@
 #include <QString>
 #include <vector>
 
+#include "defstore/catalogrecords.h"
+#include "defstore/devicerecords.h"
 #include "defstore/queryercreater.h"
-#include "modelcatalog/devicerecords.h"
-#include "projectcore/catalogrecords.h"
 
 // What the two catalogues share.
 class IXCatalogueModels : public IQueryer {

@@ -9,9 +9,9 @@
 //            lists[0] bit rates, lists[1] bus timings, lists[2] adapter models
 #pragma once
 
+#include "defstore/catalogrecords.h"
 #include "modelcatalog/devicerecords.h"
 #include "portlayer/commaddress.h"
-#include "projectcore/catalogrecords.h"
 
 // Derives a new device's (or industry's) link address from a description,
 // over the fields `address` already holds: type and first text always (and,

@@ -41,10 +41,10 @@
 #include <memory>
 #include <vector>
 
+#include "defstore/catalogrecords.h"
 #include "modelcatalog/devicerecords.h"
 #include "portlayer/commaddress.h"
 #include "projectcore/amendcontent.h"
-#include "projectcore/catalogrecords.h"
 #include "projectcore/electagname.h"
 #include "projectcore/subjectprjstate.h"
 #include "win/singleton.h"

@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "modelcatalog/devicerecords.h"
-#include "projectcore/catalogrecords.h"
+#include "defstore/catalogrecords.h"
+#include "defstore/devicerecords.h"
 #include "xmlfile.h"
 
 namespace defstore {

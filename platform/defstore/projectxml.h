@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "modelcatalog/devicerecords.h"
-#include "portlayer/commaddress.h"
+#include "defstore/commaddress.h"
+#include "defstore/devicerecords.h"
 #include "xmlfile.h"
 
 namespace defstore {

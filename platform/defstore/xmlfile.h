@@ -16,7 +16,7 @@
 #include <vector>
 #include <pugixml.hpp>
 
-#include "paramcatalog/textcopies.h"
+#include "defstore/textcopies.h"
 
 namespace defstore {
 
@@ -159,7 +159,7 @@ class XmlNode {
 // table with a word-wise hash finds them (a definition asks tens of thousands
 // of times). Records get their texts through Defer and Flush, which updates
 // each text's reference count once for all the records it is written to (see
-// paramcatalog/textcopies.h). A deferred target must stay where it is until
+// defstore/textcopies.h). A deferred target must stay where it is until
 // Flush: a list holding targets flushes before it grows (Append).
 class CTextPool {
  public:

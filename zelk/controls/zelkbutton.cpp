@@ -10,8 +10,8 @@
 #include "winui/drawtext.h"
 #include "winui/fonts.h"
 #include "winui/gdi.h"
-#include "winui/gradient.h"
 #include "winui/messages.h"
+#include "zelkcontrols/gradient.h"
 #include "zelkcontrols/notify.h"
 
 namespace {

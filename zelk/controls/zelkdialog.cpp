@@ -10,7 +10,7 @@
 #include "winui/drawtext.h"
 #include "winui/fonts.h"
 #include "winui/gdi.h"
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/skinfont.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "winui/colors.h"
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 
 namespace {
 

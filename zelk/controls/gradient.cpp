@@ -1,4 +1,4 @@
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 
 #include <QPainter>
 #include <algorithm>
