@@ -187,7 +187,8 @@ bool SameNumber(const QString& number, std::string_view utf8) {
 // Plans the texts of one option list, matched by value, level by level.
 void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
                      int depth, TextPlan& plan) {
-  for (pugi::xml_node o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
+  for (NamedChildren option(parent, "Option"); option; option.Next()) {
+    const pugi::xml_node o = option.Node();
     int value = 0;
     bool hasValue = false;
     std::string_view text;  // data() null: no text
@@ -224,16 +225,17 @@ void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParam
 }  // namespace
 
 void ReadOptions(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& out, int depth) {
-  pugi::xml_node first = FirstNamed(parent, "Option");
-  if (!first) return;
+  NamedChildren option(parent, "Option");
+  if (!option) return;
   if (depth > kMaxOptionDepth) {
-    rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
+    rd.Fail(option.Node(), QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
     return;
   }
   constexpr size_t kUsualOptions = 8;  // one allocation for most lists
   out.reserve(kUsualOptions);
   int count = 0;
-  for (pugi::xml_node o = first; o; o = AfterNamed(o, "Option")) {
+  for (; option; option.Next()) {
+    const pugi::xml_node o = option.Node();
     if (!rd.Count(o, count)) return;
     tagParamOption& opt = out.emplace_back();  // read in place
     bool hasValue = false;
@@ -269,7 +271,8 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
     // Groups of a definition are of about the same size: each list is reserved
     // for as many codes as the group before had (one that grows only costs moves).
     size_t usualCodes = 16;
-    for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
+    for (NamedChildren groupNode(file_.Root(), "Group"); groupNode; groupNode.Next()) {
+      const pugi::xml_node g = groupNode.Node();
       if (!rd.Count(g, groupCount)) break;
       tagFCodeGroup& group = out.emplace_back();
       QString groupNumber;
@@ -277,7 +280,8 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
       rd.Int(g, "value", group.groupValue);
       rd.Int(g, "axisOffset", group.axisOffset);
       group.codes.reserve(usualCodes);
-      for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+      for (NamedChildren code(g, "Code"); code; code.Next()) {
+        const pugi::xml_node c = code.Node();
         if (!rd.Count(c, codeCount)) break;
         ReadCode(rd, c, group.codes.emplace_back());  // read in place
         if (!rd.Ok()) break;
@@ -331,7 +335,8 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   int groupCount = 0;
   int codeCount = 0;
-  for (pugi::xml_node g = FirstNamed(file_.Root(), "Group"); g; g = AfterNamed(g, "Group")) {
+  for (NamedChildren groupNode(file_.Root(), "Group"); groupNode; groupNode.Next()) {
+    const pugi::xml_node g = groupNode.Node();
     if (!rd.Count(g, groupCount)) break;
     QString number;
     rd.RequiredText(g, "number", number);
@@ -339,7 +344,8 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
     if (const pugi::xml_attribute a = g.attribute("name"); a && rd.TextValue(g, a.name(), a.value(), name))
       if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
         for (tagFCodeGroup* group : it->second) plan.AddGroupName(group, name);
-    for (pugi::xml_node c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+    for (NamedChildren code(g, "Code"); code; code.Next()) {
+      const pugi::xml_node c = code.Node();
       if (!rd.Count(c, codeCount)) break;
       Source src{c};
       std::string_view codeNumber;

@@ -232,27 +232,40 @@ inline bool Is(const AttrName& name, const char (&literal)[N]) {
   return name.Is(literal);
 }
 
-// The first element from `n` on (n itself, then its following siblings) named
-// `name`. A node without a name is a text node or none: only then is it asked
-// which.
+// Walks the child elements named `name` of a node:
+//   for (NamedChildren c(group, "Code"); c; c.Next()) Read(c.Node());
+// It keeps whether it found one, so that a walk asks pugixml only for each
+// node's name and next sibling (a node without a name is a text node or none:
+// only then is pugixml asked which).
 template <size_t N>
-inline pugi::xml_node NextNamed(pugi::xml_node n, const char (&name)[N]) {
-  for (;; n = n.next_sibling()) {
-    const char* s = n.name();
-    if (Is(s, name)) return n;
-    if (!*s && !n) return {};
-  }
-}
+class NamedChildren {
+ public:
+  NamedChildren(pugi::xml_node parent, const char (&name)[N]) : name_(name) { Find(parent.first_child()); }
+  explicit operator bool() const { return found_; }
+  pugi::xml_node Node() const { return node_; }
+  void Next() { Find(node_.next_sibling()); }
 
-// Iterates the child elements named `name`: for (auto c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")).
-template <size_t N>
-inline pugi::xml_node FirstNamed(pugi::xml_node parent, const char (&name)[N]) {
-  return NextNamed(parent.first_child(), name);
-}
-template <size_t N>
-inline pugi::xml_node AfterNamed(pugi::xml_node n, const char (&name)[N]) {
-  return NextNamed(n.next_sibling(), name);
-}
+ private:
+  void Find(pugi::xml_node n) {
+    for (;; n = n.next_sibling()) {
+      const char* s = n.name();
+      if (Is(s, name_)) {
+        node_ = n;
+        found_ = true;
+        return;
+      }
+      if (!*s && !n) {
+        node_ = {};
+        found_ = false;
+        return;
+      }
+    }
+  }
+
+  const char (&name_)[N];
+  pugi::xml_node node_;
+  bool found_ = false;
+};
 
 // Reads every <tag> child of `parent` into a list with `read(node, T&)`;
 // stops at the first fault (the reader keeps it) or at kMaxListEntries.
