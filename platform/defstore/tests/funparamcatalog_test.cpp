@@ -280,16 +280,21 @@ constexpr char kSharedTextsLanguage[] = R"(<FunCodeText>
     <Group number="B1" name="Second"/>
   </FunCodeText>)";
 
-TEST(FunParamCatalog, SharedTextsStayApart) {
+// Reads kSharedTextsMain at access level `level` into `groups`, then the texts of kSharedTextsLanguage.
+void LoadSharedTexts(std::vector<tagFCodeGroup>& groups, EnumFCLimitType level = FCLimitAll) {
   Files files;
   IQueryerCreater factory;
   IFunParamCatalog* main = factory.CreateFunParamCatalog(files.Write("m.xml", kSharedTextsMain));
   IFunParamCatalog* language = factory.CreateFunParamCatalog(files.Write("t.xml", kSharedTextsLanguage));
   ASSERT_NE(main, nullptr);
   ASSERT_NE(language, nullptr);
-  std::vector<tagFCodeGroup> groups;
-  ASSERT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
+  ASSERT_EQ(main->GetFunCodeGroups(&groups, level), 1);
   ASSERT_EQ(language->GetLanguageTexts(&groups), 1);
+}
+
+TEST(FunParamCatalog, SharedTextsStayApart) {
+  std::vector<tagFCodeGroup> groups;
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(groups));
   ASSERT_EQ(groups.size(), 2u);
   const std::vector<tagFCodeDefine>& a = groups[0].codes;
   ASSERT_EQ(a.size(), 7u);
@@ -341,17 +346,10 @@ void ExpectOptions(pugi::xml_node mainCode, pugi::xml_node languageCode, const s
 }
 
 TEST(FunParamCatalog, LoaderReadsWhatPugixmlAccessorsRead) {
-  Files files;
-  IQueryerCreater factory;
-  IFunParamCatalog* main = factory.CreateFunParamCatalog(files.Write("m.xml", kSharedTextsMain));
-  IFunParamCatalog* language = factory.CreateFunParamCatalog(files.Write("t.xml", kSharedTextsLanguage));
-  ASSERT_NE(main, nullptr);
-  ASSERT_NE(language, nullptr);
   std::vector<tagFCodeGroup> groups;
-  ASSERT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
-  ASSERT_EQ(language->GetLanguageTexts(&groups), 1);
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(groups));
   std::vector<tagFCodeGroup> limited;  // A0-03 is above access level 1
-  EXPECT_EQ(main->GetFunCodeGroups(&limited, static_cast<EnumFCLimitType>(1)), 1);
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(limited, static_cast<EnumFCLimitType>(1)));
   EXPECT_EQ(limited.at(0).codes.size(), 6u);
   EXPECT_TRUE(Dump(groups).contains("A0-03")) << Dump(groups).toStdString();
 
