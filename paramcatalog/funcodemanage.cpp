@@ -8,7 +8,6 @@
 #include "definitionfiles.h"
 #include "log/log.h"
 #include "numtext.h"
-#include "defstore/textcopies.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -18,33 +17,18 @@ constexpr unsigned kWordSpan = 0x10000;
 
 // The texts of the change attribute (0, 1, 2; none otherwise) and of the
 // attribute (1, 2, 3; " - " otherwise) in the current language, fetched once
-// per load and handed to the codes with one reference-count update each.
+// per load and shared by the codes.
 class AttributeTexts {
  public:
-  explicit AttributeTexts(const std::vector<tagFCodeGroup>& groups) {
-    const QString change[kTexts] = {LanText(356), LanText(357), LanText(358), QString()};
-    const QString effect[kTexts] = {LanText(897), LanText(898), LanText(899), QString(" - ")};
-    qsizetype changeUses[kTexts] = {};
-    qsizetype effectUses[kTexts] = {};
-    for (const tagFCodeGroup& g : groups)
-      for (const tagFCodeDefine& d : g.codes) {
-        ++changeUses[ChangeIndex(d.changeAttr)];
-        ++effectUses[EffectIndex(d.attribute)];
-      }
-    for (int i = 0; i < kTexts; ++i) {
-      change_[i] = CTextCopies(change[i], changeUses[i]);
-      effect_[i] = CTextCopies(effect[i], effectUses[i]);
-    }
-  }
-  QString ChangeText(int a) { return change_[ChangeIndex(a)].Next(); }
-  QString EffectText(int a) { return effect_[EffectIndex(a)].Next(); }
+  const QString& ChangeText(int a) const { return change_[ChangeIndex(a)]; }
+  const QString& EffectText(int a) const { return effect_[EffectIndex(a)]; }
 
  private:
   static constexpr int kTexts = 4;  // three texts and the one for any other value
   static int ChangeIndex(int a) { return a >= 0 && a <= 2 ? a : 3; }
   static int EffectIndex(int a) { return a >= 1 && a <= 3 ? a - 1 : 3; }
-  CTextCopies change_[kTexts];
-  CTextCopies effect_[kTexts];
+  const QString change_[kTexts] = {LanText(356), LanText(357), LanText(358), QString()};
+  const QString effect_[kTexts] = {LanText(897), LanText(898), LanText(899), QString(" - ")};
 };
 
 // Group number and index of a code number as the insertion rule compares them.
@@ -120,15 +104,12 @@ int CFunCodeManage::ReadDefinitions(const QString& languageFile, std::vector<tag
 }
 
 void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
-  AttributeTexts texts(groups);
+  const AttributeTexts texts;
   size_t total = 0;
   for (const tagFCodeGroup& g : groups) total += g.codes.size();
   codes_.reserve(total);
   defined_.reserve(total);  // never grows beyond: the codes keep their addresses
   for (tagFCodeGroup& g : groups) {
-    // The codes of a group share their group number (DefStore hands out one text): so do their axis-view group numbers.
-    const QString groupNumber = g.codes.empty() ? QString() : g.codes.front().groupNumber;
-    CTextCopies viewGroup(groupNumber, g.axisOffset ? 0 : static_cast<qsizetype>(g.codes.size()));
     for (tagFCodeDefine& d : g.codes) {
       CFunCode* c = &defined_.emplace_back();  // each code made and filled while its memory is at hand
       c->number = std::move(d.number);
@@ -161,7 +142,6 @@ void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
       c->groupValue = g.groupValue;
       c->axisViewNumber = g.axisOffset ? c->GetShaftViewFunCodeNum() : c->number;
       if (g.axisOffset) c->axisViewGroupNumber = c->GetShaftViewGroupNum();
-      else if (c->groupNumber.constData() == groupNumber.constData()) c->axisViewGroupNumber = viewGroup.Next();
       else c->axisViewGroupNumber = c->groupNumber;
       c->options = std::move(d.options);
       long long v = std::max(d.defaultValue, d.minimum);

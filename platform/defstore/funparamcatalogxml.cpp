@@ -25,13 +25,14 @@ constexpr int kWidth32 = 32;
 constexpr int kMaxDecimals = 9;
 
 // One <Code> of the main file.
-void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
+void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   bool hasMax = false;
   bool hasDefault = false;
   bool hasAddress = false;
-  for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
-    const char* n = a.Name();
-    const char* v = a.Value();
+  for (pugi::xml_attribute a = c.first_attribute();; a = a.next_attribute()) {
+    const char* n = a.name();
+    if (!*n) break;  // past the last attribute (none has an empty name)
+    const char* v = a.value();
     const AttrName name(n, v);
     switch (n[0]) {
       case 'a':
@@ -107,20 +108,23 @@ void ReadCode(CXmlReader& rd, XmlNode c, tagFCodeDefine& d) {
 class TextPlan {
  public:
   explicit TextPlan(CTextPool& pool) : pool_(pool) {}
-  void Reserve(size_t n) { texts_.reserve(n); }
+  void Reserve(size_t n) {
+    texts_.reserve(n);
+    shared_.reserve(n);
+  }
   // A text of one code (a name, a remark).
   void Add(QString* target, std::string_view utf8) { texts_.push_back({target, utf8}); }
   // A text that many codes may repeat (an option text): converted once per file.
-  void AddShared(QString* target, std::string_view utf8) { pool_.Defer(target, utf8); }
+  void AddShared(QString* target, std::string_view utf8) { shared_.push_back({target, utf8}); }
   // The name of a group: every code of the group takes it.
   void AddGroupName(tagFCodeGroup* group, std::string_view utf8) { groupNames_.push_back({group, utf8}); }
   // Writes the texts (a later text for the same target wins).
   void Apply() {
     for (const Text& t : texts_) *t.target = FromUtf8(t.utf8);
-    pool_.Flush();
+    for (const Text& t : shared_) *t.target = pool_.Text(t.utf8);
     for (const GroupName& g : groupNames_) {
-      CTextCopies name(FromUtf8(g.utf8), static_cast<qsizetype>(g.group->codes.size()));
-      for (tagFCodeDefine& d : g.group->codes) d.groupName = name.Next();
+      const QString name = FromUtf8(g.utf8);
+      for (tagFCodeDefine& d : g.group->codes) d.groupName = name;
     }
   }
 
@@ -136,6 +140,7 @@ class TextPlan {
 
   CTextPool& pool_;
   std::vector<Text> texts_;
+  std::vector<Text> shared_;
   std::vector<GroupName> groupNames_;
 };
 
@@ -180,15 +185,17 @@ bool SameNumber(const QString& number, std::string_view utf8) {
 }
 
 // Plans the texts of one option list, matched by value, level by level.
-void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& options, const QString& code,
+void PlanOptionTexts(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& options, const QString& code,
                      int depth, TextPlan& plan) {
-  for (XmlNode o = FirstNamed(parent, "Option"); o; o = AfterNamed(o, "Option")) {
+  for (NamedChildren option(parent, "Option"); option; option.Next()) {
+    const pugi::xml_node o = option.Node();
     int value = 0;
     bool hasValue = false;
     std::string_view text;  // data() null: no text
-    for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
-      const char* n = a.Name();
-      const char* v = a.Value();
+    for (pugi::xml_attribute a = o.first_attribute();; a = a.next_attribute()) {
+      const char* n = a.name();
+      if (!*n) break;  // past the last attribute (none has an empty name)
+      const char* v = a.value();
       const AttrName name(n, v);
       if (Is(name, "value")) {
         rd.IntValue(o, n, v, value);
@@ -211,29 +218,31 @@ void PlanOptionTexts(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>
       continue;
     }
     if (text.data()) plan.AddShared(&target->text, text);
-    if (depth < kMaxOptionDepth && o.FirstChild()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
+    if (depth < kMaxOptionDepth && o.first_child()) PlanOptionTexts(rd, o, target->subOptions, code, depth + 1, plan);
   }
 }
 
 }  // namespace
 
-void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& out, int depth) {
-  XmlNode first = FirstNamed(parent, "Option");
-  if (!first) return;
+void ReadOptions(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& out, int depth) {
+  NamedChildren option(parent, "Option");
+  if (!option) return;
   if (depth > kMaxOptionDepth) {
-    rd.Fail(first, QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
+    rd.Fail(option.Node(), QString("options nested deeper than %1 levels").arg(kMaxOptionDepth));
     return;
   }
   constexpr size_t kUsualOptions = 8;  // one allocation for most lists
-  if (out.empty()) out.reserve(kUsualOptions);  // (a list with elements grows through Append only)
+  out.reserve(kUsualOptions);
   int count = 0;
-  for (XmlNode o = first; o; o = AfterNamed(o, "Option")) {
+  for (; option; option.Next()) {
+    const pugi::xml_node o = option.Node();
     if (!rd.Count(o, count)) return;
-    tagParamOption& opt = Append(rd, out);  // read in place
+    tagParamOption& opt = out.emplace_back();  // read in place
     bool hasValue = false;
-    for (XmlAttr a = o.FirstAttr(); a; a = a.Next()) {
-      const char* n = a.Name();
-      const char* v = a.Value();
+    for (pugi::xml_attribute a = o.first_attribute();; a = a.next_attribute()) {
+      const char* n = a.name();
+      if (!*n) break;  // past the last attribute (none has an empty name)
+      const char* v = a.value();
       const AttrName name(n, v);
       if (Is(name, "value")) {
         rd.IntValue(o, n, v, opt.value);
@@ -247,7 +256,7 @@ void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& ou
       }
     }
     if (!hasValue) rd.Fail(o, "attribute value is missing");
-    if (o.FirstChild()) ReadOptions(rd, o, opt.subOptions, depth + 1);
+    if (o.first_child()) ReadOptions(rd, o, opt.subOptions, depth + 1);
     if (!rd.Ok()) return;  // the caller drops what was read
   }
 }
@@ -262,25 +271,25 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
     // Groups of a definition are of about the same size: each list is reserved
     // for as many codes as the group before had (one that grows only costs moves).
     size_t usualCodes = 16;
-    for (XmlNode g = FirstNamed(XmlNode(file_.Root()), "Group"); g; g = AfterNamed(g, "Group")) {
+    for (NamedChildren groupNode(file_.Root(), "Group"); groupNode; groupNode.Next()) {
+      const pugi::xml_node g = groupNode.Node();
       if (!rd.Count(g, groupCount)) break;
       tagFCodeGroup& group = out.emplace_back();
       QString groupNumber;
-      rd.RequiredText(g.Pugi(), "number", groupNumber);
-      rd.Int(g.Pugi(), "value", group.groupValue);
-      rd.Int(g.Pugi(), "axisOffset", group.axisOffset);
+      rd.RequiredText(g, "number", groupNumber);
+      rd.Int(g, "value", group.groupValue);
+      rd.Int(g, "axisOffset", group.axisOffset);
       group.codes.reserve(usualCodes);
-      for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+      for (NamedChildren code(g, "Code"); code; code.Next()) {
+        const pugi::xml_node c = code.Node();
         if (!rd.Count(c, codeCount)) break;
-        ReadCode(rd, c, Append(rd, group.codes));  // read in place
+        ReadCode(rd, c, group.codes.emplace_back());  // read in place
         if (!rd.Ok()) break;
       }
       if (!rd.Ok()) break;
       usualCodes = std::max(usualCodes, group.codes.size());
-      rd.Pool().Flush();  // before codes above the access level leave the list
       if (level > 0) std::erase_if(group.codes, [&](const tagFCodeDefine& d) { return d.accessLevel > level; });
-      CTextCopies number(groupNumber, static_cast<qsizetype>(group.codes.size()));
-      for (tagFCodeDefine& d : group.codes) d.groupNumber = number.Next();
+      for (tagFCodeDefine& d : group.codes) d.groupNumber = groupNumber;
     }
   }
   return Deliver(rd, std::move(out), groups, "no code of the file is used");
@@ -295,7 +304,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   }
   // The records in definition order, and for each the language entry it takes its texts from.
   struct Source {
-    XmlNode node;
+    pugi::xml_node node;
     std::string_view name{};  // data() null: the entry has none
     std::string_view remark{};
   };
@@ -317,7 +326,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   size_t cursor = 0;
   TextPlan plan(rd.Pool());
-  plan.Reserve(records.size());  // a name a code
+  plan.Reserve(records.size());  // a name a code; as many option texts to begin with
   auto planTexts = [&](size_t k, const Source& src) {
     tagFCodeDefine* d = records[k];
     if (src.name.data()) plan.Add(&d->name, src.name);
@@ -326,21 +335,24 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   int groupCount = 0;
   int codeCount = 0;
-  for (XmlNode g = FirstNamed(XmlNode(file_.Root()), "Group"); g; g = AfterNamed(g, "Group")) {
+  for (NamedChildren groupNode(file_.Root(), "Group"); groupNode; groupNode.Next()) {
+    const pugi::xml_node g = groupNode.Node();
     if (!rd.Count(g, groupCount)) break;
     QString number;
-    rd.RequiredText(g.Pugi(), "number", number);
+    rd.RequiredText(g, "number", number);
     std::string_view name;
-    if (const pugi::xml_attribute a = g.Pugi().attribute("name"); a && rd.TextValue(g, a.name(), a.value(), name))
+    if (const pugi::xml_attribute a = g.attribute("name"); a && rd.TextValue(g, a.name(), a.value(), name))
       if (const auto it = groupsByNumber.find(number); it != groupsByNumber.end())
         for (tagFCodeGroup* group : it->second) plan.AddGroupName(group, name);
-    for (XmlNode c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")) {
+    for (NamedChildren code(g, "Code"); code; code.Next()) {
+      const pugi::xml_node c = code.Node();
       if (!rd.Count(c, codeCount)) break;
       Source src{c};
       std::string_view codeNumber;
-      for (XmlAttr a = c.FirstAttr(); a; a = a.Next()) {
-        const char* n = a.Name();
-        const char* v = a.Value();
+      for (pugi::xml_attribute a = c.first_attribute();; a = a.next_attribute()) {
+        const char* n = a.name();
+        if (!*n) break;  // past the last attribute (none has an empty name)
+        const char* v = a.value();
         const AttrName name(n, v);
         if (Is(name, "number")) rd.TextValue(c, n, v, codeNumber);
         else if (Is(name, "name")) rd.TextValue(c, n, v, src.name);

@@ -60,6 +60,6 @@ class CFunParamCatalogXml : public IFunParamCatalog {
 };
 
 // Reads the <Option> children of a node into a list (depth counts from 1).
-void ReadOptions(CXmlReader& rd, XmlNode parent, std::vector<tagParamOption>& out, int depth);
+void ReadOptions(CXmlReader& rd, pugi::xml_node parent, std::vector<tagParamOption>& out, int depth);
 
 }  // namespace defstore

@@ -51,7 +51,7 @@ int CFunParamCatalogXml::ReadMainFace(const char* list, std::vector<tagFCodeDefi
     rd.Int(c, "decimals", d.decimals);
     rd.Text(c, "unit", d.unit);
     rd.Int(c, "parse", d.parseKind);
-    ReadOptions(rd, XmlNode(c), d.options, 1);
+    ReadOptions(rd, c, d.options, 1);
   });
   return Deliver(rd, std::move(out), codes, "the home-page codes are not used");
 }

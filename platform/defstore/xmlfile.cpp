@@ -14,60 +14,6 @@
 
 namespace defstore {
 
-// ---- xmlrecord ---------------------------------------------------------------------------
-
-namespace xmlrecord {
-
-namespace {
-
-// True when the record fields of every node and attribute under `n` hold what
-// pugixml's accessors answer. Only pointer values are compared: nothing read
-// from a record is followed before it matched.
-bool Matches(pugi::xml_node n) {
-  const void* r = n.internal_object();
-  // A null text field reads as "" through the accessors.
-  auto same = [](const char* field, const char* accessor) { return field ? field == accessor : *accessor == '\0'; };
-  if (!same(Field<const char*>(r, offsetof(Node, name)), n.name()) ||
-      !same(Field<const char*>(r, offsetof(Node, value)), n.value()) ||
-      Field<const void*>(r, offsetof(Node, parent)) != n.parent().internal_object() ||
-      Field<const void*>(r, offsetof(Node, firstChild)) != n.first_child().internal_object() ||
-      Field<const void*>(r, offsetof(Node, next)) != n.next_sibling().internal_object() ||
-      Field<const void*>(r, offsetof(Node, firstAttr)) != n.first_attribute().internal_object())
-    return false;
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-    const void* ar = a.internal_object();
-    if (!same(Field<const char*>(ar, offsetof(Attr, name)), a.name()) ||
-        !same(Field<const char*>(ar, offsetof(Attr, value)), a.value()) ||
-        Field<const void*>(ar, offsetof(Attr, next)) != a.next_attribute().internal_object())
-      return false;
-  }
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-    if (!Matches(c)) return false;
-  return true;
-}
-
-bool LayoutMatches() {
-  pugi::xml_document doc;
-  if (!doc.load_string("<probe a=\"1\" b=\"two\"><x c=\"3\"/>text<y d=\"\"/><z/></probe>")) return false;
-  return Matches(doc);
-}
-
-const bool kLayoutMatches = LayoutMatches();
-
-}  // namespace
-
-bool g_direct = kLayoutMatches;
-
-bool Readable() { return kLayoutMatches; }
-
-bool UseRecords(bool on) {
-  const bool was = g_direct;
-  g_direct = on && kLayoutMatches;
-  return was;
-}
-
-}  // namespace xmlrecord
-
 // ---- CXmlFile -------------------------------------------------------------------------------
 
 bool CXmlFile::Load(const QString& path) {
@@ -193,17 +139,6 @@ void CTextPool::Grow() {
   }
 }
 
-void CTextPool::Flush() {
-  if (pending_.empty()) return;
-  uses_.resize(texts_.size(), 0);
-  copies_.resize(texts_.size());
-  for (const Pending& p : pending_) ++uses_[p.text];
-  for (const Pending& p : pending_)
-    if (const qsizetype n = std::exchange(uses_[p.text], 0)) copies_[p.text] = CTextCopies(texts_[p.text], n);
-  for (const Pending& p : pending_) *p.target = copies_[p.text].Next();
-  pending_.clear();
-}
-
 // ---- CXmlReader ---------------------------------------------------------------
 
 QString CXmlReader::Where(pugi::xml_node n) const {
@@ -220,19 +155,21 @@ void CXmlReader::Report(const char* consequence) const {
   if (!fault_.isEmpty()) CLog::Instance()->Error("definition file %s; %s", qUtf8Printable(fault_), consequence);
 }
 
-void CXmlReader::Unknown(XmlNode n, const char* name) const {
-  CLog::Instance()->Error("definition file %s: unknown attribute \"%s\" ignored", qUtf8Printable(Where(n.Pugi())), name);
+void CXmlReader::Unknown(pugi::xml_node n, const char* name) const {
+  CLog::Instance()->Error("definition file %s: unknown attribute \"%s\" ignored", qUtf8Printable(Where(n)), name);
 }
 
-void CXmlReader::NotANumber(XmlNode at, const char* name, const char* value, const char* what) {
+void CXmlReader::NotANumber(pugi::xml_node at, const char* name, const char* value, const char* what) {
   Fail(at, QString("attribute %1=\"%2\" is not %3").arg(QString::fromUtf8(name), QString::fromUtf8(value), what));
 }
 
-void CXmlReader::TooLong(XmlNode at, const char* name) {
+void CXmlReader::TooLong(pugi::xml_node at, const char* name) {
   Fail(at, QString("attribute %1 is longer than %2 characters").arg(QString::fromUtf8(name)).arg(kMaxTextChars));
 }
 
-void CXmlReader::TooMany(XmlNode at) { Fail(at, QString("more than %1 entries in one list").arg(kMaxListEntries)); }
+void CXmlReader::TooMany(pugi::xml_node at) {
+  Fail(at, QString("more than %1 entries in one list").arg(kMaxListEntries));
+}
 
 bool ParseInt64Slow(const char* s, long long& out) {
   while (*s == ' ' || *s == '\t') ++s;
@@ -291,7 +228,7 @@ void CXmlReader::Float(pugi::xml_node n, pugi::xml_attribute a, float& out) {
 }
 
 void CXmlReader::Text(pugi::xml_node n, pugi::xml_attribute a, QString& out) {
-  if (a) TextValue(XmlNode(n), a.name(), a.value(), out);
+  if (a) TextValue(n, a.name(), a.value(), out);
 }
 
 void CXmlReader::RequiredText(pugi::xml_node n, const char* name, QString& out) {

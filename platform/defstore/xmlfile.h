@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -15,8 +14,6 @@
 #include <utility>
 #include <vector>
 #include <pugixml.hpp>
-
-#include "defstore/textcopies.h"
 
 namespace defstore {
 
@@ -46,127 +43,15 @@ class CXmlFile {
   pugi::xml_document doc_;
 };
 
-// ---- Walking a loaded document -------------------------------------------------------
-//
-// Every pugixml accessor (next sibling, name, value, ...) is a call into the
-// shared library. Walking a definition of thousands of codes with a dozen
-// attributes each through them costs more than parsing it, so the readers of
-// the large files walk through XmlNode and XmlAttr, which read pugixml's node
-// and attribute records directly. Those records are opaque in pugixml's
-// header; the fields the views read (mirrored in xmlrecord below) have kept
-// their places through the 1.x releases built without PUGIXML_COMPACT. The
-// layout is compared with pugixml's own accessors on a small document once per
-// process: when it differs, the views use the accessors, which costs speed only.
-namespace xmlrecord {
-
-// The leading fields of pugixml's attribute and node records.
-struct Attr {
-  std::uintptr_t header;
-  char* name;
-  char* value;
-  Attr* prevCyclic;
-  Attr* next;
-};
-struct Node {
-  std::uintptr_t header;
-  char* name;
-  char* value;
-  Node* parent;
-  Node* firstChild;
-  Node* prevCyclic;
-  Node* next;
-  Attr* firstAttr;
-};
-
-// Reads a field of a record by copying its bytes (the record is pugixml's object, not one of these).
-template <class T>
-inline T Field(const void* record, std::size_t offset) {
-  T v;
-  std::memcpy(&v, static_cast<const char*>(record) + offset, sizeof v);
-  return v;
-}
-
-// True when the layout of this process's pugixml matched the mirror above.
-bool Readable();
-// True when the records are read directly (the layout matched); false: through the accessors.
-extern bool g_direct __attribute__((visibility("hidden")));
-inline bool Direct() { return g_direct; }
-// Tests walk both ways: false uses the accessors; true reads the records again
-// when the layout matched. Returns the previous setting.
-bool UseRecords(bool on);
-
-// A text field of record `p` ("" for none): read directly, or through the
-// `accessor` of pugixml's handle type Handle.
-template <class Handle, class Record>
-inline const char* Text(Record* p, std::size_t offset, const char* (Handle::*accessor)() const) {
-  if (!Direct()) return (Handle(p).*accessor)();
-  const char* s = Field<const char*>(p, offset);
-  return s ? s : "";
-}
-// A link field of record `p` (another record, or null): read directly, or
-// through the `accessor` of pugixml's handle type Handle.
-template <class Handle, class Record, class Target>
-inline auto Link(Record* p, std::size_t offset, Target (Handle::*accessor)() const) {
-  if (!Direct()) return (Handle(p).*accessor)().internal_object();
-  return Field<decltype(std::declval<Target>().internal_object())>(p, offset);
-}
-
-}  // namespace xmlrecord
-
-// An attribute of a loaded document, or none. Name, Value and Next are asked
-// of an attribute, never of none.
-class XmlAttr {
- public:
-  XmlAttr() = default;
-  explicit XmlAttr(pugi::xml_attribute a) : p_(a.internal_object()) {}
-  explicit operator bool() const { return p_ != nullptr; }
-  const char* Name() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Attr, name), &pugi::xml_attribute::name); }
-  const char* Value() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Attr, value), &pugi::xml_attribute::value); }
-  XmlAttr Next() const {
-    return XmlAttr(xmlrecord::Link(p_, offsetof(xmlrecord::Attr, next), &pugi::xml_attribute::next_attribute));
-  }
-
- private:
-  friend class XmlNode;
-  explicit XmlAttr(pugi::xml_attribute_struct* p) : p_(p) {}
-  pugi::xml_attribute_struct* p_ = nullptr;
-};
-
-// A node of a loaded document, or none. Name ("" for a text node),
-// FirstChild, Next and FirstAttr are asked of a node, never of none.
-class XmlNode {
- public:
-  XmlNode() = default;
-  explicit XmlNode(pugi::xml_node n) : p_(n.internal_object()) {}
-  explicit operator bool() const { return p_ != nullptr; }
-  const char* Name() const { return xmlrecord::Text(p_, offsetof(xmlrecord::Node, name), &pugi::xml_node::name); }
-  XmlNode FirstChild() const {
-    return XmlNode(xmlrecord::Link(p_, offsetof(xmlrecord::Node, firstChild), &pugi::xml_node::first_child));
-  }
-  XmlNode Next() const { return XmlNode(xmlrecord::Link(p_, offsetof(xmlrecord::Node, next), &pugi::xml_node::next_sibling)); }
-  XmlAttr FirstAttr() const {
-    return XmlAttr(xmlrecord::Link(p_, offsetof(xmlrecord::Node, firstAttr), &pugi::xml_node::first_attribute));
-  }
-  pugi::xml_node Pugi() const { return pugi::xml_node(p_); }
-
- private:
-  explicit XmlNode(pugi::xml_node_struct* p) : p_(p) {}
-  pugi::xml_node_struct* p_ = nullptr;
-};
-
 // Identical texts of one file (units, default texts, option texts) converted
-// once and shared. The keys point into the loaded document; an open-addressing
-// table with a word-wise hash finds them (a definition asks tens of thousands
-// of times). Records get their texts through Defer and Flush, which updates
-// each text's reference count once for all the records it is written to (see
-// defstore/textcopies.h). A deferred target must stay where it is until
-// Flush: a list holding targets flushes before it grows (Append).
+// once and shared: every record that takes one holds a plain copy of the same
+// QString (Qt's implicit sharing). The keys point into the loaded document; an
+// open-addressing table with a word-wise hash finds them (a definition asks
+// tens of thousands of times).
 class CTextPool {
  public:
-  // Gives `target` the text `utf8` when Flush runs.
-  void Defer(QString* target, std::string_view utf8) { pending_.push_back({Intern(utf8), target}); }
-  // Writes the deferred texts in the order they were deferred, then forgets them.
-  void Flush();
+  // The text `utf8` of the document as a QString, converted on its first request.
+  const QString& Text(std::string_view utf8) { return texts_[Intern(utf8)]; }
 
   struct Key {
     std::uint64_t hash = 0;
@@ -180,18 +65,11 @@ class CTextPool {
     std::size_t size = 0;
     std::uint32_t text = 0;      // 1 + index in texts_; 0: the slot is free
   };
-  struct Pending {
-    std::uint32_t text;
-    QString* target;
-  };
   std::uint32_t Intern(std::string_view utf8);
   void Grow();
 
   std::vector<Slot> slots_;
   std::vector<QString> texts_;
-  std::vector<Pending> pending_;
-  std::vector<qsizetype> uses_;       // per text, while flushing
-  std::vector<CTextCopies> copies_;   // per text, while flushing
 };
 
 // Strict number parsing: optional blanks, sign, decimal digits, or "0x"/"0X"
@@ -233,17 +111,16 @@ class CXmlReader {
   const QString& Fault() const { return fault_; }
   // Records a fault at a node (only the first is kept).
   void Fail(pugi::xml_node at, const QString& what);
-  void Fail(XmlNode at, const QString& what) { Fail(at.Pugi(), what); }
   // Logs the fault as an error line: "<file>:<line>: <what>; <consequence>".
   void Report(const char* consequence) const;
 
   // Scalar readers: `out` is changed only when the attribute is present and valid.
   // `a` is an attribute of node `n` (null: nothing is read).
   void Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {            // decimal or 0x hexadecimal, 32-bit signed
-    if (a) IntValue(XmlNode(n), a.name(), a.value(), out);
+    if (a) IntValue(n, a.name(), a.value(), out);
   }
   void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out) {  // decimal or 0x hexadecimal, 32-bit unsigned
-    if (a) UnsignedValue(XmlNode(n), a.name(), a.value(), out);
+    if (a) UnsignedValue(n, a.name(), a.value(), out);
   }
   void Float(pugi::xml_node n, pugi::xml_attribute a, float& out);
   void Text(pugi::xml_node n, pugi::xml_attribute a, QString& out);
@@ -258,20 +135,20 @@ class CXmlReader {
   void RequiredUnsigned(pugi::xml_node n, const char* name, unsigned& out);
 
   // The same checks on the text `value` of attribute `name` of element `at`,
-  // as the walks through XmlNode and XmlAttr find them.
-  void IntValue(XmlNode at, const char* name, const char* value, int& out) {
+  // as the walks over a node's attributes find them.
+  void IntValue(pugi::xml_node at, const char* name, const char* value, int& out) {
     long long v;
     if (ParseInt64(value, v) && v >= INT32_MIN && v <= INT32_MAX) out = static_cast<int>(v);
     else NotANumber(at, name, value, "a 32-bit signed number");
   }
-  void UnsignedValue(XmlNode at, const char* name, const char* value, unsigned& out) {
+  void UnsignedValue(pugi::xml_node at, const char* name, const char* value, unsigned& out) {
     long long v;
     if (ParseInt64(value, v) && v >= 0 && v <= UINT32_MAX) out = static_cast<unsigned>(v);
     else NotANumber(at, name, value, "a 32-bit unsigned number");
   }
   // The UTF-8 text as it stands in the document, valid while the file is
   // loaded; false, with a fault, when it is too long.
-  bool TextValue(XmlNode at, const char* name, const char* value, std::string_view& out) {
+  bool TextValue(pugi::xml_node at, const char* name, const char* value, std::string_view& out) {
     constexpr size_t kMaxBytes = static_cast<size_t>(kMaxTextChars) * 4;  // at most four UTF-8 bytes a character
     const size_t size = ::strnlen(value, kMaxBytes + 1);
     if (size <= kMaxBytes) {
@@ -281,21 +158,20 @@ class CXmlReader {
     TooLong(at, name);
     return false;
   }
-  void TextValue(XmlNode at, const char* name, const char* value, QString& out) {
+  void TextValue(pugi::xml_node at, const char* name, const char* value, QString& out) {
     std::string_view s;
     if (TextValue(at, name, value, s)) out = FromUtf8(s);
   }
   // A text that many entries of the file repeat (a unit, an option text):
-  // converted once per file and written by Pool().Flush().
-  void SharedTextValue(XmlNode at, const char* name, const char* value, QString& out) {
+  // converted once per file, shared by the records.
+  void SharedTextValue(pugi::xml_node at, const char* name, const char* value, QString& out) {
     std::string_view s;
-    if (TextValue(at, name, value, s)) pool_.Defer(&out, s);
+    if (TextValue(at, name, value, s)) out = pool_.Text(s);
   }
   CTextPool& Pool() { return pool_; }
 
   // Counts a list entry; a fault once a list grows beyond kMaxListEntries.
-  bool Count(pugi::xml_node at, int& count) { return Count(XmlNode(at), count); }
-  bool Count(XmlNode at, int& count) {
+  bool Count(pugi::xml_node at, int& count) {
     if (++count <= kMaxListEntries) return true;
     TooMany(at);
     return false;
@@ -303,14 +179,14 @@ class CXmlReader {
   // The root must be the named element.
   bool ExpectRoot(const char* name);
   // An attribute this schema does not know (logged, not a fault).
-  void Unknown(pugi::xml_node n, pugi::xml_attribute a) const { Unknown(XmlNode(n), a.name()); }
-  void Unknown(XmlNode n, const char* name) const;
+  void Unknown(pugi::xml_node n, pugi::xml_attribute a) const { Unknown(n, a.name()); }
+  void Unknown(pugi::xml_node n, const char* name) const;
 
  private:
   QString Where(pugi::xml_node n) const;
-  void NotANumber(XmlNode at, const char* name, const char* value, const char* what);
-  void TooLong(XmlNode at, const char* name);
-  void TooMany(XmlNode at);
+  void NotANumber(pugi::xml_node at, const char* name, const char* value, const char* what);
+  void TooLong(pugi::xml_node at, const char* name);
+  void TooMany(pugi::xml_node at);
 
   const CXmlFile& file_;
   QString fault_;
@@ -356,31 +232,43 @@ inline bool Is(const AttrName& name, const char (&literal)[N]) {
   return name.Is(literal);
 }
 
-// The first element from `n` on (n itself, then its following siblings) named `name`.
+// Walks the child elements named `name` of a node:
+//   for (NamedChildren c(group, "Code"); c; c.Next()) Read(c.Node());
+// It keeps whether it found one, so that a walk asks pugixml only for each
+// node's name and next sibling (a node without a name is a text node or none:
+// only then is pugixml asked which).
 template <size_t N>
-inline XmlNode NextNamed(XmlNode n, const char (&name)[N]) {
-  for (; n; n = n.Next())
-    if (Is(n.Name(), name)) return n;
-  return {};
-}
+class NamedChildren {
+ public:
+  NamedChildren(pugi::xml_node parent, const char (&name)[N]) : name_(name) { Find(parent.first_child()); }
+  explicit operator bool() const { return found_; }
+  pugi::xml_node Node() const { return node_; }
+  void Next() { Find(node_.next_sibling()); }
 
-// Iterates the child elements named `name`: for (auto c = FirstNamed(g, "Code"); c; c = AfterNamed(c, "Code")).
-template <size_t N>
-inline XmlNode FirstNamed(XmlNode parent, const char (&name)[N]) {
-  return NextNamed(parent.FirstChild(), name);
-}
-template <size_t N>
-inline XmlNode AfterNamed(XmlNode n, const char (&name)[N]) {
-  return NextNamed(n.Next(), name);
-}
+ private:
+  void Find(pugi::xml_node n) {
+    for (;; n = n.next_sibling()) {
+      const char* s = n.name();
+      if (Is(s, name_)) {
+        node_ = n;
+        found_ = true;
+        return;
+      }
+      if (!*s && !n) {
+        node_ = {};
+        found_ = false;
+        return;
+      }
+    }
+  }
+
+  const char (&name_)[N];
+  pugi::xml_node node_;
+  bool found_ = false;
+};
 
 // Reads every <tag> child of `parent` into a list with `read(node, T&)`;
 // stops at the first fault (the reader keeps it) or at kMaxListEntries.
-// Each item is filled in place and then moved into the list, so `read` must
-// not defer a text into a field of the item itself (the pointer would dangle
-// after the move); a text deferred into a list the item owns is fine (moving
-// keeps its memory). Lists whose own elements take deferred texts grow
-// through Append.
 template <class T, class Read>
 std::vector<T> ReadEach(CXmlReader& rd, pugi::xml_node parent, const char* tag, Read read) {
   std::vector<T> out;
@@ -395,17 +283,8 @@ std::vector<T> ReadEach(CXmlReader& rd, pugi::xml_node parent, const char* tag, 
   return out;
 }
 
-// Appends a default element to a list whose elements may be targets of
-// deferred texts: when the list must grow (and so move its elements) the
-// deferred texts are written first.
-template <class T>
-T& Append(CXmlReader& rd, std::vector<T>& list) {
-  if (list.size() == list.capacity()) rd.Pool().Flush();
-  return list.emplace_back();
-}
-
-// Hands what was read to the caller when the reader saw no fault (1), its
-// deferred texts written; otherwise logs the fault with its consequence and
+// Hands what was read to the caller when the reader saw no fault (1);
+// otherwise logs the fault with its consequence and
 // leaves the target as it was (0).
 template <class T>
 int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const char* consequence) {
@@ -413,7 +292,6 @@ int Deliver(CXmlReader& rd, T&& value, std::remove_reference_t<T>* target, const
     rd.Report(consequence);
     return 0;
   }
-  rd.Pool().Flush();
   *target = std::forward<T>(value);
   return 1;
 }

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
 
 #include "defstore/funparamcatalog.h"
 #include "testsupport.h"
@@ -276,16 +280,21 @@ constexpr char kSharedTextsLanguage[] = R"(<FunCodeText>
     <Group number="B1" name="Second"/>
   </FunCodeText>)";
 
-TEST(FunParamCatalog, SharedTextsStayApart) {
+// Reads kSharedTextsMain at access level `level` into `groups`, then the texts of kSharedTextsLanguage.
+void LoadSharedTexts(std::vector<tagFCodeGroup>& groups, EnumFCLimitType level = FCLimitAll) {
   Files files;
   IQueryerCreater factory;
   IFunParamCatalog* main = factory.CreateFunParamCatalog(files.Write("m.xml", kSharedTextsMain));
   IFunParamCatalog* language = factory.CreateFunParamCatalog(files.Write("t.xml", kSharedTextsLanguage));
   ASSERT_NE(main, nullptr);
   ASSERT_NE(language, nullptr);
-  std::vector<tagFCodeGroup> groups;
-  ASSERT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
+  ASSERT_EQ(main->GetFunCodeGroups(&groups, level), 1);
   ASSERT_EQ(language->GetLanguageTexts(&groups), 1);
+}
+
+TEST(FunParamCatalog, SharedTextsStayApart) {
+  std::vector<tagFCodeGroup> groups;
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(groups));
   ASSERT_EQ(groups.size(), 2u);
   const std::vector<tagFCodeDefine>& a = groups[0].codes;
   ASSERT_EQ(a.size(), 7u);
@@ -314,30 +323,84 @@ TEST(FunParamCatalog, SharedTextsStayApart) {
   EXPECT_EQ(a[5].options[3].text, "");
 }
 
-TEST(FunParamCatalog, RecordsReadDirectlyOrThroughPugixmlAlike) {
-  // The walks read pugixml's records directly when their layout matches this
-  // build of pugixml (else through its accessors, which is slower only).
-  EXPECT_TRUE(defstore::xmlrecord::Readable()) << "pugixml's node layout changed: definitions load more slowly";
-  Files files;
-  const QString mainPath = files.Write("m.xml", kSharedTextsMain);
-  const QString languagePath = files.Write("t.xml", kSharedTextsLanguage);
-  QString dumps[2];
-  for (bool direct : {true, false}) {
-    const bool was = defstore::xmlrecord::UseRecords(direct);
-    IQueryerCreater factory;
-    IFunParamCatalog* main = factory.CreateFunParamCatalog(mainPath);
-    IFunParamCatalog* language = factory.CreateFunParamCatalog(languagePath);
-    std::vector<tagFCodeGroup> groups;
-    EXPECT_EQ(main->GetFunCodeGroups(&groups, FCLimitAll), 1);
-    EXPECT_EQ(language->GetLanguageTexts(&groups), 1);
-    std::vector<tagFCodeGroup> limited;  // A0-03 is above access level 1
-    EXPECT_EQ(main->GetFunCodeGroups(&limited, static_cast<EnumFCLimitType>(1)), 1);
-    EXPECT_EQ(limited.at(0).codes.size(), 6u);
-    dumps[direct] = Dump(groups) + Dump(limited);
-    defstore::xmlrecord::UseRecords(was);
+// The attribute texts and numbers of a document as pugixml's own accessors
+// read them, to hold the loaded records against.
+long long Number(const pugi::xml_attribute& a) { return std::strtoll(a.value(), nullptr, 0); }
+QString Text(const pugi::xml_attribute& a) { return QString::fromUtf8(a.value()); }
+
+// The options of the main file (value and kind, in order) and their texts in
+// the language file (matched by value) against the loaded list.
+void ExpectOptions(pugi::xml_node mainCode, pugi::xml_node languageCode, const std::vector<tagParamOption>& options,
+                   const std::string& where) {
+  size_t i = 0;
+  for (pugi::xml_node o : mainCode.children("Option")) {
+    ASSERT_LT(i, options.size()) << where;
+    const tagParamOption& p = options[i++];
+    EXPECT_EQ(p.value, Number(o.attribute("value"))) << where;
+    EXPECT_EQ(p.kind, Number(o.attribute("kind"))) << where;
+    const pugi::xml_node text = languageCode.find_child_by_attribute("Option", "value", o.attribute("value").value());
+    EXPECT_EQ(p.text, Text(text ? text.attribute("text") : o.attribute("text"))) << where << " option " << p.value;
+    ExpectOptions(o, text, p.subOptions, where + " option " + std::to_string(p.value));
   }
-  EXPECT_EQ(dumps[true], dumps[false]);
-  EXPECT_TRUE(dumps[true].contains("A0-03")) << dumps[true].toStdString();
+  EXPECT_EQ(i, options.size()) << where;
+}
+
+TEST(FunParamCatalog, LoaderReadsWhatPugixmlAccessorsRead) {
+  std::vector<tagFCodeGroup> groups;
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(groups));
+  std::vector<tagFCodeGroup> limited;  // A0-03 is above access level 1
+  ASSERT_NO_FATAL_FAILURE(LoadSharedTexts(limited, static_cast<EnumFCLimitType>(1)));
+  EXPECT_EQ(limited.at(0).codes.size(), 6u);
+  EXPECT_TRUE(Dump(groups).contains("A0-03")) << Dump(groups).toStdString();
+
+  pugi::xml_document mainDoc, languageDoc;
+  ASSERT_TRUE(mainDoc.load_string(kSharedTextsMain));
+  ASSERT_TRUE(languageDoc.load_string(kSharedTextsLanguage));
+  size_t groupIndex = 0;
+  for (pugi::xml_node g : mainDoc.document_element().children("Group")) {
+    ASSERT_LT(groupIndex, groups.size());
+    const tagFCodeGroup& group = groups[groupIndex++];
+    EXPECT_EQ(group.groupValue, Number(g.attribute("value")));
+    EXPECT_EQ(group.axisOffset, Number(g.attribute("axisOffset")));
+    const pugi::xml_node languageGroup =
+        languageDoc.document_element().find_child_by_attribute("Group", "number", g.attribute("number").value());
+    size_t codeIndex = 0;
+    for (pugi::xml_node c : g.children("Code")) {
+      ASSERT_LT(codeIndex, group.codes.size());
+      const tagFCodeDefine& d = group.codes[codeIndex++];
+      const std::string where = c.attribute("number").value();
+      EXPECT_EQ(d.groupNumber, Text(g.attribute("number"))) << where;
+      EXPECT_EQ(d.groupName, Text(languageGroup.attribute("name"))) << where;
+      const pugi::xml_node texts = languageGroup.find_child_by_attribute("Code", "number", where.c_str());
+      const struct {
+        const char* attribute;
+        QString text;
+      } textFields[] = {{"number", d.number},   {"minCode", d.minCodeNumber}, {"maxCode", d.maxCodeNumber},
+                        {"range", d.rangeText}, {"unit", d.unit},             {"default", d.defaultText}};
+      for (const auto& f : textFields)
+        if (const pugi::xml_attribute a = c.attribute(f.attribute)) {
+          EXPECT_EQ(f.text, Text(a)) << where << " " << f.attribute;
+        }
+      // The names and remarks of the language file, else of the main file.
+      EXPECT_EQ(d.name, Text(texts.attribute("name") ? texts.attribute("name") : c.attribute("name"))) << where;
+      EXPECT_EQ(d.remark, Text(texts.attribute("remark") ? texts.attribute("remark") : c.attribute("remark"))) << where;
+      const struct {
+        const char* attribute;
+        long long value;
+      } numberFields[] = {{"address", d.regAddr},     {"attribute", d.attribute}, {"access", d.accessLevel},
+                          {"change", d.changeAttr},   {"decimals", d.decimals},   {"display", d.displayType},
+                          {"flag", d.noticeFlag},     {"min", d.minimum},         {"max", d.maximum},
+                          {"parse", d.parseKind},     {"radix", d.radixKind},     {"signed", d.signedFlag},
+                          {"width", d.width},         {"default", d.defaultValue}};
+      for (const auto& f : numberFields)
+        if (const pugi::xml_attribute a = c.attribute(f.attribute); a && std::strcmp(a.value(), "-") != 0) {
+          EXPECT_EQ(f.value, Number(a)) << where << " " << f.attribute;
+        }
+      ExpectOptions(c, texts, d.options, where);
+    }
+    EXPECT_EQ(codeIndex, group.codes.size());
+  }
+  EXPECT_EQ(groupIndex, groups.size());
 }
 
 }  // namespace
