@@ -226,6 +226,30 @@ TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
   EXPECT_FALSE(srv->GetConnectState());
 }
 
+// Once the drive is known offline, a stop does not wait behind the monitor's
+// heartbeats (each holds the link for its whole time-out) for every stop
+// write; once the line has hung up, nothing is sent at all.
+TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+  const auto timedStop = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    srv->StopOsc(false);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  };
+  // The monitor goes on with its heartbeats meanwhile: a stop that waited for
+  // the link would wait one heartbeat time-out for each of its writes.
+  for (int i = 0; i < 3; ++i) EXPECT_LT(timedStop(), CDataSrvServoNew::kHeartbeatMs) << i;
+
+  line.Stop();  // the line hangs up
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return link->HasHungUp(); }));
+  EXPECT_LT(timedStop(), CDataSrvServoNew::kHeartbeatMs);
+}
+
 TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {
   line.Faults().Set(SimFault::Silence);
   CDataSrvServoNew* srv = Create(kDevice);
