@@ -197,8 +197,8 @@ void RemoveStaleSaveTemporaries(const QString& path) {
   const QString fileName = file.fileName();
   if (fileName.isEmpty()) return;
   const QDir folder = file.absoluteDir();
-  const QStringList candidates =
-      folder.entryList({fileName + ".*"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  // No name filter: a project's name may hold the filter's wildcard characters.
+  const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   for (const QString& name : candidates) {
     if (!IsSaveTemporaryOf(name, fileName)) continue;
     const QString stale = folder.filePath(name);
