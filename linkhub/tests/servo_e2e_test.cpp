@@ -234,20 +234,31 @@ TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
   ASSERT_NE(srv, nullptr);
   line.Faults().Set(SimFault::Silence);
   ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
-  const auto timedStop = [&] {
-    const auto t0 = std::chrono::steady_clock::now();
-    srv->StopOsc(false);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  using Clock = std::chrono::steady_clock;
+  const auto msSince = [](Clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
   };
-  // The monitor goes on with its heartbeats meanwhile: a stop that waited for
-  // the link would wait one heartbeat time-out for each of its writes.
-  for (int i = 0; i < 3; ++i) EXPECT_LT(timedStop(), CDataSrvServoNew::kHeartbeatMs) << i;
+  // The monitor goes on with its heartbeats meanwhile, each holding the link
+  // for a whole time-out: stops made one after another for a whole monitor
+  // cycle meet at least one of them. A stop that waited for the link would
+  // wait most of a heartbeat time-out for a write.
+  constexpr long long kPromptMs = CDataSrvServoNew::kHeartbeatMs / 2;
+  const auto cycle = Clock::now();
+  int stops = 0;
+  while (msSince(cycle) < CDataSrvBase::kMonitorCycleMs + CDataSrvServoNew::kHeartbeatMs) {
+    const auto t0 = Clock::now();
+    srv->StopOsc(false);
+    EXPECT_LT(msSince(t0), kPromptMs) << "stop " << stops;
+    ++stops;
+  }
 
   line.Stop();  // the line hangs up
   CJadrIOBase* link = FindOrCreateLink(address);
   ASSERT_NE(link, nullptr);
   ASSERT_TRUE(WaitFor([&] { return link->HasHungUp(); }));
-  EXPECT_LT(timedStop(), CDataSrvServoNew::kHeartbeatMs);
+  const auto t0 = Clock::now();
+  srv->StopOsc(false);
+  EXPECT_LT(msSince(t0), kPromptMs);
 }
 
 TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {
