@@ -202,9 +202,18 @@ void CDataSrvBase::ReSetMoudle(std::vector<_ModuleInf>& modules) {
 }
 
 std::vector<_ModuleInf> CDataSrvBase::GetModuleList() const {
-  std::vector<_ModuleInf> out = m_ModuleList;
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i].bOnline = std::atomic_ref<bool>(const_cast<bool&>(m_ModuleList[i].bOnline)).load();
+  // Field by field: the online flags are stored by the monitor thread
+  // meanwhile, so they are read as atomics only, never by a plain copy.
+  std::vector<_ModuleInf> out;
+  out.reserve(m_ModuleList.size());
+  for (const _ModuleInf& m : m_ModuleList) {
+    _ModuleInf copy;
+    copy.nModuleID = m.nModuleID;
+    copy.nBusID = m.nBusID;
+    copy.pHeartBeatCode = m.pHeartBeatCode;
+    copy.bOnline = std::atomic_ref<bool>(const_cast<bool&>(m.bOnline)).load();
+    out.push_back(copy);
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "linkhub/prtcservonew.h"
@@ -363,6 +364,17 @@ int CDataSrvServoNew::SendOscStartStop(bool start) {
     Log()->Debug("伺服发送示波器启动帧\n");
     return WriteParamByNumber("H3220", kOscStart, true, true, true, true);
   }
+  CJadrIOBase* link = Link();
+  if (link && link->HasHungUp()) {
+    Log()->Debug("oscilloscope stop not sent: the link has hung up\n");
+    return kSrvBadReply;  // as a write that could not be sent
+  }
+  // A drive known offline: the stop writes still go out, but none waits for
+  // the link lock beyond one slice (the monitor may hold it for a whole
+  // heartbeat time-out), so the caller never waits out every write.
+  static const std::atomic<bool> kGiveUpAtOnce{true};
+  std::optional<CLinkWaitCancel> quick;
+  if (!GetConnectState()) quick.emplace(&kGiveUpAtOnce);
   int result = kSrvOk;
   for (int n = 1; n <= kStopWrites; ++n) {
     Log()->Debug("伺服发送示波器停止帧 第%d次\n", n);

@@ -212,7 +212,7 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
 
 bool CDataSrvUnibus::HeartBeat() {
   bool any = false;
-  const std::vector<_ModuleInf> modules = m_ModuleList;
+  const std::vector<_ModuleInf> modules = GetModuleList();
   for (const _ModuleInf& m : modules) any = ModuleHeartBeat(m.nModuleID) || any;  // every module, no short cut
   return any;
 }

@@ -98,12 +98,14 @@ bool CJadrCom::ConfigureLine(int fd) const {
 }
 
 int CJadrCom::OpenCom(int port, int baud, int byteSize, int parity, int stopBits) {
+  // An open link keeps the values it was opened with: the I/O thread reads
+  // them while it serves the port.
+  if (GetIntState()) return 0;
   m_nPort = port;
   m_nBaud = baud;
   m_nByteSize = byteSize;
   m_nParity = parity;
   m_nStopBits = stopBits;
-  if (GetIntState()) return 0;
 
   CLog* log = CLog::Instance();
   const QString path = CSerialPortMap::DevicePath(port);
@@ -196,7 +198,8 @@ void CJadrCom::OnReadComplete() {
   const int n = static_cast<int>(m_ReadCtx.transferred);
   if (n > 0) {
     m_AppRing.Write(n, m_ReadCtx.data);
-    CLog::Instance()->Dump(m_ReadCtx.data, static_cast<std::size_t>(n), "Com%d IO_Read   (Len=%3d Byte): ", m_nPort, n);
+    CLog::Instance()->Dump(m_ArrivedDump, m_ReadCtx.data, static_cast<std::size_t>(n), "Com%d IO_Read   (Len=%3d Byte): ",
+                           m_nPort, n);
     if (GetTestEcho()) WriteBuf(m_ReadCtx.data, n);
   } else {
     CLog::Instance()->Debug("串口读数据总超时到了,再抛异步读操作\n");

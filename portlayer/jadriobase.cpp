@@ -5,16 +5,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "log/log.h"
 #include "portlayer/jadriomsgserver.h"
+
+namespace {
+// How often a timed lock looks again under ThreadSanitizer (µs).
+[[maybe_unused]] constexpr int kTsanLockPollUs = 200;
+}  // namespace
 
 bool CJadrMutex::Lock(DWORD timeoutMs) {
   if (timeoutMs == kWaitInfinite) {
     mutex_.lock();
     return true;
   }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see the timed lock libstdc++ takes here
+  // (pthread_mutex_clocklock), so it would take the later unlock for the
+  // unlock of a free mutex and miss the order the lock gives. Under it the
+  // wait is made of try-locks, which it sees.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (mutex_.try_lock()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(kTsanLockPollUs));
+  }
+#else
   return mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
+#endif
 }
 
 CJadrIOBase::CJadrIOBase() {

@@ -62,7 +62,8 @@ int CJadrTcpSrvCli::ReadRing(CRingBuffer& ring, BYTE* out, int len, unsigned tim
     }
   }
   if (got <= 0) return -1;
-  CLog::Instance()->Dump(out, static_cast<std::size_t>(got), dumpHeading, got);
+  CLog::Instance()->Dump(&ring == &m_AppRing ? m_AppReadDump : m_OscReadDump, out, static_cast<std::size_t>(got),
+                         dumpHeading, got);
   return got;
 }
 

@@ -64,6 +64,9 @@ class CDriveSim {
   // byte and answers its own station. Not owned: add them before Start and
   // keep them alive while the drive runs.
   void AddStation(CSimResponder* responder);
+  // Takes a station off the line, also while the drive runs: once this
+  // returns the drive's thread never touches the responder again.
+  void RemoveStation(CSimResponder* responder);
   // Whether the drive's own responder answers (on by default); a line that
   // carries only added stations turns it off before Start.
   void SetOwnStationEnabled(bool on) { ownStation_ = on; }
@@ -90,7 +93,9 @@ class CDriveSim {
   std::condition_variable cv_;
   bool stop_ = false;
   bool ownStation_ = true;
-  std::vector<CSimResponder*> stations_;
+  // Held by the drive's thread while it hands bytes to the responders.
+  std::mutex stationsMutex_;
+  std::vector<CSimResponder*> stations_;  // guarded by stationsMutex_
   std::deque<std::vector<BYTE>> emitted_;  // guarded by mutex_
 };
 

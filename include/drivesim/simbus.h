@@ -41,7 +41,9 @@ class CSimBus {
   using Output = std::function<void(std::vector<BYTE>)>;
 
   CSimBus();
-  ~CSimBus();  // ends the stream
+  // Ends the stream and takes the stations off the line it was attached to,
+  // so that a line still running never serves a station that is gone.
+  ~CSimBus();
   CSimBus(const CSimBus&) = delete;
   CSimBus& operator=(const CSimBus&) = delete;
 
@@ -77,6 +79,7 @@ class CSimBus {
   std::unique_ptr<CBusStation> panel_;
   std::mutex outputMutex_;
   Output output_;
+  CDriveSim* line_ = nullptr;  // the line AttachTo put the stations on
   std::atomic<int> periodMs_{kDefaultOscFramePeriodMs};
   std::atomic<bool> announce_{true};
   std::atomic<int> corrupt_{0};

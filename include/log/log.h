@@ -51,8 +51,29 @@ class CLog : public CSingleton<CLog> {
     DumpFormatted(data, len, Format(headingFmt, args...));
   }
 
-  // A secret that byte dumps never show: wherever `marker` occurs in a dump,
-  // the `hidden` bytes that follow it are written as "**". Thread-safe.
+  // The dumps of one stream of bytes (one link's received bytes, say), which
+  // arrive in pieces: a secret whose marker or hidden bytes straddle two
+  // dumps is hidden all the same. Keep one per stream; thread-safe.
+  class CDumpStream {
+   public:
+    // Forgets the bytes of earlier dumps (a new connection, say).
+    void Reset();
+
+   private:
+    friend class CLog;
+    std::mutex mutex_;
+    std::vector<unsigned char> tail_;  // the last bytes dumped, as long as a marker less one
+    std::size_t pendingHidden_ = 0;    // bytes of a secret still to come
+  };
+  template <class... Args>
+  void Dump(CDumpStream& stream, const void* data, std::size_t len, const char* headingFmt, Args... args) {
+    if (!DumpEnabled()) return;
+    DumpFormatted(data, len, Format(headingFmt, args...), &stream);
+  }
+
+  // A secret that byte dumps never show: wherever `marker` occurs in a dump
+  // (or across the dumps of one CDumpStream), the `hidden` bytes that follow
+  // it are written as "**". Thread-safe.
   void AddDumpSecret(const std::vector<unsigned char>& marker, std::size_t hidden);
 
   void SetLastError(const QString& text);
@@ -85,7 +106,7 @@ class CLog : public CSingleton<CLog> {
       return s;
     }
   }
-  void DumpFormatted(const void* data, std::size_t len, const std::string& heading);
+  void DumpFormatted(const void* data, std::size_t len, const std::string& heading, CDumpStream* stream = nullptr);
   void Write(Level level, std::string text);
   bool OpenLocked();
 

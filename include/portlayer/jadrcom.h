@@ -24,8 +24,9 @@ class CJadrCom : public CJadrTcpSrvCli {
   CJadrCom();
   ~CJadrCom() override;
 
-  // Stores the five values; 0 at once when the link is open; 0 when open and
-  // reading, -1 on any failure.
+  // 0 at once when the link is open (it keeps the values it was opened with);
+  // else stores the five values and opens: 0 when open and reading, -1 on
+  // any failure.
   int OpenCom(int port, int baud, int byteSize, int parity, int stopBits) override;
   // True at once when closed; else flushes and closes the port.
   bool CloseInt() override;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 
+#include "log/log.h"
 #include "portlayer/commaddress.h"
 #include "portlayer/jadrdoublelist.h"
 #include "portlayer/ringbuffer.h"
@@ -210,6 +211,10 @@ class CJadrIOBase {
   int GetHandle() const { return m_hHandle.load(std::memory_order_acquire); }
   void SetHandle(int handle) { m_hHandle.store(handle, std::memory_order_release); }
   bool GetIntState() const { return m_bOpen.load(std::memory_order_acquire); }
+  // True once a read of the open link failed for good (the line hung up, the
+  // device went away): nothing sent on it will be answered. Cleared when the
+  // link is opened again.
+  bool HasHungUp() const { return m_bHungUp.load(std::memory_order_acquire); }
   int GetLocalPort() const { return m_nLocalPort.load(std::memory_order_acquire); }
   CJadrMutex* GetLinkMutex() { return &m_LinkMutex; }
   bool GetTestEcho() const { return m_bEcho.load(std::memory_order_relaxed); }
@@ -233,7 +238,10 @@ class CJadrIOBase {
   IOCP_CONTEXT& WriteContext() { return m_WriteCtx; }
 
  protected:
-  void SetIntState(bool open) { m_bOpen.store(open, std::memory_order_release); }
+  void SetIntState(bool open) {
+    if (open) m_bHungUp.store(false, std::memory_order_release);
+    m_bOpen.store(open, std::memory_order_release);
+  }
   // Stops the I/O server from serving this link; afterwards no handler of it
   // runs (unless it is bound again). Every link class calls it first thing in
   // its destructor and before it closes its handle.
@@ -248,6 +256,7 @@ class CJadrIOBase {
   std::atomic<int> m_nLocalPort{-1};  // set by socket links
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bEcho{false};
+  std::atomic<bool> m_bHungUp{false};  // set by the I/O server when a read fails
   IOCP_CONTEXT m_ReadCtx;
   IOCP_CONTEXT m_WriteCtx;
   CRingBuffer m_AppRing{kRingSize};  // request/reply bytes
@@ -258,6 +267,12 @@ class CJadrIOBase {
   mutable std::mutex m_attachMutex;
   std::int32_t m_nAttachCount = 0;
   CRingBuffer m_OscRing{kRingSize};  // oscilloscope bytes (USB and CAN links)
+  // Byte dumps of the received bytes as they arrive, and as the application
+  // and oscilloscope rings are read: each a stream of its own, so that a
+  // secret split between two pieces is masked all the same.
+  CLog::CDumpStream m_ArrivedDump;
+  CLog::CDumpStream m_AppReadDump;
+  CLog::CDumpStream m_OscReadDump;
 
  private:
   friend class CJadrIOMsgServer;

@@ -7,17 +7,28 @@
 //  - the file is created on the first write; comments (';') and unrelated lines
 //    are kept as they are;
 //  - reading a missing file, section or key yields the default.
-// Files are read as UTF-8, or GBK when they are not valid UTF-8, and written
-// back in the encoding and line ending they had (new files: UTF-8, CRLF).
+// Files are read as UTF-8, or GBK when they are not valid UTF-8. A write puts
+// back every line it does not change byte for byte (whatever bytes it holds,
+// and with its own line ending); the lines it makes are in the file's
+// encoding and line ending (new files: UTF-8, CRLF). A write whose text the
+// file's encoding cannot hold fails (FALSE) rather than write '?' in its place.
 // Every write replaces the file atomically, so a failure leaves the old file.
+// A file over kMaxProfileFileBytes is neither read (defaults) nor written
+// (FALSE); the refusal is logged (category "zelk.profile").
+// A parsed file is kept while it is unchanged (same file, size and
+// modification time), so repeated reads do not read it again.
 // Paths go through win::ResolvePath (backslashes and ".\" relatives allowed).
-// All functions are thread-safe.
+// All functions are thread-safe; failures are logged through Qt's logging
+// (this layer sits below the workbench log).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include "win/types.h"
+
+// The largest profile file read, in bytes: far above any settings file.
+inline constexpr qint64 kMaxProfileFileBytes = 8LL * 1024 * 1024;
 
 // Returns the value of [section] key, or `def` when there is none.
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,

@@ -138,10 +138,26 @@ class ModuleCodes {
   bool loaded_ = false;
 };
 
-// An observer that copies every record it is handed.
+// An observer that copies every record it is handed. Attached through
+// Attach, it detaches itself when it goes before the service (while the
+// owner still holds that service), so that a service's threads never notify
+// a recorder that is gone.
 class Recorder : public IObServer {
  public:
   explicit Recorder(int type = kObServerWantsOscData) : type_(type) {}
+  ~Recorder() override {
+    for (const Watched& w : watched_) {
+      if (CDevExterBusFrame::Instance()->GetDataSrvPrt(w.device) == w.service) w.service->DetachObServer(this);
+    }
+  }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Attaches the recorder to a service the owner holds.
+  void Attach(CDataSrvBase* service) {
+    service->AttachObServer(this);
+    watched_.push_back({service, service->GetDeviceID()});
+  }
   void OnOscData(void* record) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -174,7 +190,12 @@ class Recorder : public IObServer {
   }
 
  private:
+  struct Watched {
+    CDataSrvBase* service;
+    int device;
+  };
   const int type_;
+  std::vector<Watched> watched_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<OSC_DATA> records_;

@@ -226,6 +226,41 @@ TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
   EXPECT_FALSE(srv->GetConnectState());
 }
 
+// Once the drive is known offline, a stop does not wait behind the monitor's
+// heartbeats (each holds the link for its whole time-out) for every stop
+// write; once the line has hung up, nothing is sent at all.
+TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+  using Clock = std::chrono::steady_clock;
+  const auto msSince = [](Clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  };
+  // The monitor goes on with its heartbeats meanwhile, each holding the link
+  // for a whole time-out: stops made one after another for a whole monitor
+  // cycle meet at least one of them. A stop that waited for the link would
+  // wait most of a heartbeat time-out for a write.
+  constexpr long long kPromptMs = CDataSrvServoNew::kHeartbeatMs / 2;
+  const auto cycle = Clock::now();
+  int stops = 0;
+  while (msSince(cycle) < CDataSrvBase::kMonitorCycleMs + CDataSrvServoNew::kHeartbeatMs) {
+    const auto t0 = Clock::now();
+    srv->StopOsc(false);
+    EXPECT_LT(msSince(t0), kPromptMs) << "stop " << stops;
+    ++stops;
+  }
+
+  line.Stop();  // the line hangs up
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return link->HasHungUp(); }));
+  const auto t0 = Clock::now();
+  srv->StopOsc(false);
+  EXPECT_LT(msSince(t0), kPromptMs);
+}
+
 TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {
   line.Faults().Set(SimFault::Silence);
   CDataSrvServoNew* srv = Create(kDevice);

@@ -45,7 +45,7 @@ class SamplingE2E : public servotest::ServoTest {
   CDataSrvServoNew* Sampler(Recorder& recorder, int mode, int triggerPosition = 0) {
     CDataSrvServoNew* srv = Connected(kDevice);
     if (!srv) return nullptr;
-    srv->AttachObServer(&recorder);
+    recorder.Attach(srv);
     SERVO_OSC_CONFIG config;
     config.nMode = mode;
     config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
@@ -155,7 +155,7 @@ TEST_F(SamplingE2E, FailedSectorsEndTheBlockAndTellTheObservers) {
   const int requests = servo->SectorRequests();
   Recorder again;
   srv->DetachObServer(nullptr);
-  srv->AttachObServer(&again);
+  again.Attach(srv);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(again.WaitFor(AnyAbort));
   EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QStringLiteral("访问的扇区不存在"));
@@ -241,7 +241,7 @@ TEST_F(SamplingE2E, TheClosedLoopAnalysisPreparesTheDriveKeepsItsHeartbeatAndRea
   Recorder recorder;
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   int parameters[2] = {111, 222};
   int result = 0;
   ASSERT_EQ(srv->StartCloseLoopRigAnaly(parameters, &result), kSrvOk);
@@ -272,7 +272,7 @@ TEST_F(SamplingE2E, TheOpenLoopAnalysisReadsFiveBlocksAndCompletesWithTheLast) {
   Recorder recorder;
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   SERVO_OPENLOOP_ANALY record;
   record.nParameter = 77;
   int result = 0;
@@ -300,7 +300,7 @@ TEST_F(SamplingE2E, TheSecondClosedLoopAnalysisReadsTwoBlocks) {
   Recorder recorder;
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   int parameters[1] = {333};
   int result = 0;
   ASSERT_EQ(srv->StartNewCloseLoopRigAnaly(parameters, &result), kSrvOk);
@@ -357,7 +357,7 @@ TEST_F(SamplingE2E, BadAnalysisDataEndTheAnalysisAndItsHeartbeat) {
   Recorder recorder;
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   servo->SetAnalysisDataError(true);
   int parameters[2] = {1, 2};
   int result = 0;
@@ -389,6 +389,19 @@ TEST_F(SamplingE2E, AnAnalysisStoppedBeforeItsDataEndsOnTheDriveToo) {
 
 // ---- link drops and destruction ---------------------------------------------------------------------
 
+// A recorder that goes while its service lives detaches itself: the
+// service's sampling threads never notify a recorder that is gone.
+TEST_F(SamplingE2E, ARecorderThatGoesFirstLeavesItsService) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  {
+    Recorder gone;
+    gone.Attach(srv);
+    EXPECT_EQ(srv->AttachObServer(nullptr), 1);
+  }
+  EXPECT_EQ(srv->AttachObServer(nullptr), 0);
+}
+
 TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAStreamEndsItAndEveryThreadIsJoined) {
   Recorder recorder;
   CDataSrvServoNew* srv = Sampler(recorder, 5);
@@ -417,7 +430,7 @@ TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAnAnalysisEndsItAndItsHeartbeat) {
   Recorder recorder;
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   servo->SetAnalysisMs(60000);
   int parameters[2] = {1, 2};
   int result = 0;

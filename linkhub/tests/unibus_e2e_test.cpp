@@ -68,7 +68,7 @@ class BusE2E : public bustest::SerialBusTest {
   }
   // Module A samples `channels` into the recorder.
   void StartSampling(CDataSrvUnibus* srv, Recorder& recorder, std::initializer_list<WORD> channels) {
-    srv->AttachObServer(&recorder);
+    recorder.Attach(srv);
     OSC_CONFIG a = bustest::ChannelConfig(channels);
     ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
     ASSERT_EQ(srv->StartOsc(), kSrvOk);
@@ -443,8 +443,8 @@ TEST_F(BusE2E, OscilloscopeAcrossTwoStations) {
   ASSERT_NE(srv, nullptr);
   Recorder recorder;
   Recorder deaf(2);  // not a data observer
-  srv->AttachObServer(&recorder);
-  srv->AttachObServer(&deaf);
+  recorder.Attach(srv);
+  deaf.Attach(srv);
 
   OSC_CONFIG baud;
   baud.wBaud = 1152;

@@ -107,7 +107,7 @@ TEST_F(BusOverCan, OscilloscopeFramesComeThroughTheOscilloscopeRingWhileRequests
   CDataSrvBase* srv = Create();
   ASSERT_EQ(srv->OpenConnect(), kSrvOk);
   Recorder recorder;
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   OSC_CONFIG a = bustest::ChannelConfig({0x3000, 0x3001});
   OSC_CONFIG b = bustest::ChannelConfig({0x3000, 0x3001, 0x3002});
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
@@ -192,7 +192,7 @@ TEST_F(BusOverUsb, IndustryServiceOnThePanelLinkSetsTheClockAndSamplesWithTheMon
   // The keep-monitor flag: the token interval goes to the panel, and
   // requests are served while sampling.
   Recorder recorder;
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);
   OSC_CONFIG a = bustest::ChannelConfig({0x3000});
   a.wTokenMinInterval = 9;
   a.dwWriteFlags |= OSC_CONFIG::WRITE_TOKEN_INTERVAL;

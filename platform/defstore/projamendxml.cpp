@@ -103,6 +103,7 @@ int CProjAmendXml::SaveProjFile() {
     }
   } writer;
   doc_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  RemoveStaleSaveTemporaries(path_);
   QSaveFile out(path_);
   if (!out.open(QIODevice::WriteOnly) || out.write(writer.bytes) != writer.bytes.size() || !out.commit()) {
     CLog::Instance()->Error("project file %s could not be written (%s); the old file stays as it was",

@@ -8,6 +8,7 @@
 #include "catalogxml.h"
 #include "defstore/projectqueryer.h"
 #include "projectxml.h"
+#include "win/paths.h"
 
 namespace defstore {
 
@@ -180,6 +181,7 @@ int CProjectQueryerXml::LoadProjFile(const QString& path) {
   project_ = Project();
   device_ = module_ = -1;
   variables_ = nullptr;
+  RemoveStaleSaveTemporaries(win::ResolvePath(path));
   CXmlFile file;
   if (!file.Load(path)) return 0;
   CXmlReader rd(file);

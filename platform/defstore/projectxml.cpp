@@ -1,16 +1,35 @@
 #include "projectxml.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <string>
 
 #include "catalogxml.h"
+#include "log/log.h"
 
 namespace defstore {
 
 namespace {
 
 constexpr int kMaxByte = 255;
+
+// The random part the save's writer (QSaveFile) appends to the file name
+// after a dot: six letters or digits.
+constexpr int kSaveTemporarySuffixChars = 6;
+
+bool IsSaveTemporaryOf(const QString& candidate, const QString& fileName) {
+  if (candidate.size() != fileName.size() + 1 + kSaveTemporarySuffixChars) return false;
+  if (!candidate.startsWith(fileName) || candidate[fileName.size()] != '.') return false;
+  for (qsizetype i = fileName.size() + 1; i < candidate.size(); ++i) {
+    const char16_t c = candidate[i].unicode();
+    const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 void SetText(pugi::xml_node n, const char* name, const QString& v) {
   if (!v.isEmpty()) n.append_attribute(name).set_value(v.toUtf8().constData());
@@ -171,6 +190,25 @@ QStringList ReadNumbers(CXmlReader& rd, pugi::xml_node parent, const char* tag) 
     out.append(number);
   }
   return out;
+}
+
+void RemoveStaleSaveTemporaries(const QString& path) {
+  const QFileInfo file(path);
+  const QString fileName = file.fileName();
+  if (fileName.isEmpty()) return;
+  const QDir folder = file.absoluteDir();
+  // No name filter: a project's name may hold the filter's wildcard characters.
+  const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QString& name : candidates) {
+    if (!IsSaveTemporaryOf(name, fileName)) continue;
+    const QString stale = folder.filePath(name);
+    if (QFile::remove(stale))
+      CLog::Instance()->Info("removed %s, left by a save of %s that did not finish", qUtf8Printable(stale),
+                             qUtf8Printable(fileName));
+    else
+      CLog::Instance()->Error("%s, left by a save of %s that did not finish, cannot be removed",
+                              qUtf8Printable(stale), qUtf8Printable(fileName));
+  }
 }
 
 }  // namespace defstore

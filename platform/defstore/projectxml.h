@@ -35,6 +35,12 @@ std::vector<_ExAppendixInfo_> ReadAppendix(CXmlReader& rd, pugi::xml_node parent
 void WriteNumbers(pugi::xml_node parent, const char* tag, const QStringList& numbers);
 QStringList ReadNumbers(CXmlReader& rd, pugi::xml_node parent, const char* tag);
 
+// Removes the temporary files that a save of the project file `path` left
+// when it was killed before its rename: regular files named "<file>.XXXXXX"
+// (six letters or digits) beside it, as the save's writer names them. Other
+// files are never touched. Logs each file removed or that cannot be removed.
+void RemoveStaleSaveTemporaries(const QString& path);
+
 // A number as the file keeps it: decimal, the shortest text that reads back
 // to the same double.
 QString DoubleText(double v);

@@ -112,23 +112,56 @@ void CLog::Error(const char* fmt, ...) {
   Write(LevelError, std::move(s));
 }
 
-void CLog::DumpFormatted(const void* data, std::size_t len, const std::string& heading) {
+void CLog::CDumpStream::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tail_.clear();
+  pendingHidden_ = 0;
+}
+
+void CLog::DumpFormatted(const void* data, std::size_t len, const std::string& heading, CDumpStream* stream) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string s = heading;
   s.reserve(heading.size() + len * 3);
   const auto* p = static_cast<const unsigned char*>(data);
-  std::vector<bool> hide(p ? len : 0, false);
+  if (!p) len = 0;
+  // The secrets are looked for in the stream's tail followed by these bytes;
+  // a secret's hidden bytes beyond them are hidden in the stream's next dump.
+  std::unique_lock<std::mutex> streamLock;
+  std::vector<unsigned char> seen;
+  std::size_t offset = 0;  // where this dump's bytes begin in `seen`
+  std::size_t pending = 0;
+  if (stream) {
+    streamLock = std::unique_lock<std::mutex>(stream->mutex_);
+    seen = stream->tail_;
+    offset = seen.size();
+    pending = stream->pendingHidden_;
+  }
+  seen.insert(seen.end(), p, p + len);
+  std::vector<bool> hide(len, false);
+  for (std::size_t i = 0; i < pending && i < len; ++i) hide[i] = true;
+  std::size_t pendingAfter = pending > len ? pending - len : 0;
+  std::size_t longestMarker = 0;
   {
     std::lock_guard<std::mutex> lock(secretMutex_);
     for (const DumpSecret& secret : secrets_) {
       const std::size_t m = secret.marker.size();
-      for (std::size_t i = 0; m > 0 && i + m <= hide.size(); ++i) {
-        if (!std::equal(secret.marker.begin(), secret.marker.end(), p + i)) continue;
-        for (std::size_t k = i + m; k < i + m + secret.hidden && k < hide.size(); ++k) hide[k] = true;
+      longestMarker = std::max(longestMarker, m);
+      for (std::size_t i = 0; m > 0 && i + m <= seen.size(); ++i) {
+        if (!std::equal(secret.marker.begin(), secret.marker.end(), seen.begin() + static_cast<std::ptrdiff_t>(i)))
+          continue;
+        const std::size_t end = i + m + secret.hidden;  // one past the hidden bytes, in `seen`
+        for (std::size_t k = std::max(i + m, offset); k < end && k < seen.size(); ++k) hide[k - offset] = true;
+        if (end > seen.size()) pendingAfter = std::max(pendingAfter, end - seen.size());
       }
     }
   }
-  for (std::size_t i = 0; p && i < len; ++i) {
+  if (stream) {
+    const std::size_t keep = longestMarker > 0 ? std::min(seen.size(), longestMarker - 1) : 0;
+    stream->tail_.assign(seen.end() - static_cast<std::ptrdiff_t>(keep), seen.end());
+    stream->pendingHidden_ = pendingAfter;
+    streamLock.unlock();
+  }
+  for (std::size_t i = 0; i < len; ++i) {
     s += hide[i] ? '*' : kHex[p[i] >> 4];
     s += hide[i] ? '*' : kHex[p[i] & 0xF];
     if (i + 1 < len) s += ' ';

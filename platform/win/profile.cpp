@@ -1,7 +1,13 @@
 #include "win/profile.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
 #include <QSaveFile>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -10,25 +16,53 @@
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcProfile, "zelk.profile")
+
 // Every profile access goes through one lock: reads are short, and a write
-// must not interleave with another write of the same file.
+// must not interleave with another write of the same file. The lock also
+// guards the cache of parsed files.
 std::mutex g_profileMutex;
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
 struct IniLine {
   enum Kind { Other, Section, Key };
   Kind kind = Other;
-  QString raw;    // the line as it stands in the file (without its ending)
-  QString name;   // section name or key name, trimmed
-  QString value;  // key value, trimmed and unquoted
+  QString text;       // the line decoded (without its ending)
+  QString name;       // section name or key name, trimmed
+  QString value;      // key value, trimmed and unquoted
+  QByteArray bytes;   // the line's bytes as they stand in the file; null for a line made by a write
+  QByteArray ending;  // the line ending that followed it in the file ("" for a last line without one)
 };
 
 struct IniFile {
   std::vector<IniLine> lines;
   bool exists = false;
-  bool ansi = false;     // the file was GBK, not UTF-8
-  bool bom = false;      // the file began with a UTF-8 byte-order mark
-  QString eol = "\r\n";  // the line ending the file uses
+  bool tooLarge = false;  // over kMaxProfileFileBytes: not read
+  bool ansi = false;      // the file was GBK, not UTF-8
+  QByteArray bom;         // the UTF-8 byte-order mark the file began with, if any
+  QByteArray eol = "\r\n";  // the line ending of lines a write adds
 };
+
+// A parsed file kept while it does not change: its identity at the read.
+struct CachedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  std::shared_ptr<const IniFile> file;
+};
+
+// Files whose modification time lies closer than this to the moment they are
+// read are not kept: a later change within the same time-stamp tick (coarse
+// on many file systems) could not be told from the state that was read.
+constexpr std::int64_t kRacyWindowNs = 2'000'000'000;
+// The cache keeps at most this many files and this many bytes of them.
+constexpr int kMaxCachedFiles = 32;
+constexpr qint64 kMaxCachedBytes = 64LL * 1024 * 1024;
+
+QHash<QString, CachedFile> g_cache;
+qint64 g_cachedBytes = 0;
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -38,10 +72,10 @@ QString unquote(const QString& v) {
   return v;
 }
 
-IniLine parseLine(const QString& raw) {
+IniLine parseLine(const QString& text) {
   IniLine l;
-  l.raw = raw;
-  const QString t = raw.trimmed();
+  l.text = text;
+  const QString t = text.trimmed();
   if (t.isEmpty() || t.startsWith(';')) return l;
   if (t.startsWith('[')) {
     const qsizetype close = t.indexOf(']');
@@ -61,37 +95,123 @@ IniLine parseLine(const QString& raw) {
   return l;
 }
 
-IniFile load(const QString& path) {
+std::int64_t nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Parses the file's bytes. Each line keeps its own bytes and ending, so that
+// a write puts back every line it does not change exactly as it was, whatever
+// bytes it holds.
+IniFile parse(const QByteArray& all) {
   IniFile f;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return f;
   f.exists = true;
-  const QByteArray bytes = file.readAll();
-  f.bom = bytes.startsWith("\xEF\xBB\xBF");
-  const QString text = win::DecodeText(bytes, &f.ansi);
-  f.eol = text.contains("\r\n") || !text.contains('\n') ? "\r\n" : "\n";
-  QStringList rows = text.split('\n');
-  if (!rows.isEmpty() && rows.back().isEmpty()) rows.pop_back();  // text ended with a line ending
-  f.lines.reserve(static_cast<size_t>(rows.size()));
-  for (QString& r : rows) {
-    if (r.endsWith('\r')) r.chop(1);
-    f.lines.push_back(parseLine(r));
+  QByteArray body = all;
+  if (body.startsWith(kUtf8Bom) && win::IsValidUtf8(body.mid(kUtf8Bom.size()))) {
+    f.bom = kUtf8Bom;
+    body.remove(0, kUtf8Bom.size());
+  }
+  f.ansi = !win::IsValidUtf8(body);
+  f.eol = body.contains("\r\n") || !body.contains('\n') ? "\r\n" : "\n";
+  qsizetype start = 0;
+  while (start < body.size()) {
+    const qsizetype lf = body.indexOf('\n', start);
+    const qsizetype stop = lf < 0 ? body.size() : lf;
+    qsizetype textEnd = stop;
+    if (lf >= 0 && textEnd > start && body[textEnd - 1] == '\r') --textEnd;
+    const QByteArray bytes = body.mid(start, textEnd - start);
+    IniLine l = parseLine(f.ansi ? win::AnsiToUnicode(bytes) : QString::fromUtf8(bytes));
+    l.bytes = bytes.isNull() ? QByteArray("") : bytes;
+    l.ending = lf < 0 ? QByteArray("") : body.mid(textEnd, lf + 1 - textEnd);
+    f.lines.push_back(std::move(l));
+    start = lf < 0 ? body.size() : lf + 1;
   }
   return f;
 }
 
-bool save(const QString& path, const IniFile& f) {
-  QString text;
-  for (const IniLine& l : f.lines) {
-    text += l.raw;
-    text += f.eol;
+void forget(const QString& path) {
+  const auto it = g_cache.find(path);
+  if (it == g_cache.end()) return;
+  g_cachedBytes -= it->size;
+  g_cache.erase(it);
+}
+
+// The file parsed, from the cache while the file is unchanged. Called with
+// the profile lock held.
+std::shared_ptr<const IniFile> load(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    forget(path);
+    return std::make_shared<const IniFile>();
   }
-  QByteArray bytes;
+  if (st.st_size > kMaxProfileFileBytes) {
+    forget(path);
+    qCWarning(lcProfile, "profile file %s is %lld bytes, over the limit of %lld bytes: it is not read",
+              qUtf8Printable(path), static_cast<long long>(st.st_size), static_cast<long long>(kMaxProfileFileBytes));
+    auto f = std::make_shared<IniFile>();
+    f->exists = true;
+    f->tooLarge = true;
+    return f;
+  }
+  const auto it = g_cache.constFind(path);
+  if (it != g_cache.cend() && it->device == st.st_dev && it->inode == st.st_ino && it->size == st.st_size &&
+      nanoseconds(it->modified) == nanoseconds(st.st_mtim))
+    return it->file;
+
+  forget(path);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::make_shared<const IniFile>();
+  const QByteArray bytes = file.read(kMaxProfileFileBytes + 1);
+  if (bytes.size() > kMaxProfileFileBytes) {  // grew since it was looked at
+    qCWarning(lcProfile, "profile file %s is over the limit of %lld bytes: it is not read", qUtf8Printable(path),
+              static_cast<long long>(kMaxProfileFileBytes));
+    auto f = std::make_shared<IniFile>();
+    f->exists = true;
+    f->tooLarge = true;
+    return f;
+  }
+  auto parsed = std::make_shared<const IniFile>(parse(bytes));
+  const bool settled = nanoseconds(now) - nanoseconds(st.st_mtim) > kRacyWindowNs;
+  if (settled && bytes.size() == st.st_size && bytes.size() <= kMaxCachedBytes) {
+    if (g_cache.size() >= kMaxCachedFiles || g_cachedBytes + bytes.size() > kMaxCachedBytes) {
+      g_cache.clear();
+      g_cachedBytes = 0;
+    }
+    g_cache.insert(path, CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, parsed});
+    g_cachedBytes += st.st_size;
+  }
+  return parsed;
+}
+
+// The bytes of a line a write makes, in the file's encoding; false when the
+// text has a character the encoding cannot hold (it would not read back).
+bool encode(const IniFile& f, const QString& text, QByteArray& out) {
   if (f.ansi) {
-    bytes = win::UnicodeToAnsi(text);
-  } else {
-    if (f.bom) bytes = "\xEF\xBB\xBF";
-    bytes += text.toUtf8();
+    out = win::UnicodeToAnsi(text);
+    return win::AnsiToUnicode(out) == text;
+  }
+  out = text.toUtf8();
+  return QString::fromUtf8(out) == text;
+}
+
+bool save(const QString& path, const IniFile& f) {
+  QByteArray bytes = f.bom;
+  for (size_t i = 0; i < f.lines.size(); ++i) {
+    const IniLine& l = f.lines[i];
+    if (!l.bytes.isNull()) {
+      bytes += l.bytes;
+    } else {
+      QByteArray encoded;
+      if (!encode(f, l.text, encoded)) {
+        qCWarning(lcProfile, "profile file %s is not written: \"%s\" cannot be written in its encoding (%s)",
+                  qUtf8Printable(path), qUtf8Printable(l.text), f.ansi ? "GBK" : "UTF-8");
+        return false;
+      }
+      bytes += encoded;
+    }
+    // A line keeps its own ending; a line made by the write, and a last line
+    // without an ending that another line now follows, get the file's.
+    const bool keepsNone = l.ending.isEmpty() && !l.bytes.isNull() && i + 1 == f.lines.size();
+    bytes += !l.ending.isEmpty() || keepsNone ? l.ending : f.eol;
   }
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly)) return false;
@@ -131,13 +251,35 @@ QString oneLine(QString s) {
   return s;
 }
 
+// Gives the key line a new value. The key keeps its own bytes (without the
+// blanks around it), so a name the encoding cannot say again stays as it
+// was; false when the value cannot be written in the file's encoding.
+bool replaceValue(const IniFile& f, IniLine& line, const QString& value) {
+  QByteArray encodedValue;
+  if (!encode(f, value, encodedValue)) return false;
+  const qsizetype eq = line.bytes.indexOf('=');  // never part of a GBK or UTF-8 sequence
+  const QByteArray keyBytes = (eq < 0 ? line.bytes : line.bytes.left(eq)).trimmed();
+  IniLine changed = parseLine(line.name + "=" + value);
+  changed.bytes = keyBytes + "=" + encodedValue;
+  changed.ending = line.ending;
+  line = std::move(changed);
+  return true;
+}
+
+// Writes the changed file; the cache forgets it (the next read sees the new
+// file).
+BOOL commit(const QString& path, const IniFile& f) {
+  forget(path);
+  return save(path, f) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
                                 const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
-  const IniFile f = load(win::ResolvePath(file));
-  const IniLine* l = findKey(f, section, key);
+  const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
+  const IniLine* l = findKey(*f, section, key);
   return l ? l->value : def;
 }
 
@@ -169,14 +311,16 @@ BOOL WritePrivateProfileString(const QString& section, const QString& key, const
                                const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
   const QString path = win::ResolvePath(file);
-  IniFile f = load(path);
+  const std::shared_ptr<const IniFile> loaded = load(path);
+  if (loaded->tooLarge) return FALSE;  // never rewritten from a part of it
+  IniFile f = *loaded;
   const QString sec = oneLine(section).trimmed();
   const qsizetype h = findSection(f, sec);
 
   if (key.isNull()) {  // delete the section
     if (h < 0) return TRUE;
     f.lines.erase(f.lines.begin() + h, f.lines.begin() + static_cast<qsizetype>(sectionEnd(f, h)));
-    return save(path, f) ? TRUE : FALSE;
+    return commit(path, f);
   }
   const QString k = oneLine(key).trimmed();
   const QString line = k + "=" + oneLine(value);
@@ -185,7 +329,7 @@ BOOL WritePrivateProfileString(const QString& section, const QString& key, const
     if (value.isNull()) return TRUE;
     f.lines.push_back(parseLine("[" + sec + "]"));
     f.lines.push_back(parseLine(line));
-    return save(path, f) ? TRUE : FALSE;
+    return commit(path, f);
   }
 
   const size_t end = sectionEnd(f, h);
@@ -196,23 +340,25 @@ BOOL WritePrivateProfileString(const QString& section, const QString& key, const
     if (sameName(l.name, k)) {
       if (value.isNull()) {
         f.lines.erase(f.lines.begin() + static_cast<qsizetype>(i));
-      } else {
-        l = parseLine(l.name + "=" + oneLine(value));  // the file's spelling of the key stays
+      } else if (!replaceValue(f, l, oneLine(value))) {
+        qCWarning(lcProfile, "profile file %s is not written: \"%s\" cannot be written in its encoding (%s)",
+                  qUtf8Printable(path), qUtf8Printable(value), f.ansi ? "GBK" : "UTF-8");
+        return FALSE;
       }
-      return save(path, f) ? TRUE : FALSE;
+      return commit(path, f);
     }
     lastKey = i;
   }
   if (value.isNull()) return TRUE;
   f.lines.insert(f.lines.begin() + static_cast<qsizetype>(lastKey) + 1, parseLine(line));
-  return save(path, f) ? TRUE : FALSE;
+  return commit(path, f);
 }
 
 QStringList GetPrivateProfileSectionNames(const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
-  const IniFile f = load(win::ResolvePath(file));
+  const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
   QStringList names;
-  for (const IniLine& l : f.lines) {
+  for (const IniLine& l : f->lines) {
     if (l.kind != IniLine::Section) continue;
     bool seen = false;
     for (const QString& n : names) seen = seen || sameName(n, l.name);
@@ -225,11 +371,11 @@ namespace {
 template <class Fn>
 void forEachKey(const QString& section, const QString& file, Fn fn) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
-  const IniFile f = load(win::ResolvePath(file));
-  const qsizetype h = findSection(f, section);
+  const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
+  const qsizetype h = findSection(*f, section);
   if (h < 0) return;
-  for (size_t i = static_cast<size_t>(h) + 1, e = sectionEnd(f, h); i < e; ++i)
-    if (f.lines[i].kind == IniLine::Key) fn(f.lines[i]);
+  for (size_t i = static_cast<size_t>(h) + 1, e = sectionEnd(*f, h); i < e; ++i)
+    if (f->lines[i].kind == IniLine::Key) fn(f->lines[i]);
 }
 }  // namespace
 

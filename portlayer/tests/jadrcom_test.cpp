@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <QDir>
+#include <atomic>
 #include <thread>
 
 #include "linktestsupport.h"
@@ -98,11 +99,11 @@ TEST_F(SerialTest, LineIsRawEightBitsNoParityTwoStopBitsWhateverIsAsked) {
   EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
 
-  // Open again: 0 without touching the port (the new baud is only stored).
+  // Open again: 0 without touching the port (nor the values it runs with).
   EXPECT_EQ(com.OpenCom(kPort, 115200, 8, 0, 2), 0);
   ASSERT_EQ(::tcgetattr(slave, &tio), 0);
   EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
-  EXPECT_EQ(com.GetBaud(), 115200);
+  EXPECT_EQ(com.GetBaud(), 9600);
 }
 
 TEST_F(SerialTest, APortIsHeldExclusively) {
@@ -172,6 +173,8 @@ TEST_F(SerialTest, HangUpStopsReadingWithoutHarmingOtherLinks) {
   BYTE b[4];
   EXPECT_EQ(com.ReadBuf(b, 4, 30), -1);
   EXPECT_TRUE(com.GetIntState());  // the link stays open until it is closed
+  // ... and says that it hung up, until it is opened again.
+  EXPECT_TRUE(linktest::WaitUntil([&] { return com.HasHungUp(); }));
   EXPECT_TRUE(com.CloseInt());
 
   // The server still serves another link.
@@ -181,11 +184,57 @@ TEST_F(SerialTest, HangUpStopsReadingWithoutHarmingOtherLinks) {
   CSerialPortMap::SetOverride(9, name);
   CJadrCom other;
   ASSERT_EQ(other.OpenCom(9, 19200, 8, 0, 2), 0);
+  EXPECT_FALSE(other.HasHungUp());
   ASSERT_EQ(::write(m2, "\x05", 1), 1);
   EXPECT_EQ(other.ReadBuf(b, 1, 3000), 1);
   other.CloseInt();
   ::close(m2);
   ::close(s2);
+}
+
+// The drive's echo of the access-word write arriving in two reads: the word
+// is masked in both the arrival dumps and the application's reads, wherever
+// the line splits it.
+TEST_F(SerialTest, ASecretSplitBetweenTwoReadsIsMaskedInEveryDump) {
+  CLog::Instance()->AddDumpSecret({0x06, 0x02, 0x29}, 4);
+  CJadrCom com;
+  ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
+  PeerWrite({0x01, 0x06, 0x02});
+  BYTE head[2] = {};
+  ASSERT_EQ(com.ReadBuf(head, 2, 3000), 2);
+  ASSERT_TRUE(observer.WaitFor(&com, IOCP_READ, 1));  // the first piece is dumped before the rest arrives
+  PeerWrite({0x29, 0x2F, 0x5D, 0x84, 0x73});
+  BYTE rest[6] = {};
+  ASSERT_EQ(com.ReadBuf(rest, 6, 3000), 6);
+  EXPECT_TRUE(observer.WaitFor(&com, IOCP_READ, 2));
+  const QString log = LogText();
+  EXPECT_TRUE(log.contains("Com7 IO_Read   (Len=  3 Byte): 01 06 02\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("Com7 IO_Read   (Len=  5 Byte): 29 ** ** ** **\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("(Len=  2 Byte): 01 06\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("(Len=  6 Byte): 02 29 ** ** ** **\n")) << log.toStdString();
+  EXPECT_FALSE(log.contains("2F 5D")) << log.toStdString();
+}
+
+// An open of a link that is already open changes nothing: the port and baud
+// stay those the link runs with (the I/O thread reads them meanwhile).
+TEST_F(SerialTest, OpeningAnOpenLinkAgainKeepsItsSettings) {
+  CJadrCom com;
+  ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    while (!stop.load()) {
+      const unsigned char b = 0x55;
+      if (::write(master, &b, 1) != 1) break;
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_EQ(com.OpenCom(9, 9600, 7, 1, 1), 0);
+  stop.store(true);
+  peer.join();
+  EXPECT_EQ(com.GetPort(), kPort);
+  EXPECT_EQ(com.GetBaud(), 19200);
+  EXPECT_TRUE(com.CloseInt());
+  EXPECT_TRUE(LogHas("关闭串口com7,波特率19200 成功"));
 }
 
 TEST_F(SerialTest, LastDetachClosesAndTheNextOpenReopens) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "log/log.h"
@@ -104,6 +105,17 @@ inline std::vector<unsigned char> ReadExactly(int fd, std::size_t n, int timeout
     out.insert(out.end(), buf, buf + r);
   }
   return out;
+}
+
+// Waits until `done` holds, looking every ms; false after timeoutMs.
+template <class Done>
+bool WaitUntil(Done done, int timeoutMs = 3000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // True when nothing arrives on fd within ms.

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -117,9 +118,16 @@ void CDriveSim::Notify() {
 }
 
 void CDriveSim::AddStation(CSimResponder* responder) {
+  std::lock_guard<std::mutex> lock(stationsMutex_);
   if (responder && !IsRunning()) stations_.push_back(responder);
 }
 
+void CDriveSim::RemoveStation(CSimResponder* responder) {
+  std::lock_guard<std::mutex> lock(stationsMutex_);
+  stations_.erase(std::remove(stations_.begin(), stations_.end(), responder), stations_.end());
+}
+
+// Called with stationsMutex_ held.
 std::vector<CSimResponder*> CDriveSim::Responders() {
   std::vector<CSimResponder*> all;
   if (ownStation_) all.push_back(&responder_);
@@ -178,9 +186,11 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
 void CDriveSim::Run() {
   BYTE buf[kReadChunk];
   std::vector<tagSimReply> replies;
-  const std::vector<CSimResponder*> responders = Responders();
+  // The stations are looked up under their lock at each use, never held
+  // across a wait: a station may leave the line while the drive runs.
   const auto anyPartial = [&] {
-    for (CSimResponder* r : responders) {
+    std::lock_guard<std::mutex> lock(stationsMutex_);
+    for (CSimResponder* r : Responders()) {
       if (r->HasPartial()) return true;
     }
     return false;
@@ -198,7 +208,8 @@ void CDriveSim::Run() {
       continue;
     }
     if (ready == 0) {
-      for (CSimResponder* r : responders) r->DropPartial();  // the line fell silent mid-request
+      std::lock_guard<std::mutex> lock(stationsMutex_);
+      for (CSimResponder* r : Responders()) r->DropPartial();  // the line fell silent mid-request
       continue;
     }
     if (!(p[0].revents & POLLIN)) {
@@ -209,7 +220,10 @@ void CDriveSim::Run() {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) continue;
     replies.clear();
-    for (CSimResponder* r : responders) r->Feed(buf, static_cast<std::size_t>(n), replies);
+    {
+      std::lock_guard<std::mutex> lock(stationsMutex_);
+      for (CSimResponder* r : Responders()) r->Feed(buf, static_cast<std::size_t>(n), replies);
+    }
     // Pass through the mutex so a waiter that just found the count too low
     // is already waiting when it is told.
     { std::lock_guard<std::mutex> lock(mutex_); }

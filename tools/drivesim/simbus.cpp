@@ -19,6 +19,13 @@ CSimBus::~CSimBus() {
   }
   stopCv_.notify_all();
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(outputMutex_);
+    output_ = nullptr;
+  }
+  if (line_) {
+    for (CBusStation* s : Stations()) line_->RemoveStation(&s->Responder());
+  }
 }
 
 CBusStation& CSimBus::AddStation(BYTE station) {
@@ -47,6 +54,7 @@ std::vector<CBusStation*> CSimBus::Stations() {
 }
 
 void CSimBus::AttachTo(CDriveSim& line) {
+  line_ = &line;
   line.SetOwnStationEnabled(false);
   for (CBusStation* s : Stations()) line.AddStation(&s->Responder());
   SetOutput([&line](std::vector<BYTE> bytes) { line.Emit(std::move(bytes)); });

@@ -268,4 +268,38 @@ TEST_F(ProjectFile, AFailedSaveSaysSo) {
   EXPECT_TRUE(QFileInfo(dir.filePath("P3.inx")).isDir());
 }
 
+// A save killed before its rename leaves "<file>.XXXXXX" beside the project
+// file: the next save or load removes those of this project file, and only those.
+TEST_F(ProjectFile, SavesAndLoadsRemoveTheTemporariesOfAKilledSave) {
+  IXProjAmend* w = factory.CreateProjectAmend();
+  WriteSample(w);
+  ASSERT_EQ(w->SaveProjFile(), 1);
+  const QStringList stale = {"P1.inx.aBc123", "P1.inx.QwErTy"};
+  const QStringList kept = {"P1.inx.bak",     "P1.inx.abc1234", "P1.inx.abc-12", "P2.inx.aBc123",
+                            "xP1.inx.aBc123", "P1.inxaBc1234",  "P1.inx"};
+  const auto put = [&] {
+    for (const QString& n : stale + kept) {
+      if (n != "P1.inx") WriteFile(dir.filePath(n), "left over");
+    }
+  };
+  const auto expectOnlyStaleGone = [&](const char* when) {
+    for (const QString& n : stale) EXPECT_FALSE(QFile::exists(dir.filePath(n))) << when << ": " << n.toStdString();
+    for (const QString& n : kept) EXPECT_TRUE(QFile::exists(dir.filePath(n))) << when << ": " << n.toStdString();
+  };
+
+  put();
+  ASSERT_EQ(w->SaveProjFile(), 1);
+  expectOnlyStaleGone("save");
+
+  put();
+  IXProjectQueryer* r = factory.CreateProjectQueryer();
+  ASSERT_EQ(r->LoadProjFile(path()), 1);
+  expectOnlyStaleGone("load");
+
+  // A folder with such a name is not ours to remove.
+  QDir(dir.path()).mkpath("P1.inx.Folder");
+  ASSERT_EQ(w->SaveProjFile(), 1);
+  EXPECT_TRUE(QFileInfo(dir.filePath("P1.inx.Folder")).isDir());
+}
+
 }  // namespace

@@ -115,6 +115,53 @@ TEST_F(LogTest, DumpsHideTheBytesAfterASecretsMarker) {
   EXPECT_TRUE(lines[2].endsWith("o: 01 06 02 28 12 34")) << lines[2].toStdString();
 }
 
+// The bytes of one stream arrive in pieces: a secret split anywhere, in the
+// marker or in the hidden bytes, over two or more dumps stays hidden.
+TEST_F(LogTest, StreamDumpsHideASecretSplitAcrossDumps) {
+  log->SetLevel(CLog::LevelDump);
+  log->AddDumpSecret({0x06, 0x02, 0x29}, 4);
+  const std::vector<unsigned char> echo = {0x01, 0x06, 0x02, 0x29, 0x2F, 0x5D, 0x84, 0x73, 0x11};
+  const std::string masked = "01 06 02 29 ** ** ** ** 11";
+  // Every way of cutting the echo into two pieces, and one into single bytes.
+  std::vector<std::vector<std::size_t>> cuts;
+  for (std::size_t c = 1; c < echo.size(); ++c) cuts.push_back({c});
+  std::vector<std::size_t> each;
+  for (std::size_t c = 1; c < echo.size(); ++c) each.push_back(c);
+  cuts.push_back(each);
+  for (const auto& cut : cuts) {
+    CLog::CDumpStream stream;
+    const QString path = dir.filePath(QString("split-%1.log").arg(cut.size() == 1 ? cut[0] : 0));
+    ASSERT_TRUE(log->SetLogFilePath(path));
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cut.size(); ++i) {
+      const std::size_t to = i < cut.size() ? cut[i] : echo.size();
+      log->Dump(stream, echo.data() + from, to - from, "r: ");
+      from = to;
+    }
+    std::string joined;
+    for (const QString& line : readLines(path)) {
+      const qsizetype at = line.indexOf("r: ");
+      ASSERT_GE(at, 0);
+      if (!joined.empty()) joined += ' ';
+      joined += line.mid(at + 3).toStdString();
+    }
+    EXPECT_EQ(joined, masked) << "cut after " << cut[0] << " (" << cut.size() << " cuts)";
+  }
+  // Dumps without a stream, and other streams, do not carry anything over.
+  ASSERT_TRUE(log->SetLogFilePath(dir.filePath("plain.log")));
+  const unsigned char head[] = {0x01, 0x06, 0x02};
+  const unsigned char rest[] = {0x29, 0x2F, 0x5D};
+  CLog::CDumpStream a;
+  CLog::CDumpStream b;
+  log->Dump(a, head, sizeof head, "a: ");
+  log->Dump(b, rest, sizeof rest, "b: ");
+  log->Dump(rest, sizeof rest, "n: ");
+  const QStringList lines = readLines(dir.filePath("plain.log"));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[1].endsWith("b: 29 2F 5D")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].endsWith("n: 29 2F 5D")) << lines[2].toStdString();
+}
+
 TEST_F(LogTest, UnwritableFileDoesNotStopTheProgram) {
   EXPECT_FALSE(log->SetLogFilePath("/proc/forbidden/x.log"));
   log->Error("goes nowhere");  // must not crash

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +149,120 @@ TEST_F(ProfileTest, ResolvesBackslashPaths) {
   ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", windowsStyle));
   EXPECT_TRUE(QFile::exists(native + "/conf.ini"));
   EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, windowsStyle), 1);
+}
+
+// A file that is neither clean UTF-8 nor clean GBK: a section name and a
+// value with bytes neither encoding takes, a comment with a lone UTF-8 lead
+// byte, mixed line endings and no ending on the last line.
+const QByteArray kMixedFile = QByteArray("; \xE6 note\n[Sec\x80X]\r\nk=\xFF\xFE\r\n[Osc]\r\nName=") +
+                              win::UnicodeToAnsi(QString::fromUtf8("示波器")) + "\r\nlast=1";
+
+TEST_F(ProfileTest, WritesKeepEveryLineTheyDoNotChangeByteForByte) {
+  put(kMixedFile);
+  ASSERT_TRUE(WritePrivateProfileString("Osc", "Other", QString::fromUtf8("速度"), path()));
+  EXPECT_EQ(get(), QByteArray("; \xE6 note\n[Sec\x80X]\r\nk=\xFF\xFE\r\n[Osc]\r\nName=") +
+                       win::UnicodeToAnsi(QString::fromUtf8("示波器")) + "\r\nlast=1\r\nOther=" +
+                       win::UnicodeToAnsi(QString::fromUtf8("速度")) + "\r\n");
+  EXPECT_EQ(GetPrivateProfileString("Osc", "Name", "", path()), QString::fromUtf8("示波器"));
+
+  // A value changed in place: only its line changes, its key keeps its bytes.
+  put(kMixedFile);
+  ASSERT_TRUE(WritePrivateProfileString("Osc", "last", "2", path()));
+  EXPECT_EQ(get(), QByteArray(kMixedFile).replace("last=1", "last=2"));
+}
+
+TEST_F(ProfileTest, ASectionWithUndecodableBytesStaysReachable) {
+  put(kMixedFile);
+  const QStringList sections = GetPrivateProfileSectionNames(path());
+  ASSERT_EQ(sections.size(), 2);
+  const QString odd = sections[0];  // the name as it reads
+  EXPECT_TRUE(odd.startsWith("Sec") && odd.endsWith("X")) << odd.toStdString();
+
+  ASSERT_TRUE(WritePrivateProfileString(odd, "added", "5", path()));
+  EXPECT_EQ(GetPrivateProfileInt(odd, "added", 0, path()), 5);
+  EXPECT_EQ(GetPrivateProfileSectionNames(path()), sections);
+  ASSERT_TRUE(WritePrivateProfileString(odd, "k", "6", path()));  // a key whose value had such bytes
+  EXPECT_EQ(GetPrivateProfileInt(odd, "k", 0, path()), 6);
+  EXPECT_TRUE(get().startsWith(QByteArray("; \xE6 note\n[Sec\x80X]\r\nk=6\r\nadded=5\r\n[Osc]\r\n")))
+      << get().toStdString();
+}
+
+TEST_F(ProfileTest, AWriteTheFileCannotHoldFailsAndChangesNothing) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // not in GBK
+  const struct {
+    const char* name;
+    QString section, key, value;
+  } cases[] = {
+      {"new section", emoji, "k", "1"},
+      {"new key", "Osc", emoji, "1"},
+      {"new value", "Osc", "Other", emoji},
+      {"changed value", "Osc", "Name", emoji},
+  };
+  for (const auto& c : cases) {
+    put(kMixedFile);
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path())) << c.name;
+    EXPECT_EQ(get(), kMixedFile) << c.name;
+  }
+}
+
+// Sets the file's modification time (ms precision).
+void SetModified(const QString& path, const QDateTime& when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+TEST_F(ProfileTest, AnUnchangedFileIsNotReadAgain) {
+  const QDateTime past = QDateTime::currentDateTime().addSecs(-3600).addMSecs(-123);
+  put("[A]\r\nx=1\r\n");
+  SetModified(path(), past);
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 1);
+  // Other bytes behind the same size and modification time: the file is taken
+  // for unchanged, so it was not read again.
+  put("[A]\r\nx=2\r\n");
+  SetModified(path(), past);
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 1);
+  // Any change of the time or size is seen at once.
+  SetModified(path(), past.addSecs(1));
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 2);
+  put("[A]\r\nx=33\r\n");
+  SetModified(path(), past.addSecs(1));
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 33);
+  // A file changed just now is read every time (its time stamp may not tell
+  // the next change apart).
+  put("[A]\r\nx=4\r\n");
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 4);
+  put("[A]\r\nx=5\r\n");
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 5);
+  // A write is seen by the next read.
+  SetModified(path(), past);
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 5);
+  ASSERT_TRUE(WritePrivateProfileString("A", "x", "6", path()));
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, path()), 6);
+}
+
+QStringList g_warnings;
+void KeepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtWarningMsg) g_warnings << text;
+}
+
+TEST_F(ProfileTest, AFileOverTheSizeLimitIsRefusedClearly) {
+  put("[A]\r\nx=1\r\n");
+  {
+    QFile f(path());
+    ASSERT_TRUE(f.resize(kMaxProfileFileBytes + 1));
+  }
+  g_warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(KeepWarning);
+  const int read = GetPrivateProfileInt("A", "x", 7, path());
+  const BOOL written = WritePrivateProfileString("A", "y", "2", path());
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(read, 7);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(QFileInfo(path()).size(), kMaxProfileFileBytes + 1);
+  ASSERT_FALSE(g_warnings.isEmpty());
+  EXPECT_TRUE(g_warnings[0].contains("over the limit")) << g_warnings[0].toStdString();
+  EXPECT_TRUE(g_warnings[0].contains("test.ini")) << g_warnings[0].toStdString();
 }
 
 }  // namespace

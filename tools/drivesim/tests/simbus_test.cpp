@@ -251,4 +251,31 @@ TEST_F(SimBus, StreamFaultsCorruptNotReadyAndStrayBytes) {
   S(3).OnBroadcast(drivesim::kBroadcastOscStop);
 }
 
+// A bus destroyed while its line still runs takes its stations off the line:
+// the line's thread never serves them again (and nobody answers for them).
+TEST(SimBusLifetime, ABusDestroyedWhileItsLineRunsLeavesTheLine) {
+  drivesim::CDriveSim line;
+  auto bus = std::make_unique<drivesim::CSimBus>();
+  ASSERT_TRUE(bus->AddStation(3).LoadSampleModel());
+  bus->SetFramePeriodMs(1);
+  bus->AttachTo(line);
+  ASSERT_TRUE(line.Start());
+  PtyClient client(line.PtyPath());
+  ASSERT_TRUE(client.IsOpen());
+  CPrtcModBusRTU modbus;
+  _AppBuf frame;
+  const int expected = modbus.BuildReadCmmd(Cmd(3, 0x2002, 1), frame);
+  const Bytes request = ToBytes(frame);
+  ASSERT_TRUE(client.Write(request));
+  EXPECT_EQ(client.Read(static_cast<std::size_t>(expected), kReplyMs).size(), static_cast<std::size_t>(expected));
+
+  // Half a request is with the station when the bus goes.
+  ASSERT_TRUE(client.Write(Bytes(request.begin(), request.begin() + 3)));
+  bus.reset();
+  ASSERT_TRUE(client.Write(Bytes(request.begin() + 3, request.end())));
+  ASSERT_TRUE(client.Write(request));
+  EXPECT_TRUE(client.Read(static_cast<std::size_t>(expected), kSilenceMs).empty());
+  line.Stop();
+}
+
 }  // namespace
