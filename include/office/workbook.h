@@ -37,7 +37,7 @@ QString ColumnName(int column);
 bool ParseCellReference(const QString& ref, int* row, int* column);
 
 struct CellValue {
-  QString text;        // as the spreadsheet shows it
+  QString text;        // as the spreadsheet shows it; empty for a number in the general format
   bool numeric = false;
   double number = 0.0; // when numeric
 };
@@ -54,6 +54,7 @@ class Sheet {
   void SetText(int row, int column, const QString& text);
   // Stores a value read from a file, shown as `value.text`.
   void SetValue(int row, int column, const CellValue& value);
+  // The text the cell shows.
   QString Text(int row, int column) const;
   const CellValue* Value(int row, int column) const;
 

@@ -21,33 +21,35 @@ QString GeneralNumberText(double value) {
 }
 
 bool ParseTypedNumber(const QString& text, double* value) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return false;
-  int i = 0;
-  const int n = t.size();
-  if (t[i] == u'+' || t[i] == u'-') ++i;
+  int b = 0, e = static_cast<int>(text.size());
+  while (b < e && text[b].isSpace()) ++b;
+  while (e > b && text[e - 1].isSpace()) --e;
+  if (b == e) return false;
+  auto isDigit = [&](int k) { return text[k].unicode() >= u'0' && text[k].unicode() <= u'9'; };
+  int i = b;
+  if (text[i] == u'+' || text[i] == u'-') ++i;
   int digits = 0;
   bool point = false;
-  for (; i < n; ++i) {
-    if (t[i].isDigit() && t[i].unicode() < 128) {
+  for (; i < e; ++i) {
+    if (isDigit(i)) {
       ++digits;
-    } else if (t[i] == u'.' && !point) {
+    } else if (text[i] == u'.' && !point) {
       point = true;
     } else {
       break;
     }
   }
   if (digits == 0) return false;
-  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+  if (i < e && (text[i] == u'e' || text[i] == u'E')) {
     ++i;
-    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (i < e && (text[i] == u'+' || text[i] == u'-')) ++i;
     int expDigits = 0;
-    for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i) ++expDigits;
+    for (; i < e && isDigit(i); ++i) ++expDigits;
     if (expDigits == 0) return false;
   }
-  if (i != n) return false;
+  if (i != e) return false;
   bool ok = false;
-  const double v = t.toDouble(&ok);
+  const double v = QStringView(text).mid(b, e - b).toDouble(&ok);
   if (!ok || !std::isfinite(v)) return false;
   if (value) *value = v;
   return true;
@@ -90,9 +92,8 @@ void Sheet::SetText(int row, int column, const QString& text) {
   CellValue value;
   double number = 0.0;
   if (ParseTypedNumber(text, &number)) {
-    value.numeric = true;
+    value.numeric = true;  // shown in the general format (Text)
     value.number = number;
-    value.text = GeneralNumberText(number);
   } else {
     value.text = text;
   }
@@ -114,7 +115,8 @@ void Sheet::SetValue(int row, int column, const CellValue& value) {
 
 QString Sheet::Text(int row, int column) const {
   const CellValue* v = Value(row, column);
-  return v ? v->text : QString();
+  if (!v) return {};
+  return v->numeric && v->text.isEmpty() ? GeneralNumberText(v->number) : v->text;
 }
 
 const CellValue* Sheet::Value(int row, int column) const {

@@ -52,12 +52,10 @@ bool ReadXlsFile(const QString& path, Workbook* out, QString* error) {
           case FREEXL_CELL_INT:
             value.numeric = true;
             value.number = cell.value.int_value;
-            value.text = GeneralNumberText(value.number);
             break;
           case FREEXL_CELL_DOUBLE:
             value.numeric = true;
             value.number = cell.value.double_value;
-            value.text = GeneralNumberText(value.number);
             break;
           case FREEXL_CELL_TEXT:
           case FREEXL_CELL_SST_TEXT:

@@ -209,12 +209,17 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
       return;
     }
     Sheet sheet(QString::fromUtf8(s.attribute("name").value()));
-    std::map<int, int> redCells;  // row -> red cells in columns A to Z
+    std::map<int, int> redCells;   // row -> red cells in columns A to Z
+    std::map<int, bool> redFormat; // row -> the row's format is red, and every cell in it
     int nextRow = 1;
     ForChildren(Child(ws.document_element(), "sheetData"), "row", [&](const pugi::xml_node& rowNode) {
       if (!ok) return;
       const int row = rowNode.attribute("r") ? rowNode.attribute("r").as_int() : nextRow;
       nextRow = row + 1;
+      const int rowStyle = rowNode.attribute("s").as_int(-1);
+      if (rowNode.attribute("customFormat").as_bool() && rowStyle >= 0 &&
+          rowStyle < static_cast<int>(styleRed.size()) && styleRed[static_cast<size_t>(rowStyle)])
+        redFormat[row] = true;
       int nextColumn = 1;
       ForChildren(rowNode, "c", [&](const pugi::xml_node& c) {
         if (!ok) return;
@@ -228,9 +233,9 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
         }
         nextColumn = col + 1;
         const int style = c.attribute("s").as_int(0);
-        if (col <= kRedRowColumns && style >= 0 && style < static_cast<int>(styleRed.size()) &&
-            styleRed[static_cast<size_t>(style)])
-          ++redCells[r];
+        const bool redCell = style >= 0 && style < static_cast<int>(styleRed.size()) && styleRed[static_cast<size_t>(style)];
+        if (redCell && col <= kRedRowColumns) ++redCells[r];
+        if (!redCell && redFormat.count(r)) redFormat[r] = false;
         const std::string type = c.attribute("t").value();
         const char* raw = Child(c, "v").child_value();
         CellValue value;
@@ -260,7 +265,7 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
                 style >= 0 && style < static_cast<int>(styleFormats.size()) ? styleFormats[style] : NumberFormat{};
             value.numeric = true;
             value.number = v;
-            value.text = FormatNumber(v, f);
+            if (!f.general) value.text = FormatNumber(v, f);  // the general format is shown on demand
           }
         }
         if (r < 1 || r > kMaxRows) {
@@ -271,8 +276,13 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
         sheet.SetValue(r, col, value);
       });
     });
+    // A red row: its format is red and so is every cell in it, or each of
+    // its cells A to Z is red.
     for (const auto& [row, count] : redCells) {
       if (count == kRedRowColumns) sheet.MarkRowRed(row);
+    }
+    for (const auto& [row, red] : redFormat) {
+      if (red) sheet.MarkRowRed(row);
     }
     if (ok) out->sheets.push_back(std::move(sheet));
   });

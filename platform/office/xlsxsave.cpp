@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <set>
 
 #include "office/officefiles.h"
 #include "win/codepage.h"
@@ -13,17 +14,14 @@ namespace office {
 namespace {
 
 constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
-constexpr int kRedLastColumn = 26;          // red rows: columns A to Z
 
 }  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
   const QString temporary = TemporaryPathBeside(path);
   const QByteArray nativeTemp = QFile::encodeName(temporary);
-  const QByteArray tmpdir = QFile::encodeName(QFileInfo(temporary).absolutePath());
   lxw_workbook_options options = {};
-  options.constant_memory = LXW_FALSE;
-  options.tmpdir = const_cast<char*>(tmpdir.constData());
+  options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);
   if (!wb) {
     if (error) *error = QStringLiteral("%1: cannot create the workbook").arg(path);
@@ -43,12 +41,20 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
       why = QStringLiteral("sheet name \"%1\" is not allowed").arg(sheet.Name());
       break;
     }
-    for (const auto& [row, cells] : sheet.Rows()) {
+    // Rows go out in ascending order (the writer keeps one row in memory at a
+    // time); a red row gets the red font as its row format first, so that its
+    // empty cells are red too without one element per cell.
+    std::set<int> rows = sheet.RedRows();
+    for (const auto& entry : sheet.Rows()) rows.insert(entry.first);
+    for (int row : rows) {
       const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
       const bool isRed = sheet.IsRowRed(row);
-      for (const auto& [column, value] : cells) {
+      if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, red);
+      auto cells = sheet.Rows().find(row);
+      if (cells == sheet.Rows().end()) continue;
+      for (const auto& [column, value] : cells->second) {
         const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
-        lxw_format* fmt = isRed && column <= kRedLastColumn ? red : nullptr;
+        lxw_format* fmt = isRed ? red : nullptr;
         lxw_error e = value.numeric ? worksheet_write_number(ws, r, c, value.number, fmt)
                                     : worksheet_write_string(ws, r, c, value.text.toUtf8().constData(), fmt);
         if (e != LXW_NO_ERROR) {
@@ -58,19 +64,8 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
         }
       }
       if (!ok) break;
-      if (isRed) {
-        for (int column = 1; column <= kRedLastColumn; ++column) {
-          if (!cells.count(column)) worksheet_write_blank(ws, r, static_cast<lxw_col_t>(column - 1), red);
-        }
-      }
     }
     if (!ok) break;
-    for (int row : sheet.RedRows()) {
-      if (sheet.Rows().count(row)) continue;
-      for (int column = 1; column <= kRedLastColumn; ++column) {
-        worksheet_write_blank(ws, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(column - 1), red);
-      }
-    }
   }
   const lxw_error closed = workbook_close(wb);
   if (ok && closed != LXW_NO_ERROR) {

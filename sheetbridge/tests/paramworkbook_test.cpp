@@ -251,7 +251,9 @@ TEST_F(ParamWorkbookTest, CascadeWorkbookAndItsChecks) {
     std::map<QString, QString> values;
     EXPECT_EQ(helper_.ReadCascadeDataFromExcel(info, expected, values), c.result) << c.what;
     EXPECT_EQ(Shown(), c.shown) << c.what;
-    if (c.result == 0) EXPECT_EQ(values, (std::map<QString, QString>{{"H00-00", "1"}, {"H00-01", "-0.1"}})) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(values, (std::map<QString, QString>{{"H00-00", "1"}, {"H00-01", "-0.1"}})) << c.what;
+    }
   }
 }
 
