@@ -45,17 +45,15 @@ void CPageHeaderInfo::Print(CMSWordPrinter* printer) { printer->Automation().Wri
 
 void CPageFooterInfo::Print(CMSWordPrinter* printer) { printer->Automation().WritePageFooter(m_strPageFooter); }
 
-void CFirstSubject::Print(CMSWordPrinter* printer) {
+void CSubjectInfo::PrintSubject(CMSWordPrinter* printer, int captionSize) {
   CWordAutomation& w = printer->Automation();
-  w.WriteParagraph(m_strCaption, kFirstSize, kLeft);
+  w.WriteParagraph(m_strCaption, captionSize, kLeft);
   w.WriteIndentedParagraph(m_strText, kTextSize, kLeft);
 }
 
-void CSecondSubject::Print(CMSWordPrinter* printer) {
-  CWordAutomation& w = printer->Automation();
-  w.WriteParagraph(m_strCaption, kSecondSize, kLeft);
-  w.WriteIndentedParagraph(m_strText, kTextSize, kLeft);
-}
+void CFirstSubject::Print(CMSWordPrinter* printer) { PrintSubject(printer, kFirstSize); }
+
+void CSecondSubject::Print(CMSWordPrinter* printer) { PrintSubject(printer, kSecondSize); }
 
 void CTable::Print(CMSWordPrinter* printer) {
   CWordAutomation& w = printer->Automation();

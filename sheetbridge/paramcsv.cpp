@@ -6,15 +6,14 @@
 #include "paramcatalog/funcode.h"
 #include "sheetbridge/msexcelhelper.h"
 #include "textbank/lanservices.h"
+#include "sheettexts.h"
 #include "valuetexts.h"
 #include "win/codepage.h"
-#include "winui/msgbox.h"
 
 using namespace sheetbridge;
 
 namespace {
 
-const QString kMaker = QStringLiteral("Quorvane");
 const QString kCellEnd = QStringLiteral(",\t");
 const QString kLineEnd = QStringLiteral("\r\n");
 constexpr int kIntegrationHeaderLines = 10;  // then the title line, then the codes
@@ -25,18 +24,6 @@ constexpr int kValueColumn = 2;         // counted from 0
 constexpr int kIntegrationTitles[] = {165, 166, 167, 168, 169, 354, 896};
 constexpr int kCascadeTitles[] = {165, 166, 167, 168, 981, 169, 354, 896};
 constexpr qint64 kMaxCsvBytes = 64LL * 1024 * 1024;  // larger files are no parameter files
-
-constexpr int kTextNotOurs = 141;
-constexpr int kTextOtherProductLine = 142;
-constexpr int kTextOtherSeries = 143;
-constexpr int kTextNotWritten = 170;
-constexpr int kTextOtherVersion = 920;
-constexpr int kTextOtherType = 921;
-constexpr int kTextNotOursCsv = 922;
-constexpr int kTextNoBackEnd = 923;
-constexpr int kTextCamNotOpened = 924;
-
-void Tell(int text, UINT icon = 0) { MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST | icon); }
 
 QStringList TitleLine(const int* texts, int count) {
   QStringList line;
@@ -110,7 +97,7 @@ int CMSExcelHelper::WriteIntegrationDataToCSV(const QString& file, const QString
                                               const _DeviceModel& model, const std::vector<CFunCode*>* codes) {
   const std::vector<CsvLine> header = {
       {"Sign", "Time"},
-      {kMaker, ExportTimeText()},
+      {kMakerSign, ExportTimeText()},
       {"Equipment"},
       {model.strEquipment},
       {"DeviceModel", "DeviceName", "DeviceVersion"},
@@ -130,7 +117,7 @@ int CMSExcelHelper::WriteIntegrationDataToCSV(const QString& file, const QString
     }
   }
   if (WriteIntegrationDeviceInfo2CSV(file, header, lines) != 0) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return -1;
   }
   return 0;
@@ -140,7 +127,7 @@ int CMSExcelHelper::WriteCascadeDataToCSV(const _DeviceRWInfo& info, const _Devi
                                           const std::vector<CFunCode*>* codes) {
   const std::vector<CsvLine> header = {
       {"Sign", "Time"},
-      {kMaker, ExportTimeText()},
+      {kMakerSign, ExportTimeText()},
       {QString()},
       {"Equipment", "DriveModel", "DriveDetail", "DriveType", "DriveVersion"},
       {model.strEquipment, model.strModel, model.strDetail, model.strType, model.strVersion},
@@ -158,7 +145,7 @@ int CMSExcelHelper::WriteCascadeDataToCSV(const _DeviceRWInfo& info, const _Devi
     }
   }
   if (WriteCascadeDeviceInfo2CSV(info.strFilePath, info.nModuleIndex, header, lines) != 0) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return -1;
   }
   return 0;
@@ -192,14 +179,14 @@ int CMSExcelHelper::ReadIntegrationDataFromCSV(const QString& file, const _Devic
                                                std::map<QString, QString>& values) {
   std::vector<CsvLine> header, codes;
   std::map<QString, QString> found;
-  if (ReadDeviceInfoFromCSV(file, kIntegrationHeaderLines, header, codes) != 0 || CellAt(header, 2, 0) != kMaker ||
+  if (ReadDeviceInfoFromCSV(file, kIntegrationHeaderLines, header, codes) != 0 || CellAt(header, 2, 0) != kMakerSign ||
       !CollectCodes(codes, &found)) {
-    Tell(kTextNotOursCsv, MB_ICONERROR);
+    ShowError(kTextNotOursCsv);
     return -1;
   }
-  if (CellAt(header, 4, 0) != model.strEquipment) Tell(kTextOtherProductLine, MB_ICONWARNING);
+  if (CellAt(header, 4, 0) != model.strEquipment) ShowWarning(kTextOtherProductLine);
   if (CellAt(header, 6, 0) != model.strModel) {
-    Tell(kTextOtherSeries, MB_ICONERROR);
+    ShowError(kTextOtherSeries);
     return -1;
   }
   Merge(found, values);
@@ -211,8 +198,8 @@ int CMSExcelHelper::ReadCascadeDataFromCSV(const _DeviceRWInfo& info, const _Dev
   std::vector<CsvLine> header, codes;
   std::map<QString, QString> found;
   if (ReadDeviceInfoFromCSV(info.strFilePath, kCascadeHeaderLines, header, codes) != 0 ||
-      CellAt(header, 2, 0) != kMaker || header[4].size() < 5 || !CollectCodes(codes, &found)) {
-    Tell(kTextNotOurs, MB_ICONERROR);
+      CellAt(header, 2, 0) != kMakerSign || header[4].size() < 5 || !CollectCodes(codes, &found)) {
+    ShowError(kTextNotOurs);
     return -1;
   }
   const struct {
@@ -225,12 +212,11 @@ int CMSExcelHelper::ReadCascadeDataFromCSV(const _DeviceRWInfo& info, const _Dev
                 {3, model.strType, kTextOtherType}};
   for (const auto& c : checks) {
     if (CellAt(header, 5, c.cell) != c.expected) {
-      Tell(c.text, MB_ICONERROR);
+      ShowError(c.text);
       return -1;
     }
   }
-  if (!SameVersion(CellAt(header, 5, 4), model.strVersion) &&
-      MessageBoxLan(nullptr, kTextOtherVersion, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
+  if (!SameVersion(CellAt(header, 5, 4), model.strVersion) && !AskGoOnWithOtherVersion()) {
     return -1;
   }
   Merge(found, values);
@@ -239,11 +225,11 @@ int CMSExcelHelper::ReadCascadeDataFromCSV(const _DeviceRWInfo& info, const _Dev
 
 int CMSExcelHelper::ReadEcamFromCSV(const QString& file, std::vector<QString>& first, std::vector<QString>& second) {
   if (!CheckHasExcel()) {
-    Tell(kTextNoBackEnd, MB_ICONERROR);
+    ShowError(kTextCamNoBackEnd);
     return 0;
   }
   if (OpenWorkbook(file) != 1) {
-    Tell(kTextCamNotOpened, MB_ICONERROR);
+    ShowError(kTextCamNotOpened);
     return 0;
   }
   first.clear();
@@ -257,7 +243,7 @@ int CMSExcelHelper::ReadEcamFromCSV(const QString& file, std::vector<QString>& f
 int CMSExcelHelper::WriteEcamToCSV(const QString& file, const QString& sheetName, std::vector<QString>& texts) {
   if (texts.empty()) return 1;
   if (CreateWorkbook(file) != 1) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return 0;
   }
   const int sheet = FindOrAddSheet(sheetName);
@@ -268,7 +254,7 @@ int CMSExcelHelper::WriteEcamToCSV(const QString& file, const QString& sheetName
     SetRowTexts(sheet, static_cast<int>(i / 2) + 1, row);
   }
   if (SaveAndQuit() != 0) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return 0;
   }
   return 1;

@@ -3,33 +3,18 @@
 #include "paramcatalog/funcode.h"
 #include "sheetbridge/msexcelhelper.h"
 #include "textbank/lanservices.h"
+#include "sheettexts.h"
 #include "valuetexts.h"
-#include "winui/msgbox.h"
 
 using namespace sheetbridge;
 
 namespace {
 
-const QString kMaker = QStringLiteral("Quorvane");
 constexpr int kTitleRow = 11;      // the code table's column titles
 constexpr int kFirstCodeRow = 12;  // the first code
 constexpr int kColumnNumber = 1;   // A: code number
 constexpr int kColumnValue = 3;    // C: value
 constexpr int kTitleTexts[] = {165, 166, 167, 168, 981, 169, 354, 896};
-
-// Language texts of the checks and failures.
-constexpr int kTextNoBackEnd = 140;
-constexpr int kTextNotOurs = 141;
-constexpr int kTextOtherProductLine = 142;
-constexpr int kTextOtherSeries = 143;
-constexpr int kTextNotWritten = 170;
-constexpr int kTextOtherVersion = 920;
-constexpr int kTextOtherType = 921;
-
-void Tell(int text, UINT icon = 0) { MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST | icon); }
-bool AskGoOnWithOtherVersion() {
-  return MessageBoxLan(nullptr, kTextOtherVersion, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
-}
 
 QString SheetNameOf(const _DeviceModel& model) { return model.strModel + model.strDetail; }
 
@@ -57,7 +42,7 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
                                      const std::vector<CFunCode*>* codes, bool all, bool cascade,
                                      const _DeviceRWInfo& info) {
   if (CreateWorkbook(file) != 1) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return -1;
   }
   const int sheet = FindOrAddSheet(SheetNameOf(model));
@@ -67,14 +52,14 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
   };
   const QString time = ExportTimeText();
   const std::vector<Cell> cells =
-      cascade ? std::vector<Cell>{{1, 1, "Sign"},          {1, 2, kMaker},            {2, 1, "Time"},
+      cascade ? std::vector<Cell>{{1, 1, "Sign"},          {1, 2, kMakerSign},            {2, 1, "Time"},
                                   {2, 2, time},            {1, 4, "Equipment"},       {1, 5, model.strEquipment},
                                   {2, 4, "DriveModel"},    {2, 5, model.strModel},    {3, 4, "DriveDetail"},
                                   {3, 5, model.strDetail}, {4, 4, "DriveType"},       {4, 5, model.strType},
                                   {5, 4, "DriveVersion"},  {5, 5, model.strVersion},  {1, 6, "DeviceName"},
                                   {1, 7, info.strDeviceName}, {2, 6, "DriveName"},    {2, 7, info.strDriveName},
                                   {3, 6, "DriveAddr"},     {3, 7, model.strAddress}}
-              : std::vector<Cell>{{1, 1, "Sign"},           {1, 2, kMaker},           {2, 1, "Time"},
+              : std::vector<Cell>{{1, 1, "Sign"},           {1, 2, kMakerSign},           {2, 1, "Time"},
                                   {2, 2, time},             {1, 3, "Equipment"},      {1, 4, model.strEquipment},
                                   {1, 5, "DeviceModel"},    {1, 6, model.strModel},   {2, 5, "DeviceDetail"},
                                   {2, 6, model.strDetail},  {3, 5, "DeviceVersion"},  {3, 6, model.strVersion},
@@ -85,7 +70,7 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
   for (const Cell& c : cells) SetCellText(sheet, c.column, c.row, c.text);
   WriteFunCodeToExcel(sheet, codes, all);
   if (SaveAndQuit() != 0) {
-    Tell(kTextNotWritten, MB_ICONERROR);
+    ShowError(kTextNotWritten);
     return -1;
   }
   return 0;
@@ -116,65 +101,56 @@ int CMSExcelHelper::ReadCodeColumns(const QString& sheetName, std::map<QString, 
   return 0;
 }
 
-int CMSExcelHelper::ReadIntegrationDataFromExcel(const QString& file, const _DeviceModel& model,
-                                                 std::map<QString, QString>& values) {
+QString CMSExcelHelper::CellText(const QString& sheetName, int column, int row) {
+  QString text;  // a missing sheet reads as empty cells
+  GetCellText(sheetName, column, row, text);
+  return text;
+}
+
+int CMSExcelHelper::RefuseRead(int text) {
+  ShowError(text);
+  QuitWithoutSaving();
+  return -1;
+}
+
+int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheetName) {
   const int opened = OpenWorkbook(file);
   if (opened == 0) {
-    Tell(kTextNoBackEnd, MB_ICONERROR);
+    ShowError(kTextNoBackEnd);
     return -2;
   }
   if (opened < 0) {
-    Tell(kTextNotOurs, MB_ICONERROR);
+    ShowError(kTextNotOurs);
     return -1;
   }
-  const QString sheet = SheetNameOf(model);
-  auto cell = [&](int column, int row) {
-    QString text;
-    GetCellText(sheet, column, row, text);
-    return text;
-  };
-  if (cell(1, 2) != kMaker) {
-    Tell(kTextNotOurs, MB_ICONERROR);
+  if (CellText(sheetName, 1, 2) != kMakerSign) return RefuseRead(kTextNotOurs);
+  return 0;
+}
+
+int CMSExcelHelper::EndParameterRead(const QString& sheetName, const QString& fileVersion, const _DeviceModel& model,
+                                     std::map<QString, QString>& values) {
+  if (!SameVersion(fileVersion, model.strVersion) && !AskGoOnWithOtherVersion()) {
     QuitWithoutSaving();
     return -1;
   }
-  if (!SameCellText(cell(1, 4), model.strEquipment)) Tell(kTextOtherProductLine, MB_ICONWARNING);
-  if (!SameCellText(cell(1, 6), model.strModel)) {
-    Tell(kTextOtherSeries, MB_ICONERROR);
-    QuitWithoutSaving();
-    return -1;
-  }
-  if (!SameVersion(cell(3, 6), model.strVersion) && !AskGoOnWithOtherVersion()) {
-    QuitWithoutSaving();
-    return -1;
-  }
-  ReadCodeColumns(sheet, values);
+  ReadCodeColumns(sheetName, values);
   QuitWithoutSaving();
   return 0;
 }
 
+int CMSExcelHelper::ReadIntegrationDataFromExcel(const QString& file, const _DeviceModel& model,
+                                                 std::map<QString, QString>& values) {
+  const QString sheet = SheetNameOf(model);
+  if (const int begun = BeginParameterRead(file, sheet); begun != 0) return begun;
+  if (!SameCellText(CellText(sheet, 1, 4), model.strEquipment)) ShowWarning(kTextOtherProductLine);
+  if (!SameCellText(CellText(sheet, 1, 6), model.strModel)) return RefuseRead(kTextOtherSeries);
+  return EndParameterRead(sheet, CellText(sheet, 3, 6), model, values);
+}
+
 int CMSExcelHelper::ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
                                              std::map<QString, QString>& values) {
-  const int opened = OpenWorkbook(info.strFilePath);
-  if (opened == 0) {
-    Tell(kTextNoBackEnd, MB_ICONERROR);
-    return -2;
-  }
-  if (opened < 0) {
-    Tell(kTextNotOurs, MB_ICONERROR);
-    return -1;
-  }
   const QString sheet = SheetNameOf(model);
-  auto cell = [&](int column, int row) {
-    QString text;
-    GetCellText(sheet, column, row, text);
-    return text;
-  };
-  if (cell(1, 2) != kMaker) {
-    Tell(kTextNotOurs, MB_ICONERROR);
-    QuitWithoutSaving();
-    return -1;
-  }
+  if (const int begun = BeginParameterRead(info.strFilePath, sheet); begun != 0) return begun;
   const struct {
     int column;
     const QString& expected;
@@ -184,17 +160,7 @@ int CMSExcelHelper::ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _D
                 {3, model.strDetail, kTextOtherSeries},
                 {4, model.strType, kTextOtherType}};
   for (const auto& c : checks) {
-    if (!SameCellText(cell(c.column, 5), c.expected)) {
-      Tell(c.text, MB_ICONERROR);
-      QuitWithoutSaving();
-      return -1;
-    }
+    if (!SameCellText(CellText(sheet, c.column, 5), c.expected)) return RefuseRead(c.text);
   }
-  if (!SameVersion(cell(5, 5), model.strVersion) && !AskGoOnWithOtherVersion()) {
-    QuitWithoutSaving();
-    return -1;
-  }
-  ReadCodeColumns(sheet, values);
-  QuitWithoutSaving();
-  return 0;
+  return EndParameterRead(sheet, CellText(sheet, 5, 5), model, values);
 }

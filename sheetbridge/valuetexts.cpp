@@ -1,5 +1,8 @@
 #include "valuetexts.h"
 
+#include "sheettexts.h"
+#include "winui/msgbox.h"
+
 #include <QDateTime>
 #include <cmath>
 
@@ -17,6 +20,14 @@ constexpr double kVersionTolerance = 0.000001;
 constexpr int kChangeAttrTexts[] = {356, 357, 358};  // any time, at stop, read only
 constexpr int kAttributeTexts[] = {897, 898, 899};   // immediately, after stop, after power cycle
 }  // namespace
+
+void ShowError(int text) { MessageBoxLan(nullptr, text, MB_OK | MB_ICONERROR | MB_TOPMOST); }
+
+void ShowWarning(int text) { MessageBoxLan(nullptr, text, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
+
+bool AskGoOnWithOtherVersion() {
+  return MessageBoxLan(nullptr, kTextOtherVersion, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
+}
 
 QString FormatFunCodeValue(int raw, CFunCode code) {
   return office::FormatRawParameterValue(raw, code.signedFlag != 0, code.width, code.radixKind, code.decimals);

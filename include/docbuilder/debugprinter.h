@@ -58,30 +58,30 @@ class CPageFooterInfo : public CDebugInfo {
   void Print(CMSWordPrinter* printer) override;
 };
 
-class CFirstSubject : public CDebugInfo {
- public:
-  void SetFirstSubject(const QString& caption, const QString& text) {
+// A heading with its text (the two heading levels below).
+class CSubjectInfo : public CDebugInfo {
+ protected:
+  void SetSubject(const QString& caption, const QString& text) {
     m_strCaption = caption;
     m_strText = text;
   }
-  void Print(CMSWordPrinter* printer) override;
+  // The caption as a paragraph of that size, then the text indented.
+  void PrintSubject(CMSWordPrinter* printer, int captionSize);
 
- private:
   QString m_strCaption;
   QString m_strText;
 };
 
-class CSecondSubject : public CDebugInfo {
+class CFirstSubject : public CSubjectInfo {
  public:
-  void SetSecondSubject(const QString& caption, const QString& text) {
-    m_strCaption = caption;
-    m_strText = text;
-  }
+  void SetFirstSubject(const QString& caption, const QString& text) { SetSubject(caption, text); }
   void Print(CMSWordPrinter* printer) override;
+};
 
- private:
-  QString m_strCaption;
-  QString m_strText;
+class CSecondSubject : public CSubjectInfo {
+ public:
+  void SetSecondSubject(const QString& caption, const QString& text) { SetSubject(caption, text); }
+  void Print(CMSWordPrinter* printer) override;
 };
 
 class CTable : public CDebugInfo {

@@ -134,6 +134,8 @@ class DocxDocument {
   bool InTable() const;
   DocxTable& CurrentTable();
   void EnterCell(int row, int column, bool atEnd);
+  // The cursor to the end of a block (a table: its last row's end mark).
+  void EnterBlockEnd(int block);
   void LeaveTableBelow();
 
   DocxFont font_;

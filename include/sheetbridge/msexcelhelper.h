@@ -92,6 +92,13 @@ class CMSExcelHelper {
   int WriteDataToExcel(const QString& file, const _DeviceModel& model, const std::vector<CFunCode*>* codes, bool all,
                        bool cascade, const _DeviceRWInfo& info);
   int ReadCodeColumns(const QString& sheetName, std::map<QString, QString>& values);
+  QString CellText(const QString& sheetName, int column, int row);
+  // Opens the file and checks the maker's mark: 0 go on; -1 or -2 the result (told, session ended).
+  int BeginParameterRead(const QString& file, const QString& sheetName);
+  // The version question, then the codes into the map; the session ends.
+  int EndParameterRead(const QString& sheetName, const QString& fileVersion, const _DeviceModel& model,
+                       std::map<QString, QString>& values);
+  int RefuseRead(int text);  // tells the text, ends the session, -1
 
   // ---- CSV ----------------------------------------------------------------
   using CsvLine = QStringList;

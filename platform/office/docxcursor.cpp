@@ -276,17 +276,7 @@ bool DocxDocument::MoveLeft() {
       return true;
     }
     if (cursor_.block == 0) return false;
-    --cursor_.block;
-    if (story_ != Story::Body) {
-      cursor_.offset = (*CurrentParagraphList())[static_cast<size_t>(cursor_.block)].Length();
-      return true;
-    }
-    const DocxBlock& b = body_[static_cast<size_t>(cursor_.block)];
-    if (b.isTable) {
-      EnterCell(b.table.rows - 1, b.table.columns, true);
-    } else {
-      cursor_.offset = b.paragraph.Length();
-    }
+    EnterBlockEnd(cursor_.block - 1);
     return true;
   }
   DocxTable& t = CurrentTable();
@@ -306,17 +296,24 @@ bool DocxDocument::MoveLeft() {
     EnterCell(cursor_.row - 1, t.columns - 1, true);
   } else {
     if (cursor_.block == 0) return false;
-    --cursor_.block;
-    cursor_.row = cursor_.column = -1;
-    cursor_.paragraph = 0;
-    const DocxBlock& b = body_[static_cast<size_t>(cursor_.block)];
-    if (b.isTable) {
-      EnterCell(b.table.rows - 1, b.table.columns, true);
-    } else {
-      cursor_.offset = b.paragraph.Length();
-    }
+    EnterBlockEnd(cursor_.block - 1);
   }
   return true;
+}
+
+void DocxDocument::EnterBlockEnd(int block) {
+  cursor_ = Cursor{};
+  cursor_.block = block;
+  if (story_ != Story::Body) {
+    cursor_.offset = (*CurrentParagraphList())[static_cast<size_t>(block)].Length();
+    return;
+  }
+  const DocxBlock& b = body_[static_cast<size_t>(block)];
+  if (b.isTable) {
+    EnterCell(b.table.rows - 1, b.table.columns, true);  // the last row's end mark
+  } else {
+    cursor_.offset = b.paragraph.Length();
+  }
 }
 
 bool DocxDocument::MoveDown() {

@@ -21,21 +21,12 @@ namespace {
 
 const QRegularExpression kTime("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
 
-class ParamCsvTest : public ::testing::Test {
+class ParamCsvTest : public servobench::ExchangeTest {
  protected:
   void SetUp() override {
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    ExchangeTest::SetUp();
     speed_.name = QString::fromUtf8("速度增益");
     speed_.defaultValue = 10;
-  }
-  void TearDown() override { CMessageBoxService::Instance()->Reset(); }
-  QString Path(const QString& name) const { return dir_.filePath(name); }
-  static std::vector<int> Shown() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
-  static void Script(std::initializer_list<int> answers) {
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-    for (int a : answers) CMessageBoxService::Instance()->PushAnswer(a);
   }
   // The file's bytes with the export time replaced by "TIME".
   static QByteArray Bytes(const QString& path) {
@@ -50,16 +41,6 @@ class ParamCsvTest : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
-  _DeviceRWInfo Info(const QString& file) const {
-    _DeviceRWInfo info;
-    info.strFilePath = Path(file);
-    info.strDeviceName = servobench::kDeviceName;
-    info.strDriveName = QStringLiteral("Axis1");
-    return info;
-  }
-
-  QTemporaryDir dir_;
-  CMSExcelHelper helper_;
   CFunCode speed_ = MakeCode("P00-01", 10, 2);
   CFunCode hex_ = MakeCode("P00-03", 0x1F, 0, 2);
   CFunCode fine_ = MakeCode("P00-04", 3, 5);  // five decimals: no value text
@@ -140,17 +121,12 @@ TEST_F(ParamCsvTest, IntegrationChecks) {
   std::vector<CFunCode*> list{&speed_};
   const _DeviceModel model = servobench::Qs7Model();
   ASSERT_EQ(helper_.WriteIntegrationDataToCSV(Path("i.csv"), servobench::kDeviceName, model, &list), 0);
-  struct Case {
-    const char* what;
-    void (*change)(_DeviceModel&);
-    int result;
-    std::vector<int> shown;
-  } cases[] = {
-      {"product line: a warning", [](_DeviceModel& m) { m.strEquipment = "Other"; }, 0, {142}},
-      {"series", [](_DeviceModel& m) { m.strModel = "QS8"; }, -1, {143}},
-      {"version: not checked in integration files", [](_DeviceModel& m) { m.strVersion = "2.0"; }, 0, {}},
+  const servobench::ReadCheck cases[] = {
+      {"product line: a warning", [](_DeviceModel& m) { m.strEquipment = "Other"; }, {}, 0, {142}},
+      {"series", [](_DeviceModel& m) { m.strModel = "QS8"; }, {}, -1, {143}},
+      {"version: not checked in integration files", [](_DeviceModel& m) { m.strVersion = "2.0"; }, {}, 0, {}},
   };
-  for (const Case& c : cases) {
+  for (const servobench::ReadCheck& c : cases) {
     _DeviceModel expected = model;
     c.change(expected);
     Script({});
@@ -166,13 +142,7 @@ TEST_F(ParamCsvTest, CascadeChecks) {
   const _DeviceModel model = servobench::Qs7Model();
   _DeviceRWInfo info = Info("c.csv");
   ASSERT_EQ(helper_.WriteCascadeDataToCSV(info, model, &list), 0);
-  struct Case {
-    const char* what;
-    void (*change)(_DeviceModel&);
-    std::initializer_list<int> answers;
-    int result;
-    std::vector<int> shown;
-  } cases[] = {
+  const servobench::ReadCheck cases[] = {
       {"product line", [](_DeviceModel& m) { m.strEquipment = "Other"; }, {}, -1, {142}},
       {"series", [](_DeviceModel& m) { m.strModel = "QS8"; }, {}, -1, {143}},
       {"model", [](_DeviceModel& m) { m.strDetail = "QS7X"; }, {}, -1, {143}},
@@ -181,7 +151,7 @@ TEST_F(ParamCsvTest, CascadeChecks) {
       {"other version, go on", [](_DeviceModel& m) { m.strVersion = "1.5"; }, {IDYES}, 0, {920}},
       {"other version, stop", [](_DeviceModel& m) { m.strVersion = "1.5"; }, {IDNO}, -1, {920}},
   };
-  for (const Case& c : cases) {
+  for (const servobench::ReadCheck& c : cases) {
     _DeviceModel expected = model;
     c.change(expected);
     Script(c.answers);

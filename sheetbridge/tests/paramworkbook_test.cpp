@@ -33,30 +33,14 @@ struct ExcelSessionAccess {
 
 namespace {
 
-class ParamWorkbookTest : public ::testing::Test {
+class ParamWorkbookTest : public servobench::ExchangeTest {
  protected:
-  void SetUp() override {
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-  }
-  void TearDown() override { CMessageBoxService::Instance()->Reset(); }
-  QString Path(const QString& name) const { return dir_.filePath(name); }
-  static std::vector<int> Shown() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
   static office::Sheet LoadSheet(const QString& path, int index = 0) {
     office::Workbook book;
     QString error;
     EXPECT_TRUE(office::ReadWorkbookFile(path, &book, &error)) << error.toStdString();
     return book.sheets.size() > static_cast<size_t>(index) ? book.sheets[static_cast<size_t>(index)] : office::Sheet();
   }
-  _DeviceRWInfo Info(const QString& file) const {
-    _DeviceRWInfo info;
-    info.strFilePath = Path(file);
-    info.strDeviceName = servobench::kDeviceName;
-    info.strDriveName = QStringLiteral("Axis1");
-    return info;
-  }
-  QTemporaryDir dir_;
-  CMSExcelHelper helper_;
 };
 
 TEST_F(ParamWorkbookTest, IntegrationWorkbookOfTheServoBenchDrive) {
@@ -174,13 +158,7 @@ TEST_F(ParamWorkbookTest, IntegrationReadChecks) {
   CFunCode code = MakeCode("P00-01", 3);
   std::vector<CFunCode*> list{&code};
   const _DeviceModel model = servobench::Qs7Model();
-  struct Case {
-    const char* what;
-    void (*change)(_DeviceModel&);
-    std::vector<int> answers;
-    int result;
-    std::vector<int> shown;
-  } cases[] = {
+  const servobench::ReadCheck cases[] = {
       {"same", [](_DeviceModel&) {}, {}, 0, {}},
       {"other product line", [](_DeviceModel& m) { m.strEquipment = "Inv_ProductLine"; }, {}, 0, {142}},
       {"other series (other sheet)", [](_DeviceModel& m) { m.strModel = "QS8"; }, {}, -1, {141}},
@@ -188,13 +166,11 @@ TEST_F(ParamWorkbookTest, IntegrationReadChecks) {
       {"other version, go on", [](_DeviceModel& m) { m.strVersion = "1.1"; }, {IDYES}, 0, {920}},
       {"other version, stop", [](_DeviceModel& m) { m.strVersion = "1.1"; }, {IDNO}, -1, {920}},
   };
-  for (const Case& c : cases) {
+  for (const servobench::ReadCheck& c : cases) {
     _DeviceModel written = model;
     c.change(written);
     ASSERT_EQ(helper_.WriteIntegrationDataToExcel(Info("check.xlsx"), written, &list, true), 0);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-    for (int a : c.answers) CMessageBoxService::Instance()->PushAnswer(a);
+    Script(c.answers);
     std::map<QString, QString> values;
     // The written sheet is named after the written model: read with that name
     // and the expected device's texts.
@@ -228,13 +204,7 @@ TEST_F(ParamWorkbookTest, CascadeWorkbookAndItsChecks) {
   for (const auto& c : cells) EXPECT_EQ(s.Text(c.row, c.column), c.text) << c.row << "," << c.column;
   EXPECT_EQ(s.RedRows(), (std::set<int>{12, 13}));
 
-  struct Case {
-    const char* what;
-    void (*change)(_DeviceModel&);
-    std::vector<int> answers;
-    int result;
-    std::vector<int> shown;
-  } cases[] = {
+  const servobench::ReadCheck cases[] = {
       {"same", [](_DeviceModel&) {}, {}, 0, {}},
       {"product line", [](_DeviceModel& m) { m.strEquipment = "Other"; }, {}, -1, {142}},
       {"detail", [](_DeviceModel& m) { m.strDetail = "QS7X"; }, {}, -1, {141}},  // another sheet
@@ -242,12 +212,10 @@ TEST_F(ParamWorkbookTest, CascadeWorkbookAndItsChecks) {
       {"version 1.00", [](_DeviceModel& m) { m.strVersion = "1.00"; }, {}, 0, {}},
       {"version 2, stop", [](_DeviceModel& m) { m.strVersion = "2"; }, {IDNO}, -1, {920}},
   };
-  for (const Case& c : cases) {
+  for (const servobench::ReadCheck& c : cases) {
     _DeviceModel expected = model;
     c.change(expected);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-    for (int ans : c.answers) CMessageBoxService::Instance()->PushAnswer(ans);
+    Script(c.answers);
     std::map<QString, QString> values;
     EXPECT_EQ(helper_.ReadCascadeDataFromExcel(info, expected, values), c.result) << c.what;
     EXPECT_EQ(Shown(), c.shown) << c.what;
@@ -268,16 +236,14 @@ TEST_F(ParamWorkbookTest, DamagedForeignAndUnwritableFilesChangeNothing) {
   ASSERT_TRUE(office::WriteXlsxFile(Path("other.xlsx"), other, nullptr));
   const _DeviceModel model = servobench::Qs7Model();
   for (const char* name : {"foreign.xlsx", "other.xlsx", "missing.xlsx"}) {
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    Script({});
     std::map<QString, QString> values{{"P00-01", "1"}};
     EXPECT_EQ(helper_.ReadIntegrationDataFromExcel(Path(name), model, values), -1) << name;
     EXPECT_EQ(Shown(), std::vector<int>{141}) << name;
     EXPECT_EQ(values.size(), 1u);
   }
 
-  CMessageBoxService::Instance()->Reset();
-  CMessageBoxService::Instance()->SetScripted(true);
+  Script({});
   CFunCode code = MakeCode("P00-01", 3);
   std::vector<CFunCode*> list{&code};
   _DeviceRWInfo info = Info("no/such/folder/params.xlsx");

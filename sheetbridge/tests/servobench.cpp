@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "paramcatalog/funcode.h"
+#include "winui/msgbox.h"
 
 namespace servobench {
 
@@ -62,6 +63,24 @@ CFunCode MakeCode(const QString& number, int raw, int decimals, int radix, bool 
   c.attribute = 2;
   c.SetCurValue(static_cast<unsigned>(raw));
   return c;
+}
+
+void ExchangeTest::TearDown() { CMessageBoxService::Instance()->Reset(); }
+
+void ExchangeTest::Script(std::initializer_list<int> answers) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  for (int a : answers) CMessageBoxService::Instance()->PushAnswer(a);
+}
+
+std::vector<int> ExchangeTest::Shown() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
+
+_DeviceRWInfo ExchangeTest::Info(const QString& file) const {
+  _DeviceRWInfo info;
+  info.strFilePath = Path(file);
+  info.strDeviceName = kDeviceName;
+  info.strDriveName = QStringLiteral("Axis1");
+  return info;
 }
 
 }  // namespace servobench
