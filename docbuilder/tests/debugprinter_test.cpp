@@ -36,6 +36,7 @@ class DebugPrinterTest : public ::testing::Test {
     CDebugPrinter* p = CDebugPrinter::GetInstance();
     p->SetDebugInfoPath(dir_.filePath("leftover.docx"));
     EXPECT_EQ(p->PrintAll(), 0);
+    officetest::ExpectIndependentReadersOpenAll(dir_.path());  // every report the test wrote
   }
   QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
   QString Picture(const char* name, int w, int h) {

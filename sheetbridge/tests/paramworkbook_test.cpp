@@ -242,6 +242,7 @@ TEST_F(ParamWorkbookTest, DamagedForeignAndUnwritableFilesChangeNothing) {
     EXPECT_EQ(Shown(), std::vector<int>{141}) << name;
     EXPECT_EQ(values.size(), 1u);
   }
+  QFile::remove(Path("foreign.xlsx"));  // made damaged on purpose
 
   Script({});
   CFunCode code = MakeCode("P00-01", 3);

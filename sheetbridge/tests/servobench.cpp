@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "officetestfiles.h"
 #include "paramcatalog/funcode.h"
 #include "winui/msgbox.h"
 
@@ -65,7 +66,10 @@ CFunCode MakeCode(const QString& number, int raw, int decimals, int radix, bool 
   return c;
 }
 
-void ExchangeTest::TearDown() { CMessageBoxService::Instance()->Reset(); }
+void ExchangeTest::TearDown() {
+  CMessageBoxService::Instance()->Reset();
+  officetest::ExpectIndependentReadersOpenAll(dir_.path());  // every workbook the test wrote
+}
 
 void ExchangeTest::Script(std::initializer_list<int> answers) {
   CMessageBoxService::Instance()->Reset();

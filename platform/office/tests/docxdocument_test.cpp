@@ -126,6 +126,7 @@ TEST(DocxCursorTest, HeaderAndFooterKeepTheBodyCursor) {
 
 class DocxSaveTest : public ::testing::Test {
  protected:
+  void TearDown() override { officetest::ExpectIndependentReadersOpenAll(dir_.path()); }
   QString MakePicture(const char* name, int w, int h, const char* format) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);

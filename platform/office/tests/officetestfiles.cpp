@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -28,6 +29,16 @@ QJsonObject ReadWithIndependentReader(const QString& script, const QString& path
     return {};
   }
   return doc.object();
+}
+
+void ExpectIndependentReadersOpenAll(const QString& folder) {
+  QStringList args{QStringLiteral(ZELK_OFFICE_READERS "/open_all.py")};
+  for (const QFileInfo& f : QDir(folder).entryInfoList({"*.xlsx", "*.docx"}, QDir::Files)) args << f.absoluteFilePath();
+  if (args.size() == 1) return;
+  QProcess p;
+  p.start(QStringLiteral(ZELK_SYSTEM_PYTHON), args);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
 }
 
 QString TestOutputFolder() {

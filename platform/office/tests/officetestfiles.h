@@ -15,6 +15,9 @@ namespace officetest {
 // Runs readers/read_xlsx.py or readers/read_docx.py on `path`; the JSON it
 // prints, or an empty object with `error` set.
 QJsonObject ReadWithIndependentReader(const QString& script, const QString& path, QString* error);
+// Opens every .xlsx and .docx file in `folder` (not below it) with the
+// independent readers; a failure names the files they could not read.
+void ExpectIndependentReadersOpenAll(const QString& folder);
 // build/test-output/, created when missing.
 QString TestOutputFolder();
 // The XML of one part of a zip package (empty document when missing).

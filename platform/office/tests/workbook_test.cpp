@@ -83,6 +83,12 @@ TEST(WorkbookSheetTest, UsedRangeStartsAtTheFirstUsedCell) {
 
 class WorkbookFileTest : public ::testing::Test {
  protected:
+  void TearDown() override {
+    // Every workbook the writer made (the hand-made packages aside).
+    for (const char* name : {"truncated.xlsx", "foreign.xlsx", "fine.xlsx", "missing-shared.xlsx", "bad-ref.xlsx", "not-xml.xlsx"})
+      QFile::remove(Path(name));
+    officetest::ExpectIndependentReadersOpenAll(dir_.path());
+  }
   QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
   static Workbook Sample() {
     Workbook book;
