@@ -8,6 +8,8 @@ Windows bitmaps (the same layout the window layer's BMP writer produces).
   combo_button_1..4.bmp  18 x 18  the combo box's arrow, per skin state:
                                   normal, focus, pressed, disabled
   checkbox_tick.bmp      10 x 10  the tick of a checked list row
+  logo.gif               96 x 32  the maker's mark in the debugging report's page header
+                                  (a GIF, as the report names it)
 """
 import os
 import struct
@@ -29,6 +31,94 @@ def write_bmp(path, pixels):
             body += bytes((b, g, r, 0))
     with open(path, "wb") as f:
         f.write(header + info + body)
+
+
+def write_gif(path, pixels):
+    """pixels: rows top to bottom of (r, g, b); at most 256 colours. The image
+    data is LZW coded with 9-bit literal codes only, a clear code before the
+    code table would need 10 bits, which every GIF reader decodes."""
+    h = len(pixels)
+    w = len(pixels[0])
+    palette = []
+    index = {}
+    for row in pixels:
+        for c in row:
+            if c not in index:
+                index[c] = len(palette)
+                palette.append(c)
+    assert len(palette) <= 256
+    palette += [(0, 0, 0)] * (256 - len(palette))
+    clear, end = 256, 257
+    codes = []
+    run = 0
+    for row in pixels:
+        for c in row:
+            if run == 0:
+                codes.append(clear)
+            codes.append(index[c])
+            run = (run + 1) % 250
+    codes.append(end)
+    bits = 0
+    nbits = 0
+    data = bytearray()
+    for code in codes:
+        bits |= code << nbits
+        nbits += 9
+        while nbits >= 8:
+            data.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+    if nbits:
+        data.append(bits & 0xFF)
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", w, h, 0xF7, 0, 0)
+    for r, g, b in palette:
+        out += bytes((r, g, b))
+    out += struct.pack("<BHHHHB", 0x2C, 0, 0, w, h, 0)
+    out.append(8)
+    for i in range(0, len(data), 255):
+        chunk = data[i:i + 255]
+        out.append(len(chunk))
+        out += chunk
+    out += b"\x00\x3B"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def logo():
+    """A rounded blue badge with a white ring and tail (the maker's "Q") and
+    three rising bars beside it."""
+    w, h = 96, 32
+    white = (0xFF, 0xFF, 0xFF)
+    top, bottom = (0x3B, 0x82, 0xE0), (0x1A, 0x4F, 0xA8)
+    px = [[white] * w for _ in range(h)]
+    radius = 6
+    for y in range(h):
+        fill = lerp(top, bottom, y / (h - 1))
+        for x in range(w):
+            cx = min(max(x, radius), w - 1 - radius)
+            cy = min(max(y, radius), h - 1 - radius)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius:
+                px[y][x] = fill
+    # the ring and its tail
+    ox, oy = 16, 16
+    for y in range(h):
+        for x in range(w):
+            d2 = (x - ox) ** 2 + (y - oy) ** 2
+            if 7.5 ** 2 <= d2 <= 11 ** 2:
+                px[y][x] = white
+    for t in range(8):
+        for dx in (0, 1, 2):
+            x, y = 21 + t + dx, 21 + t
+            if 0 <= x < w and 0 <= y < h - 2:
+                px[y][x] = white
+    # three rising bars
+    for i, bar in enumerate((8, 13, 18)):
+        x0 = 40 + i * 14
+        for y in range(26 - bar, 26):
+            for x in range(x0, x0 + 9):
+                px[y][x] = white
+    return px
 
 
 def lerp(a, b, t):
@@ -77,6 +167,7 @@ def main():
     for i, colours in enumerate(states, start=1):
         write_bmp(os.path.join(OUT, "combo_button_%d.bmp" % i), combo_arrow(*colours))
     write_bmp(os.path.join(OUT, "checkbox_tick.bmp"), tick())
+    write_gif(os.path.join(OUT, "logo.gif"), logo())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,168 @@
+#include "office/workbook.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace office {
+
+namespace {
+constexpr int kGeneralDigits = 15;  // significant digits a spreadsheet keeps of a number
+constexpr int kAlphabet = 26;
+}  // namespace
+
+QString GeneralNumberText(double value) {
+  if (!std::isfinite(value)) return QStringLiteral("#NUM!");
+  if (value == 0.0) return QStringLiteral("0");
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*G", kGeneralDigits, value);
+  QString text = QString::fromLatin1(buf);
+  // "%G" keeps a two-digit exponent; a spreadsheet writes "1E+20", "1E-07".
+  return text;
+}
+
+bool ParseTypedNumber(const QString& text, double* value) {
+  int b = 0, e = static_cast<int>(text.size());
+  while (b < e && text[b].isSpace()) ++b;
+  while (e > b && text[e - 1].isSpace()) --e;
+  if (b == e) return false;
+  auto isDigit = [&](int k) { return text[k].unicode() >= u'0' && text[k].unicode() <= u'9'; };
+  int i = b;
+  if (text[i] == u'+' || text[i] == u'-') ++i;
+  int digits = 0;
+  bool point = false;
+  for (; i < e; ++i) {
+    if (isDigit(i)) {
+      ++digits;
+    } else if (text[i] == u'.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < e && (text[i] == u'e' || text[i] == u'E')) {
+    ++i;
+    if (i < e && (text[i] == u'+' || text[i] == u'-')) ++i;
+    int expDigits = 0;
+    for (; i < e && isDigit(i); ++i) ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != e) return false;
+  bool ok = false;
+  const double v = QStringView(text).mid(b, e - b).toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return false;
+  if (value) *value = v;
+  return true;
+}
+
+QString ColumnName(int column) {
+  if (column < 1 || column > kMaxColumns) return {};
+  QString name;
+  while (column > 0) {
+    const int rem = (column - 1) % kAlphabet;
+    name.prepend(QChar(u'A' + rem));
+    column = (column - 1) / kAlphabet;
+  }
+  return name;
+}
+
+bool ParseCellReference(const QString& ref, int* row, int* column) {
+  int i = 0;
+  long long col = 0;
+  const int n = ref.size();
+  while (i < n && ref[i].isLetter() && ref[i].unicode() < 128) {
+    col = col * kAlphabet + (ref[i].toUpper().unicode() - u'A' + 1);
+    if (col > kMaxColumns) return false;
+    ++i;
+  }
+  if (i == 0 || i == n) return false;
+  long long r = 0;
+  for (; i < n; ++i) {
+    if (!ref[i].isDigit() || ref[i].unicode() >= 128) return false;
+    r = r * 10 + (ref[i].unicode() - u'0');
+    if (r > kMaxRows) return false;
+  }
+  if (r < 1) return false;
+  *row = static_cast<int>(r);
+  *column = static_cast<int>(col);
+  return true;
+}
+
+void Sheet::SetText(int row, int column, const QString& text) {
+  CellValue value;
+  double number = 0.0;
+  if (ParseTypedNumber(text, &number)) {
+    value.numeric = true;  // shown in the general format (Text)
+    value.number = number;
+  } else {
+    value.text = text;
+  }
+  SetValue(row, column, value);
+}
+
+void Sheet::SetValue(int row, int column, const CellValue& value) {
+  if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) return;
+  if (value.text.isEmpty() && !value.numeric) {
+    auto it = rows_.find(row);
+    if (it == rows_.end() || it->second.erase(column) == 0) return;
+    if (it->second.empty()) rows_.erase(it);
+    Recompute();
+    return;
+  }
+  rows_[row][column] = value;
+  Extend(row, column);
+}
+
+QString Sheet::Text(int row, int column) const {
+  const CellValue* v = Value(row, column);
+  if (!v) return {};
+  return v->numeric && v->text.isEmpty() ? GeneralNumberText(v->number) : v->text;
+}
+
+const CellValue* Sheet::Value(int row, int column) const {
+  auto r = rows_.find(row);
+  if (r == rows_.end()) return nullptr;
+  auto c = r->second.find(column);
+  return c == r->second.end() ? nullptr : &c->second;
+}
+
+void Sheet::MarkRowRed(int row) {
+  if (row >= 1 && row <= kMaxRows) redRows_.insert(row);
+}
+
+QString Sheet::UsedRangeText(int row, int column) const {
+  return Text(FirstRow() + row - 1, FirstColumn() + column - 1);
+}
+
+void Sheet::Extend(int row, int column) {
+  if (rows_.size() == 1 && rows_.begin()->second.size() == 1) {
+    firstRow_ = lastRow_ = row;
+    firstColumn_ = lastColumn_ = column;
+    return;
+  }
+  firstRow_ = std::min(firstRow_, row);
+  lastRow_ = std::max(lastRow_, row);
+  firstColumn_ = std::min(firstColumn_, column);
+  lastColumn_ = std::max(lastColumn_, column);
+}
+
+void Sheet::Recompute() {
+  if (rows_.empty()) return;
+  firstRow_ = rows_.begin()->first;
+  lastRow_ = rows_.rbegin()->first;
+  firstColumn_ = kMaxColumns;
+  lastColumn_ = 1;
+  for (const auto& [r, cells] : rows_) {
+    firstColumn_ = std::min(firstColumn_, cells.begin()->first);
+    lastColumn_ = std::max(lastColumn_, cells.rbegin()->first);
+  }
+}
+
+int Workbook::FindSheet(const QString& name) const {
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (sheets[i].Name() == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace office
