@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "modelcatalog/devicerecords.h"
+#include "defstore/devicerecords.h"
 #include "sheetbridge/devicerwinfo.h"
 
 class CFunCode;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "modelcatalog/devicerecords.h"
+#include "defstore/devicerecords.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "sheetbridge/msexcelhelper.h"
 
