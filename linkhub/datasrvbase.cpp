@@ -350,9 +350,11 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
   bool changed = false;
   {
     std::lock_guard<std::mutex> lock(m_JournalMutex);
-    bool& recorded = m_JournalOnline[key];
-    changed = recorded != online;
-    recorded = online;
+    // A key's first state is always recorded: a module that is offline from
+    // the monitor's first pass is journaled as offline too.
+    const auto [recorded, first] = m_JournalOnline.try_emplace(key, online);
+    changed = first || recorded->second != online;
+    recorded->second = online;
   }
   if (changed) {
     if (online) {

@@ -327,7 +327,8 @@ class CDataSrvBase {
 
   std::mutex m_JournalMutex;
   // The state last recorded in the session journal, per key (0: the device,
-  // else a module's bus id), so that each change is recorded once.
+  // else a module's bus id), so that each key's first state and then each
+  // change is recorded once.
   std::map<int, bool> m_JournalOnline;
 
   std::mutex m_ObserverMutex;
