@@ -336,9 +336,7 @@ TEST_F(DataSrvBaseTest, AModuleIsAddedOnlyOnceAPauseThatRanOutIsReached) {
   s->Hold(true);  // the monitor's next heartbeat is a long exchange
   const int beats = s->Snapshot().heartbeats;
   ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
-  CDataSrvBase::SetPauseWaitMs(50);
-  EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);  // runs out: the thread is still inside the exchange
-  CDataSrvBase::SetPauseWaitMs(CDataSrvBase::kMonitorPauseWaitMs);
+  EXPECT_EQ(s->PauseMonitor(50), kSrvOk);  // runs out: the thread is still inside the exchange
   const int done = s->Snapshot().heartbeatsDone;
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -541,7 +539,7 @@ TEST_F(LogConfigFolder, SimulationAnswersWithoutTheDriveAndLogsTheWritesItDoesNo
     _Comm_Address_ a;
     a.nType = COMM_TYPE_SERIAL;
     a.nComPort = 97;
-    CDataSrvUnibus s(4, a, {m}, false);
+    CDataSrvUnibus s(4, a, {m}, false, bustest::TestTimings());
     ASSERT_TRUE(s.IsSimulation());
     ASSERT_EQ(s.OpenConnect(), kSrvOk);
     EXPECT_TRUE(s.GetModuleConnectState(2));
