@@ -7,7 +7,10 @@ namespace bustest {
 
 // Short waiting periods for the services under test, so that the tests wait
 // on conditions and never on production periods. The pause wait stays a
-// generous bound: it only ends early.
+// generous bound: it only ends early. The gap after each stop command keeps
+// its production value: it lets the drive's replies to the stop commands
+// come in before the stop drains the link, so that they cannot meet the
+// next request.
 inline DataSrvTimings TestTimings() {
   DataSrvTimings t;
   t.monitorCycleMs = 50;
@@ -25,7 +28,6 @@ inline DataSrvTimings TestTimings() {
   t.servoBlockPollMs = 20;
   t.servoAnalysisPollMs = 30;
   t.streamIdleLimitMs = 1000;
-  t.stopCommandGapMs = 5;
   t.link.closeSettleMs = 0;
   t.link.usbCloseSettleMs = 0;
   return t;
