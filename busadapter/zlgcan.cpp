@@ -87,16 +87,12 @@ int CZLGCan::OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelI
   m_TransferBuf = tagCanFrameBuf{};
   m_nAnnounced = 0;
   SetIntState(true);
-  try {
-    m_ReceiveThread = std::thread(&CZLGCan::ReceiveThread, this);
-  } catch (const std::system_error&) {
-    CLog::Instance()->Debug("启动接收CAN线程失败!");
-  }
+  if (!m_ReceiveThread.Start([this] { ReceiveThread(); })) CLog::Instance()->Debug("启动接收CAN线程失败!");
   return 0;
 }
 
 void CZLGCan::StopReceiveThread() {
-  if (m_ReceiveThread.joinable() && m_ReceiveThread.get_id() != std::this_thread::get_id()) m_ReceiveThread.join();
+  m_ReceiveThread.Join(kCanReceiveJoinMs);  // nothing to join on the receive thread itself
 }
 
 bool CZLGCan::CloseInt() {

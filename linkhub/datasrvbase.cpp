@@ -56,8 +56,13 @@ bool ReadSimulationFlag() {
 }
 }  // namespace
 
-CDataSrvBase::CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address)
-    : m_bSimulation(ReadSimulationFlag()), m_bKeepMonitor(keepMonitor), m_nDevID(deviceId), m_DevAddr(address) {
+CDataSrvBase::CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
+                           const DataSrvTimings& timings)
+    : m_bSimulation(ReadSimulationFlag()),
+      m_bKeepMonitor(keepMonitor),
+      m_nDevID(deviceId),
+      m_Timings(timings),
+      m_DevAddr(address) {
   if (m_MonitorThread.Start([this] { MonitorMain(); }))
     Log()->Debug("设备:%d,创建实时数据线程:挂起\n", m_nDevID);
   else
@@ -87,12 +92,14 @@ void CDataSrvBase::ShutdownService() {
 // ---- protocol slots: the base's answers ---------------------------------------
 
 int CDataSrvBase::SyncTavraTime() { return 0; }
-int CDataSrvBase::SetOscConfig(void*) { return kSrvOffline; }
-int CDataSrvBase::SetModuleOscConfig(int, void*) { return kSrvOffline; }
-int CDataSrvBase::SetOscTrigger(void*) { return kSrvOffline; }
-int CDataSrvBase::SetModuleOscTrigger(int, void*) { return kSrvOffline; }
+int CDataSrvBase::SetOscConfig(OSC_CONFIG*) { return kSrvOffline; }
+int CDataSrvBase::SetOscConfig(SERVO_OSC_CONFIG*) { return kSrvOffline; }
+int CDataSrvBase::SetOscConfig(TQ170_OSC_CONFIG*) { return kSrvOffline; }
+int CDataSrvBase::SetModuleOscConfig(int, OSC_CONFIG*) { return kSrvOffline; }
+int CDataSrvBase::SetOscTrigger(SERVO_OSC_TRIGGER*) { return kSrvOffline; }
+int CDataSrvBase::SetModuleOscTrigger(int, SERVO_OSC_TRIGGER*) { return kSrvOffline; }
 int CDataSrvBase::StartCloseLoopRigAnaly(int*, int*) { return kSrvOffline; }
-int CDataSrvBase::StartOpenLoopRigAnaly(void*, int*) { return kSrvOffline; }
+int CDataSrvBase::StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY*, int*) { return kSrvOffline; }
 int CDataSrvBase::StartNewCloseLoopRigAnaly(int*, int*) { return kSrvOffline; }
 int CDataSrvBase::SetBaudRate(_Comm_Address_*) { return kSrvOffline; }
 int CDataSrvBase::ReadElecTag(int, _AppBuf*, int, unsigned, bool) { return kSrvNoReply; }
@@ -248,7 +255,7 @@ bool CDataSrvBase::GetModuleConnectState(int module) const { return ModuleOnline
 
 int CDataSrvBase::OpenConnect() {
   if (GetConnectState()) return kSrvOk;
-  CJadrIOBase* link = FindOrCreateLink(m_DevAddr);
+  CJadrIOBase* link = FindOrCreateLink(m_DevAddr, m_Timings.link);
   if (!link) {
     Log()->Debug("设备:%d,接口打开失败\n", m_nDevID);
     return kSrvOffline;
@@ -266,9 +273,9 @@ int CDataSrvBase::OpenConnect() {
   // the link before the first exchange.
   BindPrtcLinker();
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(kConnectSettleMs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(m_Timings.connectSettleMs));
   StopOsc(false);  // a drive still sending oscilloscope data falls silent
-  std::this_thread::sleep_for(std::chrono::milliseconds(kConnectSettleMs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(m_Timings.connectSettleMs));
 
   if (HeartBeat()) {
     m_bDevOnline.store(true);
@@ -285,7 +292,7 @@ int CDataSrvBase::OpenConnect() {
 
 int CDataSrvBase::OpenLinkInt() {
   if (m_bSimulation) return kSrvOk;
-  CJadrIOBase* link = FindOrCreateLink(m_DevAddr);
+  CJadrIOBase* link = FindOrCreateLink(m_DevAddr, m_Timings.link);
   // A service that opens the link on its own (the bus scan, the automatic
   // search) then requests on it without attaching.
   if (link && !m_bAttached) m_pLinker.store(link);
@@ -327,10 +334,10 @@ int CDataSrvBase::CloseLinkInt() {
 void CDataSrvBase::DetachFromLink() {
   CJadrIOBase* link = Link();
   if (!m_bAttached || !link) return;
-  CJadrMutex* mutex = link->GetLinkMutex();
-  mutex->Lock();
-  link->DetachDataSrv();  // the last user's detach closes the link
-  mutex->Unlock();
+  {
+    std::lock_guard<CJadrMutex> lock(*link->GetLinkMutex());
+    link->DetachDataSrv();  // the last user's detach closes the link
+  }
   m_bAttached = false;
 }
 
@@ -359,9 +366,11 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
   bool changed = false;
   {
     std::lock_guard<std::mutex> lock(m_JournalMutex);
-    bool& recorded = m_JournalOnline[key];
-    changed = recorded != online;
-    recorded = online;
+    // A key's first state is always recorded: a module that is offline from
+    // the monitor's first pass is journaled as offline too.
+    const auto [recorded, first] = m_JournalOnline.try_emplace(key, online);
+    changed = first || recorded->second != online;
+    recorded->second = online;
   }
   if (changed) {
     if (online) {
@@ -404,8 +413,11 @@ bool CDataSrvBase::LockLink(CJadrMutex* mutex) {
 
 CDataSrvBase::CLinkLock::CLinkLock(CJadrMutex* mutex) : mutex_(mutex && LockLink(mutex) ? mutex : nullptr) {}
 
-CDataSrvBase::CLinkLock::~CLinkLock() {
+CDataSrvBase::CLinkLock::~CLinkLock() { Unlock(); }
+
+void CDataSrvBase::CLinkLock::Unlock() {
   if (mutex_) mutex_->Unlock();
+  mutex_ = nullptr;
 }
 
 int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange) {
@@ -414,12 +426,14 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
     Log()->Debug("设备:%d,未连接过,请求未发送\n", m_nDevID);
     return kSrvOffline;
   }
-  CJadrMutex* mutex = link->GetLinkMutex();
-  if (!LockLink(mutex)) return kSrvNoReply;
-  Log()->Debug("%s", lockLine);
-  if (link->GetBufLenth() > 0) link->ResetBuf();  // a late reply of an earlier request
-  const int result = exchange();
-  mutex->Unlock();
+  int result = kSrvOk;
+  {
+    CLinkLock lock(link->GetLinkMutex());
+    if (!lock.Owns()) return kSrvNoReply;
+    Log()->Debug("%s", lockLine);
+    if (link->GetBufLenth() > 0) link->ResetBuf();  // a late reply of an earlier request
+    result = exchange();
+  }
   Log()->Debug("%s", unlockLine);
   return result;
 }

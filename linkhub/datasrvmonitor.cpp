@@ -21,8 +21,6 @@ constexpr std::size_t kSampleLineMaxBytes = 102400;
 
 CLog* Log() { return CLog::Instance(); }
 
-std::atomic<unsigned> g_pauseWaitMs{CDataSrvBase::kMonitorPauseWaitMs};
-
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
 }  // namespace
@@ -92,7 +90,7 @@ void CDataSrvBase::MonitorMain() {
       else
         MonitorModulePass(entries);
     }
-    m_MonitorGate.Sleep(kMonitorCycleMs);
+    m_MonitorGate.Sleep(m_Timings.monitorCycleMs);
   }
   Log()->Debug("设备:%d,实时监控线程退出\n", m_nDevID);
   m_MonitorGate.WorkerEnded();
@@ -117,7 +115,7 @@ void CDataSrvBase::MonitorDevicePass(const std::vector<_RealFunCode>& entries) {
     Log()->Debug(result == kSrvOk ? "-------------读取设备实时监控功能码:%s【成功】--------------\n"
                                   : "-------------读取设备实时监控功能码:%s【失败】--------------\n",
                  NameOf(code).constData());
-    if (!m_MonitorGate.Sleep(kMonitorDeviceGapMs)) return;
+    if (!m_MonitorGate.Sleep(m_Timings.monitorDeviceGapMs)) return;
   }
 }
 
@@ -144,14 +142,17 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
       Log()->Debug(result == kSrvOk ? "-------------读取设备%d实时监控功能码:%s【成功】--------------\n"
                                     : "-------------读取设备%d实时监控功能码:%s【失败】--------------\n",
                    module, NameOf(code).constData());
-      if (!m_MonitorGate.Sleep(m_bOscRunning.load() ? kMonitorModuleGapSamplingMs : kMonitorModuleGapMs)) return;
+      const unsigned gap = m_bOscRunning.load() ? m_Timings.monitorModuleGapSamplingMs : m_Timings.monitorModuleGapMs;
+      if (!m_MonitorGate.Sleep(gap)) return;
     }
   }
 }
 
 // ---- pause and resume ----------------------------------------------------------------
 
-int CDataSrvBase::SusPendSrvThread() {
+int CDataSrvBase::SusPendSrvThread() { return PauseMonitor(m_Timings.monitorPauseWaitMs); }
+
+int CDataSrvBase::PauseMonitor(unsigned waitMs) {
   if (!m_MonitorThread.IsRunning()) return kSrvOk;
   // Already paused. A pause asked for earlier that the thread has not yet
   // reached (the wait below ran out) is waited for again.
@@ -159,7 +160,7 @@ int CDataSrvBase::SusPendSrvThread() {
   m_MonitorGate.RequestPause();
   if (m_MonitorThread.IsCurrent()) return kSrvOk;  // it parks at its next safe point
   Log()->Debug("SusPendSrvThread Lock\n");
-  if (m_MonitorGate.WaitParked(g_pauseWaitMs.load())) {
+  if (m_MonitorGate.WaitParked(waitMs)) {
     Log()->Debug("设备:%d,挂起实时数据服务线程:成功\n", m_nDevID);
   } else {
     // Still inside a request: the pause stays asked for, and the thread parks
@@ -183,8 +184,6 @@ int CDataSrvBase::ResumeSrvThread() {
 }
 
 bool CDataSrvBase::MonitorMayPublish() const { return !(m_MonitorThread.IsCurrent() && m_MonitorGate.ShouldYield()); }
-
-void CDataSrvBase::SetPauseWaitMs(unsigned ms) { g_pauseWaitMs.store(ms); }
 
 bool CDataSrvBase::IsMonitorSuspended() const { return m_MonitorGate.PauseWanted(); }
 
@@ -304,18 +303,17 @@ int CDataSrvBase::StartOscSpec() {
   CJadrMutex* mutex = LinkMutex();
   if (!mutex) return kSrvBadReply;  // never connected
   if (!m_bKeepMonitor) SusPendSrvThread();
-  mutex->Lock();
+  std::unique_lock<CJadrMutex> lock(*mutex);
   Log()->Debug("StartOscSpec Lock\n");
   StopOsc(false);  // a sampling still running in the drive stops first
   if (CJadrIOBase* link = Link()) link->ResetOscBuf();
   if (DoStartOsc() == kSrvOk) {
     SetOscRunning(true);
-    mutex->Unlock();
+    lock.unlock();
     Log()->Debug("StartOscSpec UnLock\n");
     return kSrvOk;
   }
   if (!m_bKeepMonitor) ResumeSrvThread();
-  mutex->Unlock();
   return kSrvBadReply;
 }
 

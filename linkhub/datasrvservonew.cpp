@@ -70,8 +70,9 @@ void CopyTriggerSetting(const SERVO_OSC_TRIGGER& from, BYTE flag, SERVO_OSC_TRIG
 
 // ---- construction ---------------------------------------------------------------------
 
-CDataSrvServoNew::CDataSrvServoNew(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat)
-    : CDataSrvBase(deviceId, false, address), m_pHeartBeat(heartbeat) {
+CDataSrvServoNew::CDataSrvServoNew(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat,
+                                   const DataSrvTimings& timings)
+    : CDataSrvBase(deviceId, false, address, timings), m_pHeartBeat(heartbeat) {
   m_nStation = station;
   m_pPrtc = std::make_unique<CPrtcServoNew>();
   CLog::Instance()->AddDumpSecret({kModbusWriteSingle, HIBYTE(kUnlockRegister), LOBYTE(kUnlockRegister)},
@@ -140,9 +141,10 @@ int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is
 
 bool CDataSrvServoNew::HeartBeat() {
   Log()->Debug("伺服读心跳帧维持连接状态\n");
-  int value = 0;
-  return HeartBeatAlive(m_pHeartBeat ? ReadFunCode(m_pHeartBeat, kHeartbeatMs, false)
-                                     : ReadParamByNumber("H0100", &value, true, false, true));
+  CFunCode own;  // H0100 when the caller gave no heartbeat code
+  CFunCode* code = m_pHeartBeat;
+  if (!code && CodeOfNumber(QStringLiteral("H0100"), true, own)) code = &own;
+  return HeartBeatAlive(ReadFunCode(code, m_Timings.servoHeartbeatReadMs, false));
 }
 
 bool CDataSrvServoNew::HeartBeatAlive(int result) {
@@ -305,9 +307,8 @@ int CDataSrvServoNew::WriteSettings(const tagSettingStep* steps, std::size_t cou
   return kSrvOk;
 }
 
-int CDataSrvServoNew::SetOscConfig(void* record) {
-  auto* c = static_cast<SERVO_OSC_CONFIG*>(record);
-  if (!c) return kSrvOffline;
+int CDataSrvServoNew::SetOscConfig(SERVO_OSC_CONFIG* c) {
+  if (!c || !HasServoOscRegisters()) return kSrvOffline;
   c->byReserved = 0;
   const tagSettingStep steps[] = {
       {SERVO_OSC_CONFIG::WRITE_MODE, "H3210", c->nMode, "设置示波器采集模式成功\n", "设置示波器采集模式失败"},
@@ -332,9 +333,8 @@ int CDataSrvServoNew::SetOscConfig(void* record) {
   });
 }
 
-int CDataSrvServoNew::SetOscTrigger(void* record) {
-  const auto* t = static_cast<const SERVO_OSC_TRIGGER*>(record);
-  if (!t) return kSrvOffline;
+int CDataSrvServoNew::SetOscTrigger(SERVO_OSC_TRIGGER* t) {
+  if (!t || !HasServoOscRegisters()) return kSrvOffline;
   const tagSettingStep steps[] = {
       {SERVO_OSC_TRIGGER::WRITE_A_SOURCE, "H3214", t->byASource[0] * 256 + t->byASource[1], "设置触发A成功\n", nullptr},
       {SERVO_OSC_TRIGGER::WRITE_A_LEVEL, "H3215", t->wALevel, "设置触发A等级成功\n", nullptr},
@@ -379,7 +379,7 @@ int CDataSrvServoNew::SendOscStartStop(bool start) {
   for (int n = 1; n <= kStopWrites; ++n) {
     Log()->Debug("伺服发送示波器停止帧 第%d次\n", n);
     result = WriteParamByNumber("H3220", kOscStop, true, false, false, false);
-    Pause(kStopWriteGapMs);
+    Pause(m_Timings.stopCommandGapMs);
   }
   return result;
 }

@@ -255,14 +255,14 @@ bool CDataSrvServoNew::WaitForBlock() {
         Log()->Debug("机械特性分析数据检测错误,退出\n");
         return false;
       }
-      OscSleep(kAnalysisPollMs);
+      OscSleep(m_Timings.servoAnalysisPollMs);
     } else {
       if (ReadParamByNumber("H3221", &value, true, false, false) != kSrvOk) {
         Log()->SetLastError(QStringLiteral("读取采样状态错误!"));
         return false;
       }
       if (value == kBlockReady) return true;
-      OscSleep(value == kBlockAlmost ? kBlockAlmostPollMs : kBlockPollMs);
+      OscSleep(value == kBlockAlmost ? kBlockAlmostPollMs : m_Timings.servoBlockPollMs);
     }
   }
   return false;
@@ -296,7 +296,8 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
   int failures = 0;
   for (int sector = 0; sector < kServoSectors;) {
     Log()->Debug("单次采样第%d扇区\n", sector);
-    if (!GetOscRunnigState() || !LockLink(mutex)) {
+    CLinkLock lock(GetOscRunnigState() ? mutex : nullptr);
+    if (!lock.Owns()) {
       m_SectorBuf.Reset();
       return kSrvOk;  // stopped from outside
     }
@@ -313,12 +314,11 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     if (link->GetBufLenth() > 0) link->ResetBuf();
     if (link->WriteBuf(request.data, request.length) < request.length) {
       Log()->SetLastError(QStringLiteral("单次采集发送采集帧错误"));
-      mutex->Unlock();
       Log()->Debug("SingleSampling unLock\n");
       return kSrvOffline;
     }
     const int got = ReadSectorAnswer(*link, answer);
-    mutex->Unlock();
+    lock.Unlock();
     Log()->Debug("SingleSampling unLock\n");
     if (got == kServoSectorAnswer) {
       m_SectorBuf.Write(kServoSectorBytes, answer + kServoSectorDataAt);
@@ -412,7 +412,7 @@ void CDataSrvServoNew::ParseMain() {
   CLinkWaitCancel cancel(OscStopFlag());
   BYTE frame[kServoStreamFrame];
   while (GetOscRunnigState()) {
-    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(kStreamIdleLimitMs);
+    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(m_Timings.streamIdleLimitMs);
     if (!m_StreamBuf.WaitForCount(kServoStreamFrame, deadline, OscStopFlag())) {
       if (!GetOscRunnigState()) break;
       Log()->Debug("等待IO数据超时,退出\n");
@@ -448,8 +448,7 @@ int CDataSrvServoNew::StartCloseLoopRigAnaly(int* parameters, int* result) {
   return StartAnalysis(ANALY_CLOSE_LOOP, parameters, 0, result);
 }
 
-int CDataSrvServoNew::StartOpenLoopRigAnaly(void* record, int* result) {
-  const auto* r = static_cast<const SERVO_OPENLOOP_ANALY*>(record);
+int CDataSrvServoNew::StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY* r, int* result) {
   if (!r) return kSrvBadReply;
   return StartAnalysis(ANALY_OPEN_LOOP, nullptr, r->nParameter, result);
 }
@@ -494,7 +493,7 @@ int CDataSrvServoNew::StartAnalysis(int kind, const int* parameters, std::int32_
     return kSrvNoReply;
   }
   Log()->Debug(openLoop ? "启动开环机械特性分析过程\n" : "启动机械特性分析过程\n");
-  Pause(kAnalysisSettleMs);
+  Pause(m_Timings.servoAnalysisSettleMs);
   // What an earlier run left: its threads, an interaction heartbeat.
   StopOscThreads();
   StopInteractionBeat();
@@ -568,9 +567,9 @@ void CDataSrvServoNew::BeatMain() {
     if (WriteStep("H2F00 ", kBeatValue) != kSrvOk) {
       Log()->Debug("写交互心跳失败,继续!\n");
       m_nBeatFlag.store(0);
-      BeatSleep(kBeatFailPauseMs);
+      BeatSleep(m_Timings.servoBeatFailPauseMs);
     } else {
-      BeatSleep(kBeatPeriodMs);
+      BeatSleep(m_Timings.servoBeatPeriodMs);
     }
   }
   m_nBeatFlag.store(0);

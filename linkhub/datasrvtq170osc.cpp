@@ -24,8 +24,9 @@ constexpr int kCommandPayload = 4;  // data bytes of a command frame
 
 // ---- construction ---------------------------------------------------------------------
 
-CDataSrvTQ170Osc::CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, CFunCode* heartbeat)
-    : CDataSrvServoNew(deviceId, address, 0, heartbeat),
+CDataSrvTQ170Osc::CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, CFunCode* heartbeat,
+                                   const DataSrvTimings& timings)
+    : CDataSrvServoNew(deviceId, address, 0, heartbeat, timings),
       m_pCmdPrtc(std::make_unique<CPrtcPX>()),
       m_byOscStation(kTq170Station) {
   m_pPrtc = std::make_unique<CPrtcTQ170Osc>();
@@ -138,13 +139,10 @@ int CDataSrvTQ170Osc::WriteOscConfig(int channels, int baudCode, int rateCode, i
   return 0;
 }
 
-int CDataSrvTQ170Osc::SetOscConfig(void* record) {
-  const auto* c = static_cast<const TQ170_OSC_CONFIG*>(record);
+int CDataSrvTQ170Osc::SetOscConfig(TQ170_OSC_CONFIG* c) {
   if (!c) return -1;
   return WriteOscConfig(c->nChannels, c->nBaudCode, c->nRateCode, c->nFlags);
 }
-
-int CDataSrvTQ170Osc::SetOscTrigger(void* record) { return CDataSrvBase::SetOscTrigger(record); }
 
 int CDataSrvTQ170Osc::SetBaudRate(_Comm_Address_* address) {
   if (!address) return -1;
@@ -201,7 +199,7 @@ int CDataSrvTQ170Osc::SendOscStartStop(bool start) {
   for (int n = 1; n <= kStopCommands; ++n) {
     Log()->Debug("TQ170发送示波器停止帧 第%d次\n", n);
     result = SendCommand(GetStopCmd(), kNoData, false);
-    Pause(kStopCommandGapMs);
+    Pause(m_Timings.stopCommandGapMs);
   }
   return result;
 }

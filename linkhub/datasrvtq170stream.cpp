@@ -157,7 +157,7 @@ int CDataSrvTQ170Osc::AbortSampling(OSC_DATA* record) {
 int CDataSrvTQ170Osc::ParseOscFrames(TQ170_PARSE_STATE& state, OSC_DATA* record) {
   if (!state.buffer || !record) return -1;
   CRingBuffer& buffer = *state.buffer;
-  const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(m_nIdleLimitMs.load());
+  const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(m_Timings.streamIdleLimitMs);
   while (buffer.DataCount() < kTq170FrameBytes) {
     if (!GetOscRunnigState()) return -1;  // stopped from outside
     if (CRingBuffer::Clock::now() >= deadline) {

@@ -77,14 +77,15 @@ int RegistersOf(const CFunCode& code) { return code.width == 32 ? 2 : 1; }
 }  // namespace
 
 CDataSrvUnibus::CDataSrvUnibus(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules,
-                               bool keepMonitor)
-    : CDataSrvBase(deviceId, keepMonitor, address) {
+                               bool keepMonitor, const DataSrvTimings& timings)
+    : CDataSrvBase(deviceId, keepMonitor, address, timings) {
   m_ModuleList = std::move(modules);
   Construct();
 }
 
-CDataSrvUnibus::CDataSrvUnibus(int deviceId, bool keepMonitor, const _Comm_Address_& address)
-    : CDataSrvBase(deviceId, keepMonitor, address) {
+CDataSrvUnibus::CDataSrvUnibus(int deviceId, bool keepMonitor, const _Comm_Address_& address,
+                               const DataSrvTimings& timings)
+    : CDataSrvBase(deviceId, keepMonitor, address, timings) {
   Construct();
 }
 

@@ -11,11 +11,13 @@ constexpr int kCanOscHead = 5;        // a rebuilt frame can be told from this m
 }  // namespace
 
 CDataSrvUnibusForCan::CDataSrvUnibusForCan(int deviceId, const _Comm_Address_& address,
-                                           std::vector<_ModuleInf> modules, bool keepMonitor)
-    : CDataSrvUnibus(deviceId, address, std::move(modules), keepMonitor) {}
+                                           std::vector<_ModuleInf> modules, bool keepMonitor,
+                                           const DataSrvTimings& timings)
+    : CDataSrvUnibus(deviceId, address, std::move(modules), keepMonitor, timings) {}
 
-CDataSrvUnibusForCan::CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address_& address)
-    : CDataSrvUnibus(kBusScanDeviceId, keepMonitor, address) {
+CDataSrvUnibusForCan::CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address_& address,
+                                           const DataSrvTimings& timings)
+    : CDataSrvUnibus(kBusScanDeviceId, keepMonitor, address, timings) {
   m_ModuleList.clear();
 }
 

@@ -1,8 +1,9 @@
 #include "linkhub/datasrvunibusforsingle.h"
 
 CDataSrvUnibusForSingle::CDataSrvUnibusForSingle(int deviceId, const _Comm_Address_& address, int station,
-                                                 CFunCode* heartbeat, bool keepMonitor)
-    : CDataSrvUnibus(deviceId, keepMonitor, address) {
+                                                 CFunCode* heartbeat, bool keepMonitor,
+                                                 const DataSrvTimings& timings)
+    : CDataSrvUnibus(deviceId, keepMonitor, address, timings) {
   _ModuleInf own;
   own.nModuleID = m_nOwnModuleID;
   own.nBusID = station;
@@ -16,7 +17,7 @@ CDataSrvUnibusForSingle::~CDataSrvUnibusForSingle() {
   StopOscThreads();
 }
 
-int CDataSrvUnibusForSingle::SetOscConfig(void* record) { return SetModuleOscConfig(m_nOwnModuleID, record); }
+int CDataSrvUnibusForSingle::SetOscConfig(OSC_CONFIG* record) { return SetModuleOscConfig(m_nOwnModuleID, record); }
 
 int CDataSrvUnibusForSingle::ReadData(BYTE* buffer, unsigned short block, unsigned short frameNumber,
                                       unsigned timeoutMs, bool checkOnline) {

@@ -37,8 +37,6 @@ constexpr std::int16_t kDestinationEnd = -1;
 constexpr int kFrameHeader = 4;  // station, tag, frame number
 constexpr int kCrcLen = 2;
 
-std::atomic<unsigned> g_stopPollMs{CDataSrvUnibus::kStopPollMs};
-
 _RegCmd BroadcastCmd(BYTE command) {
   _RegCmd c;
   c.data[0] = kOscCommand;
@@ -48,9 +46,6 @@ _RegCmd BroadcastCmd(BYTE command) {
 }
 
 }  // namespace
-
-void CDataSrvUnibus::SetStopPollMs(unsigned ms) { g_stopPollMs.store(ms); }
-unsigned CDataSrvUnibus::StopPollMs() { return g_stopPollMs.load(); }
 
 // ---- configuration writes ------------------------------------------------------------
 
@@ -62,7 +57,7 @@ int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool await
       Log()->Debug("模拟模式:示波器配置帧(站号%d,寄存器%04X)未发送到设备\n", cmd.station, cmd.address);
     return 0;
   }
-  Pause(kConfigSettleMs);
+  Pause(m_Timings.busConfigSettleMs);
   CJadrIOBase* link = Link();
   _AppBuf frame;
   const int expected = broadcast ? m_pBroCast->BuildWriteCmmd(cmd, frame) : m_pUniBus->BuildWriteCmmd(cmd, frame);
@@ -108,8 +103,7 @@ int CDataSrvUnibus::WriteConfigRegister(int station, WORD reg, WORD value) {
   return SendConfigCmd(false, cmd, true);
 }
 
-int CDataSrvUnibus::SetOscConfig(void* record) {
-  const auto* config = static_cast<const OSC_CONFIG*>(record);
+int CDataSrvUnibus::SetOscConfig(OSC_CONFIG* config) {
   if (!config) return -1;
   if (!(config->dwWriteFlags & OSC_CONFIG::WRITE_BAUD)) return 0;
   _RegCmd cmd;
@@ -140,8 +134,7 @@ void CDataSrvUnibus::RecordModuleConfig(int module, const OSC_CONFIG& config, DW
   }
 }
 
-int CDataSrvUnibus::SetModuleOscConfig(int module, void* record) {
-  const auto* c = static_cast<const OSC_CONFIG*>(record);
+int CDataSrvUnibus::SetModuleOscConfig(int module, OSC_CONFIG* c) {
   const int busId = GetModuleBusAddr(module);
   if (!c || busId < 0) return -1;
   // With the keep-monitor flag the token, destination and buffer-time
@@ -280,7 +273,7 @@ int CDataSrvUnibus::SendOscStartStop(bool start) {
       return -1;
     }
     Log()->Debug("统一总线发送示波器停止帧 第%d次\n", n);
-    Pause(StopPollMs());
+    Pause(m_Timings.busStopPollMs);
     CJadrIOBase* link = Link();
     const int linkBytes = link ? link->GetBufLenth() : 0;
     const int ownBytes = m_OscDataBuf.DataCount();
@@ -398,7 +391,7 @@ void CDataSrvUnibus::ParseOscData() {
 void CDataSrvUnibus::ParseThreadMain() {
   BYTE frame[kUnibusOscFrameBytes];
   while (GetOscRunnigState()) {
-    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(kParseIdleLimitMs);
+    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(m_Timings.busParseIdleLimitMs);
     if (!m_OscDataBuf.WaitForCount(kUnibusOscFrameBytes, deadline, OscStopFlag())) {
       if (!GetOscRunnigState()) break;
       // No frame for too long: the sampling has died. The observers learn it

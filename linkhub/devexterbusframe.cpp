@@ -44,14 +44,14 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
   CDataSrvBase* srv = nullptr;
   switch (protocol) {
     case PRTC_SERVO:
-      srv = new CDataSrvServoNew(deviceId, address, station, heartbeat);
+      srv = new CDataSrvServoNew(deviceId, address, station, heartbeat, m_Timings);
       break;
     case PRTC_TQ170:
     case PRTC_TQ170_B:
-      srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat);
+      srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat, m_Timings);
       break;
     case PRTC_UNIBUS_SINGLE:
-      srv = new CDataSrvUnibusForSingle(deviceId, address, station, heartbeat, flag);
+      srv = new CDataSrvUnibusForSingle(deviceId, address, station, heartbeat, flag, m_Timings);
       break;
     default:
       Log()->Error("设备:%d,协议%d没有单设备数据服务,创建失败\n", deviceId, static_cast<int>(protocol));
@@ -72,14 +72,14 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
   CDataSrvBase* srv = nullptr;
   switch (protocol) {
     case PRTC_UNIBUS:
-      srv = new CDataSrvUnibus(deviceId, address, modules, flag);
+      srv = new CDataSrvUnibus(deviceId, address, modules, flag, m_Timings);
       break;
     case PRTC_UNIBUS_CAN:
-      srv = new CDataSrvUnibusForCan(deviceId, address, modules, false);
+      srv = new CDataSrvUnibusForCan(deviceId, address, modules, false, m_Timings);
       break;
     case PRTC_TQ470:
     case PRTC_TQ470_USB:
-      srv = new CDataSrvUnibusForTQ470(deviceId, address, modules, FixedFlagOf(protocol));
+      srv = new CDataSrvUnibusForTQ470(deviceId, address, modules, FixedFlagOf(protocol), m_Timings);
       break;
     default:
       Log()->Error("设备:%d,协议%d没有总线数据服务,创建失败\n", deviceId, static_cast<int>(protocol));
@@ -107,6 +107,16 @@ void CDevExterBusFrame::DesDataSrv(int deviceId) {
   delete srv;  // outside the lock: it joins the service's threads
 }
 
+void CDevExterBusFrame::SetSrvTimings(const DataSrvTimings& timings) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Timings = timings;
+}
+
+DataSrvTimings CDevExterBusFrame::GetSrvTimings() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Timings;
+}
+
 void CDevExterBusFrame::SetBusScanComm(const _Comm_Address_& address) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_ScanAddress = address;
@@ -117,13 +127,14 @@ void CDevExterBusFrame::SetBusScanPrtc(_EPRTC protocol) {
   m_eScanPrtc = protocol;
 }
 
-CDataSrvBase* CDevExterBusFrame::CreateScanService(_EPRTC protocol, const _Comm_Address_& address) {
+CDataSrvBase* CDevExterBusFrame::CreateScanService(_EPRTC protocol, const _Comm_Address_& address,
+                                                   const DataSrvTimings& timings) {
   switch (protocol) {
     case PRTC_UNIBUS_CAN:
-      return new CDataSrvUnibusForCan(false, address);
+      return new CDataSrvUnibusForCan(false, address, timings);
     case PRTC_TQ470:
     case PRTC_TQ470_USB:
-      return new CDataSrvUnibusForTQ470(FixedFlagOf(protocol), address);
+      return new CDataSrvUnibusForTQ470(FixedFlagOf(protocol), address, timings);
     default:
       return nullptr;
   }
@@ -140,7 +151,7 @@ int CDevExterBusFrame::SCanMoudleFromBus(int busAddress, _AppBuf& nameplate, int
       scan->SetModuleNetBusPara(kScanModuleId, bus);
       scan->SetSysCommPara(m_ScanAddress);
     } else {
-      scan = CreateScanService(m_eScanPrtc, m_ScanAddress);
+      scan = CreateScanService(m_eScanPrtc, m_ScanAddress, m_Timings);
       if (!scan) {
         Log()->Error("总线扫描协议%d没有扫描服务\n", static_cast<int>(m_eScanPrtc));
         return kScanOtherError;
@@ -163,7 +174,7 @@ int CDevExterBusFrame::SCanMoudleFromBus(int busAddress, _AppBuf& nameplate, int
 int CDevExterBusFrame::AddMoudle2BusFrame(int deviceId, _ModuleInf& module) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   CDataSrvBase*& srv = m_DataSrvs[deviceId];
-  if (!srv) srv = CreateScanService(m_eScanPrtc, m_ScanAddress);
+  if (!srv) srv = CreateScanService(m_eScanPrtc, m_ScanAddress, m_Timings);
   if (!srv) {
     m_DataSrvs.erase(deviceId);
     Log()->Error("设备:%d,总线扫描协议%d没有数据服务,添加模块失败\n", deviceId, static_cast<int>(m_eScanPrtc));

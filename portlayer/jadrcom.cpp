@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -19,8 +18,6 @@
 #include "portlayer/serialportmap.h"
 
 namespace {
-
-std::atomic<int> g_closeSettleMs{CJadrCom::kCloseSettleMs};
 
 speed_t SpeedOf(int baud) {
   switch (baud) {
@@ -72,14 +69,12 @@ tcflag_t CharSizeOf(int byteSize) {
 
 }  // namespace
 
-CJadrCom::CJadrCom() { m_IOType = IOOBJ_COM; }
+CJadrCom::CJadrCom(const LinkTimings& timings) : m_Timings(timings) { m_IOType = IOOBJ_COM; }
 
 CJadrCom::~CJadrCom() {
   ReleaseFromIOServer();
   CJadrCom::CloseInt();
 }
-
-void CJadrCom::SetCloseSettleMs(int ms) { g_closeSettleMs.store(ms < 0 ? 0 : ms); }
 
 bool CJadrCom::ConfigureLine(int fd) const {
   termios tio{};
@@ -172,7 +167,7 @@ bool CJadrCom::CloseInt() {
   SetIntState(false);
   SetHandle(-1);
   CLog::Instance()->Debug("关闭串口com%d,波特率%d 成功\n", m_nPort, m_nBaud);
-  const int settle = g_closeSettleMs.load();
+  const int settle = m_Timings.closeSettleMs;
   if (settle > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settle));
   return true;
 }

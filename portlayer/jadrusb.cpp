@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <thread>
 
 #include "fdio.h"
 #include "log/log.h"
@@ -17,11 +17,12 @@ constexpr int kMaxDrainedReports = 256;  // stale input reports dropped at open
 
 std::mutex g_backendMutex;
 std::shared_ptr<IHidBackend> g_defaultBackend;
-std::atomic<int> g_usbCloseSettleMs{CJadrUSB::kUsbCloseSettleMs};
 
 }  // namespace
 
-CJadrUSB::CJadrUSB() : m_backend(DefaultBackend()) { m_IOType = IOOBJ_USB; }
+CJadrUSB::CJadrUSB(const LinkTimings& timings) : CJadrCom(timings), m_backend(DefaultBackend()) {
+  m_IOType = IOOBJ_USB;
+}
 
 CJadrUSB::~CJadrUSB() {
   ReleaseFromIOServer();
@@ -40,8 +41,6 @@ std::shared_ptr<IHidBackend> CJadrUSB::DefaultBackend() {
   if (!g_defaultBackend) g_defaultBackend = std::make_shared<CHidrawBackend>();
   return g_defaultBackend;
 }
-
-void CJadrUSB::SetUsbCloseSettleMs(int ms) { g_usbCloseSettleMs.store(ms < 0 ? 0 : ms); }
 
 int CJadrUSB::IsTavraLinker() { return m_bReport129 ? 0 : 1; }
 
@@ -103,17 +102,13 @@ int CJadrUSB::OpenUSBComm() {
 void CJadrUSB::CreateProcessThread() {
   StopProcessThread();
   m_stopProcess.store(false);
-  try {
-    m_processThread = std::thread([this] { ProcessThread(); });
-  } catch (const std::system_error&) {
-    CLog::Instance()->Debug("启动线程失败!");
-  }
+  if (!m_processThread.Start([this] { ProcessThread(); })) CLog::Instance()->Debug("启动线程失败!");
 }
 
 void CJadrUSB::StopProcessThread() {
   m_stopProcess.store(true, std::memory_order_release);
   m_RawRing.NotifyWaiters();
-  if (m_processThread.joinable()) m_processThread.join();
+  m_processThread.Join(kProcessThreadJoinMs);
 }
 
 // Puts the records the demultiplexing thread takes into the link's rings.
@@ -156,7 +151,7 @@ bool CJadrUSB::CloseInt() {
     return false;
   }
   CLog::Instance()->Debug("关闭USB成功\n");
-  const int settle = g_usbCloseSettleMs.load();
+  const int settle = m_Timings.usbCloseSettleMs;
   if (settle > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settle));
   return true;
 }

@@ -56,7 +56,9 @@ struct Device {
 class Rig {
  public:
   Rig() {
-    CJadrCom::SetCloseSettleMs(0);
+    DataSrvTimings timings;  // the production periods, the links closed without settling
+    timings.link.closeSettleMs = 0;
+    CDevExterBusFrame::Instance()->SetSrvTimings(timings);
     for (int s = 1; s <= kDevices; ++s) ok_ = ok_ && bus_.AddStation(static_cast<BYTE>(s)).LoadSampleModel();
     bus_.AttachTo(line_);
     ok_ = ok_ && line_.Start();

@@ -33,6 +33,7 @@ constexpr unsigned kReplyTimeoutMs = 1000;
 constexpr WORD kRegister = 0x0203;  // H02-03 of the built-in model, 3000
 constexpr WORD kBlock = 0x0600;     // 128 plain registers
 constexpr int kLinks = 16;
+constexpr LinkTimings kNoSettle{0, 0};  // links closed without the settle time
 constexpr int kFirstPort = 50;      // COM50.. mapped to the drives' ptys
 
 drivesim::CDriveSim& SharedDrive() {
@@ -63,8 +64,7 @@ int ReadRegister(CJadrCom& link, CPrtcModBusRTU& modbus, BYTE station, WORD addr
 void ReadOneRegisterOurs(benchmark::State& state) {
   drivesim::CDriveSim& drive = SharedDrive();
   CSerialPortMap::SetOverride(kFirstPort - 1, drive.PtyPath());
-  CJadrCom::SetCloseSettleMs(0);
-  CJadrCom link;
+  CJadrCom link(kNoSettle);
   CPrtcModBusRTU modbus;
   if (link.OpenCom(kFirstPort - 1, kBaud, 8, 0, 2) != 0) {
     state.SkipWithError("cannot open the serial link");
@@ -106,14 +106,13 @@ struct Fleet {
   std::vector<std::unique_ptr<CJadrCom>> links;
   bool ok = true;
   Fleet() {
-    CJadrCom::SetCloseSettleMs(0);
     for (int k = 0; k < kLinks; ++k) {
       auto d = std::make_unique<drivesim::CDriveSim>();
       d->Responder().SetStation(static_cast<BYTE>(k + 1));
       for (int j = 0; j < 128; ++j) d->Model().SetValue(static_cast<WORD>(kBlock + j), (k << 8) | j);
       ok = ok && d->Start();
       CSerialPortMap::SetOverride(kFirstPort + k, d->PtyPath());
-      auto l = std::make_unique<CJadrCom>();
+      auto l = std::make_unique<CJadrCom>(kNoSettle);
       ok = ok && l->OpenCom(kFirstPort + k, kBaud, 8, 0, 2) == 0;
       drives.push_back(std::move(d));
       links.push_back(std::move(l));

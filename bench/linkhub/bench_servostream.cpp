@@ -71,7 +71,9 @@ Result Measure() {
   address.nComPort = kPort;
   address.nBaudRate = kBaud;
   {
-    CDataSrvServoNew srv(1, address, 1, nullptr);
+    DataSrvTimings timings;  // the production periods, the link closed without settling
+    timings.link.closeSettleMs = 0;
+    CDataSrvServoNew srv(1, address, 1, nullptr, timings);
     CopyingObserver observer;
     srv.AttachObServer(&observer);
     SERVO_OSC_CONFIG config;
@@ -139,7 +141,6 @@ void PrintVerdict(const char* name, const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CJadrCom::SetCloseSettleMs(0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

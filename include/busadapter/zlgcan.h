@@ -13,11 +13,11 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 
 #include "busadapter/canid.h"
 #include "controlcan/controlcan.h"
 #include "portlayer/jadrtcpsrvcli.h"
+#include "portlayer/workerthread.h"
 
 // Frame objects handed to one transmit or taken by one receive.
 constexpr int kCanFrameObjects = 100;
@@ -31,6 +31,9 @@ constexpr int kCanFrameBufSize = 1024;
 constexpr int kCanMaxTransferPayload = kCanFrameBufSize - 3;
 // How long one receive waits for frames (ms).
 constexpr int kCanReceiveWaitMs = 10;
+// How long a close waits for the receive thread before it says so in the log
+// (it then waits on until the thread has ended), in ms.
+constexpr unsigned kCanReceiveJoinMs = 1000;
 // The PC's node when the data services do not say otherwise.
 constexpr int kCanDefaultNode = 127;
 // Function bytes of oscilloscope data: such transfers go to the oscilloscope ring.
@@ -105,7 +108,7 @@ class CZLGCan : public CJadrTcpSrvCli {
   _CanBaudrate m_Baudrate;
   VCI_CAN_OBJ m_TransmitFrames[kCanFrameObjects] = {};
   VCI_CAN_OBJ m_ReceiveFrames[kCanFrameObjects] = {};
-  std::thread m_ReceiveThread;
+  CWorkerThread m_ReceiveThread{"can-receive"};
 
   // Receive-side state, kept across receives (receive thread only).
   tagCanFrameBuf m_SingleBuf;

@@ -12,9 +12,10 @@
 // oscilloscope service and the bus services.
 //
 // Beside the requests each service runs a real-time monitor thread that
-// checks every 500 ms that the device (or each module) still answers, records
-// every change between online and offline, and refreshes the codes that the
-// windows monitor. The thread is paused cooperatively: a pause is acknowledged
+// checks every monitor cycle (500 ms in production; every period is in the
+// DataSrvTimings the service is made with) that the device (or each module)
+// still answers, records every change between online and offline, and
+// refreshes the codes that the windows monitor. The thread is paused cooperatively: a pause is acknowledged
 // at a safe point where the thread holds no lock, and a stop flag with a
 // bounded join ends it; nothing is ever suspended or killed.
 //
@@ -39,11 +40,12 @@
 #include <vector>
 
 #include "linkhub/appbuf.h"
+#include "linkhub/datasrvtimings.h"
 #include "linkhub/datasrvtypes.h"
 #include "linkhub/iobserver.h"
 #include "linkhub/pausegate.h"
-#include "linkhub/workerthread.h"
 #include "portlayer/commaddress.h"
+#include "portlayer/workerthread.h"
 
 class CFunCode;
 class CJadrIOBase;
@@ -53,17 +55,13 @@ class CRingBuffer;
 
 class CDataSrvBase {
  public:
-  // The monitor cycle: a pass over the monitored codes, then this pause (ms).
-  static constexpr unsigned kMonitorCycleMs = 500;
-  // Pause after each monitored device code (ms), and the read's time-out.
-  static constexpr unsigned kMonitorDeviceGapMs = 100;
+  // The production periods (the defaults of DataSrvTimings; each service
+  // uses the timings it was made with).
+  static constexpr unsigned kMonitorCycleMs = DataSrvTimings{}.monitorCycleMs;
+  static constexpr unsigned kMonitorPauseWaitMs = DataSrvTimings{}.monitorPauseWaitMs;
+  // Read time-outs of the monitor's device and module codes (ms).
   static constexpr unsigned kMonitorDeviceReadMs = 500;
-  // Pause after each monitored module code (ms), and while sampling; time-out.
-  static constexpr unsigned kMonitorModuleGapMs = 10;
-  static constexpr unsigned kMonitorModuleGapSamplingMs = 200;
   static constexpr unsigned kMonitorModuleReadMs = 200;
-  // How long a pause of the monitor waits for the thread to reach a safe point.
-  static constexpr unsigned kMonitorPauseWaitMs = 3000;
   // How long the monitor thread gets to end when the service is destroyed.
   static constexpr unsigned kMonitorStopWaitMs = 3000;
   // Time-out of the single reads that replace a failed contiguous read (ms).
@@ -73,24 +71,28 @@ class CDataSrvBase {
   static constexpr unsigned kJournalReadMs = 299;
   // Time-out of a module's contiguous run of one code (ms).
   static constexpr unsigned kModuleSingleRunReadMs = 1000;
-  // Pauses around the first stop of a new connection (ms).
-  static constexpr unsigned kConnectSettleMs = 100;
   // Pause between the drains of the receive ring after a stop (ms).
   static constexpr unsigned kStopDrainMs = 10;
 
-  CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address);
+  CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
+               const DataSrvTimings& timings = DataSrvTimings());
   virtual ~CDataSrvBase();
   CDataSrvBase(const CDataSrvBase&) = delete;
   CDataSrvBase& operator=(const CDataSrvBase&) = delete;
 
   // ---- protocol slots (base behaviour in brackets) --------------------------
   virtual int SyncTavraTime();                                    // [0]
-  virtual int SetOscConfig(void* record);                         // [-1]
-  virtual int SetModuleOscConfig(int module, void* record);       // [-1]
-  virtual int SetOscTrigger(void* record);                        // [-1]
-  virtual int SetModuleOscTrigger(int module, void* record);      // [-1]
+  // The oscilloscope set-up: each family of devices has its record (the bus
+  // devices OSC_CONFIG, the servo SERVO_OSC_CONFIG and SERVO_OSC_TRIGGER, the
+  // TQ170 TQ170_OSC_CONFIG); a service refuses the records of other families.
+  virtual int SetOscConfig(OSC_CONFIG* record);                   // [-1]
+  virtual int SetOscConfig(SERVO_OSC_CONFIG* record);             // [-1]
+  virtual int SetOscConfig(TQ170_OSC_CONFIG* record);             // [-1]
+  virtual int SetModuleOscConfig(int module, OSC_CONFIG* record);  // [-1]
+  virtual int SetOscTrigger(SERVO_OSC_TRIGGER* record);           // [-1]
+  virtual int SetModuleOscTrigger(int module, SERVO_OSC_TRIGGER* record);  // [-1]
   virtual int StartCloseLoopRigAnaly(int* parameters, int* result);     // [-1]
-  virtual int StartOpenLoopRigAnaly(void* record, int* result);         // [-1]
+  virtual int StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY* record, int* result);  // [-1]
   virtual int StartNewCloseLoopRigAnaly(int* parameters, int* result);  // [-1]
   virtual int SetBaudRate(_Comm_Address_* address);               // [-1]
   virtual int ReadElecTag(int module, _AppBuf* out, int count, unsigned timeoutMs, bool checkOnline);  // [-2]
@@ -180,13 +182,11 @@ class CDataSrvBase {
   // Empties the list; when it returns, the monitor touches none of the codes
   // that were listed.
   void ClearAllFunMonitor();
-  // Pauses the monitor at its next safe point (waiting up to
-  // kMonitorPauseWaitMs for it) and resumes it. 0, or -1 on failure.
+  // Pauses the monitor at its next safe point (waiting up to the timings'
+  // monitorPauseWaitMs for it) and resumes it. 0, or -1 on failure.
   int SusPendSrvThread();
   int ResumeSrvThread();
   bool IsMonitorSuspended() const;
-  // Overrides kMonitorPauseWaitMs for this process (tests).
-  static void SetPauseWaitMs(unsigned ms);
   // CPU time the monitor thread has used, in seconds.
   double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
   // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).
@@ -210,8 +210,12 @@ class CDataSrvBase {
   static bool IsSrvThreadOn();
   // SimDataFlg, read when the service was built.
   bool IsSimulation() const { return m_bSimulation; }
+  // The waiting periods the service was made with.
+  const DataSrvTimings& Timings() const { return m_Timings; }
 
  protected:
+  // SusPendSrvThread with a wait of its own for the safe point (ms).
+  int PauseMonitor(unsigned waitMs);
   // Stops sampling, closes the connection and ends the monitor thread; safe to
   // call more than once. Every derived destructor calls it first.
   void ShutdownService();
@@ -269,6 +273,8 @@ class CDataSrvBase {
     CLinkLock(const CLinkLock&) = delete;
     CLinkLock& operator=(const CLinkLock&) = delete;
     bool Owns() const { return mutex_ != nullptr; }
+    // Releases the lock before the object goes (once).
+    void Unlock();
 
    private:
     CJadrMutex* mutex_;
@@ -303,6 +309,7 @@ class CDataSrvBase {
   OSC_DATA m_OscData;
   const bool m_bKeepMonitor;
   const int m_nDevID;
+  const DataSrvTimings m_Timings;
 
  private:
   bool ContiguousRun(const std::vector<CFunCode*>& codes) const;
@@ -327,7 +334,8 @@ class CDataSrvBase {
 
   std::mutex m_JournalMutex;
   // The state last recorded in the session journal, per key (0: the device,
-  // else a module's bus id), so that each change is recorded once.
+  // else a module's bus id), so that each key's first state and then each
+  // change is recorded once.
   std::map<int, bool> m_JournalOnline;
 
   std::mutex m_ObserverMutex;

@@ -50,44 +50,6 @@
 
 class CFunCode;
 
-// The servo oscilloscope's set-up (CDataSrvBase::SetOscConfig).
-struct SERVO_OSC_CONFIG {
-  std::int32_t nMode = 0;        // sampling mode, H3210 (kServoSampleModes)
-  WORD wClockDiv = 0;            // sampling clock divider, H3211
-  BYTE bySelector[4] = {};       // channel selectors 1 to 4: H3212 = 1 x 256 + 2, H3213 = 3 x 256 + 4
-  BYTE byReserved = 0;           // cleared by SetOscConfig
-  std::int32_t nFlags = 0;       // WRITE_* bits
-
-  enum : std::int32_t { WRITE_MODE = 1, WRITE_DIVIDER = 2, WRITE_CHANNELS = 4 };
-};
-
-// The servo oscilloscope's trigger (CDataSrvBase::SetOscTrigger).
-struct SERVO_OSC_TRIGGER {
-  BYTE byASource[2] = {};  // trigger A source, H3214 = first x 256 + second
-  WORD wALevel = 0;        // H3215
-  BYTE byBSource[2] = {};  // trigger B source, H3216
-  WORD wBLevel = 0;        // H3217
-  WORD wCondition = 0;     // H3218
-  WORD wPosition = 0;      // trigger position, H3219
-  BYTE byFlags = 0;        // WRITE_* bits
-
-  enum : BYTE {
-    WRITE_A_SOURCE = 1 << 0,
-    WRITE_A_LEVEL = 1 << 1,
-    WRITE_B_SOURCE = 1 << 2,
-    WRITE_B_LEVEL = 1 << 3,
-    WRITE_CONDITION = 1 << 4,
-    WRITE_POSITION = 1 << 5,
-  };
-};
-
-// The open-loop analysis's record (CDataSrvBase::StartOpenLoopRigAnaly):
-// three 32-bit fields, of which the third is written to H2F57.
-struct SERVO_OPENLOOP_ANALY {
-  std::int32_t nField0 = 0;
-  std::int32_t nField1 = 0;
-  std::int32_t nParameter = 0;  // H2F57
-};
 
 // One sampling mode (the H3210 value): block or stream, each channel's
 // sample width in bytes (0: the channel is not sampled), samples per channel.
@@ -124,21 +86,20 @@ class CDataSrvServoNew : public CDataSrvBase {
  public:
   // Time-out of the reads and writes by parameter number (ms).
   static constexpr unsigned kParamTimeoutMs = 2000;
-  // The heartbeat read's time-out (ms).
-  static constexpr unsigned kHeartbeatMs = 2000;
-  // Stop writes of H3220 := 2, and the pause after each (ms).
+  // The heartbeat read's time-out in production (each service uses its
+  // timings' servoHeartbeatReadMs).
+  static constexpr unsigned kHeartbeatMs = DataSrvTimings{}.servoHeartbeatReadMs;
+  // Stop writes of H3220 := 2 (each followed by the timings' stopCommandGapMs).
   static constexpr int kStopWrites = 3;
-  static constexpr unsigned kStopWriteGapMs = 50;
   // How long a stop waits for the sampling and the parse thread (ms) before
   // it says so in the log (it then waits on until they have ended).
   static constexpr unsigned kSampleThreadJoinMs = 1000;
   static constexpr unsigned kParseThreadJoinMs = 500;
   static constexpr unsigned kBeatThreadJoinMs = 200;
-  // Waiting for a recorded block: H3221 is read every kBlockPollMs, every
-  // kBlockAlmostPollMs once it reads 1; H2F55 every kAnalysisPollMs.
-  static constexpr unsigned kBlockPollMs = 200;
+  // Waiting for a recorded block: H3221 is read every servoBlockPollMs of the
+  // timings, every kBlockAlmostPollMs once it reads 1; H2F55 every
+  // servoAnalysisPollMs.
   static constexpr unsigned kBlockAlmostPollMs = 20;
-  static constexpr unsigned kAnalysisPollMs = 300;
   // Failed reads of H2F55 in a row after which the wait gives up, and the
   // pause after each.
   static constexpr int kAnalysisReadFailures = 10;
@@ -150,16 +111,16 @@ class CDataSrvServoNew : public CDataSrvBase {
   static constexpr unsigned kSectorAnswerGapMs = 100;
   static constexpr int kSectorFailures = 3;
   // The stream: the receive loop's look at the link (ms), the time-out of a
-  // frame's rest, and the silence after which the parse thread gives up.
+  // frame's rest, and the production silence after which the parse thread
+  // gives up (each service uses its timings' streamIdleLimitMs).
   static constexpr unsigned kStreamPollMs = 20;
   static constexpr unsigned kStreamRestMs = 2000;
-  static constexpr unsigned kStreamIdleLimitMs = 3000;
+  static constexpr unsigned kStreamIdleLimitMs = DataSrvTimings{}.streamIdleLimitMs;
   static constexpr int kStreamBufSize = 102401;
   static constexpr int kSectorBufSize = 10241;
-  // Analyses: the pause before the preparation, the interaction heartbeat.
-  static constexpr unsigned kAnalysisSettleMs = 200;
-  static constexpr unsigned kBeatPeriodMs = 600;
-  static constexpr unsigned kBeatFailPauseMs = 400;
+  // Analyses: the interaction heartbeat's period in production (each service
+  // uses its timings' servoBeatPeriodMs), and its values.
+  static constexpr unsigned kBeatPeriodMs = DataSrvTimings{}.servoBeatPeriodMs;
   static constexpr int kBeatValue = 50;
   static constexpr int kBeatEndValue = 40;
   // The access word when the setting is missing.
@@ -168,21 +129,24 @@ class CDataSrvServoNew : public CDataSrvBase {
   // Analysis kinds.
   enum : int { ANALY_CLOSE_LOOP = 0, ANALY_OPEN_LOOP = 1, ANALY_NEW_CLOSE_LOOP = 2 };
 
-  CDataSrvServoNew(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat);
+  CDataSrvServoNew(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat,
+                   const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvServoNew() override;
 
   // ---- protocol slots -------------------------------------------------------------
-  // SERVO_OSC_CONFIG*: mode, divider and channels by its flags; -1 at the
-  // first failed write (the log's last error names it).
-  int SetOscConfig(void* record) override;
-  // SERVO_OSC_TRIGGER*: the six trigger values by its flags; -1 at the first
-  // failed write.
-  int SetOscTrigger(void* record) override;
+  // Mode, divider and channels by the record's flags; -1 at the first failed
+  // write (the log's last error names it), or without the servo's
+  // oscilloscope registers (HasServoOscRegisters).
+  using CDataSrvBase::SetOscConfig;
+  int SetOscConfig(SERVO_OSC_CONFIG* record) override;
+  // The six trigger values by the record's flags; -1 at the first failed
+  // write, or without the servo's oscilloscope registers.
+  int SetOscTrigger(SERVO_OSC_TRIGGER* record) override;
   // The analyses: 0 started (*result := H2F51), -1 offline, -2 the
   // oscilloscope runs, -3 the drive refused or a thread did not start.
-  // parameters: [0] H2F52, [1] H2F53; the open loop takes a SERVO_OPENLOOP_ANALY.
+  // parameters: [0] H2F52, [1] H2F53; the open loop takes its record.
   int StartCloseLoopRigAnaly(int* parameters, int* result) override;
-  int StartOpenLoopRigAnaly(void* record, int* result) override;
+  int StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY* record, int* result) override;
   int StartNewCloseLoopRigAnaly(int* parameters, int* result) override;
   // Reads the heartbeat code (or H0100): false only when the drive does not
   // answer; an answer that is not a value stops a running oscilloscope.
@@ -256,6 +220,10 @@ class CDataSrvServoNew : public CDataSrvBase {
   static bool StreamChecksumOk(const BYTE* frame);
 
  protected:
+  // True when the family sets its oscilloscope up through the servo's
+  // registers H3210 to H3219 (SetOscConfig with SERVO_OSC_CONFIG,
+  // SetOscTrigger); a family with an oscilloscope of its own says false.
+  virtual bool HasServoOscRegisters() const { return true; }
   // What a heartbeat read's result says: not alive when nothing answered or
   // there is no link; alive while the oscilloscope runs (the drive sends data,
   // not answers); alive when the drive answered, but an answer that is not a

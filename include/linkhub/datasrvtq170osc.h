@@ -22,9 +22,10 @@
 //    stream record (OSC_KIND_STREAM) on the parse thread. A number below the
 //    expected one (the drive started again, or the count wrapped) is taken
 //    as it comes.
-// A stream that brings no frame for the idle limit (3000 ms), or a frame
-// that is not one, ends the sampling: the observers get a record with the
-// abort flag, the drive is told to stop and the monitor resumes.
+// A stream that brings no frame for the idle limit (the timings'
+// streamIdleLimitMs, 3000 ms in production), or a frame that is not one, ends
+// the sampling: the observers get a record with the abort flag, the drive is
+// told to stop and the monitor resumes.
 //
 // Requests are refused (-4) while the oscilloscope runs, and so are
 // configuration writes: the receive thread is then the only reader of the
@@ -46,15 +47,6 @@
 
 class CPrtcPX;
 
-// The TQ170 oscilloscope's set-up (CDataSrvBase::SetOscConfig).
-struct TQ170_OSC_CONFIG {
-  std::int32_t nChannels = 0;  // enables: byte 0 = channel 1 ... byte 3 = channel 4 (non-zero: on)
-  std::int32_t nBaudCode = 0;  // TQ170_BAUD_* (its low byte is sent)
-  std::int32_t nRateCode = 0;  // sample-rate code (its low byte is sent)
-  std::int32_t nFlags = 0;     // WRITE_* bits
-
-  enum : std::int32_t { WRITE_CHANNELS = 1, WRITE_BAUD = 2, WRITE_RATE = 4 };
-};
 
 // Baud codes of the TQ170 oscilloscope.
 enum : std::int32_t { TQ170_BAUD_115200 = 1, TQ170_BAUD_57600 = 2, TQ170_BAUD_19200 = 3 };
@@ -92,16 +84,15 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   static constexpr unsigned kCommandReplyMs = 1000;
   // The heartbeat read's time-out (ms).
   static constexpr unsigned kTq170HeartbeatMs = 500;
-  // Stop commands, and the pause after each (ms).
+  // Stop commands (each followed by the timings' stopCommandGapMs).
   static constexpr int kStopCommands = 3;
-  static constexpr unsigned kStopCommandGapMs = 50;
   // How long a stop waits for each oscilloscope thread before it says so in
   // the log (it then waits on until the thread has ended).
   static constexpr unsigned kOscThreadJoinMs = 300;
-  // The parse thread's look at the oscilloscope buffer (ms), and how long a
-  // stream may bring no frame before the sampling ends (default).
+  // The parse thread's look at the oscilloscope buffer (ms). How long a
+  // stream may bring no frame before the sampling ends is the timings'
+  // streamIdleLimitMs.
   static constexpr unsigned kFramePollMs = 5;
-  static constexpr unsigned kDefaultIdleLimitMs = 3000;
   // The receive thread: its look at the link, and the time-outs with which it
   // takes a frame and drops a reply (ms).
   static constexpr unsigned kReceivePollMs = 20;
@@ -109,14 +100,15 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   static constexpr unsigned kDropReadMs = 2000;
   static constexpr int kOscBufSize = 102401;
 
-  CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, CFunCode* heartbeat);
+  CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, CFunCode* heartbeat,
+                   const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvTQ170Osc() override;
 
   // ---- protocol slots -------------------------------------------------------------
-  // TQ170_OSC_CONFIG*: WriteOscConfig with its four fields.
-  int SetOscConfig(void* record) override;
-  // The TQ170 oscilloscope has no trigger: -1, as the base says.
-  int SetOscTrigger(void* record) override;
+  // WriteOscConfig with the record's four fields. The servo's records are
+  // refused (-1): the TQ170 oscilloscope has its own commands and no trigger.
+  using CDataSrvServoNew::SetOscConfig;
+  int SetOscConfig(TQ170_OSC_CONFIG* record) override;
   // The baud of a serial address becomes the oscilloscope's baud code (19200,
   // 57600 or 115200; any other is refused before anything is sent; another
   // kind of address gives code 0); on success the connection is closed, and
@@ -131,7 +123,8 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   // Not provided (-3): a group read falls back to single reads.
   int DoReadContinuFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs) override;
   // Start: the start command, awaiting its reply. Stop: kStopCommands stop
-  // commands kStopCommandGapMs apart without awaiting replies; the last result.
+  // commands, the timings' stopCommandGapMs apart, without awaiting replies;
+  // the last result.
   int SendOscStartStop(bool start) override;
   // Starts the receive and the parse thread; false (and the log's last
   // error) when either could not start.
@@ -166,10 +159,10 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   // True while the receive or the parse thread runs.
   bool OscThreadsRunning() const;
   // How long a stream may bring no frame before the sampling ends (ms).
-  void SetIdleLimitMs(unsigned ms) { m_nIdleLimitMs.store(ms); }
-  unsigned IdleLimitMs() const { return m_nIdleLimitMs.load(); }
+  unsigned IdleLimitMs() const { return m_Timings.streamIdleLimitMs; }
 
  protected:
+  bool HasServoOscRegisters() const override { return false; }
   void WakeOscWaiters() override;
 
  private:
@@ -190,7 +183,6 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   BYTE m_byChannels[kTq170Channels] = {};
   int m_nBaudCode = 0;
   int m_nRateCode = 0;
-  std::atomic<unsigned> m_nIdleLimitMs{kDefaultIdleLimitMs};
 
   CRingBuffer m_OscBuf{kOscBufSize};
   CWorkerThread m_RecvThread{"tq170-receive"};

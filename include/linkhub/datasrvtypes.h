@@ -78,3 +78,52 @@ struct OSC_CONFIG {
     WRITE_BUFFER_TIMES = 1u << 6,
   };
 };
+
+// The servo oscilloscope's set-up (CDataSrvBase::SetOscConfig).
+struct SERVO_OSC_CONFIG {
+  std::int32_t nMode = 0;        // sampling mode, H3210 (kServoSampleModes)
+  WORD wClockDiv = 0;            // sampling clock divider, H3211
+  BYTE bySelector[4] = {};       // channel selectors 1 to 4: H3212 = 1 x 256 + 2, H3213 = 3 x 256 + 4
+  BYTE byReserved = 0;           // cleared by SetOscConfig
+  std::int32_t nFlags = 0;       // WRITE_* bits
+
+  enum : std::int32_t { WRITE_MODE = 1, WRITE_DIVIDER = 2, WRITE_CHANNELS = 4 };
+};
+
+// The servo oscilloscope's trigger (CDataSrvBase::SetOscTrigger).
+struct SERVO_OSC_TRIGGER {
+  BYTE byASource[2] = {};  // trigger A source, H3214 = first x 256 + second
+  WORD wALevel = 0;        // H3215
+  BYTE byBSource[2] = {};  // trigger B source, H3216
+  WORD wBLevel = 0;        // H3217
+  WORD wCondition = 0;     // H3218
+  WORD wPosition = 0;      // trigger position, H3219
+  BYTE byFlags = 0;        // WRITE_* bits
+
+  enum : BYTE {
+    WRITE_A_SOURCE = 1 << 0,
+    WRITE_A_LEVEL = 1 << 1,
+    WRITE_B_SOURCE = 1 << 2,
+    WRITE_B_LEVEL = 1 << 3,
+    WRITE_CONDITION = 1 << 4,
+    WRITE_POSITION = 1 << 5,
+  };
+};
+
+// The open-loop analysis's record (CDataSrvBase::StartOpenLoopRigAnaly):
+// three 32-bit fields, of which the third is written to H2F57.
+struct SERVO_OPENLOOP_ANALY {
+  std::int32_t nField0 = 0;
+  std::int32_t nField1 = 0;
+  std::int32_t nParameter = 0;  // H2F57
+};
+
+// The TQ170 oscilloscope's set-up (CDataSrvBase::SetOscConfig).
+struct TQ170_OSC_CONFIG {
+  std::int32_t nChannels = 0;  // enables: byte 0 = channel 1 ... byte 3 = channel 4 (non-zero: on)
+  std::int32_t nBaudCode = 0;  // TQ170_BAUD_* (its low byte is sent)
+  std::int32_t nRateCode = 0;  // sample-rate code (its low byte is sent)
+  std::int32_t nFlags = 0;     // WRITE_* bits
+
+  enum : std::int32_t { WRITE_CHANNELS = 1, WRITE_BAUD = 2, WRITE_RATE = 4 };
+};

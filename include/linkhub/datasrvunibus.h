@@ -67,17 +67,19 @@ class CDataSrvUnibus : public CDataSrvBase {
   static constexpr unsigned kClockReplyMs = 200;
   static constexpr unsigned kDataBlockFirstBytesMs = 200;
   static constexpr unsigned kConfigReplyMs = 1000;
-  static constexpr unsigned kConfigSettleMs = 20;    // before every configuration write
   static constexpr unsigned kAfterReplyMs = 2;       // after every answered request
   static constexpr unsigned kStartSettleMs = 10;     // between the start broadcast and the threads
   static constexpr int kStopBroadcasts = 50;         // stop broadcasts at most
-  static constexpr unsigned kStopPollMs = 500;       // between two stop broadcasts
+  // Between two stop broadcasts, and the parse thread's limit without frames:
+  // the production values (each service uses its timings).
+  static constexpr unsigned kStopPollMs = DataSrvTimings{}.busStopPollMs;
   static constexpr unsigned kOscPollMs = 5;          // the receive loop's polling step
-  static constexpr unsigned kParseIdleLimitMs = 5000;  // the parse thread gives up without frames
+  static constexpr unsigned kParseIdleLimitMs = DataSrvTimings{}.busParseIdleLimitMs;
   static constexpr unsigned kOscThreadJoinMs = 300;
 
   // The full form: the module list becomes a copy of `modules`.
-  CDataSrvUnibus(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules, bool keepMonitor);
+  CDataSrvUnibus(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules, bool keepMonitor,
+                 const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvUnibus() override;
 
   // ---- protocol slots ---------------------------------------------------------------
@@ -85,11 +87,12 @@ class CDataSrvUnibus : public CDataSrvBase {
   // offline, -2 the link is not the panel's, -3 not ready, -4 not sent, -5 no
   // reply, -6 a reply of the wrong length.
   int SyncTavraTime() override;
-  // OSC_CONFIG*: broadcasts the baud when its write flag is set.
-  int SetOscConfig(void* record) override;
-  // OSC_CONFIG*: one configuration write per write flag set; -1 at the first
-  // failure or for a module not in the list.
-  int SetModuleOscConfig(int module, void* record) override;
+  // Broadcasts the baud when its write flag is set.
+  using CDataSrvBase::SetOscConfig;
+  int SetOscConfig(OSC_CONFIG* record) override;
+  // One configuration write per write flag set; -1 at the first failure or
+  // for a module not in the list.
+  int SetModuleOscConfig(int module, OSC_CONFIG* record) override;
   // The module's nameplate of `count` registers into out (2 x count bytes).
   int ReadElecTag(int module, _AppBuf* out, int count, unsigned timeoutMs, bool checkOnline) override;
   // Frame `frameNumber` of data block `block` into buffer (which must hold
@@ -137,12 +140,9 @@ class CDataSrvUnibus : public CDataSrvBase {
   // Frames in the service's buffer (tests, diagnostics).
   int OscBufferedBytes() const { return m_OscDataBuf.DataCount(); }
 
-  // Overrides kStopPollMs for this process (tests).
-  static void SetStopPollMs(unsigned ms);
-
  protected:
   // The short form of the variants: an empty module list.
-  CDataSrvUnibus(int deviceId, bool keepMonitor, const _Comm_Address_& address);
+  CDataSrvUnibus(int deviceId, bool keepMonitor, const _Comm_Address_& address, const DataSrvTimings& timings);
 
   // The receive loop (receive thread): moves data frames from the link into
   // the service's buffer while sampling.
@@ -165,7 +165,6 @@ class CDataSrvUnibus : public CDataSrvBase {
   NextFrame LookAtNextFrame(CJadrIOBase& link);
   void PutFrame(const BYTE* frame);
   void WakeOscWaiters() override;
-  static unsigned StopPollMs();
 
   CRingBuffer m_OscDataBuf{kUnibusOscBufSize};
   std::unique_ptr<CPrtcUniBus> m_pUniBus;

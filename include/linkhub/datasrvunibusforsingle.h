@@ -13,10 +13,11 @@ class CDataSrvUnibusForSingle : public CDataSrvUnibus {
   static constexpr int kSingleStation = 1;
 
   CDataSrvUnibusForSingle(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat,
-                          bool keepMonitor);
+                          bool keepMonitor, const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvUnibusForSingle() override;
 
-  int SetOscConfig(void* record) override;
+  using CDataSrvUnibus::SetOscConfig;
+  int SetOscConfig(OSC_CONFIG* record) override;
   int ReadData(BYTE* buffer, unsigned short block, unsigned short frameNumber, unsigned timeoutMs,
                bool checkOnline) override;
   int DoReadFunCode(CFunCode* code, unsigned timeoutMs) override;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "linkhub/appbuf.h"
+#include "linkhub/datasrvtimings.h"
 #include "linkhub/datasrvtypes.h"
 #include "portlayer/commaddress.h"
 #include "win/singleton.h"
@@ -71,6 +72,10 @@ class CDevExterBusFrame : public CSingleton<CDevExterBusFrame> {
   // protocol has no bus service.
   CDataSrvBase* CreateDataSrv(int deviceId, _EPRTC protocol, const _Comm_Address_& address,
                               std::vector<_ModuleInf>& modules, bool flag);
+  // The waiting periods of the services (and scan services) made from now
+  // on; the production values unless set (tests set short ones).
+  void SetSrvTimings(const DataSrvTimings& timings);
+  DataSrvTimings GetSrvTimings() const;
   // The service kept under the id, null when none.
   CDataSrvBase* GetDataSrvPrt(int deviceId);
   // Destroys the service kept under the id (its threads joined) and forgets
@@ -107,12 +112,14 @@ class CDevExterBusFrame : public CSingleton<CDevExterBusFrame> {
  private:
   // A bus-scan service of the protocol (11, 62, 63) on the address; null for
   // any other protocol.
-  static CDataSrvBase* CreateScanService(_EPRTC protocol, const _Comm_Address_& address);
+  static CDataSrvBase* CreateScanService(_EPRTC protocol, const _Comm_Address_& address,
+                                         const DataSrvTimings& timings);
   std::vector<CDataSrvBase*> ServicesInOrder() const;
 
   mutable std::mutex m_Mutex;
   _Comm_Address_ m_ScanAddress;
   _EPRTC m_eScanPrtc = PRTC_NONE;
+  DataSrvTimings m_Timings;
   std::map<int, CDataSrvBase*> m_DataSrvs;
   std::map<int, CDataSrvBase*> m_ScanSrvs;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "portlayer/commaddress.h"
+#include "portlayer/linktimings.h"
 #include "win/singleton.h"
 
 class CJadrIOBase;
@@ -23,12 +24,13 @@ class CLinkPool : public CSingleton<CLinkPool> {
   CLinkPool& operator=(const CLinkPool&) = delete;
 
   // The link of the first pooled address that names the same link, else a
-  // new link for `address` (appended to the pool); null when the address's
-  // type has no link kind.
-  CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address);
+  // new link for `address` made with `timings` (appended to the pool); null
+  // when the address's type has no link kind. A pooled link keeps the
+  // timings it was made with.
+  CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address, const LinkTimings& timings = LinkTimings());
   // A new, unopened link for the address's type (1 serial, 2 TCP client, 3
   // USB, 4 CAN), with a log line; null for any other type.
-  static CJadrIOBase* CreateLink(const _Comm_Address_& address);
+  static CJadrIOBase* CreateLink(const _Comm_Address_& address, const LinkTimings& timings = LinkTimings());
   std::size_t LinkCount() const;
 
  private:
@@ -41,4 +43,4 @@ class CLinkPool : public CSingleton<CLinkPool> {
 };
 
 // The pool's FindOrCreateLink, as the data services call it.
-CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address);
+CJadrIOBase* FindOrCreateLink(const _Comm_Address_& address, const LinkTimings& timings = LinkTimings());

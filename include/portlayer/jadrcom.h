@@ -14,14 +14,12 @@
 #pragma once
 
 #include "portlayer/jadrtcpsrvcli.h"
+#include "portlayer/linktimings.h"
 
 class CJadrCom : public CJadrTcpSrvCli {
  public:
-  // Time a successful close waits before it returns, in ms (lets a USB serial
-  // adapter settle before the port is opened again).
-  static constexpr int kCloseSettleMs = 500;
-
-  CJadrCom();
+  // A successful close waits timings.closeSettleMs before it returns.
+  explicit CJadrCom(const LinkTimings& timings = LinkTimings());
   ~CJadrCom() override;
 
   // 0 at once when the link is open (it keeps the values it was opened with);
@@ -42,15 +40,13 @@ class CJadrCom : public CJadrTcpSrvCli {
   int GetPort() const { return m_nPort; }
   int GetBaud() const { return m_nBaud; }
 
-  // Overrides kCloseSettleMs for this process (tests).
-  static void SetCloseSettleMs(int ms);
-
  protected:
   int m_nPort = 0;  // n of COMn
   int m_nBaud = 0;
   int m_nByteSize = 0;
   int m_nParity = 0;
   int m_nStopBits = 0;
+  const LinkTimings m_Timings;
 
  private:
   bool ConfigureLine(int fd) const;

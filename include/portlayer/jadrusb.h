@@ -28,11 +28,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "portlayer/hidbackend.h"
 #include "portlayer/hidrecorddemux.h"
 #include "portlayer/jadrcom.h"
+#include "portlayer/workerthread.h"
 
 // The critical section that guards every use of the USB device handle.
 class CSocketCriticalSection {
@@ -52,10 +52,11 @@ class CJadrUSB : public CJadrCom {
   static constexpr int kUsbMaxFrame = 126;       // frame bytes in either report mode
   static constexpr int kUsbFirstHalfFrame = 62;  // frame bytes in the first 65-byte report
   static constexpr int kMaxSearchedDevices = 127;
-  // Time a successful close waits before it returns, in ms.
-  static constexpr int kUsbCloseSettleMs = 100;
-
-  CJadrUSB();
+  // How long a close waits for the demultiplexing thread before it says so
+  // in the log (it then waits on until the thread has ended), in ms.
+  static constexpr unsigned kProcessThreadJoinMs = 1000;
+  // A successful close waits timings.usbCloseSettleMs before it returns.
+  explicit CJadrUSB(const LinkTimings& timings = LinkTimings());
   ~CJadrUSB() override;
 
   // 0 at once when open; else search, open, start the demultiplexing thread,
@@ -93,8 +94,6 @@ class CJadrUSB : public CJadrCom {
   void SetBackend(std::shared_ptr<IHidBackend> backend);
   static void SetDefaultBackend(std::shared_ptr<IHidBackend> backend);
   static std::shared_ptr<IHidBackend> DefaultBackend();
-  // Overrides kUsbCloseSettleMs for this process (tests).
-  static void SetUsbCloseSettleMs(int ms);
 
  private:
   class RingSink;
@@ -108,8 +107,8 @@ class CJadrUSB : public CJadrCom {
   QString m_strDevicePath;
   bool m_bReport129 = true;
   bool m_bNumbered = false;  // reads carry the report-id byte
-  std::thread m_processThread;
-  std::atomic<bool> m_stopProcess{false};
+  CWorkerThread m_processThread{"usb-demux"};
+  std::atomic<bool> m_stopProcess{false};  // set: the demultiplexing thread ends
   CRingBuffer m_RawRing{kRingSize};  // report payloads in arrival order
   CHidReportPairer m_pairer;         // the first half of a 65-byte pair
   CSocketCriticalSection m_handleLock;

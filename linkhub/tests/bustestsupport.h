@@ -22,6 +22,7 @@
 #include "linkhub/linkpool.h"
 #include "linkhub/iobserver.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "testtimings.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 
@@ -77,8 +78,7 @@ class SerialBusTest : public ::testing::Test {
  protected:
   explicit SerialBusTest(int port) : port_(port) {}
   void SetUp() override {
-    CDataSrvUnibus::SetStopPollMs(kTestStopPollMs);
-    CJadrCom::SetCloseSettleMs(0);
+    CDevExterBusFrame::Instance()->SetSrvTimings(TestTimings());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
     bus.SetFramePeriodMs(kTestFramePeriodMs);
@@ -92,7 +92,6 @@ class SerialBusTest : public ::testing::Test {
     CSerialPortMap::ClearOverrides();
   }
 
-  static constexpr unsigned kTestStopPollMs = 20;  // the stop's look for silence (ms)
   static constexpr int kTestFramePeriodMs = 5;
   drivesim::CDriveSim line;
   drivesim::CSimBus bus;

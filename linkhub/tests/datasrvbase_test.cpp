@@ -336,9 +336,7 @@ TEST_F(DataSrvBaseTest, AModuleIsAddedOnlyOnceAPauseThatRanOutIsReached) {
   s->Hold(true);  // the monitor's next heartbeat is a long exchange
   const int beats = s->Snapshot().heartbeats;
   ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
-  CDataSrvBase::SetPauseWaitMs(50);
-  EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);  // runs out: the thread is still inside the exchange
-  CDataSrvBase::SetPauseWaitMs(CDataSrvBase::kMonitorPauseWaitMs);
+  EXPECT_EQ(s->PauseMonitor(50), kSrvOk);  // runs out: the thread is still inside the exchange
   const int done = s->Snapshot().heartbeatsDone;
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -366,6 +364,37 @@ TEST_F(DataSrvBaseTest, OfflineAndBackOnlineAreRecordedOnce) {
   EXPECT_EQ(j[0].text, QStringLiteral("上线"));
   EXPECT_EQ(j[1].text, QStringLiteral("离线"));
   EXPECT_EQ(j[2].text, QStringLiteral("上线"));
+}
+
+TEST_F(DataSrvBaseTest, AModuleOfflineFromTheFirstPassIsRecordedOfflineOnce) {
+  auto s = Service();
+  for (int id : {5, 6}) {
+    _ModuleInf m;
+    m.nModuleID = id;
+    m.nBusID = id;
+    s->AddModule2Dev(m);
+  }
+  s->moduleAlive = false;
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  // Two whole passes of the monitor over both modules.
+  ASSERT_TRUE(s->WaitFor([](const auto& c) { return c.moduleHeartbeats >= 5; }, 5000));
+  EXPECT_FALSE(s->GetModuleConnectState(5));
+  const auto j = Journal();
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0].text, QStringLiteral("上线"));  // the device's heartbeat at the connect
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(j[i].text, QStringLiteral("离线"));
+    EXPECT_EQ(j[i].colour, 1);
+  }
+  EXPECT_EQ(j[1].id, 5);
+  EXPECT_EQ(j[2].id, 6);
+  // The close records the device going offline; the modules recorded
+  // offline are not recorded again.
+  s->CloseConnect();
+  const auto closed = Journal();
+  ASSERT_EQ(closed.size(), 4u);
+  EXPECT_EQ(closed[3].text, QStringLiteral("离线"));
+  EXPECT_EQ(closed[3].id, -1);
 }
 
 class ProbeObserver : public IObServer {
@@ -510,7 +539,7 @@ TEST_F(LogConfigFolder, SimulationAnswersWithoutTheDriveAndLogsTheWritesItDoesNo
     _Comm_Address_ a;
     a.nType = COMM_TYPE_SERIAL;
     a.nComPort = 97;
-    CDataSrvUnibus s(4, a, {m}, false);
+    CDataSrvUnibus s(4, a, {m}, false, bustest::TestTimings());
     ASSERT_TRUE(s.IsSimulation());
     ASSERT_EQ(s.OpenConnect(), kSrvOk);
     EXPECT_TRUE(s.GetModuleConnectState(2));

@@ -26,6 +26,7 @@ class Owner : public bustest::SerialBusTest {
   Owner() : SerialBusTest(kPort) {}
   void SetUp() override {
     owner = std::make_unique<CDevExterBusFrame>();
+    owner->SetSrvTimings(bustest::TestTimings());
     SerialBusTest::SetUp();
   }
   void TearDown() override {
@@ -182,8 +183,6 @@ TEST_F(Owner, OpenAllStopsAtTheFirstFailureAndClosesEveryService) {
 }
 
 TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
-  CDataSrvUnibus::SetStopPollMs(20);
-  CJadrCom::SetCloseSettleMs(0);
   drivesim::CDriveSim line;
   drivesim::CSimBus bus;
   ASSERT_TRUE(bus.AddStation(1).LoadSampleModel());
@@ -191,6 +190,7 @@ TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
   ASSERT_TRUE(line.Start());
   const _Comm_Address_ serial = bustest::SerialLine(kPort, line);
   CDevExterBusFrame owner;
+  owner.SetSrvTimings(bustest::TestTimings());
   CDataSrvBase* srv = owner.CreateDataSrv(3, PRTC_UNIBUS_SINGLE, serial, 5, nullptr, false);
   ASSERT_NE(srv, nullptr);
   EXPECT_EQ(srv->GetModuleBusID(-1), 5);

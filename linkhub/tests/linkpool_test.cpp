@@ -54,17 +54,17 @@ TEST(LinkPool, SerialLinksAreSharedByPortAndBaud) {
   ASSERT_TRUE(drive.Start());
   constexpr int kPort = 3;
   CSerialPortMap::SetOverride(kPort, drive.PtyPath());
-  CJadrCom::SetCloseSettleMs(0);
+  const LinkTimings quick{0, 0};  // the links close without the settle time
   CLinkPool pool;
   _Comm_Address_ first = SerialAddress(kPort, 19200);
   _Comm_Address_ second = first;
   second.nDataBits = 7;  // data bits, parity and stop bits do not name the link
   second.nParity = 2;
-  CJadrIOBase* link = pool.FindOrCreateLink(first);
+  CJadrIOBase* link = pool.FindOrCreateLink(first, quick);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetIOObjType(), IOOBJ_COM);
   EXPECT_EQ(pool.FindOrCreateLink(second), link);
-  CJadrIOBase* faster = pool.FindOrCreateLink(SerialAddress(kPort, 115200));
+  CJadrIOBase* faster = pool.FindOrCreateLink(SerialAddress(kPort, 115200), quick);
   ASSERT_NE(faster, nullptr);
   EXPECT_NE(faster, link);
   EXPECT_NE(pool.FindOrCreateLink(SerialAddress(4, 19200)), link);

@@ -12,12 +12,14 @@
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
+#include "testtimings.h"
 
 class CScriptedService : public CDataSrvBase {
  public:
   // A distinct link per `linkKey`; services with the same key share a link.
-  CScriptedService(int deviceId, int linkKey, bool keepMonitor = true)
-      : CDataSrvBase(deviceId, keepMonitor, AddressOf(linkKey)) {}
+  CScriptedService(int deviceId, int linkKey, bool keepMonitor = true,
+                   const DataSrvTimings& timings = bustest::TestTimings())
+      : CDataSrvBase(deviceId, keepMonitor, AddressOf(linkKey), timings) {}
   ~CScriptedService() override { ShutdownService(); }
 
   static _Comm_Address_ AddressOf(int linkKey) {
@@ -70,6 +72,7 @@ class CScriptedService : public CDataSrvBase {
   }
 
   using CDataSrvBase::NotifyOscData;
+  using CDataSrvBase::PauseMonitor;
   using CDataSrvBase::SetOscRunning;
   OSC_DATA& Record() { return m_OscData; }
 

@@ -17,7 +17,6 @@ class SerialExchange : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(drive.Start());
     CSerialPortMap::SetOverride(kPort, drive.PtyPath());
-    CJadrCom::SetCloseSettleMs(0);
     ASSERT_EQ(link.OpenCom(kPort, 115200, 8, 0, 2), 0);
   }
   void TearDown() override {
@@ -44,7 +43,7 @@ class SerialExchange : public ::testing::Test {
   }
 
   drivesim::CDriveSim drive;
-  CJadrCom link;
+  CJadrCom link{LinkTimings{0, 0}};  // closes without the settle time
   CPrtcModBusRTU modbus;
 };
 

@@ -231,7 +231,7 @@ TEST_F(SamplingE2E, AStreamThatFallsSilentEndsAfterItsIdleLimit) {
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 2; }));
   servo->PauseStream(true);
-  ASSERT_TRUE(recorder.WaitFor(AnyAbort, static_cast<int>(CDataSrvServoNew::kStreamIdleLimitMs) + servotest::kWaitMs));
+  ASSERT_TRUE(recorder.WaitFor(AnyAbort, static_cast<int>(srv->Timings().streamIdleLimitMs) + servotest::kWaitMs));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
 }
 
@@ -383,7 +383,7 @@ TEST_F(SamplingE2E, AnAnalysisStoppedBeforeItsDataEndsOnTheDriveToo) {
   EXPECT_FALSE(servo->Analysing());
   EXPECT_EQ(servo->Writes(drivesim::kServoBeatRegister).back(), 40);
   const int beats = servo->BeatCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2 * CDataSrvServoNew::kBeatPeriodMs));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * srv->Timings().servoBeatPeriodMs));
   EXPECT_EQ(servo->BeatCount(), beats);
 }
 
@@ -409,7 +409,7 @@ TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAStreamEndsItAndEveryThreadIsJoined) {
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 3; }));
   line.Stop();  // the line hangs up
-  ASSERT_TRUE(recorder.WaitFor(AnyAbort, static_cast<int>(CDataSrvServoNew::kStreamIdleLimitMs) + servotest::kWaitMs));
+  ASSERT_TRUE(recorder.WaitFor(AnyAbort, static_cast<int>(srv->Timings().streamIdleLimitMs) + servotest::kWaitMs));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
   Destroy(kDevice);
 }

@@ -61,7 +61,7 @@ class DriveTest : public ::testing::Test {
   }
   // Starts the line and maps the serial port to its pty.
   void StartLine() {
-    CJadrCom::SetCloseSettleMs(0);
+    owner()->SetSrvTimings(bustest::TestTimings());
     ASSERT_TRUE(line.Start());
     address = bustest::SerialLine(port_, line);
   }

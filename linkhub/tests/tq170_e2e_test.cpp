@@ -80,9 +80,12 @@ class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
 
   // Connected, with `recorder` attached and the channels enabled.
   CDataSrvTQ170Osc* Sampler(Recorder& recorder, const std::vector<int>& channels) {
+    DataSrvTimings timings = bustest::TestTimings();
+    timings.streamIdleLimitMs = kTestIdleLimitMs;
+    owner()->SetSrvTimings(timings);
     CDataSrvTQ170Osc* srv = Connected(kDevice);
+    owner()->SetSrvTimings(bustest::TestTimings());
     if (!srv) return nullptr;
-    srv->SetIdleLimitMs(kTestIdleLimitMs);
     srv->AttachObServer(&recorder);
     TQ170_OSC_CONFIG config;
     for (int ch : channels) config.nChannels |= Enables({ch});
@@ -277,8 +280,17 @@ TEST_F(Tq170E2E, TheOscilloscopeIsSetUpWithItsCommandFrames) {
   config.nRateCode = 9;
   EXPECT_EQ(srv->SetOscConfig(&config), -1);
   EXPECT_EQ(srv->GetRateCode(), 7);
-  EXPECT_EQ(srv->SetOscConfig(nullptr), -1);
-  EXPECT_EQ(srv->SetOscTrigger(&config), -1);  // the TQ170 has no trigger
+  EXPECT_EQ(srv->SetOscConfig(static_cast<TQ170_OSC_CONFIG*>(nullptr)), -1);
+  SERVO_OSC_TRIGGER trigger;
+  trigger.byFlags = SERVO_OSC_TRIGGER::WRITE_POSITION;
+  EXPECT_EQ(srv->SetOscTrigger(&trigger), -1);  // the TQ170 has no trigger
+  // Nor the servo's oscilloscope registers: the servo's set-up is refused.
+  line.Faults().Set(SimFault::None);
+  SERVO_OSC_CONFIG servoConfig;
+  servoConfig.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
+  const std::uint64_t requests = line.Responder().Requests();
+  EXPECT_EQ(srv->SetOscConfig(&servoConfig), -1);
+  EXPECT_EQ(line.Responder().Requests(), requests);
 }
 
 TEST_F(Tq170E2E, TheAnalysesAreTheServosAndTheInverterRefusesThem) {

@@ -269,7 +269,7 @@ TEST_F(BusE2E, MonitorRefreshesModuleCodesAndPausesForAnApplicationEvent) {
   EXPECT_EQ(srv->SendAppMessage(APPMSG_ANALYSIS_START), kSrvOk);
   S(4).Model().SetValue(0x2002, 333);
   const std::uint64_t before = Requests();
-  EXPECT_FALSE(WaitFor([&] { return Requests() > before; }, 2 * static_cast<int>(CDataSrvBase::kMonitorCycleMs)));
+  EXPECT_FALSE(WaitFor([&] { return Requests() > before; }, 2 * static_cast<int>(srv->Timings().monitorCycleMs)));
   EXPECT_EQ(watched->GetCurValue(), 222u);
   EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-04"], kShortMs, true), kSrvOk);
   EXPECT_EQ(srv->SendAppMessage(APPMSG_ANALYSIS_END), kSrvOk);
@@ -583,7 +583,7 @@ TEST_F(BusE2E, LinkDropInTheMiddleOfSamplingEndsCleanly) {
   line.Stop();  // the line hangs up
   // The parse thread gives up and tells the observers.
   ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::AnyAbort(r); },
-                               static_cast<int>(CDataSrvUnibus::kParseIdleLimitMs) + bustest::kWaitMs));
+                               static_cast<int>(srv->Timings().busParseIdleLimitMs) + bustest::kWaitMs));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
   srv->DetachObServer(nullptr);
   owner()->DesDataSrv(kDevice);  // joins every thread of the service

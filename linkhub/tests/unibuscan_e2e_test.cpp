@@ -33,7 +33,7 @@ std::vector<_ModuleInf> Modules() { return bustest::TwoModules(kModuleA, 3, kMod
 class BusOverCan : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDataSrvUnibus::SetStopPollMs(20);
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
     ASSERT_TRUE(codes.Loaded());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
@@ -146,11 +146,10 @@ class BusOverUsb : public ::testing::Test {
   static void SetUpTestSuite() {
     backend = std::make_shared<CLoopbackHidBackend>();
     CJadrUSB::SetDefaultBackend(backend);
-    CJadrUSB::SetUsbCloseSettleMs(0);
   }
   static void TearDownTestSuite() { CJadrUSB::SetDefaultBackend(nullptr); }
   void SetUp() override {
-    CDataSrvUnibus::SetStopPollMs(20);
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
     ASSERT_TRUE(codes.Loaded());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());

@@ -11,6 +11,7 @@
 #include "portlayer/serialportmap.h"
 #include "win/paths.h"
 
+using linktest::kQuickLink;
 using linktest::LinkTest;
 using linktest::ReadExactly;
 
@@ -22,7 +23,6 @@ class SerialTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    CJadrCom::SetCloseSettleMs(0);
     char name[128] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
     slavePath = name;
@@ -46,7 +46,7 @@ class SerialTest : public LinkTest {
 }  // namespace
 
 TEST_F(SerialTest, RequestAndReplyOverAPseudoTerminal) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   EXPECT_EQ(com.GetIOObjType(), IOOBJ_COM);
   ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
   EXPECT_TRUE(com.GetIntState());
@@ -74,7 +74,7 @@ TEST_F(SerialTest, RequestAndReplyOverAPseudoTerminal) {
 }
 
 TEST_F(SerialTest, PeerSilenceAndShortRepliesEndByTheTimeOut) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   ASSERT_EQ(com.OpenCom(kPort, 9600, 8, 0, 2), 0);
   BYTE got[8] = {};
   const auto t0 = std::chrono::steady_clock::now();
@@ -89,7 +89,7 @@ TEST_F(SerialTest, PeerSilenceAndShortRepliesEndByTheTimeOut) {
 }
 
 TEST_F(SerialTest, LineIsRawEightBitsNoParityTwoStopBitsWhateverIsAsked) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   ASSERT_EQ(com.OpenCom(kPort, 9600, 8, 2, 1), 0);  // parity 2 and stop bits 1 are only stored
   termios tio{};
   ASSERT_EQ(::tcgetattr(slave, &tio), 0);
@@ -107,7 +107,7 @@ TEST_F(SerialTest, LineIsRawEightBitsNoParityTwoStopBitsWhateverIsAsked) {
 }
 
 TEST_F(SerialTest, APortIsHeldExclusively) {
-  CJadrCom first, second;
+  CJadrCom first(kQuickLink), second(kQuickLink);
   ASSERT_EQ(first.OpenCom(kPort, 19200, 8, 0, 2), 0);
   EXPECT_EQ(second.OpenCom(kPort, 115200, 8, 0, 2), -1);
   EXPECT_TRUE(LogHas("串口com7打开错误,波特率115200,错误码:"));
@@ -133,7 +133,7 @@ TEST_F(SerialTest, OpenFailures) {
   plain.close();
   CSerialPortMap::SetOverride(8, plain.fileName());
   for (const Case& c : cases) {
-    CJadrCom com;
+    CJadrCom com(kQuickLink);
     EXPECT_EQ(com.OpenCom(c.port, c.baud, c.byteSize, 0, 2), -1) << c.what;
     EXPECT_FALSE(com.GetIntState()) << c.what;
     EXPECT_TRUE(LogHas(c.line)) << c.what;
@@ -142,7 +142,7 @@ TEST_F(SerialTest, OpenFailures) {
 }
 
 TEST_F(SerialTest, EchoModeWritesEveryBlockBack) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   com.SetTestEcho(true);
   ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
   PeerWrite({0x11, 0x22, 0x33});
@@ -150,7 +150,7 @@ TEST_F(SerialTest, EchoModeWritesEveryBlockBack) {
 }
 
 TEST_F(SerialTest, ZeroByteCompletionLogsAndReadsOn) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
   // What the reactor does when a read ends without data: the handler logs it
   // and posts the next read, and the link keeps receiving.
@@ -166,7 +166,7 @@ TEST_F(SerialTest, ZeroByteCompletionLogsAndReadsOn) {
 }
 
 TEST_F(SerialTest, HangUpStopsReadingWithoutHarmingOtherLinks) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
   ::close(master);
   master = -1;
@@ -182,7 +182,7 @@ TEST_F(SerialTest, HangUpStopsReadingWithoutHarmingOtherLinks) {
   char name[128] = {};
   ASSERT_EQ(::openpty(&m2, &s2, name, nullptr, nullptr), 0);
   CSerialPortMap::SetOverride(9, name);
-  CJadrCom other;
+  CJadrCom other(kQuickLink);
   ASSERT_EQ(other.OpenCom(9, 19200, 8, 0, 2), 0);
   EXPECT_FALSE(other.HasHungUp());
   ASSERT_EQ(::write(m2, "\x05", 1), 1);
@@ -238,7 +238,7 @@ TEST_F(SerialTest, OpeningAnOpenLinkAgainKeepsItsSettings) {
 }
 
 TEST_F(SerialTest, LastDetachClosesAndTheNextOpenReopens) {
-  CJadrCom com;
+  CJadrCom com(kQuickLink);
   com.InitAttachCount();
   ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
   com.AttachDataSrv();

@@ -8,6 +8,7 @@
 #include "linktestsupport.h"
 #include "portlayer/loopbackhidbackend.h"
 
+using linktest::kQuickLink;
 using linktest::LinkTest;
 
 namespace {
@@ -19,7 +20,6 @@ class UsbTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    CJadrUSB::SetUsbCloseSettleMs(0);
     backend = std::make_shared<CLoopbackHidBackend>();
     usb.SetBackend(backend);
   }
@@ -52,7 +52,7 @@ class UsbTest : public LinkTest {
   }
 
   std::shared_ptr<CLoopbackHidBackend> backend;
-  CJadrUSB usb;
+  CJadrUSB usb{kQuickLink};
 };
 
 }  // namespace

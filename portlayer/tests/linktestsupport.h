@@ -18,8 +18,12 @@
 #include "log/log.h"
 #include "portlayer/jadriomsgserver.h"
 #include "portlayer/linkerobserver.h"
+#include "portlayer/linktimings.h"
 
 namespace linktest {
+
+// Links under test close without the production settle times.
+constexpr LinkTimings kQuickLink{0, 0};
 
 class RecordingObserver : public ILinkerObServer {
  public:

@@ -25,6 +25,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/jadrcom.h"
 #include "programfolder.h"
+#include "testtimings.h"
 #include "win/profile.h"
 
 using projecttest::LogLines;
@@ -33,7 +34,6 @@ using projecttest::ProgramFolder;
 namespace {
 
 constexpr unsigned kReadMs = 300;     // time-out of the tests' own reads and writes
-constexpr unsigned kStopPollMs = 20;  // the bus service's look for a silent bus after a stop
 
 // The data-service owner and the link pool go at the end of the program, so
 // that the leak check sees every service and link freed.
@@ -49,8 +49,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteS
 class SamplesOnline : public ::testing::Test {
  protected:
   void SetUp() override {
-    CJadrCom::SetCloseSettleMs(0);
-    CDataSrvUnibus::SetStopPollMs(kStopPollMs);
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
   }
 
   // Loads a simulated drive's register model from the definitions of the

@@ -1,6 +1,7 @@
-// CWorkerThread: one std::thread of a data service (a sampling, parse,
-// receive or heartbeat thread, or the monitor), run at most once at a time and
-// joined with a bound.
+// CWorkerThread: one worker thread of a link (the USB link's demultiplexing
+// thread, the CAN link's receive thread) or of a data service (a sampling,
+// parse, receive or heartbeat thread, or the monitor), run at most once at a
+// time and joined with a bound.
 //
 // Nothing is ever killed: a worker ends by looking at the flags its owner
 // clears, and every wait inside a worker is bounded, so Join() always returns.

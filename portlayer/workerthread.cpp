@@ -1,4 +1,4 @@
-#include "linkhub/workerthread.h"
+#include "portlayer/workerthread.h"
 
 #include <pthread.h>
 
