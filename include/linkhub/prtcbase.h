@@ -25,6 +25,9 @@ constexpr int kLastErrorTq170ErrorReply = 7808;  // the TQ170 drive answered wit
 constexpr int kLastErrorTq170BadCrc = 7810;      // a TQ170 oscilloscope reply failed its CRC
 constexpr int kLastErrorServoErrorReply = 7811;  // the servo drive answered with its error frame
 
+// Function code of the nameplate (electronic tag) read.
+constexpr BYTE kElecTagFunction = 0x45;
+
 // Length of a Modbus exception reply: station, function | 0x80, code, CRC.
 constexpr int kModbusErrorReplyLen = 5;
 
@@ -43,6 +46,13 @@ class CPrtcBase {
   virtual int ParseErrorEcho(const _AppBuf& reply);
   // -1 when the reply is an error reply to a multi-command frame, else 0.
   virtual int ParseMultiCmmdErrorEcho(const _AppBuf& reply);
+  // Whether `reply` (as received, of any length) can be the answer to
+  // `request` (the frame this protocol built and sent): the protocols compare
+  // what their replies carry of the request (station, function code or its
+  // error form, byte count, echoed address and value), so that a late,
+  // duplicated or foreign reply is never taken for this request's answer.
+  // The base, whose frames carry nothing to compare, takes any reply.
+  virtual bool MatchReply(const _AppBuf& request, const _AppBuf& reply);
   virtual int BuildReadDataCmmd(_AppBuf& out, int station, int frameNumber, int block);
   // Nameplate read of `count` registers: station, 0x45, 0x0010, count.
   virtual int BuildElecTagCmmd(_AppBuf& out, int station, int count);
