@@ -311,6 +311,14 @@ int CDataSrvUnibus::ReadModuleData(int module, BYTE* buffer, unsigned short bloc
   reply.length = kDataBlockHead + n + kCrcLen;
   if (!CPrtcBase::HasValidCrc(reply)) {
     Log()->Debug("数据校验错误\n");
+    DrainLine(*link);
+    return kDataBlockBadCheck;
+  }
+  // The reply names the module, the function and the frame number it answers.
+  if (reply.data[0] != frame.data[0] || reply.data[1] != frame.data[1] || reply.data[2] != frame.data[4] ||
+      reply.data[3] != frame.data[5]) {
+    Log()->Debug("数据帧应答与请求不符(站号%02X,帧号%d),丢弃\n", reply.data[0], (reply.data[2] << 8) | reply.data[3]);
+    DrainLine(*link);
     return kDataBlockBadCheck;
   }
   std::memcpy(buffer, reply.data + kDataBlockHead, static_cast<std::size_t>(n));

@@ -72,20 +72,28 @@ class LineFaultsE2E : public servotest::ServoTest, public ::testing::WithParamIn
     line.Faults().Set(GetParam().fault, -1);
   }
 
+  // The service under test with the test timings; its monitor paused when quiet.
+  CDataSrvServoNew* Service(bool quiet) {
+    CDataSrvServoNew* srv = quiet ? Quiet(kDevice) : Connected(kDevice);
+    if (srv) UseTestTimings(srv);
+    return srv;
+  }
+
   // The drive's register value of a code, as the code holds it raw.
   unsigned Register(const CFunCode& code) {
     const unsigned mask = code.width == 32 ? 0xFFFFFFFFu : 0xFFFFu;
     return static_cast<unsigned>(SimValue(static_cast<WORD>(code.regAddr))) & mask;
   }
+
+  // The test codes: a 32-bit code and a 16-bit code after it, and a 16-bit code elsewhere.
+  std::unique_ptr<CFunCode> wide = Code("T1F-00", servotest::kWideAddress, 32, true);
+  std::unique_ptr<CFunCode> narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
+  std::unique_ptr<CFunCode> speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
 };
 
 TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
-  CDataSrvServoNew* srv = Quiet(kDevice);
+  CDataSrvServoNew* srv = Service(true);
   ASSERT_NE(srv, nullptr);
-  UseTestTimings(srv);
-  auto wide = Code("T1F-00", servotest::kWideAddress, 32, true);
-  auto narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
-  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
   // The group's fall-back single reads have the shortest time-out.
   FaultOn(CDataSrvBase::kFallbackReadMs);
 
@@ -128,13 +136,11 @@ TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
 }
 
 TEST_P(LineFaultsE2E, AWriteIsDoneOnlyWhenItsOwnEchoComes) {
-  CDataSrvServoNew* srv = Quiet(kDevice);
+  CDataSrvServoNew* srv = Service(true);
   ASSERT_NE(srv, nullptr);
-  UseTestTimings(srv);
   // The drive takes writes of H06-03 and refuses those of T1F-02.
   servo->RefuseWritesTo(servotest::kNarrowAddress, drivesim::kServoErrorParameter);
-  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
-  auto refused = Code("T1F-02", servotest::kNarrowAddress, 16, true);
+  CFunCode* refused = narrow.get();
   FaultOn(kReadMs);
 
   for (int round = 0; round < kRounds; ++round) {
@@ -149,17 +155,14 @@ TEST_P(LineFaultsE2E, AWriteIsDoneOnlyWhenItsOwnEchoComes) {
       EXPECT_EQ(speed->GetCurValue(), value);
     }
     refused->SetAmendValue(value);
-    EXPECT_NE(srv->WriteFunCode(refused.get(), kReadMs, true, true), kSrvOk) << "round " << round;
+    EXPECT_NE(srv->WriteFunCode(refused, kReadMs, true, true), kSrvOk) << "round " << round;
     EXPECT_EQ(Register(*refused), kNarrowValue);
   }
 }
 
 TEST_P(LineFaultsE2E, MonitoredCodesNeverShowAnotherCodesValue) {
-  CDataSrvServoNew* srv = Connected(kDevice);
+  CDataSrvServoNew* srv = Service(false);
   ASSERT_NE(srv, nullptr);
-  UseTestTimings(srv);
-  auto narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
-  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
   for (CFunCode* c : {narrow.get(), speed.get()}) {
     c->SetMonitorVarState(1);
     srv->AddFunMonitor(c);
@@ -201,9 +204,8 @@ int WrongSamples(const OSC_DATA& block) {
 
 TEST_P(LineFaultsE2E, ARecordedBlockIsDeliveredOnlyWithTheDrivesSamples) {
   Recorder recorder;
-  CDataSrvServoNew* srv = Connected(kDevice);
+  CDataSrvServoNew* srv = Service(false);
   ASSERT_NE(srv, nullptr);
-  UseTestTimings(srv);
   srv->AttachObServer(&recorder);
   SERVO_OSC_CONFIG config;
   config.nMode = 0;

@@ -155,7 +155,7 @@ TEST_F(Responder, FaultsShapeTheReply) {
   f.SetOnlyFunction(0x06);
   f.Set(SimFault::Silence, 1);
   EXPECT_EQ(One(request), normal);
-  EXPECT_TRUE(Feed(WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x05})).empty());
+  EXPECT_TRUE(Feed(WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x00})).empty());
   f.SetOnlyFunction(-1);
 
   f.Set(SimFault::Silence);  // every request from now on
