@@ -86,7 +86,7 @@ class CDataSrvBase {
   // this much after its request's time-out never meets the next request);
   static constexpr unsigned kReplyGuardMs = 200;
   // and that discarding ends after this long in all (a line that never falls silent).
-  static constexpr unsigned kReplyDrainLimitMs = 2000;
+  static constexpr unsigned kReplyDrainLimitMs = 1000;
 
   // The reply timings of one service (tests shorten them).
   struct tagReplyTimings {

@@ -46,13 +46,6 @@ class CPrtcBase {
   virtual int ParseErrorEcho(const _AppBuf& reply);
   // -1 when the reply is an error reply to a multi-command frame, else 0.
   virtual int ParseMultiCmmdErrorEcho(const _AppBuf& reply);
-  // Whether `reply` (as received, of any length) can be the answer to
-  // `request` (the frame this protocol built and sent): the protocols compare
-  // what their replies carry of the request (station, function code or its
-  // error form, byte count, echoed address and value), so that a late,
-  // duplicated or foreign reply is never taken for this request's answer.
-  // The base, whose frames carry nothing to compare, takes any reply.
-  virtual bool MatchReply(const _AppBuf& request, const _AppBuf& reply);
   virtual int BuildReadDataCmmd(_AppBuf& out, int station, int frameNumber, int block);
   // Nameplate read of `count` registers: station, 0x45, 0x0010, count.
   virtual int BuildElecTagCmmd(_AppBuf& out, int station, int count);
@@ -62,6 +55,13 @@ class CPrtcBase {
   virtual int BuildMultiWriteCmmd(const std::vector<_RegCmd>& cmds, _AppBuf& out);
   // CRC-16/MODBUS of the first `len` bytes.
   virtual WORD CalcCRC(const BYTE* data, int len);
+  // Whether `reply` (as received, of any length) can be the answer to
+  // `request` (the frame this protocol built and sent): the protocols compare
+  // what their replies carry of the request (station, function code or its
+  // error form, byte count, echoed address and value), so that a late,
+  // duplicated or foreign reply is never taken for this request's answer.
+  // The base, whose frames carry nothing to compare, takes any reply.
+  virtual bool MatchReply(const _AppBuf& request, const _AppBuf& reply);
 
   // The link the protocol may read from (the servo error check completes a
   // short error reply from it); not owned, null when none.
