@@ -4,6 +4,7 @@
 #include "linkhub/datasrvbase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "journal/userdebuglog.h"
@@ -144,22 +145,119 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
     return kSrvNoReply;
   }
   _AppBuf reply;
-  const bool skipRead = OnBeforeReadEcho();
-  reply.length = skipRead ? 0 : link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length < 0 || (reply.length == 0 && !skipRead)) {
-    reply.length = 0;
-    Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
-    return kSrvNoReply;
+  if (!OnBeforeReadEcho()) {
+    const int taken = TakeReply(*link, *m_pPrtc, frame, expected, timeoutMs, reply);
+    if (taken == kSrvNoReply) Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
+    if (taken != kSrvOk) return taken;
   }
   if (m_pPrtc->ParseErrorEcho(reply) == -1) {
     Log()->Error("读功能码地址%04X返回错误帧\n", address);
+    DrainLine(*link);
     return kSrvBadReply;
   }
   if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
     Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
+    DrainLine(*link);
+    return kSrvBadReply;
+  }
+  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, expected)) return kSrvBadReply;
+  return kSrvOk;
+}
+
+// ---- taking a reply off the line -------------------------------------------------------
+
+void CDataSrvBase::SetReplyTimings(const tagReplyTimings& timings) {
+  m_nReplyQuietMs.store(timings.quietMs);
+  m_nReplyGuardMs.store(timings.guardMs);
+  m_nReplyDrainLimitMs.store(timings.drainLimitMs);
+}
+
+CDataSrvBase::tagReplyTimings CDataSrvBase::GetReplyTimings() const {
+  tagReplyTimings t;
+  t.quietMs = m_nReplyQuietMs.load();
+  t.guardMs = m_nReplyGuardMs.load();
+  t.drainLimitMs = m_nReplyDrainLimitMs.load();
+  return t;
+}
+
+int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
+                            unsigned timeoutMs, _AppBuf& reply) {
+  reply.length = expected > 0 ? link.ReadBuf(reply.data, std::min(expected, kAppBufSize), timeoutMs) : 0;
+  if (reply.length <= 0) {
+    reply.length = 0;
+    DrainLine(link);  // a reply that comes after all is not the next request's
+    return kSrvNoReply;
+  }
+  if (!prtc.MatchReply(request, reply)) {
+    Log()->Error("设备:%d,应答与请求不符(站号%02X,功能码%02X),丢弃\n", m_nDevID, reply.data[0],
+                 reply.length > 1 ? reply.data[1] : 0);
+    DrainLine(link);
     return kSrvBadReply;
   }
   return kSrvOk;
+}
+
+void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  const unsigned guardMs = silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load();
+  BYTE chunk[kAppBufSize];
+  int total = 0;
+  for (;;) {
+    for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
+      const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
+      if (n <= 0) break;
+      total += n;
+      if (discarded && discarded->size() < static_cast<std::size_t>(kAppBufSize))
+        discarded->insert(discarded->end(), chunk, chunk + n);
+    }
+    const auto now = Clock::now();
+    if (now >= end) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    if (!link.WaitBufCount(1, std::min<unsigned>(guardMs, static_cast<unsigned>(left)))) break;  // silent
+  }
+  if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
+}
+
+bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected) {
+  const unsigned quietMs = m_nReplyQuietMs.load();
+  if (!link.WaitBufCount(1, quietMs)) return true;
+  // What follows a complete reply ends when the line falls quiet again.
+  std::vector<BYTE> after;
+  DrainLine(link, &after, quietMs);
+  for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
+    _AppBuf candidate;
+    std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
+    candidate.length = expected;
+    if (CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate)) {
+      Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
+      return false;
+    }
+  }
+  return true;
+}
+
+int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame, int expected,
+                                unsigned timeoutMs, WORD address) {
+  _AppBuf reply;
+  const int taken = TakeReply(link, prtc, frame, expected, timeoutMs, reply);
+  if (taken == kSrvNoReply) Log()->Error("写功能码地址%04X,读取返回帧超时\n", address);
+  if (taken != kSrvOk) return taken;
+  if (prtc.ParseErrorEcho(reply) == -1) {
+    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d\n", address, Log()->GetLastErrorCode());
+    DrainLine(link);
+    return kSrvBadReply;
+  }
+  _EchoData echo;
+  if (reply.length != expected) {
+    Log()->Error("写功能码地址%04X,回应数据长度不符合协议要求\n", address);
+  } else if (prtc.ParseWriteEcho(reply, echo) != 0) {
+    Log()->Error("写功能码地址%04X,回应帧校验错误\n", address);
+  } else {
+    return ReplyStandsAlone(link, prtc, frame, expected) ? kSrvOk : kSrvBadReply;
+  }
+  DrainLine(link);
+  return kSrvBadReply;
 }
 
 // ---- address and modules -----------------------------------------------------------

@@ -256,23 +256,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     return kSrvBadReply;
   }
   if (!waitReply) return kSrvOk;
-  _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length <= 0) {
-    reply.length = 0;
-    Log()->Error("写功能码地址%04X,读取返回帧超时\n", cmd.address);
-    return kSrvNoReply;
-  }
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d\n", cmd.address, Log()->GetLastErrorCode());
-    return kSrvBadReply;
-  }
-  if (reply.length != expected) {
-    Log()->Error("写功能码地址%04X,回应数据长度不符合协议要求\n", cmd.address);
-    return kSrvBadReply;
-  }
-  _EchoData echo;
-  return m_pPrtc->ParseWriteEcho(reply, echo) == 0 ? kSrvOk : kSrvBadReply;
+  return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);
 }
 
 void CDataSrvServoNew::BindPrtcLinker() { m_pPrtc->SetLinker(Link()); }

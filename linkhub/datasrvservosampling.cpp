@@ -37,6 +37,26 @@ constexpr SectorError kSectorErrors[] = {
     {kSectorErrorSampling, "该扇区禁止读 (示波器正在进行采样)"},
 };
 constexpr int kSectorErrorCodeAt = 6;  // bytes 6 and 7, high byte first
+constexpr int kSectorNumberAt = 3;     // a sector answer keeps the request's sector number here
+
+// What came back for a sector request.
+enum class SectorAnswer {
+  Data,     // the sector's data: station, function, sector number and CRC agree
+  Error,    // the drive's error answer for this sector
+  Foreign,  // anything else: cut short, another request's, another station's, a bad CRC
+};
+
+SectorAnswer KindOfSectorAnswer(const _AppBuf& request, const BYTE* answer, int got) {
+  if (got != kServoSectorAnswer && got != kServoSectorError) return SectorAnswer::Foreign;
+  _AppBuf whole;
+  std::memcpy(whole.data, answer, static_cast<std::size_t>(got));
+  whole.length = got;
+  if (answer[0] != request.data[0] || answer[1] != request.data[1] ||
+      answer[kSectorNumberAt] != request.data[kSectorNumberAt] || !CPrtcBase::HasValidCrc(whole)) {
+    return SectorAnswer::Foreign;
+  }
+  return got == kServoSectorAnswer ? SectorAnswer::Data : SectorAnswer::Error;
+}
 constexpr int kSectorRequestBytes = 6;  // before the CRC
 constexpr BYTE kSectorLengthByte = 0x40;
 
@@ -318,9 +338,14 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
       return kSrvOffline;
     }
     const int got = ReadSectorAnswer(*link, answer);
+    SectorAnswer kind = KindOfSectorAnswer(request, answer, got);
+    if (kind == SectorAnswer::Data && !ReplyStandsAlone(*link, *m_pPrtc, request, kServoSectorAnswer))
+      kind = SectorAnswer::Foreign;  // followed by another answer: which is this sector's cannot be told
+    else if (kind != SectorAnswer::Data && GetOscRunnigState())
+      DrainLine(*link);  // the rest of what came must not meet the next request
     lock.Unlock();
     Log()->Debug("SingleSampling unLock\n");
-    if (got == kServoSectorAnswer) {
+    if (kind == SectorAnswer::Data) {
       m_SectorBuf.Write(kServoSectorBytes, answer + kServoSectorDataAt);
       m_OscData.nProgress = block * kServoSectors + sector + 1;
       NotifyOscData(&m_OscData);
@@ -331,12 +356,14 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
       m_SectorBuf.Reset();
       return kSrvOk;
     }
-    if (got == kServoSectorError) {
+    if (kind == SectorAnswer::Error) {
       const int code = (answer[kSectorErrorCodeAt] << 8) | answer[kSectorErrorCodeAt + 1];
       if (const char* text = SectorErrorText(code)) {
         Log()->SetLastError(QString::fromUtf8(text));
         return kSrvOffline;
       }
+    } else if (got > 0) {
+      Log()->Debug("单次采样第%d扇区的应答不符(%d字节),丢弃\n", sector, got);
     }
     if (++failures >= kSectorFailures) return kSrvNoReply;
     Log()->Debug("单次采样超时%d次\n", failures);

@@ -91,18 +91,29 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
       return -1;
     }
     if (!waitReply) return 0;
-    reply.length = link->ReadBuf(reply.data, expected, kCommandReplyMs);
+    const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, kCommandReplyMs, reply);
+    if (taken == kSrvNoReply) {
+      Log()->Error("示波器读写配置帧错误,返回帧超时\n");
+      return -1;
+    }
+    if (taken != kSrvOk) {
+      Log()->Error("示波器读写配置帧错误,返回帧与命令不符\n");
+      return -1;
+    }
+    if (m_pCmdPrtc->ParseErrorEcho(reply) == -1) {
+      Log()->Error("示波器读写配置帧错误,返回错误帧\n");
+      DrainLine(*link);
+      return -1;
+    }
+    if (reply.length != expected || !CPrtcBase::HasValidCrc(reply)) {
+      Log()->Error("示波器读写配置帧错误,返回帧长不符\n");
+      DrainLine(*link);
+      return -1;
+    }
+    // The echo carries the whole command, so it is this command's. What
+    // follows it is not looked at: after a start the data frames follow.
+    return 0;
   }
-  if (reply.length > 0 && m_pCmdPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("示波器读写配置帧错误,返回错误帧\n");
-    return -1;
-  }
-  if (reply.length == expected) return 0;
-  if (reply.length <= 0)
-    Log()->Error("示波器读写配置帧错误,返回帧超时\n");
-  else
-    Log()->Error("示波器读写配置帧错误,返回帧长不符\n");
-  return -1;
 }
 
 int CDataSrvTQ170Osc::WriteOscConfig(int channels, int baudCode, int rateCode, int flags) {

@@ -195,16 +195,8 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
     return kSrvBadReply;
   }
   if (!waitReply) return kSrvOk;
-  _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, kWriteReplyLen, timeoutMs);
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d\n", cmd.address, Log()->GetLastErrorCode());
-    return kSrvBadReply;
-  }
-  if (reply.length != kWriteReplyLen) {
-    Log()->Error("写功能码地址%04X,回应数据长度不符合协议要求\n", cmd.address);
-    return kSrvBadReply;
-  }
+  const int result = TakeWriteEcho(*link, *m_pPrtc, frame, kWriteReplyLen, timeoutMs, cmd.address);
+  if (result != kSrvOk) return result;
   Pause(kAfterReplyMs);
   return kSrvOk;
 }
@@ -262,24 +254,26 @@ int CDataSrvUnibus::ReadElecTag(int module, _AppBuf* out, int count, unsigned ti
   const int expected = m_pPrtc->BuildElecTagCmmd(frame, busId, count);
   if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) return kSrvNoReply;
   _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, expected, timeoutMs);
-  if (reply.length == -1) {
-    Log()->Error("读模块%d电子标签,返回帧超时\n", module);
-    return kSrvNoReply;
-  }
+  const int taken = TakeReply(*link, *m_pPrtc, frame, expected, timeoutMs, reply);
+  if (taken == kSrvNoReply) Log()->Error("读模块%d电子标签,返回帧超时\n", module);
+  if (taken != kSrvOk) return taken;
   if (m_pPrtc->ParseErrorEcho(reply) == -1) {
     Log()->Error("读模块%d电子标签,返回错误帧\n", module);
+    DrainLine(*link);
     return kSrvBadReply;
   }
   if (reply.length != expected) {
     Log()->Error("读模块%d电子标签,读取数据长度不符合协议要求\n", module);
+    DrainLine(*link);
     return kSrvBadReply;
   }
   // A nameplate that failed its check is not the module's.
   if (!CPrtcBase::HasValidCrc(reply)) {
     Log()->Error("读模块%d电子标签,校验和错误\n", module);
+    DrainLine(*link);
     return kSrvBadReply;
   }
+  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, expected)) return kSrvBadReply;
   std::memcpy(out->data, reply.data + kReplyFirstValue, static_cast<std::size_t>(2 * count));
   out->length = reply.length - kReadReplyOverhead;
   return kSrvOk;
@@ -318,6 +312,14 @@ int CDataSrvUnibus::ReadModuleData(int module, BYTE* buffer, unsigned short bloc
   reply.length = kDataBlockHead + n + kCrcLen;
   if (!CPrtcBase::HasValidCrc(reply)) {
     Log()->Debug("数据校验错误\n");
+    DrainLine(*link);
+    return kDataBlockBadCheck;
+  }
+  // The reply names the module, the function and the frame number it answers.
+  if (reply.data[0] != frame.data[0] || reply.data[1] != frame.data[1] || reply.data[2] != frame.data[4] ||
+      reply.data[3] != frame.data[5]) {
+    Log()->Debug("数据帧应答与请求不符(站号%02X,帧号%d),丢弃\n", reply.data[0], (reply.data[2] << 8) | reply.data[3]);
+    DrainLine(*link);
     return kDataBlockBadCheck;
   }
   std::memcpy(buffer, reply.data + kDataBlockHead, static_cast<std::size_t>(n));

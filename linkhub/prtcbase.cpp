@@ -15,8 +15,7 @@ constexpr int kClockFrameLen = 23;
 constexpr int kClockCrcCovers = 8;  // the panel checks the CRC over the header only
 constexpr int kClockReplyLen = 8;
 
-// Nameplate (electronic tag) read: function 0x45 from register 0x0010.
-constexpr BYTE kElecTagFunction = 0x45;
+// Nameplate (electronic tag) read: from register 0x0010.
 constexpr WORD kElecTagRegister = 0x0010;
 
 WORD Crc16(const BYTE* data, int len) {
@@ -73,6 +72,8 @@ int CPrtcBase::BuildTimeSyncCmmd(_AppBuf& out, const QDateTime& localTime) {
   out.length = kClockFrameLen;
   return kClockReplyLen;
 }
+
+bool CPrtcBase::MatchReply(const _AppBuf&, const _AppBuf&) { return true; }
 
 bool CPrtcBase::HasUsableLength(const _AppBuf& reply) { return reply.length >= 0 && reply.length <= kAppBufSize; }
 

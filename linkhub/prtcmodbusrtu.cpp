@@ -85,7 +85,48 @@ int CPrtcModBusRTU::ParseReadEcho(const _AppBuf& reply, _EchoData& out) {
   return TakeEchoBytes(reply, kReadReplyFirstValue, reply.data[2], out);
 }
 
-int CPrtcModBusRTU::ParseWriteEcho(const _AppBuf&, _EchoData&) { return 0; }
+int CPrtcModBusRTU::ParseWriteEcho(const _AppBuf& reply, _EchoData&) {
+  // The echo's content is compared with its request by MatchReply; here it
+  // must be whole.
+  if (!HasValidCrc(reply)) {
+    CLog::Instance()->Debug("校验和错误\n");
+    return -1;
+  }
+  return 0;
+}
+
+bool CPrtcModBusRTU::SameStationAndFunction(const _AppBuf& request, const _AppBuf& reply, bool* exception) {
+  *exception = false;
+  if (!HasUsableLength(reply) || !HasUsableLength(request) || reply.length < 2 || request.length < 2) return false;
+  if (reply.data[0] != request.data[0]) return false;  // another station's reply
+  if (reply.data[1] == (request.data[1] | kModbusExceptionFlag)) {
+    *exception = true;
+    return true;
+  }
+  return reply.data[1] == request.data[1];
+}
+
+bool CPrtcModBusRTU::Echoes(const _AppBuf& request, const _AppBuf& reply, int count) {
+  return reply.length >= count && request.length >= count &&
+         std::memcmp(reply.data, request.data, static_cast<std::size_t>(count)) == 0;
+}
+
+bool CPrtcModBusRTU::MatchReply(const _AppBuf& request, const _AppBuf& reply) {
+  bool exception = false;
+  if (!SameStationAndFunction(request, reply, &exception)) return false;
+  if (exception) return true;  // the exception check reads its code
+  const BYTE function = request.data[1];
+  if (function == GetReadFuncCode() || function == kElecTagFunction) {
+    // The request asks for N registers (bytes 4 and 5); the reply counts 2N bytes.
+    if (request.length < 6 || reply.length < 3) return false;
+    const int registers = (request.data[4] << 8) | request.data[5];
+    return reply.data[2] == static_cast<BYTE>(2 * registers);
+  }
+  if (function == GetWriteFuncCode() || function == GetMultiWriteFuncCode()) {
+    return Echoes(request, reply, kModbusWriteEchoLen);
+  }
+  return true;
+}
 
 int CPrtcModBusRTU::ParseErrorEcho(const _AppBuf& reply) {
   if (reply.length != m_nErrorEchoLen || m_nErrorEchoLen < 3) return 0;

@@ -47,3 +47,18 @@ int CPrtcPX::ParseReadEcho(const _AppBuf& reply, _EchoData& out) {
   if (!HasValidCrc(reply) || reply.length < kPxReadFirstValue + 2) return -1;
   return TakeEchoBytes(reply, kPxReadFirstValue, reply.data[4], out);
 }
+
+bool CPrtcPX::MatchReply(const _AppBuf& request, const _AppBuf& reply) {
+  bool exception = false;
+  if (!SameStationAndFunction(request, reply, &exception)) return false;
+  if (exception) return true;
+  if (request.data[1] == kModbusReadHolding) {
+    // station, 0x03, the request's address, byte count 2N
+    if (request.length < 6 || reply.length < kPxReadFirstValue) return false;
+    const int registers = (request.data[4] << 8) | request.data[5];
+    return Echoes(request, reply, 4) && reply.data[4] == static_cast<BYTE>(2 * registers);
+  }
+  // Modbus writes echo address and value or count; the command frames echo
+  // their 4 data bytes.
+  return Echoes(request, reply, kModbusWriteEchoLen);
+}

@@ -43,3 +43,13 @@ int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
   const int known = static_cast<int>(std::size(kServoErrorTexts));
   return FailWith(QString::fromUtf8(code <= known ? kServoErrorTexts[code - 1] : kServoUndefinedError));
 }
+
+bool CPrtcServoNew::MatchReply(const _AppBuf& request, const _AppBuf& reply) {
+  // The servo's own error frame keeps the request's station and function.
+  if (HasUsableLength(reply) && reply.length >= 4 && reply.data[2] == kServoErrorMark0 &&
+      reply.data[3] == kServoErrorMark1) {
+    bool exception = false;
+    return SameStationAndFunction(request, reply, &exception) && !exception;
+  }
+  return CPrtcModBusRTU::MatchReply(request, reply);
+}

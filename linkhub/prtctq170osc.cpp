@@ -64,3 +64,20 @@ int CPrtcTQ170Osc::ParseWriteEcho(const _AppBuf& reply, _EchoData&) {
 }
 
 int CPrtcTQ170Osc::ParseErrorEcho(const _AppBuf&) { return 0; }
+
+bool CPrtcTQ170Osc::MatchReply(const _AppBuf& request, const _AppBuf& reply) {
+  // Replies keep the station and the address (bytes 2 and 3); a write's
+  // reply echoes the value too; an error frame has the error function.
+  constexpr int kAddressEnd = 4;
+  constexpr int kEchoEnd = 6;
+  if (!HasUsableLength(reply) || reply.length < kAddressEnd || request.length < kEchoEnd) return false;
+  if (reply.data[0] != request.data[0]) return false;
+  const BYTE function = request.data[1];
+  const BYTE error = function == kTq170Read ? kTq170ReadError : kTq170WriteError;
+  if (reply.data[1] != function && reply.data[1] != error) return false;
+  if (reply.data[2] != request.data[2] || reply.data[3] != request.data[3]) return false;
+  if (function == kTq170Write && reply.data[1] == function) {
+    return reply.length >= kEchoEnd && reply.data[4] == request.data[4] && reply.data[5] == request.data[5];
+  }
+  return true;
+}

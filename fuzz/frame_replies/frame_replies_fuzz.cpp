@@ -57,6 +57,8 @@ void CheckReplies(Protocols& p, const _AppBuf& reply, const std::uint8_t* rest, 
     prtc->ParseWriteEcho(reply, echo);
     prtc->ParseErrorEcho(reply);
     prtc->ParseMultiCmmdErrorEcho(reply);
+    // The same bytes as a request of their own and as any reply to it.
+    prtc->MatchReply(reply, reply);
   }
 }
 

@@ -6,20 +6,38 @@
 //   long_reply    answer with extra bytes before a correct CRC (LongBy, default 2)
 //   late_reply    answer after a delay (LateMs, default 1000 ms)
 //   error_reply   answer with a Modbus exception (ErrorCode, default 0x04)
+//   duplicate_reply  answer, then send the same reply again (DuplicateGapMs later, default 40 ms)
+//   stray_before  send stray bytes (StrayBytes, default 3 bytes) right before the reply
+//   stray_after   send stray bytes right after the reply
+//   other_station answer as another station would (the station byte + 1, a correct CRC)
 // A fault applies to the next `count` requests addressed to the drive, or to
-// every request when count is negative. Thread-safe.
+// every request when count is negative; SetOnlyFunction narrows it to the
+// requests of one function code. Thread-safe.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "win/types.h"
 
 namespace drivesim {
 
-enum class SimFault { None, Silence, BadCrc, ShortReply, LongReply, LateReply, ErrorReply };
+enum class SimFault {
+  None,
+  Silence,
+  BadCrc,
+  ShortReply,
+  LongReply,
+  LateReply,
+  ErrorReply,
+  DuplicateReply,
+  StrayBefore,
+  StrayAfter,
+  OtherStation,
+};
 
 // The fault's name as above; ParseFaultName accepts those names only.
 QString FaultName(SimFault fault);
@@ -31,6 +49,11 @@ class CFaultSwitch {
   void Set(SimFault fault, int count = -1);
   // The fault for the request being answered now (counts it down).
   SimFault Take();
+  // The same for a request of `function`: None (not counted) when the
+  // faults are narrowed to another function code.
+  SimFault TakeFor(BYTE function);
+  // Faults meet only requests of this function code; -1 (the default): all.
+  void SetOnlyFunction(int function) { onlyFunction_.store(function); }
   SimFault Current() const;
 
   void SetLateMs(int ms) { lateMs_.store(ms); }
@@ -41,6 +64,10 @@ class CFaultSwitch {
   int ShortBy() const { return shortBy_.load(); }
   void SetLongBy(int bytes) { longBy_.store(bytes); }
   int LongBy() const { return longBy_.load(); }
+  void SetDuplicateGapMs(int ms) { duplicateGapMs_.store(ms); }
+  int DuplicateGapMs() const { return duplicateGapMs_.load(); }
+  void SetStrayBytes(std::vector<BYTE> bytes);
+  std::vector<BYTE> StrayBytes() const;
 
  private:
   mutable std::mutex mutex_;
@@ -50,6 +77,9 @@ class CFaultSwitch {
   std::atomic<BYTE> errorCode_{0x04};
   std::atomic<int> shortBy_{1};
   std::atomic<int> longBy_{2};
+  std::atomic<int> duplicateGapMs_{40};
+  std::atomic<int> onlyFunction_{-1};
+  std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
 };
 
 }  // namespace drivesim

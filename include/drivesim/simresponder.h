@@ -60,7 +60,8 @@ class CSimResponder {
   // Takes one request from the front of pending_; false when more bytes are needed.
   bool TakeOne(std::vector<tagSimReply>& replies);
   void Answer(const BYTE* request, int length, std::vector<tagSimReply>& replies);
-  tagSimReply ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler);
+  // The reply (or replies) the current fault makes of `pdu`, appended to `replies`.
+  void ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler, std::vector<tagSimReply>& replies);
 
   CRegisterModel& model_;
   std::map<BYTE, std::unique_ptr<IFunctionHandler>> handlers_;

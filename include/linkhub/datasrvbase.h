@@ -73,6 +73,23 @@ class CDataSrvBase {
   static constexpr unsigned kModuleSingleRunReadMs = 1000;
   // Pause between the drains of the receive ring after a stop (ms).
   static constexpr unsigned kStopDrainMs = 10;
+  // Taking a reply off the line, as an RTU master keeps the line's silent
+  // interval (ms). After a complete reply the line must stay silent this long
+  // for the reply to stand alone (3.5 characters at 9600 baud take about 4 ms);
+  static constexpr unsigned kReplyQuietMs = 5;
+  // after a time-out or a refused reply, what the line still brings is
+  // discarded until it has been silent this long (a reply that comes up to
+  // this much after its request's time-out never meets the next request);
+  static constexpr unsigned kReplyGuardMs = 200;
+  // and that discarding ends after this long in all (a line that never falls silent).
+  static constexpr unsigned kReplyDrainLimitMs = 1000;
+
+  // The reply timings of one service (tests shorten them).
+  struct tagReplyTimings {
+    unsigned quietMs = kReplyQuietMs;
+    unsigned guardMs = kReplyGuardMs;
+    unsigned drainLimitMs = kReplyDrainLimitMs;
+  };
 
   CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
                const DataSrvTimings& timings = DataSrvTimings());
@@ -187,6 +204,9 @@ class CDataSrvBase {
   int SusPendSrvThread();
   int ResumeSrvThread();
   bool IsMonitorSuspended() const;
+  // Replaces this service's reply timings (before its requests run).
+  void SetReplyTimings(const tagReplyTimings& timings);
+  tagReplyTimings GetReplyTimings() const;
   // CPU time the monitor thread has used, in seconds.
   double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
   // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).
@@ -296,6 +316,30 @@ class CDataSrvBase {
   // kSrvBadReply (refused count, error frame, wrong length).
   int ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
                       const char* sendErrorLine, _EchoData& echo);
+
+  // Reads the reply to `request` (sent on `link` by `prtc`): up to `expected`
+  // bytes within timeoutMs. kSrvNoReply when nothing came; kSrvBadReply when
+  // what came is not this request's answer (another station, function, byte
+  // count or echo: a late, duplicated or foreign reply); the line is then
+  // drained (DrainLine). kSrvOk with the reply as received, which may still
+  // be an error reply or short: the caller checks it and, when it refuses
+  // it, drains the line too.
+  int TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected, unsigned timeoutMs,
+                _AppBuf& reply);
+  // Discards what the line still brings until it has been silent for
+  // silenceMs (0: the guard time), at most the drain limit in all; the bytes
+  // discarded are appended to `discarded` when given.
+  void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0);
+  // After a complete, accepted reply of `expected` bytes: true when the line
+  // stays silent for the quiet time, or when what follows is noise (it is
+  // discarded); false when what follows holds another frame that answers the
+  // same request, so which of the two is the answer cannot be told.
+  bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected);
+  // The reply to the write `frame` (sent): done (kSrvOk) only when its own
+  // echo comes back whole and alone; kSrvNoReply when nothing came, else
+  // kSrvBadReply (error reply, another request's echo, wrong length or CRC).
+  int TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame, int expected, unsigned timeoutMs,
+                    WORD address);
   bool ModuleOnline(int module) const;
   void SetModuleOnline(std::size_t index, bool online);
   bool DeviceOnline() const { return m_bDevOnline.load(); }
@@ -328,6 +372,9 @@ class CDataSrvBase {
   void MonitorModulePass(const std::vector<_RealFunCode>& entries);
 
   std::atomic<CJadrIOBase*> m_pLinker{nullptr};
+  std::atomic<unsigned> m_nReplyQuietMs{kReplyQuietMs};
+  std::atomic<unsigned> m_nReplyGuardMs{kReplyGuardMs};
+  std::atomic<unsigned> m_nReplyDrainLimitMs{kReplyDrainLimitMs};
   bool m_bAttached = false;  // counted in the link's attach count
   _Comm_Address_ m_DevAddr;
   std::atomic<bool> m_bDevOnline{false};

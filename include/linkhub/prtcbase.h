@@ -25,6 +25,9 @@ constexpr int kLastErrorTq170ErrorReply = 7808;  // the TQ170 drive answered wit
 constexpr int kLastErrorTq170BadCrc = 7810;      // a TQ170 oscilloscope reply failed its CRC
 constexpr int kLastErrorServoErrorReply = 7811;  // the servo drive answered with its error frame
 
+// Function code of the nameplate (electronic tag) read.
+constexpr BYTE kElecTagFunction = 0x45;
+
 // Length of a Modbus exception reply: station, function | 0x80, code, CRC.
 constexpr int kModbusErrorReplyLen = 5;
 
@@ -52,6 +55,13 @@ class CPrtcBase {
   virtual int BuildMultiWriteCmmd(const std::vector<_RegCmd>& cmds, _AppBuf& out);
   // CRC-16/MODBUS of the first `len` bytes.
   virtual WORD CalcCRC(const BYTE* data, int len);
+  // Whether `reply` (as received, of any length) can be the answer to
+  // `request` (the frame this protocol built and sent): the protocols compare
+  // what their replies carry of the request (station, function code or its
+  // error form, byte count, echoed address and value), so that a late,
+  // duplicated or foreign reply is never taken for this request's answer.
+  // The base, whose frames carry nothing to compare, takes any reply.
+  virtual bool MatchReply(const _AppBuf& request, const _AppBuf& reply);
 
   // The link the protocol may read from (the servo error check completes a
   // short error reply from it); not owned, null when none.

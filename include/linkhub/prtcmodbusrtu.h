@@ -14,6 +14,11 @@ constexpr int kMaxReadRegisters = (kAppBufSize - 5) / 2;
 // Largest register count of a several-register write: its byte count (2N)
 // is one byte on the wire.
 constexpr int kMaxWriteRegisters = 127;
+// A Modbus exception reply carries the request's function code with this bit set.
+constexpr BYTE kModbusExceptionFlag = 0x80;
+// Bytes of a request that a Modbus write reply echoes: station, function,
+// address and the value (one register) or the register count (several).
+constexpr int kModbusWriteEchoLen = 6;
 
 class CPrtcModBusRTU : public CPrtcBase {
  public:
@@ -28,9 +33,15 @@ class CPrtcModBusRTU : public CPrtcBase {
   int BuildWriteCmmd(const _RegCmd& cmd, _AppBuf& out) override;
   // CRC check, then out := the byte-count bytes from byte 3.
   int ParseReadEcho(const _AppBuf& reply, _EchoData& out) override;
+  // CRC check of the echo (its content is compared with the request by MatchReply).
   int ParseWriteEcho(const _AppBuf& reply, _EchoData& out) override;
   // Examines only a reply of the error-reply length: byte 2 is the exception code.
   int ParseErrorEcho(const _AppBuf& reply) override;
+  // The request's station, and its function code or the exception form of
+  // it (function | 0x80); a read reply's byte count must be 2N, a write
+  // reply must echo the request's first 6 bytes (station, function, address
+  // and value, or address and count).
+  bool MatchReply(const _AppBuf& request, const _AppBuf& reply) override;
 
   virtual BYTE GetReadFuncCode() { return kModbusReadHolding; }
   virtual BYTE GetWriteFuncCode() { return kModbusWriteSingle; }
@@ -44,4 +55,9 @@ class CPrtcModBusRTU : public CPrtcBase {
   // Copies `count` value bytes starting at `first` of a CRC-checked reply
   // into out; -1 when they run past the reply's data.
   static int TakeEchoBytes(const _AppBuf& reply, int first, int count, _EchoData& out);
+  // Station and function of reply and request agree (or the reply carries the
+  // exception form of the function, *exception := true).
+  static bool SameStationAndFunction(const _AppBuf& request, const _AppBuf& reply, bool* exception);
+  // The first `count` bytes of reply and request are the same.
+  static bool Echoes(const _AppBuf& request, const _AppBuf& reply, int count);
 };

@@ -22,4 +22,8 @@ class CPrtcPX : public CPrtcModBusRTU {
   int BuildWriteCmmd(const _RegCmd& cmd, _AppBuf& out) override;
   // CRC check, then out := the byte-count bytes (byte 4) from byte 5.
   int ParseReadEcho(const _AppBuf& reply, _EchoData& out) override;
+  // Station and function (or its exception form); a read reply echoes the
+  // address and counts 2N bytes; writes and command frames echo their first
+  // 6 bytes.
+  bool MatchReply(const _AppBuf& request, const _AppBuf& reply) override;
 };

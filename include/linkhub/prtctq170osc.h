@@ -25,4 +25,6 @@ class CPrtcTQ170Osc : public CPrtcBase {
   int ParseReadEcho(const _AppBuf& reply, _EchoData& out) override;
   int ParseWriteEcho(const _AppBuf& reply, _EchoData& out) override;
   int ParseErrorEcho(const _AppBuf& reply) override;
+  // Station, function or its error form, the address, and a write's value.
+  bool MatchReply(const _AppBuf& request, const _AppBuf& reply) override;
 };

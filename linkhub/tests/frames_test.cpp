@@ -262,9 +262,67 @@ TEST_F(ReplyChecks, ModbusExceptionReplies) {
   EXPECT_EQ(modbus.ParseErrorEcho(Reply({0x01, 0x83, 0x02, 0xC0})), 0);        // only 5-byte replies count
   EXPECT_EQ(modbus.ParseErrorEcho(Reply({0x01, 0x03, 0x02, 0x00, 0x10, 0x00})), 0);
   EXPECT_EQ(LastText(), QString());
-  // The write replies of the Modbus family are not examined.
+  // A Modbus write echo must be whole (its content is matched with the request).
   _EchoData echo;
-  EXPECT_EQ(modbus.ParseWriteEcho(Reply({0xFF}), echo), 0);
+  EXPECT_EQ(modbus.ParseWriteEcho(Reply({0xFF}), echo), -1);
+  EXPECT_EQ(modbus.ParseWriteEcho(Reply(WithCrc({0x01, 0x06, 0x02, 0x29, 0x12, 0x34})), echo), 0);
+  EXPECT_EQ(servo.ParseWriteEcho(Reply({0x01, 0x06, 0x02, 0x29, 0x12, 0x34, 0x00, 0x00}), echo), -1);
+}
+
+// A reply is taken only for the request it answers.
+struct MatchCase {
+  const char* what;
+  CPrtcBase* prtc;
+  Bytes request;  // without its CRC
+  Bytes reply;    // without its CRC
+  bool matches;
+};
+
+TEST_F(ReplyChecks, RepliesAreMatchedWithTheirRequest) {
+  const Bytes read2 = {0x01, 0x03, 0x0C, 0x26, 0x00, 0x02};
+  const Bytes write1 = {0x01, 0x06, 0x02, 0x29, 0x12, 0x34};
+  const Bytes write2 = {0x01, 0x10, 0x1F, 0x00, 0x00, 0x02, 0x04, 1, 2, 3, 4};
+  const MatchCase cases[] = {
+      {"read reply", &modbus, read2, {0x01, 0x03, 0x04, 1, 2, 3, 4}, true},
+      {"read reply of another station", &modbus, read2, {0x02, 0x03, 0x04, 1, 2, 3, 4}, false},
+      {"another function's reply", &modbus, read2, {0x01, 0x06, 0x0C, 0x26, 0x00, 0x02}, false},
+      {"read reply of another count", &modbus, read2, {0x01, 0x03, 0x02, 1, 2}, false},
+      {"exception reply", &modbus, read2, {0x01, 0x83, 0x02}, true},
+      {"another station's exception reply", &modbus, read2, {0x03, 0x83, 0x02}, false},
+      {"write echo", &modbus, write1, write1, true},
+      {"echo of another value", &modbus, write1, {0x01, 0x06, 0x02, 0x29, 0x12, 0x35}, false},
+      {"echo of another address", &modbus, write1, {0x01, 0x06, 0x02, 0x28, 0x12, 0x34}, false},
+      {"read reply to a write", &modbus, write1, {0x01, 0x03, 0x04, 1, 2, 3, 4}, false},
+      {"several-register echo", &modbus, write2, {0x01, 0x10, 0x1F, 0x00, 0x00, 0x02}, true},
+      {"several-register echo of another count", &modbus, write2, {0x01, 0x10, 0x1F, 0x00, 0x00, 0x01}, false},
+      {"servo error frame", &servo, read2, {0x01, 0x03, 0x80, 0x01, 0x00, 0x04}, true},
+      {"another station's servo error frame", &servo, read2, {0x02, 0x03, 0x80, 0x01, 0x00, 0x04}, false},
+      {"servo write echo of another value", &servo, write1, {0x01, 0x06, 0x02, 0x29, 0x00, 0x00}, false},
+      {"bus read reply", &bus, {0x03, 0x6A, 0x20, 0x00, 0x00, 0x01}, {0x03, 0x6A, 0x02, 0x12, 0x34}, true},
+      {"bus write echo", &bus, {0x03, 0x69, 0x20, 0x00, 0x00, 0x01, 0x02, 0x12, 0x34},
+       {0x03, 0x69, 0x20, 0x00, 0x00, 0x01}, true},
+      {"bus write echo of another module", &bus, {0x03, 0x69, 0x20, 0x00, 0x00, 0x01, 0x02, 0x12, 0x34},
+       {0x04, 0x69, 0x20, 0x00, 0x00, 0x01}, false},
+      {"nameplate of another length", &bus, {0x03, 0x45, 0x00, 0x10, 0x00, 0x20}, {0x03, 0x45, 0x20, 0}, false},
+      {"PX read reply", &px, read2, {0x01, 0x03, 0x0C, 0x26, 0x04, 1, 2, 3, 4}, true},
+      {"PX read reply of another address", &px, read2, {0x01, 0x03, 0x0C, 0x27, 0x04, 1, 2, 3, 4}, false},
+      {"PX command echo", &px, {0xAC, 0x33, 1, 0, 0, 0}, {0xAC, 0x33, 1, 0, 0, 0}, true},
+      {"PX command echo of another command", &px, {0xAC, 0x33, 1, 0, 0, 0}, {0xAC, 0x34, 1, 0, 0, 0}, false},
+      {"TQ170 read reply", &tq170, {0xAC, 0x41, 0x34, 0x12, 0, 0}, {0xAC, 0x41, 0x34, 0x12, 0x78, 0x56}, true},
+      {"TQ170 read reply of another address", &tq170, {0xAC, 0x41, 0x34, 0x12, 0, 0},
+       {0xAC, 0x41, 0x35, 0x12, 0x78, 0x56}, false},
+      {"TQ170 error frame", &tq170, {0xAC, 0x41, 0x34, 0x12, 0, 0}, {0xAC, 0xC1, 0x34, 0x12, 0x02, 0}, true},
+      {"TQ170 write echo of another value", &tq170, {0xAC, 0x42, 0x34, 0x12, 0x78, 0x56},
+       {0xAC, 0x42, 0x34, 0x12, 0x78, 0x57}, false},
+      {"TQ170 reply of another station", &tq170, {0xAC, 0x41, 0x34, 0x12, 0, 0}, {0xAD, 0x41, 0x34, 0x12, 0, 0},
+       false},
+      {"nothing", &modbus, read2, {}, false},
+  };
+  for (const MatchCase& c : cases) {
+    const _AppBuf request = Reply(WithCrc(c.request));
+    const _AppBuf reply = Reply(c.reply.empty() ? Bytes{} : WithCrc(c.reply));
+    EXPECT_EQ(c.prtc->MatchReply(request, reply), c.matches) << c.what;
+  }
 }
 
 TEST_F(ReplyChecks, ServoErrorReplies) {

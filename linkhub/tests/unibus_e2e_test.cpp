@@ -201,6 +201,28 @@ TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
   EXPECT_EQ(Requests(), before);
 }
 
+// On a shared bus a reply names its module: module A's request answered as
+// module B would answer never gives A module B's value, and a write is done
+// only when its own echo comes back.
+TEST_F(BusE2E, AModuleTakesOnlyItsOwnReplies) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  CFunCode* code = codes["P0-02"];
+  S(3).Faults().Set(SimFault::OtherStation, 2);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), kSrvBadReply);
+  EXPECT_FALSE(code->IsReadOk());
+  code->SetAmendValue(4321);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, code, kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(code->GetCurValue(), 1000u);
+  // A refused write whose exception reply comes behind stray bytes.
+  S(3).Faults().Set(SimFault::StrayBefore, 1);
+  codes["U0-00"]->SetAmendValue(1);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["U0-00"], kShortMs, true, true), kSrvBadReply);
+  // The line is in step again afterwards.
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), kSrvOk);
+  EXPECT_EQ(code->GetCurValue(), static_cast<unsigned>(SimValue(3, 0x2002)));
+}
+
 TEST_F(BusE2E, GroupReadsInContiguousRunsWithSingleReadFallback) {
   CDataSrvUnibus* srv = Quiet();
   ASSERT_NE(srv, nullptr);

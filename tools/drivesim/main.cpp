@@ -21,9 +21,11 @@
 // one per line, from standard input until "quit", end of input followed by
 // SIGINT/SIGTERM, or a signal:
 //   fault NAME [COUNT]   set a fault (none, silence, bad_crc, short_reply,
-//                        long_reply, late_reply, error_reply) for COUNT
+//                        long_reply, late_reply, error_reply, duplicate_reply,
+//                        stray_before, stray_after, other_station) for COUNT
 //                        requests, or for all when COUNT is left out
-//   late MS | error CODE | short N | long N    the faults' parameters
+//   late MS | error CODE | short N | long N | gap MS    the faults' parameters
+//                        (gap: between a reply and its duplicate)
 //   set ADDRESS VALUE | get ADDRESS            a register code's raw value
 //   station N | stats | help | quit
 //   drop                 hang the line up and open a new one (prints PTY again)
@@ -62,7 +64,7 @@ bool ParseNumber(const QString& text, qint64& value) {
 }
 
 const char* kHelp =
-    "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | set ADDRESS VALUE | "
+    "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | gap MS | set ADDRESS VALUE | "
     "get ADDRESS | station N | stats | drop | quit";
 
 // Runs one command line; false when the program should end.
@@ -92,8 +94,10 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
       Print("ok fault " + w[1]);
     }
   } else if (w.size() >= 2 && ParseNumber(w[1], a) &&
-             (cmd == "late" || cmd == "error" || cmd == "short" || cmd == "long" || cmd == "station")) {
+             (cmd == "late" || cmd == "error" || cmd == "short" || cmd == "long" || cmd == "gap" ||
+              cmd == "station")) {
     if (cmd == "late") sim.Faults().SetLateMs(static_cast<int>(a));
+    if (cmd == "gap") sim.Faults().SetDuplicateGapMs(static_cast<int>(a));
     if (cmd == "error") sim.Faults().SetErrorCode(static_cast<BYTE>(a));
     if (cmd == "short") sim.Faults().SetShortBy(static_cast<int>(a));
     if (cmd == "long") sim.Faults().SetLongBy(static_cast<int>(a));

@@ -15,6 +15,10 @@ constexpr NamedFault kFaults[] = {
     {SimFault::LongReply, "long_reply"},
     {SimFault::LateReply, "late_reply"},
     {SimFault::ErrorReply, "error_reply"},
+    {SimFault::DuplicateReply, "duplicate_reply"},
+    {SimFault::StrayBefore, "stray_before"},
+    {SimFault::StrayAfter, "stray_after"},
+    {SimFault::OtherStation, "other_station"},
 };
 
 }  // namespace
@@ -53,6 +57,22 @@ SimFault CFaultSwitch::Take() {
   const SimFault f = fault_;
   if (f != SimFault::None && remaining_ > 0 && --remaining_ == 0) fault_ = SimFault::None;
   return f;
+}
+
+void CFaultSwitch::SetStrayBytes(std::vector<BYTE> bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  strayBytes_ = std::move(bytes);
+}
+
+std::vector<BYTE> CFaultSwitch::StrayBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return strayBytes_;
+}
+
+SimFault CFaultSwitch::TakeFor(BYTE function) {
+  const int only = onlyFunction_.load();
+  if (only >= 0 && only != function) return SimFault::None;
+  return Take();
 }
 
 SimFault CFaultSwitch::Current() const {

@@ -87,20 +87,24 @@ void CSimResponder::Answer(const BYTE* request, int length, std::vector<tagSimRe
   ++requests_;
   std::vector<BYTE> pdu = handler.Handle(request, length, model_);
   if (station == kBroadcastStation || pdu.empty()) return;
-  tagSimReply reply = ApplyFault(std::move(pdu), handler);
-  if (reply.bytes.empty()) return;
-  ++replies_;
-  replies.push_back(std::move(reply));
+  ApplyFault(std::move(pdu), handler, replies);
 }
 
-tagSimReply CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler) {
+void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler,
+                               std::vector<tagSimReply>& replies) {
   const BYTE function = handler.FunctionCode();
   tagSimReply reply;
-  switch (faults_.Take()) {
+  const auto send = [&](tagSimReply r) {
+    if (r.bytes.empty()) return;
+    ++replies_;
+    replies.push_back(std::move(r));
+  };
+  const SimFault fault = faults_.TakeFor(function);
+  switch (fault) {
     case SimFault::None:
       break;
     case SimFault::Silence:
-      return reply;
+      return;
     case SimFault::ErrorReply:
       pdu = ExceptionReply(pdu[0], function, faults_.ErrorCode());
       break;
@@ -114,18 +118,42 @@ tagSimReply CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHand
       handler.AppendCrc(pdu);
       pdu.back() ^= 0xFF;
       reply.bytes = std::move(pdu);
-      return reply;
+      send(std::move(reply));
+      return;
     case SimFault::ShortReply: {
       handler.AppendCrc(pdu);
       const auto cut = static_cast<std::size_t>(std::clamp(faults_.ShortBy(), 0, static_cast<int>(pdu.size()) - 1));
       pdu.resize(pdu.size() - cut);
       reply.bytes = std::move(pdu);
-      return reply;
+      send(std::move(reply));
+      return;
     }
+    case SimFault::DuplicateReply: {
+      handler.AppendCrc(pdu);
+      tagSimReply again;
+      again.bytes = pdu;
+      again.delayMs = std::max(0, faults_.DuplicateGapMs());
+      reply.bytes = std::move(pdu);
+      send(std::move(reply));
+      send(std::move(again));
+      return;
+    }
+    case SimFault::StrayBefore:
+    case SimFault::StrayAfter: {
+      handler.AppendCrc(pdu);
+      const std::vector<BYTE> stray = faults_.StrayBytes();
+      pdu.insert(fault == SimFault::StrayBefore ? pdu.begin() : pdu.end(), stray.begin(), stray.end());
+      reply.bytes = std::move(pdu);
+      send(std::move(reply));
+      return;
+    }
+    case SimFault::OtherStation:
+      pdu[0] = static_cast<BYTE>(pdu[0] + 1);
+      break;
   }
   handler.AppendCrc(pdu);
   reply.bytes = std::move(pdu);
-  return reply;
+  send(std::move(reply));
 }
 
 }  // namespace drivesim

@@ -128,6 +128,36 @@ TEST_F(Responder, FaultsShapeTheReply) {
   EXPECT_EQ(late[0].delayMs, 250);
   EXPECT_EQ(late[0].bytes, normal);
 
+  f.Set(SimFault::DuplicateReply, 1);
+  f.SetDuplicateGapMs(40);
+  auto twice = Feed(request);
+  ASSERT_EQ(twice.size(), 2u);
+  EXPECT_EQ(twice[0].bytes, normal);
+  EXPECT_EQ(twice[0].delayMs, 0);
+  EXPECT_EQ(twice[1].bytes, normal);
+  EXPECT_EQ(twice[1].delayMs, 40);
+
+  f.SetStrayBytes({0xEE, 0xEF});
+  f.Set(SimFault::StrayBefore, 1);
+  Bytes before = {0xEE, 0xEF};
+  before.insert(before.end(), normal.begin(), normal.end());
+  EXPECT_EQ(One(request), before);
+  f.Set(SimFault::StrayAfter, 1);
+  Bytes after = normal;
+  after.insert(after.end(), {0xEE, 0xEF});
+  EXPECT_EQ(One(request), after);
+
+  f.Set(SimFault::OtherStation, 1);
+  EXPECT_EQ(One(request), WithCrc({2, 0x03, 0x02, 0x00, 0x00}));
+
+  // Narrowed to one function code, the fault leaves the others alone and
+  // is not counted down by them.
+  f.SetOnlyFunction(0x06);
+  f.Set(SimFault::Silence, 1);
+  EXPECT_EQ(One(request), normal);
+  EXPECT_TRUE(Feed(WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x00})).empty());
+  f.SetOnlyFunction(-1);
+
   f.Set(SimFault::Silence);  // every request from now on
   EXPECT_TRUE(Feed(request).empty());
   EXPECT_TRUE(Feed(request).empty());
@@ -174,7 +204,7 @@ TEST(SimFault, NamesRoundTrip) {
   }
   SimFault f;
   EXPECT_FALSE(ParseFaultName("meltdown", f));
-  EXPECT_EQ(FaultNames().size(), 7);
+  EXPECT_EQ(FaultNames().size(), 11);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// What the line-fault suites share: the faults of an RS-485 line that the
+// simulated servo drive plays, and a servo service whose test codes hold
+// different values, so that a reply taken for the wrong request shows.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "drivesim/servodrive.h"
+#include "servotestsupport.h"
+
+namespace linefaults {
+
+using servotest::Code;
+
+constexpr int kDevice = 6201;
+constexpr unsigned kReadMs = 300;
+// A late reply comes this long after its request's time-out: within the
+// guard time after it, so the fault is the reply that meets the next request.
+constexpr int kLateAfterTimeoutMs = 150;
+
+struct LineFault {
+  const char* name;
+  drivesim::SimFault fault;
+  bool foreign;  // every reply comes from another station: nothing may be taken
+};
+
+inline const LineFault kLineFaults[] = {
+    {"late_reply", drivesim::SimFault::LateReply, false},
+    {"duplicate_reply", drivesim::SimFault::DuplicateReply, false},
+    {"stray_before", drivesim::SimFault::StrayBefore, false},
+    {"stray_after", drivesim::SimFault::StrayAfter, false},
+    {"other_station", drivesim::SimFault::OtherStation, true},
+};
+
+inline std::string FaultName(const ::testing::TestParamInfo<LineFault>& info) { return info.param.name; }
+
+// Raw register values of the test codes, all different.
+constexpr unsigned kWideValue = 0x12345678;
+constexpr unsigned kNarrowValue = 1111;
+constexpr unsigned kSpeedValue = 2222;
+
+class LineFaultTest : public servotest::ServoTest, public ::testing::WithParamInterface<LineFault> {
+ protected:
+  explicit LineFaultTest(int port) : ServoTest(port) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServoTest::SetUp());
+    ASSERT_TRUE(line.Model().SetValue(servotest::kWideAddress, static_cast<qint32>(kWideValue)));
+    ASSERT_TRUE(line.Model().SetValue(servotest::kNarrowAddress, kNarrowValue));
+    ASSERT_TRUE(line.Model().SetValue(servotest::kSpeedAddress, kSpeedValue));
+  }
+
+  // The reply timings of the tests: the quiet time after a reply is
+  // generous for a loaded machine; the guard time stays the product's.
+  static void UseTestTimings(CDataSrvBase* srv) {
+    CDataSrvBase::tagReplyTimings t;
+    t.quietMs = 30;
+    srv->SetReplyTimings(t);
+  }
+
+  // Turns the parameter's fault on for every request (of `function` only
+  // when given); a late reply comes kLateAfterTimeoutMs after `timeoutMs`.
+  void FaultOn(unsigned timeoutMs, int function = -1) {
+    line.Faults().SetLateMs(static_cast<int>(timeoutMs) + kLateAfterTimeoutMs);
+    line.Faults().SetOnlyFunction(function);
+    line.Faults().Set(GetParam().fault, -1);
+  }
+
+  // The service under test with the test timings; its monitor paused when quiet.
+  CDataSrvServoNew* Service(bool quiet) {
+    CDataSrvServoNew* srv = quiet ? Quiet(kDevice) : Connected(kDevice);
+    if (srv) UseTestTimings(srv);
+    return srv;
+  }
+
+  // The drive's register value of a code, as the code holds it raw.
+  unsigned Register(const CFunCode& code) {
+    const unsigned mask = code.width == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    return static_cast<unsigned>(SimValue(static_cast<WORD>(code.regAddr))) & mask;
+  }
+
+  // The test codes: a 32-bit code and a 16-bit code after it, and a 16-bit code elsewhere.
+  std::unique_ptr<CFunCode> wide = Code("T1F-00", servotest::kWideAddress, 32, true);
+  std::unique_ptr<CFunCode> narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
+  std::unique_ptr<CFunCode> speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+};
+
+}  // namespace linefaults
