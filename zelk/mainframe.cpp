@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "bars.h"
@@ -68,7 +69,7 @@ QString StyleSheet() {
              "QToolButton { padding: 3px 6px; border: 1px solid transparent; border-radius: 3px; color: #1d2733; }"
              "QToolButton:hover { background: #e2eefb; border-color: #a9c8ec; }"
              "QToolButton:pressed { background: #cfe2f7; }"
-             "QDockWidget { color: white; font-weight: 600; titlebar-close-icon: none; }"
+             "QDockWidget { color: white; font-weight: 600; }"
              "QDockWidget::title { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);"
              " padding: 5px 8px; text-align: left; }"
              "QTabBar#pageTabs { background: #e3e8ee; }"
@@ -113,6 +114,13 @@ bool CMainFrame::Create() {
   setCentralWidget(pages_);
   CPageProc::Instance()->SetArea(pages_);
   if (!CreateCaptionBar() || !CreateMenuBar() || !CreateToolBars() || !CreatePanes()) return false;
+  // The hot keys of commands 1 and 2, for the whole application.
+  for (const auto& [keys, command] : {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}}) {
+    auto* hotKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+    hotKey->setContext(Qt::ApplicationShortcut);
+    const UINT id = static_cast<UINT>(kCommandBase + command);
+    connect(hotKey, &QShortcut::activated, this, [this, id] { OnCommand(id); });
+  }
   StartPoll();
   SetProjectTitle(QString());
   setAcceptDrops(true);
