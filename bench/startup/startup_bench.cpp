@@ -6,47 +6,48 @@
 //
 // The workbench runs on the offscreen platform unless $DISPLAY is set, with a
 // user folder and data home of its own (its lock, settings and association).
+// Run it on idle processors: pinned to cores that builds keep busy, the
+// figure measures the queue for those cores.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int kRuns = 10;
-constexpr int kWaitMs = 30000;  // bound of one start
 
 QString ProgramFolder() {
   const QString home = qEnvironmentVariable("ZELK_HOME");
   return home.isEmpty() ? QCoreApplication::applicationDirPath() + "/" : home + "/";
 }
 
-// One start: milliseconds from the process start to the window shown, -1 on failure.
+QByteArray Quoted(const QString& text) { return "'" + text.toLocal8Bit().replace("'", "'\\''") + "'"; }
+
+// One start: milliseconds from the process start to the window shown, -1 on
+// failure. The program is started through popen; the shell and env in front
+// of it add a few milliseconds to the figure.
 double StartOnce(const QTemporaryDir& user) {
-  QProcess zelk;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("ZELK_STARTUP_PROBE", "1");
-  env.insert("ZELK_HOME", ProgramFolder());
-  env.insert("ZELK_USER_DIR", user.path() + "/user");
-  env.insert("XDG_DATA_HOME", user.path() + "/data");
-  env.insert("XDG_CONFIG_HOME", user.path() + "/config");
-  if (!env.contains("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
-  zelk.setProcessEnvironment(env);
+  QByteArray command = "env ZELK_STARTUP_PROBE=1";
+  command += " ZELK_HOME=" + Quoted(ProgramFolder());
+  command += " ZELK_USER_DIR=" + Quoted(user.path() + "/user");
+  command += " XDG_DATA_HOME=" + Quoted(user.path() + "/data");
+  command += " XDG_CONFIG_HOME=" + Quoted(user.path() + "/config");
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) command += " QT_QPA_PLATFORM=offscreen";
+  command += " " + Quoted(ProgramFolder() + "zelk") + " " + Quoted(ProgramFolder() + "projects/ServoBench/ServoBench.inx");
+  command += " 2>/dev/null";
   const qint64 start = QDateTime::currentMSecsSinceEpoch();
-  zelk.start(ProgramFolder() + "zelk", {ProgramFolder() + "projects/ServoBench/ServoBench.inx"});
-  if (!zelk.waitForFinished(kWaitMs)) {
-    zelk.kill();
-    zelk.waitForFinished();
-    return -1;
+  FILE* zelk = popen(command.constData(), "r");
+  if (!zelk) return -1;
+  double shown = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, zelk)) {
+    const QByteArray text(line);
+    if (text.startsWith("zelk: shown ")) shown = static_cast<double>(text.mid(12).trimmed().toLongLong() - start);
   }
-  for (const QByteArray& line : zelk.readAllStandardOutput().split('\n')) {
-    if (line.startsWith("zelk: shown ")) return static_cast<double>(line.mid(12).toLongLong() - start);
-  }
-  return -1;
+  return pclose(zelk) == 0 ? shown : -1;
 }
 
 void BM_StartupToShown(benchmark::State& state) {
