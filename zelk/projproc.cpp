@@ -275,18 +275,22 @@ int CProjProc::CloseConnect() {
   return m_pIndustry->GetIndustryEffect() ? CloseIndustryConnect() : CloseDeviceConnect();
 }
 
-int CProjProc::CloseDeviceConnect() {
+bool CProjProc::MayClose() {
   if (!CheckProjState(false)) {
     Box(787);
-    return 0;
+    return false;
   }
-  if (!m_pDeviceManage) return 0;
+  if (!m_pDeviceManage) return false;
   if (m_pDeviceManage->GetAllDeviceNum() < 1) {
     Box(788);
-    return 0;
+    return false;
   }
-  if (!CSingleton<CProjWnd>::Instance()->m_hMainWnd) return 0;
-  if (CheckOscRunning()) return 0;
+  if (!CSingleton<CProjWnd>::Instance()->m_hMainWnd) return false;
+  return !CheckOscRunning();
+}
+
+int CProjProc::CloseDeviceConnect() {
+  if (!MayClose()) return 0;
   ISetDeviceInfo* set = m_pDeviceManage->CreateISetDeviceInfo(m_strSelectDevice);
   if (!set || set->CloseConnect(m_strSelectDevice) != 0) return 0;
   Settle();
@@ -294,18 +298,7 @@ int CProjProc::CloseDeviceConnect() {
 }
 
 int CProjProc::CloseIndustryConnect() {
-  if (!CheckProjState(false)) {
-    Box(787);
-    return 0;
-  }
-  if (!m_pDeviceManage) return 0;
-  if (m_pDeviceManage->GetAllDeviceNum() < 1) {
-    Box(788);
-    return 0;
-  }
-  if (!CSingleton<CProjWnd>::Instance()->m_hMainWnd) return 0;
-  if (CheckOscRunning()) return 0;
-  if (m_pIndustry->CloseIndustryConnect() != 0) return 0;
+  if (!MayClose() || m_pIndustry->CloseIndustryConnect() != 0) return 0;
   Settle();
   return 1;
 }

@@ -139,6 +139,9 @@ class CProjProc : public CProjBase, public CSingleton<CProjProc> {
 
  private:
   static int ConnectText(int result);
+  // A close may go ahead: a project with devices, a main window, no sampling
+  // oscilloscope (boxes 787, 788 or 789 otherwise).
+  bool MayClose();
 };
 
 class CProjWnd : public CProjBase, public CSingleton<CProjWnd> {

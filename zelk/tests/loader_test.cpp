@@ -17,12 +17,11 @@ using shelltest::ShellTest;
 using shelltest::WaitFor;
 using signalway::CoordMessage;
 
-QByteArray Framed(const QByteArray& payload) {
-  QByteArray f;
-  f.append(static_cast<char>(payload.size()));
-  f.append('\0');
-  return f + payload;
-}
+using shelltest::AskWorkbench;
+
+// How long a message that gets no answer is waited for (ms).
+constexpr int kNoAnswerMs = 200;
+using shelltest::Framed;
 
 // A firmware loader that answers one query: byte 2 of its answer says
 // whether it holds the port. It serves from a thread of its own, as the
@@ -71,22 +70,6 @@ class LoaderTest : public ShellTest {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
   }
-
-  // Sends one message to the workbench's event and returns its answer (empty when none).
-  static QByteArray Ask(const QByteArray& message) {
-    QLocalSocket s;
-    s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
-    if (!s.waitForConnected(shelltest::kWaitMs)) return "no connection";
-    s.write(Framed(message));
-    s.flush();
-    QByteArray answer;
-    WaitFor([&] {
-      s.waitForReadyRead(5);
-      answer += s.readAll();
-      return answer.size() >= 6;
-    }, 1000);
-    return answer;
-  }
 };
 
 TEST_F(LoaderTest, ALoaderHoldingThePortRefusesTheConnect) {
@@ -117,15 +100,15 @@ TEST_F(LoaderTest, ALoaderThatHoldsNothingOrNoLoaderLetsTheConnectGoOn) {
 TEST_F(LoaderTest, TheWorkbenchAnswersTheLoadersEvents) {
   ASSERT_TRUE(Dialog()->ListensForLoader());
   // A query while offline: kind 1, flag 0.
-  EXPECT_EQ(Ask(QByteArray("\x01\x00\x00\x00", 4)), Framed(QByteArray("\x01\x00\x00\x00", 4)));
+  EXPECT_EQ(AskWorkbench(QByteArray("\x01\x00\x00\x00", 4)), Framed(QByteArray("\x01\x00\x00\x00", 4)));
   // A release request while offline: the link is free at once, no question.
-  EXPECT_EQ(Ask(QByteArray("\x02\x00\x00\x00", 4)), Framed(QByteArray("\x00\x00\x00\x00", 4)));
+  EXPECT_EQ(AskWorkbench(QByteArray("\x02\x00\x00\x00", 4)), Framed(QByteArray("\x00\x00\x00\x00", 4)));
   EXPECT_TRUE(Boxes().empty());
   // A notice is kept; longer data give the first four bytes only.
-  EXPECT_EQ(Ask(QByteArray("\x00\x00\x05\x00\x09\x09\x09\x09", 8)), QByteArray()) << "a notice gets no answer";
+  EXPECT_EQ(AskWorkbench(QByteArray("\x00\x00\x05\x00\x09\x09\x09\x09", 8), kNoAnswerMs), QByteArray()) << "a notice gets no answer";
   EXPECT_EQ(Dialog()->LoaderNotice(), 5);
   // An unknown kind gets no answer.
-  EXPECT_EQ(Ask(QByteArray("\x07\x00\x01\x00", 4)), QByteArray());
+  EXPECT_EQ(AskWorkbench(QByteArray("\x07\x00\x01\x00", 4), kNoAnswerMs), QByteArray());
 }
 
 }  // namespace

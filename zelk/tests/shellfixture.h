@@ -56,6 +56,31 @@ bool WaitFor(F done, int ms = kWaitMs) {
   return done();
 }
 
+// A Signalway frame: the 2-byte length, then the bytes.
+inline QByteArray Framed(const QByteArray& payload) {
+  QByteArray f;
+  f.append(static_cast<char>(payload.size() & 0xFF));
+  f.append(static_cast<char>((payload.size() >> 8) & 0xFF));
+  return f + payload;
+}
+
+// Sends one message to the workbench's event as the firmware loader would;
+// the framed answer, empty when none came within `ms`.
+inline QByteArray AskWorkbench(const QByteArray& message, int ms = 1000) {
+  QLocalSocket s;
+  s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
+  if (!s.waitForConnected(kWaitMs)) return "no connection";
+  s.write(Framed(message));
+  s.flush();
+  QByteArray answer;
+  WaitFor([&] {
+    s.waitForReadyRead(5);
+    answer += s.readAll();
+    return answer.size() >= 2 + signalway::kMessageBytes;
+  }, ms);
+  return answer;
+}
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {

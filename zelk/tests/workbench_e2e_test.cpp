@@ -116,20 +116,8 @@ TEST_F(Workbench, TheSelectedDeviceConnectsAndItsHomePageFollows) {
   EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, "QS7_1" + LanText(130));
 
   // The loader's query is answered "online" now.
-  {
-    QLocalSocket s;
-    s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
-    ASSERT_TRUE(s.waitForConnected(shelltest::kWaitMs));
-    s.write(QByteArray("\x04\x00\x01\x00\x00\x00", 6));
-    s.flush();
-    QByteArray answer;
-    EXPECT_TRUE(WaitFor([&] {
-      s.waitForReadyRead(5);
-      answer += s.readAll();
-      return answer.size() >= 6;
-    }));
-    EXPECT_EQ(answer, QByteArray("\x04\x00\x01\x00\x01\x00", 6));
-  }
+  EXPECT_EQ(shelltest::AskWorkbench(QByteArray("\x01\x00\x00\x00", 4)),
+            shelltest::Framed(QByteArray("\x01\x00\x01\x00", 4)));
 
   // A disconnect from the bar, then the poll sees the link down.
   QAction* disconnect = Frame()->ToolBar(6)->ButtonOf(kCommandBase + kCmdDisconnect);
@@ -158,18 +146,9 @@ TEST_F(Workbench, ARefusedReleaseKeepsTheLinkAndClosingWhileConnectedEndsCleanly
   ASSERT_TRUE(srv && srv->GetConnectState());
   // The loader asks for the port; the user refuses three times.
   for (int i = 0; i < 3; ++i) CMessageBoxService::Instance()->PushAnswer(IDCANCEL);
-  QLocalSocket s;
-  s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
-  ASSERT_TRUE(s.waitForConnected(shelltest::kWaitMs));
-  s.write(QByteArray("\x04\x00\x02\x00\x00\x00", 6));
-  s.flush();
-  QByteArray answer;
-  EXPECT_TRUE(WaitFor([&] {
-    s.waitForReadyRead(5);
-    answer += s.readAll();
-    return answer.size() >= 6;
-  }));
-  EXPECT_EQ(answer, QByteArray("\x04\x00\x00\x00\x01\x00", 6)) << "still held";
+  EXPECT_EQ(shelltest::AskWorkbench(QByteArray("\x02\x00\x00\x00", 4)),
+            shelltest::Framed(QByteArray("\x00\x00\x01\x00", 4)))
+      << "still held";
   EXPECT_EQ(Boxes(), (std::vector<int>{1250, 1250, 1250}));
   EXPECT_TRUE(srv->GetConnectState());
   // Closing with the device connected: nothing asked, the link ends with the workbench.

@@ -57,6 +57,14 @@ void Record(const char* name, int sender, const void* data, int length, void* us
 
 class Signalway : public ::testing::Test {
  protected:
+  // Listens as `event` into `got` and connects a client to it.
+  void Serve(const char* base, CPipeParserDll& pipe, Received& got, QLocalSocket& client) {
+    const QString event = Unique(base);
+    ASSERT_EQ(pipe.AddEvent(pipe.Handle(), event.toUtf8().constData(), Record, &got), 1);
+    client.connectToServer(signalway::SocketName(event));
+    ASSERT_TRUE(client.waitForConnected(kWaitMs));
+  }
+
   void SetUp() override { CPipeParserDll::SetTimeouts(kConnectMs, kRecvMs); }
   void TearDown() override { CPipeParserDll::SetTimeouts(signalway::kDefaultConnectMs, signalway::kDefaultRecvMs); }
 };
@@ -119,17 +127,14 @@ TEST_F(Signalway, AnAbsentPeerOrAForeignHostIsNotReached) {
 }
 
 TEST_F(Signalway, EventsReachTheHandlerOnItsThreadAndAnswersReachTheSender) {
-  const QString event = Unique("ZelkTest");
   CPipeParserDll pipe;
   Received got;
-  ASSERT_EQ(pipe.AddEvent(pipe.Handle(), event.toUtf8().constData(), Record, &got), 1);
   QLocalSocket client;
-  client.connectToServer(signalway::SocketName(event));
-  ASSERT_TRUE(client.waitForConnected(kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(Serve("ZelkTest", pipe, got, client));
   client.write(Frame(QByteArray("\x01\x00\x00\x00", 4)));
   client.flush();
   ASSERT_TRUE(WaitFor([&] { return got.calls == 1; }));
-  EXPECT_EQ(got.name, event.toUtf8());
+  EXPECT_EQ(got.name, Unique("ZelkTest").toUtf8());
   EXPECT_EQ(got.data, QByteArray("\x01\x00\x00\x00", 4));
   const unsigned char reply[4] = {1, 0, 0, 0};
   ASSERT_EQ(pipe.SendData(reply, got.sender), 1);
@@ -147,13 +152,10 @@ TEST_F(Signalway, EventsReachTheHandlerOnItsThreadAndAnswersReachTheSender) {
 }
 
 TEST_F(Signalway, APeerAnnouncingTooLongAFrameIsCutOff) {
-  const QString event = Unique("ZelkBound");
   CPipeParserDll pipe;
   Received got;
-  ASSERT_EQ(pipe.AddEvent(pipe.Handle(), event.toUtf8().constData(), Record, &got), 1);
   QLocalSocket client;
-  client.connectToServer(signalway::SocketName(event));
-  ASSERT_TRUE(client.waitForConnected(kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(Serve("ZelkBound", pipe, got, client));
   QByteArray huge(signalway::kMaxFrameBytes + 1, 'x');
   client.write(Frame(huge));
   client.flush();
