@@ -72,6 +72,8 @@ QString StyleSheet() {
              "QDockWidget { color: white; font-weight: 600; }"
              "QDockWidget::title { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);"
              " padding: 5px 8px; text-align: left; }"
+             "QDockWidget::close-button { border: none; background: transparent; }"
+             "QDockWidget::close-button:hover { background: rgba(255, 255, 255, 60); }"
              "QTabBar#pageTabs { background: #e3e8ee; }"
              "QTabBar#pageTabs::tab { background: #e3e8ee; color: #2b3a4a; padding: 5px 14px; border: 1px solid #cfd6de;"
              " border-top: none; margin-right: 1px; min-width: 90px; }"
@@ -114,17 +116,29 @@ bool CMainFrame::Create() {
   setCentralWidget(pages_);
   CPageProc::Instance()->SetArea(pages_);
   if (!CreateCaptionBar() || !CreateMenuBar() || !CreateToolBars() || !CreatePanes()) return false;
-  // The hot keys of commands 1 and 2, for the whole application.
-  for (const auto& [keys, command] : {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}}) {
+  // The hot keys of commands 1 and 2 and the help key (the user manual), for the whole application.
+  for (const auto& [keys, command] :
+       {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}, std::pair{"F1", kCmdManual}}) {
     auto* hotKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
     hotKey->setContext(Qt::ApplicationShortcut);
     const UINT id = static_cast<UINT>(kCommandBase + command);
     connect(hotKey, &QShortcut::activated, this, [this, id] { OnCommand(id); });
   }
+  // No window of the workbench opens a context menu.
+  qApp->installEventFilter(this);
   StartPoll();
   SetProjectTitle(QString());
   setAcceptDrops(true);
   return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    e->accept();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
 }
 
 void CMainFrame::InitVisualStyle() {
@@ -251,8 +265,7 @@ bool CMainFrame::CreatePanes() {
   monitorDock_ = new QDockWidget(LanText(244), this);
   monitorDock_->setObjectName("monitorPane");
   monitorDock_->setWidget(monitor_);
-  monitorDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                            QDockWidget::DockWidgetFloatable);
+  monitorDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
   tree_ = new CDeviceView(this);
   treeDock_ = new QDockWidget("  " + LanText(982), this);
   treeDock_->setObjectName("deviceTreePane");

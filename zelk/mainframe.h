@@ -88,6 +88,8 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
   QMenu* createPopupMenu() override { return nullptr; }  // no context menu on the bars
+  // Swallows the context-menu requests of every widget of this window.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void InitVisualStyle();

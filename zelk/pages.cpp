@@ -1,6 +1,7 @@
 #include "pages.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -8,6 +9,9 @@
 #include <algorithm>
 
 #include "mainframe.h"
+#include "shellopen.h"
+#include "win/paths.h"
+#include "winui/msgbox.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "projproc.h"
 #include "shellpage.h"
@@ -183,6 +187,7 @@ LRESULT CChildFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       case kCmdPrevious: pages->Previous(); return 0;
       case kCmdNext: pages->Next(); return 0;
       case kCmdClose: close(); return 0;
+      case kCmdHelp: OpenHelpFile(); return 0;
       default: return 0;
     }
   }
@@ -191,6 +196,17 @@ LRESULT CChildFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return DefWindowProc(this, msg, wParam, lParam);
+}
+
+int CChildFrame::OpenHelpFile() {
+  CMainFrame* main = CMainFrame::Current();
+  if (!main) return 0;
+  const QString help = win::ProgramFolder() + "HalvornHelp.chm";
+  if (!QFileInfo(help).isFile()) {
+    MessageBoxLan(main, 185, MB_OK);
+    return 0;
+  }
+  return shell::OpenDocument(help) ? 1 : 0;
 }
 
 void CChildFrame::closeEvent(QCloseEvent* e) {

@@ -94,6 +94,9 @@ class CChildFrame : public QWidget, public CMsgReceiver {
   // The frame becomes (or stops being) the shown page: its view is told.
   void OnMDIActivate(bool active);
   void HidePageTab(bool hide);
+  // Command 109: the help file beside the program, with the desktop's viewer
+  // (box 185 when it is not installed); 1 opened.
+  int OpenHelpFile();
 
   int m_nMark = 0;       // set for pages of an entry group of another kind than 0 and 1
   int m_nKeepAlive = 0;  // closing hides the page

@@ -1,4 +1,5 @@
 // Page windows: activation notices, pages kept alive, the page limit.
+#include <QContextMenuEvent>
 #include <QTabBar>
 
 #include "modelcatalog/igetdeviceinfo.h"
@@ -57,6 +58,35 @@ TEST_F(ShellTest, AKeptAlivePageHidesWithItsTabAndComesBack) {
   page->close();
   EXPECT_EQ(area->Frames().size(), 1u);
   EXPECT_EQ(CPageProc::Instance()->PageCount(), 1);
+}
+
+TEST_F(ShellTest, PageCommandsStepCloseAndLookForTheHelpFile) {
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(Group("Parameters")), 1);
+  CPageArea* area = Frame()->PageArea();
+  CChildFrame* params = area->Frames()[1];
+  SendMessage(params, WM_COMMAND, CChildFrame::kCmdPrevious, 0);
+  EXPECT_EQ(area->ActiveFrame(), area->Frames()[0]);
+  SendMessage(params, WM_COMMAND, CChildFrame::kCmdPrevious, 0);
+  EXPECT_EQ(area->ActiveFrame(), area->Frames()[0]) << "the first page has no predecessor";
+  SendMessage(params, WM_COMMAND, CChildFrame::kCmdNext, 0);
+  EXPECT_EQ(area->ActiveFrame(), params);
+  SendMessage(params, WM_COMMAND, CChildFrame::kCmdHelp, 0);
+  EXPECT_EQ(Boxes(), std::vector<int>{185});
+  SendMessage(params, WM_COMMAND, CChildFrame::kCmdClose, 0);
+  EXPECT_EQ(area->Frames().size(), 1u);
+}
+
+TEST_F(ShellTest, NoWindowOfTheWorkbenchOpensAContextMenu) {
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  for (QWidget* w : {static_cast<QWidget*>(Frame()->DeviceTree()), static_cast<QWidget*>(Frame()->PageArea()),
+                     static_cast<QWidget*>(Frame()->MonitorPane())}) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    e.ignore();
+    QApplication::sendEvent(w, &e);
+    EXPECT_TRUE(e.isAccepted()) << "taken by the frame";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
 }
 
 TEST_F(ShellTest, TheHomePageShowsTheDeviceAndItsFunctions) {
