@@ -30,6 +30,7 @@
 #include "winui/msgbox.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skincolors.h"
+#include "zelkapp.h"
 
 using namespace shell;
 
@@ -334,6 +335,8 @@ void CMainFrame::CloseProjectViews() {
 
 void CMainFrame::ShowLoadedProject(bool openHome) {
   CSingleton<CProjWnd>::Instance()->InitWnd();
+  const QString file = Logic()->GetLoadedprojPath() + Logic()->GetProjName() + ".inx";
+  if (!Logic()->GetLoadedprojPath().isEmpty() && QFileInfo(file).isFile()) CZelkApp::AddRecentFile(file);
   tree_->RefreshTree(0);
   tree_->SwitchDevice(QString());
   dialog_->m_nProjectLoaded = 1;

@@ -106,13 +106,15 @@ int CZelkApp::RegisterAssociation(const QString& program) {
   return 1;
 }
 
+QString CZelkApp::ProfilePath() { return win::UserFolder() + kCompany + "/" + kApplication + ".ini"; }
+
 QStringList CZelkApp::RecentFiles() {
-  QSettings profile(kCompany, kApplication);
+  QSettings profile(ProfilePath(), QSettings::IniFormat);
   return profile.value(kRecentKey).toStringList();
 }
 
 void CZelkApp::AddRecentFile(const QString& path) {
-  QSettings profile(kCompany, kApplication);
+  QSettings profile(ProfilePath(), QSettings::IniFormat);
   QStringList files = profile.value(kRecentKey).toStringList();
   const QString full = QFileInfo(path).absoluteFilePath();
   files.removeAll(full);
@@ -170,7 +172,6 @@ bool CZelkApp::OpenStartProject(const QString& commandLineProject) {
       dialog->ShowProjectDialog(0);
       return false;
     }
-    AddRecentFile(commandLineProject);
     return true;
   }
   if (Logic()->AutoLoadPrjFile()) return true;

@@ -8,7 +8,7 @@
 //
 // Start-up: one instance per user (a lock file in the user folder; the lock
 // of a run that crashed is taken over), the profile ("Quorvane"/"Zelk", four
-// recent files), the ".inx" association for the user, the language texts and
+// recent files, updated whenever a project is shown), the ".inx" association for the user, the language texts and
 // the user store, the main frame; then the installed catalogues and a
 // project: the one named on the command line, else the most recent one,
 // else the default industry and the project dialog; finally the device tree,
@@ -53,6 +53,9 @@ class CZelkApp {
   // Writes the desktop entry and MIME type of ".inx" for `program` when they
   // are missing or name another program; 1 written, 0 already right, -1 failed.
   static int RegisterAssociation(const QString& program);
+  // The profile: <user folder>/Quorvane/Zelk.ini (the user folder keeps
+  // every setting of the workbench, and tests get their own).
+  static QString ProfilePath();
   // The recent files of the profile (newest first) and adding one.
   static QStringList RecentFiles();
   static void AddRecentFile(const QString& path);

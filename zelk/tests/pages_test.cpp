@@ -2,7 +2,9 @@
 #include <QContextMenuEvent>
 #include <QTabBar>
 
+#include "devicetree.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "monitorpane.h"
 #include "shellfixture.h"
 #include "shellpage.h"
 #include "zelkcontrols/shellmsgs.h"
