@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "modelcatalog/iindustryproc.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "shellopen.h"
@@ -139,6 +140,53 @@ TEST_F(ShellTest, AMissingUserManualIsSaid) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
   EXPECT_EQ(Command(kCmdManual), 0);
   EXPECT_EQ(Boxes(), std::vector<int>{185});
+}
+
+}  // namespace
+
+namespace {
+
+using shelltest::ShellTest;
+
+TEST_F(ShellTest, TheContextRenamesWithinTwentyCharactersAndClassifiesTreePaths) {
+  ASSERT_TRUE(Start({Sample("IORack")}));
+  CProjProc* proc = CProjProc::Instance();
+  ASSERT_EQ(proc->GetSelectDeviceName(), "BM-Rack_A");
+  QString name = QString(21, 'R');
+  EXPECT_EQ(proc->DeviceRename("BM-Rack_A", name), 0);
+  EXPECT_EQ(name, "BM-Rack_A") << "the edit falls back to the old name";
+  EXPECT_EQ(Boxes(), std::vector<int>{540});
+  name = QString(20, 'R');
+  EXPECT_EQ(proc->DeviceRename("BM-Rack_A", name), 1);
+  EXPECT_EQ(proc->GetSelectDeviceName(), name);
+  const QString rack = name;
+  struct Case {
+    QStringList path;
+    int kind;
+  } cases[] = {
+      {{}, -2},
+      {{rack, "top"}, 1},                            // a cascade device
+      {{"BM-IO16_2", rack, "top"}, 2},               // one of its modules
+      {{"Nobody", rack, "top"}, -1},
+      {{"Parameters", "BM-IO16_2", rack, "top"}, -1},  // four texts
+      {{"Nobody", "top"}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(proc->GetNodeKind(&c.path), c.kind) << c.path.join('/').toStdString();
+  const QStringList industry{proc->m_pIndustry->GetIndustryName()};
+  EXPECT_EQ(proc->GetNodeKind(&industry), 3);
+}
+
+TEST_F(ShellTest, AProjectWithoutDevicesSaysSoAndClosesNothing) {
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  CProjProc* proc = CProjProc::Instance();
+  ASSERT_EQ(CSingleton<CLogicManage>::Instance()->DeleteAllDeviceInfo(), 1);
+  proc->InitProj();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_EQ(proc->GetDeviceNum(true), 0);
+  EXPECT_EQ(proc->CloseDeviceConnect(), 0);
+  EXPECT_EQ(Boxes(), (std::vector<int>{788, 788}));
+  EXPECT_EQ(proc->m_pDataSrv, nullptr) << "no service of a deleted device stays bound";
 }
 
 }  // namespace
