@@ -31,7 +31,7 @@
 //   drop                 hang the line up and open a new one (prints PTY again)
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QString>
@@ -125,6 +125,26 @@ const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
     "[--servo] [--tq170]";
 
+// The write end of the stop-signal pipe (set once, before the handler).
+int g_stopWrite = -1;
+
+void OnStopSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(g_stopWrite, &b, 1);
+}
+
+// A pipe that becomes readable when SIGINT, SIGTERM or SIGHUP arrives; its read end.
+int StopSignalPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_stopWrite = fds[1];
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  return fds[0];
+}
+
 QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
 
 // Loads the model named on the command line, or the sample drive's (the
@@ -187,14 +207,11 @@ int main(int argc, char** argv) {
   }
   if (!bus && !LoadModel(sim, model, tq170 != nullptr)) return 1;  // a bus brings its own modules
 
-  // Signals arrive through a descriptor, beside standard input.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the drive's thread starts
-  const int sigfd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  // Stop signals arrive through a pipe, beside standard input. A handler
+  // (not a blocked mask and signalfd) takes them, because threads that the
+  // libraries start before main() would otherwise take a signal's default
+  // action and end the drive without removing its ports entry.
+  const int sigfd = StopSignalPipe();
 
   QString error;
   if (!sim.Start(&error)) {

@@ -20,8 +20,8 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help"],
-    "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home"],
+    "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault", "Home"],
     "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping"],
     "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
     "IndustryApp/Inv_ProductLine/Line470": ["Overview", "Scope"],
@@ -32,7 +32,7 @@ INDUSTRY_PICTURES = {"Inv_ProductLine": "line", "Line470": "line"}
 COLOURS = {
     "Param": (52, 101, 164), "Scope": (46, 139, 87), "Tune": (204, 121, 32), "Jog": (204, 121, 32),
     "Gain": (204, 121, 32), "Info": (52, 101, 164), "Help": (117, 80, 123), "Fault": (190, 40, 40),
-    "Module": (90, 90, 90), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
+    "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
 }
 WHITE = (255, 255, 255)
 
@@ -131,6 +131,10 @@ def glyph(c, name):
         for i in range(3):
             c.rect(5 + 8 * i, 12, 11 + 8 * i, 20, WHITE)
         c.rect(5, 23, 27, 25, WHITE)
+    elif name == "Home":
+        c.triangle([(16, 5), (27, 15), (5, 15)], WHITE)
+        c.rect(8, 15, 24, 26, WHITE)
+        c.rect(14, 18, 18, 26, COLOURS["Home"])
     elif name == "DeviceIcon":
         c.rect(9, 6, 23, 26, WHITE)
         c.rect(11, 9, 21, 14, COLOURS["DeviceIcon"])

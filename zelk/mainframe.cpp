@@ -1,0 +1,447 @@
+#include "mainframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "bars.h"
+#include "controldialog.h"
+#include "devicetree.h"
+#include "journal/userdebuglog.h"
+#include "linkhub/datasrvbase.h"
+#include "linksetup.h"
+#include "modelcatalog/idevicemanage.h"
+#include "monitorpane.h"
+#include "pages.h"
+#include "projectcore/logicmanage.h"
+#include "projproc.h"
+#include "textbank/lanservices.h"
+#include "winui/colors.h"
+#include "winui/fonts.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/shellmsgs.h"
+#include "zelkcontrols/skincolors.h"
+#include "zelkapp.h"
+
+using namespace shell;
+
+namespace {
+
+CMainFrame* g_current = nullptr;
+
+CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
+
+// Bars with a single button that follows the link or the servo state.
+constexpr int kConnectBar = 6;
+constexpr int kServoBar = 7;
+constexpr int kPinBar = 8;
+constexpr int kHiddenBars[] = {5, 2};
+
+// The separator of the title base and the project name.
+const QString kTitleSeparator = QStringLiteral("   ----   ");
+
+// The workbench's look: light bars, the skin's blue for pane captions and
+// the active page tab.
+QString StyleSheet() {
+  CSkinColors* skin = CSkinColors::Instance();
+  const QString from = win::ToQColor(skin->Get(CSkinColors::CaptionPanelFrom)).name();
+  const QString to = win::ToQColor(skin->Get(CSkinColors::CaptionPanelTo)).name();
+  return QStringLiteral(
+             "QMainWindow { background: #e9edf2; }"
+             "QMainWindow::separator { background: #d5dbe3; width: 4px; height: 4px; }"
+             "QMenuBar { background: #f7f8fa; border-bottom: 1px solid #dde2e8; padding: 1px 2px; }"
+             "QMenuBar::item { padding: 4px 10px; background: transparent; border-radius: 3px; }"
+             "QMenuBar::item:selected { background: #dde9f7; }"
+             "QMenu { background: white; border: 1px solid #c4ccd6; padding: 4px 0; }"
+             "QMenu::item { padding: 5px 28px 5px 20px; }"
+             "QMenu::item:selected { background: %2; color: white; }"
+             "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, stop:1 #e8ecf1);"
+             " border: none; border-bottom: 1px solid #cfd6de; spacing: 2px; padding: 2px 4px; }"
+             "QToolBar::separator { background: #cfd6de; width: 1px; margin: 4px 4px; }"
+             "QToolButton { padding: 3px 6px; border: 1px solid transparent; border-radius: 3px; color: #1d2733; }"
+             "QToolButton:hover { background: #e2eefb; border-color: #a9c8ec; }"
+             "QToolButton:pressed { background: #cfe2f7; }"
+             "QDockWidget { color: white; font-weight: 600; }"
+             "QDockWidget::title { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2);"
+             " padding: 5px 8px; text-align: left; }"
+             "QDockWidget::close-button { border: none; background: transparent; }"
+             "QDockWidget::close-button:hover { background: rgba(255, 255, 255, 60); }"
+             "QTabBar#pageTabs { background: #e3e8ee; }"
+             "QTabBar#pageTabs::tab { background: #e3e8ee; color: #2b3a4a; padding: 5px 14px; border: 1px solid #cfd6de;"
+             " border-top: none; margin-right: 1px; min-width: 90px; }"
+             "QTabBar#pageTabs::tab:selected { background: white; color: #1d2733; border-bottom: 3px solid %2; }"
+             "QTabBar#pageTabs::tab:hover:!selected { background: #eef3f9; }")
+      .arg(from, to);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+  g_current = this;
+  titleBase_ = LanText(1000);
+  setObjectName("mainFrame");
+  setWindowTitle(titleBase_);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  // The first placement: the whole work area of the primary screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+}
+
+CMainFrame::~CMainFrame() {
+  timers_.KillTimer(kPollTimer);
+  timers_.KillTimer(kTimer2);
+  timers_.KillTimer(kTimer3);
+  CPageProc::Instance()->SetArea(nullptr);
+  CProjWnd* wnd = CSingleton<CProjWnd>::Instance();
+  wnd->m_pMonitor = nullptr;
+  wnd->m_pCaptionBar = nullptr;
+  wnd->m_pControlDlg = nullptr;
+  if (g_current == this) g_current = nullptr;
+}
+
+CMainFrame* CMainFrame::Current() { return g_current; }
+
+bool CMainFrame::Create() {
+  InitVisualStyle();
+  pages_ = new CPageArea(this);
+  pages_->setObjectName("pageArea");
+  setCentralWidget(pages_);
+  CPageProc::Instance()->SetArea(pages_);
+  if (!CreateCaptionBar() || !CreateMenuBar() || !CreateToolBars() || !CreatePanes()) return false;
+  // The hot keys of commands 1 and 2 and the help key (the user manual), for the whole application.
+  for (const auto& [keys, command] :
+       {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}, std::pair{"F1", kCmdManual}}) {
+    auto* hotKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+    hotKey->setContext(Qt::ApplicationShortcut);
+    const UINT id = static_cast<UINT>(kCommandBase + command);
+    connect(hotKey, &QShortcut::activated, this, [this, id] { OnCommand(id); });
+  }
+  // No window of the workbench opens a context menu.
+  qApp->installEventFilter(this);
+  StartPoll();
+  SetProjectTitle(QString());
+  setAcceptDrops(true);
+  return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    e->accept();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::InitVisualStyle() {
+  const int h = CSingleton<ISysLanServices>::Instance()->GetCurLanguage() <= 0 ? 13 : 14;
+  QFont font = win::MakeFont(h, 100, LanText(817));
+  QApplication::setFont(font);
+  qApp->setStyleSheet(StyleSheet());
+}
+
+bool CMainFrame::CreateCaptionBar() {
+  caption_ = new CControlPanel(this);
+  caption_->setObjectName("captionBar");
+  dialog_ = caption_->Dialog();
+  CSkinColors* skin = CSkinColors::Instance();
+  caption_->SetColors(skin->Get(CSkinColors::CaptionPanelFrom), skin->Get(CSkinColors::CaptionPanelTo));
+  caption_->hide();  // nothing shows it again
+  return dialog_ != nullptr;
+}
+
+bool CMainFrame::CreateMenuBar() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("menuBar");
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  FillMenuBar();
+  return true;
+}
+
+void CMainFrame::FillMenuBar() {
+  if (!dialog_) return;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  for (const tagMenuInfo& m : dialog_->MenuTable()) {
+    QMenu* menu = bar->addMenu(m.strCaption);
+    for (const tagMenuItemInfo& item : m.items) {
+      QAction* a = menu->addAction(item.strText);
+      const int id = kCommandBase + item.nCommand;
+      a->setData(id);
+      connect(a, &QAction::triggered, this, [this, id] { OnCommand(static_cast<UINT>(id)); });
+    }
+  }
+}
+
+bool CMainFrame::CreateToolBars() {
+  for (int i = 1; i <= kToolBarCount; ++i) {
+    auto* bar = new CTyvMFCToolBar(QStringLiteral("%1_%2").arg(LanText(243)).arg(i), this);
+    connect(bar, &QToolBar::actionTriggered, this, [this](QAction* a) {
+      if (!a->isSeparator()) OnCommand(static_cast<UINT>(a->data().toInt()));
+    });
+    addToolBar(Qt::TopToolBarArea, bar);
+    bars_[static_cast<std::size_t>(i - 1)] = bar;
+  }
+  LayoutToolBars();
+  return true;
+}
+
+void CMainFrame::LayoutToolBars() {
+  if (!dialog_) return;
+  for (CTyvMFCToolBar* bar : bars_) bar->RemoveAllButtons();
+  const std::vector<tagToolbarButtonInfo>& table = dialog_->ButtonTable();
+  const ToolBarPlan plan = PlanToolBars(table);
+  for (int b = 0; b < kToolBarCount; ++b) {
+    for (int index : plan.bars[static_cast<std::size_t>(b)]) {
+      const tagToolbarButtonInfo& e = table[static_cast<std::size_t>(index)];
+      if (e.nCommand == -1) bars_[static_cast<std::size_t>(b)]->addSeparator();
+      else bars_[static_cast<std::size_t>(b)]->AddButton(kCommandBase + e.nCommand, e.nImage, e.strText, e.strTip,
+                                                          e.nShowText == 1);
+    }
+  }
+  bars_[3]->show();
+  UpdateConnectBar(false);
+  ShowServoBar(false);
+  for (int b : kHiddenBars) bars_[static_cast<std::size_t>(b)]->hide();
+  for (int b = plan.lastBar + 1; b < kToolBarCount; ++b) bars_[static_cast<std::size_t>(b)]->hide();
+  // Empty bars take no room.
+  for (int b = 0; b < kToolBarCount; ++b) {
+    if (bars_[static_cast<std::size_t>(b)]->actions().isEmpty()) bars_[static_cast<std::size_t>(b)]->hide();
+  }
+}
+
+void CMainFrame::FillBar(CTyvMFCToolBar* bar, int command) {
+  bar->RemoveAllButtons();
+  tagToolbarButtonInfo e;
+  if (dialog_ && dialog_->FindButton(command, e))
+    bar->AddButton(kCommandBase + e.nCommand, e.nImage, e.strText, e.strTip, e.nShowText == 1);
+}
+
+int CMainFrame::UpdateConnectBar(bool connected) {
+  if (!dialog_) return 0;
+  FillBar(bars_[kConnectBar], connected ? kCmdDisconnect : kCmdConnect);
+  bars_[kConnectBar]->show();
+  connected_ = connected;
+  return 1;
+}
+
+int CMainFrame::ShowServoBar(bool show) {
+  if (!dialog_) return 0;
+  FillBar(bars_[kServoBar], kCmdServoOn);
+  bars_[kServoBar]->setVisible(show && !bars_[kServoBar]->actions().isEmpty());
+  return 1;
+}
+
+int CMainFrame::HideToolBar5() {
+  if (!dialog_) return 0;
+  bars_[5]->hide();
+  return 1;
+}
+
+int CMainFrame::ToggleDockPanes() {
+  if (!dialog_ || !tree_) return 0;
+  // Auto-hide is approximated: the panes step aside for the pages and come back.
+  panesPinned_ = !panesPinned_;
+  treeDock_->setVisible(panesPinned_);
+  monitorDock_->setVisible(panesPinned_);
+  return 1;
+}
+
+void CMainFrame::SetPinButtonText(const QString& text) {
+  if (!dialog_) return;
+  if (QAction* a = bars_[kPinBar]->ButtonOf(kCommandBase + kCmdPin)) a->setText(text.trimmed());
+}
+
+bool CMainFrame::CreatePanes() {
+  monitor_ = new CRealMonitorWnd(this);
+  monitorDock_ = new QDockWidget(LanText(244), this);
+  monitorDock_->setObjectName("monitorPane");
+  monitorDock_->setWidget(monitor_);
+  monitorDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  tree_ = new CDeviceView(this);
+  treeDock_ = new QDockWidget("  " + LanText(982), this);
+  treeDock_->setObjectName("deviceTreePane");
+  treeDock_->setWidget(tree_);
+  treeDock_->setFeatures(monitorDock_->features());
+  addDockWidget(Qt::BottomDockWidgetArea, monitorDock_);
+  addDockWidget(Qt::LeftDockWidgetArea, treeDock_);
+  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+  resizeDocks({treeDock_}, {kTreeWidth + 40}, Qt::Horizontal);
+  resizeDocks({monitorDock_}, {170}, Qt::Vertical);
+  return monitor_ && tree_;
+}
+
+void CMainFrame::StartPoll() {
+  timers_.SetTimer(kPollTimer, kPollMs);
+  timers_.SetTimer(kTimer2, kTimer2Ms);
+  timers_.SetTimer(kTimer3, kTimer3Ms);
+}
+
+void CMainFrame::StopPoll() {
+  timers_.KillTimer(kPollTimer);
+  timers_.KillTimer(kTimer2);
+  timers_.KillTimer(kTimer3);
+}
+
+void CMainFrame::SetProjectTitle(const QString& project) {
+  setWindowTitle(project.isEmpty() ? titleBase_ : titleBase_ + kTitleSeparator + project);
+}
+
+void CMainFrame::ActivatePageTab(CChildFrame* frame) {
+  if (pages_) pages_->ActivateFrame(frame);
+}
+
+void CMainFrame::ShowPageTab(CChildFrame* frame, bool show) {
+  if (pages_) pages_->ShowTab(frame, show);
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id != kPollTimer || !Logic()->GetProjState() || Logic()->GetIDeviceInterface()->GetAllDeviceNum() < 1) return;
+  CProjProc* proc = CProjProc::Instance();
+  const bool connected = proc->m_pDataSrv && proc->m_pDataSrv->GetConnectState();
+  monitor_->RefreshStatus();
+  monitor_->RefreshValues();
+  tree_->RefreshStates();
+  if (connected != connected_) UpdateConnectBar(connected);
+}
+
+void CMainFrame::OnCommand(UINT id) {
+  if (static_cast<int>(id) < kCommandBase || static_cast<int>(id) > kFrameCommandLast || !dialog_) return;
+  dialog_->DispatchCommand(id);
+}
+
+void CMainFrame::CloseProjectViews() {
+  if (!Logic()->GetProjState() || Logic()->GetIDeviceInterface()->GetAllDeviceNum() < 1) return;
+  CPageProc::Instance()->CloseAllPages();
+  monitor_->UnregisterMonitorCodes();
+  SendMessage(this, WM_ZELK_STOP_POLL, 0, 0);
+  monitor_->ClearAll();
+  tree_->DeleteAllItems();
+  dialog_->RebuildMenus(false);
+  CProjProc* proc = CProjProc::Instance();
+  proc->m_strSelectDevice.clear();
+  proc->m_pDataSrv = nullptr;
+  CSingleton<CProjWnd>::Instance()->m_strSelectDevice.clear();
+}
+
+void CMainFrame::ShowLoadedProject(bool openHome) {
+  CSingleton<CProjWnd>::Instance()->InitWnd();
+  const QString file = Logic()->GetLoadedprojPath() + Logic()->GetProjName() + ".inx";
+  if (!Logic()->GetLoadedprojPath().isEmpty() && QFileInfo(file).isFile()) CZelkApp::AddRecentFile(file);
+  tree_->RefreshTree(0);
+  tree_->SwitchDevice(QString());
+  dialog_->m_nProjectLoaded = 1;
+  SetProjectTitle(Logic()->GetProjName());
+  dialog_->RebuildMenus(false);
+  dialog_->RebuildButtonTable(true);
+  SendMessage(this, WM_ZELK_LAYOUT_TOOLBARS, 0, 0);
+  CProjProc* proc = CProjProc::Instance();
+  if (openHome && proc->CheckProjState(true) && proc->GetDeviceNum(false) >= 1)
+    dialog_->OpenFunctionGroupById(kHomePageGroup);
+}
+
+void CMainFrame::ReloadProject() {
+  Logic()->LoadSoftwaveCollectInfo();
+  if (!Logic()->AutoLoadPrjFile()) {
+    if (!Logic()->GetProjState()) Logic()->LoadSoftwaveSpecifiedIndustry(kDefaultIndustry, kDefaultProductLine);
+    dialog_->ShowProjectDialog(0);
+  }
+  ShowLoadedProject(true);
+}
+
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ZELK_MONITOR_REFRESH:
+      monitor_->UnregisterMonitorCodes();
+      monitor_->RebuildMonitor(false);
+      monitor_->RefillMonitor(false);
+      monitor_->SaveMonitorList();
+      return 0;
+    case WM_ZELK_USER_CHANGED:
+      CPageProc::Instance()->ClosePages(QString());
+      tree_->RefreshTree(1);
+      return 0;
+    case WM_ZELK_START_POLL:
+      StartPoll();
+      return 0;
+    case WM_ZELK_STOP_POLL:
+      StopPoll();
+      return 0;
+    case WM_ZELK_CLOSE_PROJECT_VIEWS:
+      CloseProjectViews();
+      return 0;
+    case WM_ZELK_LAYOUT_TOOLBARS:
+      LayoutToolBars();
+      return 0;
+    case WM_ZELK_TUNING_NOTICE:
+      return 0;
+    case WM_ZELK_RELOAD_PROJECT:
+      ReloadProject();
+      return 0;
+    case WM_ZELK_MENUS_REBUILT:
+      FillMenuBar();
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    default:
+      return DefWindowProc(this, msg, wParam, lParam);
+  }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  CSingleton<CUserDebugLog>::Instance()->SaveUserLog(Logic()->GetProjName());
+  if (Logic()->CheckPrjAmend() &&
+      MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
+    Logic()->SaveProjFile();
+  }
+  // Nothing that uses the links outlives the frame's close.
+  CPageProc::Instance()->CloseAllPages();
+  monitor_->UnregisterMonitorCodes();
+  StopPoll();
+  e->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  QStringList paths;
+  for (const QUrl& url : e->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  e->acceptProposedAction();
+  OnDropFiles(paths);
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (paths.size() > 1) {
+    CMessageBoxService::Instance()->Show(nullptr, LanText(296) + " " + LanText(2202), QString(), MB_OK | MB_TOPMOST, 296);
+    return;
+  }
+  const QFileInfo file(paths.front());
+  if (!file.isFile() || file.suffix().compare("inx", Qt::CaseInsensitive) != 0) return;
+  CProjProc* proc = CProjProc::Instance();
+  if (Logic()->GetProjState() && proc->GetDeviceNum(false) >= 1) {
+    if (MessageBoxLan(this, 128, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) != IDOK) return;
+    dialog_->CloseDeviceViews();
+    SendMessage(this, WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
+  }
+  if (!shell::LoadProjectFile(file.absoluteFilePath())) {
+    dialog_->ShowProjectDialog(0);
+    return;
+  }
+  StartPoll();
+  ShowLoadedProject(true);
+}

@@ -1,0 +1,156 @@
+// The page windows of the workbench.
+//
+// Pages stand in the page area: a stack that shows one page at a time over
+// a tab bar at the bottom, every page filling the area (the pages are always
+// "maximised"). Each page is a CChildFrame holding its view and document; a
+// page kept alive is hidden with its tab instead of closing, and comes back
+// with its state. CPageProc opens a device's function entry groups as pages
+// (at most kMaxPages) and reuses an open one.
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "modelcatalog/funcqueryer.h"
+#include "win/singleton.h"
+#include "winui/messages.h"
+
+class QStackedWidget;
+class QTabBar;
+class CChildFrame;
+
+// The page area: stack and bottom tab bar.
+class CPageArea : public QWidget {
+ public:
+  explicit CPageArea(QWidget* parent = nullptr);
+
+  void AddFrame(CChildFrame* frame, const QString& title, const QIcon& icon);
+  void RemoveFrame(CChildFrame* frame);
+  // Makes the frame the shown page and its tab the active one.
+  void ActivateFrame(CChildFrame* frame);
+  void ShowTab(CChildFrame* frame, bool show);
+  CChildFrame* ActiveFrame() const { return active_; }
+  std::vector<CChildFrame*> Frames() const;
+  int TabOf(const CChildFrame* frame) const;
+  QTabBar* TabBar() const { return tabs_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void OnTabChanged(int index);
+  void Activate(CChildFrame* frame);
+
+  QStackedWidget* stack_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QWidget* empty_ = nullptr;  // shown while no page is open
+  QPointer<CChildFrame> active_;
+};
+
+// The document of a page: only a modified flag.
+class CZelkDoc {
+ public:
+  void SetModifiedFlag(bool modified) { modified_ = modified; }
+  bool IsModified() const { return modified_; }
+
+ private:
+  bool modified_ = false;
+};
+
+// The view of a page. Pages derive from it; it gets WM_ZELK_PAGE_ACTIVATE and
+// WM_ZELK_PAGE_DEACTIVATE (posted) when its frame becomes or stops being the
+// shown page.
+class CZelkView : public QWidget, public CMsgReceiver {
+ public:
+  explicit CZelkView(QWidget* parent = nullptr) : QWidget(parent) {}
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  int Activations() const { return activations_; }
+  int Deactivations() const { return deactivations_; }
+
+ private:
+  int activations_ = 0;
+  int deactivations_ = 0;
+};
+
+// A page's frame: a thin header band over its view.
+class CChildFrame : public QWidget, public CMsgReceiver {
+ public:
+  // Height of the frame's band above the view (px).
+  static constexpr int kBandHeight = 3;
+  // Commands of the page frame.
+  enum : UINT { kCmdPrevious = 105, kCmdNext = 106, kCmdUpload = 107, kCmdDownload = 108, kCmdHelp = 109, kCmdClose = 110 };
+
+  explicit CChildFrame(CPageArea* area);
+  ~CChildFrame() override;
+
+  void SetView(CZelkView* view);
+  CZelkView* View() const { return view_; }
+  CZelkDoc& Document() { return doc_; }
+  void SetIcon(const QIcon& icon) { icon_ = icon; }
+  QIcon Icon() const { return icon_; }
+  // The frame becomes (or stops being) the shown page: its view is told.
+  void OnMDIActivate(bool active);
+  void HidePageTab(bool hide);
+  // Command 109: the help file beside the program, with the desktop's viewer
+  // (box 185 when it is not installed); 1 opened.
+  int OpenHelpFile();
+
+  int m_nMark = 0;       // set for pages of an entry group of another kind than 0 and 1
+  int m_nKeepAlive = 0;  // closing hides the page
+  int m_nHidden = 0;
+  QRect m_SavedRect;
+
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QPointer<CPageArea> area_;
+  CZelkView* view_ = nullptr;
+  CZelkDoc doc_;
+  QIcon icon_;
+};
+
+// The page manager: opens function entry groups of the selected device as pages.
+class CPageProc : public CSingleton<CPageProc> {
+ public:
+  static constexpr int kMaxPages = 20;
+
+  // Where pages open (the main frame's page area); null closes nothing and opens nothing.
+  void SetArea(CPageArea* area) { area_ = area; }
+  // Opens (or shows again) the page of the group's first entry; 1 opened or
+  // shown, 0 nothing to open (no group, no area, too many pages).
+  int OpenPageGroup(FunctionList* group);
+  // Closes the open pages of a device (empty: the selected device).
+  int ClosePages(const QString& device);
+  int CloseAllPages();
+  int PageCount() const;
+  // Steps to the previous or next open page and shows it; false at the end
+  // (the position then stays at the first or last page).
+  bool Previous();
+  bool Next();
+  // The page open for a device's entry (null when none).
+  CChildFrame* FindPage(const QString& device, int keyLow, int keyHigh) const;
+  // A page that closed for good.
+  void Forget(CChildFrame* frame);
+
+ private:
+  struct OpenPage {
+    QPointer<CChildFrame> frame;
+    QString device;
+    int keyLow = 0;
+    int keyHigh = 0;
+  };
+  void Prune();
+  bool Step(int delta);
+
+  QPointer<CPageArea> area_;
+  std::vector<OpenPage> pages_;
+  int current_ = -1;
+};

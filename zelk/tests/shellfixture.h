@@ -1,0 +1,140 @@
+// The workbench started and stopped by a test: a program folder of the
+// test's own (projectcore's ProgramFolder), the message boxes scripted, the
+// link dialogs replaced by a recorder, short waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "controldialog.h"
+#include "linksetup.h"
+#include "mainframe.h"
+#include "pages.h"
+#include "projectcore/tests/programfolder.h"
+#include "projproc.h"
+#include "linkhub/datasrvtypes.h"
+#include "signalway/pipeparser.h"
+#include "textbank/lanservices.h"
+#include "win/profile.h"
+#include "winui/msgbox.h"
+#include "zelkapp.h"
+
+namespace shelltest {
+
+constexpr int kConnectMs = 100;  // Signalway waits of the tests
+constexpr int kRecvMs = 300;
+constexpr int kWaitMs = 5000;    // bound of a test's wait for a condition
+constexpr int kMappedPorts = 8;  // COM1..COM8 are mapped by every test
+
+// The link dialogs: records the kinds asked for and answers as told.
+class RecordingLinkSetup : public ILinkSetup {
+ public:
+  int ShowConfigPrjIFace(int kind, QWidget*, const QString&) override {
+    projectKinds.push_back(kind);
+    return projectResult;
+  }
+  int ShowConfigCommDlg(QWidget*, int line, int) override {
+    commCalls.push_back(line);
+    return commResult;
+  }
+  std::vector<int> projectKinds;
+  std::vector<int> commCalls;
+  int projectResult = 0;
+  int commResult = -1;
+};
+
+// Runs the event loop until `done` or the wait ends.
+template <class F>
+bool WaitFor(F done, int ms = kWaitMs) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// A Signalway frame: the 2-byte length, then the bytes.
+inline QByteArray Framed(const QByteArray& payload) {
+  QByteArray f;
+  f.append(static_cast<char>(payload.size() & 0xFF));
+  f.append(static_cast<char>((payload.size() >> 8) & 0xFF));
+  return f + payload;
+}
+
+// Sends one message to the workbench's event as the firmware loader would;
+// the framed answer, empty when none came within `ms`.
+inline QByteArray AskWorkbench(const QByteArray& message, int ms = 1000) {
+  QLocalSocket s;
+  s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
+  if (!s.waitForConnected(kWaitMs)) return "no connection";
+  s.write(Framed(message));
+  s.flush();
+  QByteArray answer;
+  WaitFor([&] {
+    s.waitForReadyRead(5);
+    answer += s.readAll();
+    return answer.size() >= 2 + signalway::kMessageBytes;
+  }, ms);
+  return answer;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Test programs that run side by side keep their Signalway names apart.
+    qputenv("ZELK_SIGNALWAY_SCOPE", "test" + QByteArray::number(QCoreApplication::applicationPid()));
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    SetLinkSetup(&setup);
+    CProjProc::SetSettleMs(0);
+    CPipeParserDll::SetTimeouts(kConnectMs, kRecvMs);
+    CZelkApp::SetDataHome(dataHome.path());
+    folder = std::make_unique<projecttest::ProgramFolder>(false, true);
+    // Serial ports lead nowhere unless a test maps them: an open fails at once.
+    for (int port = 1; port <= kMappedPorts; ++port)
+      WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk", folder->Path("config/ports.ini"));
+  }
+  void TearDown() override {
+    Stop();
+    folder.reset();
+    SetLinkSetup(nullptr);
+    CMessageBoxService::Instance()->Reset();
+  }
+
+  // Starts the workbench with those arguments; true when it runs.
+  bool Start(const QStringList& args = {}) {
+    app = std::make_unique<CZelkApp>();
+    const bool ok = app->InitInstance(args);
+    QApplication::processEvents();
+    return ok;
+  }
+  void Stop() {
+    if (!app) return;
+    app->DestroyFrame();
+    app->ExitInstance();
+    app.reset();
+  }
+  // Copies a sample project into the test's program folder; its project file.
+  QString Sample(const QString& name) {
+    EXPECT_TRUE(folder->CopySample(name));
+    return folder->Path("projects/" + name + "/" + name + ".inx");
+  }
+  CMainFrame* Frame() const { return app ? app->Frame() : nullptr; }
+  CControlDialog* Dialog() const { return Frame() ? Frame()->ControlDialog() : nullptr; }
+  static std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
+  // Runs command n through the dispatcher; the handler's result.
+  int Command(int n) {
+    Dialog()->DispatchCommand(static_cast<UINT>(shell::kCommandBase + n));
+    return Dialog()->LastResult();
+  }
+
+  QTemporaryDir dataHome;
+  RecordingLinkSetup setup;
+  std::unique_ptr<projecttest::ProgramFolder> folder;
+  std::unique_ptr<CZelkApp> app;
+};
+
+}  // namespace shelltest

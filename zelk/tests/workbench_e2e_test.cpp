@@ -1,0 +1,97 @@
+// The workbench against simulated drives: the sample project ServoBench
+// opens with the servo drive on COM1 and the TQ170 inverter on COM2, the
+// selected device connects from the tool bar, its home page and the monitor
+// follow the link, the loader's questions are answered while online, and the
+// workbench closes with the device connected.
+#include <QTableWidget>
+
+#include "linkhub/datasrvbase.h"
+#include "monitorpane.h"
+#include "workbenchfixture.h"
+
+namespace {
+
+using shelltest::WaitFor;
+using shelltest::Workbench;
+using namespace shell;
+
+TEST_F(Workbench, TheSelectedDeviceConnectsAndItsHomePageFollows) {
+  ASSERT_NE(HomePage(), nullptr);
+  EXPECT_EQ(HomePage()->Device(), "QS7_1");
+  EXPECT_EQ(HomePage()->StateText(), LanText(2204));
+
+  // The connect button of the tool bar.
+  QAction* connect = Frame()->ToolBar(6)->ButtonOf(kCommandBase + kCmdConnect);
+  ASSERT_NE(connect, nullptr);
+  connect->trigger();
+  EXPECT_EQ(Dialog()->LastResult(), 1);
+  EXPECT_EQ(Dialog()->LastConnectResult(), 0);
+  EXPECT_TRUE(Boxes().empty());
+  CDataSrvBase* srv = CProjProc::Instance()->m_pDataSrv;
+  ASSERT_NE(srv, nullptr);
+  EXPECT_TRUE(srv->GetConnectState());
+  EXPECT_FALSE(servo.Locked()) << "the service unlocked the drive";
+  EXPECT_EQ(ConnectBar(), std::vector<int>{kCommandBase + kCmdDisconnect});
+
+  // The home page opens (shows) on its command and tells the link; the
+  // monitor shows live values of the servo's monitored codes.
+  EXPECT_EQ(Command(kCmdHomePage), 1);
+  ASSERT_NE(HomePage(), nullptr);
+  HomePage()->Refresh();
+  EXPECT_EQ(HomePage()->StateText(), LanText(2203));
+  QTableWidget* monitor = Frame()->MonitorPane()->List();
+  ASSERT_EQ(monitor->rowCount(), 2);
+  EXPECT_TRUE(WaitFor([&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    return monitor->item(0, 3)->text() != "-" && monitor->item(1, 3)->text() != "-";
+  })) << "values come from the drive";
+
+  // Pressing connect while connected names the device and does not reconnect.
+  EXPECT_EQ(Command(kCmdConnect), 1);
+  EXPECT_EQ(Boxes(), std::vector<int>{-1});
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, "QS7_1" + LanText(130));
+
+  // The loader's query is answered "online" now.
+  EXPECT_EQ(shelltest::AskWorkbench(QByteArray("\x01\x00\x00\x00", 4)),
+            shelltest::Framed(QByteArray("\x01\x00\x01\x00", 4)));
+
+  // A disconnect from the bar, then the poll sees the link down.
+  QAction* disconnect = Frame()->ToolBar(6)->ButtonOf(kCommandBase + kCmdDisconnect);
+  ASSERT_NE(disconnect, nullptr);
+  disconnect->trigger();
+  EXPECT_EQ(Dialog()->LastResult(), 0);
+  EXPECT_FALSE(srv->GetConnectState());
+  EXPECT_EQ(ConnectBar(), std::vector<int>{kCommandBase + kCmdConnect});
+}
+
+TEST_F(Workbench, TheOtherDeviceIsSelectedInTheTreeAndConnected) {
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  EXPECT_EQ(Command(kCmdConnect), 1);
+  EXPECT_GT(inverter.ParameterRequests(), 0) << "asked with the inverter's own frames";
+  EXPECT_EQ(Command(kCmdHomePage), 1);
+  ASSERT_NE(HomePage(), nullptr);
+  EXPECT_EQ(HomePage()->Device(), "TQ170_2");
+  EXPECT_EQ(Frame()->PageArea()->Frames().size(), 2u);
+}
+
+TEST_F(Workbench, ARefusedReleaseKeepsTheLinkAndClosingWhileConnectedEndsCleanly) {
+  EXPECT_EQ(Command(kCmdConnect), 1);
+  CDataSrvBase* srv = CProjProc::Instance()->m_pDataSrv;
+  ASSERT_TRUE(srv && srv->GetConnectState());
+  // The loader asks for the port; the user refuses three times.
+  for (int i = 0; i < 3; ++i) CMessageBoxService::Instance()->PushAnswer(IDCANCEL);
+  EXPECT_EQ(shelltest::AskWorkbench(QByteArray("\x02\x00\x00\x00", 4)),
+            shelltest::Framed(QByteArray("\x00\x00\x01\x00", 4)))
+      << "still held";
+  EXPECT_EQ(Boxes(), (std::vector<int>{1250, 1250, 1250}));
+  EXPECT_TRUE(srv->GetConnectState());
+  // Closing with the device connected: nothing asked, the link ends with the workbench.
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_TRUE(Frame()->close());
+  EXPECT_TRUE(Boxes().empty());
+  Stop();
+  EXPECT_FALSE(CSingleton<CLogicManage>::Exists());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The workbench on the sample project ServoBench against simulated drives in
+// this process: the servo drive on COM1 and the TQ170 inverter on COM2.
+#pragma once
+
+#include <QDir>
+
+#include "bars.h"
+#include "devicetree.h"
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "drivesim/tq170drive.h"
+#include "portlayer/jadrcom.h"
+#include "shellfixture.h"
+#include "shellpage.h"
+#include "win/profile.h"
+
+namespace shelltest {
+
+class Workbench : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CJadrCom::SetCloseSettleMs(0);
+    Load(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily);
+    Load(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family);
+    ASSERT_TRUE(servoLine.Start());
+    ASSERT_TRUE(inverterLine.Start());
+    const QString ports = folder->Path("config/ports.ini");
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", servoLine.PtyPath(), ports));
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM2", inverterLine.PtyPath(), ports));
+    ASSERT_TRUE(Start({Sample("ServoBench")}));
+    Frame()->resize(1600, 900);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    servoLine.Stop();
+    inverterLine.Stop();
+  }
+  static void Load(drivesim::CDriveSim& line, const char* definition, const char* family) {
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
+    QString error;
+    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+  }
+  CShellPage* HomePage() const {
+    CChildFrame* f = Frame()->PageArea()->ActiveFrame();
+    return f ? dynamic_cast<CShellPage*>(f->View()) : nullptr;
+  }
+  std::vector<int> ConnectBar() const { return Frame()->ToolBar(6)->ButtonIds(); }
+
+  drivesim::CDriveSim servoLine;
+  drivesim::CServoDrive servo{servoLine};
+  drivesim::CDriveSim inverterLine;
+  drivesim::CTq170Drive inverter{inverterLine};
+};
+
+}  // namespace shelltest
