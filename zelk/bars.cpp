@@ -8,7 +8,7 @@
 
 #include "controldialog.h"
 #include "winui/colors.h"
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 
 // ---- CTyvMFCToolBar ------------------------------------------------------------------------------
 

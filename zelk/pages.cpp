@@ -17,7 +17,7 @@
 #include "shellpage.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skincolors.h"
 

@@ -16,7 +16,7 @@
 #include "projproc.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
-#include "winui/gradient.h"
+#include "zelkcontrols/gradient.h"
 #include "zelkcontrols/skincolors.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/tq170drive.h"
-#include "portlayer/jadrcom.h"
+#include "linkhub/datasrvtimings.h"
+#include "linkhub/devexterbusframe.h"
 #include "shellfixture.h"
 #include "shellpage.h"
 #include "win/profile.h"
@@ -21,7 +22,9 @@ class Workbench : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    CJadrCom::SetCloseSettleMs(0);
+    DataSrvTimings timings;  // production periods, but no settling wait when a port closes
+    timings.link.closeSettleMs = 0;
+    CDevExterBusFrame::Instance()->SetSrvTimings(timings);
     Load(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily);
     Load(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family);
     ASSERT_TRUE(servoLine.Start());
