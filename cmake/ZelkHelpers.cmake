@@ -25,6 +25,34 @@ function(zelk_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
   endif()
   add_dependencies(${name} zelk_share)
+  zelk_product_flags(${name})
+  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_LIBRARY})
+endfunction()
+
+# zelk_product_flags(<target>)
+#   Product code is built with warnings as errors when ZELK_WERROR is on (CI).
+function(zelk_product_flags name)
+  if(ZELK_WERROR)
+    target_compile_options(${name} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# zelk_precompile(<target> "<sources>" <header>...)
+#   Precompiles the headers most files of a target include, when the target
+#   has enough translation units to gain from it (ZELK_PCH, default on).
+function(zelk_precompile name sources)
+  if(NOT ZELK_PCH)
+    return()
+  endif()
+  set(units 0)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$")
+      math(EXPR units "${units} + 1")
+    endif()
+  endforeach()
+  if(units GREATER_EQUAL ZELK_PCH_MIN_UNITS)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
 endfunction()
 
 # zelk_include_root(<out-var> <folder>)
@@ -70,6 +98,7 @@ function(zelk_test name)
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_TEST})
 endfunction()
 
 # zelk_benchmark(<name> SOURCES ... LINK ...)

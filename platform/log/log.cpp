@@ -45,7 +45,8 @@ void FormatStamp(char (&out)[32]) {
     std::strftime(cachedText, sizeof(cachedText), "%Y-%m-%d %H:%M:%S", &local);
     cachedSecond = now.tv_sec;
   }
-  std::snprintf(out, sizeof(out), "%s.%03ld", cachedText, static_cast<long>(now.tv_nsec / 1000000));
+  const unsigned millis = static_cast<unsigned>(now.tv_nsec / 1000000) % 1000u;  // 0..999: three digits
+  std::snprintf(out, sizeof(out), "%s.%03u", cachedText, millis);
 }
 
 long CurrentThreadId() {

@@ -24,6 +24,13 @@ constexpr const char* kPic = "http://schemas.openxmlformats.org/drawingml/2006/p
 constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kRelBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
+// The relationship type of a part kind ("image", "styles", ...).
+std::string RelType(const char* kind) {
+  std::string type(kRelBase);
+  type.append(kind);
+  return type;
+}
+
 constexpr int kTextWidthTwips = 8306;  // A4 (11906) less two 1800 side margins
 constexpr const char* kDefaultFont = "宋体";
 
@@ -214,7 +221,7 @@ std::string RelsXml(const PartWriter& part, const std::vector<DocxPicture>& pict
   };
   for (const auto& e : extra) add(e[0], e[1], e[2]);
   for (const auto& [index, id] : part.pictureRels) {
-    add(id, std::string(kRelBase) + "image",
+    add(id, RelType("image"),
         "media/image" + std::to_string(index + 1) + "." + Utf8(pictures[static_cast<size_t>(index)].extension));
   }
   return ToXml(doc);
@@ -301,9 +308,9 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
   pugi::xml_node ftr = RootWithNamespaces(footer.doc, "w:ftr");
   for (const DocxParagraph& p : footer_) WriteParagraph(ftr, p, pictures_, footer);
 
-  std::vector<std::array<std::string, 3>> docRels = {{"rIdStyles", std::string(kRelBase) + "styles", "styles.xml"}};
-  if (withHeader) docRels.push_back({"rIdHeader", std::string(kRelBase) + "header", "header1.xml"});
-  if (withFooter) docRels.push_back({"rIdFooter", std::string(kRelBase) + "footer", "footer1.xml"});
+  std::vector<std::array<std::string, 3>> docRels = {{"rIdStyles", RelType("styles"), "styles.xml"}};
+  if (withHeader) docRels.push_back({"rIdHeader", RelType("header"), "header1.xml"});
+  if (withFooter) docRels.push_back({"rIdFooter", RelType("footer"), "footer1.xml"});
 
   // [Content_Types].xml
   pugi::xml_document types;
