@@ -26,7 +26,7 @@ endfunction()
 #   builds, which keep their own optimisation level.
 function(zelk_hot_path name)
   if(NOT ZELK_SANITIZE)
-    target_compile_options(${name} PRIVATE -O3 -fno-semantic-interposition)
+    target_compile_options(${name} PRIVATE -O3 -fno-semantic-interposition -fno-plt)
   endif()
 endfunction()
 
