@@ -74,6 +74,17 @@ function(zelk_include_root out folder)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
+# zelk_hot_path(<library>)
+#   For a library whose code a benchmark holds to a target: optimised harder
+#   than the build type says (-O3), and its calls to its own exported functions
+#   bound inside it, so that the compiler may inline them. Not in sanitizer
+#   builds, which keep their own optimisation level.
+function(zelk_hot_path name)
+  if(NOT ZELK_SANITIZE)
+    target_compile_options(${name} PRIVATE -O3 -fno-semantic-interposition -fno-plt)
+  endif()
+endfunction()
+
 # zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s])
 #   A GoogleTest program registered with CTest under the given label. Each test
 #   program runs with the build's program folder as ZELK_HOME and its own

@@ -19,33 +19,41 @@ void CCodeIndex::Build(const std::vector<CFunCode*>& codes) {
   std::size_t size = 16;
   while (size < codes.size() * 2) size *= 2;  // at most half full
   mask_ = size - 1;
-  numbers_.assign(size, kEmpty);
-  addresses_.assign(size, kEmpty);
+  numbers_.assign(size, Slot{});
+  addresses_.assign(size, Slot{});
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const CFunCode* c = codes[i];
-    for (std::size_t s = HashNumber(c->number) & mask_;; s = (s + 1) & mask_) {
-      if (numbers_[s] == kEmpty) {
-        numbers_[s] = static_cast<std::int32_t>(i);
+    const std::int32_t code = static_cast<std::int32_t>(i);
+    const std::size_t hash = HashNumber(c->number);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      Slot& slot = numbers_[s];
+      if (slot.code == kEmpty) {
+        slot = {code, tag};
         break;
       }
-      if (codes[static_cast<std::size_t>(numbers_[s])]->number == c->number) break;  // an earlier code has it
+      if (slot.key == tag && codes[static_cast<std::size_t>(slot.code)]->number == c->number) break;  // an earlier code has it
     }
     for (std::size_t s = HashAddress(c->regAddr) & mask_;; s = (s + 1) & mask_) {
-      if (addresses_[s] == kEmpty) {
-        addresses_[s] = static_cast<std::int32_t>(i);
+      Slot& slot = addresses_[s];
+      if (slot.code == kEmpty) {
+        slot = {code, c->regAddr};
         break;
       }
-      if (codes[static_cast<std::size_t>(addresses_[s])]->regAddr == c->regAddr) break;
+      if (slot.key == c->regAddr) break;
     }
   }
 }
 
 CFunCode* CCodeIndex::ByNumber(const QString& number) const {
   if (!codes_ || numbers_.empty()) return nullptr;
-  for (std::size_t s = HashNumber(number) & mask_;; s = (s + 1) & mask_) {
-    const std::int32_t i = numbers_[s];
-    if (i == kEmpty) return nullptr;
-    CFunCode* c = (*codes_)[static_cast<std::size_t>(i)];
+  const std::size_t hash = HashNumber(number);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = numbers_[s];
+    if (slot.code == kEmpty) return nullptr;
+    if (slot.key != tag) continue;
+    CFunCode* c = (*codes_)[static_cast<std::size_t>(slot.code)];
     if (c->number == number) return c;
   }
 }
@@ -53,9 +61,8 @@ CFunCode* CCodeIndex::ByNumber(const QString& number) const {
 CFunCode* CCodeIndex::ByAddress(unsigned address) const {
   if (!codes_ || addresses_.empty()) return nullptr;
   for (std::size_t s = HashAddress(address) & mask_;; s = (s + 1) & mask_) {
-    const std::int32_t i = addresses_[s];
-    if (i == kEmpty) return nullptr;
-    CFunCode* c = (*codes_)[static_cast<std::size_t>(i)];
-    if (c->regAddr == address) return c;
+    const Slot& slot = addresses_[s];
+    if (slot.code == kEmpty) return nullptr;
+    if (slot.key == address) return (*codes_)[static_cast<std::size_t>(slot.code)];
   }
 }

@@ -2,6 +2,9 @@
 // address. Two open-addressing tables of positions in the list, built in one
 // pass; the first code of a number or address wins, as a linear search from
 // the start of the list would find it. Rebuilt whenever the list changes.
+// A slot keeps beside the position what tells codes apart without reading
+// them (the number's hash, the address itself), so that probing past other
+// codes does not touch their records.
 #pragma once
 
 #include <QString>
@@ -18,8 +21,12 @@ class CCodeIndex {
 
  private:
   static constexpr std::int32_t kEmpty = -1;
+  struct Slot {
+    std::int32_t code = kEmpty;  // position in the list, or kEmpty
+    std::uint32_t key = 0;       // the upper half of the number's hash; the address
+  };
   const std::vector<CFunCode*>* codes_ = nullptr;
-  std::vector<std::int32_t> numbers_;    // slots: position in the list, or kEmpty
-  std::vector<std::int32_t> addresses_;
+  std::vector<Slot> numbers_;
+  std::vector<Slot> addresses_;
   std::size_t mask_ = 0;
 };

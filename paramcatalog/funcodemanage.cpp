@@ -149,6 +149,9 @@ void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
       c->curValue = c->amendValue = static_cast<unsigned>(v);
       codes_.push_back(c);
     }
+    // The group's records, emptied by the moves above, are freed while they
+    // are still in the cache rather than in one pass over all of them later.
+    std::vector<tagFCodeDefine>().swap(g.codes);
   }
   codeCount_ = static_cast<int>(codes_.size());
   RebuildIndex();

@@ -102,26 +102,32 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
   ReadOptions(rd, c, d.options, 1);
 }
 
-// The texts of a language file, collected while the file is walked (they stay
-// in the loaded document) and written into the records only when the whole
-// file was read without a fault: nothing of a faulty file is applied.
+// The texts of a language file, written into the records while the file is
+// walked (each record is then in the cache already) and put back when the
+// walk ends in a fault: nothing of a faulty file is applied. A record's old
+// text is moved into a log, not copied; the log is kept until the outcome is
+// known.
 class TextPlan {
  public:
   explicit TextPlan(CTextPool& pool) : pool_(pool) {}
-  void Reserve(size_t n) {
-    texts_.reserve(n);
-    shared_.reserve(n);
+  TextPlan(const TextPlan&) = delete;
+  TextPlan& operator=(const TextPlan&) = delete;
+  // Unless Apply() was called: every text written is put back, the last first.
+  ~TextPlan() {
+    if (kept_) return;
+    for (auto it = written_.rbegin(); it != written_.rend(); ++it) *it->target = std::move(it->old);
   }
+  void Reserve(size_t n) { written_.reserve(n); }
   // A text of one code (a name, a remark).
-  void Add(QString* target, std::string_view utf8) { texts_.push_back({target, utf8}); }
+  void Add(QString* target, std::string_view utf8) { Write(target, FromUtf8(utf8)); }
   // A text that many codes may repeat (an option text): converted once per file.
-  void AddShared(QString* target, std::string_view utf8) { shared_.push_back({target, utf8}); }
+  void AddShared(QString* target, std::string_view utf8) { Write(target, pool_.Text(utf8)); }
   // The name of a group: every code of the group takes it.
   void AddGroupName(tagFCodeGroup* group, std::string_view utf8) { groupNames_.push_back({group, utf8}); }
-  // Writes the texts (a later text for the same target wins).
+  // Keeps the texts written (a later text for the same target has won) and
+  // writes the group names.
   void Apply() {
-    for (const Text& t : texts_) *t.target = FromUtf8(t.utf8);
-    for (const Text& t : shared_) *t.target = pool_.Text(t.utf8);
+    kept_ = true;
     for (const GroupName& g : groupNames_) {
       const QString name = FromUtf8(g.utf8);
       for (tagFCodeDefine& d : g.group->codes) d.groupName = name;
@@ -129,9 +135,11 @@ class TextPlan {
   }
 
  private:
-  struct Text {
+  void Write(QString* target, QString text) { written_.push_back({target, std::exchange(*target, std::move(text))}); }
+
+  struct Written {
     QString* target;
-    std::string_view utf8;
+    QString old;  // the record's text before
   };
   struct GroupName {
     tagFCodeGroup* group;
@@ -139,9 +147,9 @@ class TextPlan {
   };
 
   CTextPool& pool_;
-  std::vector<Text> texts_;
-  std::vector<Text> shared_;
+  std::vector<Written> written_;
   std::vector<GroupName> groupNames_;
+  bool kept_ = false;
 };
 
 std::u16string_view View(const QString& s) { return TextView(s); }
@@ -283,13 +291,14 @@ int CFunParamCatalogXml::GetFunCodeGroups(std::vector<tagFCodeGroup>* groups, En
       for (NamedChildren code(g, "Code"); code; code.Next()) {
         const pugi::xml_node c = code.Node();
         if (!rd.Count(c, codeCount)) break;
-        ReadCode(rd, c, group.codes.emplace_back());  // read in place
+        tagFCodeDefine& d = group.codes.emplace_back();  // read in place
+        ReadCode(rd, c, d);
         if (!rd.Ok()) break;
+        d.groupNumber = groupNumber;  // while the record is at hand
       }
       if (!rd.Ok()) break;
       usualCodes = std::max(usualCodes, group.codes.size());
       if (level > 0) std::erase_if(group.codes, [&](const tagFCodeDefine& d) { return d.accessLevel > level; });
-      for (tagFCodeDefine& d : group.codes) d.groupNumber = groupNumber;
     }
   }
   return Deliver(rd, std::move(out), groups, "no code of the file is used");
@@ -326,7 +335,7 @@ int CFunParamCatalogXml::GetLanguageTexts(std::vector<tagFCodeGroup>* groups) {
   };
   size_t cursor = 0;
   TextPlan plan(rd.Pool());
-  plan.Reserve(records.size());  // a name a code; as many option texts to begin with
+  plan.Reserve(records.size() * 2);  // a name a code and about as many option texts to begin with
   auto planTexts = [&](size_t k, const Source& src) {
     tagFCodeDefine* d = records[k];
     if (src.name.data()) plan.Add(&d->name, src.name);
