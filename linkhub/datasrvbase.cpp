@@ -197,9 +197,9 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   return kSrvOk;
 }
 
-void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs) {
+void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs, unsigned limitMs) {
   using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  const auto end = Clock::now() + std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load());
   const unsigned guardMs = silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load();
   BYTE chunk[kAppBufSize];
   int total = 0;

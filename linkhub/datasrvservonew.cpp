@@ -255,7 +255,14 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     Log()->Error("写功能码地址%04X,发送写帧错误\n", cmd.address);
     return kSrvBadReply;
   }
-  if (!waitReply) return kSrvOk;
+  if (!waitReply) {
+    // The drive answers a write that nobody waits for all the same: what the
+    // line brings within the stop gap is let pass while the link is still
+    // ours, so that the echo never meets the next request on the link.
+    const unsigned windowMs = m_Timings.stopCommandGapMs;
+    DrainLine(*link, nullptr, windowMs, windowMs);
+    return kSrvOk;
+  }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);
 }
 

@@ -327,9 +327,10 @@ class CDataSrvBase {
   int TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected, unsigned timeoutMs,
                 _AppBuf& reply);
   // Discards what the line still brings until it has been silent for
-  // silenceMs (0: the guard time), at most the drain limit in all; the bytes
-  // discarded are appended to `discarded` when given.
-  void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0);
+  // silenceMs (0: the guard time), at most limitMs in all (0: the drain
+  // limit); the bytes discarded are appended to `discarded` when given.
+  void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0,
+                 unsigned limitMs = 0);
   // After a complete, accepted reply of `expected` bytes: true when the line
   // stays silent for the quiet time, or when what follows is noise (it is
   // discarded); false when what follows holds another frame that answers the

@@ -116,6 +116,8 @@ TEST_F(BusE2E, ConnectsWithEveryModuleAndFollowsEachModuleOfflineAndBack) {
   EXPECT_TRUE(srv->GetConnectState());
   S(4).Faults().Set(SimFault::None);
   ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
+  // The journal entry follows the state it records.
+  ASSERT_TRUE(WaitFor([&] { return States().size() == 5; }));
   // Each change is recorded once in the session journal; module A's steady
   // state records nothing more.
   EXPECT_EQ(States(), (std::vector<QString>{"上线+", "上线+", "上线+", "离线-", "上线+"}));
