@@ -71,8 +71,8 @@ int CZLGCan::OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelI
     CLog::Instance()->Debug("打开CAN设备失败!\n");
     return -1;
   }
-  const VCI_INIT_CONFIG config{kAcceptAllCode, kAcceptAllMask, 0, kFilterSingle, rate.Timing0(), rate.Timing1(),
-                               kModeNormal};
+  const VCI_INIT_CONFIG config{kAcceptAllCode, kAcceptAllMask, 0,          kFilterSingle,
+                               rate.Timing0(), rate.Timing1(), kModeNormal};
   if (VCI_InitCAN(type, deviceIndex, channelIndex, &config) != 1) {
     CLog::Instance()->Debug("初始化CAN失败!\n");
     VCI_CloseDevice(type, deviceIndex);
@@ -123,8 +123,8 @@ int CZLGCan::WriteBuf(const BYTE* buf, int len) {
   const BYTE* payload = buf + 1;
   std::lock_guard<std::mutex> lock(m_writeMutex);
   std::memset(m_TransmitFrames, 0, sizeof m_TransmitFrames);
-  CLog::Instance()->Dump(buf, static_cast<std::size_t>(len), "485 Frame IO_Write(Can%d Len=%3d Byte): ",
-                         static_cast<int>(m_nChannelIndex), len);
+  CLog::Instance()->Dump(buf, static_cast<std::size_t>(len),
+                         "485 Frame IO_Write(Can%d Len=%3d Byte): ", static_cast<int>(m_nChannelIndex), len);
 
   _CANID base;
   base.source = static_cast<BYTE>(m_nNode);
@@ -146,8 +146,14 @@ int CZLGCan::WriteBuf(const BYTE* buf, int len) {
   if (n <= kCanDataBytes) {
     m_TransmitFrames[objects++] = frameWith(kCanSingleFrame, false, payload, n);
   } else {
-    const BYTE length[kCanDataBytes] = {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
-                                        static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
+    const BYTE length[kCanDataBytes] = {0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<BYTE>(n >> 24),
+                                        static_cast<BYTE>(n >> 16),
+                                        static_cast<BYTE>(n >> 8),
+                                        static_cast<BYTE>(n)};
     m_TransmitFrames[objects++] = frameWith(kCanFirstFrame, false, length, kCanDataBytes);
     for (int at = 0, seq = 0; at < n; at += kCanDataBytes, ++seq) {
       m_TransmitFrames[objects++] =
@@ -155,8 +161,8 @@ int CZLGCan::WriteBuf(const BYTE* buf, int len) {
     }
     m_TransmitFrames[objects++] = frameWith(kCanEndFrame, false, nullptr, 0);
   }
-  const int sent = VCI_Transmit(m_eDevType, m_nDeviceIndex, m_nChannelIndex, m_TransmitFrames,
-                                static_cast<ULONG>(objects));
+  const int sent =
+      VCI_Transmit(m_eDevType, m_nDeviceIndex, m_nChannelIndex, m_TransmitFrames, static_cast<ULONG>(objects));
   if (sent <= 0) return -1;
   for (int i = 0; i < objects; ++i) LogWrittenFrame(m_TransmitFrames[i]);
   return len;
@@ -173,8 +179,8 @@ void CZLGCan::ResetOscBuf() { m_OscRing.Reset(); }
 
 void CZLGCan::ReceiveThread() {
   while (GetIntState()) {
-    const int n = VCI_Receive(m_eDevType, m_nDeviceIndex, m_nChannelIndex, m_ReceiveFrames, kCanFrameObjects,
-                              kCanReceiveWaitMs);
+    const int n =
+        VCI_Receive(m_eDevType, m_nDeviceIndex, m_nChannelIndex, m_ReceiveFrames, kCanFrameObjects, kCanReceiveWaitMs);
     if (n > 0) DispatchReceived(std::min(n, kCanFrameObjects));
     else if (n < 0 && GetIntState()) std::this_thread::sleep_for(std::chrono::milliseconds(kCanReceiveWaitMs));
   }
@@ -191,8 +197,7 @@ void CZLGCan::DispatchReceived(int count) {
   for (int i = 0; i < count; ++i) DataProcFunc(i, m_ReceiveFrames[i].ID, m_SingleBuf, m_TransferBuf, m_nAnnounced);
 }
 
-void CZLGCan::DataProcFunc(int index, DWORD rawId, tagCanFrameBuf& single, tagCanFrameBuf& transfer,
-                           DWORD& announced) {
+void CZLGCan::DataProcFunc(int index, DWORD rawId, tagCanFrameBuf& single, tagCanFrameBuf& transfer, DWORD& announced) {
   if (index < 0 || index >= kCanFrameObjects) return;
   const VCI_CAN_OBJ& frame = m_ReceiveFrames[index];
   const _CANID id = _CANID::FromRaw(rawId);
@@ -208,20 +213,11 @@ void CZLGCan::DataProcFunc(int index, DWORD rawId, tagCanFrameBuf& single, tagCa
     return;
   }
   switch (id.funIndex) {
-    case kCanSingleFrame:
-      DataProcSigCommand(frame, id, single);
-      break;
-    case kCanFirstFrame:
-      DataProcFrameLength(frame, id, transfer, announced);
-      break;
-    case kCanEndFrame:
-      DataProcFrameOver(transfer, announced);
-      break;
-    case kCanErrorFrame:
-      DataProcFrameError(single);
-      break;
-    default:
-      break;
+    case kCanSingleFrame: DataProcSigCommand(frame, id, single); break;
+    case kCanFirstFrame: DataProcFrameLength(frame, id, transfer, announced); break;
+    case kCanEndFrame: DataProcFrameOver(transfer, announced); break;
+    case kCanErrorFrame: DataProcFrameError(single); break;
+    default: break;
   }
 }
 
@@ -270,8 +266,8 @@ void CZLGCan::DataProcFrameOver(tagCanFrameBuf& transfer, DWORD& announced) {
   } else {
     const int frameLen = static_cast<int>(announced) + 1;
     PlaceCrc(transfer, frameLen);
-    const bool osc = transfer.length > 1 &&
-                     (transfer.data[1] == kCanOscDataFunction || transfer.data[1] == kCanOscNotReadyFunction);
+    const bool osc =
+        transfer.length > 1 && (transfer.data[1] == kCanOscDataFunction || transfer.data[1] == kCanOscNotReadyFunction);
     CLog::Instance()->Dump(transfer.data, static_cast<std::size_t>(transfer.length),
                            osc ? "Put Can Osc Frame:" : "Put Can Func Frame:");
     (osc ? m_OscRing : m_AppRing).Write(transfer.length, transfer.data);

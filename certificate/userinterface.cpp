@@ -12,7 +12,7 @@ const char* const CUserInterface::kDefaultUser = "user";
 struct CUserInterface::UserData {
   QString storePath;
   QString passPhrase;
-  IQueryerCreater factory;        // owns the queryer
+  IQueryerCreater factory;          // owns the queryer
   IUserQueryer* queryer = nullptr;  // made on the first successful read
   tagUserInfo current{kDefaultUser, QString(), 0};
   UserLimitTable limits;
@@ -47,7 +47,8 @@ bool CUserInterface::ReadStore() {
     valid = data_->queryer != nullptr;
   }
   if (!valid) {
-    CLog::Instance()->Error("user store %s is not a valid store (wrong pass phrase?)", qUtf8Printable(data_->storePath));
+    CLog::Instance()->Error("user store %s is not a valid store (wrong pass phrase?)",
+                            qUtf8Printable(data_->storePath));
     return false;
   }
   return true;

@@ -33,13 +33,9 @@ void LeaveTable(CWordAutomation& w) {
 
 }  // namespace
 
-void CDebugInfo::Print(CMSWordPrinter* printer) {
-  printer->Automation().WriteParagraph(m_strTital, kFirstSize, kLeft);
-}
+void CDebugInfo::Print(CMSWordPrinter* printer) { printer->Automation().WriteParagraph(m_strTital, kFirstSize, kLeft); }
 
-void CTital::Print(CMSWordPrinter* printer) {
-  printer->Automation().WriteParagraph(m_strTital, kTitleSize, kCentred);
-}
+void CTital::Print(CMSWordPrinter* printer) { printer->Automation().WriteParagraph(m_strTital, kTitleSize, kCentred); }
 
 void CPageHeaderInfo::Print(CMSWordPrinter* printer) { printer->Automation().WritePageHeader(m_strPageHeader); }
 
@@ -63,8 +59,8 @@ void CTable::Print(CMSWordPrinter* printer) {
   for (const CFunCode& c : m_codes) {
     Cell(w, c.number);
     Cell(w, c.name);
-    Cell(w, office::FormatRawParameterValue(static_cast<int>(c.GetCurValue()), c.signedFlag != 0, c.width,
-                                            c.radixKind, c.decimals));
+    Cell(w, office::FormatRawParameterValue(static_cast<int>(c.GetCurValue()), c.signedFlag != 0, c.width, c.radixKind,
+                                            c.decimals));
     Cell(w, c.rangeText);
   }
   LeaveTable(w);

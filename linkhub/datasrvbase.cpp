@@ -57,17 +57,14 @@ bool ReadSimulationFlag() {
 }
 }  // namespace
 
-CDataSrvBase::CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
-                           const DataSrvTimings& timings)
+CDataSrvBase::CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address, const DataSrvTimings& timings)
     : m_bSimulation(ReadSimulationFlag()),
       m_bKeepMonitor(keepMonitor),
       m_nDevID(deviceId),
       m_Timings(timings),
       m_DevAddr(address) {
-  if (m_MonitorThread.Start([this] { MonitorMain(); }))
-    Log()->Debug("设备:%d,创建实时数据线程:挂起\n", m_nDevID);
-  else
-    Log()->Debug("启动实时监控线程失败!\n");
+  if (m_MonitorThread.Start([this] { MonitorMain(); })) Log()->Debug("设备:%d,创建实时数据线程:挂起\n", m_nDevID);
+  else Log()->Debug("启动实时监控线程失败!\n");
 }
 
 CDataSrvBase::~CDataSrvBase() {
@@ -408,9 +405,7 @@ int CDataSrvBase::OpenLinkInt() {
                                static_cast<unsigned>(m_DevAddr.nCanChannel), rate, kCanOwnNode);
         break;
       }
-      case IOOBJ_USB:
-        result = link->OpenUSB();
-        break;
+      case IOOBJ_USB: result = link->OpenUSB(); break;
       default:
         result = 0;  // opened by its own kind's set-up
         break;
@@ -551,18 +546,16 @@ void CDataSrvBase::AfterWrite(CFunCode* code, int result) {
 
 void CDataSrvBase::LogSimulatedWrite(const CFunCode* code, int module) const {
   if (!m_bSimulation) return;
-  if (module < 0)
-    Log()->Debug("模拟模式:写功能码【%s】未发送到设备\n", NameOf(code).constData());
-  else
-    Log()->Debug("模拟模式:写模块%d功能码【%s】未发送到设备\n", module, NameOf(code).constData());
+  if (module < 0) Log()->Debug("模拟模式:写功能码【%s】未发送到设备\n", NameOf(code).constData());
+  else Log()->Debug("模拟模式:写模块%d功能码【%s】未发送到设备\n", module, NameOf(code).constData());
 }
 
 int CDataSrvBase::ReadFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnline) {
   if (!code) return kSrvOffline;
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
-  const int result = LockedExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n",
-                                    [&] { return DoReadFunCode(code, timeoutMs); });
+  const int result =
+      LockedExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n", [&] { return DoReadFunCode(code, timeoutMs); });
   AfterRead(code, result);
   Log()->Debug(result == kSrvOk ? "读功能码【%s】成功\n" : "读功能码【%s】失败\n", NameOf(code).constData());
   return result;
@@ -594,14 +587,12 @@ int CDataSrvBase::ReadModuleFunCode(int module, CFunCode* code, unsigned timeout
     if (result == kSrvOk)
       Journal(GetModuleBusID(module), kJournalRead,
               QStringLiteral("读功能码【%1】成功,当前值:").arg(name) + code->GetFCodeShowValue(1), kColourOk);
-    else
-      Journal(GetModuleBusID(module), kJournalRead, QStringLiteral("读功能码【%1】失败!").arg(name), kColourFailed);
+    else Journal(GetModuleBusID(module), kJournalRead, QStringLiteral("读功能码【%1】失败!").arg(name), kColourFailed);
   }
   return result;
 }
 
-int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool checkOnline,
-                                     bool waitReply) {
+int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply) {
   if (!code) return kSrvOffline;
   if (checkOnline && !ModuleOnline(module)) {
     code->commErrorText = QStringLiteral("设备不在线");
@@ -770,8 +761,8 @@ int CDataSrvBase::ReadRunAndFallBack(int module, std::vector<CFunCode*> run, uns
   // Read the codes one by one; the run counts as read when every code was.
   bool allRead = true;
   for (CFunCode* code : run) {
-    const int r = module < 0 ? ReadSingleForGroup(code, kFallbackReadMs)
-                             : ReadModuleFunCode(module, code, kJournalReadMs, true);
+    const int r =
+        module < 0 ? ReadSingleForGroup(code, kFallbackReadMs) : ReadModuleFunCode(module, code, kJournalReadMs, true);
     if (r != kSrvOk) allRead = false;
   }
   return allRead ? kSrvOk : result;
@@ -783,8 +774,8 @@ int CDataSrvBase::ReadSingleForGroup(CFunCode* code, unsigned timeoutMs) {
   return ReadFunCode(code, timeoutMs, false);
 }
 
-int CDataSrvBase::ReadModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                            unsigned timeoutMs, bool checkOnline) {
+int CDataSrvBase::ReadModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs,
+                                            bool checkOnline) {
   Log()->Debug("ReadModuleMutiSafeFunCode读多个功能码,个数:%d\n", static_cast<int>(codes.size()));
   if (codes.empty()) return kSrvOk;
   if (static_cast<int>(codes.size()) > kMaxSafeGroupCodes) return kSrvTooManyCodes;
@@ -794,8 +785,8 @@ int CDataSrvBase::ReadModuleMutiSafeFunCode(int module, std::vector<CFunCode*> c
   return result < 0 ? kSrvBadReply : result;
 }
 
-int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                             unsigned timeoutMs, bool checkOnline) {
+int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs,
+                                             bool checkOnline) {
   if (checkOnline && !ModuleOnline(module)) {
     Log()->Debug(QStringLiteral("CDataSrvBase::WriteModuleMutiSafeFunCode(): 设备不在线"));
     return kSrvOffline;
@@ -807,7 +798,6 @@ int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> 
   for (const CFunCode* code : codes) {
     if (code) LogSimulatedWrite(code, module);
   }
-  return LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n", [&] {
-    return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs);
-  });
+  return LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
+                        [&] { return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs); });
 }

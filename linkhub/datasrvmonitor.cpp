@@ -85,10 +85,8 @@ void CDataSrvBase::MonitorMain() {
         entries = m_RealFunList;
         m_bListCleared.store(false);
       }
-      if (m_ModuleList.empty())
-        MonitorDevicePass(entries);
-      else
-        MonitorModulePass(entries);
+      if (m_ModuleList.empty()) MonitorDevicePass(entries);
+      else MonitorModulePass(entries);
     }
     m_MonitorGate.Sleep(m_Timings.monitorCycleMs);
   }
@@ -197,16 +195,11 @@ int CDataSrvBase::SendAppMessage(APPMSG msg) {
   switch (msg) {
     case APPMSG_SERVO_ON:
     case APPMSG_ANALYSIS_START:
-    case APPMSG_PAUSE:
-      Log()->Debug("伺服ON,挂起实时服务线程\n");
-      return SusPendSrvThread();
+    case APPMSG_PAUSE: Log()->Debug("伺服ON,挂起实时服务线程\n"); return SusPendSrvThread();
     case APPMSG_SERVO_OFF:
     case APPMSG_ANALYSIS_END:
-    case APPMSG_RESUME:
-      Log()->Debug("伺服OFF,唤醒实时服务线程\n");
-      return ResumeSrvThread();
-    default:
-      return kSrvOk;
+    case APPMSG_RESUME: Log()->Debug("伺服OFF,唤醒实时服务线程\n"); return ResumeSrvThread();
+    default: return kSrvOk;
   }
 }
 
@@ -253,7 +246,8 @@ void CDataSrvBase::NotifyOscData(OSC_DATA* record) {
     observer->OnOscData(record);
     if (logSamples) {
       for (const auto& [channel, samples] : record->channels) {
-        std::string line = "解析通道" + std::to_string(channel) + "数据,数据点数" + std::to_string(samples.size()) + ": ";
+        std::string line =
+            "解析通道" + std::to_string(channel) + "数据,数据点数" + std::to_string(samples.size()) + ": ";
         for (std::int32_t v : samples) {
           std::string item = std::to_string(v) + ",";
           if (line.size() + item.size() >= kSampleLineMaxBytes) break;
@@ -339,10 +333,8 @@ int CDataSrvBase::StopOsc(bool reconnect) {
   }
   SetOscRunning(false);
   if (reconnect) {
-    if (!GetConnectState())
-      OpenConnect();
-    else
-      ResumeSrvThread();
+    if (!GetConnectState()) OpenConnect();
+    else ResumeSrvThread();
   }
   return kSrvOk;
 }

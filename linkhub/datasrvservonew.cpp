@@ -88,8 +88,7 @@ CDataSrvServoNew::~CDataSrvServoNew() {
 }
 
 int CDataSrvServoNew::UnlockWord() {
-  return GetPrivateProfileInt(kServoSection, kUnlockWordKey, kDefaultUnlockWord,
-                              win::ProgramFolder() + kSecurityIni) &
+  return GetPrivateProfileInt(kServoSection, kUnlockWordKey, kDefaultUnlockWord, win::ProgramFolder() + kSecurityIni) &
          0xFFFF;
 }
 
@@ -126,8 +125,7 @@ int CDataSrvServoNew::WriteParamByNumber(const QString& number, int value, bool 
   return WriteFunCode(&code, kParamTimeoutMs, useCheckOnline ? checkOnlineArg : false, waitReply);
 }
 
-int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is16Bit, bool checkOnline,
-                                        bool locked) {
+int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is16Bit, bool checkOnline, bool locked) {
   CFunCode code;
   if (!CodeOfNumber(number, is16Bit, code)) return kSrvOffline;
   const int result = locked ? ReadFunCode(&code, kParamTimeoutMs, checkOnline)
@@ -194,8 +192,8 @@ int CDataSrvServoNew::DoReadFunCode(CFunCode* code, unsigned timeoutMs) {
   if (IsSimulation()) return kSrvOk;  // the value stays as it is
   const int registers = RegistersOf(code);
   _EchoData echo;
-  const int result = ReadRegisters(static_cast<WORD>(code->regAddr), registers, timeoutMs,
-                                   "读功能码地址%04X,发送采集帧错误\n", echo);
+  const int result =
+      ReadRegisters(static_cast<WORD>(code->regAddr), registers, timeoutMs, "读功能码地址%04X,发送采集帧错误\n", echo);
   if (result == kSrvOk) code->SetCurValue(ValueOf(echo.data, 2 * registers));
   return result;
 }
@@ -303,7 +301,8 @@ int CDataSrvServoNew::SetOscConfig(SERVO_OSC_CONFIG* c) {
   c->byReserved = 0;
   const tagSettingStep steps[] = {
       {SERVO_OSC_CONFIG::WRITE_MODE, "H3210", c->nMode, "设置示波器采集模式成功\n", "设置示波器采集模式失败"},
-      {SERVO_OSC_CONFIG::WRITE_DIVIDER, "H3211", c->wClockDiv, "设置采样时钟分频系数成功\n", "设置采样时钟分频系数失败"},
+      {SERVO_OSC_CONFIG::WRITE_DIVIDER, "H3211", c->wClockDiv, "设置采样时钟分频系数成功\n",
+       "设置采样时钟分频系数失败"},
       {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3212", c->bySelector[0] * 256 + c->bySelector[1], "配置通道1,2成功\n",
        "配置通道1,2失败"},
       {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3213", c->bySelector[2] * 256 + c->bySelector[3], "配置通道3,4成功\n",
@@ -334,8 +333,9 @@ int CDataSrvServoNew::SetOscTrigger(SERVO_OSC_TRIGGER* t) {
       {SERVO_OSC_TRIGGER::WRITE_CONDITION, "H3218", t->wCondition, "设置触发条件选择成功\n", nullptr},
       {SERVO_OSC_TRIGGER::WRITE_POSITION, "H3219", t->wPosition, "设置触发位置成功\n", nullptr},
   };
-  return WriteSettings(steps, std::size(steps), t->byFlags,
-                       [&](std::size_t step) { CopyTriggerSetting(*t, static_cast<BYTE>(steps[step].flag), m_OscTrigger); });
+  return WriteSettings(steps, std::size(steps), t->byFlags, [&](std::size_t step) {
+    CopyTriggerSetting(*t, static_cast<BYTE>(steps[step].flag), m_OscTrigger);
+  });
 }
 
 SERVO_OSC_CONFIG CDataSrvServoNew::GetOscConfig() const {

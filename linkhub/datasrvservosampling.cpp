@@ -13,10 +13,9 @@
 
 // Sampling modes by their H3210 value.
 const tagServoSampleMode kServoSampleModes[kServoSampleModeCount] = {
-    {false, {2, 2, 2, 2}, 1024}, {false, {4, 0, 2, 2}, 1024}, {false, {4, 0, 4, 0}, 1024},
-    {false, {2, 0, 0, 0}, 4096}, {false, {4, 0, 0, 0}, 2048}, {true, {2, 2, 2, 2}, 16},
-    {true, {4, 0, 2, 2}, 16},    {true, {4, 0, 4, 0}, 16},    {true, {2, 0, 0, 0}, 64},
-    {true, {4, 0, 0, 0}, 32},
+    {false, {2, 2, 2, 2}, 1024}, {false, {4, 0, 2, 2}, 1024}, {false, {4, 0, 4, 0}, 1024}, {false, {2, 0, 0, 0}, 4096},
+    {false, {4, 0, 0, 0}, 2048}, {true, {2, 2, 2, 2}, 16},    {true, {4, 0, 2, 2}, 16},    {true, {4, 0, 4, 0}, 16},
+    {true, {2, 0, 0, 0}, 64},    {true, {4, 0, 0, 0}, 32},
 };
 
 namespace {
@@ -155,14 +154,9 @@ void CDataSrvServoNew::SamplingMain(SamplingKind kind) {
   // Waits for the link end when sampling stops, so a stop can always join.
   CLinkWaitCancel cancel(OscStopFlag());
   switch (kind) {
-    case SamplingKind::OpenLoop:
-      MultiBlockSampling(kOpenLoopBlocks);
-      return;
-    case SamplingKind::NewCloseLoop:
-      MultiBlockSampling(kNewCloseLoopBlocks);
-      return;
-    case SamplingKind::Single:
-      break;
+    case SamplingKind::OpenLoop: MultiBlockSampling(kOpenLoopBlocks); return;
+    case SamplingKind::NewCloseLoop: MultiBlockSampling(kNewCloseLoopBlocks); return;
+    case SamplingKind::Single: break;
   }
   const int mode = m_nSampleMode.load();
   if (mode < 0 || mode >= kServoSampleModeCount) {
@@ -171,10 +165,8 @@ void CDataSrvServoNew::SamplingMain(SamplingKind kind) {
     SetOscRunning(false);
     return;
   }
-  if (kServoSampleModes[mode].stream)
-    StreamReception();
-  else
-    BlockSampling();
+  if (kServoSampleModes[mode].stream) StreamReception();
+  else BlockSampling();
 }
 
 void CDataSrvServoNew::NotifyAbort() {
@@ -295,7 +287,8 @@ int CDataSrvServoNew::ReadSectorAnswer(CJadrIOBase& link, BYTE* out) {
   while (got < kServoSectorAnswer) {
     const auto now = Clock::now();
     if (now >= deadline) break;
-    const auto left = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    const auto left =
+        static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
     // Once an answer has begun, a silence ends it (an error answer is short).
     const unsigned wait = got == 0 ? left : std::min(left, kSectorAnswerGapMs);
     if (!link.WaitBufCount(1, wait, OscStopFlag())) break;
@@ -382,7 +375,8 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
   SplitBlock(m_nSampleMode.load(), data.data(), position, point, m_OscData);
   const bool analysis = m_bAnalysis.load();
   const int kind = m_nAnalyKind.load();
-  const bool last = !analysis || kind == ANALY_CLOSE_LOOP || (kind == ANALY_OPEN_LOOP && block == kOpenLoopBlocks - 1) ||
+  const bool last = !analysis || kind == ANALY_CLOSE_LOOP ||
+                    (kind == ANALY_OPEN_LOOP && block == kOpenLoopBlocks - 1) ||
                     (kind == ANALY_NEW_CLOSE_LOOP && block == kNewCloseLoopBlocks - 1);
   m_OscData.wComplete = last ? 1 : 0;
   NotifyOscData(&m_OscData);
@@ -516,7 +510,8 @@ int CDataSrvServoNew::StartAnalysis(int kind, const int* parameters, std::int32_
   }
   if (GetOscRunnigState()) {
     Log()->SetLastError(kLastErrorAnalysisOscRunning);
-    Log()->Debug(openLoop ? "启动开环机械特性分析过程检测到示波器正在运行\n" : "启动机械特性分析过程检测到示波器正在运行\n");
+    Log()->Debug(openLoop ? "启动开环机械特性分析过程检测到示波器正在运行\n"
+                          : "启动机械特性分析过程检测到示波器正在运行\n");
     return kSrvNoReply;
   }
   Log()->Debug(openLoop ? "启动开环机械特性分析过程\n" : "启动机械特性分析过程\n");

@@ -84,7 +84,7 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
   _AppBuf reply;
   {
     CLinkLock lock(link->GetLinkMutex());
-    if (!lock.Owns()) return -1;  // a stopping worker gave up waiting for the link
+    if (!lock.Owns()) return -1;                                 // a stopping worker gave up waiting for the link
     if (waitReply && link->GetBufLenth() > 0) link->ResetBuf();  // a late reply of an earlier request
     if (link->WriteBuf(frame.data, frame.length) < frame.length) {
       Log()->Error("示波器读写配置帧错误,发送帧错误\n");
@@ -172,9 +172,7 @@ int CDataSrvTQ170Osc::SetBaudRate(_Comm_Address_* address) {
         code = TQ170_BAUD_115200;
         Log()->Debug("170 波特率设置为:115200\n");
         break;
-      default:
-        Log()->Error("170 协议不支持此波特率设置\n");
-        return -1;
+      default: Log()->Error("170 协议不支持此波特率设置\n"); return -1;
     }
   }
   if (WriteOscConfig(0, code, 0, TQ170_OSC_CONFIG::WRITE_BAUD) != 0) {

@@ -14,13 +14,13 @@ namespace {
 CLog* Log() { return CLog::Instance(); }
 
 // What the receive thread finds after the drive's station byte.
-constexpr BYTE kReadReply = 0x03;       // station, 0x03, address, byte count (byte 4), data, CRC
+constexpr BYTE kReadReply = 0x03;  // station, 0x03, address, byte count (byte 4), data, CRC
 constexpr BYTE kWriteReply = 0x06;
 constexpr BYTE kWriteManyReply = 0x07;
-constexpr int kEchoBytes = 8;           // a command echo or a write reply
+constexpr int kEchoBytes = 8;  // a command echo or a write reply
 constexpr int kReadReplyHead = 5;
 constexpr int kReadReplyByteCountAt = 4;
-constexpr int kReadReplyExtra = 7;      // head and CRC around the data bytes
+constexpr int kReadReplyExtra = 7;  // head and CRC around the data bytes
 // The longest reply the receive thread drops at once.
 constexpr int kMostDropped = 255 + kReadReplyExtra;
 
@@ -113,12 +113,8 @@ void CDataSrvTQ170Osc::ReceiveMain() {
         DropLinkBytes(*link, head[kReadReplyByteCountAt] + kReadReplyExtra, kDropReadMs);
         break;
       case kWriteReply:
-      case kWriteManyReply:
-        DropLinkBytes(*link, kEchoBytes, kDropReadMs);
-        break;
-      default:
-        DropLinkBytes(*link, 1, kDropReadMs);
-        break;
+      case kWriteManyReply: DropLinkBytes(*link, kEchoBytes, kDropReadMs); break;
+      default: DropLinkBytes(*link, 1, kDropReadMs); break;
     }
   }
 }
@@ -164,8 +160,8 @@ int CDataSrvTQ170Osc::ParseOscFrames(TQ170_PARSE_STATE& state, OSC_DATA* record)
       Log()->Debug("等待IO数据超时,退出\n");
       return AbortSampling(record);
     }
-    if (!buffer.WaitForCount(kTq170FrameBytes, std::min(deadline, CRingBuffer::Clock::now() +
-                                                                      std::chrono::milliseconds(kFramePollMs)),
+    if (!buffer.WaitForCount(kTq170FrameBytes,
+                             std::min(deadline, CRingBuffer::Clock::now() + std::chrono::milliseconds(kFramePollMs)),
                              OscStopFlag())) {
       Log()->Debug("等待IO数据\n");
     }

@@ -38,7 +38,7 @@ constexpr int kWriteReplyLen = 8;
 constexpr int kReadReplyOverhead = 5;  // station, function, byte count, CRC
 constexpr int kReplyFirstValue = 3;
 constexpr BYTE kDataBlockError = 0xEB;
-constexpr int kDataBlockHead = 5;      // station, 0x6B, frame number, length
+constexpr int kDataBlockHead = 5;  // station, 0x6B, frame number, length
 constexpr int kCrcLen = 2;
 constexpr int kDataBlockErrorNoData = 10;
 constexpr int kDataBlockErrorBusy = 11;
@@ -174,8 +174,8 @@ int CDataSrvUnibus::DoReadModuleContinuFunCode(int module, std::vector<CFunCode*
     c->SetReadOk(true);
     Log()->Debug("模块:%d,连续读功能码【%s】成功\n", module, NameOf(c).constData());
     CUserDebugLog::Instance()->AddUserLog(
-        busId, 1,
-        QString::fromUtf8("读功能码【%1】成功,当前值:").arg(c->GetFunCodeName()) + c->GetFCodeShowValue(1), 0);
+        busId, 1, QString::fromUtf8("读功能码【%1】成功,当前值:").arg(c->GetFunCodeName()) + c->GetFCodeShowValue(1),
+        0);
   }
   return kSrvOk;
 }

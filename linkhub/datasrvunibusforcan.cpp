@@ -10,9 +10,8 @@ constexpr WORD kRunModeRegister = 9;  // the heartbeat writes 0 to it
 constexpr int kCanOscHead = 5;        // a rebuilt frame can be told from this many bytes
 }  // namespace
 
-CDataSrvUnibusForCan::CDataSrvUnibusForCan(int deviceId, const _Comm_Address_& address,
-                                           std::vector<_ModuleInf> modules, bool keepMonitor,
-                                           const DataSrvTimings& timings)
+CDataSrvUnibusForCan::CDataSrvUnibusForCan(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules,
+                                           bool keepMonitor, const DataSrvTimings& timings)
     : CDataSrvUnibus(deviceId, address, std::move(modules), keepMonitor, timings) {}
 
 CDataSrvUnibusForCan::CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address_& address,

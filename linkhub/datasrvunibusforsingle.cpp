@@ -1,8 +1,7 @@
 #include "linkhub/datasrvunibusforsingle.h"
 
 CDataSrvUnibusForSingle::CDataSrvUnibusForSingle(int deviceId, const _Comm_Address_& address, int station,
-                                                 CFunCode* heartbeat, bool keepMonitor,
-                                                 const DataSrvTimings& timings)
+                                                 CFunCode* heartbeat, bool keepMonitor, const DataSrvTimings& timings)
     : CDataSrvUnibus(deviceId, keepMonitor, address, timings) {
   _ModuleInf own;
   own.nModuleID = m_nOwnModuleID;

@@ -23,11 +23,11 @@ constexpr BYTE kSubRead = 0x03;
 constexpr BYTE kSubWrite = 0x06;
 constexpr BYTE kSubReadError = 0x83;
 constexpr BYTE kSubWriteError = 0x86;
-constexpr int kSubAddressEnd = 3;      // kind and address
-constexpr int kSubRead16Len = 6;       // kind, address, byte count, 2 bytes
-constexpr int kSubRead32Len = 8;       // kind, address, byte count, 4 bytes
+constexpr int kSubAddressEnd = 3;  // kind and address
+constexpr int kSubRead16Len = 6;   // kind, address, byte count, 2 bytes
+constexpr int kSubRead32Len = 8;   // kind, address, byte count, 4 bytes
 constexpr int kSubWriteLen = 3;
-constexpr int kSubErrorLen = 4;        // kind, address, error code
+constexpr int kSubErrorLen = 4;  // kind, address, error code
 constexpr int kSubRead32Bytes = 4;
 
 // Reads `count` more bytes of a reply into `reply` before `deadline`; false
@@ -35,7 +35,8 @@ constexpr int kSubRead32Bytes = 4;
 bool ReadMore(CJadrIOBase& link, _AppBuf& reply, int count, std::chrono::steady_clock::time_point deadline) {
   if (reply.length + count > kAppBufSize) return false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  const int got = link.ReadBuf(reply.data + reply.length, count, static_cast<unsigned>(std::max<long long>(0, left.count())));
+  const int got =
+      link.ReadBuf(reply.data + reply.length, count, static_cast<unsigned>(std::max<long long>(0, left.count())));
   if (got > 0) reply.length += got;
   return got == count;
 }
@@ -72,8 +73,7 @@ void ReadMultiReply(CJadrIOBase& link, int codes, unsigned timeoutMs, _AppBuf& r
         case kSubWriteError:
           if (!ReadMore(link, reply, kSubErrorLen - 1, deadline)) return;
           break;
-        default:
-          return;  // the check names it
+        default: return;  // the check names it
       }
     }
   }
@@ -92,8 +92,8 @@ int CDataSrvUnibus::WriteModuleSpecSafeFunCode(int module, std::vector<CFunCode*
   return RunMultiCommand(module, codes, results, timeoutMs, true);
 }
 
-int CDataSrvUnibus::RunMultiCommand(int module, const std::vector<CFunCode*>& codes, int* results,
-                                    unsigned timeoutMs, bool write) {
+int CDataSrvUnibus::RunMultiCommand(int module, const std::vector<CFunCode*>& codes, int* results, unsigned timeoutMs,
+                                    bool write) {
   if (codes.empty()) return kSrvOk;
   if (codes.size() > static_cast<std::size_t>(kMaxSafeGroupCodes)) {
     Log()->Debug(write ? "CDataSrvUnibus::ReadModuleSpecSafeFunCode() 组写功能码个数超过上限%d，组读失败!"
@@ -206,18 +206,14 @@ int CDataSrvUnibus::ParseMultiSafeEcho(int module, const std::vector<CFunCode*>&
         at += len;
         break;
       }
-      case kSubWrite:
-        at += kSubWriteLen;
-        break;
+      case kSubWrite: at += kSubWriteLen; break;
       case kSubReadError:
       case kSubWriteError:
         if (!fits(at, kSubErrorLen)) return -1;
         t.result = d[at + 3];
         at += kSubErrorLen;
         break;
-      default:
-        Log()->Debug("CDataSrvUnibus::ParseMultiSafeEcho() 子帧[%d]命令码[%d], 异常帧!", i, d[at]);
-        return -1;
+      default: Log()->Debug("CDataSrvUnibus::ParseMultiSafeEcho() 子帧[%d]命令码[%d], 异常帧!", i, d[at]); return -1;
     }
   }
   for (int i = 0; i < n; ++i) {

@@ -51,10 +51,8 @@ _RegCmd BroadcastCmd(BYTE command) {
 
 int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply) {
   if (IsSimulation()) {
-    if (broadcast)
-      Log()->Debug("模拟模式:示波器广播帧(数据%02X %02X)未发送到设备\n", cmd.data[0], cmd.data[1]);
-    else
-      Log()->Debug("模拟模式:示波器配置帧(站号%d,寄存器%04X)未发送到设备\n", cmd.station, cmd.address);
+    if (broadcast) Log()->Debug("模拟模式:示波器广播帧(数据%02X %02X)未发送到设备\n", cmd.data[0], cmd.data[1]);
+    else Log()->Debug("模拟模式:示波器配置帧(站号%d,寄存器%04X)未发送到设备\n", cmd.station, cmd.address);
     return 0;
   }
   Pause(m_Timings.busConfigSettleMs);
@@ -191,7 +189,8 @@ int CDataSrvUnibus::SetModuleOscConfig(int module, OSC_CONFIG* c) {
     for (int i = 0; i < kOscConfigTableSize; ++i) {
       const bool end = c->nDestModule[i] == kDestinationEnd;
       const int value = end ? 0 : GetModuleBusAddr(c->nDestModule[i]);
-      if (WriteConfigRegister(tableStation, static_cast<WORD>(kRegDestination + 2 * i), static_cast<WORD>(value)) != 0) {
+      if (WriteConfigRegister(tableStation, static_cast<WORD>(kRegDestination + 2 * i), static_cast<WORD>(value)) !=
+          0) {
         return -1;
       }
       {

@@ -43,13 +43,9 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
   }
   CDataSrvBase* srv = nullptr;
   switch (protocol) {
-    case PRTC_SERVO:
-      srv = new CDataSrvServoNew(deviceId, address, station, heartbeat, m_Timings);
-      break;
+    case PRTC_SERVO: srv = new CDataSrvServoNew(deviceId, address, station, heartbeat, m_Timings); break;
     case PRTC_TQ170:
-    case PRTC_TQ170_B:
-      srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat, m_Timings);
-      break;
+    case PRTC_TQ170_B: srv = new CDataSrvTQ170Osc(deviceId, address, heartbeat, m_Timings); break;
     case PRTC_UNIBUS_SINGLE:
       srv = new CDataSrvUnibusForSingle(deviceId, address, station, heartbeat, flag, m_Timings);
       break;
@@ -71,12 +67,8 @@ CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, co
   }
   CDataSrvBase* srv = nullptr;
   switch (protocol) {
-    case PRTC_UNIBUS:
-      srv = new CDataSrvUnibus(deviceId, address, modules, flag, m_Timings);
-      break;
-    case PRTC_UNIBUS_CAN:
-      srv = new CDataSrvUnibusForCan(deviceId, address, modules, false, m_Timings);
-      break;
+    case PRTC_UNIBUS: srv = new CDataSrvUnibus(deviceId, address, modules, flag, m_Timings); break;
+    case PRTC_UNIBUS_CAN: srv = new CDataSrvUnibusForCan(deviceId, address, modules, false, m_Timings); break;
     case PRTC_TQ470:
     case PRTC_TQ470_USB:
       srv = new CDataSrvUnibusForTQ470(deviceId, address, modules, FixedFlagOf(protocol), m_Timings);
@@ -130,13 +122,10 @@ void CDevExterBusFrame::SetBusScanPrtc(_EPRTC protocol) {
 CDataSrvBase* CDevExterBusFrame::CreateScanService(_EPRTC protocol, const _Comm_Address_& address,
                                                    const DataSrvTimings& timings) {
   switch (protocol) {
-    case PRTC_UNIBUS_CAN:
-      return new CDataSrvUnibusForCan(false, address, timings);
+    case PRTC_UNIBUS_CAN: return new CDataSrvUnibusForCan(false, address, timings);
     case PRTC_TQ470:
-    case PRTC_TQ470_USB:
-      return new CDataSrvUnibusForTQ470(FixedFlagOf(protocol), address, timings);
-    default:
-      return nullptr;
+    case PRTC_TQ470_USB: return new CDataSrvUnibusForTQ470(FixedFlagOf(protocol), address, timings);
+    default: return nullptr;
   }
 }
 

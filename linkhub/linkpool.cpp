@@ -30,15 +30,12 @@ CJadrIOBase* CLinkPool::CreateLink(const _Comm_Address_& address, const LinkTimi
       CLog::Instance()->Debug("通信:IP:%s,端口:%d\n", address.tcpAddr.strIP.toLocal8Bit().constData(),
                               address.tcpAddr.nPort);
       return new CJadrTcpClient;
-    case COMM_TYPE_USB:
-      CLog::Instance()->Debug("创建USB通信\n");
-      return new CJadrUSB(timings);
+    case COMM_TYPE_USB: CLog::Instance()->Debug("创建USB通信\n"); return new CJadrUSB(timings);
     case COMM_TYPE_CAN:
       CLog::Instance()->Debug("CAN卡类型:%d,DevID:%d,CanID:%d,波特率:%dKpbs\n", static_cast<int>(address.eCanDevType),
                               address.nCanDevIndex, address.nCanChannel, address.canBaudrate.nRateKbps);
       return new CZLGCan;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

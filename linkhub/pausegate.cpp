@@ -13,9 +13,9 @@ void CPauseGate::RequestPause() {
 
 bool CPauseGate::WaitParked(unsigned timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return parked_ || ended_ || !pauseWanted_; }) &&
-         (parked_ || ended_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return parked_ || ended_ || !pauseWanted_;
+  }) && (parked_ || ended_);
 }
 
 void CPauseGate::Resume() {

@@ -16,7 +16,7 @@ struct PxCommand {
 };
 constexpr PxCommand kPxCommands[] = {
     {true, 0},  // mode 0: a Modbus write, not a command frame
-    {true, 0x31}, {false, 0x32}, {false, 0x33}, {false, 0x34},
+    {true, 0x31},  {false, 0x32}, {false, 0x33}, {false, 0x34},
     {false, 0x31}, {false, 0x32}, {false, 0x33}, {false, 0x34},
 };
 constexpr int kPxModeCount = static_cast<int>(std::size(kPxCommands));

@@ -59,9 +59,7 @@ int CPrtcTQ170Osc::ParseReadEcho(const _AppBuf& reply, _EchoData& out) {
   return 0;
 }
 
-int CPrtcTQ170Osc::ParseWriteEcho(const _AppBuf& reply, _EchoData&) {
-  return CheckTq170Reply(reply, kTq170WriteError);
-}
+int CPrtcTQ170Osc::ParseWriteEcho(const _AppBuf& reply, _EchoData&) { return CheckTq170Reply(reply, kTq170WriteError); }
 
 int CPrtcTQ170Osc::ParseErrorEcho(const _AppBuf&) { return 0; }
 

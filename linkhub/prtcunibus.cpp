@@ -4,15 +4,15 @@
 
 namespace {
 
-constexpr int kMultiCommandCrcCovers = 6;  // the bus checks the 0x43 frame's CRC over its first 6 bytes only
-constexpr int kMultiReadEntryLen = 3;      // 0x03, address hi, address lo
-constexpr int kMultiWriteEntryLen = 6;     // 0x06, address hi, address lo, byte count, 2 data bytes
-constexpr int kMultiReplyOverhead = 5;     // station, 0x43, n, CRC
-constexpr int kMultiReadReplyPerEntry = 4; // 0x03, address hi, address lo, byte count
+constexpr int kMultiCommandCrcCovers = 6;   // the bus checks the 0x43 frame's CRC over its first 6 bytes only
+constexpr int kMultiReadEntryLen = 3;       // 0x03, address hi, address lo
+constexpr int kMultiWriteEntryLen = 6;      // 0x06, address hi, address lo, byte count, 2 data bytes
+constexpr int kMultiReplyOverhead = 5;      // station, 0x43, n, CRC
+constexpr int kMultiReadReplyPerEntry = 4;  // 0x03, address hi, address lo, byte count
 constexpr int kMultiWriteReplyPerEntry = 3;
 constexpr int kMultiCommandErrorReplyLen = 5;
 constexpr BYTE kMultiCommandNotSupported = 1;
-constexpr int kMaxMultiCommands = 255;      // n is one byte
+constexpr int kMaxMultiCommands = 255;  // n is one byte
 
 void PutMultiHeader(_AppBuf& out, const std::vector<_RegCmd>& cmds) {
   out.data[0] = cmds.front().station;

@@ -17,7 +17,7 @@ const char kPagePicFolder[] = "iconFunc/pagePic";
 const char kLanguageFolder[] = "LanFunc";
 const char kFuncCodeFolderPrefix[] = "FuncCodeInf ";  // + function-code version
 const char kFuncCodeFileName[] = "FunCodeInf.xml";
-const char kFuncInfoFolderPrefix[] = "FunctionInf";   // [+ "_W"] + " " + function-information version
+const char kFuncInfoFolderPrefix[] = "FunctionInf";  // [+ "_W"] + " " + function-information version
 const char kFuncInfoBootName[] = "FunctionInfBoot.xml";
 const char kHelpFolder[] = "DocHtm";
 
@@ -218,12 +218,9 @@ VariableState CDeviceInfo::ActivateGlobalsVariable(VariableList& list, const QSt
 
 int CDeviceInfo::AddGlobalsVariable(const QString& number) {
   switch (ActivateGlobalsVariable(variables1_, number)) {
-    case VariableState::AlreadyActive:
-      return 0;
-    case VariableState::Activated:
-      return static_cast<int>(variables1_.size());
-    case VariableState::Absent:
-      break;
+    case VariableState::AlreadyActive: return 0;
+    case VariableState::Activated: return static_cast<int>(variables1_.size());
+    case VariableState::Absent: break;
   }
   variableNumbers_.append(number);
   if (!funCodeSet_->CheckFCodeClassVoidVisiable()) return 0;

@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "linkhub/datasrvtypes.h"
 #include "modelcatalog/devicerecords.h"
 #include "modelcatalog/funcqueryer.h"
-#include "linkhub/datasrvtypes.h"
 #include "modelcatalog/nodekinds.h"
 #include "portlayer/commaddress.h"
 
@@ -175,9 +175,9 @@ class CDeviceInfo {
   void ClearPaths(bool withFuncCodeFiles = true);
   void SetFuncCodeFolder(const QString& node, const QString& version);
   struct PathPart {
-    const char* what;     // for the log
+    const char* what;  // for the log
     const QString& text;
-    bool optional;        // an empty text is allowed
+    bool optional;  // an empty text is allowed
   };
   // True when every text may become part of a path component; logs the first that may not.
   static bool CheckParts(std::initializer_list<PathPart> parts);

@@ -17,9 +17,9 @@ int NextServiceKey() {
   static std::mutex mutex;
   static int last = 0;
   constexpr int kKeyMask = 0x7FFFFFFF;  // keys stay positive ints
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
   std::lock_guard<std::mutex> lock(mutex);
   int key = static_cast<int>(ms & kKeyMask);
   if (key <= last) key = last + 1;

@@ -152,8 +152,9 @@ std::vector<NodeList*> CDeviceStore::DevicesInIdOrder() {
   for (std::size_t i = 1; i < entries_.size(); ++i) {
     if (!entries_[i]->empty()) lists.push_back(entries_[i].get());
   }
-  std::stable_sort(lists.begin(), lists.end(),
-                   [](const NodeList* a, const NodeList* b) { return (*a)[0]->GetUniqueId() < (*b)[0]->GetUniqueId(); });
+  std::stable_sort(lists.begin(), lists.end(), [](const NodeList* a, const NodeList* b) {
+    return (*a)[0]->GetUniqueId() < (*b)[0]->GetUniqueId();
+  });
   return lists;
 }
 
@@ -182,8 +183,8 @@ void EraseModules(std::vector<_ModuleInf>& modules, const std::vector<int>& ids)
 
 }  // namespace
 
-void CDeviceStore::DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes,
-                                      NodeCodes which, bool removeModules, bool ownToo) {
+void CDeviceStore::DetachFromServices(NodeList& list, const std::vector<const CDeviceInfo*>& nodes, NodeCodes which,
+                                      bool removeModules, bool ownToo) {
   if (list.empty()) return;
   CDeviceInfo* head = list[0].get();
   const int deviceId = head->GetUniqueId();

@@ -82,8 +82,8 @@ class CDeviceStore {
   int DeleteVariableCopies(const QString& device, int moduleId);
 
   // ---- whole store --------------------------------------------------------------------
-  int DeviceCount() const;                 // entries without the industry entry
-  NodeList* DeviceList(int index);         // 0-based over the devices, entry order
+  int DeviceCount() const;                    // entries without the industry entry
+  NodeList* DeviceList(int index);            // 0-based over the devices, entry order
   std::vector<NodeList*> DevicesInIdOrder();  // every device, ascending id, ties in entry order
   CIndustryInfo* Industry() const { return industry_; }
   bool IndustryMode() const;

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr int kLevelRadix = 100;           // two decimal digits per key level
-constexpr int kThreeLevels = 10000;        // key low of a depth-3 key starts here
-constexpr int kNameDepthLimit = 3;         // the name collection skips entries this deep
-constexpr int kIndexPathPositions = 6;     // positions of an index path that are read
+constexpr int kLevelRadix = 100;        // two decimal digits per key level
+constexpr int kThreeLevels = 10000;     // key low of a depth-3 key starts here
+constexpr int kNameDepthLimit = 3;      // the name collection skips entries this deep
+constexpr int kIndexPathPositions = 6;  // positions of an index path that are read
 
 // The key of (key low, key high) as level positions 1..6: key high's non-zero
 // two-digit groups go to positions 4.. (only for a key low of three levels),
@@ -16,7 +16,7 @@ constexpr int kIndexPathPositions = 6;     // positions of an index path that ar
 int SplitKey(int keyLow, int keyHigh, int (&levels)[kMaxFunctionDepth]) {
   for (int& l : levels) l = 0;
   int count = 0;
-  auto groups = [](int v, int (&g)[3]) {
+  auto groups = [](int v, int(&g)[3]) {
     g[0] = v / kThreeLevels;
     g[1] = (v % kThreeLevels) / kLevelRadix;
     g[2] = v % kLevelRadix;

@@ -298,8 +298,8 @@ int CGetCascadeInfo::GetFunctionPages(unsigned depth, PageList& out, const QStri
   return CGetDeviceInfo::GetFunctionPages(depth, out, device, NodeModuleId(moduleId));
 }
 
-int CGetCascadeInfo::GetModuleFunctionNames(std::vector<std::int32_t>& depths, QStringList& names,
-                                            QStringList& texts, const QString& device, int moduleId) {
+int CGetCascadeInfo::GetModuleFunctionNames(std::vector<std::int32_t>& depths, QStringList& names, QStringList& texts,
+                                            const QString& device, int moduleId) {
   if (moduleId < 0) return 0;
   CDeviceInfo* module = store_->FindModuleByNameAndId(device, moduleId);
   if (!module) return 0;

@@ -55,8 +55,7 @@ class CGetCascadeInfo : public IGetDeviceInfo, protected CGetDeviceInfo {
                                        int moduleId) override;
   int GetFunctionById(int functionId, _FunctionInfo_& out, const QString& device, int moduleId) override;
   FunctionList* GetChildFunctionsById(int functionId, const QString& device, int moduleId) override;
-  int GetFunctionByLevelId(int keyLow, int keyHigh, _FunctionInfo_& out, const QString& device,
-                           int moduleId) override;
+  int GetFunctionByLevelId(int keyLow, int keyHigh, _FunctionInfo_& out, const QString& device, int moduleId) override;
   int GetRootFunctionInfo(_FunctionInfo_& out, const QString& device, int moduleId) override;
   int GetFunctionPages(unsigned depth, PageList& out, const QString& device, int moduleId) override;
   int GetModuleFunctionNames(std::vector<std::int32_t>& depths, QStringList& names, QStringList& texts,

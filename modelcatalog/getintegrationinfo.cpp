@@ -67,7 +67,7 @@ QString CGetIntegrationInfo::GetModuleAddrText(unsigned& address, const QString&
   return QString::number(static_cast<int>(address));
 }
 
-int CGetIntegrationInfo::GetModuleFunctionNames(std::vector<std::int32_t>&, QStringList&, QStringList&,
-                                                const QString&, int) {
+int CGetIntegrationInfo::GetModuleFunctionNames(std::vector<std::int32_t>&, QStringList&, QStringList&, const QString&,
+                                                int) {
   return 0;
 }

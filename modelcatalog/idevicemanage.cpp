@@ -99,8 +99,8 @@ int IDeviceManage::GetSelectDeviceName(QString& out) {
 int IDeviceManage::GetSelectModuleId() { return store_->SelectedModuleIndex(); }
 
 int IDeviceManage::GetSelectDeviceNameById(QString& out, unsigned deviceId, int moduleId) {
-  const QString name = moduleId > -1 ? getCascade_->GetNodeNameById(deviceId, moduleId)
-                                     : getIntegration_->GetNodeNameById(deviceId, -1);
+  const QString name =
+      moduleId > -1 ? getCascade_->GetNodeNameById(deviceId, moduleId) : getIntegration_->GetNodeNameById(deviceId, -1);
   if (name.isEmpty()) return 0;
   out = name;
   return 1;
@@ -137,7 +137,9 @@ int IDeviceManage::GetAllDeviceUniqueId(std::vector<unsigned>& out) {
 
 unsigned IDeviceManage::GetAllDeviceNum() { return static_cast<unsigned>(store_->DeviceCount()); }
 
-int IDeviceManage::GetDeviceIdForName(const QString& device) { return getCascade_->GetModuleIdByName(device, QString()); }
+int IDeviceManage::GetDeviceIdForName(const QString& device) {
+  return getCascade_->GetModuleIdByName(device, QString());
+}
 
 int IDeviceManage::GetDeviceType(deviceType& out, unsigned deviceId) {
   const int kind = KindOfList(store_->FindDeviceById(static_cast<int>(deviceId)));

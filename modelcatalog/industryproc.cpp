@@ -92,8 +92,7 @@ int CIndustryProc::GetIndustryFunctionPages(unsigned depth, PageList& out) {
   return Tree() ? Tree()->GetFunctionPages(depth, out) : 0;
 }
 
-int CIndustryProc::GetIndustryFunctionNames(std::vector<std::int32_t>& depths, QStringList& names,
-                                            QStringList& texts) {
+int CIndustryProc::GetIndustryFunctionNames(std::vector<std::int32_t>& depths, QStringList& names, QStringList& texts) {
   return Tree() ? Tree()->GetFunctionNames(0, depths, names, texts) : 0;
 }
 
@@ -178,6 +177,4 @@ int CIndustryProc::SetIndustryFunctionState(int keyLow, int keyHigh, const _Func
   return Tree() ? Tree()->SetFunctionState(keyLow, keyHigh, source) : 0;
 }
 
-int CIndustryProc::AddIndustryFunction(const _FunctionInfo_& entry) {
-  return Tree() ? Tree()->AddFunction(entry) : 0;
-}
+int CIndustryProc::AddIndustryFunction(const _FunctionInfo_& entry) { return Tree() ? Tree()->AddFunction(entry) : 0; }

@@ -6,7 +6,7 @@ namespace {
 
 struct Row {
   const char* equipment;
-  const char* detail;  // null: any detail
+  const char* detail;   // null: any detail
   bool detailExcluded;  // the row matches every detail but this one
   int protocol;
 };

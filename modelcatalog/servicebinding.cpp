@@ -95,8 +95,8 @@ void CreateDeviceService(NodeList& device) {
     }
     srv = Owner()->CreateDataSrv(key, AsProtocol(protocol), address, modules, kBusServiceFlag);
   } else {
-    srv = Owner()->CreateDataSrv(key, AsProtocol(protocol), address, static_cast<int>(head->GetBusAddress()),
-                                 nullptr, kSingleServiceFlag);
+    srv = Owner()->CreateDataSrv(key, AsProtocol(protocol), address, static_cast<int>(head->GetBusAddress()), nullptr,
+                                 kSingleServiceFlag);
   }
   head->SetDataSrv(srv);
 }

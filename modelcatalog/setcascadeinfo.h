@@ -28,8 +28,7 @@ class CSetCascadeInfo : public ISetDeviceInfo, protected CSetDeviceInfo {
   int SetDeviceModel(const _DeviceModel& model, const QString& device, int moduleId) override;
   int SetNodeText(const QString& text, const QString& device, int moduleId) override;
   int SetCommAddress(const _Comm_Address_& address, const QString& device) override;
-  int BuildNodePaths(const QString& pathRoot, const QString& folderRoot, const QString& device,
-                     int moduleId) override;
+  int BuildNodePaths(const QString& pathRoot, const QString& folderRoot, const QString& device, int moduleId) override;
   int BuildDataFolders(const QString& folderRoot, const QString& device) override;
   int AddExAppendixInfo(const _ExAppendixInfo_& record, const QString& device, int moduleId) override;
   int AddGlobalsVariable(const QString& number, const QString& device, int moduleId) override;

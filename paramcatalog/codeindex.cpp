@@ -1,6 +1,5 @@
 #include "codeindex.h"
 
-
 #include "defstore/texthash.h"
 #include "paramcatalog/funcode.h"
 
@@ -32,7 +31,8 @@ void CCodeIndex::Build(const std::vector<CFunCode*>& codes) {
         slot = {code, tag};
         break;
       }
-      if (slot.key == tag && codes[static_cast<std::size_t>(slot.code)]->number == c->number) break;  // an earlier code has it
+      if (slot.key == tag && codes[static_cast<std::size_t>(slot.code)]->number == c->number)
+        break;  // an earlier code has it
     }
     for (std::size_t s = HashAddress(c->regAddr) & mask_;; s = (s + 1) & mask_) {
       Slot& slot = addresses_[s];

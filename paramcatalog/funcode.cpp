@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr unsigned kWordSpan = 0x10000;   // 16-bit two's complement offset
+constexpr unsigned kWordSpan = 0x10000;  // 16-bit two's complement offset
 constexpr unsigned kMaxPositive16 = 0x7FFF;
-constexpr int kWideWidth = 32;            // a code of this width keeps 32-bit two's complement
-constexpr int kAxisTailLength = 5;        // "02-00": group digits, dash, index digits
+constexpr int kWideWidth = 32;      // a code of this width keeps 32-bit two's complement
+constexpr int kAxisTailLength = 5;  // "02-00": group digits, dash, index digits
 constexpr int kGroupDigits = 2;
 
 std::atomic<CFunCode::NoticeHandler> g_noticeHandler{nullptr};
@@ -113,8 +113,7 @@ void CFunCode::SetAmendValue(unsigned value) {
 }
 
 int CFunCode::GetCurrentValue() const {
-  if (signedFlag && width != kWideWidth && curValue > kMaxPositive16)
-    return static_cast<int>(curValue - kWordSpan);
+  if (signedFlag && width != kWideWidth && curValue > kMaxPositive16) return static_cast<int>(curValue - kWordSpan);
   return static_cast<int>(curValue);
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "defstore/funparamcatalog.h"
 #include "definitionfiles.h"
+#include "defstore/funparamcatalog.h"
 #include "log/log.h"
 #include "numtext.h"
 #include "textbank/lanservices.h"

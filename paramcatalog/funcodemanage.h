@@ -81,14 +81,14 @@ class CFunCodeManage {
   EnumFCLimitType level_ = FCLimitAll;
   std::unique_ptr<IQueryerCreater> factory_;
 
-  std::vector<CFunCode*> codes_;                  // definition order
+  std::vector<CFunCode*> codes_;                 // definition order
   std::vector<CFunCode> defined_;                // the defined codes, made in one block (never grows after the load)
-  std::vector<std::unique_ptr<CFunCode>> pool_;   // every other code the set made
-  std::vector<CFunCode*> diTerms_;                // display type 5
-  std::vector<CFunCode*> doTerms_;                // display type 7
-  std::vector<CFunCode*> di2Terms_;               // display type 6
-  std::vector<CFunCode*> do2Terms_;               // display type 8
-  std::vector<CFunCode*> extraCodes_;             // bare codes for unknown addresses
+  std::vector<std::unique_ptr<CFunCode>> pool_;  // every other code the set made
+  std::vector<CFunCode*> diTerms_;               // display type 5
+  std::vector<CFunCode*> doTerms_;               // display type 7
+  std::vector<CFunCode*> di2Terms_;              // display type 6
+  std::vector<CFunCode*> do2Terms_;              // display type 8
+  std::vector<CFunCode*> extraCodes_;            // bare codes for unknown addresses
   std::vector<CFunCode*> rpdoCodes_;
   std::vector<CFunCode*> tpdoCodes_;
   std::map<int, std::map<int, _PeerFun>> rpdoGroups_;
@@ -105,12 +105,12 @@ class CFunCodeManage {
   std::vector<tagPDOFCode> rpCodesIn_, tpCodesIn_;
   std::vector<tagPDOGroupDefine> rpGroupsIn_, tpGroupsIn_;
   std::vector<tagErrorInfo> errors_;
-  std::vector<tagErrorInfo> warnings_;            // read by no operation
+  std::vector<tagErrorInfo> warnings_;  // read by no operation
   std::vector<CFunCode> mainFaceMonitor_;
   std::vector<CFunCode> mainFaceControl_;
   std::vector<tagTUNE> tunes_;
   int tuneToStop_ = 0;
   int tuneToError_ = 0;
 
-  CCodeIndex index_;                              // by number and by address over codes_
+  CCodeIndex index_;  // by number and by address over codes_
 };

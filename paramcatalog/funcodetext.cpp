@@ -10,7 +10,7 @@ namespace {
 
 constexpr unsigned kWordSpan = 0x10000;  // 16-bit two's complement offset
 constexpr int kWideWidth = 32;
-constexpr int kDecimalRadix = 1;         // radix kind of decimal codes
+constexpr int kDecimalRadix = 1;  // radix kind of decimal codes
 constexpr int kBitsPerValue = 32;
 constexpr int kDisplayTypeBitOptions = 3;  // display type whose sub-option lists are keyed by bit number
 

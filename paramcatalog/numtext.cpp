@@ -35,11 +35,17 @@ double LeadingDouble(const QString& text) {
   auto at = [&](qsizetype k) { return k < text.size() ? text[k].unicode() : 0; };
   if (at(i) == '+' || at(i) == '-') s += static_cast<char>(at(i++));
   bool digits = false;
-  while (at(i) >= '0' && at(i) <= '9') { s += static_cast<char>(at(i++)); digits = true; }
+  while (at(i) >= '0' && at(i) <= '9') {
+    s += static_cast<char>(at(i++));
+    digits = true;
+  }
   if (at(i) == '.') {
     s += '.';
     ++i;
-    while (at(i) >= '0' && at(i) <= '9') { s += static_cast<char>(at(i++)); digits = true; }
+    while (at(i) >= '0' && at(i) <= '9') {
+      s += static_cast<char>(at(i++));
+      digits = true;
+    }
   }
   if (!digits) return 0.0;
   if (at(i) == 'e' || at(i) == 'E') {
@@ -47,7 +53,10 @@ double LeadingDouble(const QString& text) {
     std::string e = "e";
     if (at(k) == '+' || at(k) == '-') e += static_cast<char>(at(k++));
     bool expDigits = false;
-    while (at(k) >= '0' && at(k) <= '9') { e += static_cast<char>(at(k++)); expDigits = true; }
+    while (at(k) >= '0' && at(k) <= '9') {
+      e += static_cast<char>(at(k++));
+      expDigits = true;
+    }
     if (expDigits) s += e;
   }
   double v = 0.0;

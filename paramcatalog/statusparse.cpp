@@ -11,7 +11,8 @@ constexpr int kLogicOffset = 1000;  // a function number above this is the inver
 // Terminal p + k (k = 0 .. end of the list) receives bit (k mod 32) of the value.
 template <class Set>
 void Spread(unsigned value, std::vector<CFunCode*>& terms, size_t from, Set set) {
-  for (size_t i = from; i < terms.size(); ++i) set(terms[i], static_cast<int>((value >> ((i - from) % kBitsPerValue)) & 1u));
+  for (size_t i = from; i < terms.size(); ++i)
+    set(terms[i], static_cast<int>((value >> ((i - from) % kBitsPerValue)) & 1u));
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ void CTStateParsePX60::Parse(int stateKind, int secondKind, int funKind, std::ve
     t->termLogicFlag = n > kLogicOffset ? 1 : 0;
     if (n > kLogicOffset) n -= kLogicOffset;
     const long long pos = n - base;
-    t->termFunState = n != 0 && pos >= 0 && pos < static_cast<long long>(active.size()) && active[static_cast<size_t>(pos)] ? 1 : 0;
+    t->termFunState =
+        n != 0 && pos >= 0 && pos < static_cast<long long>(active.size()) && active[static_cast<size_t>(pos)] ? 1 : 0;
   };
   for (CFunCode* t : terms) assign(t);
   for (CFunCode* t : secondTerms) assign(t);

@@ -22,12 +22,9 @@ bool WriteAll(int fd, const void* data, std::size_t len, int timeoutMs, bool soc
   std::size_t done = 0;
   while (done < len || (len == 0 && to)) {
     ssize_t n;
-    if (to)
-      n = ::sendto(fd, p, len, MSG_NOSIGNAL, to, toLen);
-    else if (socket)
-      n = ::send(fd, p + done, len - done, MSG_NOSIGNAL);
-    else
-      n = ::write(fd, p + done, len - done);
+    if (to) n = ::sendto(fd, p, len, MSG_NOSIGNAL, to, toLen);
+    else if (socket) n = ::send(fd, p + done, len - done, MSG_NOSIGNAL);
+    else n = ::write(fd, p + done, len - done);
     if (n >= 0) {
       if (to) return true;  // a datagram goes whole or not at all
       done += static_cast<std::size_t>(n);

@@ -47,12 +47,8 @@ bool ParseHidReportDescriptor(const std::uint8_t* d, std::size_t len, HidReportS
     const int tag = prefix >> 4;
     if (type == kItemTypeGlobal) {
       switch (tag) {
-        case kTagReportSize:
-          g.reportSize = value;
-          break;
-        case kTagReportCount:
-          g.reportCount = value;
-          break;
+        case kTagReportSize: g.reportSize = value; break;
+        case kTagReportCount: g.reportCount = value; break;
         case kTagReportId:
           g.reportId = value & 0xFF;
           numbered = true;
@@ -66,8 +62,7 @@ bool ParseHidReportDescriptor(const std::uint8_t* d, std::size_t len, HidReportS
           g = stack.back();
           stack.pop_back();
           break;
-        default:
-          break;
+        default: break;
       }
     } else if (type == kItemTypeMain && (tag == kTagInput || tag == kTagOutput)) {
       auto& bits = tag == kTagInput ? inBits : outBits;

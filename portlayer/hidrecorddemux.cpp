@@ -14,10 +14,8 @@ HidRecord SplitHidRecord(const BYTE* record) {
   r.marker = record[0];
   r.payload = record + 2;
   r.length = std::min<int>(record[1], kHidRecordMaxPayload);
-  if (r.marker == kHidMarkerOsc)
-    r.kind = HidRecord::Osc;
-  else if (r.marker == kHidMarkerApp)
-    r.kind = HidRecord::App;
+  if (r.marker == kHidMarkerOsc) r.kind = HidRecord::Osc;
+  else if (r.marker == kHidMarkerApp) r.kind = HidRecord::App;
   return r;
 }
 
@@ -36,12 +34,9 @@ CHidReportPairer::Step CHidReportPairer::Feed(const BYTE* report, int n) {
 
 void CHidRecordDemux::DispatchRecord(const BYTE* record, ISink& sink) {
   const HidRecord r = SplitHidRecord(record);
-  if (r.kind == HidRecord::Osc)
-    sink.OnOscBytes(r.payload, r.length);
-  else if (r.kind == HidRecord::App)
-    sink.OnAppBytes(r.payload, r.length);
-  else
-    sink.OnUnknownRecord(r.marker);
+  if (r.kind == HidRecord::Osc) sink.OnOscBytes(r.payload, r.length);
+  else if (r.kind == HidRecord::App) sink.OnAppBytes(r.payload, r.length);
+  else sink.OnUnknownRecord(r.marker);
 }
 
 void CHidRecordDemux::AppendPayload(const BYTE* data, int len, ISink& sink) {

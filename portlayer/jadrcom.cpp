@@ -21,49 +21,30 @@ namespace {
 
 speed_t SpeedOf(int baud) {
   switch (baud) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 500000:
-      return B500000;
-    case 921600:
-      return B921600;
-    case 1000000:
-      return B1000000;
-    default:
-      return 0;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 500000: return B500000;
+    case 921600: return B921600;
+    case 1000000: return B1000000;
+    default: return 0;
   }
 }
 
 tcflag_t CharSizeOf(int byteSize) {
   switch (byteSize) {
-    case 5:
-      return CS5;
-    case 6:
-      return CS6;
-    case 7:
-      return CS7;
-    case 8:
-      return CS8;
-    default:
-      return 0;
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    case 8: return CS8;
+    default: return 0;
   }
 }
 
@@ -112,14 +93,10 @@ int CJadrCom::OpenCom(int port, int baud, int byteSize, int parity, int stopBits
     // Not shared: only a terminal, held exclusively (the lock also holds
     // against a second opener with the rights to ignore TIOCEXCL).
     if (fd >= 0) {
-      if (!::isatty(fd))
-        error = ENOTTY;
-      else if (::ioctl(fd, TIOCEXCL) != 0)
-        error = errno;
-      else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        error = EBUSY;
-      else
-        error = 0;
+      if (!::isatty(fd)) error = ENOTTY;
+      else if (::ioctl(fd, TIOCEXCL) != 0) error = errno;
+      else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) error = EBUSY;
+      else error = 0;
       if (error != 0) {
         ::close(fd);
         fd = -1;
@@ -193,8 +170,8 @@ void CJadrCom::OnReadComplete() {
   const int n = static_cast<int>(m_ReadCtx.transferred);
   if (n > 0) {
     m_AppRing.Write(n, m_ReadCtx.data);
-    CLog::Instance()->Dump(m_ArrivedDump, m_ReadCtx.data, static_cast<std::size_t>(n), "Com%d IO_Read   (Len=%3d Byte): ",
-                           m_nPort, n);
+    CLog::Instance()->Dump(m_ArrivedDump, m_ReadCtx.data, static_cast<std::size_t>(n),
+                           "Com%d IO_Read   (Len=%3d Byte): ", m_nPort, n);
     if (GetTestEcho()) WriteBuf(m_ReadCtx.data, n);
   } else {
     CLog::Instance()->Debug("串口读数据总超时到了,再抛异步读操作\n");

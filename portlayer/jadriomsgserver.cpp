@@ -143,10 +143,8 @@ int CJadrIOMsgServer::AttachLinkerObServer(ILinkerObServer* observer) {
 
 int CJadrIOMsgServer::DetachObServer(ILinkerObServer* observer) {
   std::lock_guard<std::mutex> lock(observerMutex_);
-  if (!observer)
-    observers_.clear();
-  else
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+  if (!observer) observers_.clear();
+  else observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
   return 0;
 }
 
@@ -249,9 +247,7 @@ void CJadrIOMsgServer::Dispatch(CJadrIOBase* link, IOCP_OPERATION op, std::uint3
       }
       break;
     }
-    case IOCP_ACCEPT:
-      link->OnAcceptComplete();
-      break;
+    case IOCP_ACCEPT: link->OnAcceptComplete(); break;
     case IOCP_READ: {
       const IoResult r = link->CompleteRead(events);
       IOCP_CONTEXT& ctx = link->ReadContext();
@@ -273,7 +269,6 @@ void CJadrIOMsgServer::Dispatch(CJadrIOBase* link, IOCP_OPERATION op, std::uint3
       }
       break;
     }
-    default:
-      break;  // a readiness event with nothing posted (a hang-up before the first post)
+    default: break;  // a readiness event with nothing posted (a hang-up before the first post)
   }
 }

@@ -83,7 +83,8 @@ void CJadrTcpSrvListen::OnAcceptComplete() {
     return;
   }
   DropClosedConnections();
-  auto connection = std::make_unique<CJadrTcpSrvCli>(portlayer::AddressText(peer), ntohs(peer.sin_port), m_nLocalPort.load());
+  auto connection =
+      std::make_unique<CJadrTcpSrvCli>(portlayer::AddressText(peer), ntohs(peer.sin_port), m_nLocalPort.load());
   CJadrTcpSrvCli* link = connection.get();
   link->SetHandle(fd);
   link->SetTestEcho(GetTestEcho());

@@ -23,14 +23,10 @@ QString CSerialPortMap::RulePath(int port) {
   if (port < 1) return QString();
   const int k = (port - 1) % kRuleSpan;
   switch ((port - 1) / kRuleSpan) {
-    case 0:
-      return QString("/dev/ttyS%1").arg(k);
-    case kUsbBase / kRuleSpan:
-      return QString("/dev/ttyUSB%1").arg(k);
-    case kAcmBase / kRuleSpan:
-      return QString("/dev/ttyACM%1").arg(k);
-    default:
-      return QString();
+    case 0: return QString("/dev/ttyS%1").arg(k);
+    case kUsbBase / kRuleSpan: return QString("/dev/ttyUSB%1").arg(k);
+    case kAcmBase / kRuleSpan: return QString("/dev/ttyACM%1").arg(k);
+    default: return QString();
   }
 }
 
@@ -48,10 +44,8 @@ QString CSerialPortMap::DevicePath(int port) {
 
 void CSerialPortMap::SetOverride(int port, const QString& path) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (path.isEmpty())
-    Overrides().erase(port);
-  else
-    Overrides()[port] = path;
+  if (path.isEmpty()) Overrides().erase(port);
+  else Overrides()[port] = path;
 }
 
 void CSerialPortMap::ClearOverrides() {

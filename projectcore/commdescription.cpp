@@ -6,15 +6,15 @@
 
 namespace {
 
-constexpr std::int32_t kUsbPort = 1;                   // the one USB link
-constexpr int kPortNumberOffset = 3;                   // "COM3": the number after "COM"
+constexpr std::int32_t kUsbPort = 1;                       // the one USB link
+constexpr int kPortNumberOffset = 3;                       // "COM3": the number after "COM"
 constexpr _ECanDevType kDefaultCanCard = CAN_DEV_USBCAN1;  // card type 3
 constexpr std::int32_t kDefaultCanIndex = 0;
-constexpr int kAdapterModelIndex = 3;                  // the fourth adapter-model text
-constexpr int kRateCountByte = 0;                      // bytes of _CanBaudrate
+constexpr int kAdapterModelIndex = 3;  // the fourth adapter-model text
+constexpr int kRateCountByte = 0;      // bytes of _CanBaudrate
 constexpr int kRateTiming0Byte = 1;
 constexpr int kRateTiming1Byte = 2;
-constexpr int kSerialSub = 0;                          // sub-records of the extension record
+constexpr int kSerialSub = 0;  // sub-records of the extension record
 constexpr int kUsbSub = 1;
 
 BYTE HexByte(const QString& text) {
@@ -51,12 +51,13 @@ bool DeriveCommAddress(const _CommDescription_& desc, _Comm_Address_& a, bool wi
       a.nNode = desc.nCanNode;
       // The catalogues give four adapter models and the timings the count
       // asks for; a shorter list leaves its field as it was.
-      if (desc.canAdapterModels.size() > kAdapterModelIndex) a.strCanModel = desc.canAdapterModels.at(kAdapterModelIndex);
-      if (desc.byCanCount > 1 && desc.canTimings.size() > 1) a.canBaudrate.bytes[kRateTiming1Byte] = HexByte(desc.canTimings.at(1));
+      if (desc.canAdapterModels.size() > kAdapterModelIndex)
+        a.strCanModel = desc.canAdapterModels.at(kAdapterModelIndex);
+      if (desc.byCanCount > 1 && desc.canTimings.size() > 1)
+        a.canBaudrate.bytes[kRateTiming1Byte] = HexByte(desc.canTimings.at(1));
       if (!desc.canTimings.isEmpty()) a.canBaudrate.bytes[kRateTiming0Byte] = HexByte(desc.canTimings.first());
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 

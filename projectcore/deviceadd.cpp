@@ -59,9 +59,7 @@ int CDeviceAdder::FreeBusAddress() const {
   return -1;
 }
 
-int CDeviceAdder::CheckNewNameisRepeated(const QString& name) const {
-  return d_.DeviceNames().contains(name) ? 0 : 1;
-}
+int CDeviceAdder::CheckNewNameisRepeated(const QString& name) const { return d_.DeviceNames().contains(name) ? 0 : 1; }
 
 int CDeviceAdder::CheckAddrWhenAddDevMod(const _DeviceModel& model) const {
   if (model.nValue != Integration && model.nValue != kNodeModule) return 0;
@@ -155,7 +153,8 @@ int CDeviceAdder::AddDeviceForProjFile(const QString& name, _DeviceModel model, 
     return Stopped(name, "its definition paths cannot be built");
 
   // Definitions, data service, modules.
-  if (kind == Integration && !loader_.LoadNodeFunCodes(-1, name)) return Stopped(name, "its parameters cannot be loaded");
+  if (kind == Integration && !loader_.LoadNodeFunCodes(-1, name))
+    return Stopped(name, "its parameters cannot be loaded");
   if (!loader_.LoadNodeFunctions(-1, name)) return Stopped(name, "its function tree cannot be loaded");
   const bool industryMode = d_.devices->GetIndustryEffect() != 0;
   if (!industryMode && !set->CreateDataSrv(name)) return Stopped(name, "its data service cannot be made");

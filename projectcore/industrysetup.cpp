@@ -114,10 +114,10 @@ int CIndustrySetup::AddDevArrayToIndustry(const std::vector<tagElecTagName>& nam
   // The project's devices give way only to a scan that found something the
   // industry can take: otherwise they stay.
   const std::vector<_SelModelInfo>* allowed = GetDeviceBootForIndustry();
-  const bool usable = allowed && std::any_of(nameplates.begin(), nameplates.end(), [&](const tagElecTagName& n) {
-                        return std::any_of(allowed->begin(), allowed->end(),
-                                           [&](const _SelModelInfo& e) { return Matches(e, n); });
-                      });
+  const bool usable =
+      allowed && std::any_of(nameplates.begin(), nameplates.end(), [&](const tagElecTagName& n) {
+        return std::any_of(allowed->begin(), allowed->end(), [&](const _SelModelInfo& e) { return Matches(e, n); });
+      });
   if (!usable) {
     CLog::Instance()->Error("no drive found on the bus is a model of the industry; the project's devices stay");
     return 0;

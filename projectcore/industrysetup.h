@@ -18,8 +18,8 @@
 
 class CIndustrySetup {
  public:
-  CIndustrySetup(CProjData& data, CCatalogues& catalogues, CNodeLoader& loader, CDeviceAdder& adder,
-                 CEditOps& edits, CProjectFile& file)
+  CIndustrySetup(CProjData& data, CCatalogues& catalogues, CNodeLoader& loader, CDeviceAdder& adder, CEditOps& edits,
+                 CProjectFile& file)
       : d_(data), catalogues_(catalogues), loader_(loader), adder_(adder), edits_(edits), file_(file) {}
 
   int AddIndustryForProjFile(bool industryMode, const QString& name, const QString& industryKey,

@@ -102,8 +102,8 @@ std::vector<_SelModelInfo>* CLogicManage::GetModuleBootForDevice(QString device)
 
 // ---- adding ------------------------------------------------------------------------------------------------
 
-int CLogicManage::AddIndustryForProjFile(bool industryMode, QString name, QString industryKey,
-                                         QString productLineKey, QString version) {
+int CLogicManage::AddIndustryForProjFile(bool industryMode, QString name, QString industryKey, QString productLineKey,
+                                         QString version) {
   return industry_->AddIndustryForProjFile(industryMode, name, industryKey, productLineKey, version);
 }
 int CLogicManage::CheckNewNameisRepeated(QString name) { return adder_->CheckNewNameisRepeated(name); }
@@ -119,7 +119,9 @@ int CLogicManage::AddModuleForDeviceInProj(QString device, QString module, _Devi
 void CLogicManage::CleaeIProjForLoad() { loader_->CleaeIProjForLoad(); }
 int CLogicManage::AutoLoadPrjFile() { return loader_->AutoLoadPrjFile(); }
 int CLogicManage::GetProjState() { return data_->projectState; }
-QString CLogicManage::GetDefaultNameForDrive(const _DeviceModel* model) { return adder_->GetDefaultNameForDrive(model); }
+QString CLogicManage::GetDefaultNameForDrive(const _DeviceModel* model) {
+  return adder_->GetDefaultNameForDrive(model);
+}
 int CLogicManage::CheckAddrWhenAddDevMod(_DeviceModel& model) { return adder_->CheckAddrWhenAddDevMod(model); }
 int CLogicManage::AddSelectDeviceInPrjXmlImmediately(bool withModules, QString device) {
   return file_->AddSelectDeviceInPrjXmlImmediately(withModules, device);
@@ -145,8 +147,12 @@ int CLogicManage::AmendSelDeviceInfInPrjXml(amendProjXml kind, QString device, i
 int CLogicManage::MatchDeviceVersion(double version, QString device, int moduleId) {
   return versions_->MatchDeviceVersion(version, device, moduleId);
 }
-int CLogicManage::UpdataFunctionInfo(QString device, int moduleId) { return edits_->UpdataFunctionInfo(device, moduleId); }
-int CLogicManage::UpdataFuncCodeInfo(QString device, int moduleId) { return edits_->UpdataFuncCodeInfo(device, moduleId); }
+int CLogicManage::UpdataFunctionInfo(QString device, int moduleId) {
+  return edits_->UpdataFunctionInfo(device, moduleId);
+}
+int CLogicManage::UpdataFuncCodeInfo(QString device, int moduleId) {
+  return edits_->UpdataFuncCodeInfo(device, moduleId);
+}
 int CLogicManage::AmendIndustryCommInfInPrjXml(_Comm_Address_& address) {
   return edits_->AmendIndustryCommInfInPrjXml(address);
 }
@@ -160,8 +166,12 @@ int CLogicManage::DeleteSelectDeviceInPrjXmlImmediately(QString device) {
 int CLogicManage::CheckElectTagWhenAutoSearch(std::vector<tagElecTagName> nameplates) {
   return nameplates_->CheckElectTagWhenAutoSearch(nameplates);
 }
-int CLogicManage::CheckInteDevElectTag(tagElecTagName& nameplate) { return nameplates_->CheckInteDevElectTag(nameplate); }
-int CLogicManage::CheckCascDevElectTag(tagElecTagName& nameplate) { return nameplates_->CheckCascDevElectTag(nameplate); }
+int CLogicManage::CheckInteDevElectTag(tagElecTagName& nameplate) {
+  return nameplates_->CheckInteDevElectTag(nameplate);
+}
+int CLogicManage::CheckCascDevElectTag(tagElecTagName& nameplate) {
+  return nameplates_->CheckCascDevElectTag(nameplate);
+}
 int CLogicManage::CheckCascModElectTag(tagElecTagName& nameplate, unsigned index) {
   return nameplates_->CheckCascModElectTag(nameplate, index);
 }

@@ -24,8 +24,8 @@ const char* const kPageExtension = ".xml";
 
 // How the walk reaches one node.
 struct CNodeLoader::Target {
-  QString name;       // the root entry's name
-  int moduleId = 0;   // carried by every entry (the industry's: 0)
+  QString name;      // the root entry's name
+  int moduleId = 0;  // carried by every entry (the industry's: 0)
   std::function<QString(int kind)> path;
   std::function<int(const _FunctionInfo_&)> setRoot;
   std::function<int(const _FunctionInfo_&)> add;
@@ -46,9 +46,10 @@ const std::vector<tagFuncLimitInfo>* CNodeLoader::ReadRightsFile(const QString& 
     return nullptr;
   IFuncLimitQueryer* q = d_.RightsQueryer();
   if (!q || !q->LoadFromText(text) || !q->GetLimitList(&d_.rights)) {
-    CLog::Instance()->Error("rights file %s cannot be read (damaged or enciphered under another pass phrase); "
-                            "the entries keep their states",
-                            qUtf8Printable(path));
+    CLog::Instance()->Error(
+        "rights file %s cannot be read (damaged or enciphered under another pass phrase); "
+        "the entries keep their states",
+        qUtf8Printable(path));
     d_.rights.clear();
     return nullptr;
   }
@@ -133,7 +134,9 @@ int CNodeLoader::LoadDeviceTree(int moduleId, const QString& device, bool withRo
   return LoadTree(t, withRoot);
 }
 
-int CNodeLoader::LoadNodeFunctions(int moduleId, const QString& device) { return LoadDeviceTree(moduleId, device, true); }
+int CNodeLoader::LoadNodeFunctions(int moduleId, const QString& device) {
+  return LoadDeviceTree(moduleId, device, true);
+}
 
 int CNodeLoader::ReloadNodeFunctions(int moduleId, const QString& device) {
   return LoadDeviceTree(moduleId, device, false);

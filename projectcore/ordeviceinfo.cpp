@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kSameVersionBand = 0.0001;   // a version this little above the node's is the same one
+constexpr double kSameVersionBand = 0.0001;     // a version this little above the node's is the same one
 constexpr double kHighVersionSlack = 0.000005;  // a version this much above a range's highest is still in it
 
 }  // namespace

@@ -15,7 +15,7 @@ class COrDeviceInfo {
   enum : int {
     kNoVersionList = -2,
     kNoRange = -1,
-    kSameVersion = 0,        // the version is (slightly) above the node's own: nothing changes
+    kSameVersion = 0,  // the version is (slightly) above the node's own: nothing changes
     kDefinitionsKept = 1,
     kFunCodesChange = 2,
     kFunctionsChange = 3,

@@ -38,10 +38,10 @@ class CProjData {
   CProjData& operator=(const CProjData&) = delete;
 
   // ---- project ------------------------------------------------------------------
-  int projectState = 0;        // 1 while a project is loaded or newly created
-  QString projectFolder;       // with a trailing '/'; empty when no project is open
-  QString projectFile;         // full path of the ".inx" file
-  QString projectName;         // the project file's name without its extension
+  int projectState = 0;   // 1 while a project is loaded or newly created
+  QString projectFolder;  // with a trailing '/'; empty when no project is open
+  QString projectFile;    // full path of the ".inx" file
+  QString projectName;    // the project file's name without its extension
 
   // ---- language (TextBank's; not owned) -----------------------------------------
   int languageIndex = 0;

@@ -85,7 +85,7 @@ int CProjectFile::SaveProjFile() {
       return 0;
     if (!RewriteDevices()) return 0;
   }
-  w = d_.ProjectWriter();  // a new project has a writer of its own
+  w = d_.ProjectWriter();            // a new project has a writer of its own
   if (!w->SaveProjFile()) return 0;  // the flags stay: the changes are still unsaved
   // A new project enters the recent list once its file holds it, so that a
   // failed first save leaves no entry that opens an empty project.

@@ -169,7 +169,8 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
   if (!q->GetDeviceTexts(&model.strEquipment, &model.strModel, &model.strDetail, &model.strAddress)) return false;
   model.nValue = type;
   if (!q->GetDeviceModel(&model)) return false;
-  if (!PlainModelTexts(model, false)) return Fail(QString("device %1 names its definitions with path characters").arg(name));
+  if (!PlainModelTexts(model, false))
+    return Fail(QString("device %1 names its definitions with path characters").arg(name));
   set->SetDeviceModel(model, name, -1);
   _Comm_Address_ address;
   if (!q->GetDeviceComm(&address)) return false;
@@ -203,7 +204,8 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
     std::vector<unsigned> ids;
     d_.CascadeReader()->GetModuleIdArray(ids, name);
     for (unsigned id : ids)
-      if (!loader_.LoadNodeFunCodes(static_cast<int>(id), name) || !loader_.LoadNodeFunctions(static_cast<int>(id), name))
+      if (!loader_.LoadNodeFunCodes(static_cast<int>(id), name) ||
+          !loader_.LoadNodeFunctions(static_cast<int>(id), name))
         return Fail(QString("the definitions of a module of device %1 cannot be loaded").arg(name));
   }
   // Outside industry mode every device has a data service of its own (the

@@ -5,8 +5,8 @@
 #include "office/officefiles.h"
 #include "paramcatalog/funcode.h"
 #include "sheetbridge/msexcelhelper.h"
-#include "textbank/lanservices.h"
 #include "sheettexts.h"
+#include "textbank/lanservices.h"
 #include "valuetexts.h"
 #include "win/codepage.h"
 
@@ -93,8 +93,8 @@ int CMSExcelHelper::ReadDeviceInfoFromCSV(const QString& file, int headerLines, 
   return 0;
 }
 
-int CMSExcelHelper::WriteIntegrationDataToCSV(const QString& file, const QString& deviceName,
-                                              const _DeviceModel& model, const std::vector<CFunCode*>* codes) {
+int CMSExcelHelper::WriteIntegrationDataToCSV(const QString& file, const QString& deviceName, const _DeviceModel& model,
+                                              const std::vector<CFunCode*>* codes) {
   const std::vector<CsvLine> header = {
       {"Sign", "Time"},
       {kMakerSign, ExportTimeText()},

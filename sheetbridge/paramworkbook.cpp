@@ -2,8 +2,8 @@
 // code table from row 11, and read back with their checks.
 #include "paramcatalog/funcode.h"
 #include "sheetbridge/msexcelhelper.h"
-#include "textbank/lanservices.h"
 #include "sheettexts.h"
+#include "textbank/lanservices.h"
 #include "valuetexts.h"
 
 using namespace sheetbridge;
@@ -52,21 +52,24 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
   };
   const QString time = ExportTimeText();
   const std::vector<Cell> cells =
-      cascade ? std::vector<Cell>{{1, 1, "Sign"},          {1, 2, kMakerSign},            {2, 1, "Time"},
-                                  {2, 2, time},            {1, 4, "Equipment"},       {1, 5, model.strEquipment},
-                                  {2, 4, "DriveModel"},    {2, 5, model.strModel},    {3, 4, "DriveDetail"},
-                                  {3, 5, model.strDetail}, {4, 4, "DriveType"},       {4, 5, model.strType},
-                                  {5, 4, "DriveVersion"},  {5, 5, model.strVersion},  {1, 6, "DeviceName"},
-                                  {1, 7, info.strDeviceName}, {2, 6, "DriveName"},    {2, 7, info.strDriveName},
-                                  {3, 6, "DriveAddr"},     {3, 7, model.strAddress}}
-              : std::vector<Cell>{{1, 1, "Sign"},           {1, 2, kMakerSign},           {2, 1, "Time"},
-                                  {2, 2, time},             {1, 3, "Equipment"},      {1, 4, model.strEquipment},
-                                  {1, 5, "DeviceModel"},    {1, 6, model.strModel},   {2, 5, "DeviceDetail"},
-                                  {2, 6, model.strDetail},  {3, 5, "DeviceVersion"},  {3, 6, model.strVersion},
-                                  {4, 5, "DeviceName"},     {4, 6, info.strDeviceName}, {1, 7, "DeviceModel"},
-                                  {1, 8, model.strModel},   {2, 7, "ModuleID"},       {2, 8, QString()},
-                                  {3, 7, "ModuleVersion"},  {3, 8, model.strVersion}, {4, 7, "ModuleName"},
-                                  {4, 8, QString()},        {1, 9, "ModuleType"},     {1, 10, model.strType}};
+      cascade
+          ? std::vector<Cell>{{1, 1, "Sign"},         {1, 2, kMakerSign},
+                              {2, 1, "Time"},         {2, 2, time},
+                              {1, 4, "Equipment"},    {1, 5, model.strEquipment},
+                              {2, 4, "DriveModel"},   {2, 5, model.strModel},
+                              {3, 4, "DriveDetail"},  {3, 5, model.strDetail},
+                              {4, 4, "DriveType"},    {4, 5, model.strType},
+                              {5, 4, "DriveVersion"}, {5, 5, model.strVersion},
+                              {1, 6, "DeviceName"},   {1, 7, info.strDeviceName},
+                              {2, 6, "DriveName"},    {2, 7, info.strDriveName},
+                              {3, 6, "DriveAddr"},    {3, 7, model.strAddress}}
+          : std::vector<Cell>{
+                {1, 1, "Sign"},         {1, 2, kMakerSign},         {2, 1, "Time"},          {2, 2, time},
+                {1, 3, "Equipment"},    {1, 4, model.strEquipment}, {1, 5, "DeviceModel"},   {1, 6, model.strModel},
+                {2, 5, "DeviceDetail"}, {2, 6, model.strDetail},    {3, 5, "DeviceVersion"}, {3, 6, model.strVersion},
+                {4, 5, "DeviceName"},   {4, 6, info.strDeviceName}, {1, 7, "DeviceModel"},   {1, 8, model.strModel},
+                {2, 7, "ModuleID"},     {2, 8, QString()},          {3, 7, "ModuleVersion"}, {3, 8, model.strVersion},
+                {4, 7, "ModuleName"},   {4, 8, QString()},          {1, 9, "ModuleType"},    {1, 10, model.strType}};
   for (const Cell& c : cells) SetCellText(sheet, c.column, c.row, c.text);
   WriteFunCodeToExcel(sheet, codes, all);
   if (SaveAndQuit() != 0) {

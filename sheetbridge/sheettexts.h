@@ -8,14 +8,14 @@ namespace sheetbridge {
 
 inline const QString kMakerSign = QStringLiteral("Quorvane");  // A2 of a workbook, line 2 of a CSV file
 
-constexpr int kTextNoBackEnd = 140;        // workbooks cannot be read here
-constexpr int kTextNotOurs = 141;          // not our file, or damaged
+constexpr int kTextNoBackEnd = 140;  // workbooks cannot be read here
+constexpr int kTextNotOurs = 141;    // not our file, or damaged
 constexpr int kTextOtherProductLine = 142;
-constexpr int kTextOtherSeries = 143;      // series or model
+constexpr int kTextOtherSeries = 143;  // series or model
 constexpr int kTextNotWritten = 170;
-constexpr int kTextOtherVersion = 920;     // a question
+constexpr int kTextOtherVersion = 920;  // a question
 constexpr int kTextOtherType = 921;
-constexpr int kTextNotOursCsv = 922;       // not our integration CSV file, or damaged
+constexpr int kTextNotOursCsv = 922;  // not our integration CSV file, or damaged
 constexpr int kTextCamNoBackEnd = 923;
 constexpr int kTextCamNotOpened = 924;
 

@@ -21,9 +21,9 @@
 
 class CComPortScan {
  public:
-  static constexpr int kUsbBase = 100;  // ttyUSB<k> -> COM<k + 1 + kUsbBase>
-  static constexpr int kAcmBase = 200;  // ttyACM<k> -> COM<k + 1 + kAcmBase>
-  static constexpr int kRuleSpan = 100; // ports per kind of the fixed rule
+  static constexpr int kUsbBase = 100;   // ttyUSB<k> -> COM<k + 1 + kUsbBase>
+  static constexpr int kAcmBase = 200;   // ttyACM<k> -> COM<k + 1 + kAcmBase>
+  static constexpr int kRuleSpan = 100;  // ports per kind of the fixed rule
 
   CComPortScan();
 

@@ -109,8 +109,7 @@ int CEncrypt::EncryptFile(const QString& inPath, const QString& outPath, const Q
   return Transform(true, inPath, outPath, key, Notice());
 }
 
-int CEncrypt::DecryptFile(const QString& inPath, const QString& outPath, const QString& key,
-                          const Notice& damaged) {
+int CEncrypt::DecryptFile(const QString& inPath, const QString& outPath, const QString& key, const Notice& damaged) {
   return Transform(false, inPath, outPath, key, damaged);
 }
 

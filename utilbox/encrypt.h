@@ -32,6 +32,5 @@ class CEncrypt {
   int DecryptFile(const QString& inPath, const QString& outPath, const QString& key, const Notice& damaged);
 
  private:
-  int Transform(bool encrypt, const QString& inPath, const QString& outPath, const QString& key,
-                const Notice& damaged);
+  int Transform(bool encrypt, const QString& inPath, const QString& outPath, const QString& key, const Notice& damaged);
 };

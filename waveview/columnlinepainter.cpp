@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -156,7 +156,7 @@ bool CColumnLinePainter::Shape(const float* v, int x, int first, int last, const
   c.r0 = m.Row(v[first]);
   c.rm = m.Row(v[last]);
   const int a = OtherRow(v, first + 1, last, c.r0, m, false);  // leaves the first row
-  if (a < 0) {  // one row
+  if (a < 0) {                                                 // one row
     c.m = 0;
     c.r1 = c.rm1 = c.r0;
     c.top = c.bottom = c.r0;
@@ -284,8 +284,8 @@ void CColumnLinePainter::Draw(QPainter& p, QImage& layer, const float* v, const 
     }
     if (open) continue;  // the polyline goes on into the next column
     const Column& next = columns_[k + 1];
-    const bool ruled = breakable(next) && next.x == col.x + 1 && col.x >= 0 && next.x < width &&
-                       inPicture(col.rm1) && inPicture(col.rm) && inPicture(next.r0) && inPicture(next.r1);
+    const bool ruled = breakable(next) && next.x == col.x + 1 && col.x >= 0 && next.x < width && inPicture(col.rm1) &&
+                       inPicture(col.rm) && inPicture(next.r0) && inPicture(next.r1);
     if (!ruled) {
       put(col.x, lastFrom);
       put(col.x, col.rm);
@@ -293,12 +293,9 @@ void CColumnLinePainter::Draw(QPainter& p, QImage& layer, const float* v, const 
       continue;
     }
     const int dy = next.r0 - col.rm;
-    if (dy > 1)
-      fill(col.x, col.rm, next.r0 - 1);
-    else if (dy < -1)
-      fill(col.x, next.r0 + 1, col.rm);
-    else
-      fill(col.x, col.rm, col.rm);
+    if (dy > 1) fill(col.x, col.rm, next.r0 - 1);
+    else if (dy < -1) fill(col.x, next.r0 + 1, col.rm);
+    else fill(col.x, col.rm, col.rm);
     const int enter = Sign(next.r1 - next.r0);
     const int leave = col.rm - col.rm1;
     if (!(dy == 1 && enter < 0 && leave > 0)) fill(next.x, next.r0, next.r0);

@@ -62,14 +62,14 @@ class CColumnLinePainter {
   // moves between rows (0 a single row, 2 for two or more).
   struct Column {
     int x;
-    int first;     // first and last sample that is a number
+    int first;  // first and last sample that is a number
     int last;
     int m;
-    int r0;        // first row
-    int r1;        // the next distinct row (r0 when m is 0)
-    int rm1;       // the distinct row before the last (r0 when m is 0)
-    int rm;        // last row
-    int top;       // highest and lowest row of the run
+    int r0;   // first row
+    int r1;   // the next distinct row (r0 when m is 0)
+    int rm1;  // the distinct row before the last (r0 when m is 0)
+    int rm;   // last row
+    int top;  // highest and lowest row of the run
     int bottom;
     int certainLo;  // rows the polyline certainly covers here (none when lo > hi)
     int certainHi;

@@ -1,11 +1,11 @@
 #include "cursordlg.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
@@ -38,7 +38,7 @@ struct Column {
   int width;  // pixels
 };
 // The vertical list: name, A, B, B-A, RMS, MIN, MAX; the horizontal one: name, A, B, B-A.
-constexpr Column kVerticalColumns[] = {{"", 100}, {"A", 75},   {"B", 75},   {"B-A", 75},
+constexpr Column kVerticalColumns[] = {{"", 100},   {"A", 75},   {"B", 75},  {"B-A", 75},
                                        {"RMS", 75}, {"MIN", 75}, {"MAX", 75}};
 constexpr Column kHorizontalColumns[] = {{"", 160}, {"A", 120}, {"B", 120}, {"B-A", 120}};
 

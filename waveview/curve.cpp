@@ -27,10 +27,8 @@ CCurve::~CCurve() = default;
 void CCurve::Show(BOOL show) {
   visible_ = show ? TRUE : FALSE;
   if (!cmp_) return;
-  if (!show)
-    cmp_->Show(FALSE);
-  else if (showCmp_)
-    cmp_->Show(show);
+  if (!show) cmp_->Show(FALSE);
+  else if (showCmp_) cmp_->Show(show);
 }
 
 void CCurve::SetSelected(BOOL selected) {

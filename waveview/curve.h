@@ -96,7 +96,7 @@ class CCurve : public CCurveBase {
   std::unique_ptr<float[]> values_;
   std::unique_ptr<unsigned char[]> valid_;
   int writeIndex_ = 0;
-  int invalidCount_ = 0;  // samples stored with valid 0
+  int invalidCount_ = 0;                // samples stored with valid 0
   std::atomic<BOOL> allocated_{FALSE};  // read without the lock by the user-interface thread
 
   QString name_;

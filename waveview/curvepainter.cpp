@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int kMarkOffsetX = 5;       // a curve's name starts 5 pixels right of its anchor
+constexpr int kMarkOffsetX = 5;  // a curve's name starts 5 pixels right of its anchor
 constexpr int kMarkWidth = 200;
-constexpr int kMarkHeight = 12;       // and ends at the anchor's row
-constexpr int kTickLength = 8;        // bit signals: ticks at the rows of 1 and 0
+constexpr int kMarkHeight = 12;  // and ends at the anchor's row
+constexpr int kTickLength = 8;   // bit signals: ticks at the rows of 1 and 0
 constexpr int kTickGap = 2;
-constexpr int kTriangleTop = 12;      // the trigger mark: a triangle pointing down at the sample
+constexpr int kTriangleTop = 12;  // the trigger mark: a triangle pointing down at the sample
 constexpr int kTriangleTip = 2;
 constexpr int kTriangleHalfWidth = 6;
 
@@ -29,7 +29,7 @@ struct CCurvePainter::Frame {
   float mspp;
   int first;  // samples first .. last are drawn
   int last;
-  int step;   // markers: every step-th sample, from the multiple `start`
+  int step;  // markers: every step-th sample, from the multiple `start`
   int start;
   int trigger;
   int X(int i) const { return g.lm + plot::TruncPixel((time[i] - view.min) / mspp); }
@@ -37,8 +37,8 @@ struct CCurvePainter::Frame {
   RowMapping Rows(const CURVE_RANGE& range) const { return {range.max, g.ValuePerPixel(range), g.tm}; }
 };
 
-void CCurvePainter::Paint(QPainter& p, QImage& layer, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g,
-                          const QFont& markFont) {
+void CCurvePainter::Paint(QPainter& p, QImage& layer, const CGraphData& data, const CGraphSettings& s,
+                          const CGraphGeometry& g, const QFont& markFont) {
   auto lock = data.Lock();  // the time axis and length stay put while they are read
   const CGraphData::Snapshot snap = data.SnapshotLocked();
   if (snap.length < 1 || g.PlotWidth() <= 0 || g.PlotHeight() <= 0) return;
@@ -54,7 +54,9 @@ void CCurvePainter::Paint(QPainter& p, QImage& layer, const CGraphData& data, co
   }
   const int start = (first + step - 1) / step * step;
   const Frame f{g, time, snap.length, snap.view, g.MsPerPixel(snap.view), first, last, step, start, s.trigIndex};
-  if (!everySample_) plot::ColumnRuns(first, last, [&f](int i) { return f.X(i); }, runs_);
+  if (!everySample_)
+    plot::ColumnRuns(
+        first, last, [&f](int i) { return f.X(i); }, runs_);
 
   for (CCurve* c : data.Curves()) {
     if (!c->IsAllocated() || !c->IsShow()) continue;
@@ -170,10 +172,8 @@ void CCurvePainter::DrawLines(QPainter& p, const CCurve& c) {
     polyline_.clear();
     polyline_.append(QPoint(vx.x, vx.y));
   }
-  if (polyline_.size() > 1)
-    p.drawPolyline(polyline_);
-  else if (polyline_.size() == 1 && vertices_.size() == 1)
-    p.drawPoint(polyline_.front());
+  if (polyline_.size() > 1) p.drawPolyline(polyline_);
+  else if (polyline_.size() == 1 && vertices_.size() == 1) p.drawPoint(polyline_.front());
 }
 
 // The curve's name at the plot's left edge, on the curve.

@@ -41,14 +41,10 @@ QRect CGraphCursors::HandleHB(const CGraphGeometry& g) const {
 
 int CGraphCursors::Press(const CGraphGeometry& g, const QPoint& p) {
   int state = kPressNone;
-  if (HandleA(g).contains(p))
-    state = kPressVerticalA;
-  else if (HandleB(g).contains(p))
-    state = kPressVerticalB;
-  else if (HandleHA(g).contains(p))
-    state = kPressHorizontalA;
-  else if (HandleHB(g).contains(p))
-    state = kPressHorizontalB;
+  if (HandleA(g).contains(p)) state = kPressVerticalA;
+  else if (HandleB(g).contains(p)) state = kPressVerticalB;
+  else if (HandleHA(g).contains(p)) state = kPressHorizontalA;
+  else if (HandleHB(g).contains(p)) state = kPressHorizontalB;
   if (lock && (state == kPressVerticalA || state == kPressVerticalB)) lockedX = g.PlotWidth() - aOffset - bOffset;
   if (lock && (state == kPressHorizontalA || state == kPressHorizontalB))
     lockedY = g.PlotHeight() - haOffset - hbOffset;
@@ -77,8 +73,7 @@ bool CGraphCursors::Drag(const CGraphGeometry& g, int pressState, const QPoint& 
       ha = band - p.y();
       if (lock) hb = (p.y() - lockedY) - g.tm;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (!within(a, w) || !within(b, w) || !within(ha, h) || !within(hb, h)) return false;
   aOffset = a;
@@ -88,8 +83,7 @@ bool CGraphCursors::Drag(const CGraphGeometry& g, int pressState, const QPoint& 
   return true;
 }
 
-std::vector<X_CURSORINFO> CGraphCursors::TimeRows(const CGraphData& data, const CGraphGeometry& g,
-                                                  int tipStyle) const {
+std::vector<X_CURSORINFO> CGraphCursors::TimeRows(const CGraphData& data, const CGraphGeometry& g, int tipStyle) const {
   std::vector<X_CURSORINFO> rows;
   auto lock = data.Lock();  // the length and the time axis stay put while they are read
   const CGraphData::Snapshot snap = data.SnapshotLocked();

@@ -22,7 +22,7 @@ class CGraphCursors {
   static constexpr int kHorizontalOffset = 40;  // B from the top edge, A from the bottom edge
   static constexpr int kHandleHalfWidth = 6;    // vertical handles: 12 x 18 pixels
   static constexpr int kHandleHeight = 18;
-  static constexpr int kSideHandleWidth = 12;   // horizontal handles: 12 x 18 pixels
+  static constexpr int kSideHandleWidth = 12;  // horizontal handles: 12 x 18 pixels
   static constexpr int kSideHandleHalfHeight = 9;
 
   int show = 0;

@@ -28,12 +28,12 @@ struct XSpan {
 
 class CGraphData {
  public:
-  static constexpr int kDefaultWindow = 1000;       // samples shown at once
-  static constexpr float kDefaultInterval = 1.0f;   // ms between samples
-  static constexpr int kScrollUnit = 20;            // samples per scroll-bar unit
-  static constexpr float kYLimit = 1000000.0f;      // a Y move stops at +-1e6
+  static constexpr int kDefaultWindow = 1000;      // samples shown at once
+  static constexpr float kDefaultInterval = 1.0f;  // ms between samples
+  static constexpr int kScrollUnit = 20;           // samples per scroll-bar unit
+  static constexpr float kYLimit = 1000000.0f;     // a Y move stops at +-1e6
   static constexpr COLORREF kComparisonColour = 0xA0A0A0;
-  static constexpr int kRangeSteps = 5;             // grid steps above and below the centre
+  static constexpr int kRangeSteps = 5;  // grid steps above and below the centre
 
   CGraphData();
   ~CGraphData();

@@ -3,7 +3,7 @@
 #include "fft/plotmath.h"
 
 namespace {
-constexpr int kOneScaleLeftMargin = 75;   // with one own Y scale
+constexpr int kOneScaleLeftMargin = 75;  // with one own Y scale
 constexpr int kScaleMarginPad = 10;
 }  // namespace
 

@@ -20,8 +20,7 @@ bool CheckSelection(const CGraphGeometry& g, const QPoint& a, const QPoint& b, G
     t.right = std::min(t.right, g.PlotRight());
     t.bottom = std::min(t.bottom, g.PlotBottom());
   }
-  return t.right - t.left >= kMinSelection && t.bottom - t.top >= kMinSelection && t.left < t.right &&
-         t.top < t.bottom;
+  return t.right - t.left >= kMinSelection && t.bottom - t.top >= kMinSelection && t.left < t.right && t.top < t.bottom;
 }
 
 void ZoomToRect(CGraphData& data, const CGraphGeometry& g, const GraphRect& rect) {
@@ -44,8 +43,8 @@ void ZoomToRect(CGraphData& data, const CGraphGeometry& g, const GraphRect& rect
   }
 }
 
-bool MoveByMouse(CGraphData& data, const CGraphGeometry& g, int moveType, int selected, bool zoomed,
-                 const QPoint& q, const QPoint& p) {
+bool MoveByMouse(CGraphData& data, const CGraphGeometry& g, int moveType, int selected, bool zoomed, const QPoint& q,
+                 const QPoint& p) {
   if (selected >= data.MainCurveCount()) return false;
   if (moveType == 1 || moveType == 3) {
     XSpan view = data.View();
@@ -102,10 +101,8 @@ void ApplyScrollPosition(CGraphData& data, int pos) {
   const CGraphData::Snapshot s = data.Take();
   const float start = s.interval * static_cast<float>(pos) * CGraphData::kScrollUnit;
   const float end = s.interval * static_cast<float>(s.window) + start;
-  if (static_cast<float>(s.length - 1) * s.interval < end)
-    data.FollowEnd();
-  else
-    data.SetView({start, end}, true);
+  if (static_cast<float>(s.length - 1) * s.interval < end) data.FollowEnd();
+  else data.SetView({start, end}, true);
 }
 
 bool CollectFftSpan(const CGraphData& data, const CGraphGeometry& g, const QPoint& a, const QPoint& b,

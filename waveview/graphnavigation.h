@@ -31,8 +31,8 @@ void ZoomToRect(CGraphData& data, const CGraphGeometry& g, const GraphRect& rect
 // home span follows unless zoomed) and the Y views (types 2 and 3; the
 // selected curve, or every one). Nothing when `selected` is a comparison
 // curve. True when a Y view moved.
-bool MoveByMouse(CGraphData& data, const CGraphGeometry& g, int moveType, int selected, bool zoomed,
-                 const QPoint& q, const QPoint& p);
+bool MoveByMouse(CGraphData& data, const CGraphGeometry& g, int moveType, int selected, bool zoomed, const QPoint& q,
+                 const QPoint& p);
 
 // The horizontal scroll bar as Windows keeps it: positions from min to the
 // limit max - page + 1.

@@ -19,17 +19,17 @@ constexpr int kLegendRowHeight = 18;
 constexpr int kLegendMax = 8;
 constexpr int kLegendPerRow = 4;
 constexpr int kLegendCellGap = 4;
-constexpr int kLegendInset = 10;        // first cell 10 pixels right of the plot's left edge
-constexpr int kLegendPad = 32;          // (plot width - 32) / 4 per cell
+constexpr int kLegendInset = 10;  // first cell 10 pixels right of the plot's left edge
+constexpr int kLegendPad = 32;    // (plot width - 32) / 4 per cell
 constexpr int kLegendBarWidth = 30;
 constexpr int kLegendBarHeight = 2;
 constexpr int kLegendBarTop = 8;
 constexpr int kLegendTextLeft = 34;
 constexpr int kLegendTextHeight = 15;
 constexpr COLORREF kLegendTextColour = 0xFFFFFF;
-constexpr int kScaleLeft = 5;           // first left Y scale strip
-constexpr int kScaleRightInset = 4;     // right strips end 4 pixels before the right edge
-constexpr int kScaleLabelHalf = 8;      // labels 16 pixels high, centred on their tick
+constexpr int kScaleLeft = 5;        // first left Y scale strip
+constexpr int kScaleRightInset = 4;  // right strips end 4 pixels before the right edge
+constexpr int kScaleLabelHalf = 8;   // labels 16 pixels high, centred on their tick
 constexpr int kScaleLabelGap = 2;
 constexpr int kScaleCaptionTop = 5;
 constexpr int kScaleCaptionBottom = 21;
@@ -37,7 +37,7 @@ constexpr int kAxisLabelHalfWidth = 50;
 constexpr int kAxisLabelTop = 5;
 constexpr int kAxisLabelBottom = 19;
 constexpr int kAxisCaptionHalfWidth = 200;
-constexpr int kAxisStripTop = 39;       // the time axis strip starts 39 pixels above R.bottom
+constexpr int kAxisStripTop = 39;  // the time axis strip starts 39 pixels above R.bottom
 constexpr int kTriggerSourceLeft = 20;
 constexpr int kTriggerSourceRight = 220;
 constexpr int kTriggerFaultRightGap = 20;
@@ -46,7 +46,7 @@ constexpr COLORREF kFftBandColour = 0x00FFFF;
 constexpr COLORREF kCursorAColour = 0xFFFF00;
 constexpr COLORREF kCursorBColour = 0x00F000;
 constexpr int kCursorPenWidth = 2;
-constexpr int kTipGap = 10;             // tip box beside the anchor
+constexpr int kTipGap = 10;  // tip box beside the anchor
 constexpr int kTipWideWidth = 125;
 constexpr int kTipNarrowWidth = 105;
 constexpr int kTipExtraWidth = 30;
@@ -150,8 +150,7 @@ void CGraphPainter::Paint(const CGraphData& data, const CGraphSettings& s, const
   p.drawImage(plotRect.topLeft(), plot_, plotRect);
 }
 
-void CGraphPainter::PaintFrame(QPainter& p, const CGraphData& data, const CGraphSettings& s,
-                               const CGraphGeometry& g) {
+void CGraphPainter::PaintFrame(QPainter& p, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g) {
   const GraphRect& r = g.client;
   p.fillRect(win::RectLTRB(r.left, r.top, r.right, r.bottom), ToQColor(s.backgroundColour));
   PaintScales(p, data, s, g);
@@ -161,7 +160,8 @@ void CGraphPainter::PaintFrame(QPainter& p, const CGraphData& data, const CGraph
   p.setFont(PointFont(s.fontFace, kLabelPoints));
   if (s.showTrigInfo) {
     p.setPen(ToQColor(s.textColour));
-    Text(p, s.trigSource, win::RectLTRB(g.lm + kTriggerSourceLeft, y, g.lm + kTriggerSourceRight, y + kTriggerLineHeight),
+    Text(p, s.trigSource,
+         win::RectLTRB(g.lm + kTriggerSourceLeft, y, g.lm + kTriggerSourceRight, y + kTriggerLineHeight),
          DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     Text(p, s.trigFaultCode,
          win::RectLTRB(g.lm + (r.right - r.left - g.rm - g.lm) / 2, y, r.right - r.left - g.rm - kTriggerFaultRightGap,
@@ -179,8 +179,7 @@ void CGraphPainter::PaintFrame(QPainter& p, const CGraphData& data, const CGraph
   p.drawPolygon(corners, 4);
 }
 
-void CGraphPainter::PaintScales(QPainter& p, const CGraphData& data, const CGraphSettings& s,
-                                const CGraphGeometry& g) {
+void CGraphPainter::PaintScales(QPainter& p, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g) {
   const std::vector<const CCurve*> scales = ScaleCurves(data);
   const int n = static_cast<int>(scales.size());
   const int leftCount = (n + 1) / 2;
@@ -201,10 +200,12 @@ void CGraphPainter::PaintScales(QPainter& p, const CGraphData& data, const CGrap
       const float value = range.max - j * (range.max - range.min) / kGridCount;
       const QString text = plot::FormatValue(value, c->GetDecimals());
       if (left)
-        Text(p, text, win::RectLTRB(stripLeft, tick - kScaleLabelHalf, stripRight - kScaleLabelGap, tick + kScaleLabelHalf),
+        Text(p, text,
+             win::RectLTRB(stripLeft, tick - kScaleLabelHalf, stripRight - kScaleLabelGap, tick + kScaleLabelHalf),
              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       else
-        Text(p, text, win::RectLTRB(stripLeft + kScaleLabelGap, tick - kScaleLabelHalf, stripRight, tick + kScaleLabelHalf),
+        Text(p, text,
+             win::RectLTRB(stripLeft + kScaleLabelGap, tick - kScaleLabelHalf, stripRight, tick + kScaleLabelHalf),
              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     p.setPen(ToQColor(s.textColour));
@@ -238,16 +239,15 @@ void CGraphPainter::PaintTimeAxis(QPainter& p, const CGraphData& data, const CGr
        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void CGraphPainter::PaintLegend(QPainter& p, const CGraphData& data, const CGraphSettings& s,
-                                const CGraphGeometry& g, int y) {
+void CGraphPainter::PaintLegend(QPainter& p, const CGraphData& data, const CGraphSettings& s, const CGraphGeometry& g,
+                                int y) {
   const std::vector<const CCurve*> entries = LegendCurves(data);
   const int cell = (g.client.right - g.rm - g.lm - kLegendPad) / kLegendPerRow;
   p.setFont(PointFont(s.fontFace, kLabelPoints));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const int row = static_cast<int>(i) / kLegendPerRow, col = static_cast<int>(i) % kLegendPerRow;
     const int left = g.lm + kLegendInset + col * (cell + kLegendCellGap), top = y + row * kLegendRowHeight;
-    FillSolidRect(p, QRect(left, top + kLegendBarTop, kLegendBarWidth, kLegendBarHeight),
-                  entries[i]->GetColor(true));
+    FillSolidRect(p, QRect(left, top + kLegendBarTop, kLegendBarWidth, kLegendBarHeight), entries[i]->GetColor(true));
     p.setPen(ToQColor(kLegendTextColour));
     Text(p, entries[i]->GetName(), win::RectLTRB(left + kLegendTextLeft, top, left + cell, top + kLegendTextHeight),
          DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);

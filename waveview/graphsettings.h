@@ -12,21 +12,21 @@ struct CGraphSettings {
   static constexpr COLORREF kBackgroundColour = 0x000000;
   static constexpr COLORREF kTextColour = 0xFFFFFF;
 
-  int showMark = 0;        // curve names beside the curves
-  int showTrigInfo = 0;    // trigger source and fault code above the plot
-  int showName = 1;        // the legend
-  int showPoint = 0;       // a marker on the drawn samples
-  int dragZoom = 0;        // a left drag zooms into its rectangle
-  int moveType = 0;        // 0 off, 1 time span, 2 Y ranges, 3 both
-  int zoomType = 1;        // stored only
-  float zoomRate = 1.1f;   // stored only
-  int showTip = 0;         // the value tip box follows the mouse
-  int fft = 0;             // a left drag hands its span to the FFT window
-  int tipStyle = 1;        // non-zero: values of the nearest sample; 0: interpolated at the mouse
-  int tipBoxMode = 0;      // non-zero: a wider tip box
-  int showAll = 0;         // stored (every sample is drawn in any case)
-  int trigIndex = -1;      // sample marked with the trigger mark
-  QString trigTime;        // stored only
+  int showMark = 0;       // curve names beside the curves
+  int showTrigInfo = 0;   // trigger source and fault code above the plot
+  int showName = 1;       // the legend
+  int showPoint = 0;      // a marker on the drawn samples
+  int dragZoom = 0;       // a left drag zooms into its rectangle
+  int moveType = 0;       // 0 off, 1 time span, 2 Y ranges, 3 both
+  int zoomType = 1;       // stored only
+  float zoomRate = 1.1f;  // stored only
+  int showTip = 0;        // the value tip box follows the mouse
+  int fft = 0;            // a left drag hands its span to the FFT window
+  int tipStyle = 1;       // non-zero: values of the nearest sample; 0: interpolated at the mouse
+  int tipBoxMode = 0;     // non-zero: a wider tip box
+  int showAll = 0;        // stored (every sample is drawn in any case)
+  int trigIndex = -1;     // sample marked with the trigger mark
+  QString trigTime;       // stored only
   QString trigSource;
   QString trigFaultCode;
   QString xCaption = "[ms]";

@@ -232,7 +232,8 @@ void CGraphWnd::ShowPoint(int show) {
 void CGraphWnd::SetZoomRate(float rate) { settings_.zoomRate = rate > 1.0f ? kMaxZoomRate : rate + 1.0f; }
 
 void CGraphWnd::SetTrigTime(int a, int b, int c, int d, int e, int f) {
-  settings_.trigTime = LanText(kTextTriggerTime) + QString::asprintf(": %02d/%02d/%02d  %02d:%02d:%02d", a, b, c, d, e, f);
+  settings_.trigTime =
+      LanText(kTextTriggerTime) + QString::asprintf(": %02d/%02d/%02d  %02d:%02d:%02d", a, b, c, d, e, f);
 }
 
 void CGraphWnd::ShowCursor(int show) {
@@ -265,10 +266,8 @@ void CGraphWnd::paintEvent(QPaintEvent*) {
 
 void CGraphWnd::RefreshCursorDialog(const CGraphPainter::CursorRows& rows) {
   if (!rows.shown || !cursorDlg_) return;
-  if (rows.vertical)
-    cursorDlg_->ShowXCursorInfo(rows.timeRows);
-  else
-    cursorDlg_->ShowYCursorInfo(rows.valueRows);
+  if (rows.vertical) cursorDlg_->ShowXCursorInfo(rows.timeRows);
+  else cursorDlg_->ShowYCursorInfo(rows.valueRows);
 }
 
 void CGraphWnd::resizeEvent(QResizeEvent*) {
@@ -461,17 +460,19 @@ std::vector<std::uint8_t> CGraphWnd::CreateBitmapInfoStruct(const QImage& pictur
   const std::size_t size = bits == 24 ? kInfoHeaderSize : kInfoHeaderSize + 4 * (std::size_t{1} << (bits % 32));
   std::vector<std::uint8_t> block(size, 0);
   const std::uint32_t stride = ((static_cast<std::uint32_t>(bits * picture.width()) + 31) & ~31u) / 8;
-  PutLe(block, 0, kInfoHeaderSize, 4);                                        // biSize
-  PutLe(block, 4, static_cast<std::uint32_t>(picture.width()), 4);            // biWidth
-  PutLe(block, 8, static_cast<std::uint32_t>(picture.height()), 4);           // biHeight (bottom-up)
-  PutLe(block, 12, static_cast<std::uint32_t>(planes), 2);                    // biPlanes
-  PutLe(block, 14, static_cast<std::uint32_t>(bits), 2);                      // biBitCount
+  PutLe(block, 0, kInfoHeaderSize, 4);                                         // biSize
+  PutLe(block, 4, static_cast<std::uint32_t>(picture.width()), 4);             // biWidth
+  PutLe(block, 8, static_cast<std::uint32_t>(picture.height()), 4);            // biHeight (bottom-up)
+  PutLe(block, 12, static_cast<std::uint32_t>(planes), 2);                     // biPlanes
+  PutLe(block, 14, static_cast<std::uint32_t>(bits), 2);                       // biBitCount
   PutLe(block, 20, stride * static_cast<std::uint32_t>(picture.height()), 4);  // biSizeImage
-  PutLe(block, 32, colours, 4);                                               // biClrUsed
+  PutLe(block, 32, colours, 4);                                                // biClrUsed
   return block;
 }
 
-void CGraphWnd::ReportBmpError(const char* text) { MessageBox(this, QString::fromLatin1(text), QString(), MB_OK | MB_ICONERROR); }
+void CGraphWnd::ReportBmpError(const char* text) {
+  MessageBox(this, QString::fromLatin1(text), QString(), MB_OK | MB_ICONERROR);
+}
 
 // The last painted picture as a Windows bitmap: file header, info header
 // (and colour table when there is one), then the pixel rows bottom-up. The

@@ -56,10 +56,8 @@ void CWaveViewAPI::SetXSampNumb(int samples) { wnd_->SetXSampNumb(samples); }
 void CWaveViewAPI::GetSampNumbArray(int* sizes) { wnd_->GetSampNumbArray(sizes); }
 
 void CWaveViewAPI::AutoRange(int index) {
-  if (autoRangeType_ == 1)
-    wnd_->AutoRangeSym(index, 1);
-  else
-    wnd_->AutoRange(index);
+  if (autoRangeType_ == 1) wnd_->AutoRangeSym(index, 1);
+  else wnd_->AutoRange(index);
 }
 void CWaveViewAPI::AutoXRange() { wnd_->AutoXRange(); }
 void CWaveViewAPI::SetYRange(int index, float step) { wnd_->SetYRange(index, step); }

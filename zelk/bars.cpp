@@ -87,8 +87,16 @@ namespace shell {
 namespace {
 
 enum Image {
-  kImgNew = 0, kImgOpen = 1, kImgLine = 2, kImgSettings = 5, kImgConnect = 10, kImgDisconnect = 11,
-  kImgPin = 15, kImgHome = 16, kImgSaveAs = 17, kImgLoader = 18,
+  kImgNew = 0,
+  kImgOpen = 1,
+  kImgLine = 2,
+  kImgSettings = 5,
+  kImgConnect = 10,
+  kImgDisconnect = 11,
+  kImgPin = 15,
+  kImgHome = 16,
+  kImgSaveAs = 17,
+  kImgLoader = 18,
 };
 
 const QColor kInk(0x2B, 0x3A, 0x4A);
@@ -111,7 +119,8 @@ void Document(QPainter& p, const QRectF& r) {
   p.drawLine(QPointF(r.right() - 5, r.top()), QPointF(r.right() - 5, r.top() + 5));
   p.drawLine(QPointF(r.right() - 5, r.top() + 5), QPointF(r.right(), r.top() + 5));
   p.setPen(QPen(QColor(0x9A, 0xA8, 0xB6), 1));
-  for (int i = 0; i < 3; ++i) p.drawLine(QPointF(r.left() + 3, r.top() + 8 + 3 * i), QPointF(r.right() - 3, r.top() + 8 + 3 * i));
+  for (int i = 0; i < 3; ++i)
+    p.drawLine(QPointF(r.left() + 3, r.top() + 8 + 3 * i), QPointF(r.right() - 3, r.top() + 8 + 3 * i));
 }
 
 void Plus(QPainter& p, QPointF c, const QColor& colour) {

@@ -14,9 +14,9 @@
 // One menu item.
 struct tagMenuItemInfo {
   int nValue = 0;
-  int nCommand = 0;             // the command number
+  int nCommand = 0;  // the command number
   QString strText = "item";
-  int nDeviceItem = 0;          // 1 for the items of the device menu
+  int nDeviceItem = 0;  // 1 for the items of the device menu
   std::vector<unsigned> values;
 };
 
@@ -33,8 +33,8 @@ struct tagToolbarButtonInfo {
   int nShowText = 0;  // 1: the text stands beside the image
   int nValue1 = 1;
   int nValue2 = 1;
-  int nImage = -1;    // index in the tool bars' image strip
-  int nCommand = 0;   // -1: a separator
+  int nImage = -1;   // index in the tool bars' image strip
+  int nCommand = 0;  // -1: a separator
   QString strText = QStringLiteral("功能");
   QString strTip = QStringLiteral("提示");
   int layout[6] = {40, 34, 30, 40, 34, 0};  // the button's layout values (kept with the entry)
@@ -44,10 +44,10 @@ namespace shell {
 
 // Command ids: command n is kCommandBase + n.
 constexpr int kCommandBase = 0x3C00;
-constexpr int kCommandLast = 0x3EFF;    // last id of a hot key or a table command
+constexpr int kCommandLast = 0x3EFF;       // last id of a hot key or a table command
 constexpr int kFrameCommandLast = 0x3F00;  // last id the main frame passes to the dispatcher
 constexpr int kToolBarCount = 10;
-constexpr int kCommandsPerBar = 10;      // command n (1..100) sits on bar (n - 1) / 10
+constexpr int kCommandsPerBar = 10;  // command n (1..100) sits on bar (n - 1) / 10
 
 // Commands with a fixed meaning.
 enum Command : int {

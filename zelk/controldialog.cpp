@@ -50,7 +50,9 @@ CProjProc* Proc() { return CProjProc::Instance(); }
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 CMainFrame* Frame() { return CMainFrame::Current(); }
 
-int TopBox(int text, QWidget* owner = nullptr, UINT type = MB_OK) { return MessageBoxLan(owner, text, type | MB_TOPMOST); }
+int TopBox(int text, QWidget* owner = nullptr, UINT type = MB_OK) {
+  return MessageBoxLan(owner, text, type | MB_TOPMOST);
+}
 
 }  // namespace
 
@@ -71,7 +73,8 @@ void CControlDialog::SetFlashbayPath(const QString& path) { g_flashbayPath = pat
 void CControlDialog::OnInitDialog() {
   RebuildButtonTable(true);
   RebuildMenus(true);
-  listening_ = pipe_->AddEvent(pipe_->Handle(), signalway::kWorkbenchEvent, &CControlDialog::OnSignalwayEvent, this) != 0;
+  listening_ =
+      pipe_->AddEvent(pipe_->Handle(), signalway::kWorkbenchEvent, &CControlDialog::OnSignalwayEvent, this) != 0;
 }
 
 void CControlDialog::paintEvent(QPaintEvent*) {
@@ -104,7 +107,9 @@ void CControlDialog::RebuildMenus(bool skipDeviceMenu) {
   }
 }
 
-void CControlDialog::FillButtonTable() { buttons_ = BuildButtonTable(CSingleton<ISysLanServices>::Instance()->GetCurLanguage()); }
+void CControlDialog::FillButtonTable() {
+  buttons_ = BuildButtonTable(CSingleton<ISysLanServices>::Instance()->GetCurLanguage());
+}
 
 void CControlDialog::RebuildButtonTable(bool quiet) {
   FillButtonTable();
@@ -412,8 +417,7 @@ int CControlDialog::StartFlashbay() {
   }
   const QString path = FlashbayPath();
   const QFileInfo program(path);
-  if (!program.isFile() || !program.isExecutable() ||
-      !QProcess::startDetached(path, {}, program.absolutePath())) {
+  if (!program.isFile() || !program.isExecutable() || !QProcess::startDetached(path, {}, program.absolutePath())) {
     TopBox(1173);
     return 0;
   }
@@ -439,9 +443,7 @@ void CControlDialog::OnSignalwayEvent(const char* name, int sender, const void* 
   signalway::CoordMessage reply;
   std::uint8_t bytes[signalway::kMessageBytes];
   switch (message.kind) {
-    case signalway::CoordMessage::Notice:
-      dialog->loaderNotice_ = message.flag;
-      return;
+    case signalway::CoordMessage::Notice: dialog->loaderNotice_ = message.flag; return;
     case signalway::CoordMessage::Query: {
       CProjProc* proc = Proc();
       reply.kind = signalway::CoordMessage::Query;
@@ -455,8 +457,7 @@ void CControlDialog::OnSignalwayEvent(const char* name, int sender, const void* 
       reply.flag = released ? 0 : 1;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   reply.ToBytes(bytes);
   dialog->pipe_->SendData(bytes, sender);

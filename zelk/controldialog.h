@@ -73,6 +73,7 @@ class CControlDialog : public QWidget, public CMsgReceiver {
   int Disconnect();
   int ServoCommand(const QString& value);
   int SaveAs();
+
  public:
   // Saves the project as a copy in a new folder <folder>/<project name>
   // (box 963 when that folder exists already, 991 saved, 992 failed).

@@ -14,8 +14,8 @@ class CLinkSetupStandIn : public ILinkSetup {
   int ShowConfigPrjIFace(int kind, QWidget* owner, const QString&) override {
     constexpr int kOpenProject = 2;
     if (kind != kOpenProject || QGuiApplication::platformName() == "offscreen") return 0;
-    const QString path = QFileDialog::getOpenFileName(owner, LanText(544), win::ProgramFolder() + "projects",
-                                                      QStringLiteral("*.inx"));
+    const QString path =
+        QFileDialog::getOpenFileName(owner, LanText(544), win::ProgramFolder() + "projects", QStringLiteral("*.inx"));
     return path.isEmpty() ? 0 : shell::LoadProjectFile(path);
   }
   int ShowConfigCommDlg(QWidget*, int line, int) override { return line ? -1 : 11; }

@@ -28,9 +28,9 @@
 #include "winui/colors.h"
 #include "winui/fonts.h"
 #include "winui/msgbox.h"
+#include "zelkapp.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skincolors.h"
-#include "zelkapp.h"
 
 using namespace shell;
 
@@ -76,7 +76,8 @@ QString StyleSheet() {
              "QDockWidget::close-button { border: none; background: transparent; }"
              "QDockWidget::close-button:hover { background: rgba(255, 255, 255, 60); }"
              "QTabBar#pageTabs { background: #e3e8ee; }"
-             "QTabBar#pageTabs::tab { background: #e3e8ee; color: #2b3a4a; padding: 5px 14px; border: 1px solid #cfd6de;"
+             "QTabBar#pageTabs::tab { background: #e3e8ee; color: #2b3a4a; padding: 5px 14px; border: 1px solid "
+             "#cfd6de;"
              " border-top: none; margin-right: 1px; min-width: 90px; }"
              "QTabBar#pageTabs::tab:selected { background: white; color: #1d2733; border-bottom: 3px solid %2; }"
              "QTabBar#pageTabs::tab:hover:!selected { background: #eef3f9; }")
@@ -134,8 +135,7 @@ bool CMainFrame::Create() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
+  if (e->type() == QEvent::ContextMenu && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
     e->accept();
     return true;
   }
@@ -204,8 +204,9 @@ void CMainFrame::LayoutToolBars() {
     for (int index : plan.bars[static_cast<std::size_t>(b)]) {
       const tagToolbarButtonInfo& e = table[static_cast<std::size_t>(index)];
       if (e.nCommand == -1) bars_[static_cast<std::size_t>(b)]->addSeparator();
-      else bars_[static_cast<std::size_t>(b)]->AddButton(kCommandBase + e.nCommand, e.nImage, e.strText, e.strTip,
-                                                          e.nShowText == 1);
+      else
+        bars_[static_cast<std::size_t>(b)]->AddButton(kCommandBase + e.nCommand, e.nImage, e.strText, e.strTip,
+                                                      e.nShowText == 1);
     }
   }
   bars_[3]->show();
@@ -370,38 +371,21 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       CPageProc::Instance()->ClosePages(QString());
       tree_->RefreshTree(1);
       return 0;
-    case WM_ZELK_START_POLL:
-      StartPoll();
-      return 0;
-    case WM_ZELK_STOP_POLL:
-      StopPoll();
-      return 0;
-    case WM_ZELK_CLOSE_PROJECT_VIEWS:
-      CloseProjectViews();
-      return 0;
-    case WM_ZELK_LAYOUT_TOOLBARS:
-      LayoutToolBars();
-      return 0;
-    case WM_ZELK_TUNING_NOTICE:
-      return 0;
-    case WM_ZELK_RELOAD_PROJECT:
-      ReloadProject();
-      return 0;
-    case WM_ZELK_MENUS_REBUILT:
-      FillMenuBar();
-      return 0;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 0;
-    default:
-      return DefWindowProc(this, msg, wParam, lParam);
+    case WM_ZELK_START_POLL: StartPoll(); return 0;
+    case WM_ZELK_STOP_POLL: StopPoll(); return 0;
+    case WM_ZELK_CLOSE_PROJECT_VIEWS: CloseProjectViews(); return 0;
+    case WM_ZELK_LAYOUT_TOOLBARS: LayoutToolBars(); return 0;
+    case WM_ZELK_TUNING_NOTICE: return 0;
+    case WM_ZELK_RELOAD_PROJECT: ReloadProject(); return 0;
+    case WM_ZELK_MENUS_REBUILT: FillMenuBar(); return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    default: return DefWindowProc(this, msg, wParam, lParam);
   }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
   CSingleton<CUserDebugLog>::Instance()->SaveUserLog(Logic()->GetProjName());
-  if (Logic()->CheckPrjAmend() &&
-      MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
+  if (Logic()->CheckPrjAmend() && MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
     Logic()->SaveProjFile();
   }
   // Nothing that uses the links outlives the frame's close.
@@ -427,7 +411,8 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 void CMainFrame::OnDropFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
   if (paths.size() > 1) {
-    CMessageBoxService::Instance()->Show(nullptr, LanText(296) + " " + LanText(2202), QString(), MB_OK | MB_TOPMOST, 296);
+    CMessageBoxService::Instance()->Show(nullptr, LanText(296) + " " + LanText(2202), QString(), MB_OK | MB_TOPMOST,
+                                         296);
     return;
   }
   const QFileInfo file(paths.front());

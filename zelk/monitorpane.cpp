@@ -34,9 +34,10 @@ CRealMonitorWnd::CRealMonitorWnd(QWidget* parent) : QWidget(parent) {
   list_->setColumnWidth(kColName, 260);
   list_->setColumnWidth(kColValue, 120);
   list_->setContextMenuPolicy(Qt::PreventContextMenu);
-  list_->setStyleSheet("QTableWidget { border: none; background: white; alternate-background-color: #f5f7fa; }"
-                       "QHeaderView::section { background: #eef1f5; border: none; border-bottom: 1px solid #d5dbe3;"
-                       " padding: 4px 6px; color: #2b3a4a; }");
+  list_->setStyleSheet(
+      "QTableWidget { border: none; background: white; alternate-background-color: #f5f7fa; }"
+      "QHeaderView::section { background: #eef1f5; border: none; border-bottom: 1px solid #d5dbe3;"
+      " padding: 4px 6px; color: #2b3a4a; }");
   layout->addWidget(list_);
 }
 

@@ -9,14 +9,14 @@
 #include <algorithm>
 
 #include "mainframe.h"
-#include "shellopen.h"
-#include "win/paths.h"
-#include "winui/msgbox.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "projproc.h"
+#include "shellopen.h"
 #include "shellpage.h"
 #include "textbank/lanservices.h"
+#include "win/paths.h"
 #include "winui/colors.h"
+#include "winui/msgbox.h"
 #include "zelkcontrols/gradient.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skincolors.h"
@@ -232,8 +232,8 @@ void CChildFrame::paintEvent(QPaintEvent*) {
   p.setPen(win::ToQColor(skin->Get(CSkinColors::ChildFrameTopLine)));
   p.drawLine(0, 0, r.right(), 0);
   p.fillRect(QRect(r.left(), r.top(), 3, 30), win::ToQColor(0x646F71));
-  DrawGradientH(p, QRect(r.left() - 1, r.top(), r.width() + 1, kBandHeight),
-                     skin->Get(CSkinColors::ChildHeaderFrom), skin->Get(CSkinColors::ChildHeaderTo));
+  DrawGradientH(p, QRect(r.left() - 1, r.top(), r.width() + 1, kBandHeight), skin->Get(CSkinColors::ChildHeaderFrom),
+                skin->Get(CSkinColors::ChildHeaderTo));
 }
 
 void CChildFrame::resizeEvent(QResizeEvent*) {
@@ -318,7 +318,8 @@ int CPageProc::CloseAllPages() {
 }
 
 int CPageProc::PageCount() const {
-  return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const OpenPage& p) { return !p.frame.isNull(); }));
+  return static_cast<int>(
+      std::count_if(pages_.begin(), pages_.end(), [](const OpenPage& p) { return !p.frame.isNull(); }));
 }
 
 bool CPageProc::Step(int delta) {

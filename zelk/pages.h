@@ -81,7 +81,14 @@ class CChildFrame : public QWidget, public CMsgReceiver {
   // Height of the frame's band above the view (px).
   static constexpr int kBandHeight = 3;
   // Commands of the page frame.
-  enum : UINT { kCmdPrevious = 105, kCmdNext = 106, kCmdUpload = 107, kCmdDownload = 108, kCmdHelp = 109, kCmdClose = 110 };
+  enum : UINT {
+    kCmdPrevious = 105,
+    kCmdNext = 106,
+    kCmdUpload = 107,
+    kCmdDownload = 108,
+    kCmdHelp = 109,
+    kCmdClose = 110
+  };
 
   explicit CChildFrame(CPageArea* area);
   ~CChildFrame() override;

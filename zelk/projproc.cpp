@@ -148,7 +148,8 @@ int CProjProc::CheckDeviceOnline(bool warn) {
 int CProjProc::CheckOscRunning() {
   if (m_pIndustry) m_pDataSrv = m_pIndustry->GetIndustryDataSrv();
   // Outside industry mode the line has no service: the selected device's counts.
-  if (!m_pDataSrv && m_pGetDevice && !m_strSelectDevice.isEmpty()) m_pDataSrv = m_pGetDevice->GetDataSrv(m_strSelectDevice);
+  if (!m_pDataSrv && m_pGetDevice && !m_strSelectDevice.isEmpty())
+    m_pDataSrv = m_pGetDevice->GetDataSrv(m_strSelectDevice);
   QWidget* main = CSingleton<CProjWnd>::Instance()->m_hMainWnd;
   if (!m_pDataSrv || !main || !m_pDataSrv->GetConnectState() || !m_pDataSrv->GetOscRunnigState()) return 0;
   MessageBoxLan(main, 789, MB_OK);
@@ -351,8 +352,8 @@ int CProjProc::WriteSelectFunCode(const QString& number, const QString& value) {
   code->SetCurValue(before);
   code->SetAmendValue(before);
   CMessageBoxService::Instance()->Show(CSingleton<CProjWnd>::Instance()->m_hMainWnd,
-                                      LanText(134) + CSingleton<CLog>::Instance()->GetLastErrorW(), QString(), MB_OK,
-                                      134);
+                                       LanText(134) + CSingleton<CLog>::Instance()->GetLastErrorW(), QString(), MB_OK,
+                                       134);
   return 0;
 }
 
@@ -421,7 +422,7 @@ bool CProjProc::CheckVersion() {
       std::vector<tagDeviceVersion>* versions = set ? set->GetSoftVerFCodePtr() : nullptr;
       if (!versions || versions->empty() || !versions->front().code) continue;
       CFunCode* code = versions->front().code;
-      const int read = !srv ? kSrvOffline
+      const int read = !srv         ? kSrvOffline
                        : module < 0 ? srv->ReadFunCode(code, 1000, true)
                                     : srv->ReadModuleFunCode(get->GetSrvModuleId(device, module), code, 1000, true);
       if (read != 0) {
@@ -437,8 +438,10 @@ bool CProjProc::CheckVersion() {
       r.strDevice = device;
       r.nModuleId = module;
       if (module >= 0) r.strModule = get->GetModuleName(module, device);
-      r.strMessage = match == -2 ? LanText(794) : match == -1 ? LanText(795) : (match == 2 || match == 3) ? LanText(797)
-                                                                                                      : QString();
+      r.strMessage = match == -2                  ? LanText(794)
+                     : match == -1                ? LanText(795)
+                     : (match == 2 || match == 3) ? LanText(797)
+                                                  : QString();
       m_Records.push_back(r);
     }
   }
@@ -451,8 +454,8 @@ int CProjProc::UpdataDevices() {
     int ok = 1;
     if (r.nMatch == 1) ok = Logic()->UpdataFuncCodeInfo(device, r.nModuleId);
     else if (r.nMatch == 2) ok = Logic()->UpdataFunctionInfo(device, r.nModuleId);
-    else if (r.nMatch == 3) ok = Logic()->UpdataFuncCodeInfo(device, r.nModuleId) &&
-                                 Logic()->UpdataFunctionInfo(device, r.nModuleId);
+    else if (r.nMatch == 3)
+      ok = Logic()->UpdataFuncCodeInfo(device, r.nModuleId) && Logic()->UpdataFunctionInfo(device, r.nModuleId);
     if (!ok) return 0;
   }
   return 1;

@@ -29,7 +29,10 @@ constexpr int kMargin = 24;
 QString LinkText(const _Comm_Address_& a) {
   switch (a.nType) {
     case COMM_TYPE_SERIAL:
-      return QStringLiteral("COM%1 · %2 baud · %3 %4").arg(a.nComPort).arg(a.nBaudRate).arg(a.strComText, a.strComText2);
+      return QStringLiteral("COM%1 · %2 baud · %3 %4")
+          .arg(a.nComPort)
+          .arg(a.nBaudRate)
+          .arg(a.strComText, a.strComText2);
     case COMM_TYPE_TCP: return QStringLiteral("TCP");
     case COMM_TYPE_USB: return QStringLiteral("USB");
     case COMM_TYPE_CAN: return QStringLiteral("CAN %1").arg(a.strComText2);
@@ -204,7 +207,8 @@ void CShellPage::Refresh() {
   }
   const bool online = srv && srv->GetConnectState();
   state_->setText(LanText(online ? 2203 : 2204));
-  stateDot_->setStyleSheet(online ? "background: #2e8b57; border-radius: 6px;" : "background: #9aa4ae; border-radius: 6px;");
+  stateDot_->setStyleSheet(online ? "background: #2e8b57; border-radius: 6px;"
+                                  : "background: #9aa4ae; border-radius: 6px;");
 }
 
 void CShellPage::paintEvent(QPaintEvent*) {

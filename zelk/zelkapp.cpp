@@ -19,8 +19,8 @@
 #include "log/log.h"
 #include "mainframe.h"
 #include "pages.h"
-#include "projproc.h"
 #include "projectcore/logicmanage.h"
+#include "projproc.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -175,7 +175,8 @@ bool CZelkApp::OpenStartProject(const QString& commandLineProject) {
     return true;
   }
   if (Logic()->AutoLoadPrjFile()) return true;
-  if (!Logic()->GetProjState()) Logic()->LoadSoftwaveSpecifiedIndustry(shell::kDefaultIndustry, shell::kDefaultProductLine);
+  if (!Logic()->GetProjState())
+    Logic()->LoadSoftwaveSpecifiedIndustry(shell::kDefaultIndustry, shell::kDefaultProductLine);
   dialog->ShowProjectDialog(0);
   return false;
 }

@@ -25,8 +25,7 @@ std::vector<Complex> Signal(std::size_t n) {
   std::mt19937_64 gen(12345 + n);
   std::uniform_real_distribution<double> d(-1.0, 1.0);
   std::vector<Complex> x(n);
-  for (std::size_t i = 0; i < n; ++i)
-    x[i] = Complex(std::sin(0.01 * static_cast<double>(i)) + d(gen), 0.0);
+  for (std::size_t i = 0; i < n; ++i) x[i] = Complex(std::sin(0.01 * static_cast<double>(i)) + d(gen), 0.0);
   return x;
 }
 
@@ -125,8 +124,8 @@ int main(int argc, char** argv) {
     const double diff = Disagreement(m);
     const bool ok = ratio <= kRatioTarget && diff <= kAgreementTarget;
     allOk = allOk && ok;
-    std::printf("%8zu %12.2f %12.2f %8.2f %12.2e  %-8s %.2f\n", std::size_t{1} << m, ours / 1e3, ref / 1e3, ratio,
-                diff, ok ? "ok" : "MISSED", portable > 0 ? portable / ref : 0.0);
+    std::printf("%8zu %12.2f %12.2f %8.2f %12.2e  %-8s %.2f\n", std::size_t{1} << m, ours / 1e3, ref / 1e3, ratio, diff,
+                ok ? "ok" : "MISSED", portable > 0 ? portable / ref : 0.0);
   }
   std::printf("targets: ratio <= %.1f, relative difference <= %.0e: %s\n", kRatioTarget, kAgreementTarget,
               allOk ? "met" : "missed");

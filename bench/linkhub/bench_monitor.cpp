@@ -35,12 +35,12 @@ namespace {
 
 constexpr int kDevices = 4;
 constexpr int kCodesPerDevice = 10;
-constexpr int kPort = 61;              // COM61, mapped to the bus's pty
+constexpr int kPort = 61;  // COM61, mapped to the bus's pty
 constexpr int kBaud = 115200;
 constexpr int kModuleId = 1;           // each device's one module
 constexpr int kFirstDeviceKey = 9100;  // the devices' keys in the owner
 constexpr double kTargetPercent = 2.0;
-constexpr int kWarmUpCycles = 2;       // monitor cycles before the measurement
+constexpr int kWarmUpCycles = 2;  // monitor cycles before the measurement
 constexpr int kSettleTimeoutMs = 10000;
 
 // The monitored codes of the sample bus module: P0-00..P0-04 and U0-00..U0-04.
@@ -198,10 +198,11 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kSecond);
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [level, shares] : g_shares) {
-    std::printf("monitor thread CPU, 4 devices x 10 codes on one link, log %s (target < %.0f %% of one core): "
-                "busiest thread %.3f %%: %s; the four together %.3f %%: %s\n",
-                LevelName(level), kTargetPercent, shares.busiest, shares.busiest < kTargetPercent ? "met" : "NOT met",
-                shares.together, shares.together < kTargetPercent ? "met" : "NOT met");
+    std::printf(
+        "monitor thread CPU, 4 devices x 10 codes on one link, log %s (target < %.0f %% of one core): "
+        "busiest thread %.3f %%: %s; the four together %.3f %%: %s\n",
+        LevelName(level), kTargetPercent, shares.busiest, shares.busiest < kTargetPercent ? "met" : "NOT met",
+        shares.together, shares.together < kTargetPercent ? "met" : "NOT met");
   }
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();

@@ -34,7 +34,7 @@ constexpr WORD kRegister = 0x0203;  // H02-03 of the built-in model, 3000
 constexpr WORD kBlock = 0x0600;     // 128 plain registers
 constexpr int kLinks = 16;
 constexpr LinkTimings kNoSettle{0, 0};  // links closed without the settle time
-constexpr int kFirstPort = 50;      // COM50.. mapped to the drives' ptys
+constexpr int kFirstPort = 50;          // COM50.. mapped to the drives' ptys
 
 drivesim::CDriveSim& SharedDrive() {
   static drivesim::CDriveSim* drive = [] {
@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
   const auto ours = reporter.times.find("ReadOneRegister/ours/min_time:2.000/real_time");
   const auto theirs = reporter.times.find("ReadOneRegister/libmodbus/min_time:2.000/real_time");
   if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-    std::printf("1-register read round trip: ours / libmodbus = %.2f (target <= 2.00)\n", ours->second / theirs->second);
+    std::printf("1-register read round trip: ours / libmodbus = %.2f (target <= 2.00)\n",
+                ours->second / theirs->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -13,12 +13,12 @@
 // benchmarks is printed beside it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <malloc.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -56,9 +56,10 @@ struct Definition {
         numbers.push_back(QString::fromUtf8(number));
         addresses.push_back(address);
         const int options = i % 2 ? 4 + i % 5 : 0;
-        QByteArray attrs = "number=\"" + number + "\" address=\"0x" + QByteArray::number(address, 16) +
-                           "\" change=\"" + QByteArray::number(i % 3) + "\" attribute=\"" + QByteArray::number(1 + i % 3) +
-                           "\" min=\"0\" max=\"" + QByteArray::number(options ? options - 1 : 30000) + "\" default=\"0\"";
+        QByteArray attrs = "number=\"" + number + "\" address=\"0x" + QByteArray::number(address, 16) + "\" change=\"" +
+                           QByteArray::number(i % 3) + "\" attribute=\"" + QByteArray::number(1 + i % 3) +
+                           "\" min=\"0\" max=\"" + QByteArray::number(options ? options - 1 : 30000) +
+                           "\" default=\"0\"";
         if (!options) attrs += " decimals=\"" + QByteArray::number(i % 3) + "\" unit=\"rpm\"";
         else attrs += " display=\"1\" parse=\"1\"";
         QByteArray texts = "number=\"" + number + "\" name=\"Benchmark parameter " + number + "\"";
@@ -71,7 +72,8 @@ struct Definition {
         t += "    <Code " + texts + ">\n";
         for (int o = 0; o < options; ++o) {
           m += "      <Option value=\"" + QByteArray::number(o) + "\"/>\n";
-          t += "      <Option value=\"" + QByteArray::number(o) + "\" text=\"Choice " + QByteArray::number(o) + "\"/>\n";
+          t +=
+              "      <Option value=\"" + QByteArray::number(o) + "\" text=\"Choice " + QByteArray::number(o) + "\"/>\n";
         }
         m += "    </Code>\n";
         t += "    </Code>\n";
@@ -322,15 +324,18 @@ int main(int argc, char** argv) {
   const double load = reporter.Time("BM_LoadParameterSet");
   const double parse = reporter.Time("BM_BarePugixmlParse");
   const double mainOnly = reporter.Time("BM_BarePugixmlParseMainOnly");
-  constexpr double kLoadTarget = 3.0;           // the load may cost at most 3x the bare parse
-  constexpr double kLookupTarget = 10e6;        // lookups a second, by number and by address
+  constexpr double kLoadTarget = 3.0;     // the load may cost at most 3x the bare parse
+  constexpr double kLookupTarget = 10e6;  // lookups a second, by number and by address
   if (const double r = reporter.turnRatio; r > 0)
-    std::printf("load / bare pugixml parse of the same two files, median of alternating turns: %.2fx "
-                "(target at most %.0fx: %s)\n", r, kLoadTarget, r <= kLoadTarget ? "met" : "NOT met");
+    std::printf(
+        "load / bare pugixml parse of the same two files, median of alternating turns: %.2fx "
+        "(target at most %.0fx: %s)\n",
+        r, kLoadTarget, r <= kLoadTarget ? "met" : "NOT met");
   if (load > 0 && parse > 0)
     std::printf("fastest load / fastest bare parse of the same two files, separate benchmarks: %.2fx\n", load / parse);
   if (load > 0 && mainOnly > 0)
-    std::printf("fastest load / fastest bare parse of the main file alone, separate benchmarks: %.2fx\n", load / mainOnly);
+    std::printf("fastest load / fastest bare parse of the main file alone, separate benchmarks: %.2fx\n",
+                load / mainOnly);
   for (const char* name : {"BM_LookupByNumber", "BM_LookupByAddress"}) {
     const double ns = reporter.Time(name);
     if (ns <= 0) continue;

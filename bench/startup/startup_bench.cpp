@@ -36,7 +36,8 @@ double StartOnce(const QTemporaryDir& user) {
   command += " XDG_DATA_HOME=" + Quoted(user.path() + "/data");
   command += " XDG_CONFIG_HOME=" + Quoted(user.path() + "/config");
   if (qEnvironmentVariableIsEmpty("DISPLAY")) command += " QT_QPA_PLATFORM=offscreen";
-  command += " " + Quoted(ProgramFolder() + "zelk") + " " + Quoted(ProgramFolder() + "projects/ServoBench/ServoBench.inx");
+  command +=
+      " " + Quoted(ProgramFolder() + "zelk") + " " + Quoted(ProgramFolder() + "projects/ServoBench/ServoBench.inx");
   command += " 2>/dev/null";
   const qint64 start = QDateTime::currentMSecsSinceEpoch();
   FILE* zelk = popen(command.constData(), "r");

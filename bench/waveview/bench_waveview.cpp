@@ -44,7 +44,8 @@ float Sample(Signals kind, int c, int i, std::mt19937& gen) {
     case 1:
       return offset + static_cast<float>(50 * std::sin(kTwoPi * t / 12000) + 3 * std::sin(kTwoPi * t / 400)) +
              0.3f * noise(gen);
-    case 2: return offset + 10.0f * ((i / 20000) % 2 ? 1 : -1) * static_cast<float>(i % 20000) / 20000 + 0.1f * noise(gen);
+    case 2:
+      return offset + 10.0f * ((i / 20000) % 2 ? 1 : -1) * static_cast<float>(i % 20000) / 20000 + 0.1f * noise(gen);
     case 3: return offset + 60 + static_cast<float>(std::sin(kTwoPi * t / 200)) + 0.1f * noise(gen);
     case 4: return offset + ((i / 30000) % 2 ? 50.0f : 0.0f);
     default: return offset + static_cast<float>(30 * std::sin(kTwoPi * t / 3000)) + 0.3f * noise(gen);
@@ -64,7 +65,8 @@ struct Recording {
     for (int c = 0; c < kCurves; ++c) {
       QString name = QString("CH%1").arg(c + 1);
       CCurve* curve = data.CreateNewCurve(name);
-      curve->SetColor(RGB(static_cast<BYTE>(80 + 5 * c), static_cast<BYTE>(255 - 6 * c), static_cast<BYTE>(40 + 6 * c)));
+      curve->SetColor(
+          RGB(static_cast<BYTE>(80 + 5 * c), static_cast<BYTE>(255 - 6 * c), static_cast<BYTE>(40 + 6 * c)));
       curve->SetViewRange(200, -200);
       curve->SetRange(200, -200);
       curve->SetShowYScale(c < 2);
@@ -143,8 +145,9 @@ bool ComparePictures() {
     rec.Paint(reference, b);
     const long differing = Differing(a, b);
     total += differing;
-    std::printf("composed pictures (%s): %ld of %d pixels differ (%.4f %%)\n", kind == Signals::Drive ? "drive" : "noisy",
-                differing, a.width() * a.height(), 100.0 * static_cast<double>(differing) / (a.width() * a.height()));
+    std::printf("composed pictures (%s): %ld of %d pixels differ (%.4f %%)\n",
+                kind == Signals::Drive ? "drive" : "noisy", differing, a.width() * a.height(),
+                100.0 * static_cast<double>(differing) / (a.width() * a.height()));
   }
 
   // Each curve alone on the plot (the others hidden), in a colour of its own.
@@ -167,24 +170,24 @@ bool ComparePictures() {
       ++columns;
       if (ta[ux] != tb[ux] || ba[ux] != bb[ux]) {
         ++mismatched;
-        if (ta[ux] >= 0 && tb[ux] >= 0)
-          worst = std::max({worst, std::abs(ta[ux] - tb[ux]), std::abs(ba[ux] - bb[ux])});
-        else
-          worst = std::max(worst, kHeight);
+        if (ta[ux] >= 0 && tb[ux] >= 0) worst = std::max({worst, std::abs(ta[ux] - tb[ux]), std::abs(ba[ux] - bb[ux])});
+        else worst = std::max(worst, kHeight);
       }
     }
     for (int y = 0; y < a.height(); ++y)
       for (int x = 0; x < a.width(); ++x) {
-        const bool inA = (a.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF), inB = (b.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+        const bool inA = (a.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF),
+                   inB = (b.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
         if (inA || inB) ++curvePixels;
         if (inA != inB) ++curveDiffering;
       }
   }
   for (CCurve* c : r.data.Curves()) c->Show(TRUE);
-  std::printf("curves alone: %ld of %ld curve pixels differ (%.4f %%); column extents equal in %ld of %ld columns, "
-              "largest difference %d px\n",
-              curveDiffering, curvePixels, 100.0 * static_cast<double>(curveDiffering) / std::max(1L, curvePixels),
-              columns - mismatched, columns, worst);
+  std::printf(
+      "curves alone: %ld of %ld curve pixels differ (%.4f %%); column extents equal in %ld of %ld columns, "
+      "largest difference %d px\n",
+      curveDiffering, curvePixels, 100.0 * static_cast<double>(curveDiffering) / std::max(1L, curvePixels),
+      columns - mismatched, columns, worst);
   return total == 0 && curveDiffering == 0 && mismatched == 0;
 }
 
@@ -203,8 +206,9 @@ int main(int argc, char** argv) {
   const double refMs = reporter.Nanoseconds("BM_EverySample/iterations:2") / 1e6;
   const double noisyMs = reporter.Nanoseconds("BM_ColumnsNoisy/min_time:1.000") / 1e6;
   std::printf("\n36 curves x 600000 samples, 1600 x 900, whole recording\n");
-  if (fastMs > 0) std::printf("column drawing: %.2f ms a frame (target under %.0f ms): %s\n", fastMs, kFrameTargetMs,
-                              fastMs < kFrameTargetMs ? "met" : "MISSED");
+  if (fastMs > 0)
+    std::printf("column drawing: %.2f ms a frame (target under %.0f ms): %s\n", fastMs, kFrameTargetMs,
+                fastMs < kFrameTargetMs ? "met" : "MISSED");
   if (fastMs > 0 && refMs > 0)
     std::printf("every sample with drawPolyline: %.1f ms a frame; ratio %.1fx (target at least %.0fx): %s\n", refMs,
                 refMs / fastMs, kRatioTarget, refMs / fastMs >= kRatioTarget ? "met" : "MISSED");

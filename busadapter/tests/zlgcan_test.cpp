@@ -12,7 +12,7 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 constexpr DWORD kType = CAN_DEV_USBCAN2;
-constexpr DWORD kLinkDevice = 0;  // the link's adapter
+constexpr DWORD kLinkDevice = 0;   // the link's adapter
 constexpr DWORD kDriveDevice = 1;  // the test's drive, on the same loopback bus
 constexpr BYTE kPcNode = 127;
 constexpr int kWaitMs = 2000;
@@ -43,14 +43,13 @@ VCI_CAN_OBJ DriveFrame(BYTE from, BYTE funIndex, bool dataFlag, Bytes data, BYTE
 std::vector<VCI_CAN_OBJ> DriveTransfer(BYTE from, const Bytes& payload) {
   if (payload.size() <= 8) return {DriveFrame(from, kCanSingleFrame, false, payload)};
   const auto n = static_cast<std::uint32_t>(payload.size());
-  std::vector<VCI_CAN_OBJ> frames = {DriveFrame(
-      from, kCanFirstFrame, false,
-      {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16), static_cast<BYTE>(n >> 8),
-       static_cast<BYTE>(n)})};
+  std::vector<VCI_CAN_OBJ> frames = {DriveFrame(from, kCanFirstFrame, false,
+                                                {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
+                                                 static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)})};
   for (std::size_t at = 0, seq = 0; at < payload.size(); at += 8, ++seq) {
     const std::size_t end = std::min(payload.size(), at + 8);
-    frames.push_back(DriveFrame(from, static_cast<BYTE>(seq & 0x7F), true, Bytes(payload.begin() + at,
-                                                                                 payload.begin() + end)));
+    frames.push_back(
+        DriveFrame(from, static_cast<BYTE>(seq & 0x7F), true, Bytes(payload.begin() + at, payload.begin() + end)));
   }
   frames.push_back(DriveFrame(from, kCanEndFrame, false, {}));
   return frames;

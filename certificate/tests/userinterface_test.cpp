@@ -85,7 +85,8 @@ TEST_F(UserInterfaceTest, MissingOrDamagedStoreLeavesTheDefaultUser) {
     const char* what;
     QByteArray bytes;  // null: no file
   };
-  const Case cases[] = {{"missing", QByteArray()}, {"truncated", QByteArray(20, 'x')}, {"not a store", QByteArray(32, 'x')}};
+  const Case cases[] = {
+      {"missing", QByteArray()}, {"truncated", QByteArray(20, 'x')}, {"not a store", QByteArray(32, 'x')}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(storePath());

@@ -58,11 +58,13 @@ class DebugPrinterTest : public ::testing::Test {
 TEST_F(DebugPrinterTest, TheServoBenchReportPrintsItsSlotsInOrder) {
   CDebugPrinter* p = CDebugPrinter::GetInstance();
   // Placed out of order: the slot number alone decides.
-  static_cast<CImageDebugInfo*>(p->AddImageInfo(40))->setImage(TitalSecond, "Speed curve", Picture("curve.png", 320, 160));
+  static_cast<CImageDebugInfo*>(p->AddImageInfo(40))
+      ->setImage(TitalSecond, "Speed curve", Picture("curve.png", 320, 160));
   static_cast<CTable*>(p->AddTable(30))
-      ->SetTable(TitalFirst, "Parameters",
-                 {Code("H02-00", "控制模式", 1, 0, 1, "0~6"), Code("H08-00", "速度环增益", 0xFFF6, 2, 1, "-100.00~100.00"),
-                  Code("H0B-03", "状态字", 0x1F, 0, 2, "0~FFFF")});
+      ->SetTable(
+          TitalFirst, "Parameters",
+          {Code("H02-00", "控制模式", 1, 0, 1, "0~6"), Code("H08-00", "速度环增益", 0xFFF6, 2, 1, "-100.00~100.00"),
+           Code("H0B-03", "状态字", 0x1F, 0, 2, "0~FFFF")});
   COneCloumnTable* info = static_cast<COneCloumnTable*>(p->AddTable_OneColumn(20));
   info->setTital("Device");
   info->AddDeviceInfo("QS7_1");
@@ -206,7 +208,7 @@ TEST(WordAutomationTest, StepsOnTheDocument) {
   EXPECT_EQ(d->CurrentStory(), office::DocxDocument::Story::Body);
   EXPECT_EQ(d->Header()[0].Text(), "T   ");
   EXPECT_EQ(d->Header()[0].runs[0].picture, 0);  // the logo first
-  EXPECT_EQ(w.MoveCursor(5), S_OK);  // an unknown move does nothing
+  EXPECT_EQ(w.MoveCursor(5), S_OK);              // an unknown move does nothing
   w.TypeText("after");
   EXPECT_EQ(d->Body()[1].paragraph.Text(), "after");
   EXPECT_EQ(w.AddTable(0, 1), E_INVALIDARG);

@@ -64,12 +64,12 @@ TEST(FFTTransform, SmallKnownTransforms) {
   };
   const Complex i(0, 1);
   const std::vector<Case> cases = {
-      {{Complex(3, -1)}, {Complex(3, -1)}},                       // N = 1: no stage runs
-      {{2.0, 5.0}, {7.0, -3.0}},                                  // N = 2: x0 + x1, x0 - x1
-      {{1.0, 1.0, 1.0, 1.0}, {4.0, 0.0, 0.0, 0.0}},               // constant: all in bin 0
-      {{1.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0, 1.0}},               // impulse: flat
-      {{1.0, 0.0, -1.0, 0.0}, {0.0, 2.0, 0.0, 2.0}},              // cosine of period 2
-      {{0.0, 1.0, 0.0, -1.0}, {0.0, -2.0 * i, 0.0, 2.0 * i}},     // sine: -2i and 2i
+      {{Complex(3, -1)}, {Complex(3, -1)}},                    // N = 1: no stage runs
+      {{2.0, 5.0}, {7.0, -3.0}},                               // N = 2: x0 + x1, x0 - x1
+      {{1.0, 1.0, 1.0, 1.0}, {4.0, 0.0, 0.0, 0.0}},            // constant: all in bin 0
+      {{1.0, 0.0, 0.0, 0.0}, {1.0, 1.0, 1.0, 1.0}},            // impulse: flat
+      {{1.0, 0.0, -1.0, 0.0}, {0.0, 2.0, 0.0, 2.0}},           // cosine of period 2
+      {{0.0, 1.0, 0.0, -1.0}, {0.0, -2.0 * i, 0.0, 2.0 * i}},  // sine: -2i and 2i
   };
   for (const Case& c : cases) {
     const std::vector<Complex> y = Transformed(c.in);

@@ -17,8 +17,8 @@ TEST(PlotMath, NearestIndex) {
     int expected;
   };
   const Case cases[] = {
-      {-5, 0}, {0, 0}, {0.4f, 0}, {0.5f, 1},  // a tie goes to the later sample
-      {0.6f, 1}, {3.9f, 4}, {4, 4}, {100, 4},
+      {-5, 0},   {0, 0},    {0.4f, 0}, {0.5f, 1},  // a tie goes to the later sample
+      {0.6f, 1}, {3.9f, 4}, {4, 4},    {100, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(plot::NearestIndex(axis, 5, c.value), c.expected) << c.value;
   EXPECT_EQ(plot::NearestIndex(axis, 0, 1.0f), -1);
@@ -51,11 +51,11 @@ TEST(PlotMath, CenteredRange) {
     float min, max, expectedMax, expectedMin;
   };
   const Case cases[] = {
-      {-3, 7, 12, -8},        // f = 2, step 2, c = 1
-      {0, 3.2f, 6, -4},       // f = 0.64, step 1, c = 1
-      {2.5f, 2.5f, 7, -3},    // constant: step 1, floor(2.5) +- 5
+      {-3, 7, 12, -8},      // f = 2, step 2, c = 1
+      {0, 3.2f, 6, -4},     // f = 0.64, step 1, c = 1
+      {2.5f, 2.5f, 7, -3},  // constant: step 1, floor(2.5) +- 5
       {-2.5f, -2.5f, 2, -8},
-      {-1e10f, 1e10f, 5, -5}, // f above the ladder: step 1
+      {-1e10f, 1e10f, 5, -5},  // f above the ladder: step 1
       {0.001f, 0.002f, 0.05f, -0.05f},
   };
   for (const Case& c : cases) {
@@ -122,8 +122,7 @@ TEST(ColumnEnvelope, PolylineKeepsWhatThePictureNeeds) {
   auto row = [](float v) { return 100 - static_cast<int>(v * 10); };
   std::vector<plot::Vertex> out;
   plot::EnvelopePolyline(values, runs, row, plot::Join::Straight, nullptr, out);
-  const std::vector<std::pair<int, int>> expected = {{10, 100}, {10, 50}, {10, 130}, {10, 80},
-                                                     {11, 90}, {12, 60}};
+  const std::vector<std::pair<int, int>> expected = {{10, 100}, {10, 50}, {10, 130}, {10, 80}, {11, 90}, {12, 60}};
   ASSERT_EQ(out.size(), expected.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     EXPECT_EQ(out[i].x, expected[i].first) << i;

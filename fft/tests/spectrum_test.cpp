@@ -48,10 +48,8 @@ TEST(Spectrum, ASineLandsInItsBinWithHalfNTimesItsAmplitude) {
   fft::Magnitudes(CFFTTransform(10), x.data(), mags);
   ASSERT_EQ(mags.size(), kN);
   for (std::size_t k = 0; k < kN; ++k) {
-    if (k == 8 || k == kN - 8)
-      EXPECT_NEAR(mags[k], kAmplitude * kN / 2, 1e-3) << k;
-    else
-      EXPECT_LT(mags[k], 1e-3) << k;
+    if (k == 8 || k == kN - 8) EXPECT_NEAR(mags[k], kAmplitude * kN / 2, 1e-3) << k;
+    else EXPECT_LT(mags[k], 1e-3) << k;
   }
 }
 

@@ -149,7 +149,7 @@ void CDialogScopeFft::CreateControls() {
   const QWidget* owner = parentWidget();
   const QRect around = owner ? owner->frameGeometry()
                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                  : QRect(0, 0, kWidth, kHeight));
+                                                                 : QRect(0, 0, kWidth, kHeight));
   move(around.center() - QPoint(kWidth / 2, kHeight / 2));
 
   CreateCloseButton();
@@ -163,8 +163,9 @@ void CDialogScopeFft::CreateControls() {
   text_->show();
 
   graph_ = new CFFTGraph;
-  graph_->Create(this, win::RectLTRB(kGraphInset, m_nCaptionHeight + kGraphTop, kWidth - kGraphInset, kHeight - kGraphBottomGap),
-                 kGraphId);
+  graph_->Create(
+      this, win::RectLTRB(kGraphInset, m_nCaptionHeight + kGraphTop, kWidth - kGraphInset, kHeight - kGraphBottomGap),
+      kGraphId);
   InitGraph();
   TransformChannels();
   ShowSpectra();

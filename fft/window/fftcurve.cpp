@@ -2,10 +2,8 @@
 
 void CFFTCurve::PushData(float value) {
   if (count_ >= kCapacity) count_ = 0;
-  if (count_ < static_cast<int>(values_.size()))
-    values_[static_cast<std::size_t>(count_)] = value;
-  else
-    values_.push_back(value);
+  if (count_ < static_cast<int>(values_.size())) values_[static_cast<std::size_t>(count_)] = value;
+  else values_.push_back(value);
   ++count_;
 }
 

@@ -213,8 +213,7 @@ void CFFTGraph::PaintBackground(QPainter& p) {
       const QString label = plot::FormatValue(r.max - j * (r.max - r.min) / kGridCount, c->GetDecimals());
       if (left)
         Text(p, label, win::RectLTRB(colLeft, y - 8, colLeft + kScaleWidth - 2, y + 8), DT_RIGHT | DT_SINGLELINE);
-      else
-        Text(p, label, win::RectLTRB(colLeft + 2, y - 8, colLeft + kScaleWidth, y + 8), DT_LEFT | DT_SINGLELINE);
+      else Text(p, label, win::RectLTRB(colLeft + 2, y - 8, colLeft + kScaleWidth, y + 8), DT_LEFT | DT_SINGLELINE);
     }
     p.setPen(win::ToQColor(kTextColour));
     Text(p, yCaption_, win::RectLTRB(0, height_ / 3, width_ - 9 * width_ / 10, height_), DT_CENTER | DT_TOP);
@@ -230,7 +229,8 @@ void CFFTGraph::PaintBackground(QPainter& p) {
          win::RectLTRB(tick(k) - kHalfWidth, height_ - kLabelTop, tick(k) + kHalfWidth, height_), DT_CENTER | DT_TOP);
   }
   Text(p, xCaption_,
-       win::RectLTRB(tick(kGridCount / 2) - kHalfWidth, height_ - kCaptionTop, tick(kGridCount / 2) + kHalfWidth, height_),
+       win::RectLTRB(tick(kGridCount / 2) - kHalfWidth, height_ - kCaptionTop, tick(kGridCount / 2) + kHalfWidth,
+                     height_),
        DT_CENTER | DT_TOP);
 
   // Legend: up to eight entries, four a row, from the top margin of 10.
@@ -284,14 +284,15 @@ void CFFTGraph::DrawCurves(QPainter& p) {
   const int span = xStep != 0.0f ? plot::TruncPixel((xViewMax_ - xViewMin_) / xStep) : 0;
   const int g = span > kMaxDrawn ? span / kMaxDrawn : 1;
   const int start = (first + g - 1) / g * g;
-  plot::ColumnRuns(first, last, [this](int i) { return XPixel(xValues_[static_cast<std::size_t>(i)]); }, runs_);
+  plot::ColumnRuns(
+      first, last, [this](int i) { return XPixel(xValues_[static_cast<std::size_t>(i)]); }, runs_);
   QPolygon line;
   for (const auto& c : curves_) {
     if (!c->IsShow()) continue;
     c->PadTo(xCount_);
     const float* v = c->GetData();
-    plot::EnvelopePolyline(v, runs_, [&](float value) { return YPixel(*c, value); }, plot::Join::Straight, nullptr,
-                           vertices_);
+    plot::EnvelopePolyline(
+        v, runs_, [&](float value) { return YPixel(*c, value); }, plot::Join::Straight, nullptr, vertices_);
     line.clear();
     for (const plot::Vertex& vx : vertices_) line.append(QPoint(vx.x, vx.y));
     QPen pen(win::ToQColor(c->GetColor()), c->GetLineWidth());

@@ -14,15 +14,15 @@ constexpr BYTE kCanSingleFrame = 0x30;
 constexpr BYTE kCanFirstFrame = 0x31;
 constexpr BYTE kCanEndFrame = 0x32;
 constexpr BYTE kCanErrorFrame = 0x33;
-constexpr BYTE kCanFrameMark = 0xF;        // bits 25 to 28 of every frame
-constexpr BYTE kCanSequenceMask = 0x7F;    // 7 bits of function index / sequence
+constexpr BYTE kCanFrameMark = 0xF;      // bits 25 to 28 of every frame
+constexpr BYTE kCanSequenceMask = 0x7F;  // 7 bits of function index / sequence
 
 struct _CANID {
   BYTE source = 0;
   BYTE destination = 0;
-  BYTE funIndex = 0;      // 7 bits
-  bool dataFlag = false;  // bit 23
-  bool toDrive = false;   // bit 24
+  BYTE funIndex = 0;               // 7 bits
+  bool dataFlag = false;           // bit 23
+  bool toDrive = false;            // bit 24
   BYTE frameFlag = kCanFrameMark;  // 4 bits
 
   static constexpr _CANID FromRaw(DWORD id) {

@@ -53,8 +53,7 @@ class CZLGCan : public CJadrTcpSrvCli {
 
   // Opens the adapter channel (closing the link first when it is open),
   // starts it and the receive thread; 0 or -1.
-  int OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelIndex, _CanBaudrate& rate,
-              int node) override;
+  int OpenCan(_ECanDevType& type, unsigned deviceIndex, unsigned channelIndex, _CanBaudrate& rate, int node) override;
   // Closes the adapter and ends the receive thread; true unless the adapter
   // refused to close.
   bool CloseInt() override;
@@ -76,8 +75,7 @@ class CZLGCan : public CJadrTcpSrvCli {
   // announced byte came.
   virtual void DataProcFrameOver(tagCanFrameBuf& transfer, DWORD& announced);
   // Sorts received frame `index` of the receive objects by kind.
-  virtual void DataProcFunc(int index, DWORD id, tagCanFrameBuf& single, tagCanFrameBuf& transfer,
-                            DWORD& announced);
+  virtual void DataProcFunc(int index, DWORD id, tagCanFrameBuf& single, tagCanFrameBuf& transfer, DWORD& announced);
 
   // Hands frames to the receive side as the receive thread does (tests and
   // fuzzing, while the receive thread does not run); at most
@@ -91,8 +89,7 @@ class CZLGCan : public CJadrTcpSrvCli {
   void ReceiveThread();
   void DispatchReceived(int count);
   void DataProcSigCommand(const VCI_CAN_OBJ& frame, const _CANID& id, tagCanFrameBuf& single);
-  void DataProcFrameLength(const VCI_CAN_OBJ& frame, const _CANID& id, tagCanFrameBuf& transfer,
-                           DWORD& announced);
+  void DataProcFrameLength(const VCI_CAN_OBJ& frame, const _CANID& id, tagCanFrameBuf& transfer, DWORD& announced);
   void DataProcMultiFrame(const VCI_CAN_OBJ& frame, tagCanFrameBuf& transfer);
   void DataProcFrameError(tagCanFrameBuf& single);
   void LogNormalFrame(const VCI_CAN_OBJ& frame, const _CANID& id);

@@ -31,8 +31,8 @@
 
 class CUserInterface {
  public:
-  static const char* const kStoreFile;     // "config/UserInfo.txt" below the program folder
-  static const char* const kDefaultUser;   // "user", the current user before any login
+  static const char* const kStoreFile;    // "config/UserInfo.txt" below the program folder
+  static const char* const kDefaultUser;  // "user", the current user before any login
 
   CUserInterface();
   ~CUserInterface();

@@ -38,10 +38,10 @@ struct VCI_INIT_CONFIG {
   DWORD AccCode;  // acceptance code
   DWORD AccMask;  // acceptance mask (0xFFFFFFFF: accept every frame)
   DWORD Reserved;
-  BYTE Filter;    // filter mode
-  BYTE Timing0;   // bus-timing register 0 (bit rate)
-  BYTE Timing1;   // bus-timing register 1 (bit rate)
-  BYTE Mode;      // 0 normal, 1 listen only
+  BYTE Filter;   // filter mode
+  BYTE Timing0;  // bus-timing register 0 (bit rate)
+  BYTE Timing1;  // bus-timing register 1 (bit rate)
+  BYTE Mode;     // 0 normal, 1 listen only
 };
 
 // Largest number of frames that one VCI_Receive or VCI_Transmit handles.

@@ -93,12 +93,12 @@ struct _CommDescription_ {
   QString strName;          // becomes the address's first text
   std::int32_t nValue = 0;  // becomes the 32-bit number after the first text (industries)
   // Serial.
-  QStringList ports;        // "COM1" ...; replaced by the PC's ports when an address is derived
-  QStringList bauds;        // decimal; the last one is the default
-  QString strFormat;        // frame format text ("8-N-2"); the address's second text
+  QStringList ports;  // "COM1" ...; replaced by the PC's ports when an address is derived
+  QStringList bauds;  // decimal; the last one is the default
+  QString strFormat;  // frame format text ("8-N-2"); the address's second text
   // USB.
-  QStringList usbAddresses; // decimal; the last one is the default
-  QString strUsbText;       // the address's second text
+  QStringList usbAddresses;  // decimal; the last one is the default
+  QString strUsbText;        // the address's second text
   // CAN.
   std::uint8_t byCanCount = 0;   // 2: two bus-timing registers are given
   std::int32_t nCanNode = 127;   // the PC's node number

@@ -12,9 +12,9 @@
 
 // One rights record: seven 32-bit values.
 struct tagFuncLimitInfo {
-  int keyLow = 0;       // the function entry's key, low word
-  int keyHigh = 0;      // the function entry's key, high word
-  int param1 = 0;       // three values kept for the entry's owner; the project load does not read them
+  int keyLow = 0;   // the function entry's key, low word
+  int keyHigh = 0;  // the function entry's key, high word
+  int param1 = 0;   // three values kept for the entry's owner; the project load does not read them
   int param2 = 0;
   int param3 = 0;
   int stateValue1 = 0;  // the entry's first state value

@@ -25,19 +25,19 @@ enum EnumFCLimitType : int { FCLimitAll = 0 };
 
 // Parse kinds of a code (CFunCode::parseKind).
 enum : int {
-  kParseNumber = 0,     // plain number
-  kParseOptionList = 1, // one value out of an option list
-  kParseBitList = 2,    // every option names one bit
-  kParseFiveSeg = 510,  // five decimal digit places, each a set of bits or a choice
+  kParseNumber = 0,        // plain number
+  kParseOptionList = 1,    // one value out of an option list
+  kParseBitList = 2,       // every option names one bit
+  kParseFiveSeg = 510,     // five decimal digit places, each a set of bits or a choice
   kParseFiveSegAlt = 516,  // segment value of the parameter list's own editor (not decoded here)
 };
 
 // One option of a code: a value out of a list, a bit of a bit list, or a digit
 // place of a five-segment code (1, 10, 100, 1000, 10000).
 struct tagParamOption {
-  int value = 0;    // option value; bit number (bit list); digit place (five-segment)
-  QString text;     // language-dependent text
-  int kind = 0;     // 1: the entry has named sub-options; five-segment places: 2 = the place is a set of bits
+  int value = 0;  // option value; bit number (bit list); digit place (five-segment)
+  QString text;   // language-dependent text
+  int kind = 0;   // 1: the entry has named sub-options; five-segment places: 2 = the place is a set of bits
   std::vector<tagParamOption> subOptions;
 };
 
@@ -55,29 +55,29 @@ struct tagFCodeDefine {
   // Every field has its initializer; a constructor of our own spares the zero
   // fill that value-initialization would do first (a definition makes thousands).
   tagFCodeDefine() {}
-  QString number;        // "H02-00"
+  QString number;  // "H02-00"
   QString name;
-  QString groupNumber;   // "H02"
+  QString groupNumber;  // "H02"
   QString groupName;
-  QString remark;        // third language text; home-page codes: the register address as text
+  QString remark;  // third language text; home-page codes: the register address as text
   int signedFlag = 0;
-  int changeAttr = 0;    // 0 any time, 1 at stop, 2 read only
-  int width = 16;        // 16 or 32 bits
+  int changeAttr = 0;  // 0 any time, 1 at stop, 2 read only
+  int width = 16;      // 16 or 32 bits
   unsigned regAddr = 0;
-  int attribute = 1;     // 1 immediately, 2 after stop, 3 after power cycle
+  int attribute = 1;  // 1 immediately, 2 after stop, 3 after power cycle
   int minimum = 0;
   int maximum = 0;
-  QString minCodeNumber; // code whose value is the dynamic lower limit (empty: fixed)
+  QString minCodeNumber;  // code whose value is the dynamic lower limit (empty: fixed)
   QString maxCodeNumber;
   QString rangeText;
   int defaultValue = 0;
-  QString defaultText;   // "-" when the code has no default
+  QString defaultText;  // "-" when the code has no default
   int decimals = 0;
   int displayType = 0;
   QString unit;
-  int reserved = 0;      // read by no operation of the parameter model
-  int noticeFlag = 0;    // the definition's flag, copied into CFunCode::noticeFlag
-  int radixKind = 1;     // 1 decimal, other values hexadecimal
+  int reserved = 0;    // read by no operation of the parameter model
+  int noticeFlag = 0;  // the definition's flag, copied into CFunCode::noticeFlag
+  int radixKind = 1;   // 1 decimal, other values hexadecimal
   int parseKind = kParseNumber;
   int accessLevel = 0;
   std::vector<tagParamOption> options;
@@ -86,33 +86,33 @@ struct tagFCodeDefine {
 // One group of the main definition file.
 struct tagFCodeGroup {
   std::vector<tagFCodeDefine> codes;
-  int groupValue = 0;    // copied into every code of the group, not interpreted
-  int axisOffset = 0;    // register offset of the axis the group belongs to; 0 for a plain device
+  int groupValue = 0;  // copied into every code of the group, not interpreted
+  int axisOffset = 0;  // register offset of the axis the group belongs to; 0 for a plain device
 };
 
 // A terminal-state or terminal function-state entry ("_SPECIAL.xml").
 struct tagTermsStatusFCode {
-  QString number;        // status code
-  int kind = 0;          // 1 DI states, 2 DO states, 3 second DI list, 4 second DO list
-  int value = 0;         // not read by the parameter model
-  int firstFunction = 0; // number of the function reported by bit 0 (function-state entries)
+  QString number;            // status code
+  int kind = 0;              // 1 DI states, 2 DO states, 3 second DI list, 4 second DO list
+  int value = 0;             // not read by the parameter model
+  int firstFunction = 0;     // number of the function reported by bit 0 (function-state entries)
   CFunCode* code = nullptr;  // linked at load: the LAST code with that number
 };
 
 // One selectable oscilloscope channel variable.
 struct tagChannelPar {
-  int id = 0;            // the variable's number in the drive's oscilloscope protocol
-  QString name;          // language-dependent
-  int signedFlag = 0;    // a raw sample is a signed 16-bit value
-  float scale = 1.0f;    // value of one count
+  int id = 0;          // the variable's number in the drive's oscilloscope protocol
+  QString name;        // language-dependent
+  int signedFlag = 0;  // a raw sample is a signed 16-bit value
+  float scale = 1.0f;  // value of one count
   int decimals = 0;
   int minimum = 0;
   int maximum = 0;
-  int oscFlag = 0;       // offered as a channel variable by the inverter and array scopes
-  int triggerFlag = 0;   // offered as a trigger object
-  int moduleOscFlag = 0; // offered by the module and gang scopes
-  QString unit;          // language-dependent
-  QString number;        // code the channel shows (may be empty)
+  int oscFlag = 0;           // offered as a channel variable by the inverter and array scopes
+  int triggerFlag = 0;       // offered as a trigger object
+  int moduleOscFlag = 0;     // offered by the module and gang scopes
+  QString unit;              // language-dependent
+  QString number;            // code the channel shows (may be empty)
   CFunCode* code = nullptr;  // linked at load: the LAST code with that number
 };
 
@@ -120,7 +120,7 @@ struct tagChannelPar {
 constexpr int kBitChannelBits = 16;
 struct tagBitChannel {
   int flag = 0;
-  int id = 0;            // low byte written to the drive when the bit channel is chosen
+  int id = 0;  // low byte written to the drive when the bit channel is chosen
   QString name;
   QString bits[kBitChannelBits];
 };
@@ -153,7 +153,7 @@ struct tagStatusEntry {
 
 // The run-status entry: a status entry with one text and one flag per state.
 struct tagRunStatusEntry : tagStatusEntry {
-  QStringList texts;     // language-dependent, one per state
+  QStringList texts;       // language-dependent, one per state
   std::vector<int> flags;  // 1: the state counts as running
 };
 
@@ -163,7 +163,7 @@ struct tagStatusWordEntry {
   QString number;
   unsigned regAddr = 0;
   int kind = 0;
-  QStringList texts;     // language-dependent, one per value
+  QStringList texts;  // language-dependent, one per value
   std::vector<int> values;
   bool present = false;
 };
@@ -171,10 +171,10 @@ struct tagStatusWordEntry {
 // One command button of the monitor pane.
 struct tagMonitorCommand {
   unsigned regAddr = 0;
-  QString name;          // language-dependent
-  int value = 0;         // value written
-  int kind = 0;          // 1, 2, 3 a direct write, 4 a tuning command, other: no action
-  int width = 0;         // button size in pixels
+  QString name;   // language-dependent
+  int value = 0;  // value written
+  int kind = 0;   // 1, 2, 3 a direct write, 4 a tuning command, other: no action
+  int width = 0;  // button size in pixels
   int height = 0;
 };
 
@@ -191,8 +191,8 @@ struct tagMonitorControl {
 struct tagDeviceVersion {
   QString number;
   CFunCode* code = nullptr;  // a copy of the code, owned by the parameter set
-  QString label;         // "DSP", "FPGA", ...
-  int kind = 0;          // 0 decimal version, 1 hexadecimal
+  QString label;             // "DSP", "FPGA", ...
+  int kind = 0;              // 0 decimal version, 1 hexadecimal
 };
 
 // A unit override: the unit of a code replaced by a language-dependent text.
@@ -210,7 +210,7 @@ struct tagTUNE {
 
 // A fault description.
 struct tagErrorInfo {
-  int code = 0;          // fault code as the drive reports it
+  int code = 0;  // fault code as the drive reports it
   QString name;
   QString cause;
   QString remedy;
@@ -220,20 +220,20 @@ struct tagErrorInfo {
 struct tagAffectFCode {
   QString number;
   CFunCode* code = nullptr;  // linked at load; null when no code has that number
-  int value = 0;         // read by no operation
-  QStringList texts;     // one per selector value
-  int kind = 0;          // 0: the text is a step ("0.01") that sets decimals and range; 1: the text is the unit
+  int value = 0;             // read by no operation
+  QStringList texts;         // one per selector value
+  int kind = 0;              // 0: the text is a step ("0.01") that sets decimals and range; 1: the text is the unit
 };
 
 // A selector link ("_DYNAMIC.xml"): the selector code's value chooses the
 // unit or the decimals of the affected codes.
 struct tagVariableFCode {
-  int kind = 0;          // 1 follows the selector's value; 0 applied once at load
+  int kind = 0;  // 1 follows the selector's value; 0 applied once at load
   QString selectorNumber;
   CFunCode* selector = nullptr;  // linked at load
-  int value = 0;         // read by no operation
-  QStringList selectorValues;  // decimal integers, in the order of the entries' text columns
-  QString remark;        // read by no operation
+  int value = 0;                 // read by no operation
+  QStringList selectorValues;    // decimal integers, in the order of the entries' text columns
+  QString remark;                // read by no operation
   std::vector<tagAffectFCode> entries;
 };
 

@@ -12,10 +12,10 @@
 class CPasswordHash {
  public:
   static constexpr int kSaltBytes = 16;
-  static constexpr int kKeyBytes = 32;                  // the SHA-256 output size
-  static constexpr int kDefaultIterations = 600000;     // new hashes
-  static constexpr int kMaxIterations = 10000000;       // a stored count beyond this is refused
-  static const char* const kScheme;                     // "pbkdf2-sha256"
+  static constexpr int kKeyBytes = 32;               // the SHA-256 output size
+  static constexpr int kDefaultIterations = 600000;  // new hashes
+  static constexpr int kMaxIterations = 10000000;    // a stored count beyond this is refused
+  static const char* const kScheme;                  // "pbkdf2-sha256"
 
   // A new hash of `password` with a fresh random salt; empty when the
   // system's random source fails.

@@ -31,8 +31,8 @@
 // Queryer kinds. 0 to 12 are the kinds of the project record's queryer cache;
 // the others follow.
 enum class QueryerKind : int {
-  Industry = 0,          // industry catalogue
-  IndustryBoot = 1,      // boot lists (industry, equipment and module boot lists share one queryer)
+  Industry = 0,      // industry catalogue
+  IndustryBoot = 1,  // boot lists (industry, equipment and module boot lists share one queryer)
   ProjectReader = 2,
   ProjectWriter = 3,
   DeviceCatalogue = 4,
@@ -44,7 +44,7 @@ enum class QueryerKind : int {
   Rights = 10,
   SPAppCatalogue = 11,
   SPAppValues = 12,
-  FunParam = 13,         // parameter definitions (IFunParamCatalog)
+  FunParam = 13,  // parameter definitions (IFunParamCatalog)
   User = 14,
   Nameplate = 15,
   FunPage = 16,

@@ -9,9 +9,9 @@
 #include <string_view>
 
 inline std::size_t HashText(std::u16string_view s) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a offset basis
+  std::uint64_t h = 0xcbf29ce484222325ULL;              // FNV-1a offset basis
   for (char16_t c : s) h = (h ^ c) * 0x100000001b3ULL;  // FNV-1a prime
-  h ^= h >> 29;                             // spread the low bits an index mask keeps
+  h ^= h >> 29;                                         // spread the low bits an index mask keeps
   h *= 0xbf58476d1ce4e5b9ULL;
   return static_cast<std::size_t>(h ^ (h >> 32));
 }

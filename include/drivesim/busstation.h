@@ -54,8 +54,8 @@ constexpr BYTE kOscNotReadyTag = 0xE7;
 constexpr int kOscFrameBytes = 126;
 constexpr int kOscSampleBytes = 120;
 constexpr int kOscFrameHeader = 4;
-constexpr int kOscAnnounceBytes = 6;   // station, 0x67, frame number, CRC: sent before a data frame
-constexpr int kOscNotReadyBytes = 5;   // station, 0xE7, code, CRC
+constexpr int kOscAnnounceBytes = 6;  // station, 0x67, frame number, CRC: sent before a data frame
+constexpr int kOscNotReadyBytes = 5;  // station, 0xE7, code, CRC
 
 // The sample bus I/O module's definitions, relative to the program folder.
 inline constexpr const char* kBusModuleDefinition =

@@ -95,7 +95,7 @@ class CDriveSim {
   bool ownStation_ = true;
   // Held by the drive's thread while it hands bytes to the responders.
   std::mutex stationsMutex_;
-  std::vector<CSimResponder*> stations_;  // guarded by stationsMutex_
+  std::vector<CSimResponder*> stations_;   // guarded by stationsMutex_
   std::deque<std::vector<BYTE>> emitted_;  // guarded by mutex_
 };
 

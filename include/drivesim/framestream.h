@@ -25,9 +25,9 @@ constexpr int kMinFramePeriodUs = 100;  // the shortest frame period a drive tak
 
 // What the thread asks of the drive's state, each under the drive's mutex.
 struct tagFrameStream {
-  std::function<bool()> on;                    // frames go out (streaming and not paused)
-  std::function<int()> periodUs;               // the frame period
-  std::function<std::vector<BYTE>()> next;     // the next frame
+  std::function<bool()> on;                 // frames go out (streaming and not paused)
+  std::function<int()> periodUs;            // the frame period
+  std::function<std::vector<BYTE>()> next;  // the next frame
 };
 
 // Streams from construction until destruction, which stops the loop and

@@ -23,13 +23,13 @@ constexpr BYTE kExceptionDeviceFailure = 0x04;
 
 // One parameter of the model.
 struct tagSimCode {
-  QString name;          // number text, e.g. "H00-00"
-  WORD address = 0;      // first register
-  int width = 16;        // 16 or 32 bits
+  QString name;      // number text, e.g. "H00-00"
+  WORD address = 0;  // first register
+  int width = 16;    // 16 or 32 bits
   bool isSigned = false;
-  qint64 minimum = 0;    // raw range, inclusive
+  qint64 minimum = 0;  // raw range, inclusive
   qint64 maximum = 0xFFFF;
-  qint64 value = 0;      // initial raw value
+  qint64 value = 0;  // initial raw value
   bool writable = true;
 };
 

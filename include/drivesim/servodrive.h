@@ -45,20 +45,20 @@ class CFrameStreamThread;
 class CDriveSim;
 
 // The servo's own registers.
-constexpr WORD kServoHeartbeatRegister = 0x0100;  // H0100 (when the model has none)
-constexpr WORD kServoUnlockRegister = 0x0229;     // H0241
-constexpr WORD kServoWordOrderRegister = 0x0C1A;  // H0C26
-constexpr WORD kServoBlockIndexRegister = 0x3207; // H3207
-constexpr WORD kServoModeRegister = 0x320A;       // H3210 .. H3219 = 0x320A .. 0x3213
+constexpr WORD kServoHeartbeatRegister = 0x0100;        // H0100 (when the model has none)
+constexpr WORD kServoUnlockRegister = 0x0229;           // H0241
+constexpr WORD kServoWordOrderRegister = 0x0C1A;        // H0C26
+constexpr WORD kServoBlockIndexRegister = 0x3207;       // H3207
+constexpr WORD kServoModeRegister = 0x320A;             // H3210 .. H3219 = 0x320A .. 0x3213
 constexpr WORD kServoTriggerPositionRegister = 0x3213;  // H3219
-constexpr WORD kServoOscControlRegister = 0x3214; // H3220: 1 start, 2 stop
-constexpr WORD kServoOscStateRegister = 0x3215;   // H3221
-constexpr WORD kServoTriggerPointRegister = 0x3216;  // H3222
-constexpr WORD kServoBeatRegister = 0x2F00;       // H2F00
-constexpr WORD kServoAnalysisStateRegister = 0x2F1C;  // H2F28
-constexpr WORD kServoAnalysisRateRegister = 0x2F33;   // H2F51
-constexpr WORD kServoAnalysisGoRegister = 0x2F36;     // H2F54
-constexpr WORD kServoAnalysisDataRegister = 0x2F37;   // H2F55
+constexpr WORD kServoOscControlRegister = 0x3214;       // H3220: 1 start, 2 stop
+constexpr WORD kServoOscStateRegister = 0x3215;         // H3221
+constexpr WORD kServoTriggerPointRegister = 0x3216;     // H3222
+constexpr WORD kServoBeatRegister = 0x2F00;             // H2F00
+constexpr WORD kServoAnalysisStateRegister = 0x2F1C;    // H2F28
+constexpr WORD kServoAnalysisRateRegister = 0x2F33;     // H2F51
+constexpr WORD kServoAnalysisGoRegister = 0x2F36;       // H2F54
+constexpr WORD kServoAnalysisDataRegister = 0x2F37;     // H2F55
 // The access word the drive expects unless told otherwise (the workbench's default).
 constexpr WORD kServoDefaultUnlockWord = 0x2F5D;
 // Frame period of a stream at the full rate of a 115200-baud line (137
@@ -96,10 +96,10 @@ class CServoDrive {
   void SetWordOrder(int value);
   void Lock();
   bool Locked() const;
-  void SetRecordMs(int ms);          // a recorded block is ready this long after the start
-  void SetTriggerPoint(int point);   // H3222 after a recording
-  void SetFramePeriodUs(int us);     // the stream's frame period
-  void PauseStream(bool paused);     // a streaming drive falls silent (or goes on)
+  void SetRecordMs(int ms);             // a recorded block is ready this long after the start
+  void SetTriggerPoint(int point);      // H3222 after a recording
+  void SetFramePeriodUs(int us);        // the stream's frame period
+  void PauseStream(bool paused);        // a streaming drive falls silent (or goes on)
   void CorruptNextStreamFrames(int n);  // check sums swapped
   // The next `times` requests of `sector` are answered with error `code`
   // (a 10-byte answer), or not at all when code < 0.
@@ -108,8 +108,8 @@ class CServoDrive {
   void ServoErrorNext(int count, BYTE code);
   // Writes to `address` are refused with `code` (0: accepted again).
   void RefuseWritesTo(WORD address, BYTE code);
-  void SetAnalysisMs(int ms);        // the analysis's data are ready this long after its start
-  void SetBeatTimeoutMs(int ms);     // without a heartbeat for this long the data go bad
+  void SetAnalysisMs(int ms);     // the analysis's data are ready this long after its start
+  void SetBeatTimeoutMs(int ms);  // without a heartbeat for this long the data go bad
   void SetAnalysisDataError(bool on);
   // A servo register's raw value (H2F28, H2F51, H3221 ... as the tests need).
   void SetRegister(WORD address, WORD value);
@@ -121,8 +121,8 @@ class CServoDrive {
   int SectorRequests() const;
   int StreamFramesSent() const;
   bool Streaming() const;
-  bool Analysing() const;   // an analysis runs (not yet ready or abandoned)
-  int BeatCount() const;    // H2F00 := 50 writes
+  bool Analysing() const;  // an analysis runs (not yet ready or abandoned)
+  int BeatCount() const;   // H2F00 := 50 writes
 
   struct Core;
 

@@ -52,9 +52,9 @@ class CSimResponder {
   CFaultSwitch& Faults() { return faults_; }
 
   // Counters for tests and the program's "stats" command.
-  std::uint64_t Requests() const { return requests_.load(); }     // complete requests to this station
-  std::uint64_t Replies() const { return replies_.load(); }       // replies handed out
-  std::uint64_t Dropped() const { return dropped_.load(); }       // frames dropped (bad CRC, unknown, partial)
+  std::uint64_t Requests() const { return requests_.load(); }  // complete requests to this station
+  std::uint64_t Replies() const { return replies_.load(); }    // replies handed out
+  std::uint64_t Dropped() const { return dropped_.load(); }    // frames dropped (bad CRC, unknown, partial)
 
  private:
   // Takes one request from the front of pending_; false when more bytes are needed.

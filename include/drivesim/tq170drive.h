@@ -80,9 +80,9 @@ class CTq170Drive {
   // ---- what the drive saw --------------------------------------------------------------
   // The data bytes of every command of `function` (0x31 to 0x34), oldest first.
   std::vector<std::array<BYTE, 4>> Commands(BYTE function) const;
-  int Reads(WORD address) const;            // read requests of a register
+  int Reads(WORD address) const;                // read requests of a register
   std::vector<int> Writes(WORD address) const;  // accepted writes, oldest first
-  int ParameterRequests() const;            // every 0x41 and 0x42 request
+  int ParameterRequests() const;                // every 0x41 and 0x42 request
   int FramesSent() const;
   bool Streaming() const;
 

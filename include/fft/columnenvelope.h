@@ -43,10 +43,8 @@ void ColumnRuns(int first, int last, ColumnOf&& columnOf, std::vector<ColumnRun>
     int hi = lo + step <= last ? lo + step : last + 1;  // columnOf(hi) > x, or past the end
     while (hi - lo > 1) {
       const int mid = lo + (hi - lo) / 2;
-      if (columnOf(mid) <= x)
-        lo = mid;
-      else
-        hi = mid;
+      if (columnOf(mid) <= x) lo = mid;
+      else hi = mid;
     }
     runs.push_back({x, i, lo});
     i = lo + 1;
@@ -69,9 +67,9 @@ struct Vertex {
 
 // How one sample is joined to the previous one.
 enum class Join {
-  Straight,        // a straight segment
-  HorizontalFirst, // a step: across at the previous height, then up or down
-  VerticalFirst,   // a step: up or down at the previous column, then across
+  Straight,         // a straight segment
+  HorizontalFirst,  // a step: across at the previous height, then up or down
+  VerticalFirst,    // a step: up or down at the previous column, then across
 };
 
 // The reduced polyline of values over `runs`. `rowOf(v)` is the pixel row of

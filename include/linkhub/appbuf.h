@@ -20,9 +20,9 @@ struct _AppBuf {
 
 // One register request, filled by a data service.
 struct _RegCmd {
-  BYTE station = 0;          // address of the drive or module on the line
-  WORD address = 0;          // first register
-  WORD count = 0;            // number of 16-bit registers (2 for a 32-bit code)
+  BYTE station = 0;                 // address of the drive or module on the line
+  WORD address = 0;                 // first register
+  WORD count = 0;                   // number of 16-bit registers (2 for a 32-bit code)
   BYTE data[kRegCmdDataSize] = {};  // values to write, wire order (high byte first)
   std::int32_t dataLength = 0;      // bytes of data used
   std::int32_t mode = 0;            // write kind, read only by the PX writes

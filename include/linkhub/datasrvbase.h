@@ -98,48 +98,48 @@ class CDataSrvBase {
   CDataSrvBase& operator=(const CDataSrvBase&) = delete;
 
   // ---- protocol slots (base behaviour in brackets) --------------------------
-  virtual int SyncTavraTime();                                    // [0]
+  virtual int SyncTavraTime();  // [0]
   // The oscilloscope set-up: each family of devices has its record (the bus
   // devices OSC_CONFIG, the servo SERVO_OSC_CONFIG and SERVO_OSC_TRIGGER, the
   // TQ170 TQ170_OSC_CONFIG); a service refuses the records of other families.
-  virtual int SetOscConfig(OSC_CONFIG* record);                   // [-1]
-  virtual int SetOscConfig(SERVO_OSC_CONFIG* record);             // [-1]
-  virtual int SetOscConfig(TQ170_OSC_CONFIG* record);             // [-1]
-  virtual int SetModuleOscConfig(int module, OSC_CONFIG* record);  // [-1]
-  virtual int SetOscTrigger(SERVO_OSC_TRIGGER* record);           // [-1]
-  virtual int SetModuleOscTrigger(int module, SERVO_OSC_TRIGGER* record);  // [-1]
-  virtual int StartCloseLoopRigAnaly(int* parameters, int* result);     // [-1]
-  virtual int StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY* record, int* result);  // [-1]
-  virtual int StartNewCloseLoopRigAnaly(int* parameters, int* result);  // [-1]
-  virtual int SetBaudRate(_Comm_Address_* address);               // [-1]
+  virtual int SetOscConfig(OSC_CONFIG* record);                                                        // [-1]
+  virtual int SetOscConfig(SERVO_OSC_CONFIG* record);                                                  // [-1]
+  virtual int SetOscConfig(TQ170_OSC_CONFIG* record);                                                  // [-1]
+  virtual int SetModuleOscConfig(int module, OSC_CONFIG* record);                                      // [-1]
+  virtual int SetOscTrigger(SERVO_OSC_TRIGGER* record);                                                // [-1]
+  virtual int SetModuleOscTrigger(int module, SERVO_OSC_TRIGGER* record);                              // [-1]
+  virtual int StartCloseLoopRigAnaly(int* parameters, int* result);                                    // [-1]
+  virtual int StartOpenLoopRigAnaly(SERVO_OPENLOOP_ANALY* record, int* result);                        // [-1]
+  virtual int StartNewCloseLoopRigAnaly(int* parameters, int* result);                                 // [-1]
+  virtual int SetBaudRate(_Comm_Address_* address);                                                    // [-1]
   virtual int ReadElecTag(int module, _AppBuf* out, int count, unsigned timeoutMs, bool checkOnline);  // [-2]
   virtual int ReadData(BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
-                       bool checkOnline);                         // [0]
-  virtual int ReadModuleData(int module, BYTE* buffer, unsigned short first, unsigned short second,
-                             unsigned timeoutMs, bool checkOnline);  // [0]
-  virtual bool HeartBeat();                                       // [true]
-  virtual bool ModuleHeartBeat(int module);                       // [false]
-  virtual int OnOfflineToOnline();                                // [-1]
-  virtual int DoReadFunCode(CFunCode* code, unsigned timeoutMs);  // [-1]
-  virtual int DoReadContinuFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs);  // [-6]
-  virtual int DoReadModuleFunCode(int module, CFunCode* code, unsigned timeoutMs);     // [-1]
+                       bool checkOnline);  // [0]
+  virtual int ReadModuleData(int module, BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
+                             bool checkOnline);                                                          // [0]
+  virtual bool HeartBeat();                                                                              // [true]
+  virtual bool ModuleHeartBeat(int module);                                                              // [false]
+  virtual int OnOfflineToOnline();                                                                       // [-1]
+  virtual int DoReadFunCode(CFunCode* code, unsigned timeoutMs);                                         // [-1]
+  virtual int DoReadContinuFunCode(std::vector<CFunCode*> codes, unsigned timeoutMs);                    // [-6]
+  virtual int DoReadModuleFunCode(int module, CFunCode* code, unsigned timeoutMs);                       // [-1]
   virtual int DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs);  // [-6]
-  virtual int DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool waitReply);                // [-1]
-  virtual int DoWriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool waitReply);  // [-1]
+  virtual int DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool waitReply);                        // [-1]
+  virtual int DoWriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool waitReply);      // [-1]
   // Safe group requests of the bus services (results: one per code). The
   // read takes the link lock itself.
   virtual int ReadModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                        unsigned timeoutMs);      // [-1]
+                                        unsigned timeoutMs);  // [-1]
   virtual int WriteModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                         unsigned timeoutMs);     // [-1]
+                                         unsigned timeoutMs);  // [-1]
   virtual int StartOscSpec();
-  virtual int DoStartOsc();                                       // [-1]
-  virtual int DoStopOsc(bool stopThreads);                        // [-1]
+  virtual int DoStartOsc();                 // [-1]
+  virtual int DoStopOsc(bool stopThreads);  // [-1]
   // False while requests must wait (the oscilloscope runs).
-  virtual bool IsReady();                                         // [true]
+  virtual bool IsReady();  // [true]
   // Hands the link to the protocol objects.
-  virtual void BindPrtcLinker();                                  // [nothing]
-  virtual bool OnBeforeReadEcho();                                // [false]
+  virtual void BindPrtcLinker();    // [nothing]
+  virtual bool OnBeforeReadEcho();  // [false]
 
   // ---- address and modules (change them only while offline) ----------------
   void SetSysCommPara(const _Comm_Address_& address);
@@ -183,10 +183,9 @@ class CDataSrvBase {
                                 bool checkOnline);
   int WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs,
                                  bool checkOnline);
-  int ReadUnRealData(BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
-                     bool checkOnline);
-  int ReadModuleUnRealData(int module, BYTE* buffer, unsigned short first, unsigned short second,
-                           unsigned timeoutMs, bool checkOnline);
+  int ReadUnRealData(BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs, bool checkOnline);
+  int ReadModuleUnRealData(int module, BYTE* buffer, unsigned short first, unsigned short second, unsigned timeoutMs,
+                           bool checkOnline);
   // Writes one code to each module in list order, stopping at the first error.
   int PollCastFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply);
 

@@ -50,7 +50,6 @@
 
 class CFunCode;
 
-
 // One sampling mode (the H3210 value): block or stream, each channel's
 // sample width in bytes (0: the channel is not sampled), samples per channel.
 struct tagServoSampleMode {
@@ -62,13 +61,13 @@ constexpr int kServoSampleModeCount = 10;
 extern const tagServoSampleMode kServoSampleModes[kServoSampleModeCount];
 
 // Wire layouts of the servo oscilloscope.
-constexpr int kServoBlockBytes = 8192;     // one recorded block
-constexpr int kServoSectors = 64;          // sectors of a block
-constexpr int kServoSectorBytes = 128;     // data bytes of one sector
-constexpr int kServoSectorAnswer = 137;    // answer to a sector request
-constexpr int kServoSectorError = 10;      // error answer to a sector request
-constexpr int kServoSectorDataAt = 7;      // first data byte of a sector answer or stream frame
-constexpr int kServoStreamFrame = 137;     // one stream frame
+constexpr int kServoBlockBytes = 8192;   // one recorded block
+constexpr int kServoSectors = 64;        // sectors of a block
+constexpr int kServoSectorBytes = 128;   // data bytes of one sector
+constexpr int kServoSectorAnswer = 137;  // answer to a sector request
+constexpr int kServoSectorError = 10;    // error answer to a sector request
+constexpr int kServoSectorDataAt = 7;    // first data byte of a sector answer or stream frame
+constexpr int kServoStreamFrame = 137;   // one stream frame
 constexpr int kServoStreamDataBytes = 128;
 constexpr BYTE kServoSectorFunction = 0x7B;
 constexpr BYTE kServoSectorTag = 0xAD;

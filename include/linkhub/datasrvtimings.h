@@ -18,19 +18,19 @@ struct DataSrvTimings {
   unsigned connectSettleMs = 100;             // before and after the first stop of a new connection
 
   // ---- bus services (ms) ------------------------------------------------------
-  unsigned busConfigSettleMs = 20;       // before every oscilloscope configuration write or broadcast
-  unsigned busStopPollMs = 500;          // between two stop broadcasts, looking for a silent line
-  unsigned busParseIdleLimitMs = 5000;   // the parse thread gives up without frames
+  unsigned busConfigSettleMs = 20;      // before every oscilloscope configuration write or broadcast
+  unsigned busStopPollMs = 500;         // between two stop broadcasts, looking for a silent line
+  unsigned busParseIdleLimitMs = 5000;  // the parse thread gives up without frames
 
   // ---- servo and TQ170 services (ms) -----------------------------------------
-  unsigned servoHeartbeatReadMs = 2000;   // the servo's heartbeat read: how long a silent drive is waited for
-  unsigned servoBeatPeriodMs = 600;       // the analyses' interaction heartbeat
-  unsigned servoBeatFailPauseMs = 400;    // after a failed interaction heartbeat
-  unsigned servoAnalysisSettleMs = 200;   // before an analysis's preparation
-  unsigned servoBlockPollMs = 200;        // between two looks whether a recorded block is ready
-  unsigned servoAnalysisPollMs = 300;     // between two looks whether an analysis's data are ready
-  unsigned streamIdleLimitMs = 3000;      // a stream without frames this long ends the sampling
-  unsigned stopCommandGapMs = 50;         // after each of the stop writes or commands
+  unsigned servoHeartbeatReadMs = 2000;  // the servo's heartbeat read: how long a silent drive is waited for
+  unsigned servoBeatPeriodMs = 600;      // the analyses' interaction heartbeat
+  unsigned servoBeatFailPauseMs = 400;   // after a failed interaction heartbeat
+  unsigned servoAnalysisSettleMs = 200;  // before an analysis's preparation
+  unsigned servoBlockPollMs = 200;       // between two looks whether a recorded block is ready
+  unsigned servoAnalysisPollMs = 300;    // between two looks whether an analysis's data are ready
+  unsigned streamIdleLimitMs = 3000;     // a stream without frames this long ends the sampling
+  unsigned stopCommandGapMs = 50;        // after each of the stop writes or commands
 
   // ---- the links the service makes (a shared link keeps its maker's) ----------
   LinkTimings link;

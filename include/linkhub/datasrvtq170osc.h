@@ -47,7 +47,6 @@
 
 class CPrtcPX;
 
-
 // Baud codes of the TQ170 oscilloscope.
 enum : std::int32_t { TQ170_BAUD_115200 = 1, TQ170_BAUD_57600 = 2, TQ170_BAUD_19200 = 3 };
 

@@ -10,13 +10,13 @@ class CFunCode;
 
 // Result codes of the data services' request operations.
 constexpr int kSrvOk = 0;
-constexpr int kSrvOffline = -1;         // offline, not provided, or the oscilloscope did not stop
-constexpr int kSrvNoReply = -2;         // nothing sent, no reply in time; failed heartbeat; oscilloscope already runs
-constexpr int kSrvBadReply = -3;        // error reply, wrong length, bad check; a failed run of a group read
-constexpr int kSrvBusy = -4;            // the oscilloscope runs (IsReady is false)
-constexpr int kSrvNotContiguous = -5;   // the codes of a contiguous read are not contiguous
-constexpr int kSrvNoContiguous = -6;    // contiguous reads not provided by this kind of device
-constexpr int kSrvTooManyCodes = -7;    // more than kMaxSafeGroupCodes in a safe group request
+constexpr int kSrvOffline = -1;        // offline, not provided, or the oscilloscope did not stop
+constexpr int kSrvNoReply = -2;        // nothing sent, no reply in time; failed heartbeat; oscilloscope already runs
+constexpr int kSrvBadReply = -3;       // error reply, wrong length, bad check; a failed run of a group read
+constexpr int kSrvBusy = -4;           // the oscilloscope runs (IsReady is false)
+constexpr int kSrvNotContiguous = -5;  // the codes of a contiguous read are not contiguous
+constexpr int kSrvNoContiguous = -6;   // contiguous reads not provided by this kind of device
+constexpr int kSrvTooManyCodes = -7;   // more than kMaxSafeGroupCodes in a safe group request
 
 // Most codes one safe (multi-command) group request may carry.
 constexpr int kMaxSafeGroupCodes = 10;
@@ -26,26 +26,26 @@ constexpr int kMaxRegistersPerRead = 125;
 
 // One module of a bus device; the caller builds the list.
 struct _ModuleInf {
-  std::int32_t nModuleID = 0;        // the key with which callers name the module
-  std::int32_t nBusID = 0;           // the module's number (station) on the bus
+  std::int32_t nModuleID = 0;          // the key with which callers name the module
+  std::int32_t nBusID = 0;             // the module's number (station) on the bus
   CFunCode* pHeartBeatCode = nullptr;  // read to prove the module answers; null: the service's own register
-  bool bOnline = false;              // kept by the module heartbeats of the monitor thread
+  bool bOnline = false;                // kept by the module heartbeats of the monitor thread
 };
 
 // One entry of the real-time monitor list.
 struct _RealFunCode {
-  std::int32_t nModuleID = -1;  // -1: the device itself
+  std::int32_t nModuleID = -1;   // -1: the device itself
   CFunCode* pFunCode = nullptr;  // borrowed; must stay valid while listed
 };
 
 // Application events for CDataSrvBase::SendAppMessage: an even value pauses
 // the monitor thread, the odd value after it resumes it.
 enum APPMSG : std::int32_t {
-  APPMSG_SERVO_ON = 0,      // servo on for a jog run
+  APPMSG_SERVO_ON = 0,  // servo on for a jog run
   APPMSG_SERVO_OFF = 1,
   APPMSG_ANALYSIS_START = 2,
   APPMSG_ANALYSIS_END = 3,
-  APPMSG_PAUSE = 4,         // a further on/off pair
+  APPMSG_PAUSE = 4,  // a further on/off pair
   APPMSG_RESUME = 5,
 };
 
@@ -65,7 +65,7 @@ struct OSC_CONFIG {
   WORD wTokenMinInterval = 0;
   std::int16_t nDestModule[kOscConfigTableSize] = {};  // -1 ends the list
   WORD wBufferTime[kOscConfigTableSize] = {};
-  WORD wReserved2 = 0;  // filled by the windows; no data service reads it
+  WORD wReserved2 = 0;     // filled by the windows; no data service reads it
   DWORD dwWriteFlags = 0;  // WRITE_* bits below
 
   enum : DWORD {
@@ -81,11 +81,11 @@ struct OSC_CONFIG {
 
 // The servo oscilloscope's set-up (CDataSrvBase::SetOscConfig).
 struct SERVO_OSC_CONFIG {
-  std::int32_t nMode = 0;        // sampling mode, H3210 (kServoSampleModes)
-  WORD wClockDiv = 0;            // sampling clock divider, H3211
-  BYTE bySelector[4] = {};       // channel selectors 1 to 4: H3212 = 1 x 256 + 2, H3213 = 3 x 256 + 4
-  BYTE byReserved = 0;           // cleared by SetOscConfig
-  std::int32_t nFlags = 0;       // WRITE_* bits
+  std::int32_t nMode = 0;   // sampling mode, H3210 (kServoSampleModes)
+  WORD wClockDiv = 0;       // sampling clock divider, H3211
+  BYTE bySelector[4] = {};  // channel selectors 1 to 4: H3212 = 1 x 256 + 2, H3213 = 3 x 256 + 4
+  BYTE byReserved = 0;      // cleared by SetOscConfig
+  std::int32_t nFlags = 0;  // WRITE_* bits
 
   enum : std::int32_t { WRITE_MODE = 1, WRITE_DIVIDER = 2, WRITE_CHANNELS = 4 };
 };

@@ -62,18 +62,18 @@ constexpr int kUnibusSimNameplateModules = 10;
 class CDataSrvUnibus : public CDataSrvBase {
  public:
   // Time-outs and pauses of the bus (ms).
-  static constexpr unsigned kHeartbeatCodeReadMs = 1000;   // a module's own heartbeat code
+  static constexpr unsigned kHeartbeatCodeReadMs = 1000;     // a module's own heartbeat code
   static constexpr unsigned kHeartbeatRegisterReadMs = 200;  // register 0xF000
   static constexpr unsigned kClockReplyMs = 200;
   static constexpr unsigned kDataBlockFirstBytesMs = 200;
   static constexpr unsigned kConfigReplyMs = 1000;
-  static constexpr unsigned kAfterReplyMs = 2;       // after every answered request
-  static constexpr unsigned kStartSettleMs = 10;     // between the start broadcast and the threads
-  static constexpr int kStopBroadcasts = 50;         // stop broadcasts at most
+  static constexpr unsigned kAfterReplyMs = 2;    // after every answered request
+  static constexpr unsigned kStartSettleMs = 10;  // between the start broadcast and the threads
+  static constexpr int kStopBroadcasts = 50;      // stop broadcasts at most
   // Between two stop broadcasts, and the parse thread's limit without frames:
   // the production values (each service uses its timings).
   static constexpr unsigned kStopPollMs = DataSrvTimings{}.busStopPollMs;
-  static constexpr unsigned kOscPollMs = 5;          // the receive loop's polling step
+  static constexpr unsigned kOscPollMs = 5;  // the receive loop's polling step
   static constexpr unsigned kParseIdleLimitMs = DataSrvTimings{}.busParseIdleLimitMs;
   static constexpr unsigned kOscThreadJoinMs = 300;
 
@@ -98,17 +98,15 @@ class CDataSrvUnibus : public CDataSrvBase {
   // Frame `frameNumber` of data block `block` into buffer (which must hold
   // kUnibusDataBlockMaxBytes): the number of bytes, 0 at the end; -2 no
   // reply, -5 an error reply, -6 a bad check, -10 / -11 the module's codes.
-  int ReadModuleData(int module, BYTE* buffer, unsigned short block, unsigned short frameNumber,
-                     unsigned timeoutMs, bool checkOnline) override;
+  int ReadModuleData(int module, BYTE* buffer, unsigned short block, unsigned short frameNumber, unsigned timeoutMs,
+                     bool checkOnline) override;
   bool HeartBeat() override;
   bool ModuleHeartBeat(int module) override;
   int DoReadModuleFunCode(int module, CFunCode* code, unsigned timeoutMs) override;
   int DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs) override;
   int DoWriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool waitReply) override;
-  int ReadModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                unsigned timeoutMs) override;
-  int WriteModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
-                                 unsigned timeoutMs) override;
+  int ReadModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs) override;
+  int WriteModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results, unsigned timeoutMs) override;
   // Joins the threads of an ended run, then the base's start.
   int StartOscSpec() override;
   int DoStartOsc() override;
@@ -182,8 +180,7 @@ class CDataSrvUnibus : public CDataSrvBase {
   // One Modbus read of `registers` registers of the module into echo.
   int ReadModuleRegisters(int module, WORD address, int registers, unsigned timeoutMs, const char* sendErrorLine,
                           _EchoData& echo);
-  int RunMultiCommand(int module, const std::vector<CFunCode*>& codes, int* results, unsigned timeoutMs,
-                      bool write);
+  int RunMultiCommand(int module, const std::vector<CFunCode*>& codes, int* results, unsigned timeoutMs, bool write);
 
   mutable std::mutex m_OscConfigMutex;
   std::map<int, OSC_CONFIG> m_ModuleOscConfig;

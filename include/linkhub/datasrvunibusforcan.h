@@ -10,10 +10,11 @@
 
 class CDataSrvUnibusForCan : public CDataSrvUnibus {
  public:
-  CDataSrvUnibusForCan(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules,
-                       bool keepMonitor, const DataSrvTimings& timings = DataSrvTimings());
+  CDataSrvUnibusForCan(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules, bool keepMonitor,
+                       const DataSrvTimings& timings = DataSrvTimings());
   // The bus-scan form: device id 1, no modules.
-  CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address_& address, const DataSrvTimings& timings = DataSrvTimings());
+  CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address_& address,
+                       const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvUnibusForCan() override;
 
   // Online when a write of 0 to register 9 of the module is answered.

@@ -8,9 +8,10 @@
 
 class CDataSrvUnibusForTQ470 : public CDataSrvUnibus {
  public:
-  CDataSrvUnibusForTQ470(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules,
-                         bool keepMonitor, const DataSrvTimings& timings = DataSrvTimings());
+  CDataSrvUnibusForTQ470(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules, bool keepMonitor,
+                         const DataSrvTimings& timings = DataSrvTimings());
   // The bus-scan form: device id 1, no modules.
-  CDataSrvUnibusForTQ470(bool keepMonitor, const _Comm_Address_& address, const DataSrvTimings& timings = DataSrvTimings());
+  CDataSrvUnibusForTQ470(bool keepMonitor, const _Comm_Address_& address,
+                         const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvUnibusForTQ470() override;
 };

@@ -33,14 +33,14 @@ class CFunCode;
 // Protocol ids of the data services.
 enum _EPRTC : std::int32_t {
   PRTC_NONE = -1,
-  PRTC_SERVO = 1,          // CDataSrvServoNew
-  PRTC_TQ170 = 5,          // CDataSrvTQ170Osc
-  PRTC_TQ170_B = 8,        // CDataSrvTQ170Osc, built as for 5
-  PRTC_UNIBUS = 9,         // CDataSrvUnibus
-  PRTC_UNIBUS_SINGLE = 10, // CDataSrvUnibusForSingle
-  PRTC_UNIBUS_CAN = 11,    // CDataSrvUnibusForCan; a bus-scan protocol
-  PRTC_TQ470 = 62,         // CDataSrvUnibusForTQ470 on a serial link (keep-monitor off); bus scan
-  PRTC_TQ470_USB = 63,     // CDataSrvUnibusForTQ470 over USB (keep-monitor on); bus scan
+  PRTC_SERVO = 1,           // CDataSrvServoNew
+  PRTC_TQ170 = 5,           // CDataSrvTQ170Osc
+  PRTC_TQ170_B = 8,         // CDataSrvTQ170Osc, built as for 5
+  PRTC_UNIBUS = 9,          // CDataSrvUnibus
+  PRTC_UNIBUS_SINGLE = 10,  // CDataSrvUnibusForSingle
+  PRTC_UNIBUS_CAN = 11,     // CDataSrvUnibusForCan; a bus-scan protocol
+  PRTC_TQ470 = 62,          // CDataSrvUnibusForTQ470 on a serial link (keep-monitor off); bus scan
+  PRTC_TQ470_USB = 63,      // CDataSrvUnibusForTQ470 over USB (keep-monitor on); bus scan
 };
 
 // Results of SCanMoudleFromBus.
@@ -112,8 +112,7 @@ class CDevExterBusFrame : public CSingleton<CDevExterBusFrame> {
  private:
   // A bus-scan service of the protocol (11, 62, 63) on the address; null for
   // any other protocol.
-  static CDataSrvBase* CreateScanService(_EPRTC protocol, const _Comm_Address_& address,
-                                         const DataSrvTimings& timings);
+  static CDataSrvBase* CreateScanService(_EPRTC protocol, const _Comm_Address_& address, const DataSrvTimings& timings);
   std::vector<CDataSrvBase*> ServicesInOrder() const;
 
   mutable std::mutex m_Mutex;

@@ -26,17 +26,17 @@ enum : std::int32_t {
 constexpr int kObServerWantsOscData = 1;
 
 struct OSC_DATA {
-  std::int32_t nDevID = 0;       // the service's device id, set before every notification
-  std::int32_t nModuleID = 0;    // the module of the frame (bus services)
-  std::int32_t nKind = 0;        // OSC_KIND_*
-  WORD wComplete = 0;            // block: low byte true when the map holds the whole sampling;
-                                 // TQ170 stream: the next expected frame number; bus: the frame number
-  std::int32_t nStarted = 0;     // 1 once a block sampling started
-  std::int32_t nProgress = 0;    // sectors received so far
-  std::int32_t nTotal = 0;       // sectors expected
-  bool bAbort = false;           // the sampling ended: the drive stopped answering or the data were bad
-  bool bFrameError = false;      // the frame failed its check
-  std::int32_t nBlock = 0;       // index of the block being read
+  std::int32_t nDevID = 0;     // the service's device id, set before every notification
+  std::int32_t nModuleID = 0;  // the module of the frame (bus services)
+  std::int32_t nKind = 0;      // OSC_KIND_*
+  WORD wComplete = 0;          // block: low byte true when the map holds the whole sampling;
+                               // TQ170 stream: the next expected frame number; bus: the frame number
+  std::int32_t nStarted = 0;   // 1 once a block sampling started
+  std::int32_t nProgress = 0;  // sectors received so far
+  std::int32_t nTotal = 0;     // sectors expected
+  bool bAbort = false;         // the sampling ended: the drive stopped answering or the data were bad
+  bool bFrameError = false;    // the frame failed its check
+  std::int32_t nBlock = 0;     // index of the block being read
   // Channel number (1..4 servo and TQ170, 1..6 bus) to its samples.
   std::map<BYTE, std::vector<std::int32_t>> channels;
 

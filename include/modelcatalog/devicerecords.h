@@ -76,7 +76,9 @@ struct _SpecialAppRecord {
   std::vector<std::unique_ptr<_SpecailAppModuleInfo_>> modules;
 
   _SpecialAppRecord() = default;
-  _SpecialAppRecord(const _SpecialAppRecord& o) : strText(o.strText), values(o.values), texts(o.texts) { CopyModules(o); }
+  _SpecialAppRecord(const _SpecialAppRecord& o) : strText(o.strText), values(o.values), texts(o.texts) {
+    CopyModules(o);
+  }
   _SpecialAppRecord& operator=(const _SpecialAppRecord& o) {
     if (this != &o) {
       strText = o.strText;

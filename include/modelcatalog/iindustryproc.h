@@ -49,7 +49,7 @@ class IIndustryProc {
   // ---- state and records ------------------------------------------------------------------
   virtual bool GetIndustryEffect() = 0;  // industry mode on
   virtual QString GetIndustryName() = 0;
-  virtual CDataSrvBase* GetIndustryDataSrv() = 0;  // null when none
+  virtual CDataSrvBase* GetIndustryDataSrv() = 0;               // null when none
   virtual int GetIndustryCommAddress(_Comm_Address_& out) = 0;  // 1
   virtual int GetIndustryRecord(_IndustryRecord_& out) = 0;     // 1
   // The models the industry's devices may take (filled by the project loader).
@@ -73,8 +73,7 @@ class IIndustryProc {
   virtual int GetIndustryFunctionByLevelId(int keyLow, int keyHigh, _FunctionInfo_& out) = 0;
   virtual int GetIndustryFunctionPages(unsigned depth, PageList& out) = 0;
   // Entries of depth below 3, collected from each depth-1 entry in turn.
-  virtual int GetIndustryFunctionNames(std::vector<std::int32_t>& depths, QStringList& names,
-                                       QStringList& texts) = 0;
+  virtual int GetIndustryFunctionNames(std::vector<std::int32_t>& depths, QStringList& names, QStringList& texts) = 0;
 
   // ---- changes ------------------------------------------------------------------------------
   // Industry name and node name (the record's name stays).

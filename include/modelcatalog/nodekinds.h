@@ -19,16 +19,16 @@ enum : int {
 // Path kinds of IGetDeviceInfo::GetNodePath and IIndustryProc::GetIndustryPath.
 // Folders end with '/'; paths are native.
 enum : int {
-  kPathPageIconFolder = 0,     // <node>/iconFunc/pageIcon/
-  kPathPagePicFolder = 1,      // <node>/iconFunc/pagePic/
-  kPathFuncInfoFolder = 2,     // <node>/FunctionInf[_W] <function-information version>/
-  kPathFuncInfoBoot = 3,       // <function-information folder>/FunctionInfBoot.xml
-  kPathLanguageFolder = 4,     // <node>/LanFunc/
-  kPathFuncCodeFolder = 5,     // <node>/FuncCodeInf <function-code version>/
-  kPathFuncCodeFile = 6,       // <function-code folder>/FunCodeInf.xml
-  kPathNodeFolder = 7,         // the node's definition folder
-  kPathErrorHelp = 8,          // <equipment folder>/ERR<detail>[_<suffix>].chm
-  kPathFuncCodeHelp = 9,       // <node>/DocHtm/FuncCodeHelp[_<suffix>].chm
+  kPathPageIconFolder = 0,  // <node>/iconFunc/pageIcon/
+  kPathPagePicFolder = 1,   // <node>/iconFunc/pagePic/
+  kPathFuncInfoFolder = 2,  // <node>/FunctionInf[_W] <function-information version>/
+  kPathFuncInfoBoot = 3,    // <function-information folder>/FunctionInfBoot.xml
+  kPathLanguageFolder = 4,  // <node>/LanFunc/
+  kPathFuncCodeFolder = 5,  // <node>/FuncCodeInf <function-code version>/
+  kPathFuncCodeFile = 6,    // <function-code folder>/FunCodeInf.xml
+  kPathNodeFolder = 7,      // the node's definition folder
+  kPathErrorHelp = 8,       // <equipment folder>/ERR<detail>[_<suffix>].chm
+  kPathFuncCodeHelp = 9,    // <node>/DocHtm/FuncCodeHelp[_<suffix>].chm
   kPathKindCount = 10,
 };
 

@@ -30,7 +30,7 @@ namespace office {
 
 struct DocxFont {
   QString name;
-  int size = 12;      // points
+  int size = 12;  // points
   bool bold = false;
   bool italic = false;
   unsigned colour = 0;  // COLORREF
@@ -69,7 +69,7 @@ struct DocxPicture {
   QString extension;  // "png", "jpeg", "gif", "bmp"
   QString contentType;
   QSize pixels;
-  long long widthEmu = 0;   // size in the document
+  long long widthEmu = 0;  // size in the document
   long long heightEmu = 0;
 };
 
@@ -120,8 +120,8 @@ class DocxDocument {
 
  private:
   struct Cursor {
-    int block = 0;      // body: block index; header/footer: paragraph index
-    int row = -1;       // table cell, when block is a table
+    int block = 0;  // body: block index; header/footer: paragraph index
+    int row = -1;   // table cell, when block is a table
     int column = -1;
     int paragraph = 0;  // paragraph within the cell
     int offset = 0;     // character position within the paragraph

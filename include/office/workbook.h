@@ -37,9 +37,9 @@ QString ColumnName(int column);
 bool ParseCellReference(const QString& ref, int* row, int* column);
 
 struct CellValue {
-  QString text;        // as the spreadsheet shows it; empty for a number in the general format
+  QString text;  // as the spreadsheet shows it; empty for a number in the general format
   bool numeric = false;
-  double number = 0.0; // when numeric
+  double number = 0.0;  // when numeric
 };
 
 class Sheet {

@@ -48,34 +48,34 @@ class CFunCode {
   QString minCodeNumber;   // code whose value is the dynamic lower limit; empty when fixed
   QString maxCodeNumber;
   QString rangeText;
-  int defaultValue = 0;    // raw default
-  QString defaultText;     // "-" when the code has no default
-  int decimals = 0;        // raw = shown value x 10^decimals
-  int displayType = 0;     // how windows show and edit the code; 5..8 are terminal codes
+  int defaultValue = 0;  // raw default
+  QString defaultText;   // "-" when the code has no default
+  int decimals = 0;      // raw = shown value x 10^decimals
+  int displayType = 0;   // how windows show and edit the code; 5..8 are terminal codes
   QString unit;
-  int displayFlag = 1;     // 1: the parameter list shows the code (not read by the parameter model)
-  int termState = 0;       // on/off state of the terminal this code configures
-  int termFunState = 0;    // whether the function assigned to that terminal is active
-  int termLogicFlag = 0;   // 1 when the assigned function number is above 1000
-  int noticeFlag = 0;      // the definition's flag (the tuning pages read it)
-  int radixKind = 1;       // 1 decimal; any other value hexadecimal
+  int displayFlag = 1;           // 1: the parameter list shows the code (not read by the parameter model)
+  int termState = 0;             // on/off state of the terminal this code configures
+  int termFunState = 0;          // whether the function assigned to that terminal is active
+  int termLogicFlag = 0;         // 1 when the assigned function number is above 1000
+  int noticeFlag = 0;            // the definition's flag (the tuning pages read it)
+  int radixKind = 1;             // 1 decimal; any other value hexadecimal
   int parseKind = kParseNumber;  // 0 number, 1 option list, 2 bit list, 510 five-segment
   int accessLevel = 0;
   std::vector<tagParamOption> options;
-  int selectorFlag = 0;    // 1: the value selects other codes' unit or decimals
+  int selectorFlag = 0;                      // 1: the value selects other codes' unit or decimals
   tagVariableFCode* selectorLink = nullptr;  // borrowed from the parameter set
-  BYTE readOk = 0;         // the last read of this code succeeded (set by the data services)
-  QString commErrorText;   // set by the data services when a read fails
-  QString axisViewNumber;  // number as an axis view shows it (set when the set is loaded)
+  BYTE readOk = 0;                           // the last read of this code succeeded (set by the data services)
+  QString commErrorText;                     // set by the data services when a read fails
+  QString axisViewNumber;                    // number as an axis view shows it (set when the set is loaded)
   QString axisViewGroupNumber;
-  int groupValue = 0;      // the definition group's value, not interpreted
-  int axisOffset = 0;      // register offset of the code's axis; 0 for a plain device
+  int groupValue = 0;  // the definition group's value, not interpreted
+  int axisOffset = 0;  // register offset of the code's axis; 0 for a plain device
   // ---- values -----------------------------------------------------------
-  unsigned curValue = 0;   // raw value as last read from the drive
-  unsigned amendValue = 0; // raw value to be written
+  unsigned curValue = 0;        // raw value as last read from the drive
+  unsigned amendValue = 0;      // raw value to be written
   CFunCode* minCode = nullptr;  // dynamic lower limit; borrowed; null when fixed
   CFunCode* maxCode = nullptr;
-  int monitorCount = 0;    // number of real-time monitors that use the code
+  int monitorCount = 0;  // number of real-time monitors that use the code
 
   // ---- construction -------------------------------------------------------
   CFunCode() = default;
@@ -119,10 +119,10 @@ class CFunCode {
   CFunCode* GetMaxFCodePtr() const { return maxCode; }
 
   // ---- names and numbers --------------------------------------------------
-  QString GetFunCodeName() const;               // number + " " + name
-  QString GetFunCodeGroupName() const;          // group number + " " + group name
-  QString GetShaftViewFunCodeGroupName() const; // axis-view group number + " " + group name
-  int GetFunCodeNum() const;                    // decimal index after the first "-"; -1 without "-"
+  QString GetFunCodeName() const;                // number + " " + name
+  QString GetFunCodeGroupName() const;           // group number + " " + group name
+  QString GetShaftViewFunCodeGroupName() const;  // axis-view group number + " " + group name
+  int GetFunCodeNum() const;                     // decimal index after the first "-"; -1 without "-"
   QString GetShaftViewFunCodeNum() const;
   QString GetShaftViewGroupNum() const;
 
@@ -132,7 +132,7 @@ class CFunCode {
   int SetFunCodeValue(const QString& text, int toCur);
   int SetAmendValueByShow(const QString& text);
   QString GetDefaultValue() const;
-  QString GetFunCodeArea() const;               // lower + "~" + upper
+  QString GetFunCodeArea() const;  // lower + "~" + upper
   int CheckValueArea(const QString& text) const;
   int ValueEqualDefValue(int useCur) const;
   static unsigned TurnMinUnit(const QString& step);

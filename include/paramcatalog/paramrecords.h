@@ -13,14 +13,14 @@ class CFunCode;
 // One line of "OscAppConfig.cfg".
 struct tagOscAppConfig {
   int id = 0;
-  QString name;          // number text of the parameter
+  QString name;  // number text of the parameter
   QString description;
-  int code = 0;          // register address
+  int code = 0;  // register address
 };
 
 // One PDO mapping entry of a parameter set.
 struct _PeerFun {
-  int selIndex = 0;      // kept by the mapping pages
+  int selIndex = 0;  // kept by the mapping pages
   int word1 = 0;
   int word2 = 0;
   QString text;

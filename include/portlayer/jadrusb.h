@@ -109,7 +109,7 @@ class CJadrUSB : public CJadrCom {
   bool m_bNumbered = false;  // reads carry the report-id byte
   CWorkerThread m_processThread{"usb-demux"};
   std::atomic<bool> m_stopProcess{false};  // set: the demultiplexing thread ends
-  CRingBuffer m_RawRing{kRingSize};  // report payloads in arrival order
-  CHidReportPairer m_pairer;         // the first half of a 65-byte pair
+  CRingBuffer m_RawRing{kRingSize};        // report payloads in arrival order
+  CHidReportPairer m_pairer;               // the first half of a 65-byte pair
   CSocketCriticalSection m_handleLock;
 };

@@ -16,15 +16,15 @@ enum : int {
   kAmendAdded = 1,            // code 4
   kAmendDeleted = 2,          // code 5: a module of the device was deleted / the module was deleted
   kAmendUnused3 = 3,
-  kAmendRenamed = 4,          // code 6
-  kAmendKind4 = 5,            // code 7: amendProjXml kind 4
-  kAmendKind5 = 6,            // code 8: amendProjXml kind 5
-  kAmendMonitorList = 7,      // code 9: amendProjXml kind 2
-  kAmendCustomList = 8,       // code 10: amendProjXml kind 3
-  kAmendVersion = 9,          // code 11: the firmware version changed
-  kAmendKind6 = 10,           // code 12: amendProjXml kind 6
-  kAmendModuleGroups = 11,    // code 13: module groups rebuilt or renamed
-  kAmendUnused12 = 12,        // code 14
+  kAmendRenamed = 4,        // code 6
+  kAmendKind4 = 5,          // code 7: amendProjXml kind 4
+  kAmendKind5 = 6,          // code 8: amendProjXml kind 5
+  kAmendMonitorList = 7,    // code 9: amendProjXml kind 2
+  kAmendCustomList = 8,     // code 10: amendProjXml kind 3
+  kAmendVersion = 9,        // code 11: the firmware version changed
+  kAmendKind6 = 10,         // code 12: amendProjXml kind 6
+  kAmendModuleGroups = 11,  // code 13: module groups rebuilt or renamed
+  kAmendUnused12 = 12,      // code 14
   kAmendFlagCount = 13,
 };
 

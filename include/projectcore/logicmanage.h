@@ -105,10 +105,10 @@ class CLogicManage : public CSingleton<CLogicManage>, public ISubjectPrjState {
   virtual int ReplaceRecProjPath(QStringList* folders);
 
   // ---- folders and queryers ------------------------------------------------------------------
-  virtual QString GetDeviceFolderPath();   // <program folder>/device/
-  virtual QString GetIconFolderPath();     // <program folder>/icon/
-  virtual QString GetSkinFolderPath();     // <program folder>/skin/
-  virtual QString GetLoadedprojPath();     // the open project's folder with '/', "" when none
+  virtual QString GetDeviceFolderPath();  // <program folder>/device/
+  virtual QString GetIconFolderPath();    // <program folder>/icon/
+  virtual QString GetSkinFolderPath();    // <program folder>/skin/
+  virtual QString GetLoadedprojPath();    // the open project's folder with '/', "" when none
   // The device-catalogue queryer of CLogicManage's own factory.
   virtual IXModelCatalog* GetIXModelCatalog();
   // The page-description queryer; null while DefStore has none.

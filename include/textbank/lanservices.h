@@ -33,10 +33,10 @@
 struct tagLanInfo {
   std::uint8_t flag = 0;  // non-zero: function-information folders take their "_W" form
   int id = 0;
-  QString fileName;       // language file of device definitions, e.g. "LanEng.xml"
-  QString name;           // display name, e.g. "English"
-  QString suffix;         // help-file suffix, e.g. "ENG"
-  QString folder;         // sub-folder of language/ with the texts
+  QString fileName;  // language file of device definitions, e.g. "LanEng.xml"
+  QString name;      // display name, e.g. "English"
+  QString suffix;    // help-file suffix, e.g. "ENG"
+  QString folder;    // sub-folder of language/ with the texts
 };
 
 class ISysLanServices {

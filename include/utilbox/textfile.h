@@ -54,6 +54,6 @@ class CTextFile {
   std::unique_ptr<QSaveFile> writer_;
   bool writeFailed_ = false;
   bool reading_ = false;
-  QString text_;     // the whole file, decoded (reading)
+  QString text_;  // the whole file, decoded (reading)
   qsizetype pos_ = 0;
 };

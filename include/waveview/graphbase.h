@@ -61,12 +61,21 @@ class CGraphBase : public QWidget, public CMsgReceiver {
   virtual void Restore() = 0;
   virtual void UpdateWnd() = 0;
 
-  virtual CCurveBase* CreateNewCurve(QString& name, int) { (void)name; return nullptr; }
-  virtual CCurveBase* CreateCmpCurve(int index) { (void)index; return nullptr; }
+  virtual CCurveBase* CreateNewCurve(QString& name, int) {
+    (void)name;
+    return nullptr;
+  }
+  virtual CCurveBase* CreateCmpCurve(int index) {
+    (void)index;
+    return nullptr;
+  }
   virtual void AddDataLen() {}
   virtual int GetCurDataLen() { return 0; }
   virtual void SetCurDataLen(int n) { (void)n; }
-  virtual int OffsetY(int pixels, int index) { (void)pixels, (void)index; return 0; }
+  virtual int OffsetY(int pixels, int index) {
+    (void)pixels, (void)index;
+    return 0;
+  }
   virtual void ShowTrigInfo(int show) { (void)show; }
   virtual int IsShowTrigInfo() { return 0; }
   virtual void ShowTip(int show) { (void)show; }
@@ -105,30 +114,35 @@ class CGraphBase : public QWidget, public CMsgReceiver {
   virtual void SetYRange(int index, float step) { (void)index, (void)step; }
   virtual void GetGridArray(QStringList& texts, int) { (void)texts; }
   virtual void GetSampNumbArray(int* sizes) { (void)sizes; }
-  virtual int GetYGridIndex(int index, int& gridIndex) { (void)index, (void)gridIndex; return 0; }
+  virtual int GetYGridIndex(int index, int& gridIndex) {
+    (void)index, (void)gridIndex;
+    return 0;
+  }
   virtual void SaveAsBmpFile(const QString& path) { (void)path; }
-  virtual int AddCurve(const QString&, const QString&, const QString&, COLORREF, int, int, float, float, float,
-                       float) {
+  virtual int AddCurve(const QString&, const QString&, const QString&, COLORREF, int, int, float, float, float, float) {
     return 0;  // placeholder
   }
-  virtual int AddDataToCurve(CCurveBase*, float, float) { return 0; }       // placeholder
-  virtual int AddDataByName(const QString&, float, float) { return 0; }     // placeholder
-  virtual void Pan(const QPoint&, const QPoint&) {}                         // placeholder
-  virtual void panLength(int, int) {}                                       // placeholder
-  virtual void ShowAxes(bool) {}                                            // placeholder
-  virtual void ShowGird(bool) {}                                            // placeholder
-  virtual void UpdateAxes() {}                                              // placeholder
-  virtual void SaveAsBMP(const QString&) {}                                 // placeholder
+  virtual int AddDataToCurve(CCurveBase*, float, float) { return 0; }    // placeholder
+  virtual int AddDataByName(const QString&, float, float) { return 0; }  // placeholder
+  virtual void Pan(const QPoint&, const QPoint&) {}                      // placeholder
+  virtual void panLength(int, int) {}                                    // placeholder
+  virtual void ShowAxes(bool) {}                                         // placeholder
+  virtual void ShowGird(bool) {}                                         // placeholder
+  virtual void UpdateAxes() {}                                           // placeholder
+  virtual void SaveAsBMP(const QString&) {}                              // placeholder
   // The BITMAPINFO block of a picture (header and colour table, zeroed
   // colours); empty when the picture has no pixels.
-  virtual std::vector<std::uint8_t> CreateBitmapInfoStruct(const QImage& picture) { (void)picture; return {}; }
-  virtual void SetMargin(const QRect&) {}                                   // placeholder
-  virtual QRect GetMargin() { return QRect(0, 0, 0, 0); }                   // placeholder
-  virtual void SetXAxisStyle(int) {}                                        // placeholder
-  virtual int GetXAxisStyle() { return 0; }                                 // placeholder
-  virtual void SetXSegCount(int) {}                                         // placeholder
-  virtual void SetYSegCount(int) {}                                         // placeholder
-  virtual int GetYSegCount() { return 0; }                                  // placeholder
+  virtual std::vector<std::uint8_t> CreateBitmapInfoStruct(const QImage& picture) {
+    (void)picture;
+    return {};
+  }
+  virtual void SetMargin(const QRect&) {}                  // placeholder
+  virtual QRect GetMargin() { return QRect(0, 0, 0, 0); }  // placeholder
+  virtual void SetXAxisStyle(int) {}                       // placeholder
+  virtual int GetXAxisStyle() { return 0; }                // placeholder
+  virtual void SetXSegCount(int) {}                        // placeholder
+  virtual void SetYSegCount(int) {}                        // placeholder
+  virtual int GetYSegCount() { return 0; }                 // placeholder
   virtual void ShowAll(int show) { (void)show; }
   virtual int IsShowAll() { return 0; }
   virtual void SetXScaleText(const QString&) {}

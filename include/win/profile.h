@@ -31,8 +31,7 @@
 inline constexpr qint64 kMaxProfileFileBytes = 8LL * 1024 * 1024;
 
 // Returns the value of [section] key, or `def` when there is none.
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
-                                const QString& file);
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file);
 
 // Returns the value as an integer: decimal, or hexadecimal with "0x"; leading
 // blanks and a sign are allowed, and parsing stops at the first other
@@ -42,8 +41,7 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
 // Writes [section] key=value. A null `key` (QString()) deletes the whole
 // section; a null `value` deletes the key. Returns FALSE when the file could
 // not be written (the old file is then unchanged).
-BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file);
+BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file);
 
 // The names of all sections, in file order (first spelling of duplicates).
 QStringList GetPrivateProfileSectionNames(const QString& file);

@@ -12,7 +12,7 @@
 #include "win/types.h"
 
 struct tagRecordedMsg {
-  QPointer<QWidget> target;  // the addressed window (null: posted without a window)
+  QPointer<QWidget> target;         // the addressed window (null: posted without a window)
   QWidget* targetAtCall = nullptr;  // the address as it was at the call
   UINT msg = 0;
   WPARAM wParam = 0;

@@ -13,17 +13,17 @@ class CSkinColors : public CSingleton<CSkinColors> {
 
   // Entries the program reads, by index.
   enum Entry {
-    CaptionPanelFrom = 4,      // the two colours of the main frame's caption panel
+    CaptionPanelFrom = 4,  // the two colours of the main frame's caption panel
     CaptionPanelTo = 5,
-    ChildFrameTopLine = 16,    // 1-px line along the top edge of an MDI child frame
-    ChildHeaderFrom = 17,      // the child frame's header band gradient
+    ChildFrameTopLine = 16,  // 1-px line along the top edge of an MDI child frame
+    ChildHeaderFrom = 17,    // the child frame's header band gradient
     ChildHeaderTo = 18,
     PageBackground = 21,
-    PageTitleFrom = 23,        // page title band, horizontal gradient
+    PageTitleFrom = 23,  // page title band, horizontal gradient
     PageTitleTo = 24,
     PageTitleText = 25,
     PageSubtitleText = 26,
-    GlobalBrush1 = 27,         // colours of the framework's global drawing data
+    GlobalBrush1 = 27,  // colours of the framework's global drawing data
     GlobalColour1 = 29,
     GlobalBrush2 = 31,
     GlobalColour2 = 33,

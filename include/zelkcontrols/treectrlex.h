@@ -16,8 +16,8 @@
 #pragma once
 
 #include "winui/keys.h"
-#include "winui/treectrl.h"
 #include "winui/timers.h"
+#include "winui/treectrl.h"
 
 class CTreeCtrlEx : public CTreeCtrl {
  public:

@@ -118,7 +118,7 @@ class CZelkListCtrl : public QTreeView {
   int m_nFontWidth = 0;
   COLORREF m_clrText = 0;
   COLORREF m_clrSelText = 0xFFFFFF;
-  int m_nRowHeight = 0;  // 0 keeps the list's own height
+  int m_nRowHeight = 0;   // 0 keeps the list's own height
   QString m_strFontFace;  // "宋体"
 
  protected:

@@ -22,7 +22,7 @@ class CPropInfo {
   virtual ~CPropInfo() = default;
 
   QString m_strLabel;
-  QString m_strName;  // kept, not shown
+  QString m_strName;          // kept, not shown
   QPointer<QWidget> m_pPage;  // null once the page is gone
 };
 

@@ -475,13 +475,13 @@ TEST(LogConfigScan, ReadsTheConfigSectionAsTheDataServicesDo) {
     int expected;
   } cases[] = {
       {"[Config]\nSrvThreadFlg=1\nSimDataFlg=0\n", "SimDataFlg", 0},
-      {"[Config]\r\nSrvThreadFlg=1   \r\n", "SrvThreadFlg", 1},        // trailing blanks
-      {"[Config]\nSrvThreadFlg = 0\n", "SrvThreadFlg", -1},            // blanks around '=': not found
-      {"[Conf]\nSrvThreadFlg=0\n", "SrvThreadFlg", 0},                 // a leading part of Config
-      {"[Config]\nSrv=0\n", "SrvThreadFlg", 0},                        // a leading part of the key
-      {"[Config]\n;SimDataFlg=1\nSimDataFlg=2\n", "SimDataFlg", 2},    // comments skipped
+      {"[Config]\r\nSrvThreadFlg=1   \r\n", "SrvThreadFlg", 1},      // trailing blanks
+      {"[Config]\nSrvThreadFlg = 0\n", "SrvThreadFlg", -1},          // blanks around '=': not found
+      {"[Conf]\nSrvThreadFlg=0\n", "SrvThreadFlg", 0},               // a leading part of Config
+      {"[Config]\nSrv=0\n", "SrvThreadFlg", 0},                      // a leading part of the key
+      {"[Config]\n;SimDataFlg=1\nSimDataFlg=2\n", "SimDataFlg", 2},  // comments skipped
       {"[Log]\nSimDataFlg=1\n[Config]\nSimDataFlg=  7x\n", "SimDataFlg", 7},
-      {"[Config]\nA=1\n[Config]\nSimDataFlg=1\n", "SimDataFlg", 1},    // a later Config section
+      {"[Config]\nA=1\n[Config]\nSimDataFlg=1\n", "SimDataFlg", 1},  // a later Config section
       {"[Configs]\nSimDataFlg=1\n", "SimDataFlg", -1},
       {"", "SimDataFlg", -1},
   };

@@ -179,7 +179,8 @@ TEST_F(Owner, OpenAllStopsAtTheFirstFailureAndClosesEveryService) {
   bustest::ModuleCodes codes;
   ASSERT_TRUE(codes.Loaded());
   codes["P0-02"]->SetAmendValue(123);
-  EXPECT_EQ(owner->PollCastExterBusFunCode(codes["P0-02"], 300, true, true), kSrvOffline);  // a bus service writes no device code
+  EXPECT_EQ(owner->PollCastExterBusFunCode(codes["P0-02"], 300, true, true),
+            kSrvOffline);  // a bus service writes no device code
 }
 
 TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {

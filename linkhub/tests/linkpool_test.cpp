@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "busadapter/zlgcan.h"
-#include "drivesim/drivesim.h"
 #include "controlcan/canchannelmap.h"
+#include "drivesim/drivesim.h"
 #include "linkhub/linkpool.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/jadriobase.h"
@@ -26,8 +26,8 @@ TEST(LinkPool, AddressesNamingOneLinkShareIt) {
   CLinkPool pool;
   const _Comm_Address_ a = CanAddress(0, 0, 0x00, 0x1C);
   _Comm_Address_ sameLink = a;
-  sameLink.nNode = 5;                       // the node and
-  sameLink.canBaudrate.nRateKbps = 250;     // the kbit/s figure do not name the link
+  sameLink.nNode = 5;                    // the node and
+  sameLink.canBaudrate.nRateKbps = 250;  // the kbit/s figure do not name the link
   CJadrIOBase* link = pool.FindOrCreateLink(a);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetIOObjType(), IOOBJ_CAN);

@@ -41,19 +41,19 @@ class CScriptedService : public CDataSrvBase {
     }
     changed_.notify_all();
   }
-  std::atomic<bool> moduleAlive{true};     // module heartbeat answer
-  std::atomic<bool> ready{true};           // IsReady
-  std::atomic<int> runResult{kSrvOk};      // contiguous reads
+  std::atomic<bool> moduleAlive{true};  // module heartbeat answer
+  std::atomic<bool> ready{true};        // IsReady
+  std::atomic<int> runResult{kSrvOk};   // contiguous reads
   std::atomic<int> writeResult{kSrvOk};
-  std::map<unsigned, int> readResult;      // by register address (default 0)
-  std::map<unsigned, unsigned> values;     // what reads deliver, by address
+  std::map<unsigned, int> readResult;   // by register address (default 0)
+  std::map<unsigned, unsigned> values;  // what reads deliver, by address
   std::atomic<int> startResult{kSrvOk};
   std::atomic<int> stopResult{kSrvOk};
 
   // ---- what happened ------------------------------------------------------------
   struct Calls {
-    std::vector<unsigned> singleReads;            // addresses
-    std::vector<std::vector<unsigned>> runs;      // addresses of each contiguous read
+    std::vector<unsigned> singleReads;        // addresses
+    std::vector<std::vector<unsigned>> runs;  // addresses of each contiguous read
     std::vector<unsigned> writes;
     int heartbeats = 0;
     int heartbeatsDone = 0;  // returned
@@ -85,9 +85,12 @@ class CScriptedService : public CDataSrvBase {
     }
     struct Done {
       CScriptedService* s;
-      ~Done() { s->Note([](Calls& c) { ++c.heartbeatsDone; }); }
+      ~Done() {
+        s->Note([](Calls& c) { ++c.heartbeatsDone; });
+      }
     } done{this};
-    if (beatTakesLink.load() && LockedExchange("HeartBeat Lock\n", "HeartBeat unLock\n", [] { return kSrvOk; }) != kSrvOk)
+    if (beatTakesLink.load() &&
+        LockedExchange("HeartBeat Lock\n", "HeartBeat unLock\n", [] { return kSrvOk; }) != kSrvOk)
       return false;
     return alive.load();
   }

@@ -86,9 +86,9 @@ TEST_F(SerialExchange, EachFaultEndsAsTheDataServiceExpects) {
   EXPECT_EQ(Exchange(read, false, reply), 6);  // wrong length after the time-out
 
   drive.Faults().Set(SimFault::LongReply, 1);
-  ASSERT_EQ(Exchange(read, false, reply), 7);   // the expected count, but not the frame
+  ASSERT_EQ(Exchange(read, false, reply), 7);  // the expected count, but not the frame
   EXPECT_EQ(modbus.ParseReadEcho(reply, echo), -1);
-  EXPECT_EQ(link.GetBufLenth(), 2);             // the rest waits until the next request empties the ring
+  EXPECT_EQ(link.GetBufLenth(), 2);  // the rest waits until the next request empties the ring
 
   drive.Faults().Set(SimFault::ErrorReply, 1);
   drive.Faults().SetErrorCode(0x02);
@@ -99,7 +99,7 @@ TEST_F(SerialExchange, EachFaultEndsAsTheDataServiceExpects) {
   drive.Faults().SetLateMs(kTimeoutMs + 150);
   EXPECT_EQ(Exchange(read, false, reply), -1);  // too late for this request ...
   BYTE late[7];
-  EXPECT_EQ(link.ReadBuf(late, 7, 2000), 7);     // ... though it does come
+  EXPECT_EQ(link.ReadBuf(late, 7, 2000), 7);  // ... though it does come
   // and the next request gets its own reply.
   ASSERT_EQ(Exchange(read, false, reply), 7);
   EXPECT_EQ(modbus.ParseReadEcho(reply, echo), 0);

@@ -59,8 +59,8 @@ int FrameOf(const OSC_DATA& r) { return (r.wComplete + kTq170FrameNumbers - 1) %
       return ::testing::AssertionFailure() << it->second.size() << " samples in channel " << channels[k];
     for (int j = 0; j < samples; ++j) {
       if (it->second[static_cast<std::size_t>(j)] != Tq170FrameWord(frame, j * c + k))
-        return ::testing::AssertionFailure() << "channel " << channels[k] << " sample " << j << " is not of frame "
-                                             << frame;
+        return ::testing::AssertionFailure()
+               << "channel " << channels[k] << " sample " << j << " is not of frame " << frame;
     }
   }
   return ::testing::AssertionSuccess();
@@ -101,7 +101,6 @@ class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
   std::list<Recorder> recorders;
   std::unique_ptr<drivesim::CTq170Drive> tq;  // destroyed before the line
 };
-
 
 // ---- connection and heartbeat ------------------------------------------------------------------
 
@@ -499,10 +498,10 @@ TEST_F(Tq170Parse, EnabledChannelsShareTheWordsOfAFrame) {
 TEST_F(Tq170Parse, GapsAreFilledAndTheWrapIsNoGap) {
   Enable({1});
   const struct {
-    int expected;                // at the start
-    std::vector<int> fed;        // frame numbers put into the buffer
-    std::vector<int> frames;     // the frame each record holds
-    std::vector<int> next;       // the next expected number each record carries
+    int expected;             // at the start
+    std::vector<int> fed;     // frame numbers put into the buffer
+    std::vector<int> frames;  // the frame each record holds
+    std::vector<int> next;    // the next expected number each record carries
   } cases[] = {
       // 9 stands in for the lost 7 and 8; 3, below the expected 10, is
       // taken as it comes and the count starts again from it.

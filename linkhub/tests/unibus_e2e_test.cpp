@@ -12,8 +12,8 @@
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/linkpool.h"
 #include "linkhub/prtcbase.h"
-#include "portlayer/jadriobase.h"
 #include "portlayer/jadrcom.h"
+#include "portlayer/jadriobase.h"
 #include "portlayer/serialportmap.h"
 
 namespace {
@@ -93,7 +93,6 @@ class BusE2E : public bustest::SerialBusTest {
   bustest::ModuleCodes codes;
   std::vector<int> created;
 };
-
 
 // ---- connection, heartbeat, online and offline ------------------------------------------
 
@@ -188,7 +187,8 @@ TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
   };
   for (const Case& c : cases) {
     S(3).Faults().Set(c.fault, 1);
-    EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), c.read) << drivesim::FaultName(c.fault).toStdString();
+    EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), c.read)
+        << drivesim::FaultName(c.fault).toStdString();
     EXPECT_FALSE(code->IsReadOk());
   }
   // A write the module refuses (read-only code), and one outside the range.
@@ -232,7 +232,8 @@ TEST_F(BusE2E, GroupReadsInContiguousRunsWithSingleReadFallback) {
   S(4).Model().SetValue(0x2301, 99999);
   const std::vector<CFunCode*> group = codes.List({"P0-00", "P0-01", "P0-02", "P0-03", "P0-04", "P3-01"});
   EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true), kSrvOk);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(group[static_cast<std::size_t>(i)]->GetCurValue(), static_cast<unsigned>(i + 1));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(group[static_cast<std::size_t>(i)]->GetCurValue(), static_cast<unsigned>(i + 1));
   EXPECT_EQ(codes["P3-01"]->GetCurValue(), 99999u);
 
   // The first run's read fails: its codes are read one by one.
@@ -483,8 +484,8 @@ TEST_F(BusE2E, OscilloscopeAcrossTwoStations) {
   a.nDestModule[0] = kModuleB;
   a.nDestModule[1] = -1;
   a.wBufferTime[0] = 33;
-  a.dwWriteFlags |= OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_RUN_MODE |
-                    OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
+  a.dwWriteFlags |= OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_RUN_MODE | OSC_CONFIG::WRITE_TOKEN_INTERVAL |
+                    OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
   EXPECT_EQ(SimValue(3, 2), 4);
   EXPECT_EQ(SimValue(3, 3), 0x3000);

@@ -514,7 +514,8 @@ TEST_F(SmallProject, IndustryRecordNamesAndPaths) {
   EXPECT_EQ(industry->GetIndustryPrtc(), -1);
 
   EXPECT_EQ(industry->BuildIndustryPaths("/r/device", "/p/P1"), 1);
-  EXPECT_EQ(industry->GetIndustryPath(kPathFuncInfoBoot), "/r/device/IndustryApp/TQ/471/FunctionInf 1.0/FunctionInfBoot.xml");
+  EXPECT_EQ(industry->GetIndustryPath(kPathFuncInfoBoot),
+            "/r/device/IndustryApp/TQ/471/FunctionInf 1.0/FunctionInfBoot.xml");
   EXPECT_EQ(industry->GetIndustryDataFolder(kDataWaveFolder), "/p/P1/Press/WaveData/");
   EXPECT_NE(industry->GetIndustrySelModelInfo(), nullptr);
   EXPECT_NE(industry->GetIndustryExtInfo(), nullptr);
@@ -540,7 +541,8 @@ TEST_F(SmallProject, IndustryTree) {
   _FunctionInfo_ root;
   root.strName = "Industry";
   EXPECT_EQ(industry->SetIndustryRootFunction(root), 1);
-  for (auto e : {Entry({1}, 13), Entry({2}), Entry({1, 1}), Entry({1, 1, 1})}) EXPECT_EQ(industry->AddIndustryFunction(e), 1);
+  for (auto e : {Entry({1}, 13), Entry({2}), Entry({1, 1}), Entry({1, 1, 1})})
+    EXPECT_EQ(industry->AddIndustryFunction(e), 1);
   _FunctionInfo_ out;
   EXPECT_EQ(industry->GetIndustryRootFunctionInfo(out), 1);
   EXPECT_EQ(out.strName, "Industry");

@@ -299,9 +299,9 @@ TEST(ServiceRelease, NodeCodesLeaveTheServiceBeforeTheyAreFreed) {
   struct Case {
     const char* name;
     What what;
-    std::vector<int> moduleIds;   // of the service afterwards
-    int heartbeatsLeft;           // module entries with a heartbeat afterwards
-    std::size_t monitoredLeft;    // of four monitored codes (per module a code of its set and a variable copy)
+    std::vector<int> moduleIds;  // of the service afterwards
+    int heartbeatsLeft;          // module entries with a heartbeat afterwards
+    std::size_t monitoredLeft;   // of four monitored codes (per module a code of its set and a variable copy)
   };
   const Case cases[] = {
       {"delete module 1", DeleteModule, {0, 2}, 2, 2},
@@ -327,15 +327,9 @@ TEST(ServiceRelease, NodeCodesLeaveTheServiceBeforeTheyAreFreed) {
 
     IDelDeviceInfo* del = db.CreateIDelDeviceInfo();
     switch (c.what) {
-      case DeleteModule:
-        ASSERT_EQ(del->DeleteNode("Rack", 1), 1);
-        break;
-      case ResetSet:
-        ASSERT_EQ(del->ResetFunCodeInterface("Rack", 1), 1);
-        break;
-      case DeleteVariables:
-        ASSERT_EQ(del->DeleteGlobalsVariable("Rack", 1), 1);
-        break;
+      case DeleteModule: ASSERT_EQ(del->DeleteNode("Rack", 1), 1); break;
+      case ResetSet: ASSERT_EQ(del->ResetFunCodeInterface("Rack", 1), 1); break;
+      case DeleteVariables: ASSERT_EQ(del->DeleteGlobalsVariable("Rack", 1), 1); break;
     }
     EXPECT_EQ(get->GetDataSrv("Rack"), srv) << "the service itself stays";
     EXPECT_EQ(EntriesOf(srv).ids, c.moduleIds);
@@ -350,9 +344,9 @@ TEST(ServiceRelease, NodeCodesLeaveTheServiceBeforeTheyAreFreed) {
         EXPECT_NE(e.nModuleID, 1) << "module 1's codes are gone";
       }
     }
-    EXPECT_TRUE(std::any_of(monitored.begin(), monitored.end(),
-                            [&](const _RealFunCode& e) { return e.pFunCode == kept; }))
-        << "other modules' codes stay monitored";
+    EXPECT_TRUE(std::any_of(monitored.begin(), monitored.end(), [&](const _RealFunCode& e) {
+      return e.pFunCode == kept;
+    })) << "other modules' codes stay monitored";
   }
 }
 
@@ -446,8 +440,8 @@ TEST_F(LineService, ModulesOfEveryDeviceUnderIdsUniqueOnTheLine) {
     const char* device;
     int moduleId, srvId;
   };
-  for (Case c : {Case{"R1", 0, 0}, {"R1", 1, 1}, {"R2", 0, 2}, {"R2", 1, 3}, {"R2", -1, -1}, {"R2", 7, -1},
-                 {"nobody", 0, -1}}) {
+  for (Case c :
+       {Case{"R1", 0, 0}, {"R1", 1, 1}, {"R2", 0, 2}, {"R2", 1, 3}, {"R2", -1, -1}, {"R2", 7, -1}, {"nobody", 0, -1}}) {
     EXPECT_EQ(SrvId(c.device, c.moduleId), c.srvId) << c.device << " " << c.moduleId;
   }
   for (const _ModuleInf& m : srv->GetModuleList()) EXPECT_EQ(m.pHeartBeatCode, nullptr);

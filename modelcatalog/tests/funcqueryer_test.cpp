@@ -46,7 +46,8 @@ TEST(FunctionKeys, EntryLevelsComeFromTheKeyOfEveryDepth) {
       _FunctionInfo_ e;
       e.nDepth = static_cast<int>(prefix.size());
       for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (i < 3) e.nKeyLow = e.nKeyLow * 100 + prefix[i]; else e.nKeyHigh = e.nKeyHigh * 100 + prefix[i];
+        if (i < 3) e.nKeyLow = e.nKeyLow * 100 + prefix[i];
+        else e.nKeyHigh = e.nKeyHigh * 100 + prefix[i];
       }
       ASSERT_EQ(tree.AddFunction(e), 1);
     }
@@ -62,7 +63,8 @@ TEST(FunctionKeys, EntryLevelsComeFromTheKeyOfEveryDepth) {
 
 TEST(FunctionKeys, AddingBuildsTheTreeInKeyOrderAndIgnoresRepeats) {
   CFuncQueryer tree;
-  for (auto e : {Entry({1}), Entry({2}), Entry({1, 1}), Entry({1, 2}), Entry({2, 1})}) EXPECT_EQ(tree.AddFunction(e), 1);
+  for (auto e : {Entry({1}), Entry({2}), Entry({1, 1}), Entry({1, 2}), Entry({2, 1})})
+    EXPECT_EQ(tree.AddFunction(e), 1);
   EXPECT_EQ(tree.AddFunction(Entry({1, 2})), 1);
   const int first[] = {0, -1, -1, -1, -1, -1};
   const int second[] = {1, -1, -1, -1, -1, -1};
@@ -155,7 +157,8 @@ TEST_F(TreeTest, NameAndIdSearchesTakeTheFirstInPreOrder) {
   ASSERT_EQ(t.GetFunctionById(PageKind::wndModalDisplay, out), 1);
   EXPECT_EQ(out.strName, "E1.2.3");
   EXPECT_EQ(t.GetFunctionById(PageKind::devSpecialApp, out), 0);
-  EXPECT_EQ(Names(t.GetChildFunctionsById(PageKind::funcCodePage)), QStringList({"E1.2", "E1.2.1", "E1.2.2", "E1.2.3"}));
+  EXPECT_EQ(Names(t.GetChildFunctionsById(PageKind::funcCodePage)),
+            QStringList({"E1.2", "E1.2.1", "E1.2.2", "E1.2.3"}));
 }
 
 TEST_F(TreeTest, TheTwoResultListsAreReusedSeparately) {

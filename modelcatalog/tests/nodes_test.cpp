@@ -8,8 +8,8 @@
 
 #include "cascadeinfo.h"
 #include "deviceinfo.h"
-#include "languages.h"
 #include "industryinfo.h"
+#include "languages.h"
 #include "moduleinfo.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -76,7 +76,9 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
     Paths expected;
   };
   const Case cases[] = {
-      {"integration", kNodeIntegration, nullptr,
+      {"integration",
+       kNodeIntegration,
+       nullptr,
        {{kPathNodeFolder, dev},
         {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
@@ -87,7 +89,9 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathFuncInfoFolder, dev + "FunctionInf 2.0/"},
         {kPathFuncInfoBoot, dev + "FunctionInf 2.0/FunctionInfBoot.xml"},
         {kPathLanguageFolder, dev + "LanFunc/"}}},
-      {"integration, English", kNodeIntegration, &english,
+      {"integration, English",
+       kNodeIntegration,
+       &english,
        {{kPathNodeFolder, dev},
         {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7_ENG.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
@@ -98,7 +102,9 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathFuncInfoFolder, dev + "FunctionInf_W 2.0/"},
         {kPathFuncInfoBoot, dev + "FunctionInf_W 2.0/FunctionInfBoot.xml"},
         {kPathLanguageFolder, dev + "LanFunc/"}}},
-      {"cascade head", kNodeCascade, &english,
+      {"cascade head",
+       kNodeCascade,
+       &english,
        {{kPathNodeFolder, dev},
         {kPathErrorHelp, r + "Elehydraulic_ProductLine/ERRQS7_ENG.chm"},
         {kPathPageIconFolder, dev + "iconFunc/pageIcon/"},
@@ -106,7 +112,9 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathFuncInfoFolder, dev + "FunctionInf_W 2.0/"},
         {kPathFuncInfoBoot, dev + "FunctionInf_W 2.0/FunctionInfBoot.xml"},
         {kPathLanguageFolder, dev + "LanFunc/"}}},
-      {"module", kNodeModule, &english,
+      {"module",
+       kNodeModule,
+       &english,
        {{kPathNodeFolder, mod},
         {kPathPageIconFolder, mod + "iconFunc/pageIcon/"},
         {kPathPagePicFolder, mod + "iconFunc/pagePic/"},
@@ -115,7 +123,9 @@ TEST(NodePaths, EveryKindOfNodeInBothLanguageForms) {
         {kPathFuncInfoFolder, mod + "FunctionInf_W 1.0/"},
         {kPathFuncInfoBoot, mod + "FunctionInf_W 1.0/FunctionInfBoot.xml"},
         {kPathLanguageFolder, mod + "LanFunc/"}}},
-      {"industry", kNodeIndustry, &english,
+      {"industry",
+       kNodeIndustry,
+       &english,
        {{kPathNodeFolder, ind},
         {kPathPageIconFolder, ind + "iconFunc/pageIcon/"},
         {kPathPagePicFolder, ind + "iconFunc/pagePic/"},
@@ -284,8 +294,15 @@ TEST(NodeModel, TheBusAddressIsTheDecimalValueOfTheAddressText) {
     const char* text;
     int value;
   };
-  const Case cases[] = {{"12", 12}, {"", 0}, {"abc", 0}, {"12abc", 12}, {"  7", 7}, {"+5", 5},
-                        {"-3", -3}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  const Case cases[] = {{"12", 12},
+                        {"", 0},
+                        {"abc", 0},
+                        {"12abc", 12},
+                        {"  7", 7},
+                        {"+5", 5},
+                        {"-3", -3},
+                        {"99999999999", 2147483647},
+                        {"-99999999999", -2147483647 - 1}};
   for (const Case& c : cases) EXPECT_EQ(DecimalValue(c.text), c.value) << c.text;
 
   CDeviceInfo node;

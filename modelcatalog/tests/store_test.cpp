@@ -62,7 +62,8 @@ TEST_F(SmallProject, NamesAndIdsFindDevicesCaseSensitivelyFirstMatchFirst) {
   EXPECT_EQ(db.GetDeviceType(type, 42u), 0);
   EXPECT_EQ(type, Cascade) << "left as it was";
 
-  EXPECT_EQ(AddIntegration("Drive1", 0, dbfixture::Model("Elehydraulic_ProductLine", "QS7", "9")), 3);  // a second Drive1
+  EXPECT_EQ(AddIntegration("Drive1", 0, dbfixture::Model("Elehydraulic_ProductLine", "QS7", "9")),
+            3);  // a second Drive1
   EXPECT_EQ(db.GetDeviceIdForName("Drive1"), 0) << "the first added wins";
   QString name;
   EXPECT_EQ(db.GetSelectDeviceNameById(name, 1, 2), 1);

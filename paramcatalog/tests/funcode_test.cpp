@@ -42,9 +42,12 @@ TEST(FunCodeRecord, SignedValuesByWidth) {
     int current;
     long long toSign;
   } cases[] = {
-      {1, 16, 0xFFFF, -1, -1},          {0, 16, 0xFFFF, 65535, 65535},
-      {1, 32, 0xFFFFFFFF, -1, -1},      {1, 16, 0x7FFF, 32767, 32767},
-      {1, 16, 0x8000, -32768, -32768},  {1, 16, 0x18000, 0x8000, 0x8000},  // beyond 16 bits: minus 0x10000, positive
+      {1, 16, 0xFFFF, -1, -1},
+      {0, 16, 0xFFFF, 65535, 65535},
+      {1, 32, 0xFFFFFFFF, -1, -1},
+      {1, 16, 0x7FFF, 32767, 32767},
+      {1, 16, 0x8000, -32768, -32768},
+      {1, 16, 0x18000, 0x8000, 0x8000},  // beyond 16 bits: minus 0x10000, positive
       {0, 32, 0xFFFFFFFF, -1, 4294967295LL},
   };
   for (const auto& t : cases) {
@@ -255,10 +258,11 @@ TEST(FunCodeText, RangeCheck) {
     const char* text;
     int inRange;
   } cases[] = {
-      {2, 29, 100, "0.29", 1}, {2, 29, 100, "0.28", 0}, {0, 0, 31, "0x1F", 1}, {0, 0, 31, "0x20", 0},
-      {0, 2, 31, "0x1f", 0},   // lower-case digits stop the hexadecimal reading: 0x1f reads as 1
-      {0, 0, 31, " 31 ", 1},   {1, -100, 100, "-10.0", 1}, {1, -100, 100, "-10.1", 0},
-      {0, INT_MIN, INT_MAX, "1e30", 0},  // far outside any code's range
+      {2, 29, 100, "0.29", 1},    {2, 29, 100, "0.28", 0},
+      {0, 0, 31, "0x1F", 1},      {0, 0, 31, "0x20", 0},
+      {0, 2, 31, "0x1f", 0},  // lower-case digits stop the hexadecimal reading: 0x1f reads as 1
+      {0, 0, 31, " 31 ", 1},      {1, -100, 100, "-10.0", 1},
+      {1, -100, 100, "-10.1", 0}, {0, INT_MIN, INT_MAX, "1e30", 0},  // far outside any code's range
   };
   for (const auto& t : cases) {
     CFunCode c = Code(1, 16, t.decimals);
@@ -302,9 +306,9 @@ TEST(FunCodeDigits, SetOnePlace) {
     const char* text;
     unsigned after;
   } cases[] = {
-      {1, 2, 0x1234, "A", 0x12A4},  {0, 2, 1234, "7", 1274}, {2, 3, 0, "1", 4},     {2, 3, 0xF, "0", 0xB},
-      {1, 0, 0, "2af", 0x2AF},      {2, 0, 0, "101", 5},     {0, 0, 0, "12", 12},   {1, 0, 7, "-1", 0},
-      {2, 40, 7, "1", 7},  // beyond 32 bits: nothing changes
+      {1, 2, 0x1234, "A", 0x12A4}, {0, 2, 1234, "7", 1274}, {2, 3, 0, "1", 4},
+      {2, 3, 0xF, "0", 0xB},       {1, 0, 0, "2af", 0x2AF}, {2, 0, 0, "101", 5},
+      {0, 0, 0, "12", 12},         {1, 0, 7, "-1", 0},      {2, 40, 7, "1", 7},  // beyond 32 bits: nothing changes
   };
   for (const auto& t : cases) {
     CFunCode c = Code(0, 16);
@@ -319,7 +323,8 @@ TEST(FunCodeDigits, ReadOnePlace) {
     int type, pos;
     unsigned value;
     const char* text;
-  } cases[] = {{1, 0, 0x2AF, "2af"}, {1, 2, 0x2AF, "a"}, {0, 3, 1234, "2"}, {2, 1, 5, "1"}, {2, 2, 5, "0"}, {0, 0, 1234, "1234"}};
+  } cases[] = {{1, 0, 0x2AF, "2af"}, {1, 2, 0x2AF, "a"}, {0, 3, 1234, "2"},
+               {2, 1, 5, "1"},       {2, 2, 5, "0"},     {0, 0, 1234, "1234"}};
   for (const auto& t : cases) {
     CFunCode c = Code(0, 16);
     c.curValue = t.value;
@@ -367,7 +372,10 @@ TEST(FunCodeOptions, BitListTexts) {
   c.parseKind = kParseBitList;
   QStringList bits(16);
   EXPECT_EQ(c.ParserValue(5, bits), 0);  // no options
-  c.options = {{0, "S-ON", 0, {}}, {2, "P-OT", 1, {{0, "off", 0, {}}, {1, "on", 0, {}}}}, {20, "beyond", 0, {}}, {-1, "bad", 0, {}}};
+  c.options = {{0, "S-ON", 0, {}},
+               {2, "P-OT", 1, {{0, "off", 0, {}}, {1, "on", 0, {}}}},
+               {20, "beyond", 0, {}},
+               {-1, "bad", 0, {}}};
   EXPECT_EQ(c.ParserValue(5, bits), 1);
   EXPECT_EQ(bits[0], "TRUE");
   EXPECT_EQ(bits[2], "on");

@@ -109,7 +109,8 @@ TEST(FunCodeInterface, BareCodesForUnknownAddresses) {
 }
 
 TEST(FunCodeInterface, GroupAndNumberLists) {
-  DefinitionFixture def(kThreeGroups, R"(<Group number="H02" name="Basic"><Code number="H02-00" name="Mode"/></Group>)");
+  DefinitionFixture def(kThreeGroups,
+                        R"(<Group number="H02" name="Basic"><Code number="H02-00" name="Mode"/></Group>)");
   CFunCodeInterface set;
   ASSERT_EQ(def.Load(set), 1);
   QStringList groups = {"old"};
@@ -129,7 +130,8 @@ TEST(FunCodeInterface, AddedCodesKeepGroupsInOrder) {
     const char* number;
     const char* group;
     int position;
-  } cases[] = {{"H02-05", "H02", 3}, {"H02-09", "H02", 4}, {"H05-00", "H05", 6}, {"H02-00", "H02", 1}, {"H00-01", "H00", 0}};
+  } cases[] = {
+      {"H02-05", "H02", 3}, {"H02-09", "H02", 4}, {"H05-00", "H05", 6}, {"H02-00", "H02", 1}, {"H00-01", "H00", 0}};
   for (const auto& t : cases) {
     DefinitionFixture def(kThreeGroups);
     CFunCodeInterface set;
@@ -228,8 +230,8 @@ TEST(FunCodeInterface, CodesTakeDefinitionAndTexts) {
   const CFunCode* other = set.GetFunCodePtrByNum("H05-06");
   EXPECT_EQ(other->changeAttrText, "");
   EXPECT_EQ(other->attributeText, " - ");
-  EXPECT_EQ(other->defaultText, "-");   // no default given
-  EXPECT_EQ(other->maximum, 65535);     // the natural range of an unsigned 16-bit code
+  EXPECT_EQ(other->defaultText, "-");  // no default given
+  EXPECT_EQ(other->maximum, 65535);    // the natural range of an unsigned 16-bit code
 }
 
 TEST(FunCodeInterface, AccessLevelLimitsTheCodes) {
@@ -243,8 +245,9 @@ TEST(FunCodeInterface, AccessLevelLimitsTheCodes) {
 }
 
 TEST(FunCodeInterface, ChangeLanguageRewritesTexts) {
-  DefinitionFixture def(R"(<Group number="H02"><Code number="H02-00" address="0x200"><Option value="0"/></Code></Group>)",
-                        R"(<Group number="H02" name="Basic"><Code number="H02-00" name="Mode"><Option value="0" text="Speed"/></Code></Group>)");
+  DefinitionFixture def(
+      R"(<Group number="H02"><Code number="H02-00" address="0x200"><Option value="0"/></Code></Group>)",
+      R"(<Group number="H02" name="Basic"><Code number="H02-00" name="Mode"><Option value="0" text="Speed"/></Code></Group>)");
   def.Write("FunCodeInf_LanChs.xml", R"(<FunCodeText><Group number="H02" name="基本"><Code number="H02-00" name="模式">
                                          <Option value="0" text="速度"/></Code></Group></FunCodeText>)");
   def.Suffix("_SPECIAL.xml", R"(<Special><UnitOverrides><Unit number="H02-00"/></UnitOverrides></Special>)");
@@ -317,7 +320,8 @@ TEST(FunCodeInterface, HomePagePdoAndApplicationLists) {
              <Group key="2"><Entry key="5" number1="P3-05" address1="8965"/></Group>
              <Group key="2"><Entry key="6" number1="P3-06" address1="8966"/></Group></RxPDO>
     </DPFunction>)");
-  def.Suffix("_APP.xml", R"(<IndustryApp><Code number="P3-00" app="3" value="1"/><Code number="P9-99"/></IndustryApp>)");
+  def.Suffix("_APP.xml",
+             R"(<IndustryApp><Code number="P3-00" app="3" value="1"/><Code number="P9-99"/></IndustryApp>)");
   CFunCodeInterface set;
   ASSERT_EQ(def.Load(set), 1);
   const std::vector<CFunCode>& monitor = *set.GetDevMonitorPar();
@@ -338,7 +342,7 @@ TEST(FunCodeInterface, HomePagePdoAndApplicationLists) {
   ASSERT_EQ(rx.size(), 2u);
   ASSERT_EQ(rx.at(1).size(), 1u);
   EXPECT_EQ(rx.at(1).at(0).mapCode->number, "P3-02");  // a later entry of the same key replaces it
-  EXPECT_EQ(rx.at(2).count(5), 0u);                     // so does a later group
+  EXPECT_EQ(rx.at(2).count(5), 0u);                    // so does a later group
   EXPECT_EQ(rx.at(2).at(6).mapCode->regAddr, 8966u);
   EXPECT_TRUE(set.GetTPDOGroup()->empty());
   const std::vector<tagIndustryAppFCode>& apps = *set.GetIndustryAppPtr();
@@ -356,17 +360,23 @@ TEST(FunCodeInterface, BrokenDefinitionsGiveAnEmptySetAndAClearError) {
   } cases[] = {
       {"truncated", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" addr", "not well-formed"},
       {"not a definition", "<FunCodeText/>", "is not a <FunCodeInf> file"},
-      {"bad number", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0x1\" min=\"ten\"/></Group></FunCodeInf>",
+      {"bad number",
+       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0x1\" min=\"ten\"/></Group></FunCodeInf>",
        "min=\"ten\" is not a 32-bit signed number"},
-      {"bad width", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\" width=\"24\"/></Group></FunCodeInf>",
+      {"bad width",
+       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\" width=\"24\"/></Group></FunCodeInf>",
        "width 24"},
-      {"no address", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\"/></Group></FunCodeInf>", "address is missing"},
-      {"address too large", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0x100000000\"/></Group></FunCodeInf>",
+      {"no address", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\"/></Group></FunCodeInf>",
+       "address is missing"},
+      {"address too large",
+       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0x100000000\"/></Group></FunCodeInf>",
        "not a 32-bit unsigned number"},
-      {"decimals", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\" decimals=\"40\"/></Group></FunCodeInf>",
+      {"decimals",
+       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\" decimals=\"40\"/></Group></FunCodeInf>",
        "decimals 40"},
       {"deep options",
-       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\"><Option value=\"1\"><Option value=\"1\">"
+       "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"1\"><Option value=\"1\"><Option "
+       "value=\"1\">"
        "<Option value=\"1\"><Option value=\"1\"/></Option></Option></Option></Code></Group></FunCodeInf>",
        "nested deeper"},
       {"empty file", "", "not well-formed"},
@@ -473,7 +483,8 @@ TEST(DefinitionFiles, NamesAroundTheDefinitionFile) {
 
 TEST(DefinitionFiles, LanguageFilesFollowTheLanguageFileName) {
   DefinitionFixture def(kThreeGroups, R"(<Group number="H01"><Code number="H01-00" name="English"/></Group>)");
-  def.Write("FunCodeInf_LanChs.xml", R"(<FunCodeText><Group number="H01"><Code number="H01-00" name="中文"/></Group></FunCodeText>)");
+  def.Write("FunCodeInf_LanChs.xml",
+            R"(<FunCodeText><Group number="H01"><Code number="H01-00" name="中文"/></Group></FunCodeText>)");
   def.Suffix("_SPECIAL_LanEng.xml", R"(<SpecialText><Faults><Fault code="1" name="E"/></Faults></SpecialText>)");
   def.Suffix("_SPECIAL_LanChs.xml", R"(<SpecialText><Faults><Fault code="1" name="C"/></Faults></SpecialText>)");
   CFunCodeInterface eng, chs;
@@ -508,12 +519,13 @@ TEST(DefinitionFiles, OscilloscopeApplicationTable) {
   std::vector<tagOscAppConfig> out{{9, "x", "y", 1}};
   EXPECT_TRUE(definitionfiles::ReadOscAppConfig(def.NodeFolder() + "missing.cfg", out));
   EXPECT_TRUE(out.empty());
-  const QString gbk = testsupport::WriteFile(def.NodeFolder() + "gbk.cfg",
-                                             QByteArray("h1 h2 h3 h4 7 H0B-00 0x0B00 ") + QByteArray("\xcb\xd9\xb6\xc8"));
+  const QString gbk = testsupport::WriteFile(
+      def.NodeFolder() + "gbk.cfg", QByteArray("h1 h2 h3 h4 7 H0B-00 0x0B00 ") + QByteArray("\xcb\xd9\xb6\xc8"));
   EXPECT_TRUE(definitionfiles::ReadOscAppConfig(gbk, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].description, QString::fromUtf8("速度"));
-  const QString longToken = testsupport::WriteFile(def.NodeFolder() + "long.cfg", "h h h h 1 " + QByteArray(600, 'x') + " 2 d");
+  const QString longToken =
+      testsupport::WriteFile(def.NodeFolder() + "long.cfg", "h h h h 1 " + QByteArray(600, 'x') + " 2 d");
   EXPECT_TRUE(definitionfiles::ReadOscAppConfig(longToken, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].name.size(), 254);

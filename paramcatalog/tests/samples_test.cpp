@@ -12,7 +12,7 @@ using testsupport::LogCapture;
 namespace {
 
 struct Sample {
-  const char* path;    // as the device database writes it: ".\" relative, backslashes
+  const char* path;  // as the device database writes it: ".\" relative, backslashes
   const char* family;
   unsigned codes;
 };
@@ -63,7 +63,8 @@ TEST(SampleDefinitions, LoadCleanlyInBothLanguages) {
         if (c->parseKind == kParseOptionList || c->parseKind == kParseBitList) {
           EXPECT_FALSE(c->options.empty()) << c->number.toStdString();
         }
-        ForEachOption(c->options, [&](const tagParamOption& o) { EXPECT_FALSE(o.text.isEmpty()) << c->number.toStdString(); });
+        ForEachOption(c->options,
+                      [&](const tagParamOption& o) { EXPECT_FALSE(o.text.isEmpty()) << c->number.toStdString(); });
       }
       EXPECT_FALSE(set.GetOscAppFunCodePtr()->empty()) << s.path;
       for (const tagOscAppConfig& a : *set.GetOscAppFunCodePtr()) {
@@ -73,7 +74,8 @@ TEST(SampleDefinitions, LoadCleanlyInBothLanguages) {
       }
       EXPECT_FALSE(set.GetDITermsListPtr()->empty()) << s.path;
       EXPECT_FALSE(set.GetDOTermsListPtr()->empty()) << s.path;
-      for (const tagTermsStatusFCode& t : *set.GetTermsStatusListPtr()) EXPECT_NE(t.code, nullptr) << t.number.toStdString();
+      for (const tagTermsStatusFCode& t : *set.GetTermsStatusListPtr())
+        EXPECT_NE(t.code, nullptr) << t.number.toStdString();
       for (const tagChannelPar& ch : set.GetOscParInfoPtr()->channels) {
         EXPECT_FALSE(ch.name.isEmpty()) << ch.id;
         if (!ch.number.isEmpty()) {

@@ -11,12 +11,19 @@ namespace {
 // second-list codes (types 6 and 8) and the status codes.
 QByteArray TerminalGroups() {
   QByteArray g = "<Group number=\"H03\">";
-  for (int i = 0; i < 20; ++i) g += QString("<Code number=\"H03-%1\" address=\"%2\" display=\"5\"/>").arg(i, 2, 10, QChar('0')).arg(0x300 + i).toUtf8();
-  g += "<Code number=\"H03-40\" address=\"0x340\" display=\"6\"/><Code number=\"H03-41\" address=\"0x341\" display=\"6\"/>";
+  for (int i = 0; i < 20; ++i)
+    g += QString("<Code number=\"H03-%1\" address=\"%2\" display=\"5\"/>")
+             .arg(i, 2, 10, QChar('0'))
+             .arg(0x300 + i)
+             .toUtf8();
+  g += "<Code number=\"H03-40\" address=\"0x340\" display=\"6\"/><Code number=\"H03-41\" address=\"0x341\" "
+       "display=\"6\"/>";
   g += "</Group><Group number=\"H04\"><Code number=\"H04-00\" address=\"0x400\" display=\"7\"/>"
-       "<Code number=\"H04-01\" address=\"0x401\" display=\"7\"/><Code number=\"H04-40\" address=\"0x440\" display=\"8\"/></Group>";
+       "<Code number=\"H04-01\" address=\"0x401\" display=\"7\"/><Code number=\"H04-40\" address=\"0x440\" "
+       "display=\"8\"/></Group>";
   g += "<Group number=\"H0B\"><Code number=\"H0B-03\" address=\"0xB03\"/><Code number=\"H0B-04\" address=\"0xB04\"/>"
-       "<Code number=\"H0B-05\" address=\"0xB05\"/><Code number=\"H0B-06\" address=\"0xB06\"/><Code number=\"H0B-07\" address=\"0xB07\"/></Group>";
+       "<Code number=\"H0B-05\" address=\"0xB05\"/><Code number=\"H0B-06\" address=\"0xB06\"/><Code number=\"H0B-07\" "
+       "address=\"0xB07\"/></Group>";
   return g;
 }
 
@@ -118,18 +125,22 @@ TEST(StatusParse, FaultTexts) {
       {1, 0, 0, false, 0, 0x12D5, 0, "eng", 1, "E 2D5"},
       {0, 0, 0, false, 0, 0, 0, "eng", 0, "No Error"},
       {0, 0, 0, false, 0, 0, 0, "chs", 0, "无故障"},
-      {2, 2, 2, false, 0, 0b1100, 0, "eng", 1, "E 3"},   // binary digits 2 and 3
-      {0, 1, 1, false, 0, 4567, 0, "eng", 1, "E 6"},     // the tens digit
+      {2, 2, 2, false, 0, 0b1100, 0, "eng", 1, "E 3"},  // binary digits 2 and 3
+      {0, 1, 1, false, 0, 4567, 0, "eng", 1, "E 6"},    // the tens digit
       {1, 1, 2, true, 0, 0xABCD, 9, "eng", 1, "E BC.9"},
   };
   for (const StatusCase& t : cases) {
     DefinitionFixture def(kStatusGroups);
     def.Write("FunCodeInf_LanChs.xml", "<FunCodeText/>");
-    QByteArray special = QString(R"(<Special><MonitorControl>
+    QByteArray special =
+        QString(R"(<Special><MonitorControl>
         <Fault number="H0B-51" address="0xB33" kind="%1" offset="%2" count="%3"/>%4</MonitorControl></Special>)")
-                             .arg(t.faultKind).arg(t.faultOffset).arg(t.faultCount)
-                             .arg(t.subEntry ? QString(R"(<FaultSub number="H0B-52" address="0xB34" offset="%1"/>)").arg(t.subOffset) : QString())
-                             .toUtf8();
+            .arg(t.faultKind)
+            .arg(t.faultOffset)
+            .arg(t.faultCount)
+            .arg(t.subEntry ? QString(R"(<FaultSub number="H0B-52" address="0xB34" offset="%1"/>)").arg(t.subOffset)
+                            : QString())
+            .toUtf8();
     def.Suffix("_SPECIAL.xml", special);
     CFunCodeInterface set;
     ASSERT_EQ(def.Load(set, "Servo", QString(t.language) == "eng" ? testsupport::kEnglish : testsupport::kChinese), 1);
@@ -149,7 +160,8 @@ TEST(StatusParse, FaultTexts) {
 TEST(StatusParse, RunStateTexts) {
   DefinitionFixture def(kStatusGroups);
   def.Write("FunCodeInf_LanChs.xml", "<FunCodeText/>");
-  def.Suffix("_SPECIAL.xml", R"(<Special><MonitorControl><RunStatus number="H0B-50" address="0xB32" offset="0" count="1">
+  def.Suffix("_SPECIAL.xml",
+             R"(<Special><MonitorControl><RunStatus number="H0B-50" address="0xB32" offset="0" count="1">
       <State flag="0"/><State flag="1"/></RunStatus></MonitorControl></Special>)");
   def.Suffix("_SPECIAL_LanEng.xml", R"(<SpecialText><MonitorControl><RunStatus>
       <State index="0" text="Ready"/><State index="1" text="Running"/><State index="7" text="ignored"/></RunStatus>

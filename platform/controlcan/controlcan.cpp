@@ -88,8 +88,8 @@ DWORD VCI_InitCAN(DWORD devType, DWORD devIndex, DWORD canIndex, const VCI_INIT_
   if (!config) return 0;
   const QString iface = ChannelInterface(devType, devIndex, canIndex);
   if (iface.isEmpty()) {
-    CLog::Instance()->Error("ControlCAN: no interface set for device type %u index %u channel %u", devType,
-                            devIndex, canIndex);
+    CLog::Instance()->Error("ControlCAN: no interface set for device type %u index %u channel %u", devType, devIndex,
+                            canIndex);
     return 0;
   }
   {

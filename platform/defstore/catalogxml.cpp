@@ -23,7 +23,8 @@ void CAttrs::Int(const char* name, int& out, bool required) {
 void CAttrs::Double(const char* name, double& out, bool required) {
   if (!Present(name, required)) return;
   const char* s = node_.attribute(name).value();
-  if (!ParseDouble(s, out)) rd_.Fail(node_, QString("attribute %1=\"%2\" is not a number").arg(name, QString::fromUtf8(s)));
+  if (!ParseDouble(s, out))
+    rd_.Fail(node_, QString("attribute %1=\"%2\" is not a number").arg(name, QString::fromUtf8(s)));
 }
 
 void CAttrs::Text(const char* name, QString& out, bool required) {
@@ -112,7 +113,8 @@ void ReadCommDescription(CXmlReader& rd, pugi::xml_node comm, _CommDescription_&
   for (pugi::xml_node c : comm.children()) {
     if (c.type() != pugi::node_element) continue;
     static const char* const kLists[] = {"Port", "Baud", "UsbAddress", "BitRate", "Timing", "AdapterModel"};
-    if (std::none_of(std::begin(kLists), std::end(kLists), [&](const char* t) { return std::strcmp(t, c.name()) == 0; }))
+    if (std::none_of(std::begin(kLists), std::end(kLists),
+                     [&](const char* t) { return std::strcmp(t, c.name()) == 0; }))
       rd.Fail(c, "not an element of <Comm>");
   }
 }

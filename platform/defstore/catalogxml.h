@@ -95,7 +95,7 @@ struct CatalogueModel {
   _CommDescription_ comm;
   std::vector<_DeviceVersionInfo_> versions;
   std::vector<_DeviceExAppendix_> appendices;
-  QStringList variables;           // parameter numbers
+  QStringList variables;  // parameter numbers
   std::vector<_SelModelInfo> selModels;
 };
 

@@ -78,8 +78,8 @@ void ReadIndustry(CXmlReader& rd, pugi::xml_node n, _IndustryEquipBoot_& i) {
 }
 
 int CEquipmentQueryerXml::LoadIndustryBoot(const QString& path) {
-  const bool ok = LoadList(path, kRootIndustryBoot, {}, "Industry", ReadIndustry, industries_,
-                           "the industry list is not used");
+  const bool ok =
+      LoadList(path, kRootIndustryBoot, {}, "Industry", ReadIndustry, industries_, "the industry list is not used");
   loaded_ = ok ? Loaded::Industries : Loaded::Nothing;
   return ok ? 1 : 0;
 }
@@ -91,8 +91,8 @@ int CEquipmentQueryerXml::GetIndustryBootList(std::vector<_IndustryEquipBoot_>* 
 }
 
 int CEquipmentQueryerXml::LoadEquipBoot(const QString& path) {
-  const bool ok = LoadList(path, kRootEquipmentBoot, {}, "Equipment", ReadEquipment, equipment_,
-                           "the equipment list is not used");
+  const bool ok =
+      LoadList(path, kRootEquipmentBoot, {}, "Equipment", ReadEquipment, equipment_, "the equipment list is not used");
   loaded_ = ok ? Loaded::Equipment : Loaded::Nothing;
   return ok ? 1 : 0;
 }

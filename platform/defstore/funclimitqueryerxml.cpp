@@ -43,9 +43,8 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
       bool required;
     };
     const Field fields[] = {
-        {"keyLow", &rec.keyLow, true},         {"keyHigh", &rec.keyHigh, true},
-        {"param1", &rec.param1, false},        {"param2", &rec.param2, false},
-        {"param3", &rec.param3, false},        {"state1", &rec.stateValue1, false},
+        {"keyLow", &rec.keyLow, true},       {"keyHigh", &rec.keyHigh, true}, {"param1", &rec.param1, false},
+        {"param2", &rec.param2, false},      {"param3", &rec.param3, false},  {"state1", &rec.stateValue1, false},
         {"state2", &rec.stateValue2, false},
     };
     for (pugi::xml_attribute a : n.attributes()) {
@@ -53,8 +52,8 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
       for (const Field& candidate : fields)
         if (std::string(a.name()) == candidate.name) f = &candidate;
       if (!f) {  // not a fault: logged and passed over
-        CLog::Instance()->Info("rights text line %d: <Limit>: unknown attribute %s ignored",
-                               TextLineOf(buffer, n), a.name());
+        CLog::Instance()->Info("rights text line %d: <Limit>: unknown attribute %s ignored", TextLineOf(buffer, n),
+                               a.name());
         continue;
       }
       if (!ParseInt32(a.value(), *f->value)) return fail(n, "a value is not a 32-bit number");

@@ -14,8 +14,8 @@ namespace defstore {
 namespace {
 
 const char* const kRoot = "FunctionInfBoot";
-constexpr int kMaxLevelNumber = 99;     // two decimal digits per level of a key
-constexpr int kLevelsPerKeyWord = 3;    // key low holds levels 1-3, key high levels 4-6
+constexpr int kMaxLevelNumber = 99;   // two decimal digits per level of a key
+constexpr int kLevelsPerKeyWord = 3;  // key low holds levels 1-3, key high levels 4-6
 constexpr int kDigitsBase = 100;
 
 class CFunctionQueryerXml : public IXFunctionQueryer {
@@ -80,7 +80,8 @@ bool CFunctionQueryerXml::ReadChildren(CXmlReader& rd, pugi::xml_node parent, co
       return false;
     }
     if (level <= previous) {
-      rd.Fail(n, QString("level %1 does not follow its elder sibling's %2 in ascending order").arg(level).arg(previous));
+      rd.Fail(n,
+              QString("level %1 does not follow its elder sibling's %2 in ascending order").arg(level).arg(previous));
       return false;
     }
     previous = level;

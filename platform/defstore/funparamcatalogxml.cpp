@@ -41,54 +41,111 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
           hasAddress = true;
           continue;
         }
-        if (Is(name, "attribute")) { rd.IntValue(c, n, v, d.attribute); continue; }
-        if (Is(name, "access")) { rd.IntValue(c, n, v, d.accessLevel); continue; }
+        if (Is(name, "attribute")) {
+          rd.IntValue(c, n, v, d.attribute);
+          continue;
+        }
+        if (Is(name, "access")) {
+          rd.IntValue(c, n, v, d.accessLevel);
+          continue;
+        }
         break;
       case 'c':
-        if (Is(name, "change")) { rd.IntValue(c, n, v, d.changeAttr); continue; }
+        if (Is(name, "change")) {
+          rd.IntValue(c, n, v, d.changeAttr);
+          continue;
+        }
         break;
       case 'd':
-        if (Is(name, "decimals")) { rd.IntValue(c, n, v, d.decimals); continue; }
+        if (Is(name, "decimals")) {
+          rd.IntValue(c, n, v, d.decimals);
+          continue;
+        }
         if (Is(name, "default")) {
           hasDefault = true;
           rd.SharedTextValue(c, n, v, d.defaultText);
           if (!Is(v, "-")) rd.IntValue(c, n, v, d.defaultValue);
           continue;
         }
-        if (Is(name, "display")) { rd.IntValue(c, n, v, d.displayType); continue; }
+        if (Is(name, "display")) {
+          rd.IntValue(c, n, v, d.displayType);
+          continue;
+        }
         break;
       case 'f':
-        if (Is(name, "flag")) { rd.IntValue(c, n, v, d.noticeFlag); continue; }
+        if (Is(name, "flag")) {
+          rd.IntValue(c, n, v, d.noticeFlag);
+          continue;
+        }
         break;
       case 'm':
-        if (Is(name, "min")) { rd.IntValue(c, n, v, d.minimum); continue; }
-        if (Is(name, "max")) { rd.IntValue(c, n, v, d.maximum); hasMax = true; continue; }
-        if (Is(name, "minCode")) { rd.TextValue(c, n, v, d.minCodeNumber); continue; }
-        if (Is(name, "maxCode")) { rd.TextValue(c, n, v, d.maxCodeNumber); continue; }
+        if (Is(name, "min")) {
+          rd.IntValue(c, n, v, d.minimum);
+          continue;
+        }
+        if (Is(name, "max")) {
+          rd.IntValue(c, n, v, d.maximum);
+          hasMax = true;
+          continue;
+        }
+        if (Is(name, "minCode")) {
+          rd.TextValue(c, n, v, d.minCodeNumber);
+          continue;
+        }
+        if (Is(name, "maxCode")) {
+          rd.TextValue(c, n, v, d.maxCodeNumber);
+          continue;
+        }
         break;
       case 'n':
-        if (Is(name, "number")) { rd.TextValue(c, n, v, d.number); continue; }
-        if (Is(name, "name")) { rd.TextValue(c, n, v, d.name); continue; }
+        if (Is(name, "number")) {
+          rd.TextValue(c, n, v, d.number);
+          continue;
+        }
+        if (Is(name, "name")) {
+          rd.TextValue(c, n, v, d.name);
+          continue;
+        }
         break;
       case 'p':
-        if (Is(name, "parse")) { rd.IntValue(c, n, v, d.parseKind); continue; }
+        if (Is(name, "parse")) {
+          rd.IntValue(c, n, v, d.parseKind);
+          continue;
+        }
         break;
       case 'r':
-        if (Is(name, "radix")) { rd.IntValue(c, n, v, d.radixKind); continue; }
-        if (Is(name, "range")) { rd.SharedTextValue(c, n, v, d.rangeText); continue; }
-        if (Is(name, "remark")) { rd.TextValue(c, n, v, d.remark); continue; }
+        if (Is(name, "radix")) {
+          rd.IntValue(c, n, v, d.radixKind);
+          continue;
+        }
+        if (Is(name, "range")) {
+          rd.SharedTextValue(c, n, v, d.rangeText);
+          continue;
+        }
+        if (Is(name, "remark")) {
+          rd.TextValue(c, n, v, d.remark);
+          continue;
+        }
         break;
       case 's':
-        if (Is(name, "signed")) { rd.IntValue(c, n, v, d.signedFlag); continue; }
+        if (Is(name, "signed")) {
+          rd.IntValue(c, n, v, d.signedFlag);
+          continue;
+        }
         break;
       case 'u':
-        if (Is(name, "unit")) { rd.SharedTextValue(c, n, v, d.unit); continue; }
+        if (Is(name, "unit")) {
+          rd.SharedTextValue(c, n, v, d.unit);
+          continue;
+        }
         break;
       case 'w':
-        if (Is(name, "width")) { rd.IntValue(c, n, v, d.width); continue; }
+        if (Is(name, "width")) {
+          rd.IntValue(c, n, v, d.width);
+          continue;
+        }
         break;
-      default:
-        break;
+      default: break;
     }
     rd.Unknown(c, n);
   }
@@ -161,7 +218,8 @@ class NumberKey {
   explicit NumberKey(std::string_view utf8) {
     if (utf8.size() <= kInline) {
       size_t n = 0;
-      for (; n < utf8.size() && static_cast<unsigned char>(utf8[n]) < 0x80; ++n) inline_[n] = static_cast<char16_t>(utf8[n]);
+      for (; n < utf8.size() && static_cast<unsigned char>(utf8[n]) < 0x80; ++n)
+        inline_[n] = static_cast<char16_t>(utf8[n]);
       if (n == utf8.size()) {
         view_ = std::u16string_view(inline_, n);
         return;
@@ -185,7 +243,8 @@ bool SameNumber(const QString& number, std::string_view utf8) {
   const std::u16string_view mine = View(number);
   if (mine.size() == utf8.size()) {
     size_t i = 0;
-    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && mine[i] == static_cast<char16_t>(utf8[i])) ++i;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && mine[i] == static_cast<char16_t>(utf8[i]))
+      ++i;
     if (i == utf8.size()) return true;
     if (static_cast<unsigned char>(utf8[i]) < 0x80) return false;  // every unit before was ASCII too: they differ here
   }

@@ -124,7 +124,8 @@ int CFunParamCatalogXml::GetOscParInfo(tagOscParInfo* osc) {
     rd.RequiredInt(b, "id", bc.id);
     rd.Int(b, "flag", bc.flag);
   });
-  out.triggers = ReadEach<tagTriger>(rd, sec, "Trigger", [&](pugi::xml_node t, tagTriger& tr) { rd.RequiredInt(t, "id", tr.id); });
+  out.triggers =
+      ReadEach<tagTriger>(rd, sec, "Trigger", [&](pugi::xml_node t, tagTriger& tr) { rd.RequiredInt(t, "id", tr.id); });
   return Deliver(rd, std::move(out), osc, kNotUsed);
 }
 
@@ -145,7 +146,8 @@ int CFunParamCatalogXml::GetMonitorControl(tagMonitorControl* monitor) {
     rd.Text(w, "number", out.statusWord.number);
     rd.RequiredUnsigned(w, "address", out.statusWord.regAddr);
     rd.Int(w, "kind", out.statusWord.kind);
-    out.statusWord.values = ReadEach<int>(rd, w, "Value", [&](pugi::xml_node v, int& value) { rd.RequiredInt(v, "value", value); });
+    out.statusWord.values =
+        ReadEach<int>(rd, w, "Value", [&](pugi::xml_node v, int& value) { rd.RequiredInt(v, "value", value); });
     out.statusWord.texts = QStringList(static_cast<qsizetype>(out.statusWord.values.size()), QString());
   }
   out.commands = ReadEach<tagMonitorCommand>(rd, sec, "Command", [&](pugi::xml_node c, tagMonitorCommand& cmd) {

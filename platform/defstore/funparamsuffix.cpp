@@ -44,7 +44,7 @@ int CFunParamCatalogXml::ReadMainFace(const char* list, std::vector<tagFCodeDefi
     rd.Text(c, "name", d.name);
     rd.RequiredText(c, "address", d.remark);  // the register address travels as text
     unsigned address = 0;
-    rd.Unsigned(c, "address", address);       // checks that the text is an address
+    rd.Unsigned(c, "address", address);  // checks that the text is an address
     rd.Int(c, "signed", d.signedFlag);
     rd.Int(c, "width", d.width);
     rd.Int(c, "default", d.defaultValue);
@@ -56,8 +56,12 @@ int CFunParamCatalogXml::ReadMainFace(const char* list, std::vector<tagFCodeDefi
   return Deliver(rd, std::move(out), codes, "the home-page codes are not used");
 }
 
-int CFunParamCatalogXml::GetMainFaceMonitor(std::vector<tagFCodeDefine>* codes) { return ReadMainFace("Monitor", codes); }
-int CFunParamCatalogXml::GetMainFaceControl(std::vector<tagFCodeDefine>* codes) { return ReadMainFace("Control", codes); }
+int CFunParamCatalogXml::GetMainFaceMonitor(std::vector<tagFCodeDefine>* codes) {
+  return ReadMainFace("Monitor", codes);
+}
+int CFunParamCatalogXml::GetMainFaceControl(std::vector<tagFCodeDefine>* codes) {
+  return ReadMainFace("Control", codes);
+}
 
 // ---- selector links -----------------------------------------------------------------
 
@@ -70,13 +74,13 @@ int CFunParamCatalogXml::GetVariableFCodes(std::vector<tagVariableFCode>* links)
     rd.RequiredText(l, "selector", link.selectorNumber);
     rd.Int(l, "value", link.value);
     rd.Text(l, "remark", link.remark);
-    for (int v : ReadEach<int>(rd, l, "Case", [&](pugi::xml_node c, int& value) { rd.RequiredInt(c, "value", value); }))
+    for (int v : ReadEach<int>(rd, l, "Case", [&](pugi::xml_node c, int&value) { rd.RequiredInt(c, "value", value); }))
       link.selectorValues.push_back(QString::number(v));
     link.entries = ReadEach<tagAffectFCode>(rd, l, "Affect", [&](pugi::xml_node a, tagAffectFCode& e) {
       rd.RequiredText(a, "number", e.number);
       rd.Int(a, "kind", e.kind);
       rd.Int(a, "value", e.value);
-      for (const QString& t : ReadEach<QString>(rd, a, "Text", [&](pugi::xml_node t, QString& text) {
+      for (const QString& t : ReadEach<QString>(rd, a, "Text", [&](pugi::xml_node t, QString&text) {
              const char* v = t.child_value();
              if (std::strlen(v) > static_cast<size_t>(kMaxTextChars)) rd.Fail(t, "text too long");
              else text = QString::fromUtf8(v);
@@ -123,8 +127,12 @@ int CFunParamCatalogXml::ReadPDOGroups(const char* list, std::vector<tagPDOGroup
 
 int CFunParamCatalogXml::GetRPFunCodes(std::vector<tagPDOFCode>* codes) { return ReadPDOCodes("RxCodes", codes); }
 int CFunParamCatalogXml::GetTPFunCodes(std::vector<tagPDOFCode>* codes) { return ReadPDOCodes("TxCodes", codes); }
-int CFunParamCatalogXml::GetRPDOGroups(std::vector<tagPDOGroupDefine>* groups) { return ReadPDOGroups("RxPDO", groups); }
-int CFunParamCatalogXml::GetTPDOGroups(std::vector<tagPDOGroupDefine>* groups) { return ReadPDOGroups("TxPDO", groups); }
+int CFunParamCatalogXml::GetRPDOGroups(std::vector<tagPDOGroupDefine>* groups) {
+  return ReadPDOGroups("RxPDO", groups);
+}
+int CFunParamCatalogXml::GetTPDOGroups(std::vector<tagPDOGroupDefine>* groups) {
+  return ReadPDOGroups("TxPDO", groups);
+}
 
 // ---- industry applications -------------------------------------------------------------
 

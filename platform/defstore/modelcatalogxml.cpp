@@ -17,16 +17,17 @@ class CCatalogueModelsXml : public Base {
  public:
   int LoadFile(const QString& path) override {
     current_ = -1;
-    return LoadList(path, RootName(), {"equipment"}, EntryName(),
-                    [this](CXmlReader& r, pugi::xml_node n, CatalogueModel& m) {
-                      CAttrs a(r, n);
-                      a.Text("model", m.model);
-                      a.Name("detail", m.detail, CAttrs::kRequired);
-                      ReadKeys(a, m);
-                      a.Done();
-                      ReadCatalogueModel(r, n, m);
-                    },
-                    models_, "the catalogue is not used");
+    return LoadList(
+        path, RootName(), {"equipment"}, EntryName(),
+        [this](CXmlReader& r, pugi::xml_node n, CatalogueModel& m) {
+          CAttrs a(r, n);
+          a.Text("model", m.model);
+          a.Name("detail", m.detail, CAttrs::kRequired);
+          ReadKeys(a, m);
+          a.Done();
+          ReadCatalogueModel(r, n, m);
+        },
+        models_, "the catalogue is not used");
   }
 
   int FindModel(const _DeviceModel* model) override {
@@ -65,9 +66,7 @@ class CCatalogueModelsXml : public Base {
   }
 
  protected:
-  const CatalogueModel* Current() const {
-    return current_ < 0 ? nullptr : &models_[static_cast<size_t>(current_)];
-  }
+  const CatalogueModel* Current() const { return current_ < 0 ? nullptr : &models_[static_cast<size_t>(current_)]; }
 
  private:
   virtual const char* RootName() const = 0;
@@ -115,9 +114,7 @@ class CModuleQueryerXml : public CCatalogueModelsXml<IXModuleQueryer> {
 
 }  // namespace defstore
 
-IXModelCatalog* IQueryerCreater::CreateModelCatalog() {
-  return Adopt(std::make_unique<defstore::CModelCatalogXml>());
-}
+IXModelCatalog* IQueryerCreater::CreateModelCatalog() { return Adopt(std::make_unique<defstore::CModelCatalogXml>()); }
 
 IXModuleQueryer* IQueryerCreater::CreateModuleQueryer() {
   return Adopt(std::make_unique<defstore::CModuleQueryerXml>());

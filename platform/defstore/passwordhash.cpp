@@ -22,8 +22,8 @@ bool Derive(const QString& password, const QByteArray& salt, int iterations, QBy
   key.resize(CPasswordHash::kKeyBytes);
   const int ok = PKCS5_PBKDF2_HMAC(pw.constData(), static_cast<int>(pw.size()),
                                    reinterpret_cast<const unsigned char*>(salt.constData()),
-                                   static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                   CPasswordHash::kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
+                                   static_cast<int>(salt.size()), iterations, EVP_sha256(), CPasswordHash::kKeyBytes,
+                                   reinterpret_cast<unsigned char*>(key.data()));
   OPENSSL_cleanse(pw.data(), static_cast<size_t>(pw.size()));
   return ok == 1;
 }

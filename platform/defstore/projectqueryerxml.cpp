@@ -18,7 +18,7 @@ namespace {
 struct ProjNode {
   QString name;
   QString idText;
-  QString kindText;  // devices
+  QString kindText;   // devices
   QString groupText;  // modules; empty when not given
   _DeviceModel model;
   bool hasComm = false;
@@ -70,7 +70,8 @@ void ReadNodeParts(CXmlReader& rd, pugi::xml_node n, ProjNode& node, bool module
       node.hasComm = true;
     } else if (tag != "Appendix" && tag != "Variable" && tag != "Variable2" &&
                !(!module && (tag == "Module" || tag == "ModuleGroup"))) {
-      rd.Fail(c, QString("<%1> does not belong in a %2").arg(QString::fromUtf8(c.name()), module ? "module" : "device"));
+      rd.Fail(c,
+              QString("<%1> does not belong in a %2").arg(QString::fromUtf8(c.name()), module ? "module" : "device"));
     }
     if (!rd.Ok()) return;
   }
@@ -157,7 +158,9 @@ class CProjectQueryerXml : public IXProjectQueryer {
   int GetModuleVariable2Count(int* count) override;
 
  private:
-  const ProjDevice* Device() const { return loaded_ && device_ >= 0 ? &project_.devices[static_cast<size_t>(device_)] : nullptr; }
+  const ProjDevice* Device() const {
+    return loaded_ && device_ >= 0 ? &project_.devices[static_cast<size_t>(device_)] : nullptr;
+  }
   const ProjNode* Module() const {
     const ProjDevice* d = Device();
     return d && module_ >= 0 ? &d->modules[static_cast<size_t>(module_)] : nullptr;

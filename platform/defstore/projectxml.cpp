@@ -206,8 +206,8 @@ void RemoveStaleSaveTemporaries(const QString& path) {
       CLog::Instance()->Info("removed %s, left by a save of %s that did not finish", qUtf8Printable(stale),
                              qUtf8Printable(fileName));
     else
-      CLog::Instance()->Error("%s, left by a save of %s that did not finish, cannot be removed",
-                              qUtf8Printable(stale), qUtf8Printable(fileName));
+      CLog::Instance()->Error("%s, left by a save of %s that did not finish, cannot be removed", qUtf8Printable(stale),
+                              qUtf8Printable(fileName));
   }
 }
 

@@ -48,7 +48,8 @@ class StoreReader {
     if (levels_.empty()) return Fail(root, "no <Levels> with at least one <Level>");
     for (const CUserQueryerXml::User& u : users_) {
       if (u.level < 0 || u.level >= static_cast<int>(levels_.size()))
-        return Fail(root, QString("user %1 has level %2, outside the %3 levels").arg(u.name).arg(u.level).arg(levels_.size()));
+        return Fail(
+            root, QString("user %1 has level %2, outside the %3 levels").arg(u.name).arg(u.level).arg(levels_.size()));
     }
     return true;
   }
@@ -86,8 +87,10 @@ class StoreReader {
       if (!CUserQueryerXml::IsValidName(user.name)) return Fail(u, "missing or unusable name");
       if (!ParseInt32(u.attribute("level").value(), user.level)) return Fail(u, "missing or bad level");
       user.hash = Text(u.attribute("password").value());
-      if (!CPasswordHash::IsHash(user.hash)) return Fail(u, "password must be a password hash (zelkcrypt hash makes one)");
-      if (std::any_of(users_.begin(), users_.end(), [&](const CUserQueryerXml::User& o) { return o.name == user.name; }))
+      if (!CPasswordHash::IsHash(user.hash))
+        return Fail(u, "password must be a password hash (zelkcrypt hash makes one)");
+      if (std::any_of(users_.begin(), users_.end(),
+                      [&](const CUserQueryerXml::User& o) { return o.name == user.name; }))
         return Fail(u, QString("user name %1 given twice").arg(user.name));
       for (pugi::xml_attribute a : u.attributes()) {
         const std::string an = a.name();

@@ -36,9 +36,8 @@ bool CXmlFile::Load(const QString& path) {
     return false;
   }
   buffer_ = f.read(f.size());  // the size is bounded above; a file that grows meanwhile is cut there
-  const pugi::xml_parse_result r =
-      doc_.load_buffer_inplace(buffer_.data(), static_cast<size_t>(buffer_.size()), pugi::parse_default,
-                               pugi::encoding_auto);
+  const pugi::xml_parse_result r = doc_.load_buffer_inplace(buffer_.data(), static_cast<size_t>(buffer_.size()),
+                                                            pugi::parse_default, pugi::encoding_auto);
   if (!r) {
     int line = 1;
     for (qsizetype i = 0; i < r.offset && i < buffer_.size(); ++i)
@@ -120,7 +119,8 @@ std::uint32_t CTextPool::Intern(std::string_view utf8) {
       }
       if (s.key.hash == key.hash && s.size == utf8.size() && s.key.head[0] == key.head[0] &&
           s.key.head[1] == key.head[1] &&
-          (s.size <= kHeadBytes || std::memcmp(s.data + kHeadBytes, utf8.data() + kHeadBytes, s.size - kHeadBytes) == 0))
+          (s.size <= kHeadBytes ||
+           std::memcmp(s.data + kHeadBytes, utf8.data() + kHeadBytes, s.size - kHeadBytes) == 0))
         return s.text - 1;
     }
     Grow();
@@ -143,7 +143,8 @@ void CTextPool::Grow() {
 
 QString CXmlReader::Where(pugi::xml_node n) const {
   QString s = QString("%1:%2: <%3").arg(file_.Path()).arg(file_.LineOf(n)).arg(QString::fromUtf8(n.name()));
-  if (const pugi::xml_attribute a = n.attribute("number")) s += QString(" number=\"%1\"").arg(QString::fromUtf8(a.value()));
+  if (const pugi::xml_attribute a = n.attribute("number"))
+    s += QString(" number=\"%1\"").arg(QString::fromUtf8(a.value()));
   return s + ">";
 }
 

@@ -9,19 +9,19 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include <pugixml.hpp>
 
 namespace defstore {
 
 // Bounds on what a definition file may make us hold.
-constexpr qint64 kMaxFileBytes = 64LL << 20;   // larger files are refused
-constexpr int kMaxListEntries = 65536;         // codes per file, entries per list
-constexpr int kMaxOptionDepth = 3;             // option, sub-option, sub-sub-option
-constexpr int kMaxTextChars = 4096;            // one attribute text
+constexpr qint64 kMaxFileBytes = 64LL << 20;  // larger files are refused
+constexpr int kMaxListEntries = 65536;        // codes per file, entries per list
+constexpr int kMaxOptionDepth = 3;            // option, sub-option, sub-sub-option
+constexpr int kMaxTextChars = 4096;           // one attribute text
 
 // A UTF-8 text of a document, measured already, as a QString.
 inline QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -63,7 +63,7 @@ class CTextPool {
     Key key;
     const char* data = nullptr;  // the text in the document
     std::size_t size = 0;
-    std::uint32_t text = 0;      // 1 + index in texts_; 0: the slot is free
+    std::uint32_t text = 0;  // 1 + index in texts_; 0: the slot is free
   };
   std::uint32_t Intern(std::string_view utf8);
   void Grow();
@@ -116,7 +116,7 @@ class CXmlReader {
 
   // Scalar readers: `out` is changed only when the attribute is present and valid.
   // `a` is an attribute of node `n` (null: nothing is read).
-  void Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {            // decimal or 0x hexadecimal, 32-bit signed
+  void Int(pugi::xml_node n, pugi::xml_attribute a, int& out) {  // decimal or 0x hexadecimal, 32-bit signed
     if (a) IntValue(n, a.name(), a.value(), out);
   }
   void Unsigned(pugi::xml_node n, pugi::xml_attribute a, unsigned& out) {  // decimal or 0x hexadecimal, 32-bit unsigned

@@ -55,8 +55,7 @@ QString CUserDebugLog::SaveUserLog(const QString& projectName) {
   QDir().mkpath(folder);
 
   const QString base = win::IsSafePathComponent(projectName) ? projectName : QString("session");
-  const QString path =
-      folder + base + "-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".txt";
+  const QString path = folder + base + "-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz") + ".txt";
 
   QString text;
   if (dropped) text += QString("# %1 older records were dropped\n").arg(dropped);

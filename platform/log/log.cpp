@@ -198,7 +198,8 @@ void CLog::Write(Level level, std::string text) {
   char stamp[32];
   FormatStamp(stamp);
   char head[96];
-  const int headLen = std::snprintf(head, sizeof(head), "%s [%c] [%ld] ", stamp, kLevelLetter[level], CurrentThreadId());
+  const int headLen =
+      std::snprintf(head, sizeof(head), "%s [%c] [%ld] ", stamp, kLevelLetter[level], CurrentThreadId());
   std::string line;
   line.reserve(static_cast<std::size_t>(std::max(headLen, 0)) + text.size() + 1);
   line.append(head, static_cast<std::size_t>(std::max(headLen, 0)));

@@ -192,9 +192,8 @@ bool DocxDocument::AddTable(int rows, int columns) {
   table.table.rows = rows;
   table.table.columns = columns;
   table.table.font = font_;
-  table.table.cells.assign(static_cast<size_t>(rows),
-                           std::vector<std::vector<DocxParagraph>>(static_cast<size_t>(columns),
-                                                                   std::vector<DocxParagraph>(1)));
+  table.table.cells.assign(static_cast<size_t>(rows), std::vector<std::vector<DocxParagraph>>(
+                                                          static_cast<size_t>(columns), std::vector<DocxParagraph>(1)));
   body_.insert(body_.begin() + at, std::move(table));
   cursor_ = Cursor{};
   cursor_.block = at;
@@ -221,7 +220,8 @@ void DocxDocument::LeaveTableBelow() {
   ++cursor_.block;
   cursor_.row = cursor_.column = -1;
   cursor_.paragraph = cursor_.offset = 0;
-  if (body_[static_cast<size_t>(cursor_.block)].isTable) EnterCell(0, std::max(0, std::min(column, body_[static_cast<size_t>(cursor_.block)].table.columns - 1)), false);
+  if (body_[static_cast<size_t>(cursor_.block)].isTable)
+    EnterCell(0, std::max(0, std::min(column, body_[static_cast<size_t>(cursor_.block)].table.columns - 1)), false);
 }
 
 bool DocxDocument::MoveRight() {
@@ -289,7 +289,8 @@ bool DocxDocument::MoveLeft() {
   } else if (cursor_.paragraph > 0) {
     --cursor_.paragraph;
     cursor_.offset = t.cells[static_cast<size_t>(cursor_.row)][static_cast<size_t>(cursor_.column)]
-                            [static_cast<size_t>(cursor_.paragraph)].Length();
+                            [static_cast<size_t>(cursor_.paragraph)]
+                                .Length();
   } else if (cursor_.column > 0) {
     EnterCell(cursor_.row, cursor_.column - 1, true);
   } else if (cursor_.row > 0) {

@@ -1,7 +1,7 @@
 // Saving the document model as a .docx package: the parts' XML through
 // pugixml, the package through libzip, atomically.
-#include <pugixml.hpp>
 #include <zip.h>
+#include <pugixml.hpp>
 
 #include <QDateTime>
 #include <QFile>
@@ -174,7 +174,8 @@ void WriteTable(pugi::xml_node body, const DocxTable& table, const std::vector<D
   w.append_attribute("w:w") = "0";
   w.append_attribute("w:type") = "auto";
   pugi::xml_node borders = pr.append_child("w:tblBorders");
-  for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) WriteBorder(borders, side);
+  for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"})
+    WriteBorder(borders, side);
   pr.append_child("w:tblLayout").append_attribute("w:type") = "fixed";
   pugi::xml_node grid = tbl.append_child("w:tblGrid");
   for (int c = 0; c < table.columns; ++c) grid.append_child("w:gridCol").append_attribute("w:w") = colWidth.c_str();
@@ -296,8 +297,13 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
   pgSz.append_attribute("w:w") = "11906";
   pgSz.append_attribute("w:h") = "16838";
   pugi::xml_node pgMar = sect.append_child("w:pgMar");
-  for (auto [k, v] : {std::pair{"w:top", "1440"}, {"w:right", "1800"}, {"w:bottom", "1440"}, {"w:left", "1800"},
-                      {"w:header", "851"}, {"w:footer", "992"}, {"w:gutter", "0"}}) {
+  for (auto [k, v] : {std::pair{"w:top", "1440"},
+                      {"w:right", "1800"},
+                      {"w:bottom", "1440"},
+                      {"w:left", "1800"},
+                      {"w:header", "851"},
+                      {"w:footer", "992"},
+                      {"w:gutter", "0"}}) {
     pgMar.append_attribute(k) = v;
   }
 
@@ -331,17 +337,25 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
   for (const char* ext : {"png", "jpeg", "gif", "bmp"}) addDefault(ext, (std::string("image/") + ext).c_str());
   addOverride("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
   addOverride("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
-  if (withHeader) addOverride("/word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
-  if (withFooter) addOverride("/word/footer1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
+  if (withHeader)
+    addOverride("/word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml");
+  if (withFooter)
+    addOverride("/word/footer1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
   addOverride("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
   addOverride("/docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml");
 
   const std::string packageRels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-      "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
-      "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"word/document.xml\"/>"
+      "<Relationship Id=\"rId2\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+      "Target=\"docProps/core.xml\"/>"
+      "<Relationship Id=\"rId3\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+      "Target=\"docProps/app.xml\"/>"
       "</Relationships>";
   const std::string now = Utf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
   const std::string core =
@@ -349,8 +363,9 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
       "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-      "<dc:creator>Zelk</dc:creator><dcterms:created xsi:type=\"dcterms:W3CDTF\">" + now +
-      "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + now + "</dcterms:modified></cp:coreProperties>";
+      "<dc:creator>Zelk</dc:creator><dcterms:created xsi:type=\"dcterms:W3CDTF\">" +
+      now + "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + now +
+      "</dcterms:modified></cp:coreProperties>";
   const std::string app =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
@@ -393,8 +408,8 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
   };
   for (const auto& [name, xml] : parts) add(name, xml.data(), xml.size());
   for (size_t i = 0; i < pictures_.size(); ++i) {
-    add("word/media/image" + std::to_string(i + 1) + "." + Utf8(pictures_[i].extension),
-        pictures_[i].bytes.constData(), static_cast<size_t>(pictures_[i].bytes.size()));
+    add("word/media/image" + std::to_string(i + 1) + "." + Utf8(pictures_[i].extension), pictures_[i].bytes.constData(),
+        static_cast<size_t>(pictures_[i].bytes.size()));
   }
   if (!ok) {
     zip_discard(z);

@@ -16,8 +16,7 @@ namespace office {
 
 namespace {
 
-QString WithExtension(const QString& chosen, const QString& want, const QString& legacy,
-                      const QStringList& keep) {
+QString WithExtension(const QString& chosen, const QString& want, const QString& legacy, const QStringList& keep) {
   const QString lower = chosen.toLower();
   for (const QString& ext : keep) {
     if (lower.endsWith(ext)) return chosen;
@@ -64,8 +63,8 @@ QString ExistingWorkbookPath(const QString& path) {
 
 QString TemporaryPathBeside(const QString& path) {
   const QFileInfo info(path);
-  return info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp")
-                                         .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+  return info.absoluteDir().filePath(
+      QStringLiteral(".%1.%2.tmp").arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
 bool ReplaceWithTemporary(const QString& temporary, const QString& path, QString* error) {

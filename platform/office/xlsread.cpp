@@ -64,8 +64,7 @@ bool ReadXlsFile(const QString& path, Workbook* out, QString* error) {
           case FREEXL_CELL_TIME:
             value.text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
             break;
-          default:
-            continue;
+          default: continue;
         }
         sheet.SetValue(static_cast<int>(r) + 1, c + 1, value);
       }

@@ -129,7 +129,8 @@ QString FormatNumber(double v, const NumberFormat& f) {
     for (int i = point - 3; i > sign; i -= 3) text.insert(i, u',');
   }
   // A negative number rounded to zero shows without its sign.
-  if (text.startsWith(u'-') && std::all_of(text.begin() + 1, text.end(), [](QChar ch) { return ch == u'0' || ch == u'.' || ch == u','; }))
+  if (text.startsWith(u'-') &&
+      std::all_of(text.begin() + 1, text.end(), [](QChar ch) { return ch == u'0' || ch == u'.' || ch == u','; }))
     text.remove(0, 1);
   if (f.percent) text += u'%';
   return text;
@@ -172,7 +173,8 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
   if (LoadXml(path, stylesPart, &styles, &ignored)) {
     std::map<int, NumberFormat> custom;
     ForChildren(Child(styles.document_element(), "numFmts"), "numFmt", [&](const pugi::xml_node& nf) {
-      custom[nf.attribute("numFmtId").as_int()] = ParseFormatCode(QString::fromUtf8(nf.attribute("formatCode").value()));
+      custom[nf.attribute("numFmtId").as_int()] =
+          ParseFormatCode(QString::fromUtf8(nf.attribute("formatCode").value()));
     });
     std::vector<bool> redFonts;
     ForChildren(Child(styles.document_element(), "fonts"), "font", [&](const pugi::xml_node& font) {
@@ -209,8 +211,8 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
       return;
     }
     Sheet sheet(QString::fromUtf8(s.attribute("name").value()));
-    std::map<int, int> redCells;   // row -> red cells in columns A to Z
-    std::map<int, bool> redFormat; // row -> the row's format is red, and every cell in it
+    std::map<int, int> redCells;    // row -> red cells in columns A to Z
+    std::map<int, bool> redFormat;  // row -> the row's format is red, and every cell in it
     int nextRow = 1;
     ForChildren(Child(ws.document_element(), "sheetData"), "row", [&](const pugi::xml_node& rowNode) {
       if (!ok) return;
@@ -233,7 +235,8 @@ bool ReadXlsxFile(const QString& path, Workbook* out, QString* error) {
         }
         nextColumn = col + 1;
         const int style = c.attribute("s").as_int(0);
-        const bool redCell = style >= 0 && style < static_cast<int>(styleRed.size()) && styleRed[static_cast<size_t>(style)];
+        const bool redCell =
+            style >= 0 && style < static_cast<int>(styleRed.size()) && styleRed[static_cast<size_t>(style)];
         if (redCell && col <= kRedRowColumns) ++redCells[r];
         if (!redCell && redFormat.count(r)) redFormat[r] = false;
         const std::string type = c.attribute("t").value();

@@ -113,7 +113,8 @@ int CPipeParserDll::AddEvent(int handle, const char* name, signalway::EventHandl
   }
   QLocalServer::removeServer(socketName);
   if (!server->listen(socketName)) {
-    CSingleton<CLog>::Instance()->Error(QStringLiteral("Signalway: cannot serve event %1: %2").arg(key, server->errorString()));
+    CSingleton<CLog>::Instance()->Error(
+        QStringLiteral("Signalway: cannot serve event %1: %2").arg(key, server->errorString()));
     delete server;
     return 0;
   }
@@ -130,7 +131,8 @@ int CPipeParserDll::AddEvent(int handle, const char* name, signalway::EventHandl
       QObject::connect(s, &QLocalSocket::readyRead, context_.get(), [this, id] { OnReadable(id); });
       QObject::connect(s, &QLocalSocket::disconnected, context_.get(), [this, id] {
         // Dropped later: the socket may be inside its own notification.
-        QMetaObject::invokeMethod(context_.get(), [this, id] { DropConnection(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_.get(), [this, id] { DropConnection(id); }, Qt::QueuedConnection);
       });
       if (s->bytesAvailable() > 0) OnReadable(id);
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kMaxLanguages = 64;           // sections read from languages.ini
+constexpr int kMaxLanguages = 64;               // sections read from languages.ini
 constexpr qint64 kMaxTextFileBytes = 16 << 20;  // a text file larger than this is refused
 
 QString unescape(const QString& s) {

@@ -38,9 +38,9 @@ struct IniLine {
 struct IniFile {
   std::vector<IniLine> lines;
   bool exists = false;
-  bool tooLarge = false;  // over kMaxProfileFileBytes: not read
-  bool ansi = false;      // the file was GBK, not UTF-8
-  QByteArray bom;         // the UTF-8 byte-order mark the file began with, if any
+  bool tooLarge = false;    // over kMaxProfileFileBytes: not read
+  bool ansi = false;        // the file was GBK, not UTF-8
+  QByteArray bom;           // the UTF-8 byte-order mark the file began with, if any
   QByteArray eol = "\r\n";  // the line ending of lines a write adds
 };
 
@@ -67,8 +67,7 @@ qint64 g_cachedBytes = 0;
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString unquote(const QString& v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.mid(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.mid(1, v.size() - 2);
   return v;
 }
 
@@ -275,8 +274,7 @@ BOOL commit(const QString& path, const IniFile& f) {
 
 }  // namespace
 
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def,
-                                const QString& file) {
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& def, const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
   const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
   const IniLine* l = findKey(*f, section, key);
@@ -307,8 +305,7 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
   return static_cast<int>(negative ? 0u - u : u);
 }
 
-BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file) {
+BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
   const QString path = win::ResolvePath(file);
   const std::shared_ptr<const IniFile> loaded = load(path);

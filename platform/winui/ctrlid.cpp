@@ -8,9 +8,7 @@ void SetDlgCtrlID(QWidget* control, int id) {
   if (control) control->setProperty(kIdProperty, id == 0 ? QVariant() : QVariant(id));
 }
 
-int GetDlgCtrlID(const QWidget* control) {
-  return control ? control->property(kIdProperty).toInt() : 0;
-}
+int GetDlgCtrlID(const QWidget* control) { return control ? control->property(kIdProperty).toInt() : 0; }
 
 QWidget* GetDlgItem(const QWidget* parent, int id) {
   if (!parent || id == 0) return nullptr;

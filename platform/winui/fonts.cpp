@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kBoldFrom = 550;        // GDI weight from which the bold cut is drawn
+constexpr int kBoldFrom = 550;         // GDI weight from which the bold cut is drawn
 constexpr int kDefaultPixelSize = 12;  // characters of a height-0 font
 constexpr int kScreenDpi = 96;
 constexpr int kPointsPerInch = 72;
@@ -24,7 +24,8 @@ const char* const kMono = "Liberation Mono";
 const QHash<QString, QString>& Table() {
   static const QHash<QString, QString> table = [] {
     QHash<QString, QString> t;
-    for (const char* f : {"宋体", "simsun", "新宋体", "nsimsun", "楷体", "kaiti"}) t.insert(QString::fromUtf8(f), kSerifCjk);
+    for (const char* f : {"宋体", "simsun", "新宋体", "nsimsun", "楷体", "kaiti"})
+      t.insert(QString::fromUtf8(f), kSerifCjk);
     for (const char* f : {"微软雅黑", "microsoft yahei", "黑体", "simhei", "幼圆", "youyuan"})
       t.insert(QString::fromUtf8(f), kSansCjk);
     for (const char* f : {"ms shell dlg", "ms shell dlg 2", "microsoft sans serif", "ms sans serif", "tahoma", "arial",

@@ -116,7 +116,8 @@ void RunOnUiThread(const std::function<void()>& fn) {
   }
   // A blocking queued call: if the application goes away first, Qt releases
   // the waiting thread without running the call.
-  QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 LRESULT NotifyParentCommand(QWidget* control, WORD code) {

@@ -221,9 +221,7 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const { return Deref(caret_); }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM item) { return SelectCaret(item, TVC_UNKNOWN); }
 
-CTreeCtrl::ItemRef CTreeCtrl::Ref(HTREEITEM item) const {
-  return item ? ItemRef(indexFromItem(item)) : ItemRef();
-}
+CTreeCtrl::ItemRef CTreeCtrl::Ref(HTREEITEM item) const { return item ? ItemRef(indexFromItem(item)) : ItemRef(); }
 
 HTREEITEM CTreeCtrl::Deref(const ItemRef& ref) const { return ref.isValid() ? itemFromIndex(ref) : nullptr; }
 
@@ -305,8 +303,8 @@ HTREEITEM CTreeCtrl::HitTest(QPoint pt, UINT* flags) const {
     } else if (pt.x() >= cell.x()) {
       f = TVHT_ONITEMRIGHT;
     } else {
-      const bool hasButton = (style_ & TVS_HASBUTTONS) && item->childCount() > 0 &&
-                             (item->parent() || (style_ & TVS_LINESATROOT));
+      const bool hasButton =
+          (style_ & TVS_HASBUTTONS) && item->childCount() > 0 && (item->parent() || (style_ & TVS_LINESATROOT));
       f = (hasButton && pt.x() >= cell.x() - indentation()) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
     }
   }

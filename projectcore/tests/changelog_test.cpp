@@ -34,9 +34,9 @@ TEST(ChangeLog, CodesSetTheirFlagBytes) {
   const struct {
     int code;
     int flag;
-  } cases[] = {{kCodeRenamed, 4},  {kCodeKind4, 5},    {kCodeKind5, 6},         {kCodeMonitorList, 7},
-               {kCodeCustomList, 8}, {kCodeVersion, 9}, {kCodeKind6, 10},        {kCodeModuleGroups, 11},
-               {kCodeUnused14, 12}, {kCodeModuleDeleted, 2}};
+  } cases[] = {{kCodeRenamed, 4},    {kCodeKind4, 5},        {kCodeKind5, 6},  {kCodeMonitorList, 7},
+               {kCodeCustomList, 8}, {kCodeVersion, 9},      {kCodeKind6, 10}, {kCodeModuleGroups, 11},
+               {kCodeUnused14, 12},  {kCodeModuleDeleted, 2}};
   for (const auto& c : cases) {
     CChangeLog log;
     log.BuildAtLoad(LoadedProject());
@@ -46,7 +46,7 @@ TEST(ChangeLog, CodesSetTheirFlagBytes) {
   }
   CChangeLog log;
   log.BuildAtLoad(LoadedProject());
-  EXPECT_FALSE(log.Record(3, 0, -1));    // no such code
+  EXPECT_FALSE(log.Record(3, 0, -1));  // no such code
   EXPECT_FALSE(log.Record(15, 0, -1));
   EXPECT_FALSE(log.Record(kCodeRenamed, -1, -1));  // no device
   EXPECT_FALSE(log.Record(kCodeRenamed, 7, -1));   // a device without a record
@@ -56,7 +56,7 @@ TEST(ChangeLog, CodesSetTheirFlagBytes) {
 TEST(ChangeLog, AModuleChangeWithoutItsRecordIsPassedOver) {
   CChangeLog log;
   log.BuildAtLoad(LoadedProject());
-  EXPECT_FALSE(log.Record(kCodeRenamed, 0, 0));  // the integration device has no module records
+  EXPECT_FALSE(log.Record(kCodeRenamed, 0, 0));         // the integration device has no module records
   EXPECT_EQ(log.Devices()[0].flags[kAmendRenamed], 1);  // the device's own part is kept
   EXPECT_FALSE(log.Record(kCodeRenamed, 1, 9));
 }
@@ -112,8 +112,8 @@ TEST(DriveObservers, RegisteredObserversHearEveryRenameInOrder) {
   subject.NotifyDriveRename("M_7", "M_old", "Dev");
   subject.NotifyDriveAdd("p", "q");
   subject.NotifyDriveDel("r", "s");
-  EXPECT_EQ(a.calls, QStringList({"rename M_7 M_old Dev", "rename M_7 M_old Dev", "add p q", "add p q", "del r s",
-                                  "del r s"}));
+  EXPECT_EQ(a.calls,
+            QStringList({"rename M_7 M_old Dev", "rename M_7 M_old Dev", "add p q", "add p q", "del r s", "del r s"}));
   EXPECT_EQ(b.calls.size(), 3);
   subject.RemoveSubScriberForDriveState(&a);  // both entries go
   Recorder never;

@@ -35,9 +35,7 @@ _DeviceModel Model(int kind, const char* equipment, const char* model, const cha
 
 _DeviceModel Servo(const char* address) { return Model(0, "Elehydraulic_ProductLine", "QS7", "QS7", address); }
 _DeviceModel Rack() { return Model(1, "VivuZazudu_DEZir", "BM", "BM-Rack"); }
-_DeviceModel IoModule(const char* address) {
-  return Model(2, "VivuZazudu_DEZir", "IOModule", "BM-IO16", address);
-}
+_DeviceModel IoModule(const char* address) { return Model(2, "VivuZazudu_DEZir", "IOModule", "BM-IO16", address); }
 
 class Editing : public ::testing::Test {
  protected:
@@ -173,7 +171,7 @@ TEST_F(Editing, ALinkAddressFromItsDescription) {
   EXPECT_EQ(c.nNode, 5);
   EXPECT_EQ(c.strCanModel, "USBCAN-II");
   EXPECT_EQ(c.strComText2, "USBCAN");
-  can.byCanCount = 1;  // one timing register only
+  can.byCanCount = 1;                         // one timing register only
   can.canAdapterModels = QStringList({"a"});  // too short: the model stays
   _Comm_Address_ d;
   ASSERT_TRUE(DeriveCommAddress(can, d, false));
@@ -235,13 +233,11 @@ TEST_F(Editing, VersionsMatchTheirRanges) {
     double version;
     int expected;
   } cases[] = {
-      {1.0, 1},          // its own version, in a range whose texts agree: 1, and recorded
-      {1.00005, 0},      // just above its own: the same version
-      {0.9, -1},         // a range's lowest version is outside it
-      {0.5, -1},
-      {1.990004, 1},     // up to 0.000005 above the highest is inside
-      {2.5, 2},
-      {3.5, 4},          // from the range of 2.5: both texts differ
+      {1.0, 1},                     // its own version, in a range whose texts agree: 1, and recorded
+      {1.00005, 0},                 // just above its own: the same version
+      {0.9, -1},                    // a range's lowest version is outside it
+      {0.5, -1},    {1.990004, 1},  // up to 0.000005 above the highest is inside
+      {2.5, 2},     {3.5, 4},       // from the range of 2.5: both texts differ
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logic->MatchDeviceVersion(c.version, "QS7_1", -1), c.expected) << c.version;
@@ -389,7 +385,8 @@ TEST_F(SampleEditing, SaveAsMovesTheProjectToTheCopy) {
 
 TEST_F(SampleEditing, TheIndustrysLinkIsSavedWithTheProject) {
   ASSERT_EQ(Load("Line470"), 1);
-  EXPECT_EQ(logic->ResetIndustrySrvModVtInfo(), logic->GetIDeviceInterface()->CreateIIndustryIndo()->GetIndustryDataSrv() ? 1 : 0);
+  EXPECT_EQ(logic->ResetIndustrySrvModVtInfo(),
+            logic->GetIDeviceInterface()->CreateIIndustryIndo()->GetIndustryDataSrv() ? 1 : 0);
   _Comm_Address_ a;
   logic->GetIDeviceInterface()->CreateIIndustryIndo()->GetIndustryCommAddress(a);
   a.nBaudRate = 9600;

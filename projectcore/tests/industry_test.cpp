@@ -21,7 +21,8 @@ class Industry : public ::testing::Test {
  protected:
   void SetUpLine(CLogicManage& l) {
     l.LoadSoftwaveCollectInfo();
-    ASSERT_EQ(l.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1) << log.Errors().join('\n').toStdString();
+    ASSERT_EQ(l.LoadSoftwaveSpecifiedIndustry("Inv_ProductLine", "Line470"), 1)
+        << log.Errors().join('\n').toStdString();
   }
 
   ProgramFolder folder;

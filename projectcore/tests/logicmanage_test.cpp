@@ -64,7 +64,9 @@ std::vector<DeviceShape> Shape(CLogicManage& logic) {
     for (unsigned id : ids) {
       _DeviceModel mm;
       get->GetDeviceModel(mm, name, static_cast<int>(id));
-      s.modules << QString("%1@%2#%3").arg(get->GetModuleName(static_cast<int>(id), name), mm.strAddress).arg(mm.nModuleGroup);
+      s.modules << QString("%1@%2#%3")
+                       .arg(get->GetModuleName(static_cast<int>(id), name), mm.strAddress)
+                       .arg(mm.nModuleGroup);
     }
     std::vector<_moduleGroupInfo> groups;
     get->GetModuleGroupInfo(groups, name);
@@ -160,16 +162,25 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     std::vector<ServiceShape> services;  // one per device: its own service
     ServiceShape line;                   // the industry's service
   } cases[] = {
-      {"ServoBench", false,
-       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}}, {"TQ170_2", 0, "2", "TQ170", {}, {}, {"U0-00"}}},
+      {"ServoBench",
+       false,
+       {{"QS7_1", 0, "1", "QS7", {}, {}, {"H0B-00", "H0B-03", "2:H0B-01"}},
+        {"TQ170_2", 0, "2", "TQ170", {}, {}, {"U0-00"}}},
        {{&typeid(CDataSrvServoNew), {}, false, 1}, {&typeid(CDataSrvTQ170Osc), {}, false, -1}},
        {}},
-      {"IORack", false,
-       {{"BM-Rack_A", 1, "", "BM-Rack",
-         {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"}, {"1:Inputs", "2:Outputs"}, {}}},
+      {"IORack",
+       false,
+       {{"BM-Rack_A",
+         1,
+         "",
+         "BM-Rack",
+         {"BM-IO16_1@1#1", "BM-IO16_2@2#1", "BM-IO16_3@3#2", "BM-IO16_4@4#2"},
+         {"1:Inputs", "2:Outputs"},
+         {}}},
        {{&typeid(CDataSrvUnibus), {1, 2, 3, 4}, true}},
        {}},
-      {"Line470", true,
+      {"Line470",
+       true,
        {{"TQ170_1", 0, "1", "TQ170", {}, {}, {"U0-00"}},
         {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}},
        {{}, {}},
@@ -187,19 +198,19 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
     }
     if (!srv) return ::testing::AssertionFailure() << "no service, " << want.kind->name() << " expected";
     if (typeid(*srv) != *want.kind)
-      return ::testing::AssertionFailure() << "a service of " << typeid(*srv).name() << ", " << want.kind->name()
-                                           << " expected";
+      return ::testing::AssertionFailure()
+             << "a service of " << typeid(*srv).name() << ", " << want.kind->name() << " expected";
     _Comm_Address_ own;
     srv->GetSysCommPara(own);
     if (own.nType != address.nType || own.nComPort != address.nComPort || own.nBaudRate != address.nBaudRate)
-      return ::testing::AssertionFailure() << "link type " << own.nType << " port " << own.nComPort << " baud "
-                                           << own.nBaudRate;
+      return ::testing::AssertionFailure()
+             << "link type " << own.nType << " port " << own.nComPort << " baud " << own.nBaudRate;
     std::vector<int> busIds;
     for (const _ModuleInf& m : srv->GetModuleList()) {
       busIds.push_back(m.nBusID);
       if ((m.pHeartBeatCode != nullptr) != want.heartbeats)
-        return ::testing::AssertionFailure() << "module " << m.nModuleID << (want.heartbeats ? " without" : " with")
-                                             << " a heartbeat code";
+        return ::testing::AssertionFailure()
+               << "module " << m.nModuleID << (want.heartbeats ? " without" : " with") << " a heartbeat code";
     }
     if (busIds != want.busIds) return ::testing::AssertionFailure() << "other modules";
     if (want.station >= 0 && srv->GetNetBusPara() != want.station)
@@ -367,10 +378,17 @@ TEST_F(LogicManage, RightsFilesGiveTheStatesAndFaultyOnesArePassedOver) {
     std::pair<int, int> states;
   } cases[] = {
       {"two records of one key: the first counts",
-       [&] { ASSERT_EQ(util->EncryptStrToFileAES(twice, rights, CIUtilBox::GetStorePassPhrase()), 1); }, {1, 7}},
+       [&] { ASSERT_EQ(util->EncryptStrToFileAES(twice, rights, CIUtilBox::GetStorePassPhrase()), 1); },
+       {1, 7}},
       // The entry keeps what the function tree gives it (2 and 0 by default).
       {"another pass phrase", [&] { ASSERT_EQ(util->EncryptStrToFileAES(twice, rights, "12345678"), 1); }, {2, 0}},
-      {"a damaged file", [&] { QFile f(rights); f.open(QIODevice::WriteOnly); f.write("17 bytes of junk!"); }, {2, 0}},
+      {"a damaged file",
+       [&] {
+         QFile f(rights);
+         f.open(QIODevice::WriteOnly);
+         f.write("17 bytes of junk!");
+       },
+       {2, 0}},
       {"no file", [&] { QFile::remove(rights); }, {2, 0}},
   };
   for (const auto& c : cases) {

@@ -34,8 +34,7 @@ class ProgramFolder {
       const QByteArray name(part);
       if ((ownDevices && name == "device") || (ownConfig && name == "config"))
         CopyTree(installed_ + part, home_.filePath(part));
-      else
-        QFile::link(installed_ + part, home_.filePath(part));
+      else QFile::link(installed_ + part, home_.filePath(part));
     }
     QDir(home_.path()).mkpath("projects");
     win::SetProgramFolder(home_.path());

@@ -33,7 +33,7 @@ using projecttest::ProgramFolder;
 
 namespace {
 
-constexpr unsigned kReadMs = 300;     // time-out of the tests' own reads and writes
+constexpr unsigned kReadMs = 300;  // time-out of the tests' own reads and writes
 
 // The data-service owner and the link pool go at the end of the program, so
 // that the leak check sees every service and link freed.
@@ -48,9 +48,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteS
 
 class SamplesOnline : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
-  }
+  void SetUp() override { CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings()); }
 
   // Loads a simulated drive's register model from the definitions of the
   // sample tree (`definition` relative to the program folder).
@@ -66,7 +64,8 @@ class SamplesOnline : public ::testing::Test {
   // Loads the sample project into `logic`.
   void Load(CLogicManage& logic, const QString& name) {
     ASSERT_TRUE(folder.CopySample(name));
-    ASSERT_EQ(logic.LoadProjFile("./projects/" + name + "/" + name + ".inx"), 1) << log.Errors().join('\n').toStdString();
+    ASSERT_EQ(logic.LoadProjFile("./projects/" + name + "/" + name + ".inx"), 1)
+        << log.Errors().join('\n').toStdString();
   }
   // Connects the device through the device database; its service once online.
   static CDataSrvBase* Connect(IDeviceManage* db, const QString& device, int moduleId = -1) {

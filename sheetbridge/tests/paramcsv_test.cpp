@@ -111,7 +111,8 @@ TEST_F(ParamCsvTest, ReadBackCellsAsTheyAre) {
 
   // The files a person may open.
   for (const char* name : {"i.csv", "c.csv"}) {
-    const QString out = officetest::TestOutputFolder() + (name[0] == 'i' ? "office-servobench.csv" : "office-servobench-cascade.csv");
+    const QString out =
+        officetest::TestOutputFolder() + (name[0] == 'i' ? "office-servobench.csv" : "office-servobench-cascade.csv");
     QFile::remove(out);
     EXPECT_TRUE(QFile::copy(Path(name), out));
   }

@@ -27,7 +27,9 @@ struct ExcelSessionAccess {
   void Quit() { h.QuitWithoutSaving(); }
   int Sheet(const QString& n) { return h.FindOrAddSheet(n); }
   QStringList Names() const { return h.sheetNames_; }
-  int Column(const QString& n, int first, int c, std::vector<QString>& out) { return h.GetColumnTexts(n, first, c, out); }
+  int Column(const QString& n, int first, int c, std::vector<QString>& out) {
+    return h.GetColumnTexts(n, first, c, out);
+  }
   int Cell(const QString& n, int c, int r, QString& out) { return h.GetCellText(n, c, r, out); }
 };
 
@@ -62,14 +64,29 @@ TEST_F(ParamWorkbookTest, IntegrationWorkbookOfTheServoBenchDrive) {
   const struct {
     const char* cell;
     QString text;
-  } header[] = {{"A1", "Sign"},          {"A2", "Quorvane"},    {"B1", "Time"},
-                {"A3", "Equipment"},     {"A4", model.strEquipment}, {"A5", "DeviceModel"},
-                {"A6", "QS7"},           {"B5", "DeviceDetail"}, {"B6", "QS7"},
-                {"C5", "DeviceVersion"}, {"C6", "1"},           {"D5", "DeviceName"},
-                {"D6", "QS7_1"},         {"A7", "DeviceModel"}, {"A8", "QS7"},
-                {"B7", "ModuleID"},      {"B8", ""},            {"C7", "ModuleVersion"},
-                {"C8", "1"},             {"D7", "ModuleName"},  {"D8", ""},
-                {"A9", "ModuleType"},    {"A10", "Servo"}};
+  } header[] = {{"A1", "Sign"},
+                {"A2", "Quorvane"},
+                {"B1", "Time"},
+                {"A3", "Equipment"},
+                {"A4", model.strEquipment},
+                {"A5", "DeviceModel"},
+                {"A6", "QS7"},
+                {"B5", "DeviceDetail"},
+                {"B6", "QS7"},
+                {"C5", "DeviceVersion"},
+                {"C6", "1"},
+                {"D5", "DeviceName"},
+                {"D6", "QS7_1"},
+                {"A7", "DeviceModel"},
+                {"A8", "QS7"},
+                {"B7", "ModuleID"},
+                {"B8", ""},
+                {"C7", "ModuleVersion"},
+                {"C8", "1"},
+                {"D7", "ModuleName"},
+                {"D8", ""},
+                {"A9", "ModuleType"},
+                {"A10", "Servo"}};
   for (const auto& h : header) {
     int r = 0, c = 0;
     ASSERT_TRUE(office::ParseCellReference(h.cell, &r, &c));
@@ -194,13 +211,32 @@ TEST_F(ParamWorkbookTest, CascadeWorkbookAndItsChecks) {
   const struct {
     int row, column;
     const char* text;
-  } cells[] = {{1, 1, "Sign"},      {2, 1, "Quorvane"},        {1, 2, "Time"},           {3, 1, ""},
-               {4, 1, "Equipment"}, {5, 1, "Elehydraulic_ProductLine"}, {4, 2, "DriveModel"}, {5, 2, "QS7"},
-               {4, 3, "DriveDetail"}, {5, 3, "QS7"},        {4, 4, "DriveType"},      {5, 4, "Servo"},
-               {4, 5, "DriveVersion"}, {5, 5, "1"},         {6, 1, "DeviceName"},     {7, 1, "QS7_1"},
-               {6, 2, "DriveName"}, {7, 2, "Axis1"},        {6, 3, "DriveAddr"},      {7, 3, "1"},
-               {8, 1, ""},          {9, 1, ""},             {10, 1, ""},              {12, 1, "H00-00"},
-               {13, 1, "H00-01"},   {13, 3, "-0.1"}};
+  } cells[] = {{1, 1, "Sign"},
+               {2, 1, "Quorvane"},
+               {1, 2, "Time"},
+               {3, 1, ""},
+               {4, 1, "Equipment"},
+               {5, 1, "Elehydraulic_ProductLine"},
+               {4, 2, "DriveModel"},
+               {5, 2, "QS7"},
+               {4, 3, "DriveDetail"},
+               {5, 3, "QS7"},
+               {4, 4, "DriveType"},
+               {5, 4, "Servo"},
+               {4, 5, "DriveVersion"},
+               {5, 5, "1"},
+               {6, 1, "DeviceName"},
+               {7, 1, "QS7_1"},
+               {6, 2, "DriveName"},
+               {7, 2, "Axis1"},
+               {6, 3, "DriveAddr"},
+               {7, 3, "1"},
+               {8, 1, ""},
+               {9, 1, ""},
+               {10, 1, ""},
+               {12, 1, "H00-00"},
+               {13, 1, "H00-01"},
+               {13, 3, "-0.1"}};
   for (const auto& c : cells) EXPECT_EQ(s.Text(c.row, c.column), c.text) << c.row << "," << c.column;
   EXPECT_EQ(s.RedRows(), (std::set<int>{12, 13}));
 
@@ -257,8 +293,8 @@ TEST_F(ParamWorkbookTest, LegacyXlsWorkbooksAreRead) {
   // data/integration.xls: an integration workbook of ours saved as .xls by an
   // office suite (codes P00-01 = 0.1, P00-02 = 0x1F, P00-03 = 0).
   std::map<QString, QString> values;
-  ASSERT_EQ(helper_.ReadIntegrationDataFromExcel(ZELK_SHEETBRIDGE_TEST_DATA "/integration.xls",
-                                                 servobench::Qs7Model(), values),
+  ASSERT_EQ(helper_.ReadIntegrationDataFromExcel(ZELK_SHEETBRIDGE_TEST_DATA "/integration.xls", servobench::Qs7Model(),
+                                                 values),
             0);
   EXPECT_EQ(values, (std::map<QString, QString>{{"P00-01", "0.1"}, {"P00-02", "1F"}, {"P00-03", "0"}}));
 }

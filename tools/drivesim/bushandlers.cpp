@@ -9,8 +9,8 @@
 namespace drivesim {
 namespace {
 
-constexpr int kFixedRequestLen = 8;     // station, function, 2 + 2 bytes, CRC
-constexpr int kBroadcastRequestLen = 6; // station 0, 0x68, 2 data bytes, CRC
+constexpr int kFixedRequestLen = 8;      // station, function, 2 + 2 bytes, CRC
+constexpr int kBroadcastRequestLen = 6;  // station 0, 0x68, 2 data bytes, CRC
 constexpr int kCrcLen = 2;
 constexpr int kMaxNameplateRegisters = 125;
 
@@ -19,9 +19,9 @@ constexpr BYTE kEntryRead = 0x03;
 constexpr BYTE kEntryWrite = 0x06;
 constexpr BYTE kEntryReadError = 0x83;
 constexpr BYTE kEntryWriteError = 0x86;
-constexpr int kEntryReadLen = 3;   // 0x03, address
-constexpr int kEntryWriteLen = 6;  // 0x06, address, byte count, 2 data bytes
-constexpr int kMultiHeaderLen = 3; // station, 0x43, n
+constexpr int kEntryReadLen = 3;    // 0x03, address
+constexpr int kEntryWriteLen = 6;   // 0x06, address, byte count, 2 data bytes
+constexpr int kMultiHeaderLen = 3;  // station, 0x43, n
 constexpr int kMultiCrcCovers = 6;
 
 // The clock frame: header of 7 bytes (station, function, register, count,

@@ -124,15 +124,11 @@ void CBusStation::OnBroadcast(WORD value) {
       frameNumber_ = 0;
       sampleNumber_ = 0;
       break;
-    case kBroadcastOscStart:
-      oscRunning_ = true;
-      break;
+    case kBroadcastOscStart: oscRunning_ = true; break;
     case kBroadcastOscStop:
       if (!ignoresStop_) oscRunning_ = false;
       break;
-    default:
-      baud_ = value;
-      break;
+    default: baud_ = value; break;
   }
 }
 

@@ -46,7 +46,8 @@ bool CCanBusBridge::Start(DWORD devType, DWORD devIndex, DWORD canIndex, QString
   const VCI_INIT_CONFIG config{0, 0xFFFFFFFF, 0, 1, 0, 0x1C, 0};
   if (VCI_OpenDevice(type_, device_, 0) != 1 || VCI_InitCAN(type_, device_, channel_, &config) != 1 ||
       VCI_StartCAN(type_, device_, channel_) != 1) {
-    if (error) *error = QStringLiteral("the CAN channel %1/%2/%3 cannot be started").arg(devType).arg(devIndex).arg(canIndex);
+    if (error)
+      *error = QStringLiteral("the CAN channel %1/%2/%3 cannot be started").arg(devType).arg(devIndex).arg(canIndex);
     VCI_CloseDevice(type_, device_);
     return false;
   }
@@ -94,7 +95,8 @@ void CCanBusBridge::OnFrame(DWORD raw, const BYTE* data, int len) {
     }
     case kCanFirstFrame: {
       if (len < kLengthField + 4) return;
-      const std::size_t announced = (static_cast<std::size_t>(data[4]) << 24) | (static_cast<std::size_t>(data[5]) << 16) |
+      const std::size_t announced = (static_cast<std::size_t>(data[4]) << 24) |
+                                    (static_cast<std::size_t>(data[5]) << 16) |
                                     (static_cast<std::size_t>(data[6]) << 8) | data[7];
       if (announced + 1 + kCrcLen > static_cast<std::size_t>(kMaxRequestBytes)) {
         transfers_.erase(to);
@@ -110,8 +112,7 @@ void CCanBusBridge::OnFrame(DWORD raw, const BYTE* data, int len) {
       transfers_.erase(t);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -137,8 +138,14 @@ void CCanBusBridge::Send(BYTE source, const std::vector<BYTE>& rtuFrame) {
   if (n <= kCanDataBytes) {
     frames.push_back(MakeFrame(source, pc, kCanSingleFrame, false, payload.data(), n));
   } else {
-    const BYTE length[8] = {0, 0, 0, 0, static_cast<BYTE>(n >> 24), static_cast<BYTE>(n >> 16),
-                            static_cast<BYTE>(n >> 8), static_cast<BYTE>(n)};
+    const BYTE length[8] = {0,
+                            0,
+                            0,
+                            0,
+                            static_cast<BYTE>(n >> 24),
+                            static_cast<BYTE>(n >> 16),
+                            static_cast<BYTE>(n >> 8),
+                            static_cast<BYTE>(n)};
     frames.push_back(MakeFrame(source, pc, kCanFirstFrame, false, length, kCanDataBytes));
     for (int at = 0, seq = 0; at < n; at += kCanDataBytes, ++seq) {
       frames.push_back(MakeFrame(source, pc, static_cast<BYTE>(seq & kCanSequenceMask), true, payload.data() + at,

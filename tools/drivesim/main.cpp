@@ -29,9 +29,9 @@
 //   set ADDRESS VALUE | get ADDRESS            a register code's raw value
 //   station N | stats | help | quit
 //   drop                 hang the line up and open a new one (prints PTY again)
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QString>
@@ -42,11 +42,11 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "drivesim/simbus.h"
+#include "drivesim/tq170drive.h"
 #include "win/paths.h"
 #include "win/profile.h"
-#include "drivesim/simbus.h"
-#include "drivesim/servodrive.h"
-#include "drivesim/tq170drive.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
       Print("ok fault " + w[1]);
     }
   } else if (w.size() >= 2 && ParseNumber(w[1], a) &&
-             (cmd == "late" || cmd == "error" || cmd == "short" || cmd == "long" || cmd == "gap" ||
-              cmd == "station")) {
+             (cmd == "late" || cmd == "error" || cmd == "short" || cmd == "long" || cmd == "gap" || cmd == "station")) {
     if (cmd == "late") sim.Faults().SetLateMs(static_cast<int>(a));
     if (cmd == "gap") sim.Faults().SetDuplicateGapMs(static_cast<int>(a));
     if (cmd == "error") sim.Faults().SetErrorCode(static_cast<BYTE>(a));
@@ -119,7 +118,6 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
   }
   return true;
 }
-
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "

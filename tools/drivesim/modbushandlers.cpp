@@ -3,8 +3,8 @@
 namespace drivesim {
 namespace {
 
-constexpr int kFixedRequestLen = 8;       // station, function, 2 + 2 bytes, CRC
-constexpr int kMultiWriteHeaderLen = 7;   // station, function, address, count, byte count
+constexpr int kFixedRequestLen = 8;      // station, function, 2 + 2 bytes, CRC
+constexpr int kMultiWriteHeaderLen = 7;  // station, function, address, count, byte count
 constexpr int kCrcLen = 2;
 
 WORD WordAt(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }

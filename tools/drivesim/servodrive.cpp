@@ -81,7 +81,8 @@ template <class Sample>
 std::vector<BYTE> Channels(const Mode& mode, Sample sample) {
   std::vector<BYTE> out;
   for (int ch = 0; ch < 4; ++ch) {
-    for (int i = 0; i < mode.samples && mode.width[ch] > 0; ++i) PutLittle(out, sample(ch, i, mode.width[ch]), mode.width[ch]);
+    for (int i = 0; i < mode.samples && mode.width[ch] > 0; ++i)
+      PutLittle(out, sample(ch, i, mode.width[ch]), mode.width[ch]);
   }
   return out;
 }
@@ -145,7 +146,8 @@ struct CServoDrive::Core {
       values.push_back(WordAt(request + 4));
     } else {
       const WORD count = WordAt(request + 4);
-      if (count < 1 || count > kMaxCount || request[6] != 2 * count) return ServoError(station, function, kServoErrorParameter);
+      if (count < 1 || count > kMaxCount || request[6] != 2 * count)
+        return ServoError(station, function, kServoErrorParameter);
       for (int i = 0; i < count; ++i) values.push_back(WordAt(request + kMultiWriteHeaderLen + 2 * i));
     }
     const BYTE code = Write(first, values);
@@ -247,8 +249,7 @@ struct CServoDrive::Core {
         if (analysis == Analysis::Ready) return kAnalysisDataReady;
         if (analysis == Analysis::Failed) return kAnalysisDataBad;
         return regs[r];
-      default:
-        return regs[r];
+      default: return regs[r];
     }
   }
 
@@ -258,8 +259,7 @@ struct CServoDrive::Core {
         if (value != unlockWord) return kServoErrorPassword;
         locked = false;
         break;
-      case kServoOscStateRegister:
-        return kServoErrorReadOnly;
+      case kServoOscStateRegister: return kServoErrorReadOnly;
       case kServoOscControlRegister:
         if (value == kOscStart) {
           oscStarted = true;
@@ -294,8 +294,7 @@ struct CServoDrive::Core {
           analysis = Analysis::Idle;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     regs[r] = value;
     return 0;
@@ -314,8 +313,8 @@ struct CServoDrive::Core {
   // ---- sectors -----------------------------------------------------------------------------
 
   std::vector<BYTE> SectorError(const BYTE* request, int code) {
-    return {request[0], kSector, kSectorTag, request[3], 0x00, 0x00, static_cast<BYTE>(code >> 8),
-            static_cast<BYTE>(code)};
+    return {
+        request[0], kSector, kSectorTag, request[3], 0x00, 0x00, static_cast<BYTE>(code >> 8), static_cast<BYTE>(code)};
   }
 
   std::vector<BYTE> Sector(const BYTE* request) {
@@ -441,7 +440,8 @@ class CServoHandler : public IFunctionHandler {
 // ---- CServoDrive -----------------------------------------------------------------------------
 
 CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<Core>(line.Model())) {
-  for (BYTE f : {kRead, kWriteOne, kWriteMany, kSector}) line.Responder().AddHandler(std::make_unique<CServoHandler>(f, core_));
+  for (BYTE f : {kRead, kWriteOne, kWriteMany, kSector})
+    line.Responder().AddHandler(std::make_unique<CServoHandler>(f, core_));
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
@@ -451,23 +451,45 @@ CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<
 
 CServoDrive::~CServoDrive() = default;
 
-void CServoDrive::SetUnlockWord(WORD word) { Changing(*core_, [&](Core& c) { c.unlockWord = word; }); }
+void CServoDrive::SetUnlockWord(WORD word) {
+  Changing(*core_, [&](Core& c) { c.unlockWord = word; });
+}
 void CServoDrive::SetWordOrder(int value) {
   Changing(*core_, [&](Core& c) { c.regs[kServoWordOrderRegister] = static_cast<WORD>(value); });
 }
-void CServoDrive::Lock() { Changing(*core_, [](Core& c) { c.locked = true; }); }
-void CServoDrive::SetRecordMs(int ms) { Changing(*core_, [&](Core& c) { c.recordMs = ms; }); }
-void CServoDrive::SetTriggerPoint(int point) { Changing(*core_, [&](Core& c) { c.triggerPoint = point; }); }
-void CServoDrive::SetFramePeriodUs(int us) { Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); }); }
-void CServoDrive::CorruptNextStreamFrames(int n) { Changing(*core_, [&](Core& c) { c.corruptFrames = n; }); }
+void CServoDrive::Lock() {
+  Changing(*core_, [](Core& c) { c.locked = true; });
+}
+void CServoDrive::SetRecordMs(int ms) {
+  Changing(*core_, [&](Core& c) { c.recordMs = ms; });
+}
+void CServoDrive::SetTriggerPoint(int point) {
+  Changing(*core_, [&](Core& c) { c.triggerPoint = point; });
+}
+void CServoDrive::SetFramePeriodUs(int us) {
+  Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); });
+}
+void CServoDrive::CorruptNextStreamFrames(int n) {
+  Changing(*core_, [&](Core& c) { c.corruptFrames = n; });
+}
 void CServoDrive::FailSector(int sector, int times, int code) {
   Changing(*core_, [&](Core& c) { c.sectorFaults[sector] = {times, code}; });
 }
-void CServoDrive::RefuseWritesTo(WORD address, BYTE code) { Changing(*core_, [&](Core& c) { c.refused[address] = code; }); }
-void CServoDrive::SetAnalysisMs(int ms) { Changing(*core_, [&](Core& c) { c.analysisMs = ms; }); }
-void CServoDrive::SetBeatTimeoutMs(int ms) { Changing(*core_, [&](Core& c) { c.beatTimeoutMs = ms; }); }
-void CServoDrive::SetAnalysisDataError(bool on) { Changing(*core_, [&](Core& c) { c.dataError = on; }); }
-void CServoDrive::SetRegister(WORD address, WORD value) { Changing(*core_, [&](Core& c) { c.regs[address] = value; }); }
+void CServoDrive::RefuseWritesTo(WORD address, BYTE code) {
+  Changing(*core_, [&](Core& c) { c.refused[address] = code; });
+}
+void CServoDrive::SetAnalysisMs(int ms) {
+  Changing(*core_, [&](Core& c) { c.analysisMs = ms; });
+}
+void CServoDrive::SetBeatTimeoutMs(int ms) {
+  Changing(*core_, [&](Core& c) { c.beatTimeoutMs = ms; });
+}
+void CServoDrive::SetAnalysisDataError(bool on) {
+  Changing(*core_, [&](Core& c) { c.dataError = on; });
+}
+void CServoDrive::SetRegister(WORD address, WORD value) {
+  Changing(*core_, [&](Core& c) { c.regs[address] = value; });
+}
 void CServoDrive::ServoErrorNext(int count, BYTE code) {
   Changing(*core_, [&](Core& c) {
     c.errorNext = count;

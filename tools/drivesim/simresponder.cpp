@@ -101,19 +101,13 @@ void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& ha
   };
   const SimFault fault = faults_.TakeFor(function);
   switch (fault) {
-    case SimFault::None:
-      break;
-    case SimFault::Silence:
-      return;
-    case SimFault::ErrorReply:
-      pdu = ExceptionReply(pdu[0], function, faults_.ErrorCode());
-      break;
+    case SimFault::None: break;
+    case SimFault::Silence: return;
+    case SimFault::ErrorReply: pdu = ExceptionReply(pdu[0], function, faults_.ErrorCode()); break;
     case SimFault::LongReply:
       pdu.insert(pdu.end(), static_cast<std::size_t>(std::max(0, faults_.LongBy())), 0x00);
       break;
-    case SimFault::LateReply:
-      reply.delayMs = std::max(0, faults_.LateMs());
-      break;
+    case SimFault::LateReply: reply.delayMs = std::max(0, faults_.LateMs()); break;
     case SimFault::BadCrc:
       handler.AppendCrc(pdu);
       pdu.back() ^= 0xFF;
@@ -147,9 +141,7 @@ void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& ha
       send(std::move(reply));
       return;
     }
-    case SimFault::OtherStation:
-      pdu[0] = static_cast<BYTE>(pdu[0] + 1);
-      break;
+    case SimFault::OtherStation: pdu[0] = static_cast<BYTE>(pdu[0] + 1); break;
   }
   handler.AppendCrc(pdu);
   reply.bytes = std::move(pdu);

@@ -57,15 +57,12 @@ struct CTq170Drive::Core {
     const BYTE function = request[1];
     switch (function) {
       case kRead:
-      case kWrite:
-        return Parameter(request);
+      case kWrite: return Parameter(request);
       case kChannels:
       case kRate:
       case kStart:
-      case kStop:
-        return Command(request);
-      default:
-        return {};
+      case kStop: return Command(request);
+      default: return {};
     }
   }
 
@@ -209,15 +206,21 @@ void CTq170Drive::SkipFrames(int at, int count) {
     c.skipCount = std::clamp(count, 0, kFrameNumbers - 1);
   });
 }
-void CTq170Drive::SendNoise(bool on) { Changing(*core_, [&](Core& c) { c.noise = on; }); }
-void CTq170Drive::PauseStream(bool paused) { Changing(*core_, [&](Core& c) { c.paused = paused; }); }
+void CTq170Drive::SendNoise(bool on) {
+  Changing(*core_, [&](Core& c) { c.noise = on; });
+}
+void CTq170Drive::PauseStream(bool paused) {
+  Changing(*core_, [&](Core& c) { c.paused = paused; });
+}
 void CTq170Drive::ErrorNext(int count, BYTE code) {
   Changing(*core_, [&](Core& c) {
     c.errorNext = count;
     c.errorCode = code;
   });
 }
-void CTq170Drive::SetRegister(WORD address, WORD value) { Changing(*core_, [&](Core& c) { c.regs[address] = value; }); }
+void CTq170Drive::SetRegister(WORD address, WORD value) {
+  Changing(*core_, [&](Core& c) { c.regs[address] = value; });
+}
 
 std::vector<std::array<BYTE, 4>> CTq170Drive::Commands(BYTE function) const {
   return Reading(*core_, [&](const Core& c) { return Entry(c.commands, function); });

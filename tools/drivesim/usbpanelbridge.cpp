@@ -66,8 +66,7 @@ void CUsbPanelBridge::Run() {
       continue;
     }
     const int length = std::min<int>(held[2], CJadrUSB::kUsbMaxFrame);
-    std::vector<BYTE> frame(held.begin() + kFrameStart,
-                            held.begin() + kFrameStart + std::min(length, kFirstHalfFrame));
+    std::vector<BYTE> frame(held.begin() + kFrameStart, held.begin() + kFrameStart + std::min(length, kFirstHalfFrame));
     for (int i = kFirstHalfFrame; i < length && i - kFirstHalfFrame + 1 < n; ++i) {
       frame.push_back(report[i - kFirstHalfFrame + 1]);
     }

@@ -74,7 +74,8 @@ QImage Picture(int w, int h, QColor top, QColor bottom, QColor mark, bool keyed 
   p.setPen(Qt::NoPen);
   p.setBrush(mark);
   const int s = std::min(w, h) / 3;
-  p.drawPolygon(QPolygon({QPoint(w / 2 - s, h / 2 - s / 2), QPoint(w / 2 + s, h / 2 - s / 2), QPoint(w / 2, h / 2 + s)}));
+  p.drawPolygon(
+      QPolygon({QPoint(w / 2 - s, h / 2 - s / 2), QPoint(w / 2 + s, h / 2 - s / 2), QPoint(w / 2, h / 2 + s)}));
   return img;
 }
 
@@ -94,10 +95,10 @@ QImage GlyphStrip() {
     p.drawRect(0, y, 14, 13);
     p.drawRect(18, y, 14, 13);
     p.drawRect(36, y, 14, 14);
-    p.fillRect(QRect(4, y + 6, 7, 2), rows[r]);                       // minus
-    p.fillRect(QRect(22, y + 6, 7, 2), rows[r]);                      // plus
+    p.fillRect(QRect(4, y + 6, 7, 2), rows[r]);   // minus
+    p.fillRect(QRect(22, y + 6, 7, 2), rows[r]);  // plus
     p.fillRect(QRect(24, y + 3, 2, 8), rows[r]);
-    p.drawLine(40, y + 4, 46, y + 10);                                 // cross
+    p.drawLine(40, y + 4, 46, y + 10);  // cross
     p.drawLine(46, y + 4, 40, y + 10);
   }
   return img;
@@ -157,7 +158,8 @@ void AddButtons(QWidget* page, int x0, int y0) {
     b->m_skin.m_clrBack[SKIN_NORMAL] = 0xF7E3D2;
     b->SetShape(shapes[i]);
   }
-  Heading(page, "Text modes with state bitmaps (4 left, 5 below, 6 right, 7 above, 8 over, 3 colour-keyed)", x0, y0 + 146);
+  Heading(page, "Text modes with state bitmaps (4 left, 5 below, 6 right, 7 above, 8 over, 3 colour-keyed)", x0,
+          y0 + 146);
   const QImage icon = Picture(16, 16, QColor(0x9F, 0xC5, 0xF0), QColor(0x2E, 0x73, 0xD4), Qt::white);
   const QImage keyed = Picture(20, 20, QColor(0xF6, 0xC3, 0x6B), QColor(0xD9, 0x8A, 0x1C), Qt::white, true);
   const int modes[] = {4, 5, 6, 7, 8, 3};
@@ -283,8 +285,10 @@ void AddSkinButtons(QWidget* page, int x0, int y0) {
     b->m_clrTextNormal = 0xA0A0A0;
   }
   // Mode 0 with icons (normal icon in states 0 and 3, active icon in 1 and 2), and a checked picture button.
-  const QPixmap iconNormal = QPixmap::fromImage(Picture(16, 16, QColor(0xF4, 0xF8, 0xFD), QColor(0xC9, 0xDD, 0xF5), QColor(0x2C, 0x51, 0xB7)));
-  const QPixmap iconActive = QPixmap::fromImage(Picture(16, 16, QColor(0xFF, 0xF4, 0xE0), QColor(0xF6, 0xC3, 0x6B), QColor(0x9A, 0x52, 0x00)));
+  const QPixmap iconNormal =
+      QPixmap::fromImage(Picture(16, 16, QColor(0xF4, 0xF8, 0xFD), QColor(0xC9, 0xDD, 0xF5), QColor(0x2C, 0x51, 0xB7)));
+  const QPixmap iconActive =
+      QPixmap::fromImage(Picture(16, 16, QColor(0xFF, 0xF4, 0xE0), QColor(0xF6, 0xC3, 0x6B), QColor(0x9A, 0x52, 0x00)));
   for (int i = 0; i < 4; ++i) {
     auto* b = new StateSkinBtn(page, kStates[i], "Jog");
     b->setGeometry(x0 + 220 + i * 58, y0 + 72, 56, 20);
@@ -305,7 +309,10 @@ void AddLists(QWidget* page, int x0, int y0) {
   Heading(page, "CZelkListCtrl with CZelkHeaderCtrl: column and cell colours, check boxes, selection", x0, y0);
   auto* list = new CZelkListCtrl(page, 0);
   list->setGeometry(x0, y0 + 22, 520, 170);
-  list->SetHeads({{"Code", LVCFMT_LEFT, 90}, {"Name", LVCFMT_LEFT, 170}, {"Value", LVCFMT_RIGHT, 90}, {"Unit", LVCFMT_CENTER, 80}});
+  list->SetHeads({{"Code", LVCFMT_LEFT, 90},
+                  {"Name", LVCFMT_LEFT, 170},
+                  {"Value", LVCFMT_RIGHT, 90},
+                  {"Unit", LVCFMT_CENTER, 80}});
   list->SetLines({{{"H00-00", "Motor number", "14000", ""}},
                   {{"H00-02", "Rated speed", "3000", "rpm"}},
                   {{"H02-00", "Control mode", "1", ""}},
@@ -326,7 +333,8 @@ void AddLists(QWidget* page, int x0, int y0) {
   auto* box = new CZelkListBox(page, 0);
   box->setGeometry(x0, y0 + 222, 250, 110);
   box->m_skin.m_clrBack[SKIN_NORMAL] = 0xF3EEEA;
-  for (const char* t : {"COM1  115200  8-N-2", "COM3  57600  8-E-1", "TCP 192.168.1.20:502", "USB panel"}) box->AddString(t);
+  for (const char* t : {"COM1  115200  8-N-2", "COM3  57600  8-E-1", "TCP 192.168.1.20:502", "USB panel"})
+    box->AddString(t);
   box->SetCurSel(2);
   Heading(page, "CZelkLinkCtrl", x0 + 270, y0 + 202);
   auto* link = new CZelkLinkCtrl(page, 0, "Open <a>the user manual</a>");
@@ -375,7 +383,8 @@ void AddDialogs(QWidget* page, int x0, int y0) {
   dlg->setWindowFlags(Qt::Widget);  // shown inside the gallery
   dlg->setGeometry(x0, y0 + 22, 360, 160);
   dlg->m_strTitle = "Communication settings";
-  dlg->m_hIcon = QPixmap::fromImage(Picture(28, 28, QColor(0xFF, 0xFF, 0xFF), QColor(0xC9, 0xDD, 0xF5), QColor(0x2C, 0x51, 0xB7)));
+  dlg->m_hIcon =
+      QPixmap::fromImage(Picture(28, 28, QColor(0xFF, 0xFF, 0xFF), QColor(0xC9, 0xDD, 0xF5), QColor(0x2C, 0x51, 0xB7)));
   auto* close = new StateButton(dlg, 0, "X");
   close->setGeometry(360 - 34, 8, 24, 24);
   close->SetShape(7);

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
   const int count = lan->LoadLanguageTexts();
   const auto* list = lan->GetLanguageList();
-  out << "Languages      : " << list->size() << " installed, current " << lan->GetCurLanguage() << " ("
-      << count << " texts)\n";
+  out << "Languages      : " << list->size() << " installed, current " << lan->GetCurLanguage() << " (" << count
+      << " texts)\n";
   for (size_t i = 0; i < list->size(); ++i) {
     const tagLanInfo& l = (*list)[i];
     out << "  [" << i << "] " << l.name << "  definitions " << l.fileName << ", help suffix " << l.suffix << "\n";

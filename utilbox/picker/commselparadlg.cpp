@@ -30,7 +30,7 @@ constexpr Place kCancelPlace{291, 274, 66, 20};
 constexpr COLORREF kTreeBack = 0xFFFFFF;
 constexpr COLORREF kTreeText = 0x694530;
 constexpr COLORREF kTreeLines = 0x737373;
-constexpr int kGroupNumberMax = 4;      // a number this long or shorter names a group ("H02")
+constexpr int kGroupNumberMax = 4;                 // a number this long or shorter names a group ("H02")
 constexpr int kCodeNumberRole = Qt::UserRole + 1;  // the code number a list line shows
 
 void PlaceControl(QWidget* w, const Place& p) { CDialog::PlaceInDialogUnits(w, p.x, p.y, p.w, p.h); }
@@ -63,9 +63,10 @@ CCommSelParaDlg::CCommSelParaDlg(QWidget* parent) : CDialog(parent) {
   remove_ = new QPushButton("<<", this);
   ok_ = new QPushButton(QString::fromUtf8("确定"), this);
   cancel_ = new QPushButton(QString::fromUtf8("取消"), this);
-  const std::pair<QPushButton*, std::pair<int, Place>> buttons[] = {
-      {add_, {IDC_ADD, kAddPlace}}, {remove_, {IDC_REMOVE, kRemovePlace}},
-      {ok_, {IDC_OK, kOkPlace}},    {cancel_, {IDC_CANCEL, kCancelPlace}}};
+  const std::pair<QPushButton*, std::pair<int, Place>> buttons[] = {{add_, {IDC_ADD, kAddPlace}},
+                                                                    {remove_, {IDC_REMOVE, kRemovePlace}},
+                                                                    {ok_, {IDC_OK, kOkPlace}},
+                                                                    {cancel_, {IDC_CANCEL, kCancelPlace}}};
   for (const auto& [button, idPlace] : buttons) {
     SetDlgCtrlID(button, idPlace.first);
     PlaceControl(button, idPlace.second);

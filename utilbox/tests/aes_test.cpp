@@ -6,9 +6,9 @@
 
 #include "encrypt.h"
 #include "kaes.h"
+#include "testfiles.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
-#include "testfiles.h"
 
 using testfiles::readAll;
 using testfiles::writeAll;
@@ -52,9 +52,11 @@ TEST(KAES, KnownAnswerVectors) {
 }
 
 TEST(KAES, KeyFromPassPhrase) {
-  EXPECT_EQ(KAES::KeyFromPassPhrase("74658391").toHex(), QByteArray("373436353833393100000000000000000000000000000000"));
+  EXPECT_EQ(KAES::KeyFromPassPhrase("74658391").toHex(),
+            QByteArray("373436353833393100000000000000000000000000000000"));
   // Only the first 24 ANSI bytes count; Chinese characters take two each.
-  EXPECT_EQ(KAES::KeyFromPassPhrase("0123456789abcdefghijklmnXYZ"), KAES::KeyFromPassPhrase("0123456789abcdefghijklmn"));
+  EXPECT_EQ(KAES::KeyFromPassPhrase("0123456789abcdefghijklmnXYZ"),
+            KAES::KeyFromPassPhrase("0123456789abcdefghijklmn"));
   EXPECT_EQ(KAES::KeyFromPassPhrase(QString::fromUtf8("用户")).left(4).toHex(), QByteArray("d3c3bba7"));
   EXPECT_EQ(KAES::KeyFromPassPhrase("").size(), KAES::kKeyBytes);
 }

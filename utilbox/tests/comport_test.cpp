@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "comportscan.h"
+#include "testfiles.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
-#include "testfiles.h"
 
 using testfiles::writeAll;
 
@@ -38,13 +38,13 @@ class ComPortTest : public ::testing::Test {
 };
 
 TEST_F(ComPortTest, KernelPortsAndTheMapInPortOrder) {
-  tty("tty0", false);             // a virtual terminal
-  tty("ttyS0", true, "4");        // a 16550A UART: COM1
-  tty("ttyS1", true, "0");        // no UART behind it
-  tty("ttyS3", true, "4", false); // no device node
-  tty("ttyUSB0", true);           // COM101
-  tty("ttyACM1", true);           // COM202
-  tty("ttyAMA0", true);           // other kinds only through the map
+  tty("tty0", false);              // a virtual terminal
+  tty("ttyS0", true, "4");         // a 16550A UART: COM1
+  tty("ttyS1", true, "0");         // no UART behind it
+  tty("ttyS3", true, "4", false);  // no device node
+  tty("ttyUSB0", true);            // COM101
+  tty("ttyACM1", true);            // COM202
+  tty("ttyAMA0", true);            // other kinds only through the map
   writeAll(root.filePath("pts/5"), "");
   ports("[Ports]\r\nCOM3=" + root.filePath("pts/5").toUtf8() + "\r\ncom7=" + root.filePath("dev/ttyAMA0").toUtf8() +
         "\r\nCOM9=/no/such/device\r\nNotAPort=/dev/null\r\n");

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "testfiles.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
-#include "testfiles.h"
 
 using testfiles::readAll;
 using testfiles::writeAll;
@@ -115,7 +115,7 @@ TEST_F(FolderTest, RenameReportsTheMove) {
   writeAll(path("A/f.txt"), "f");
   EXPECT_EQ(box.RenameFolder(winFolder("A"), path("B")), 1);
   EXPECT_EQ(readAll(path("B/f.txt")), QByteArray("f"));
-  EXPECT_EQ(box.RenameFolder(path("A"), path("C")), 0);  // no such folder
+  EXPECT_EQ(box.RenameFolder(path("A"), path("C")), 0);                 // no such folder
   EXPECT_EQ(box.RenameFolder(path("B"), path("no/such/parent/B")), 0);  // the move failed
   EXPECT_TRUE(QFileInfo::exists(path("B/f.txt")));
 }
@@ -164,9 +164,19 @@ TEST(UtilStrings, HexTextsAndArrays) {
     int value;
   };
   const Case cases[] = {
-      {"0x1F", 31}, {"1f", 31},   {"", 0},          {"0X10", 16},   {"  a", 10},   {"-A", -10},
-      {"1CZ", 28},  {"zz", 0},    {"0x", 0},        {"0x0x2", 2},   {"7FFFFFFF", 0x7FFFFFFF},
-      {"FFFFFFFF", 0x7FFFFFFF},   {"-FFFFFFFFF", INT_MIN},
+      {"0x1F", 31},
+      {"1f", 31},
+      {"", 0},
+      {"0X10", 16},
+      {"  a", 10},
+      {"-A", -10},
+      {"1CZ", 28},
+      {"zz", 0},
+      {"0x", 0},
+      {"0x0x2", 2},
+      {"7FFFFFFF", 0x7FFFFFFF},
+      {"FFFFFFFF", 0x7FFFFFFF},
+      {"-FFFFFFFFF", INT_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(box.TrunHexStringToDevNum(c.text), c.value) << c.text;
 

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "utilbox/iutilbox.h"
 #include "testfiles.h"
+#include "utilbox/iutilbox.h"
 
 using testfiles::readAll;
 using testfiles::writeAll;
@@ -39,13 +39,13 @@ TEST_F(TextFileTest, ReadingStopsAtTheFirstEmptyLine) {
     QStringList lines;
   };
   const Case cases[] = {
-      {"a\r\nb\r\n\r\nc\r\n", {"a", "b"}},        // third line empty: two lines
-      {"a\nb", {"a", "b"}},                       // LF line ends, no final line end
-      {"\r\nlater\r\n", {}},                      // empty first line
-      {"", {}},                                   // empty file
-      {"  \r\nx\r\n", {"  ", "x"}},               // blanks are not empty
+      {"a\r\nb\r\n\r\nc\r\n", {"a", "b"}},                                      // third line empty: two lines
+      {"a\nb", {"a", "b"}},                                                     // LF line ends, no final line end
+      {"\r\nlater\r\n", {}},                                                    // empty first line
+      {"", {}},                                                                 // empty file
+      {"  \r\nx\r\n", {"  ", "x"}},                                             // blanks are not empty
       {"\xef\xbb\xbf\xe9\xa1\xb9\xe7\x9b\xae\n", {QString::fromUtf8("项目")}},  // a UTF-8 file
-      {"\xcf\xee\xc4\xbf\n", {QString::fromUtf8("项目")}},                     // the same in GBK
+      {"\xcf\xee\xc4\xbf\n", {QString::fromUtf8("项目")}},                      // the same in GBK
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.toStdString());
@@ -114,8 +114,8 @@ TEST_F(TextFileTest, AnalyzeAllStringTable) {
   const Case cases[] = {
       {"H02 00 1\r\n\r\nH03 01 2\r\n", {{"H02", "00", "1"}}},
       {"a  b \r\n", {{"a", "b"}}},
-      {"   \r\nx\r\n", {{}, {"x"}}},                // blanks only: a line without fields
-      {"H02\t00 1\r\n", {{"H02\t00", "1"}}},       // a tab stays inside its field
+      {"   \r\nx\r\n", {{}, {"x"}}},          // blanks only: a line without fields
+      {"H02\t00 1\r\n", {{"H02\t00", "1"}}},  // a tab stays inside its field
       {" F0-08  50.00 \r\nF0-09 1\n", {{"F0-08", "50.00"}, {"F0-09", "1"}}},
   };
   for (const Case& c : cases) {

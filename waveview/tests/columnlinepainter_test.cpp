@@ -78,10 +78,26 @@ TEST(ColumnLinePainter, EveryJoinOfTwoColumns) {
         // Four samples a column: two columns before, the two of the join (the
         // second one's first sample alone on its top or bottom row), one after
         // that stays on the far side.
-        const std::vector<float> values = {50, 52, 49, 51,  rm - 10, rm - 12, rm - fd + 3, rm - fd,
-                                           rm - fd, rm - fd + 1, rm - fd, rm,
-                                           r0, r0 + fs, r0 + fs + away, r0 + fs,
-                                           r0 + fs + away, r0 + fs, r0 + fs + 2 * away, r0 + fs + away};
+        const std::vector<float> values = {50,
+                                           52,
+                                           49,
+                                           51,
+                                           rm - 10,
+                                           rm - 12,
+                                           rm - fd + 3,
+                                           rm - fd,
+                                           rm - fd,
+                                           rm - fd + 1,
+                                           rm - fd,
+                                           rm,
+                                           r0,
+                                           r0 + fs,
+                                           r0 + fs + away,
+                                           r0 + fs,
+                                           r0 + fs + away,
+                                           r0 + fs,
+                                           r0 + fs + 2 * away,
+                                           r0 + fs + away};
         ASSERT_EQ(pic.Differing(values, 0.25, 3), 0) << "d " << d << " dy " << dy << " s " << s;
       }
 }
@@ -100,7 +116,7 @@ TEST(ColumnLinePainter, ColumnsWithFewRows) {
       const int kind = shape(gen), n = len(gen);
       for (int i = 0; i < 4; ++i) {
         float v = row;
-        if (kind == 1 && i >= n % 4) v = row + static_cast<float>(jump(gen) / 2);   // a second row
+        if (kind == 1 && i >= n % 4) v = row + static_cast<float>(jump(gen) / 2);      // a second row
         if (kind >= 2) v = row + static_cast<float>(jump(gen) / (kind == 2 ? 4 : 1));  // several
         values.push_back(std::clamp(v, 1.0f, 78.0f));
       }
@@ -125,7 +141,8 @@ TEST(ColumnLinePainter, LongSeries) {
       {"spikes", [&](int, std::mt19937& g) { return percent(g) < 3 ? 160.0f * noise(g) : 0.8f * noise(g); }},
       {"off the picture", [&](int i, std::mt19937& g) { return 300.0f * std::sin(i * 1e-3f) + 5.0f * noise(g); }},
       {"outliers", [&](int, std::mt19937& g) { return percent(g) < 2 ? 1e9f * noise(g) : noise(g); }},
-      {"not a number", [&](int i, std::mt19937& g) { return percent(g) < 5 ? NAN : 50.0f * std::sin(i * 1e-3f) + noise(g); }},
+      {"not a number",
+       [&](int i, std::mt19937& g) { return percent(g) < 5 ? NAN : 50.0f * std::sin(i * 1e-3f) + noise(g); }},
       {"flat within a row", [&](int, std::mt19937& g) { return 10.0f + 0.01f * noise(g); }},
       {"few rows", [&](int, std::mt19937& g) { return 2.0f * noise(g); }},
       {"level with steps of one row", [&](int i, std::mt19937&) { return static_cast<float>((i / 700) % 3) * 1.7f; }},
@@ -148,10 +165,10 @@ TEST(ColumnLinePainter, ShapeOfAColumn) {
     int m, r0, r1, rm1, rm, certainLo, certainHi;
   };
   const Case cases[] = {
-      {{7, 7, 7}, 0, 7, 7, 7, 7, 1, 0},               // one row: nothing certain
-      {{7, 7, 12, 12}, 1, 7, 12, 7, 12, 8, 11},       // two rows: the rows between
-      {{7, 9, 4, 8, 12}, 2, 7, 9, 8, 12, 4, 11},      // 4 is reached inside, 12 only at the end
-      {{7, NAN, 7, 3, 7, 7}, 2, 7, 3, 3, 7, 3, 6},    // not-a-number samples are left out
+      {{7, 7, 7}, 0, 7, 7, 7, 7, 1, 0},             // one row: nothing certain
+      {{7, 7, 12, 12}, 1, 7, 12, 7, 12, 8, 11},     // two rows: the rows between
+      {{7, 9, 4, 8, 12}, 2, 7, 9, 8, 12, 4, 11},    // 4 is reached inside, 12 only at the end
+      {{7, NAN, 7, 3, 7, 7}, 2, 7, 3, 3, 7, 3, 6},  // not-a-number samples are left out
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(CColumnLinePainter::Shape(k.rows.data(), 3, 0, static_cast<int>(k.rows.size()) - 1, kRowsAsValues, c));

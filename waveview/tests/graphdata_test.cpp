@@ -122,8 +122,8 @@ TEST(GraphData, SymmetricStepTable) {
     float peak;
     double step;
   };
-  const Case cases[] = {{4, 2}, {0, 1}, {0.001f, 1}, {0.05f, 0.02}, {8, 5},
-                        {40000, 20000}, {320000, 100000}, {1e9f, 1}};
+  const Case cases[] = {{4, 2}, {0, 1},         {0.001f, 1},      {0.05f, 0.02},
+                        {8, 5}, {40000, 20000}, {320000, 100000}, {1e9f, 1}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(waveview::SymmetricStep(c.peak), c.step) << c.peak;
 }
 

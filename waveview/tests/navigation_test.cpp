@@ -41,8 +41,8 @@ TEST(Geometry, MappingTables) {
   struct Margins {
     int scales, lm, rm;
   };
-  for (const Margins c : {Margins{0, 50, 50}, Margins{1, 75, 50}, Margins{2, 75, 75}, Margins{3, 140, 75},
-                          Margins{6, 205, 205}}) {
+  for (const Margins c :
+       {Margins{0, 50, 50}, Margins{1, 75, 50}, Margins{2, 75, 75}, Margins{3, 140, 75}, Margins{6, 205, 205}}) {
     m.SetSideMargins(c.scales);
     EXPECT_EQ(m.lm, c.lm) << c.scales;
     EXPECT_EQ(m.rm, c.rm) << c.scales;
@@ -68,26 +68,26 @@ TEST(Navigation, SelectionCheck) {
   const CGraphGeometry g = Geometry();
   GraphRect r;
   EXPECT_FALSE(CheckSelection(g, {100, 100}, {115, 200}, r));  // 15 pixels wide
-  EXPECT_TRUE(CheckSelection(g, {120, 200}, {100, 100}, r));    // corners in any order
+  EXPECT_TRUE(CheckSelection(g, {120, 200}, {100, 100}, r));   // corners in any order
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.bottom, 200);
-  EXPECT_FALSE(CheckSelection(g, {0, 0}, {40, 10}, r));        // neither corner inside the plot
-  EXPECT_TRUE(CheckSelection(g, {10, 10}, {80, 60}, r));       // clipped for the test: 30 x 40
-  EXPECT_EQ(r.left, 10);                                         // the rectangle itself stays
-  EXPECT_FALSE(CheckSelection(g, {10, 10}, {60, 60}, r));      // clipped: 10 pixels wide
+  EXPECT_FALSE(CheckSelection(g, {0, 0}, {40, 10}, r));    // neither corner inside the plot
+  EXPECT_TRUE(CheckSelection(g, {10, 10}, {80, 60}, r));   // clipped for the test: 30 x 40
+  EXPECT_EQ(r.left, 10);                                   // the rectangle itself stays
+  EXPECT_FALSE(CheckSelection(g, {10, 10}, {60, 60}, r));  // clipped: 10 pixels wide
 }
 
 TEST(Navigation, ZoomKeepsFiveSamplesAndAMinimalValueSpan) {
   Graph graph(1000, 2.0f, {0.0f, 100.0f});  // 0.2 ms a pixel
   CCurve* c = graph.data.GetCurve(0);
-  c->SetViewRange(0.28f, 0.0f);  // 0.001 a pixel
+  c->SetViewRange(0.28f, 0.0f);                           // 0.001 a pixel
   ZoomToRect(graph.data, graph.g, {150, 100, 170, 120});  // 20 pixels: 4 ms, two samples
   EXPECT_FLOAT_EQ(graph.data.View().min, 20.0f);
   EXPECT_FLOAT_EQ(graph.data.View().max, 30.0f);  // widened to five samples
   EXPECT_FLOAT_EQ(graph.data.Home().max, 100.0f);
   EXPECT_NEAR(c->GetViewRange().max, 0.2f, 1e-6);
   EXPECT_NEAR(c->GetViewRange().max - c->GetViewRange().min, 0.099975f, 1e-6);  // not 0.02
-  EXPECT_EQ(c->GetRange().max, 200.0f);                                          // home ranges stay
+  EXPECT_EQ(c->GetRange().max, 200.0f);                                         // home ranges stay
 }
 
 TEST(Navigation, MovingTheSpanAndTheRanges) {
@@ -120,9 +120,9 @@ TEST(Navigation, ScrollBar) {
   };
   ScrollInfo mid = bar;
   mid.pos = 10;
-  for (const Case c : {Case{SB_LINELEFT, 9}, Case{SB_LINERIGHT, 11}, Case{SB_PAGELEFT, 0}, Case{SB_PAGERIGHT, 51},
-                       Case{SB_LEFT, 0}, Case{SB_RIGHT, 51}, Case{SB_THUMBTRACK, 33}, Case{SB_THUMBPOSITION, 33},
-                       Case{99, 10}})
+  for (const Case c :
+       {Case{SB_LINELEFT, 9}, Case{SB_LINERIGHT, 11}, Case{SB_PAGELEFT, 0}, Case{SB_PAGERIGHT, 51}, Case{SB_LEFT, 0},
+        Case{SB_RIGHT, 51}, Case{SB_THUMBTRACK, 33}, Case{SB_THUMBPOSITION, 33}, Case{99, 10}})
     EXPECT_EQ(ScrollRequest(c.code, 33, mid), c.expected) << c.code;
 
   EXPECT_EQ(ScrollPositionOf({-5, 995}, 1.0f, 2001, bar), 0);
@@ -233,7 +233,7 @@ TEST(Cursors, TimeRowsMeasureBetweenTheCursors) {
   EXPECT_FLOAT_EQ(rows[1].a, -2.7f);
   EXPECT_FLOAT_EQ(rows[1].b, 2.0f);
   EXPECT_FLOAT_EQ(rows[1].rms, std::sqrt(10.0f / 5.0f));  // 4 + 1 + 0 + 1 + 4
-  EXPECT_FLOAT_EQ(rows[1].min, -2.7f);                   // A is below the samples
+  EXPECT_FLOAT_EQ(rows[1].min, -2.7f);                    // A is below the samples
   EXPECT_FLOAT_EQ(rows[1].max, 2.0f);
 
   d.SetView({0.0f, 20.0f}, true);  // B beyond the last sample: up to the last one

@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr int kMaxSteps = 255;       // a gradient never has more lines than this
+constexpr int kMaxSteps = 255;        // a gradient never has more lines than this
 constexpr int kVerticalPenWidth = 2;  // px, the pen of the vertical gradient
 
 // Shared loop of both directions: `lineCount` lines (steps or steps + 1).
-std::vector<tagGradientLine> Plan(int origin, int lineCount, int steps, int thickness, float stepSize,
-                                  COLORREF from, COLORREF to, float fraction) {
+std::vector<tagGradientLine> Plan(int origin, int lineCount, int steps, int thickness, float stepSize, COLORREF from,
+                                  COLORREF to, float fraction) {
   std::vector<tagGradientLine> out;
   out.reserve(static_cast<std::size_t>(lineCount));
   for (int i = 0; i < lineCount; ++i) {

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kFontPoints = 9;
-constexpr int kDefaultIcon = 16;     // px, an icon without a picture
+constexpr int kDefaultIcon = 16;  // px, an icon without a picture
 constexpr COLORREF kHoverText = 0xDB5D24;
 constexpr int kMode3TextHeight = 20;  // px taken off the height to place mode 3's text
 constexpr int kMode3LongText = 3;     // more characters than this: x = w / 5, else w / 3
@@ -180,9 +180,18 @@ void CSkinBtn::DrawMode1(QPainter& p) {
 void CSkinBtn::DrawMode2(QPainter& p) {
   COLORREF pen = 0x0000FF, textColour = 0xC57161;
   switch (m_nState) {
-    case 1: pen = 0x00FF00; textColour = kHoverText; break;
-    case 2: pen = 0xFF0000; textColour = m_clrTextActive; break;
-    case 3: pen = 0xE1E1E1; textColour = m_clrTextNormal; break;
+    case 1:
+      pen = 0x00FF00;
+      textColour = kHoverText;
+      break;
+    case 2:
+      pen = 0xFF0000;
+      textColour = m_clrTextActive;
+      break;
+    case 3:
+      pen = 0xE1E1E1;
+      textColour = m_clrTextNormal;
+      break;
     default: break;
   }
   p.setPen(win::MakePen(PS_SOLID, 1, pen));

@@ -8,6 +8,6 @@ CSkinColors::CSkinColors()
             0xFFFFFF, 0x898989, 0x898989, 0xF0BEA7, 0xEDC0A4, 0xFFFFFF, 0xFFFFFF, 0x694530,  // 32 .. 39
             0x694530, 0x737373, 0x737373, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF, 0xECE4DA,  // 40 .. 47
             0xECE4DA, 0x5D412D, 0x5D412D, 0xEDF5F5, 0xEDF5F5, 0xEDF5F5, 0xEDF5F5, 0xEDF5F5,  // 48 .. 55
-            0xEDF5F5} {}                                                                      // 56
+            0xEDF5F5} {}                                                                     // 56
 
 COLORREF CSkinColors::Get(int index) const { return index >= 0 && index < kCount ? m_clr[index] : 0; }

@@ -117,9 +117,7 @@ bool CTreeCtrlEx::OnReflectNotify(NMHDR* hdr, LRESULT* result) {
       *result = 0;
       return true;
     }
-    case TVN_SELCHANGED:
-      *result = 0;
-      return !m_bSelectDone;  // swallowed during a multi-step change
+    case TVN_SELCHANGED: *result = 0; return !m_bSelectDone;  // swallowed during a multi-step change
     case NM_SETFOCUS:
     case NM_KILLFOCUS:
       viewport()->update();

@@ -216,19 +216,23 @@ void CZelkButton::DrawShapeBody(QPainter& p, const QRect& rc, int state, bool di
   switch (m_nShape) {
     case 2:
       Polygon(p, QPolygon({QPoint(0, h / 2), QPoint(w - 1, 0), QPoint(w - 1, h)}));
-      Rectangle(p, win::RectLTRB(L + w / 2 + kTailInset, T + h / 4 + kTailInset, R - kTailInset, B - h / 4 - kTailInset));
+      Rectangle(p,
+                win::RectLTRB(L + w / 2 + kTailInset, T + h / 4 + kTailInset, R - kTailInset, B - h / 4 - kTailInset));
       break;
     case 3:
       Polygon(p, QPolygon({QPoint(w / 2, 0), QPoint(w, h - 1), QPoint(0, h - 1)}));
-      Rectangle(p, win::RectLTRB(L + w / 4 + kTailInset, T + h / 2 + kTailInset, R - w / 4 - kTailInset, B - kTailInset));
+      Rectangle(p,
+                win::RectLTRB(L + w / 4 + kTailInset, T + h / 2 + kTailInset, R - w / 4 - kTailInset, B - kTailInset));
       break;
     case 4:
       Polygon(p, QPolygon({QPoint(w, h / 2), QPoint(0, h), QPoint(0, 0)}));
-      Rectangle(p, win::RectLTRB(L + kTailInset, T + h / 4 + kTailInset, R - w / 2 - kTailInset, B - h / 4 - kTailInset));
+      Rectangle(p,
+                win::RectLTRB(L + kTailInset, T + h / 4 + kTailInset, R - w / 2 - kTailInset, B - h / 4 - kTailInset));
       break;
     case 5:
       Polygon(p, QPolygon({QPoint(w / 2, h), QPoint(0, 0), QPoint(w, 0)}));
-      Rectangle(p, win::RectLTRB(L + w / 4 + kTailInset, T + kTailInset, R - w / 4 - kTailInset, B - h / 2 - kTailInset));
+      Rectangle(p,
+                win::RectLTRB(L + w / 4 + kTailInset, T + kTailInset, R - w / 4 - kTailInset, B - h / 2 - kTailInset));
       break;
     case 6:
       if (m_nBrushMode == 2) {
@@ -293,7 +297,8 @@ void CZelkButton::OnDrawText(QPainter& p, const QRect& rcIn, const QString& text
   switch (m_nTextMode) {
     case 1: return;
     case 3:
-      if (m_bUseBitmaps) DrawTransparentBitmap(p, bmp, win::RectLTRB(cx - bw / 2, cy - bh / 2, cx + bw / 2, cy + bh / 2), kBitmapKey);
+      if (m_bUseBitmaps)
+        DrawTransparentBitmap(p, bmp, win::RectLTRB(cx - bw / 2, cy - bh / 2, cx + bw / 2, cy + bh / 2), kBitmapKey);
       return;
     case 4: {
       if (m_bUseBitmaps) DrawBitmap(p, bmp, win::RectLTRB(4, cy - bh / 2, bw + 5, cy + bh / 2 + 1));
@@ -357,7 +362,8 @@ void CZelkButton::PostClickNotifications() {
   const HWND parent(parentWidget());
   const WPARAM w = static_cast<WPARAM>(id);
   PostMessage(parent, WM_ZELK_BUTTON_UP, w, 0);
-  if (InRange(id, ID_ZELK_CAPTION_BUTTON, ID_ZELK_CAPTION_BUTTON_LAST)) PostMessage(parent, WM_ZELK_CAPTION_BUTTON, w, 0);
+  if (InRange(id, ID_ZELK_CAPTION_BUTTON, ID_ZELK_CAPTION_BUTTON_LAST))
+    PostMessage(parent, WM_ZELK_CAPTION_BUTTON, w, 0);
   if (InRange(id, ID_ZELK_PAGE_BUTTON, ID_ZELK_PAGE_BUTTON_LAST)) PostMessage(parent, WM_ZELK_NOTIFY, w, 0);
   if (InRange(id, ID_ZELK_MENU_COMMAND, ID_ZELK_MENU_COMMAND_LAST)) PostMessage(parent, WM_ZELK_NOTIFY, w, 0);
   if (InRange(id, ID_ZELK_CLOSE_BUTTON, ID_ZELK_CLOSE_BUTTON_LAST)) PostMessage(parent, WM_CLOSE, 0, 0);

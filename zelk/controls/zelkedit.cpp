@@ -111,10 +111,8 @@ void CZelkEdit::paintEvent(QPaintEvent*) {
     DrawBitmap(p, m_skin.m_bmpBack, rect());
   } else {
     const QBrush back = m_skin.ApplyStateColors(false);
-    if (m_bMultiLine)
-      p.fillRect(win::RectLTRB(1, 1, width() - kScrollBarRoom, height() - 1), back);
-    else
-      p.fillRect(rect(), back);
+    if (m_bMultiLine) p.fillRect(win::RectLTRB(1, 1, width() - kScrollBarRoom, height() - 1), back);
+    else p.fillRect(rect(), back);
   }
   FrameRect(p, rect(), m_skin.BorderColor());
 }

@@ -33,7 +33,8 @@ QSize CZelkHeaderCtrl::sizeHint() const {
 }
 
 void CZelkHeaderCtrl::PaintRows(QPainter& p, const QRect& rc) const {
-  for (int k = 0; k < rc.height(); ++k) p.fillRect(QRect(rc.x(), rc.y() + k, rc.width(), 1), win::ToQColor(RowColor(k)));
+  for (int k = 0; k < rc.height(); ++k)
+    p.fillRect(QRect(rc.x(), rc.y() + k, rc.width(), 1), win::ToQColor(RowColor(k)));
 }
 
 void CZelkHeaderCtrl::paintEvent(QPaintEvent*) {
@@ -65,6 +66,5 @@ void CZelkHeaderCtrl::paintEvent(QPaintEvent*) {
   // Right of the last column, from one pixel past its edge.
   if (lastRight >= 0 && lastRight + 1 < viewport()->width())
     PaintRows(p, QRect(lastRight + 1, 0, viewport()->width() - lastRight - 1, h));
-  else if (lastRight < 0)
-    PaintRows(p, viewport()->rect());
+  else if (lastRight < 0) PaintRows(p, viewport()->rect());
 }

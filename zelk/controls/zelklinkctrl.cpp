@@ -22,7 +22,8 @@ CZelkLinkCtrl::CZelkLinkCtrl(QWidget* parent, int id, const QString& markup) : Q
 void CZelkLinkCtrl::SetWindowText(const QString& markup) {
   // Everything but the links is plain text; a link without href gets one.
   QString html = markup.toHtmlEscaped();
-  static const QRegularExpression open(R"(&lt;a(\s+href=&quot;([^&]*)&quot;)?\s*&gt;)", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression open(R"(&lt;a(\s+href=&quot;([^&]*)&quot;)?\s*&gt;)",
+                                       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression close(R"(&lt;/a&gt;)", QRegularExpression::CaseInsensitiveOption);
   html.replace(open, QStringLiteral("<a href=\"#\">"));
   html.replace(close, QStringLiteral("</a>"));

@@ -17,11 +17,11 @@
 namespace {
 
 constexpr const char* kTickFile = "skin\\checkbox_tick.bmp";
-constexpr int kLabelInset = 2;      // px, column 0's label starts inside its cell
-constexpr int kCheckBoxRoom = 18;   // px taken by the check box left of column 0's label
-constexpr int kBoxLeft = 2, kBoxRight = 18, kBoxHalf = 8;      // the check box (2, c - 8, 18, c + 8)
+constexpr int kLabelInset = 2;                             // px, column 0's label starts inside its cell
+constexpr int kCheckBoxRoom = 18;                          // px taken by the check box left of column 0's label
+constexpr int kBoxLeft = 2, kBoxRight = 18, kBoxHalf = 8;  // the check box (2, c - 8, 18, c + 8)
 constexpr int kTickLeft = 6, kTickRight = 16, kTickUp = 4, kTickDown = 6;  // the tick (6, c - 4, 16, c + 6)
-constexpr int kRowPadding = 4;      // px above and below the text of the list's own row height
+constexpr int kRowPadding = 4;  // px above and below the text of the list's own row height
 constexpr COLORREF kGridLine = 0xF0F0F0;
 
 // One record per (row, column); setting again replaces the colour.
@@ -100,8 +100,7 @@ class CListCtrlDelegate : public QStyledItemDelegate {
   explicit CListCtrlDelegate(CZelkListCtrl* list) : QStyledItemDelegate(list), list_(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    const int h = list_->m_nRowHeight > 0 ? list_->m_nRowHeight
-                                          : QFontMetrics(list_->RowFont()).height() + kRowPadding;
+    const int h = list_->m_nRowHeight > 0 ? list_->m_nRowHeight : QFontMetrics(list_->RowFont()).height() + kRowPadding;
     return QSize(0, h);
   }
 
@@ -117,7 +116,8 @@ class CListCtrlDelegate : public QStyledItemDelegate {
       p->fillRect(QRect(cell.x(), cell.bottom(), cell.width(), 1), win::ToQColor(kGridLine));
     }
     QRect label = cell;
-    if (col == 0) label.setLeft(cell.left() + kLabelInset + ((list_->m_dwExStyle & LVS_EX_CHECKBOXES) ? kCheckBoxRoom : 0));
+    if (col == 0)
+      label.setLeft(cell.left() + kLabelInset + ((list_->m_dwExStyle & LVS_EX_CHECKBOXES) ? kCheckBoxRoom : 0));
     // The label moves down by half the spare height of the default GUI font.
     label.translate(0, (label.height() - QFontMetrics(win::DialogFont()).height()) / 2);
     const QChar align = col < list_->m_header->m_strAlign.size() ? list_->m_header->m_strAlign.at(col) : QChar('1');
@@ -133,8 +133,9 @@ class CListCtrlDelegate : public QStyledItemDelegate {
       FrameRect(*p, box, CZelkListCtrl::kCheckFrame);
       if (list_->GetCheck(row)) {
         const int c = box.y() + kBoxHalf;
-        DrawBitmap(*p, list_->m_pTickBitmap,
-                   win::RectLTRB(box.x() - kBoxLeft + kTickLeft, c - kTickUp, box.x() - kBoxLeft + kTickRight, c + kTickDown));
+        DrawBitmap(
+            *p, list_->m_pTickBitmap,
+            win::RectLTRB(box.x() - kBoxLeft + kTickLeft, c - kTickUp, box.x() - kBoxLeft + kTickRight, c + kTickDown));
       }
     }
     p->restore();
@@ -259,7 +260,8 @@ void CZelkListCtrl::ClearAll() {
 
 int CZelkListCtrl::SetHeads(const std::vector<tagListCtrlHead>& heads) {
   ClearAll();
-  for (std::size_t i = 0; i < heads.size(); ++i) AddColumn(static_cast<int>(i), heads[i].text, heads[i].format, heads[i].width);
+  for (std::size_t i = 0; i < heads.size(); ++i)
+    AddColumn(static_cast<int>(i), heads[i].text, heads[i].format, heads[i].width);
   return 1;
 }
 
@@ -346,8 +348,9 @@ int CZelkListCtrl::GetSelectionMark() const {
 
 BOOL CZelkListCtrl::SetItemSelected(int row, bool selected) {
   if (row < 0 || row >= GetItemCount()) return FALSE;
-  selectionModel()->select(m_model->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                       QItemSelectionModel::Rows);
+  selectionModel()->select(
+      m_model->index(row, 0),
+      (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
   return TRUE;
 }
 

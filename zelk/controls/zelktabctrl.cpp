@@ -60,7 +60,9 @@ void CZelkTabCtrl::AddTabs() {
   }
 }
 
-int CZelkTabCtrl::GetTabImage(int tab) const { return tabBar()->tabData(tab).isValid() ? tabBar()->tabData(tab).toInt() : -1; }
+int CZelkTabCtrl::GetTabImage(int tab) const {
+  return tabBar()->tabData(tab).isValid() ? tabBar()->tabData(tab).toInt() : -1;
+}
 
 void CZelkTabCtrl::DeleteAllTabInfo() {
   for (CPropInfo* info : m_vecTabInfo) {

@@ -17,15 +17,16 @@ tagToolbarButtonInfo Entry(int command) {
 TEST(ToolBarRule, CommandNGoesToBarNMinusOneOverTenOthersFollowTheEntryBefore) {
   struct Case {
     int n, previous, bar;
-  } cases[] = {{1, 0, 0}, {10, 3, 0}, {11, 0, 1}, {31, 0, 3}, {44, 9, 4}, {62, 0, 6}, {100, 0, 9},
-               {101, 4, 4}, {241, 0, 0}, {-1, 6, 6}, {0, 2, 2}};
+  } cases[] = {{1, 0, 0},   {10, 3, 0},  {11, 0, 1},  {31, 0, 3}, {44, 9, 4}, {62, 0, 6},
+               {100, 0, 9}, {101, 4, 4}, {241, 0, 0}, {-1, 6, 6}, {0, 2, 2}};
   for (const Case& c : cases) EXPECT_EQ(ToolBarOfCommand(c.n, c.previous), c.bar) << c.n;
 }
 
 TEST(ToolBarRule, TheButtonTableGivesTheBarsOfTheWorkbench) {
   const ToolBarPlan plan = PlanToolBars(BuildButtonTable(0));
   const std::vector<std::vector<int>> expected = {{0, 1, 2, 3}, {}, {}, {4}, {5}, {}, {6, 7}, {}, {8, 9}, {}};
-  for (int i = 0; i < kToolBarCount; ++i) EXPECT_EQ(plan.bars[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < kToolBarCount; ++i)
+    EXPECT_EQ(plan.bars[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]) << i;
   EXPECT_EQ(plan.lastBar, 8);
   // A first entry above 100 lands on bar 0; a separator on the bar before it.
   const ToolBarPlan odd = PlanToolBars({Entry(150), Entry(44), Entry(-1), Entry(300), Entry(2)});
@@ -43,7 +44,9 @@ TEST(ButtonTable, WideTextsArePaddedInOtherLanguages) {
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_EQ(first[i].nCommand, commands[i]);
     EXPECT_EQ(first[i].nImage, images[i]);
-    const int pad = (commands[i] == 85) ? 10 : (commands[i] == 31 || commands[i] == 44 || commands[i] == 62 || commands[i] == 63) ? 5 : 0;
+    const int pad = (commands[i] == 85)                                                                  ? 10
+                    : (commands[i] == 31 || commands[i] == 44 || commands[i] == 62 || commands[i] == 63) ? 5
+                                                                                                         : 0;
     EXPECT_EQ(other[i].strText, first[i].strText + QString(pad, ' ')) << commands[i];
     EXPECT_EQ(first[i].nShowText, i >= 4 ? 1 : 0);
   }

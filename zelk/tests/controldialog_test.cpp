@@ -165,8 +165,8 @@ TEST_F(ShellTest, TheContextRenamesWithinTwentyCharactersAndClassifiesTreePaths)
     int kind;
   } cases[] = {
       {{}, -2},
-      {{rack, "top"}, 1},                            // a cascade device
-      {{"BM-IO16_2", rack, "top"}, 2},               // one of its modules
+      {{rack, "top"}, 1},               // a cascade device
+      {{"BM-IO16_2", rack, "top"}, 2},  // one of its modules
       {{"Nobody", rack, "top"}, -1},
       {{"Parameters", "BM-IO16_2", rack, "top"}, -1},  // four texts
       {{"Nobody", "top"}, -1},

@@ -29,7 +29,8 @@ TEST_F(ShellTest, TheBarsAreLaidOutFromTheButtonTable) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
   CMainFrame* f = Frame();
   const std::vector<std::vector<int>> expected = {{1, 2, 5, 241}, {}, {}, {31}, {44}, {}, {62}, {}, {81, 85}, {}};
-  for (int i = 0; i < kToolBarCount; ++i) EXPECT_EQ(Commands(f->ToolBar(i)), expected[static_cast<std::size_t>(i)]) << "bar " << i;
+  for (int i = 0; i < kToolBarCount; ++i)
+    EXPECT_EQ(Commands(f->ToolBar(i)), expected[static_cast<std::size_t>(i)]) << "bar " << i;
   for (int hidden : {1, 2, 5, 7, 9}) EXPECT_TRUE(f->ToolBar(hidden)->isHidden()) << "bar " << hidden;
   for (int shown : {0, 3, 4, 6, 8}) EXPECT_TRUE(f->ToolBar(shown)->isVisible()) << "bar " << shown;
   // The three fixed menus; a servo (an integration device) adds no device menu.
@@ -59,9 +60,11 @@ TEST_F(ShellTest, TheFramePollsOnceASecondUntilToldToStop) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
   win::CTimerSet& timers = Frame()->Timers();
   EXPECT_EQ(CMainFrame::kPollMs, 1000u);
-  for (UINT_PTR id : {CMainFrame::kPollTimer, CMainFrame::kTimer2, CMainFrame::kTimer3}) EXPECT_TRUE(timers.IsRunning(id));
+  for (UINT_PTR id : {CMainFrame::kPollTimer, CMainFrame::kTimer2, CMainFrame::kTimer3})
+    EXPECT_TRUE(timers.IsRunning(id));
   SendMessage(Frame(), WM_ZELK_STOP_POLL, 0, 0);
-  for (UINT_PTR id : {CMainFrame::kPollTimer, CMainFrame::kTimer2, CMainFrame::kTimer3}) EXPECT_FALSE(timers.IsRunning(id));
+  for (UINT_PTR id : {CMainFrame::kPollTimer, CMainFrame::kTimer2, CMainFrame::kTimer3})
+    EXPECT_FALSE(timers.IsRunning(id));
   SendMessage(Frame(), WM_ZELK_START_POLL, 0, 0);
   EXPECT_TRUE(timers.IsRunning(CMainFrame::kPollTimer));
   // A poll with the device offline keeps the connect button.

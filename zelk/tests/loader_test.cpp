@@ -105,7 +105,8 @@ TEST_F(LoaderTest, TheWorkbenchAnswersTheLoadersEvents) {
   EXPECT_EQ(AskWorkbench(QByteArray("\x02\x00\x00\x00", 4)), Framed(QByteArray("\x00\x00\x00\x00", 4)));
   EXPECT_TRUE(Boxes().empty());
   // A notice is kept; longer data give the first four bytes only.
-  EXPECT_EQ(AskWorkbench(QByteArray("\x00\x00\x05\x00\x09\x09\x09\x09", 8), kNoAnswerMs), QByteArray()) << "a notice gets no answer";
+  EXPECT_EQ(AskWorkbench(QByteArray("\x00\x00\x05\x00\x09\x09\x09\x09", 8), kNoAnswerMs), QByteArray())
+      << "a notice gets no answer";
   EXPECT_EQ(Dialog()->LoaderNotice(), 5);
   // An unknown kind gets no answer.
   EXPECT_EQ(AskWorkbench(QByteArray("\x07\x00\x01\x00", 4), kNoAnswerMs), QByteArray());

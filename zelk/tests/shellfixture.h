@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "controldialog.h"
+#include "linkhub/datasrvtypes.h"
 #include "linksetup.h"
 #include "mainframe.h"
 #include "pages.h"
 #include "projectcore/tests/programfolder.h"
 #include "projproc.h"
-#include "linkhub/datasrvtypes.h"
 #include "signalway/pipeparser.h"
 #include "textbank/lanservices.h"
 #include "win/profile.h"
@@ -73,11 +73,13 @@ inline QByteArray AskWorkbench(const QByteArray& message, int ms = 1000) {
   s.write(Framed(message));
   s.flush();
   QByteArray answer;
-  WaitFor([&] {
-    s.waitForReadyRead(5);
-    answer += s.readAll();
-    return answer.size() >= 2 + signalway::kMessageBytes;
-  }, ms);
+  WaitFor(
+      [&] {
+        s.waitForReadyRead(5);
+        answer += s.readAll();
+        return answer.size() >= 2 + signalway::kMessageBytes;
+      },
+      ms);
   return answer;
 }
 
@@ -95,7 +97,8 @@ class ShellTest : public ::testing::Test {
     folder = std::make_unique<projecttest::ProgramFolder>(false, true);
     // Serial ports lead nowhere unless a test maps them: an open fails at once.
     for (int port = 1; port <= kMappedPorts; ++port)
-      WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk", folder->Path("config/ports.ini"));
+      WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk",
+                                folder->Path("config/ports.ini"));
   }
   void TearDown() override {
     Stop();

@@ -1,10 +1,10 @@
 // Start-up and shutdown of the workbench: one instance, which project opens,
 // what is open afterwards, the order of the shutdown, the association.
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLockFile>
-#include <unistd.h>
 
 #include "devicetree.h"
 #include "modelcatalog/pagekinds.h"

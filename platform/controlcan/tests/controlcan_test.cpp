@@ -25,7 +25,8 @@ VCI_CAN_OBJ Frame(UINT id, std::initializer_list<BYTE> data) {
 class LoopbackPair : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString bus = QStringLiteral("loopback-%1").arg(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const QString bus =
+        QStringLiteral("loopback-%1").arg(::testing::UnitTest::GetInstance()->current_test_info()->name());
     controlcan::SetChannelInterface(kType, 0, 0, bus);
     controlcan::SetChannelInterface(kType, 1, 0, bus);
     for (DWORD dev : {0u, 1u}) {

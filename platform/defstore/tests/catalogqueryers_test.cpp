@@ -6,9 +6,9 @@
 #include "defstore/equipmentqueryer.h"
 #include "defstore/functionqueryer.h"
 #include "defstore/industryqueryer.h"
-#include "defstore/xmodelcatalog.h"
 #include "defstore/lanqueryer.h"
 #include "defstore/queryercreater.h"
+#include "defstore/xmodelcatalog.h"
 #include "testsupport.h"
 
 using testsupport::LogCapture;
@@ -25,18 +25,19 @@ class CatalogQueryers : public ::testing::Test {
 };
 
 TEST_F(CatalogQueryers, EquipmentListReadsThreeLevels) {
-  const QString path = file("EquipmentBoot.xml",
-                            "<EquipmentBoot>\n"
-                            "  <Equipment id=\"1\" key=\"Elehydraulic_ProductLine\" title=\"1101\" picture=\"Servo\" description=\"1102\">\n"
-                            "    <Series id=\"2\" key=\"QS7\" title=\"1103\" picture=\"QS7s\" description=\"1104\">\n"
-                            "      <Model id=\"3\" key=\"QS7\" title=\"1105\" picture=\"QS7m\" catalogue=\"QS7 drive\">\n"
-                            "        <Version>1.0</Version><Version> 1.1 </Version>\n"
-                            "      </Model>\n"
-                            "      <Model id=\"4\" key=\"QS7-B\" made=\"0\"/>\n"
-                            "    </Series>\n"
-                            "  </Equipment>\n"
-                            "  <Equipment key=\"Inv_ProductLine\"/>\n"
-                            "</EquipmentBoot>\n");
+  const QString path = file(
+      "EquipmentBoot.xml",
+      "<EquipmentBoot>\n"
+      "  <Equipment id=\"1\" key=\"Elehydraulic_ProductLine\" title=\"1101\" picture=\"Servo\" description=\"1102\">\n"
+      "    <Series id=\"2\" key=\"QS7\" title=\"1103\" picture=\"QS7s\" description=\"1104\">\n"
+      "      <Model id=\"3\" key=\"QS7\" title=\"1105\" picture=\"QS7m\" catalogue=\"QS7 drive\">\n"
+      "        <Version>1.0</Version><Version> 1.1 </Version>\n"
+      "      </Model>\n"
+      "      <Model id=\"4\" key=\"QS7-B\" made=\"0\"/>\n"
+      "    </Series>\n"
+      "  </Equipment>\n"
+      "  <Equipment key=\"Inv_ProductLine\"/>\n"
+      "</EquipmentBoot>\n");
   IXEquipmentQueryer* q = factory.CreateEquipmentQueryer();
   ASSERT_NE(q, nullptr);
   std::vector<_EquipmentInfo_> list(1);
@@ -67,13 +68,14 @@ TEST_F(CatalogQueryers, EquipmentListReadsThreeLevels) {
 }
 
 TEST_F(CatalogQueryers, IndustryListReadsProductLines) {
-  const QString path = file("IndustryBoot.xml",
-                            "<IndustryBoot>\n"
-                            "  <Industry id=\"1\" key=\"Inv_ProductLine\" title=\"1201\" description=\"1202\" picture=\"Ind\">\n"
-                            "    <ProductLine id=\"1\" key=\"Line470\" title=\"1203\" description=\"1204\"/>\n"
-                            "    <ProductLine id=\"2\" key=\"Line2\"/>\n"
-                            "  </Industry>\n"
-                            "</IndustryBoot>\n");
+  const QString path =
+      file("IndustryBoot.xml",
+           "<IndustryBoot>\n"
+           "  <Industry id=\"1\" key=\"Inv_ProductLine\" title=\"1201\" description=\"1202\" picture=\"Ind\">\n"
+           "    <ProductLine id=\"1\" key=\"Line470\" title=\"1203\" description=\"1204\"/>\n"
+           "    <ProductLine id=\"2\" key=\"Line2\"/>\n"
+           "  </Industry>\n"
+           "</IndustryBoot>\n");
   IXEquipmentQueryer* q = factory.CreateEquipmentQueryer();
   ASSERT_EQ(q->LoadIndustryBoot(path), 1);
   std::vector<_IndustryEquipBoot_> list;
@@ -91,12 +93,13 @@ TEST_F(CatalogQueryers, IndustryListReadsProductLines) {
 
 TEST_F(CatalogQueryers, FaultyBootListsAreRefusedWhole) {
   const char* bad[] = {
-      "<EquipmentBoot><Equipment/></EquipmentBoot>",                      // key missing
-      "<EquipmentBoot><Equipment key=\"..\"/></EquipmentBoot>",           // a key leaves its folder
+      "<EquipmentBoot><Equipment/></EquipmentBoot>",             // key missing
+      "<EquipmentBoot><Equipment key=\"..\"/></EquipmentBoot>",  // a key leaves its folder
       "<EquipmentBoot><Equipment key=\"a/b\"/></EquipmentBoot>",
       "<EquipmentBoot><Equipment key=\"S\" picture=\"../x\"/></EquipmentBoot>",
       "<EquipmentBoot><Equipment key=\"S\" id=\"x\"/></EquipmentBoot>",
-      "<EquipmentBoot><Equipment key=\"S\"><Series key=\"M\"><Model key=\"D\"><Version><b/></Version></Model></Series></Equipment></EquipmentBoot>",
+      "<EquipmentBoot><Equipment key=\"S\"><Series key=\"M\"><Model "
+      "key=\"D\"><Version><b/></Version></Model></Series></Equipment></EquipmentBoot>",
       "<IndustryBoot/>",
       "<EquipmentBoot>",
   };
@@ -131,8 +134,7 @@ TEST_F(CatalogQueryers, FunctionTextsAreIndexedByNumber) {
 
   const char* bad[] = {"<FunctionTexts><Text>x</Text></FunctionTexts>",
                        "<FunctionTexts><Text id=\"-1\">x</Text></FunctionTexts>",
-                       "<FunctionTexts><Text id=\"65536\">x</Text></FunctionTexts>",
-                       "<Other/>"};
+                       "<FunctionTexts><Text id=\"65536\">x</Text></FunctionTexts>", "<Other/>"};
   for (const char* text : bad) {
     LogCapture log;
     EXPECT_EQ(q->LoadFile(file("bad.xml", text)), 0) << text;
@@ -199,17 +201,17 @@ TEST_F(CatalogQueryers, FunctionTreeComesLevelByLevelWithKeys) {
 
 TEST_F(CatalogQueryers, FaultyFunctionTreesAreRefused) {
   const char* bad[] = {
-      "<FunctionInfBoot><Function/></FunctionInfBoot>",                                        // level missing
+      "<FunctionInfBoot><Function/></FunctionInfBoot>",  // level missing
       "<FunctionInfBoot><Function level=\"0\"/></FunctionInfBoot>",
       "<FunctionInfBoot><Function level=\"100\"/></FunctionInfBoot>",
-      "<FunctionInfBoot><Function level=\"2\"/><Function level=\"1\"/></FunctionInfBoot>",     // out of order
-      "<FunctionInfBoot><Function level=\"1\"/><Function level=\"1\"/></FunctionInfBoot>",     // twice
+      "<FunctionInfBoot><Function level=\"2\"/><Function level=\"1\"/></FunctionInfBoot>",  // out of order
+      "<FunctionInfBoot><Function level=\"1\"/><Function level=\"1\"/></FunctionInfBoot>",  // twice
       "<FunctionInfBoot><Function level=\"1\" icon=\"../x\"/></FunctionInfBoot>",
       "<FunctionInfBoot><Function level=\"1\" values=\"1,x\"/></FunctionInfBoot>",
       "<FunctionInfBoot><Entry level=\"1\"/></FunctionInfBoot>",
       "<FunctionInfBoot><Function level=\"1\"><Function level=\"1\"><Function level=\"1\"><Function level=\"1\">"
       "<Function level=\"1\"><Function level=\"1\"><Function level=\"1\"/></Function></Function></Function>"
-      "</Function></Function></Function></FunctionInfBoot>",                                    // seven deep
+      "</Function></Function></Function></FunctionInfBoot>",  // seven deep
   };
   for (const char* text : bad) {
     LogCapture log;
@@ -235,7 +237,8 @@ const char kDeviceCatalogue[] =
     "    <Version low=\"1.99\" high=\"2.99\" version=\"2.5\" text=\"2.5\" funcCode=\"2.0\" funcInfo=\"2.0\"/>\n"
     "    <Appendix value=\"3\" text1=\"a\" text2=\"b\"><Text>x</Text></Appendix>\n"
     "    <Variable number=\"P0-00\"/><Variable number=\"U0-01\"/>\n"
-    "    <ModuleModel auto=\"2\" kind=\"2\" address=\"1\" type=\"IOModule\" detail=\"BM-IO16\" equipment=\"VivuZazudu_DEZir\"\n"
+    "    <ModuleModel auto=\"2\" kind=\"2\" address=\"1\" type=\"IOModule\" detail=\"BM-IO16\" "
+    "equipment=\"VivuZazudu_DEZir\"\n"
     "                 model=\"IOModule\" lowVersion=\"1.0\" version=\"1.0\"/>\n"
     "  </Model>\n"
     "  <Model model=\"BM\" detail=\"BM-Small\"/>\n"
@@ -318,16 +321,18 @@ TEST_F(CatalogQueryers, ModuleCatalogueMatchesTypeAndDetail) {
 
 TEST_F(CatalogQueryers, IndustryCatalogueFindsTheProductLine) {
   IXIndustryQueryer* q = factory.CreateIndustryQueryer();
-  ASSERT_EQ(q->LoadFile(file("IndustryInfo.xml",
-                             "<IndustryCatalogue key=\"Inv_ProductLine\">\n"
-                             "  <Industry productLine=\"Line470\">\n"
-                             "    <Comm type=\"1\" name=\"RS485\" format=\"8-N-2\"><Port>COM1</Port><Baud>9600</Baud></Comm>\n"
-                             "    <DeviceModel auto=\"1\" kind=\"0\" address=\"1\" detail=\"TQ170\" equipment=\"Inv_ProductLine\"/>\n"
-                             "    <DeviceModel auto=\"0\" kind=\"1\" detail=\"BM-Rack\" equipment=\"VivuZazudu_DEZir\"/>\n"
-                             "  </Industry>\n"
-                             "  <Industry productLine=\"Bare\"/>\n"
-                             "</IndustryCatalogue>\n")),
-            1);
+  ASSERT_EQ(
+      q->LoadFile(
+          file("IndustryInfo.xml",
+               "<IndustryCatalogue key=\"Inv_ProductLine\">\n"
+               "  <Industry productLine=\"Line470\">\n"
+               "    <Comm type=\"1\" name=\"RS485\" format=\"8-N-2\"><Port>COM1</Port><Baud>9600</Baud></Comm>\n"
+               "    <DeviceModel auto=\"1\" kind=\"0\" address=\"1\" detail=\"TQ170\" equipment=\"Inv_ProductLine\"/>\n"
+               "    <DeviceModel auto=\"0\" kind=\"1\" detail=\"BM-Rack\" equipment=\"VivuZazudu_DEZir\"/>\n"
+               "  </Industry>\n"
+               "  <Industry productLine=\"Bare\"/>\n"
+               "</IndustryCatalogue>\n")),
+      1);
   _IndustryRecord_ record;
   record.strAppFolder = "Line470";
   ASSERT_TRUE(q->FindIndustry(record));
@@ -358,22 +363,26 @@ TEST_F(CatalogQueryers, FaultyCataloguesAreRefused) {
       {"<DeviceCatalogue><Model detail=\"D\"><Comm type=\"9\"/></Model></DeviceCatalogue>", false},
       {"<DeviceCatalogue><Model detail=\"D\"><Comm type=\"1\"/><Comm type=\"1\"/></Model></DeviceCatalogue>", false},
       {"<DeviceCatalogue><Model detail=\"D\"><Version low=\"x\" high=\"1\" version=\"1\" text=\"1\" funcCode=\"1\" "
-       "funcInfo=\"1\"/></Model></DeviceCatalogue>", false},
+       "funcInfo=\"1\"/></Model></DeviceCatalogue>",
+       false},
       {"<DeviceCatalogue><Model detail=\"D\"><Version low=\"1\" high=\"1\" version=\"1\" text=\"1\" funcCode=\"a/b\" "
-       "funcInfo=\"1\"/></Model></DeviceCatalogue>", false},
+       "funcInfo=\"1\"/></Model></DeviceCatalogue>",
+       false},
       {"<DeviceCatalogue><Model detail=\"D\"><ModuleModel kind=\"3\" detail=\"X\" equipment=\"E\"/></Model>"
-       "</DeviceCatalogue>", false},
+       "</DeviceCatalogue>",
+       false},
       {"<DeviceCatalogue><Model detail=\"D\"><Other/></Model></DeviceCatalogue>", false},
       {"<ModuleCatalogue/>", false},
       {"<IndustryCatalogue><Industry/></IndustryCatalogue>", true},
       {"<IndustryCatalogue><Industry productLine=\"L\"><DeviceModel kind=\"0\" equipment=\"..\" detail=\"D\"/>"
-       "</Industry></IndustryCatalogue>", true},
+       "</Industry></IndustryCatalogue>",
+       true},
   };
   for (const Case& c : cases) {
     LogCapture log;
     const QString path = file("bad.xml", c.text);
-    const int loaded = c.industry ? factory.CreateIndustryQueryer()->LoadFile(path)
-                                  : factory.CreateModelCatalog()->LoadFile(path);
+    const int loaded =
+        c.industry ? factory.CreateIndustryQueryer()->LoadFile(path) : factory.CreateModelCatalog()->LoadFile(path);
     EXPECT_EQ(loaded, 0) << c.text;
     EXPECT_FALSE(log.Errors().isEmpty()) << c.text;
   }

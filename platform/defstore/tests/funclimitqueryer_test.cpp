@@ -10,13 +10,15 @@ TEST(FuncLimitQueryer, ReadsRecordsInOrderWithDefaults) {
   CFuncLimitQueryerXml q;
   std::vector<tagFuncLimitInfo> list(3);
   EXPECT_EQ(q.GetLimitList(&list), 0);  // nothing loaded
-  ASSERT_EQ(q.LoadFromText("<FuncLimit version=\"1\">\n"
-                           "  <!-- the parameter page -->\n"
-                           "  <Limit keyLow=\"3\" keyHigh=\"0\" param1=\"1\" param2=\"-2\" param3=\"0x10\" state1=\"2\" state2=\"1\"/>\n"
-                           "  <Limit keyLow=\"0x7FFFFFFF\" keyHigh=\" 7 \"/>\n"
-                           "  <Limit keyLow=\"3\" keyHigh=\"0\" state1=\"9\" note=\"ignored\"/>\n"
-                           "</FuncLimit>"),
-            1);
+  ASSERT_EQ(
+      q.LoadFromText(
+          "<FuncLimit version=\"1\">\n"
+          "  <!-- the parameter page -->\n"
+          "  <Limit keyLow=\"3\" keyHigh=\"0\" param1=\"1\" param2=\"-2\" param3=\"0x10\" state1=\"2\" state2=\"1\"/>\n"
+          "  <Limit keyLow=\"0x7FFFFFFF\" keyHigh=\" 7 \"/>\n"
+          "  <Limit keyLow=\"3\" keyHigh=\"0\" state1=\"9\" note=\"ignored\"/>\n"
+          "</FuncLimit>"),
+      1);
   ASSERT_EQ(q.GetLimitList(&list), 1);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].keyLow, 3);
@@ -40,7 +42,7 @@ TEST(FuncLimitQueryer, FaultyTextsAreRefusedWhole) {
       "",
       "<FuncLimit>",                                           // not well-formed
       "<Rights><Limit keyLow=\"1\" keyHigh=\"0\"/></Rights>",  // another root
-      "<FuncLimit><Limit keyLow=\"1\"/></FuncLimit>",           // a key missing
+      "<FuncLimit><Limit keyLow=\"1\"/></FuncLimit>",          // a key missing
       "<FuncLimit><Limit keyLow=\"x\" keyHigh=\"0\"/></FuncLimit>",
       "<FuncLimit><Limit keyLow=\"4294967296\" keyHigh=\"0\"/></FuncLimit>",
       "<FuncLimit><Limit keyLow=\"--1\" keyHigh=\"0\"/></FuncLimit>",

@@ -57,7 +57,9 @@ TEST(QueryerCreater, UnreadableFilesAreErrors) {
   const struct {
     const char* content;
     const char* error;
-  } cases[] = {{"<FunCodeInf><Group>", "not well-formed"}, {"", "not well-formed"}, {"<?xml version=\"1.0\"?>", "No document element"},
+  } cases[] = {{"<FunCodeInf><Group>", "not well-formed"},
+               {"", "not well-formed"},
+               {"<?xml version=\"1.0\"?>", "No document element"},
                {"<a></b>", "not well-formed"}};
   for (const auto& t : cases) {
     LogCapture log;
@@ -72,7 +74,8 @@ TEST(QueryerCreater, UnreadableFilesAreErrors) {
 
 TEST(FunParamCatalog, BackslashPathsAreResolved) {
   Files files;
-  files.Write("sub dir/FunCodeInf.xml", "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0\"/></Group></FunCodeInf>");
+  files.Write("sub dir/FunCodeInf.xml",
+              "<FunCodeInf><Group number=\"H00\"><Code number=\"H00-00\" address=\"0\"/></Group></FunCodeInf>");
   IQueryerCreater factory;
   QString path = files.Path("sub dir/FunCodeInf.xml");
   path.replace('/', '\\');
@@ -239,14 +242,33 @@ QString Dump(const std::vector<tagFCodeGroup>& groups) {
   for (const tagFCodeGroup& g : groups) {
     s += QString("group %1 %2\n").arg(g.groupValue).arg(g.axisOffset);
     for (const tagFCodeDefine& d : g.codes)
-      s += QStringList({d.number, d.name, d.groupNumber, d.groupName, d.remark, QString::number(d.signedFlag),
-                        QString::number(d.changeAttr), QString::number(d.width), QString::number(d.regAddr),
-                        QString::number(d.attribute), QString::number(d.minimum), QString::number(d.maximum),
-                        d.minCodeNumber, d.maxCodeNumber, d.rangeText, QString::number(d.defaultValue), d.defaultText,
-                        QString::number(d.decimals), QString::number(d.displayType), d.unit,
-                        QString::number(d.noticeFlag), QString::number(d.radixKind), QString::number(d.parseKind),
-                        QString::number(d.accessLevel), Dump(d.options)})
-               .join('|') + "\n";
+      s += QStringList({d.number,
+                        d.name,
+                        d.groupNumber,
+                        d.groupName,
+                        d.remark,
+                        QString::number(d.signedFlag),
+                        QString::number(d.changeAttr),
+                        QString::number(d.width),
+                        QString::number(d.regAddr),
+                        QString::number(d.attribute),
+                        QString::number(d.minimum),
+                        QString::number(d.maximum),
+                        d.minCodeNumber,
+                        d.maxCodeNumber,
+                        d.rangeText,
+                        QString::number(d.defaultValue),
+                        d.defaultText,
+                        QString::number(d.decimals),
+                        QString::number(d.displayType),
+                        d.unit,
+                        QString::number(d.noticeFlag),
+                        QString::number(d.radixKind),
+                        QString::number(d.parseKind),
+                        QString::number(d.accessLevel),
+                        Dump(d.options)})
+               .join('|') +
+           "\n";
   }
   return s;
 }
@@ -375,8 +397,9 @@ TEST(FunParamCatalog, LoaderReadsWhatPugixmlAccessorsRead) {
       const struct {
         const char* attribute;
         QString text;
-      } textFields[] = {{"number", d.number},   {"minCode", d.minCodeNumber}, {"maxCode", d.maxCodeNumber},
-                        {"range", d.rangeText}, {"unit", d.unit},             {"default", d.defaultText}};
+      } textFields[] = {
+          {"number", d.number}, {"minCode", d.minCodeNumber}, {"maxCode", d.maxCodeNumber}, {"range", d.rangeText},
+          {"unit", d.unit},     {"default", d.defaultText}};
       for (const auto& f : textFields)
         if (const pugi::xml_attribute a = c.attribute(f.attribute)) {
           EXPECT_EQ(f.text, Text(a)) << where << " " << f.attribute;
@@ -387,11 +410,11 @@ TEST(FunParamCatalog, LoaderReadsWhatPugixmlAccessorsRead) {
       const struct {
         const char* attribute;
         long long value;
-      } numberFields[] = {{"address", d.regAddr},     {"attribute", d.attribute}, {"access", d.accessLevel},
-                          {"change", d.changeAttr},   {"decimals", d.decimals},   {"display", d.displayType},
-                          {"flag", d.noticeFlag},     {"min", d.minimum},         {"max", d.maximum},
-                          {"parse", d.parseKind},     {"radix", d.radixKind},     {"signed", d.signedFlag},
-                          {"width", d.width},         {"default", d.defaultValue}};
+      } numberFields[] = {{"address", d.regAddr},   {"attribute", d.attribute}, {"access", d.accessLevel},
+                          {"change", d.changeAttr}, {"decimals", d.decimals},   {"display", d.displayType},
+                          {"flag", d.noticeFlag},   {"min", d.minimum},         {"max", d.maximum},
+                          {"parse", d.parseKind},   {"radix", d.radixKind},     {"signed", d.signedFlag},
+                          {"width", d.width},       {"default", d.defaultValue}};
       for (const auto& f : numberFields)
         if (const pugi::xml_attribute a = c.attribute(f.attribute); a && std::strcmp(a.value(), "-") != 0) {
           EXPECT_EQ(f.value, Number(a)) << where << " " << f.attribute;

@@ -10,8 +10,10 @@ TEST(PasswordHash, KnownAnswersOfRfc7914) {
   EXPECT_TRUE(CPasswordHash::Verify("passwd", "pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="));
   EXPECT_TRUE(
       CPasswordHash::Verify("Password", "pbkdf2-sha256$80000$TmFDbA==$TdzY9guYviGDDO5e8icB+WQaRBjQTAQUrv8Ih2s0q1Y="));
-  EXPECT_FALSE(CPasswordHash::Verify("passwD", "pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="));
-  EXPECT_FALSE(CPasswordHash::Verify("passwd", "pbkdf2-sha256$2$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="));
+  EXPECT_FALSE(
+      CPasswordHash::Verify("passwD", "pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="));
+  EXPECT_FALSE(
+      CPasswordHash::Verify("passwd", "pbkdf2-sha256$2$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw="));
 }
 
 TEST(PasswordHash, NewHashesAreSaltedAndVerify) {
@@ -40,15 +42,15 @@ TEST(PasswordHash, MalformedHashesNeverVerify) {
   const char* key = "VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=";
   const QString bad[] = {
       "",
-      "passwd",                                                   // a clear password
-      QString("pbkdf2-sha1$1$c2FsdA==$%1").arg(key),             // another scheme
-      QString("pbkdf2-sha256$0$c2FsdA==$%1").arg(key),           // no iterations
+      "passwd",                                         // a clear password
+      QString("pbkdf2-sha1$1$c2FsdA==$%1").arg(key),    // another scheme
+      QString("pbkdf2-sha256$0$c2FsdA==$%1").arg(key),  // no iterations
       QString("pbkdf2-sha256$-5$c2FsdA==$%1").arg(key),
-      QString("pbkdf2-sha256$99999999$c2FsdA==$%1").arg(key),    // beyond the bound
+      QString("pbkdf2-sha256$99999999$c2FsdA==$%1").arg(key),  // beyond the bound
       QString("pbkdf2-sha256$x$c2FsdA==$%1").arg(key),
-      QString("pbkdf2-sha256$1$$%1").arg(key),                   // no salt
-      QString("pbkdf2-sha256$1$c2F*dA==$%1").arg(key),           // not base 64
-      "pbkdf2-sha256$1$c2FsdA==$VawEblbj",                        // short key
+      QString("pbkdf2-sha256$1$$%1").arg(key),          // no salt
+      QString("pbkdf2-sha256$1$c2F*dA==$%1").arg(key),  // not base 64
+      "pbkdf2-sha256$1$c2FsdA==$VawEblbj",              // short key
       QString("pbkdf2-sha256$1$c2FsdA==$%1$extra").arg(key),
   };
   for (const QString& h : bad) {

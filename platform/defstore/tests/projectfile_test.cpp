@@ -219,12 +219,13 @@ TEST_F(ProjectFile, CorruptOrTruncatedFilesAreRefusedClearly) {
   ASSERT_EQ(w->SaveProjFile(), 1);
   const QByteArray good = bytes();
   const QByteArray cases[] = {
-      good.left(good.size() / 2),                                      // truncated
-      QByteArray(),                                                    // empty
+      good.left(good.size() / 2),                                                                         // truncated
+      QByteArray(),                                                                                       // empty
       QByteArray("<Project><Device name=\"D\" kind=\"Integration\"><Model/><Comm/></Device></Project>"),  // no id
       QByteArray("<Project><Device name=\"D\" kind=\"Integration\" id=\"-3\"><Model/><Comm/></Device></Project>"),
       QByteArray("<Project><Device name=\"D\" kind=\"Integration\" id=\"0\"><Comm/></Device></Project>"),  // no model
-      QByteArray("<Project><Device name=\"D\" kind=\"Integration\" id=\"0\"><Model low=\"x\"/><Comm/></Device></Project>"),
+      QByteArray(
+          "<Project><Device name=\"D\" kind=\"Integration\" id=\"0\"><Model low=\"x\"/><Comm/></Device></Project>"),
       QByteArray("<Project><Device name=\"D\" kind=\"Integration\" id=\"0\"><Model/><Comm baud=\"1e9999\"/></Device>"
                  "</Project>"),
       QByteArray("<Project><Industry name=\"I\"/></Project>"),  // no link

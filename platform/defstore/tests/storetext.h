@@ -22,11 +22,12 @@ struct TestUser {
 };
 
 inline QString StoreText(const std::vector<TestUser>& users, int levels = 3) {
-  static const char* const kNames[][2] = {{"操作员", "Operator"}, {"工程师", "Engineer"}, {"管理员", "Administrator"},
-                                          {"厂家", "Maker"}};
+  static const char* const kNames[][2] = {
+      {"操作员", "Operator"}, {"工程师", "Engineer"}, {"管理员", "Administrator"}, {"厂家", "Maker"}};
   QString s = "<UserStore version=\"1\">\n  <Levels>\n";
   for (int i = 0; i < levels; ++i)
-    s += QString("    <Level><Text>%1</Text><Text>%2</Text></Level>\n").arg(QString::fromUtf8(kNames[i][0]), kNames[i][1]);
+    s += QString("    <Level><Text>%1</Text><Text>%2</Text></Level>\n")
+             .arg(QString::fromUtf8(kNames[i][0]), kNames[i][1]);
   s += "  </Levels>\n  <Users>\n";
   for (const TestUser& u : users)
     s += QString("    <User name=\"%1\" level=\"%2\" password=\"%3\"/>\n")

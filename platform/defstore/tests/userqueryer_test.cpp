@@ -12,9 +12,7 @@ namespace {
 
 class UserQueryerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(q.SetXmlText(StoreText(DefaultUsers())), 1);
-  }
+  void SetUp() override { ASSERT_EQ(q.SetXmlText(StoreText(DefaultUsers())), 1); }
   int login(const char* name, const char* password, int* level = nullptr) {
     tagUserInfo u{QString::fromUtf8(name), QString::fromUtf8(password), -1};
     const int r = q.Login(&u);
@@ -32,9 +30,10 @@ TEST_F(UserQueryerTest, LoginTable) {
     int level;
   };
   const Case cases[] = {
-      {"engineer", "eng", 1, 1}, {"admin", "adm", 1, 2},   {"operator", "op", 1, 0}, {"张工", "密码", 1, 1},
-      {"nopass", "", 1, 1},      {"engineer", "Eng", 0, -1}, {"engineer", "", 0, -1},  {"Engineer", "eng", 0, -1},
-      {"nobody", "eng", 0, -1},  {"", "", 0, -1},           {"nopass", "x", 0, -1},
+      {"engineer", "eng", 1, 1}, {"admin", "adm", 1, 2},     {"operator", "op", 1, 0},
+      {"张工", "密码", 1, 1},    {"nopass", "", 1, 1},       {"engineer", "Eng", 0, -1},
+      {"engineer", "", 0, -1},   {"Engineer", "eng", 0, -1}, {"nobody", "eng", 0, -1},
+      {"", "", 0, -1},           {"nopass", "x", 0, -1},
   };
   for (const Case& c : cases) {
     int level = -1;
@@ -72,8 +71,8 @@ TEST_F(UserQueryerTest, ListsUsersUpToALevelWithoutPasswords) {
 TEST_F(UserQueryerTest, AddDeleteAndChangePassword) {
   EXPECT_EQ(q.AddUser("new", "pw", 0), 1);
   EXPECT_EQ(login("new", "pw"), 1);
-  EXPECT_EQ(q.AddUser("new", "other", 0), 0);       // the name is taken
-  EXPECT_EQ(q.AddUser("x", "pw", 3), 0);            // no such level
+  EXPECT_EQ(q.AddUser("new", "other", 0), 0);  // the name is taken
+  EXPECT_EQ(q.AddUser("x", "pw", 3), 0);       // no such level
   EXPECT_EQ(q.AddUser("x", "pw", -1), 0);
   EXPECT_EQ(q.AddUser("", "pw", 0), 0);
   EXPECT_EQ(q.AddUser(" padded", "pw", 0), 0);
@@ -123,14 +122,15 @@ TEST(UserQueryer, FaultyStoresAreRefusedWhole) {
       "",
       "not xml",
       "<UserStore>",
-      "<Users/>",                                                                   // another root
-      "<UserStore><Users/></UserStore>",                                            // no levels
-      "<UserStore><Levels><Level/></Levels></UserStore>",                           // a level without text
+      "<Users/>",                                          // another root
+      "<UserStore><Users/></UserStore>",                   // no levels
+      "<UserStore><Levels><Level/></Levels></UserStore>",  // a level without text
       "<UserStore>" + levels + "<Users><User name=\"a\" level=\"1\" password=\"p\"/></Users></UserStore>",  // clear
       "<UserStore>" + levels + "<Users><User name=\"a\" level=\"2\" password=\"" + hash + "\"/></Users></UserStore>",
       "<UserStore>" + levels + "<Users><User name=\"a\" level=\"x\" password=\"" + hash + "\"/></Users></UserStore>",
       "<UserStore>" + levels + "<Users><User level=\"0\" password=\"" + hash + "\"/></Users></UserStore>",
-      "<UserStore>" + levels + "<Users><User name=\"a\" level=\"0\" password=\"" + hash + "\"/><User name=\"a\" level=\"1\" password=\"" + hash + "\"/></Users></UserStore>",
+      "<UserStore>" + levels + "<Users><User name=\"a\" level=\"0\" password=\"" + hash +
+          "\"/><User name=\"a\" level=\"1\" password=\"" + hash + "\"/></Users></UserStore>",
       "<UserStore>" + levels + "<Groups/></UserStore>",
       "<UserStore>" + levels + "<Users><Admin/></Users></UserStore>",
   };
@@ -174,7 +174,8 @@ TEST(UserQueryerFactory, AFaultIsLoggedWithItsLine) {
             nullptr);
   const QStringList errors = log.Errors();
   ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("user store line 4: <User>: password must be a password hash")) << errors[0].toStdString();
+  EXPECT_TRUE(errors[0].contains("user store line 4: <User>: password must be a password hash"))
+      << errors[0].toStdString();
 }
 
 }  // namespace

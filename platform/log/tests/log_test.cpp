@@ -40,10 +40,8 @@ TEST_F(LogTest, EightWritersNeverInterleave) {
     threads.emplace_back([this, t] {
       const unsigned char frame[8] = {0x01, 0x03, 0x02, 0x00, static_cast<unsigned char>(t), 0x00, 0xB8, 0x44};
       for (int i = 0; i < kLines; ++i) {
-        if (i % 4 == 0)
-          log->Dump(frame, sizeof(frame), "Com%d IO_Write  (Len=%3d Byte): ", t, 8);
-        else
-          log->Debug("writer %d line %d %s\n", t, i, "读功能码成功");
+        if (i % 4 == 0) log->Dump(frame, sizeof(frame), "Com%d IO_Write  (Len=%3d Byte): ", t, 8);
+        else log->Debug("writer %d line %d %s\n", t, i, "读功能码成功");
       }
     });
   }
@@ -51,8 +49,8 @@ TEST_F(LogTest, EightWritersNeverInterleave) {
 
   const QStringList lines = readLines(log->LogFilePath());
   ASSERT_EQ(lines.size(), kThreads * kLines);
-  const QRegularExpression debugLine(
-      QString::fromUtf8(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[D\] \[\d+\] writer (\d) line (\d+) 读功能码成功$)"));
+  const QRegularExpression debugLine(QString::fromUtf8(
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[D\] \[\d+\] writer (\d) line (\d+) 读功能码成功$)"));
   const QRegularExpression dumpLine(
       R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[X\] \[\d+\] Com(\d) IO_Write  \(Len=  8 Byte\): 01 03 02 00 0\1 00 B8 44$)");
   std::set<std::pair<int, int>> seen;
@@ -103,7 +101,7 @@ TEST_F(LogTest, DumpsHideTheBytesAfterASecretsMarker) {
   log->SetLevel(CLog::LevelDump);
   log->AddDumpSecret({0x06, 0x02, 0x29}, 4);
   const unsigned char frame[] = {0x01, 0x06, 0x02, 0x29, 0x12, 0x34, 0xAB, 0xCD};  // value and CRC hidden
-  const unsigned char tail[] = {0x06, 0x02, 0x29, 0x12};                         // marker at the end of a dump
+  const unsigned char tail[] = {0x06, 0x02, 0x29, 0x12};                           // marker at the end of a dump
   const unsigned char other[] = {0x01, 0x06, 0x02, 0x28, 0x12, 0x34};
   log->Dump(frame, sizeof frame, "w: ");
   log->Dump(tail, sizeof tail, "t: ");

@@ -64,7 +64,7 @@ TEST(DocxCursorTest, MovesInsideAndAroundATable) {
   EXPECT_EQ(d.CursorColumn(), 0);
   EXPECT_TRUE(d.MoveLeft());
   EXPECT_TRUE(d.MoveUp() == false || d.CursorInTable());  // first row: nothing above the table
-  EXPECT_FALSE(d.AddTable(1, 1));  // no table inside a table
+  EXPECT_FALSE(d.AddTable(1, 1));                         // no table inside a table
   d.MoveDown();
   d.MoveDown();
   d.MoveDown();  // past the last row: the paragraph below
@@ -185,8 +185,7 @@ TEST_F(DocxSaveTest, ThePackageOpensInAnIndependentReader) {
   EXPECT_EQ(body[0].toObject()["align"].toString(), "center");
   EXPECT_EQ(body[0].toObject()["sizes"].toArray(), (QJsonArray{17.0}));
   EXPECT_EQ(body[1].toObject()["kind"].toString(), "table");
-  EXPECT_EQ(body[1].toObject()["rows"].toArray(),
-            (QJsonArray{QJsonArray{"1", "2", "3"}, QJsonArray{"4", "5", "6"}}));
+  EXPECT_EQ(body[1].toObject()["rows"].toArray(), (QJsonArray{QJsonArray{"1", "2", "3"}, QJsonArray{"4", "5", "6"}}));
   EXPECT_EQ(body[2].toObject()["pictures"].toInt(), 1);
   const QJsonArray header = doc["header"].toArray();
   ASSERT_EQ(header.size(), 1);

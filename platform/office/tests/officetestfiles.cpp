@@ -15,8 +15,7 @@ namespace officetest {
 
 QJsonObject ReadWithIndependentReader(const QString& script, const QString& path, QString* error) {
   QProcess p;
-  p.start(QStringLiteral(ZELK_SYSTEM_PYTHON),
-          {QStringLiteral(ZELK_OFFICE_READERS) + QLatin1Char('/') + script, path});
+  p.start(QStringLiteral(ZELK_SYSTEM_PYTHON), {QStringLiteral(ZELK_OFFICE_READERS) + QLatin1Char('/') + script, path});
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     *error = QString::fromUtf8(p.readAllStandardError());
     if (error->isEmpty()) *error = QStringLiteral("the reader did not run");

@@ -5,10 +5,10 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <pugixml.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-#include <pugixml.hpp>
 
 namespace officetest {
 

@@ -35,10 +35,24 @@ TEST(WorkbookTextTest, TypedTextsBecomeWhatTheSpreadsheetShows) {
     const char* typed;
     const char* shown;
   } cases[] = {
-      {"0.10", "0.1"},   {"7", "7"},         {"007", "7"},       {"-0.10", "-0.1"}, {"1.00", "1"},
-      {" 2.50 ", "2.5"}, {"1e20", "1E+20"},  {".5", "0.5"},      {"0x1F", "0x1F"},  {"1F", "1F"},
-      {"", ""},          {" - ", " - "},     {"0.01 Hz", "0.01 Hz"}, {"1~100", "1~100"},
-      {"2026-12-14 00:00:00", "2026-12-14 00:00:00"}, {"H02-00", "H02-00"}, {"1.", "1"}, {"+3", "3"},
+      {"0.10", "0.1"},
+      {"7", "7"},
+      {"007", "7"},
+      {"-0.10", "-0.1"},
+      {"1.00", "1"},
+      {" 2.50 ", "2.5"},
+      {"1e20", "1E+20"},
+      {".5", "0.5"},
+      {"0x1F", "0x1F"},
+      {"1F", "1F"},
+      {"", ""},
+      {" - ", " - "},
+      {"0.01 Hz", "0.01 Hz"},
+      {"1~100", "1~100"},
+      {"2026-12-14 00:00:00", "2026-12-14 00:00:00"},
+      {"H02-00", "H02-00"},
+      {"1.", "1"},
+      {"+3", "3"},
       {"0.333333333333333333", "0.333333333333333"},
   };
   for (const Case& c : cases) {
@@ -85,7 +99,8 @@ class WorkbookFileTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // Every workbook the writer made (the hand-made packages aside).
-    for (const char* name : {"truncated.xlsx", "foreign.xlsx", "fine.xlsx", "missing-shared.xlsx", "bad-ref.xlsx", "not-xml.xlsx"})
+    for (const char* name :
+         {"truncated.xlsx", "foreign.xlsx", "fine.xlsx", "missing-shared.xlsx", "bad-ref.xlsx", "not-xml.xlsx"})
       QFile::remove(Path(name));
     officetest::ExpectIndependentReadersOpenAll(dir_.path());
   }
@@ -161,7 +176,8 @@ TEST_F(WorkbookFileTest, PackagesWithBadPartsAreRefused) {
       "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
   const char* rels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
       "Target=\"worksheets/sheet1.xml\"/></Relationships>";
   auto sheet = [](const char* cells) {
     return std::string("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>") +
@@ -228,7 +244,8 @@ TEST_F(WorkbookFileTest, CsvCellsAreSplitAtEveryCommaAndTrimmed) {
   // Written back as CSV in the ANSI code page.
   const QString out = Path("out.csv");
   ASSERT_TRUE(WriteWorkbookFile(out, book, &error));
-  EXPECT_EQ(ReadAll(out), win::UnicodeToAnsi(QString::fromUtf8("1,2.5,\r\n\"a,b\",,\"say \"\"hi\"\"\"\r\n速度,x,\r\n")));
+  EXPECT_EQ(ReadAll(out),
+            win::UnicodeToAnsi(QString::fromUtf8("1,2.5,\r\n\"a,b\",,\"say \"\"hi\"\"\"\r\n速度,x,\r\n")));
 }
 
 TEST_F(WorkbookFileTest, FailedSavesLeaveTheOldFileAndReportWhy) {

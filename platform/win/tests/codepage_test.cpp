@@ -21,7 +21,9 @@ TEST(CodePage, BadInputNeverFails) {
   EXPECT_EQ(win::UnicodeToAnsi(QString::fromUtf8("a😀b")), QByteArray("a?b"));
   // A truncated double-byte sequence and a stray lead byte decode to U+FFFD.
   EXPECT_EQ(win::AnsiToUnicode(QByteArray("ab\xD6")), QString::fromUtf8("ab\xEF\xBF\xBD"));
-  const QString mixed = win::AnsiToUnicode(QByteArray("\xFF" "x"));
+  const QString mixed =
+      win::AnsiToUnicode(QByteArray("\xFF"
+                                    "x"));
   EXPECT_TRUE(mixed.endsWith('x'));
 }
 

@@ -32,8 +32,8 @@ TEST(Paths, SafeComponentsAndContainment) {
   const struct {
     const char* name;
     bool safe;
-  } names[] = {{"Servo_1", true}, {"伺服驱动器", true}, {"", false}, {".", false}, {"..", false},
-               {"a/b", false},     {"a\\b", false},     {"C:", false}, {" lead", false}, {"tab\t", false}};
+  } names[] = {{"Servo_1", true}, {"伺服驱动器", true}, {"", false},   {".", false},     {"..", false},
+               {"a/b", false},    {"a\\b", false},      {"C:", false}, {" lead", false}, {"tab\t", false}};
   for (const auto& n : names) EXPECT_EQ(win::IsSafePathComponent(QString::fromUtf8(n.name)), n.safe) << n.name;
 
   QTemporaryDir dir;

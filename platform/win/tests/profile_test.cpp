@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "win/codepage.h"
@@ -36,17 +36,17 @@ struct ReadCase {
 TEST_F(ProfileTest, ReadsWithWindowsRules) {
   const ReadCase cases[] = {
       {"[Config]\r\nSimDataFlg=1\r\n", "Config", "SimDataFlg", "1"},
-      {"[Config]\r\nSimDataFlg=1\r\n", "CONFIG", "simdataflg", "1"},           // names ignore case
+      {"[Config]\r\nSimDataFlg=1\r\n", "CONFIG", "simdataflg", "1"},                    // names ignore case
       {"  [ Config ]  \r\n  Key  =  some value  \r\n", "Config", "Key", "some value"},  // blanks dropped
-      {"[A]\r\nKey=\"quoted text\"\r\n", "A", "Key", "quoted text"},          // matching quotes dropped
-      {"[A]\r\nKey=\"half\r\n", "A", "Key", "\"half"},                        // a lone quote stays
-      {"[A]\r\nKey=\r\n", "A", "Key", ""},                                   // empty value is not the default
-      {"[A]\r\nKey=first\r\nKey=second\r\n", "A", "Key", "first"},            // the first key wins
+      {"[A]\r\nKey=\"quoted text\"\r\n", "A", "Key", "quoted text"},                    // matching quotes dropped
+      {"[A]\r\nKey=\"half\r\n", "A", "Key", "\"half"},                                  // a lone quote stays
+      {"[A]\r\nKey=\r\n", "A", "Key", ""},                                       // empty value is not the default
+      {"[A]\r\nKey=first\r\nKey=second\r\n", "A", "Key", "first"},               // the first key wins
       {"[A]\r\nx=1\r\n[B]\r\nKey=b\r\n[A]\r\nKey=a2\r\n", "A", "Key", "<def>"},  // only the first [A] counts
-      {"[A]\r\n;Key=comment\r\n", "A", "Key", "<def>"},                      // comments are not keys
-      {"Key=outside\r\n[A]\r\n", "A", "Key", "<def>"},                       // keys before any section
+      {"[A]\r\n;Key=comment\r\n", "A", "Key", "<def>"},                          // comments are not keys
+      {"Key=outside\r\n[A]\r\n", "A", "Key", "<def>"},                           // keys before any section
       {"[A]\nKey=lf endings\n", "A", "Key", "lf endings"},
-      {"[A]\r\nKey=a=b\r\n", "A", "Key", "a=b"},                             // the first '=' splits
+      {"[A]\r\nKey=a=b\r\n", "A", "Key", "a=b"},  // the first '=' splits
       {"", "A", "Key", "<def>"},
   };
   for (const ReadCase& c : cases) {
@@ -62,8 +62,8 @@ TEST_F(ProfileTest, ReadsIntegersLikeWindows) {
     const char* value;
     int expected;
   } cases[] = {
-      {"42", 42}, {"  -17", -17}, {"+5", 5}, {"0x1F", 31}, {"12abc", 12}, {"abc", 0},
-      {"", 99},  // empty gives the default
+      {"42", 42},         {"  -17", -17}, {"+5", 5}, {"0x1F", 31},
+      {"12abc", 12},      {"abc", 0},     {"", 99},  // empty gives the default
       {"4294967295", -1},
   };
   for (const auto& c : cases) {
@@ -122,8 +122,8 @@ TEST_F(ProfileTest, KeepsAnsiFilesAnsiAndReadsChinese) {
   put(QByteArray("[Osc]\r\nName=") + win::UnicodeToAnsi(chinese) + "\r\n");
   EXPECT_EQ(GetPrivateProfileString("Osc", "Name", "", path()), chinese);
   ASSERT_TRUE(WritePrivateProfileString("Osc", "Other", QString::fromUtf8("速度"), path()));
-  EXPECT_EQ(get(), QByteArray("[Osc]\r\nName=") + win::UnicodeToAnsi(chinese) + "\r\nOther=" +
-                       win::UnicodeToAnsi(QString::fromUtf8("速度")) + "\r\n");
+  EXPECT_EQ(get(), QByteArray("[Osc]\r\nName=") + win::UnicodeToAnsi(chinese) +
+                       "\r\nOther=" + win::UnicodeToAnsi(QString::fromUtf8("速度")) + "\r\n");
 
   QFile::remove(path());
   ASSERT_TRUE(WritePrivateProfileString("Osc", "Name", chinese, path()));
@@ -161,8 +161,8 @@ TEST_F(ProfileTest, WritesKeepEveryLineTheyDoNotChangeByteForByte) {
   put(kMixedFile);
   ASSERT_TRUE(WritePrivateProfileString("Osc", "Other", QString::fromUtf8("速度"), path()));
   EXPECT_EQ(get(), QByteArray("; \xE6 note\n[Sec\x80X]\r\nk=\xFF\xFE\r\n[Osc]\r\nName=") +
-                       win::UnicodeToAnsi(QString::fromUtf8("示波器")) + "\r\nlast=1\r\nOther=" +
-                       win::UnicodeToAnsi(QString::fromUtf8("速度")) + "\r\n");
+                       win::UnicodeToAnsi(QString::fromUtf8("示波器")) +
+                       "\r\nlast=1\r\nOther=" + win::UnicodeToAnsi(QString::fromUtf8("速度")) + "\r\n");
   EXPECT_EQ(GetPrivateProfileString("Osc", "Name", "", path()), QString::fromUtf8("示波器"));
 
   // A value changed in place: only its line changes, its key keeps its bytes.

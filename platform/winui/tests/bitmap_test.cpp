@@ -33,7 +33,7 @@ TEST(Bitmaps, TransparentBlitStretchesAndLeavesTheKeyOut) {
   DrawTransparentBitmap(p, Source(kKey), QRect(0, 0, 4, 4), kKey);
   p.end();
   EXPECT_EQ(Pixel(canvas, 0, 0), RGB(255, 0, 0));
-  EXPECT_EQ(Pixel(canvas, 1, 1), RGB(255, 0, 0));  // stretched 2x
+  EXPECT_EQ(Pixel(canvas, 1, 1), RGB(255, 0, 0));      // stretched 2x
   EXPECT_EQ(Pixel(canvas, 3, 0), RGB(255, 255, 255));  // the key's quarter shows what was there
   EXPECT_EQ(Pixel(canvas, 2, 1), RGB(255, 255, 255));
   EXPECT_EQ(Pixel(canvas, 1, 3), RGB(0, 255, 0));

@@ -24,19 +24,22 @@ TEST(BmpWriter, HeaderAndBottomUpPixelsByteForByte) {
   const QByteArray b = win::EncodeBmp32(img);
   ASSERT_EQ(b.size(), 54 + 24);
   EXPECT_EQ(b.left(2), QByteArray("BM"));
-  EXPECT_EQ(U32(b, 2), 78u);   // file size
-  EXPECT_EQ(U32(b, 6), 0u);    // reserved
-  EXPECT_EQ(U32(b, 10), 54u);  // pixel offset
-  EXPECT_EQ(U32(b, 14), 40u);  // biSize
-  EXPECT_EQ(U32(b, 18), 3u);   // biWidth
-  EXPECT_EQ(U32(b, 22), 2u);   // biHeight, bottom-up
-  EXPECT_EQ(U16(b, 26), 1u);   // planes
-  EXPECT_EQ(U16(b, 28), 32u);  // bit count
-  EXPECT_EQ(U32(b, 30), 0u);   // BI_RGB
-  EXPECT_EQ(U32(b, 34), 24u);  // biSizeImage
+  EXPECT_EQ(U32(b, 2), 78u);                                        // file size
+  EXPECT_EQ(U32(b, 6), 0u);                                         // reserved
+  EXPECT_EQ(U32(b, 10), 54u);                                       // pixel offset
+  EXPECT_EQ(U32(b, 14), 40u);                                       // biSize
+  EXPECT_EQ(U32(b, 18), 3u);                                        // biWidth
+  EXPECT_EQ(U32(b, 22), 2u);                                        // biHeight, bottom-up
+  EXPECT_EQ(U16(b, 26), 1u);                                        // planes
+  EXPECT_EQ(U16(b, 28), 32u);                                       // bit count
+  EXPECT_EQ(U32(b, 30), 0u);                                        // BI_RGB
+  EXPECT_EQ(U32(b, 34), 24u);                                       // biSizeImage
   for (int at : {38, 42, 46, 50}) EXPECT_EQ(U32(b, at), 0u) << at;  // resolutions, colours used / important
   const QByteArray pixels = b.mid(54);
-  const QByteArray want = QByteArray::fromHex("ccbbaa00ffeedd0003020100" "3322110066554400998877" "00");
+  const QByteArray want = QByteArray::fromHex(
+      "ccbbaa00ffeedd0003020100"
+      "3322110066554400998877"
+      "00");
   EXPECT_EQ(pixels.toHex(), want.toHex());
 }
 

@@ -10,7 +10,7 @@ TEST(Colors, ColorRefAndQColorRoundTrip) {
   EXPECT_EQ(c.green(), 0x51);
   EXPECT_EQ(c.blue(), 0xB7);
   EXPECT_EQ(win::ToColorRef(c), 0xB7512Cu);
-  EXPECT_EQ(win::ToColorRef(QColor(1, 2, 3, 10)), RGB(1, 2, 3));  // alpha dropped
+  EXPECT_EQ(win::ToColorRef(QColor(1, 2, 3, 10)), RGB(1, 2, 3));                // alpha dropped
   EXPECT_EQ(win::ToQColor(0xFF000000u | 0x123456u), win::ToQColor(0x123456u));  // high byte ignored
 }
 
@@ -35,8 +35,7 @@ TEST(Colors, BlendColorFollowsTheSingleThenDoubleRule) {
       {RGB(10, 200, 30), RGB(10, 100, 90), 2, 4, RGB(10, 150, 60)},  // equal channel stays
       {RGB(0, 0, 0), RGB(1, 0, 0), 254, 255, RGB(0, 0, 0)},          // 254 * (1/255) < 1
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(BlendColor(c.from, c.to, c.step, c.steps), c.want) << c.step << "/" << c.steps;
+  for (const Case& c : cases) EXPECT_EQ(BlendColor(c.from, c.to, c.step, c.steps), c.want) << c.step << "/" << c.steps;
   EXPECT_EQ(BlendColor(0x123456, 0xABCDEF, 3, 0), 0x123456u);  // no steps: the start colour
 }
 

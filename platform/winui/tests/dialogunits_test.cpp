@@ -5,9 +5,9 @@
 namespace {
 
 TEST(DialogUnits, MulDivRoundsHalfAwayFromZero) {
-  EXPECT_EQ(win::MulDiv(5, 6, 4), 8);     // 7.5
+  EXPECT_EQ(win::MulDiv(5, 6, 4), 8);  // 7.5
   EXPECT_EQ(win::MulDiv(-5, 6, 4), -8);
-  EXPECT_EQ(win::MulDiv(1, 13, 8), 2);    // 1.625
+  EXPECT_EQ(win::MulDiv(1, 13, 8), 2);                   // 1.625
   EXPECT_EQ(win::MulDiv(2000000000, 3, 4), 1500000000);  // the product does not overflow
   EXPECT_EQ(win::MulDiv(7, 1, 0), -1);
 }

@@ -13,9 +13,12 @@ TEST(Fonts, WindowsFacesHaveInstalledStandIns) {
     const char* face;
     const char* want;
   } cases[] = {
-      {"宋体", "Noto Serif CJK SC"},          {"微软雅黑", "Noto Sans CJK SC"},
-      {"幼圆", "Noto Sans CJK SC"},           {"MS Shell Dlg", "Liberation Sans"},
-      {"microsoft sans serif", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"},
+      {"宋体", "Noto Serif CJK SC"},
+      {"微软雅黑", "Noto Sans CJK SC"},
+      {"幼圆", "Noto Sans CJK SC"},
+      {"MS Shell Dlg", "Liberation Sans"},
+      {"microsoft sans serif", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
       {"Some Face", "Some Face"},
   };
   for (const Case& c : cases) {
@@ -28,7 +31,7 @@ TEST(Fonts, WindowsFacesHaveInstalledStandIns) {
 }
 
 TEST(Fonts, HeightsAndWeightsFollowGdi) {
-  EXPECT_EQ(win::MakeFont(-14, FW_THIN, "Tahoma").pixelSize(), 14);  // character height
+  EXPECT_EQ(win::MakeFont(-14, FW_THIN, "Tahoma").pixelSize(), 14);       // character height
   const QFont cell = win::MakeFont(14, FW_THIN, "Microsoft Sans Serif");  // cell height
   EXPECT_NEAR(QFontMetrics(cell).height(), 14, 1);
   EXPECT_LT(cell.pixelSize(), 14);

@@ -46,7 +46,7 @@ TEST(Gdi, ShapesCoverGdiPixels) {
   QPainter p(&img);
   p.setPen(win::MakePen(PS_SOLID, 1, RGB(255, 0, 0)));
   p.setBrush(QColor(0, 0, 255));
-  Rectangle(p, win::RectLTRB(2, 2, 8, 8));  // outline on 2 and 7
+  Rectangle(p, win::RectLTRB(2, 2, 8, 8));    // outline on 2 and 7
   LineTo(p, QPoint(10, 10), QPoint(15, 10));  // 10 .. 14
   p.end();
   EXPECT_EQ(win::ToColorRef(img.pixel(2, 2)), RGB(255, 0, 0));

@@ -71,7 +71,7 @@ TEST(Messages, AMessageToAWindowThatIsGoneIsDropped) {
   PostMessage(h, WM_USER + 2, 0, 0);
   r->deleteLater();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // gone before the message
-  QCoreApplication::processEvents();  // no crash, nothing delivered
+  QCoreApplication::processEvents();                                    // no crash, nothing delivered
   EXPECT_TRUE(h.isNull());
   EXPECT_EQ(SendMessage(h, WM_USER + 7, 1, 0), 0);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 
 #include "qstringprint.h"
 #include "winui/keys.h"

@@ -5,16 +5,16 @@
 #include <chrono>
 
 #include "drivesim/drivesim.h"
-#include "simtestsupport.h"
 #include "ptyclient.h"
+#include "simtestsupport.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
 namespace drivesim {
 namespace {
 
-const Bytes kRead = WithCrc({1, 0x03, 0x02, 0x03, 0x00, 0x01});   // H02-03
-const Bytes kReply = WithCrc({1, 0x03, 0x02, 0x0B, 0xB8});         // 3000
+const Bytes kRead = WithCrc({1, 0x03, 0x02, 0x03, 0x00, 0x01});  // H02-03
+const Bytes kReply = WithCrc({1, 0x03, 0x02, 0x0B, 0xB8});       // 3000
 
 TEST(DriveSim, AnswersOnItsPtyAndAcrossClients) {
   CDriveSim sim;

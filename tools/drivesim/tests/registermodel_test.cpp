@@ -37,9 +37,9 @@ TEST_F(BuiltinModel, WritesAreCheckedWholeBeforeAnythingChanges) {
       {"signed in range", 0x0203, {static_cast<WORD>(-6000)}, kExceptionNone},
       {"read-only", 0x0000, {1}, kExceptionDeviceFailure},
       {"no such register", 0x0204, {1}, kExceptionIllegalAddress},
-      {"32-bit in range", 0x0201, {0x000F, 0x4240}, kExceptionNone},         // 1000000
+      {"32-bit in range", 0x0201, {0x000F, 0x4240}, kExceptionNone},  // 1000000
       {"32-bit above maximum", 0x0201, {0x000F, 0x4241}, kExceptionIllegalValue},
-      {"32-bit negative", 0x0201, {0xFFF0, 0xBDC0}, kExceptionNone},          // -1000000
+      {"32-bit negative", 0x0201, {0xFFF0, 0xBDC0}, kExceptionNone},  // -1000000
   };
   for (const Case& c : cases) {
     std::vector<WORD> before, after;
@@ -58,7 +58,7 @@ TEST_F(BuiltinModel, WritesAreCheckedWholeBeforeAnythingChanges) {
 
 TEST_F(BuiltinModel, HalfOfA32BitCodeIsCheckedWithTheOtherHalf) {
   ASSERT_TRUE(model.SetValue(0x0201, 0));
-  EXPECT_EQ(model.WriteRegisters(0x0202, {0x1234}), kExceptionNone);  // low word alone: 0x1234
+  EXPECT_EQ(model.WriteRegisters(0x0202, {0x1234}), kExceptionNone);          // low word alone: 0x1234
   EXPECT_EQ(model.WriteRegisters(0x0201, {0x0100}), kExceptionIllegalValue);  // 0x01001234 too big
   qint64 v = 0;
   ASSERT_TRUE(model.GetValue(0x0202, v));

@@ -104,8 +104,8 @@ TEST_F(SimBus, NameplateAndDataBlocks) {
   ASSERT_EQ(reply.size(), 69u);
   EXPECT_TRUE(CPrtcBase::HasValidCrc(ToAppBuf(reply)));
   const Bytes head(reply.begin() + 3, reply.begin() + 19);
-  EXPECT_EQ(head, (Bytes{0x00, 0x01, 0x00, 0x0B, 0x01, 0x12, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x19, 0x00,
-                         0x02}));
+  EXPECT_EQ(head,
+            (Bytes{0x00, 0x01, 0x00, 0x0B, 0x01, 0x12, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x19, 0x00, 0x02}));
   EXPECT_EQ(reply[66], 0xFF);
 
   Bytes block(200);
@@ -142,16 +142,15 @@ TEST_F(SimBus, MultiCommandReadsWritesSubErrorsAndRefusal) {
   Bytes reply = Exchange(frame, expected - 2);  // the error entry is two bytes shorter than a value
   ASSERT_EQ(reply.size(), static_cast<std::size_t>(expected - 2));
   EXPECT_EQ(reply, ([] {
-              Bytes b = {3, 0x43, 3, 0x03, 0x20, 0x02, 2, 0x03, 0xE8, 0x03, 0x23, 0x01, 4, 1, 2, 3, 4,
-                         0x83, 0x2F, 0xFF, 0x02};
+              Bytes b = {3,    0x43, 3, 0x03, 0x20, 0x02, 2,    0x03, 0xE8, 0x03, 0x23,
+                         0x01, 4,    1, 2,    3,    4,    0x83, 0x2F, 0xFF, 0x02};
               drivesim::AppendModbusCrc(b);
               return b;
             }()));
 
   // Writes: one register done, a read-only code refused, a two-register entry refused.
-  expected = uni.BuildMultiWriteCmmd({Cmd(3, 0x2002, 1, {0x00, 0x64}), Cmd(3, 0x3000, 1, {0, 1}),
-                                      Cmd(3, 0x2301, 2, {0, 0, 0, 9})},
-                                     frame);
+  expected = uni.BuildMultiWriteCmmd(
+      {Cmd(3, 0x2002, 1, {0x00, 0x64}), Cmd(3, 0x3000, 1, {0, 1}), Cmd(3, 0x2301, 2, {0, 0, 0, 9})}, frame);
   reply = Exchange(frame, expected + 2);
   Bytes want = {3, 0x43, 3, 0x06, 0x20, 0x02, 0x86, 0x30, 0x00, 0x04, 0x86, 0x23, 0x01, 0x03};
   drivesim::AppendModbusCrc(want);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "drivesim/simresponder.h"
 #include "drivesim/registermodelloader.h"
+#include "drivesim/simresponder.h"
 #include "simtestsupport.h"
 
 namespace drivesim {
@@ -70,7 +70,7 @@ TEST_F(Responder, FramesRequestsArrivingInPiecesOrTogether) {
 TEST_F(Responder, DropsWhatADriveWouldIgnore) {
   Bytes bad = WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01});
   bad[7] ^= 1;
-  EXPECT_TRUE(Feed(bad).empty());                                          // bad CRC
+  EXPECT_TRUE(Feed(bad).empty());                                         // bad CRC
   EXPECT_TRUE(Feed(WithCrc({2, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());  // another station
   EXPECT_TRUE(Feed(WithCrc({1, 0x2B, 0x0E, 0x01, 0x00})).empty());        // a function we do not speak
   EXPECT_TRUE(Feed(WithCrc({0, 0x06, 0x02, 0x00, 0x00, 0x04})).empty());  // broadcast: done, not answered

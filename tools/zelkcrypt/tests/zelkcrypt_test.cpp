@@ -37,10 +37,13 @@ TEST(ZelkCrypt, EnciphersCheckedSourcesOnly) {
   const QString h = hash.out.trimmed();
   EXPECT_TRUE(CPasswordHash::Verify("pw", h));
 
-  const QByteArray store = "<UserStore><Levels><Level><Text>L0</Text></Level><Level><Text>L1</Text></Level></Levels>"
-                           "<Users><User name=\"u\" level=\"1\" password=\"" + h.toUtf8() + "\"/></Users></UserStore>";
+  const QByteArray store =
+      "<UserStore><Levels><Level><Text>L0</Text></Level><Level><Text>L1</Text></Level></Levels>"
+      "<Users><User name=\"u\" level=\"1\" password=\"" +
+      h.toUtf8() + "\"/></Users></UserStore>";
   writeAll(dir.filePath("store.xml"), store);
-  ASSERT_EQ(zelkcrypt({"encrypt", "--pass-phrase", "p1", dir.filePath("store.xml"), dir.filePath("store.aes")}).exitCode, 0);
+  ASSERT_EQ(
+      zelkcrypt({"encrypt", "--pass-phrase", "p1", dir.filePath("store.xml"), dir.filePath("store.aes")}).exitCode, 0);
   QString text;
   ASSERT_EQ(CIUtilBox().DecryptFileToStrAES(dir.filePath("store.aes"), text, "p1"), 1);
   EXPECT_EQ(text.toUtf8(), store);

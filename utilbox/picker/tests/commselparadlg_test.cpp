@@ -37,7 +37,8 @@ class Picker : public ::testing::Test {
     dlg->SetStaticDisplay("Origin", "Codes", "Chosen");
     ASSERT_TRUE(dlg->Create());
     dlg->show();
-    for (HTREEITEM g = dlg->Tree()->GetRootItem(); g; g = dlg->Tree()->GetNextSiblingItem(g)) dlg->Tree()->Expand(g, TVE_EXPAND);
+    for (HTREEITEM g = dlg->Tree()->GetRootItem(); g; g = dlg->Tree()->GetNextSiblingItem(g))
+      dlg->Tree()->Expand(g, TVE_EXPAND);
   }
   HTREEITEM Item(const QString& prefix) {
     for (HTREEITEM it = dlg->Tree()->GetRootItem(); it; it = dlg->Tree()->GetNextVisibleItem(it))
@@ -78,7 +79,8 @@ TEST_F(Picker, TreeCaptionsAndComboFromTheInputs) {
   HTREEITEM group = dlg->Tree()->GetRootItem();
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(dlg->Tree()->GetItemText(group), set.GetFunCodeVectorPtr()->front()->GetFunCodeGroupName());
-  EXPECT_EQ(dlg->Tree()->GetItemText(dlg->Tree()->GetChildItem(group)), set.GetFunCodeVectorPtr()->front()->GetFunCodeName());
+  EXPECT_EQ(dlg->Tree()->GetItemText(dlg->Tree()->GetChildItem(group)),
+            set.GetFunCodeVectorPtr()->front()->GetFunCodeName());
   EXPECT_EQ(static_cast<QLabel*>(GetDlgItem(dlg.get(), 5001))->text(), "Codes");
   EXPECT_EQ(dlg->OriginCombo()->count(), 2);
   EXPECT_EQ(dlg->OriginCombo()->itemText(1), "B");
@@ -131,7 +133,7 @@ TEST_F(Picker, WithoutOriginTheFirstCodeIsAppendedAndTheNextReplacesIt) {
 TEST_F(Picker, RemovingLinesAndUnknownCodes) {
   chosen = {{"A", "H02-00", "x"}, {"B", "ZZ9-99", "gone"}, {"C", "H02-01", "y"}};
   Open();
-  EXPECT_EQ(dlg->ChosenList()->count(), 2);  // the unknown code stays but shows no line
+  EXPECT_EQ(dlg->ChosenList()->count(), 2);       // the unknown code stays but shows no line
   dlg->ChosenList()->item(0)->setSelected(true);  // "A H02-00 ..."
   QTest::mouseClick(static_cast<QPushButton*>(GetDlgItem(dlg.get(), CCommSelParaDlg::IDC_REMOVE)), Qt::LeftButton);
   ASSERT_EQ(chosen.size(), 2u);
@@ -140,7 +142,7 @@ TEST_F(Picker, RemovingLinesAndUnknownCodes) {
   // A double click on a line removes it too.
   QListWidgetItem* line = dlg->ChosenList()->item(0);
   const QPoint at = dlg->ChosenList()->visualItemRect(line).center();
-  QTest::mouseClick(dlg->ChosenList()->viewport(), Qt::LeftButton, {}, at);  // press and release,
+  QTest::mouseClick(dlg->ChosenList()->viewport(), Qt::LeftButton, {}, at);   // press and release,
   QTest::mouseDClick(dlg->ChosenList()->viewport(), Qt::LeftButton, {}, at);  // then the double click
   EXPECT_EQ(chosen.size(), 1u);
   EXPECT_EQ(dlg->ChosenList()->count(), 0);

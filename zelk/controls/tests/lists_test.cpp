@@ -136,9 +136,11 @@ TEST(ZelkListBox, RowColoursAndOwnCopies) {
   box.SetCurSel(1);
   EXPECT_EQ(box.GetCurSel(), 1);
   const QImage img = box.viewport()->grab().toImage();
-  const QRect r0 = box.visualItemRect(box.item(0)), r1 = box.visualItemRect(box.item(1)), r2 = box.visualItemRect(box.item(2));
+  const QRect r0 = box.visualItemRect(box.item(0)), r1 = box.visualItemRect(box.item(1)),
+              r2 = box.visualItemRect(box.item(2));
   EXPECT_EQ(Pixel(img, r0.right() - 3, r0.center().y()), RGB(110, 110, 110));
-  EXPECT_EQ(Pixel(img, r1.right() - 3, r1.center().y()), GetSysColor(COLOR_HIGHLIGHT));  // selected, also when redrawn whole
+  EXPECT_EQ(Pixel(img, r1.right() - 3, r1.center().y()),
+            GetSysColor(COLOR_HIGHLIGHT));  // selected, also when redrawn whole
   EXPECT_EQ(Pixel(img, r2.right() - 3, r2.center().y()), RGB(110, 110, 110));
 }
 

@@ -57,7 +57,8 @@ TEST(SkinBtn, PicturesByStateAndOnlyThePictureWithoutText) {
   EXPECT_TRUE(b->m_bmpDown.isNull());
   EXPECT_TRUE(b->m_bmpDisabled.isNull());
   const QImage img = b->grab().toImage();
-  for (QPoint pt : {QPoint(0, 0), QPoint(20, 10), QPoint(39, 19)}) EXPECT_EQ(Pixel(img, pt.x(), pt.y()), RGB(255, 0, 0));
+  for (QPoint pt : {QPoint(0, 0), QPoint(20, 10), QPoint(39, 19)})
+    EXPECT_EQ(Pixel(img, pt.x(), pt.y()), RGB(255, 0, 0));
   b->m_bmpDisabled = Solid(Qt::gray);
   b->setEnabled(false);
   EXPECT_EQ(Pixel(b->grab().toImage(), 20, 10), win::ToColorRef(QColor(Qt::gray)));
@@ -77,7 +78,7 @@ TEST(SkinBtn, HoverLooksOnlyAtThePointersArrivalWhenUnfocused) {
   QCursor::setPos(b->mapToGlobal(QPoint(20, 10)));
   QTest::mouseMove(b, QPoint(20, 10));
   EXPECT_TRUE(b->m_bHover);
-  EXPECT_EQ(b->m_nState, 1);  // drawn at once in the hover look
+  EXPECT_EQ(b->m_nState, 1);                                      // drawn at once in the hover look
   EXPECT_EQ(Pixel(b->grab().toImage(), 20, 10), RGB(255, 0, 0));  // a later repaint: normal again
   EXPECT_EQ(b->m_nState, 0);
   QCursor::setPos(host.mapToGlobal(QPoint(100, 50)));
@@ -143,11 +144,11 @@ TEST(SkinBtn, CaptionGlyphsDrawInTheStatePen) {
   b.m_nDrawMode = 2;
   b.m_nGlyph = 1;  // the bar: (x, 7) to (x, 9) for x = 4 .. 13
   const QImage img = b.grab().toImage();
-  EXPECT_EQ(Pixel(img, 4, 7), 0x0000FFu);   // state 0 pen (red)
+  EXPECT_EQ(Pixel(img, 4, 7), 0x0000FFu);  // state 0 pen (red)
   EXPECT_EQ(Pixel(img, 13, 8), 0x0000FFu);
   EXPECT_EQ(Pixel(img, 13, 9), 0xFFFFFFu);  // the end point stays out
   EXPECT_EQ(Pixel(img, 14, 8), 0xFFFFFFu);
-  EXPECT_EQ(Pixel(img, 0, 9), 0x0000FFu);   // the round rectangle's edge
+  EXPECT_EQ(Pixel(img, 0, 9), 0x0000FFu);  // the round rectangle's edge
 }
 
 }  // namespace

@@ -22,9 +22,12 @@ TEST(SkinFont, HeightsAndFacesBySystemAndVersion) {
     int height;
     const char* face;
   } cases[] = {
-      {14, true, 8, -14, "微软雅黑"},  {-12, true, 6, -12, "微软雅黑"},
-      {14, true, 5, 14, "宋体"},       {14, true, 0, 14, "宋体"},  // 5.2 and unknown versions read as 0
-      {-12, false, 8, 13, "Times New Roman"}, {14, false, 0, 15, "Times New Roman"},
+      {14, true, 8, -14, "微软雅黑"},
+      {-12, true, 6, -12, "微软雅黑"},
+      {14, true, 5, 14, "宋体"},
+      {14, true, 0, 14, "宋体"},  // 5.2 and unknown versions read as 0
+      {-12, false, 8, 13, "Times New Roman"},
+      {14, false, 0, 15, "Times New Roman"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zelk::FontHeightFor(c.h, c.chinese, c.version), c.height) << c.h << " " << c.chinese << " " << c.version;

@@ -13,8 +13,8 @@
 #include "winui/messagerecorder.h"
 #include "winui/messages.h"
 #include "zelkcontrols/notify.h"
-#include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/skinfont.h"
+#include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkedit.h"
 #include "zelkcontrols/zelkstatic.h"
 
@@ -90,7 +90,7 @@ TEST(ZelkEdit, MultiLineFillLeavesRoomForTheScrollBar) {
   edit->setGeometry(0, 0, 150, 60);
   edit->setEnabled(false);
   const QImage img = edit->grab().toImage();
-  EXPECT_EQ(Pixel(img, 0, 30), 0xC0C0C0u);    // the frame in the disabled border colour
+  EXPECT_EQ(Pixel(img, 0, 30), 0xC0C0C0u);  // the frame in the disabled border colour
   EXPECT_EQ(Pixel(img, 149, 30), 0xC0C0C0u);
   EXPECT_EQ(Pixel(img, 60, 50), 0xDEDEDEu);   // the disabled background ...
   EXPECT_EQ(Pixel(img, 129, 50), 0xDEDEDEu);  // ... up to 20 px from the right edge

@@ -82,16 +82,16 @@ TEST_F(TreeEx, SelectionRules) {
   } cases[] = {
       {{"a"}, {"a"}, "a"},
       {{"a", "c"}, {"c"}, "c"},
-      {{"a", "^c"}, {"a", "c"}, "c"},                    // Ctrl adds and moves the caret
-      {{"a", "^c", "^a"}, {"c"}, "c"},                   // Ctrl on a selected item removes it
+      {{"a", "^c"}, {"a", "c"}, "c"},   // Ctrl adds and moves the caret
+      {{"a", "^c", "^a"}, {"c"}, "c"},  // Ctrl on a selected item removes it
       {{"a", "^c", "^e"}, {"a", "c", "e"}, "e"},
-      {{"b", "+e"}, {"b", "c", "g2", "e"}, "e"},         // range downwards
-      {{"e", "+a"}, {"a", "b", "c", "g2", "e"}, "a"},    // and upwards
-      {{"b", "^e", "+a"}, {"a", "b"}, "a"},              // the anchor stays at the first click
+      {{"b", "+e"}, {"b", "c", "g2", "e"}, "e"},       // range downwards
+      {{"e", "+a"}, {"a", "b", "c", "g2", "e"}, "a"},  // and upwards
+      {{"b", "^e", "+a"}, {"a", "b"}, "a"},            // the anchor stays at the first click
       {{"a", "+down", "+down"}, {"a", "b", "c"}, "c"},
       {{"a", "+down", "+down", "+up"}, {"a", "b"}, "b"},  // stepping back shrinks the range
       {{"c", "+up", "+up"}, {"a", "b", "c"}, "a"},
-      {{"a", "^c", "down"}, {"g2"}, "g2"},               // a key without Shift: one item again
+      {{"a", "^c", "down"}, {"g2"}, "g2"},  // a key without Shift: one item again
       {{"a", "^c", "+pgdn"}, {"a", "b", "c", "g2", "e"}, "e"},
   };
   for (const Case& c : cases) {

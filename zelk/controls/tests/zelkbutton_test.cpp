@@ -119,7 +119,7 @@ TEST(ZelkButtonLook, BlueStyleInItsFourStates) {
   b->clearFocus();
 
   const QImage normal = b->grab().toImage();
-  EXPECT_EQ(Pixel(normal, 50, 0), 0xD4892Eu);                          // gradient starts at the top
+  EXPECT_EQ(Pixel(normal, 50, 0), 0xD4892Eu);                                // gradient starts at the top
   EXPECT_EQ(Pixel(normal, 50, 29), BlendColor(0xD4892E, 0xC56B1F, 29, 30));  // and runs down
   b->setDown(true);
   const QImage pressed = b->grab().toImage();

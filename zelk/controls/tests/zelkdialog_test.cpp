@@ -42,8 +42,8 @@ TEST(ZelkDialog, ProtocolOrderAndOwnedWindows) {
   ASSERT_TRUE(dlg.Create());
   dlg.show();
   EXPECT_EQ(dlg.calls, (std::vector<std::string>{"create", "init", "resize"}));  // the first size at showing
-  EXPECT_EQ(dlg.mask().boundingRect(), QRect(0, 0, 301, 201));  // round region over the client + 1
-  EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));                // a rounded corner
+  EXPECT_EQ(dlg.mask().boundingRect(), QRect(0, 0, 301, 201));                   // round region over the client + 1
+  EXPECT_FALSE(dlg.mask().contains(QPoint(0, 0)));                               // a rounded corner
   dlg.calls.clear();
   dlg.resize(320, 210);
   EXPECT_EQ(dlg.calls, (std::vector<std::string>{"resize"}));
@@ -110,14 +110,14 @@ TEST(ZelkDialog, CaptionPainting) {
   CZelkDialog dlg;
   dlg.resize(300, 200);
   const QImage img = dlg.grab().toImage();
-  EXPECT_EQ(Pixel(img, 250, 20), 0xD88E35u);  // right 80 px: one colour
-  EXPECT_EQ(Pixel(img, 1, 20), 0xC16B1Fu);    // lower band starts on the left ...
-  EXPECT_EQ(Pixel(img, 219, 20), 0xD88E35u);  // ... and ends in the right part's colour
-  EXPECT_EQ(Pixel(img, 1, 3), 0xDBB394u);     // the 6-px upper band
+  EXPECT_EQ(Pixel(img, 250, 20), 0xD88E35u);   // right 80 px: one colour
+  EXPECT_EQ(Pixel(img, 1, 20), 0xC16B1Fu);     // lower band starts on the left ...
+  EXPECT_EQ(Pixel(img, 219, 20), 0xD88E35u);   // ... and ends in the right part's colour
+  EXPECT_EQ(Pixel(img, 1, 3), 0xDBB394u);      // the 6-px upper band
   EXPECT_EQ(Pixel(img, 150, 100), 0xFFFFFFu);  // the body
-  EXPECT_EQ(Pixel(img, 1, 196), 0xD19A6Eu);   // the bottom strip, full width
+  EXPECT_EQ(Pixel(img, 1, 196), 0xD19A6Eu);    // the bottom strip, full width
   EXPECT_EQ(Pixel(img, 298, 196), 0xF2CCB6u);
-  EXPECT_EQ(Pixel(img, 150, 0), 0xC16B1Fu);   // the frame
+  EXPECT_EQ(Pixel(img, 150, 0), 0xC16B1Fu);  // the frame
   EXPECT_EQ(Pixel(img, 0, 100), 0xC16B1Fu);
 
   // An empty title shows the window title.
