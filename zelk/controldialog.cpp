@@ -15,6 +15,7 @@
 #include "linkhub/datasrvbase.h"
 #include "linksetup.h"
 #include "mainframe.h"
+#include "modalrun.h"
 #include "modelcatalog/ideldeviceinfo.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -23,6 +24,7 @@
 #include "pages.h"
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
+#include "settingssheet.h"
 #include "shellopen.h"
 #include "signalway/pipeparser.h"
 #include "textbank/lanservices.h"
@@ -220,10 +222,12 @@ void CControlDialog::FillCommandTable() {
   commands_[kCmdSyncClock] = [](CControlDialog& d) {
     return d.CheckProjectAndDevices() && Proc()->SyncIndustryClock() == 0 ? 1 : 0;
   };
-  // The users and language sheet comes with the user settings; until then the command does nothing.
   commands_[kCmdSettings] = [](CControlDialog& d) {
     d.owner_ = Frame();
-    return 0;
+    CPropertySheetSet sheet(Frame());
+    sheet.SetMainWnd(Frame());
+    shell::RunModal(sheet);
+    return 1;
   };
   commands_[kCmdAbout] = [](CControlDialog& d) {
     CAboutDlg about(d.owner_ ? d.owner_ : static_cast<QWidget*>(Frame()));

@@ -1,113 +1,514 @@
 #include "monitorpane.h"
 
-#include <QHeaderView>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <memory>
 
 #include "linkhub/datasrvbase.h"
-#include "modelcatalog/devicerecords.h"
+#include "linkhub/datasrvtypes.h"
+#include "modalrun.h"
+#include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
+#include "modelcatalog/nodekinds.h"
+#include "monitorcommands.h"
+#include "monitorlist.h"
+#include "monitorstate.h"
 #include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "projectcore/logicmanage.h"
 #include "projproc.h"
 #include "textbank/lanservices.h"
+#include "tunedlg.h"
+#include "win/paths.h"
+#include "winui/colors.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/skinbtn.h"
+#include "zelkcontrols/skinfont.h"
+#include "zelkcontrols/zelklistctrl.h"
+
+namespace monitor {
 
 namespace {
-enum Column { kColDevice, kColNumber, kColName, kColValue, kColUnit, kColumnCount };
+class CServiceLink : public IMonitorLink {
+ public:
+  bool Online(const tagMonitorDevice& device, const tagMonitorModule& node) override {
+    if (!device.srv) return false;
+    if (device.moduleCount == 0) return device.srv->GetConnectState();
+    return node.srvModule >= 0 && device.srv->GetModuleConnectState(node.srvModule);
+  }
+  int Write(CDataSrvBase* srv, int srvModule, CFunCode* code) override {
+    if (!srv) return kSrvOffline;
+    return srvModule < 0 ? srv->WriteFunCode(code, kWriteTimeoutMs, true, true)
+                         : srv->WriteModuleFunCode(srvModule, code, kWriteTimeoutMs, true, true);
+  }
+  int Read(CDataSrvBase* srv, int srvModule, CFunCode* code) override {
+    if (!srv) return kSrvOffline;
+    return srvModule < 0 ? srv->ReadFunCode(code, kWriteTimeoutMs, true)
+                         : srv->ReadModuleFunCode(srvModule, code, kWriteTimeoutMs, true);
+  }
+  void Watch(CDataSrvBase* srv, int srvModule, CFunCode* code) override {
+    if (!srv) return;
+    if (srvModule < 0) srv->AddFunMonitor(code);
+    else srv->AddModuleFunMonitor(srvModule, code);
+  }
+};
+}  // namespace
+
+IMonitorLink* ServiceLink() {
+  static CServiceLink link;
+  return &link;
 }
 
-CRealMonitorWnd::CRealMonitorWnd(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  list_ = new QTableWidget(0, kColumnCount, this);
-  list_->setObjectName("monitorList");
-  list_->setHorizontalHeaderLabels({LanText(2216), LanText(2211), LanText(2212), LanText(2213), LanText(2214)});
-  list_->verticalHeader()->hide();
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setAlternatingRowColors(true);
-  list_->setShowGrid(false);
-  list_->horizontalHeader()->setStretchLastSection(true);
-  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  list_->verticalHeader()->setDefaultSectionSize(22);
-  list_->setColumnWidth(kColDevice, 120);
-  list_->setColumnWidth(kColNumber, 90);
-  list_->setColumnWidth(kColName, 260);
-  list_->setColumnWidth(kColValue, 120);
-  list_->setContextMenuPolicy(Qt::PreventContextMenu);
-  list_->setStyleSheet(
-      "QTableWidget { border: none; background: white; alternate-background-color: #f5f7fa; }"
-      "QHeaderView::section { background: #eef1f5; border: none; border-bottom: 1px solid #d5dbe3;"
-      " padding: 4px 6px; color: #2b3a4a; }");
-  layout->addWidget(list_);
+}  // namespace monitor
+
+namespace {
+
+constexpr int kTextCaption = 244;
+constexpr int kTextCodesTab = 937;
+constexpr int kTextStatesTab = 938;
+constexpr int kTextWriteFailed = 940;
+constexpr int kTextWriteFailedEnd = 941;
+constexpr int kTextStopCommand = 959;
+constexpr int kTextOffline = 968;
+constexpr int kTextTuneFault = 969;
+constexpr int kTextNotAnswered = 970;
+constexpr int kStopAreaWidth = 100;  // the pane's right strip holds the stop button
+constexpr int kStopFromRight = 95;
+constexpr int kStopWidth = 70;
+constexpr int kStopHeight = 80;
+constexpr COLORREF kPaneFrame = RGB(156, 158, 165);
+
+CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
+
+// The status codes of a node's parameter set; every one may be missing.
+void TakeStatusCodes(monitor::tagMonitorModule& m) {
+  if (!m.funSet) return;
+  if (tagMonitorControl* mc = m.funSet->GetMonitorParPtr()) {
+    m.runStatusCode = mc->runStatus.present ? mc->runStatus.code : nullptr;
+    m.faultCode = mc->fault.present ? mc->fault.code : nullptr;
+    m.faultSubCode = mc->faultSub.present ? mc->faultSub.code : nullptr;
+    m.commands = &mc->commands;
+  }
+  std::vector<tagDeviceVersion>* versions = m.funSet->GetSoftVerFCodePtr();
+  if (versions && !versions->empty()) m.versionCode = versions->front().code;
 }
 
-CDataSrvBase* CRealMonitorWnd::Service() const {
-  CProjProc* proc = CProjProc::Instance();
-  return proc->m_pDataSrv;
+// The status codes a node always has read, in registration order.
+std::vector<CFunCode*> StatusCodes(const monitor::tagMonitorModule& m) {
+  std::vector<CFunCode*> out;
+  for (CFunCode* c : {m.faultCode, m.faultSubCode, m.runStatusCode, m.versionCode}) {
+    if (c) out.push_back(c);
+  }
+  return out;
 }
 
-void CRealMonitorWnd::RebuildMonitor(bool) {
+}  // namespace
+
+void CRealMonitorWnd::AddToService(const monitor::tagMonitorDevice& d) {
+  if (!d.srv) return;
+  for (const monitor::tagMonitorModule& m : d.modules) {
+    const auto add = [&](CFunCode* code) { link_->Watch(d.srv, d.moduleCount != 0 ? m.srvModule : -1, code); };
+    if (m.monitorList) {
+      for (const _GlobalsVariable_& e : *m.monitorList) {
+        if (e.pFunCode) add(e.pFunCode);
+      }
+    }
+    for (CFunCode* c : StatusCodes(m)) add(c);
+  }
+}
+
+CRealMonitorWnd::CRealMonitorWnd(QWidget* parent) : QWidget(parent), link_(monitor::ServiceLink()) {
+  setObjectName("monitorPaneWidget");
+  runner_ = new CMonitorCommandRunner(this);
+  tabs_ = new QTabWidget(this);
+  tabs_->setTabPosition(QTabWidget::South);
+  tabs_->setDocumentMode(true);
+  list_ = new CRealMonitorList(tabs_);
+  state_ = new CRealMonitorState(tabs_);
+  state_->SetOwner(this);
+  tabs_->addTab(list_, LanText(kTextCodesTab));
+  tabs_->addTab(state_, LanText(kTextStatesTab));
+  tabs_->setCurrentIndex(1);
+  list_->SetModel(&devices_);
+  state_->SetModel(&devices_);
+  list_->onCodeRemoved = [this] { SaveMonitorList(); };
+
+  stop_ = new CSkinBtn(this, monitor::kStopButtonId);
+  stop_->setObjectName("monitorStop");
+  const QStringList pictures = StopBitmaps(CSingleton<ISysLanServices>::Instance()->GetCurLanguage());
+  stop_->LoadBitmaps(pictures[0], pictures[1], pictures[2], pictures[3]);
+  QObject::connect(stop_, &QAbstractButton::clicked, this, [this] { OnStopAll(); });
+  QFont f(GetDefaultFontFace());
+  f.setPointSize(9);
+  setFont(f);
+  list_->SetupList();
+  state_->SetupList();
+}
+
+CRealMonitorWnd::~CRealMonitorWnd() {
+  runner_->Drain();
   UnregisterMonitorCodes();
-  codes_.clear();
+  ClearMonitor();
+}
+
+QStringList CRealMonitorWnd::StopBitmaps(int languageIndex) {
+  const QString suffix = languageIndex < 1 ? QString() : QStringLiteral("_LanEng");
+  QStringList out;
+  for (int i = 1; i <= 4; ++i)
+    out << win::JoinPath(win::ProgramFolder(), QStringLiteral("icon/470/allstop%1%2.bmp").arg(i).arg(suffix));
+  return out;
+}
+
+// ---- model ------------------------------------------------------------------------------
+
+int CRealMonitorWnd::LoadDevices() {
+  if (!Logic()->GetProjState()) return 0;
+  runner_->Drain();
   CProjProc* proc = CProjProc::Instance();
-  IGetDeviceInfo* get = proc->m_pGetDevice;
-  if (!get || proc->m_strSelectDevice.isEmpty()) return;
-  std::vector<_GlobalsVariable_>* vars = get->GetGlobalsVariable(proc->m_strSelectDevice, -1);
-  if (!vars) return;
-  for (const _GlobalsVariable_& v : *vars) {
-    if (v.byActive && v.pFunCode) codes_.push_back(v.pFunCode);
+  deviceNames_.clear();
+  if (proc->m_pDeviceManage) proc->m_pDeviceManage->GetAllDeviceName(&deviceNames_);
+  const int count = proc->m_pDeviceManage ? static_cast<int>(proc->m_pDeviceManage->GetAllDeviceNum()) : 0;
+  selectedDevice_ = proc->m_strSelectDevice;
+  if (proc->m_pIndustry) {
+    if (CDataSrvBase* line = proc->m_pIndustry->GetIndustryDataSrv()) proc->m_pDataSrv = line;
   }
+  devices_.clear();
+  curFunSet_ = nullptr;
+  for (int index = 0; index < count && index < deviceNames_.size(); ++index) {
+    const QString name = deviceNames_[index];
+    IGetDeviceInfo* get = proc->GetDeviceInfo(name);
+    monitor::tagMonitorDevice d;
+    d.name = name;
+    d.deviceType = -1;
+    proc->GetDeviceType(d.deviceType, name);
+    d.moduleCount = get ? get->GetModuleNum(name) : 0;
+    d.srv = get ? get->GetDataSrv(name) : nullptr;
+    if (get && d.deviceType == Integration) {
+      d.moduleCount = 0;
+      monitor::tagMonitorModule m;
+      m.monitorList = get->GetGlobalsVariable(name, -1);
+      m.funSet = get->GetFunCodeInterface(name, -1);
+      curFunSet_ = m.funSet;
+      TakeStatusCodes(m);
+      d.modules.push_back(std::move(m));
+    } else if (get && d.deviceType == Cascade) {
+      if (d.moduleCount < 1) continue;  // a cascade device without modules is left out
+      for (int i = 0; i < d.moduleCount; ++i) {
+        monitor::tagMonitorModule m;
+        m.moduleId = get->GetModuleIdByIndex(name, i);
+        m.srvModule = get->GetSrvModuleId(name, m.moduleId);
+        m.monitorList = get->GetGlobalsVariable(name, m.moduleId);
+        m.name = get->GetModuleName(m.moduleId, name);
+        _DeviceModel model;
+        if (get->GetDeviceModel(model, name, m.moduleId)) m.kindText = model.strType;
+        _FunctionInfo_ root;
+        if (get->GetRootFunctionInfo(root, name, m.moduleId)) m.iconPath = root.strLargeImage;
+        m.funSet = get->GetFunCodeInterface(name, m.moduleId);
+        curFunSet_ = m.funSet;
+        TakeStatusCodes(m);
+        d.modules.push_back(std::move(m));
+      }
+    }
+    for (monitor::tagMonitorModule& m : d.modules) {
+      m.onlineText = LanText(monitor::kTextOffline);
+      m.onlineColour = monitor::kColourBad;
+    }
+    devices_.push_back(std::move(d));
+  }
+  list_->SetModel(&devices_);
+  state_->SetModel(&devices_);
+  LayoutStopButton();
+  return 1;
 }
 
-void CRealMonitorWnd::RefillMonitor(bool) {
-  list_->setRowCount(0);
-  const QString device = CProjProc::Instance()->m_strSelectDevice;
-  for (CFunCode* code : codes_) {
-    const int row = list_->rowCount();
-    list_->insertRow(row);
-    list_->setItem(row, kColDevice, new QTableWidgetItem(device));
-    list_->setItem(row, kColNumber, new QTableWidgetItem(code->number));
-    list_->setItem(row, kColName, new QTableWidgetItem(code->name));
-    list_->setItem(row, kColValue, new QTableWidgetItem("-"));
-    list_->setItem(row, kColUnit, new QTableWidgetItem(code->unit));
+void CRealMonitorWnd::RebuildMonitor(bool listOnly) {
+  if (!listOnly) {
+    LoadDevices();
+    state_->SetupList();
+    state_->CreateButtons();
   }
-  RegisterMonitorCodes();
-  RefreshValues();
+  list_->SetupList();
 }
 
-void CRealMonitorWnd::RegisterMonitorCodes() {
-  CDataSrvBase* srv = Service();
-  if (!srv || codes_.empty()) return;
-  for (CFunCode* code : codes_) {
-    if (!registeredWith_) code->SetMonitorVarState(1);  // the monitor thread reads marked codes only
-    srv->AddFunMonitor(code);
-  }
-  registeredWith_ = srv;
+void CRealMonitorWnd::RefillMonitor(bool listOnly) {
+  if (!listOnly) state_->FillRows();
+  list_->FillRows();
+  // Callers that rebuild after a connect expect the codes to be read.
+  if (!registered_) RegisterMonitorCodes();
 }
 
-void CRealMonitorWnd::UnregisterMonitorCodes() {
-  // Only a service that is still the selection's: another one may be gone.
-  if (!registeredWith_) return;
-  if (registeredWith_ == Service()) registeredWith_->ClearAllFunMonitor();
-  for (CFunCode* code : codes_) code->SetMonitorVarState(0);
-  registeredWith_ = nullptr;
-}
-
-void CRealMonitorWnd::RefreshValues() {
-  CDataSrvBase* srv = Service();
-  const bool online = srv && srv->GetConnectState();
-  if (online && registeredWith_ != srv) RegisterMonitorCodes();
-  for (int row = 0; row < list_->rowCount() && row < static_cast<int>(codes_.size()); ++row) {
-    CFunCode* code = codes_[static_cast<std::size_t>(row)];
-    const QString text = online && code->IsReadOk() ? code->GetFCodeShowValue(1) : QStringLiteral("-");
-    if (QTableWidgetItem* item = list_->item(row, kColValue); item && item->text() != text) item->setText(text);
-  }
+void CRealMonitorWnd::ClearMonitor() {
+  runner_->Drain();
+  list_->Clear();
+  state_->Clear();
 }
 
 void CRealMonitorWnd::ClearAll() {
   UnregisterMonitorCodes();
-  codes_.clear();
-  list_->setRowCount(0);
+  ClearMonitor();
+  devices_.clear();
+  curFunSet_ = nullptr;
 }
 
-int CRealMonitorWnd::RowCount() const { return list_->rowCount(); }
+void CRealMonitorWnd::RegisterMonitorCodes() {
+  if (registered_) {
+    for (const monitor::tagMonitorDevice& d : devices_) AddToService(d);
+    return;
+  }
+  bool any = false;
+  for (const monitor::tagMonitorDevice& d : devices_) {
+    if (!d.srv) continue;
+    any = true;
+    for (const monitor::tagMonitorModule& m : d.modules) {
+      if (m.monitorList) {
+        for (const _GlobalsVariable_& e : *m.monitorList) {
+          if (e.pFunCode) e.pFunCode->SetMonitorVarState(e.byActive ? 1 : 0);
+        }
+      }
+      for (CFunCode* c : StatusCodes(m)) c->SetMonitorVarState(1);
+    }
+    AddToService(d);
+  }
+  registered_ = any;
+}
+
+void CRealMonitorWnd::UnregisterMonitorCodes() {
+  if (!registered_) return;
+  for (const monitor::tagMonitorDevice& d : devices_) {
+    if (!d.srv) continue;
+    for (const monitor::tagMonitorModule& m : d.modules) {
+      if (m.monitorList) {
+        for (const _GlobalsVariable_& e : *m.monitorList) {
+          if (e.pFunCode) e.pFunCode->SetMonitorVarState(0);
+        }
+      }
+      for (CFunCode* c : StatusCodes(m)) c->SetMonitorVarState(0);
+    }
+  }
+  registered_ = false;
+}
+
+void CRealMonitorWnd::SaveMonitorList() {
+  for (const monitor::tagMonitorDevice& d : devices_) {
+    if (d.deviceType == Integration) {
+      Logic()->AmendSelDeviceInfInPrjXml(amendMonitorList, d.name, 0);
+    } else if (d.deviceType == Cascade) {
+      for (const monitor::tagMonitorModule& m : d.modules)
+        Logic()->AmendSelDeviceInfInPrjXml(amendMonitorList, d.name, m.moduleId);
+    }
+  }
+}
+
+// ---- poll -------------------------------------------------------------------------------
+
+void CRealMonitorWnd::RefreshStatus() {
+  CProjProc* proc = CProjProc::Instance();
+  for (monitor::tagMonitorDevice& d : devices_) {
+    // A service made anew (a reconnect) gets the device's codes again.
+    IGetDeviceInfo* get = proc->GetDeviceInfo(d.name);
+    CDataSrvBase* now = get ? get->GetDataSrv(d.name) : d.srv;
+    if (now != d.srv) {
+      d.srv = now;
+      if (registered_) AddToService(d);
+      else RegisterMonitorCodes();
+    }
+    RefreshDeviceStatus(d);
+  }
+  state_->RefreshRows();
+}
+
+void CRealMonitorWnd::RefreshValues() { list_->RefreshValues(); }
+
+void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
+  for (monitor::tagMonitorModule& m : d.modules) {
+    bool fault = false;
+    bool running = false;
+    if (m.funSet) {
+      fault = m.funSet->GetErrorStatus(m.faultText) != 0;
+      running = m.funSet->GetDevRunStatus(m.runText) != 0;
+    }
+    m.faultColour = fault ? monitor::kColourBad : monitor::kColourGood;
+    if (m.versionCode) m.versionText = QString::asprintf("u0%.2f", m.versionCode->GetCurValue() / 100.0);
+    m.online = link_->Online(d, m);
+    m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
+    m.onlineColour = m.online ? monitor::kColourGood : monitor::kColourBad;
+
+    // A tuning run started here: its end (the drive back from running) shows
+    // the results once, a fault during it the fault notice once.
+    if (m.tune == monitor::TuneWatch::Idle || !m.funSet || !m.online) continue;
+    if (fault) {
+      m.tune = monitor::TuneWatch::Idle;
+      if (m.funSet->GetStatusTuneToError()) MessageBoxLan(this, kTextTuneFault, MB_OK | MB_ICONERROR);
+    } else if (m.tune == monitor::TuneWatch::Started && running) {
+      m.tune = monitor::TuneWatch::Running;
+    } else if (m.tune == monitor::TuneWatch::Running && !running) {
+      m.tune = monitor::TuneWatch::Idle;
+      if (m.funSet->GetStatusTuneToStop()) ShowTuneResult({&d, &m});
+    }
+  }
+}
+
+CZelkListCtrl* CRealMonitorWnd::List() const { return list_->List(); }
+
+int CRealMonitorWnd::RowCount() const { return list_->List()->GetItemCount(); }
+
+bool CRealMonitorWnd::CommandsIdle() const { return runner_->Idle(); }
+
+// ---- commands -----------------------------------------------------------------------------
+
+bool CRealMonitorWnd::NodeAt(int row, monitor::tagNodeRef& out) {
+  const std::vector<monitor::tagNodeRef> nodes = monitor::Nodes(devices_);
+  if (row < 0 || row >= static_cast<int>(nodes.size())) return false;
+  out = nodes[static_cast<std::size_t>(row)];
+  return true;
+}
+
+int CRealMonitorWnd::OnCommandButton(int id, int row) {
+  lastModuleRow_ = row;
+  monitor::tagNodeRef node;
+  if (!NodeAt(row, node)) return 0;
+  if (!link_->Online(*node.device, *node.node)) {
+    MessageBoxLan(this, kTextOffline, MB_OK | MB_ICONWARNING);
+    return -1;
+  }
+  if (const tagMonitorCommand* command = monitor::CommandOf(devices_, row, id)) ExecuteCommand(node, *command);
+  return 0;
+}
+
+void CRealMonitorWnd::ExecuteCommand(monitor::tagNodeRef node, const tagMonitorCommand& command) {
+  if (command.kind >= monitor::kKindWriteFirst && command.kind <= monitor::kKindWriteLast) WriteCommand(node, command);
+  else if (command.kind == monitor::kKindTune) RunTuneCommand(node, command);
+}
+
+void CRealMonitorWnd::WriteCommand(monitor::tagNodeRef node, const tagMonitorCommand& command) {
+  auto result = std::make_shared<int>(kSrvOk);
+  const bool tune = command.kind == monitor::kKindTune;
+  runner_->Post(
+      [link = link_, srv = node.device->srv, module = node.node->srvModule, address = command.regAddr,
+       value = command.value, result] {
+        CFunCode scratch;
+        scratch.regAddr = address;
+        scratch.SetAmendValue(static_cast<unsigned>(value));
+        *result = link->Write(srv, module, &scratch);
+      },
+      // The model lives until the runner is drained, which drops this.
+      [this, node, name = command.name, result, tune] {
+        if (*result != kSrvOk) {
+          MessageBox(this, LanText(kTextWriteFailed) + name + LanText(kTextWriteFailedEnd), QString(),
+                     MB_OK | MB_ICONERROR);
+        } else if (tune) {
+          node.node->tune = monitor::TuneWatch::Started;
+        }
+      });
+}
+
+void CRealMonitorWnd::RunTuneCommand(monitor::tagNodeRef node, const tagMonitorCommand& command) {
+  CTuneDlg dialog(this, runner_, link_, node.device->srv, node.node->srvModule, node.node->funSet);
+  if (shell::RunModal(dialog) == IDOK) WriteCommand(node, command);
+}
+
+void CRealMonitorWnd::ShowTuneResult(monitor::tagNodeRef node) {
+  std::vector<tagTUNE>* tunes = node.node->funSet ? node.node->funSet->GetTuneFCode() : nullptr;
+  if (!tunes || tuneResultOpen_) return;
+  auto copies = std::make_shared<std::vector<CFunCode>>();
+  for (const tagTUNE& t : *tunes) {
+    if (t.code) copies->emplace_back(t.code);
+  }
+  auto readOk = std::make_shared<std::vector<bool>>(copies->size(), false);
+  tuneResultOpen_ = true;
+  runner_->Post(
+      [link = link_, srv = node.device->srv, module = node.node->srvModule, copies, readOk] {
+        for (std::size_t i = 0; i < copies->size(); ++i)
+          (*readOk)[i] = link->Read(srv, module, &(*copies)[i]) == kSrvOk;
+      },
+      [this, copies, readOk] {
+        CTuneEndDlg dialog(this, *copies, *readOk);
+        shell::RunModal(dialog);
+        tuneResultOpen_ = false;
+      });
+}
+
+void CRealMonitorWnd::OnStopAll() {
+  struct Target {
+    CDataSrvBase* srv;
+    int module;
+    QString label;
+  };
+  std::vector<Target> targets;
+  bool reached = false;
+  for (monitor::tagMonitorDevice& d : devices_) {
+    for (monitor::tagMonitorModule& m : d.modules) {
+      if (!link_->Online(d, m)) continue;
+      reached = true;
+      if (m.kindText == monitor::kRectifierKind) continue;  // rectifiers never get the stop
+      targets.push_back({d.srv, m.srvModule, monitor::NodeKey(d, m)});
+    }
+  }
+  if (!reached) {
+    MessageBoxLan(this, kTextOffline, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  auto failed = std::make_shared<QStringList>();
+  runner_->Post(
+      [link = link_, targets, failed] {
+        for (const Target& t : targets) {
+          CFunCode scratch;
+          scratch.regAddr = monitor::kStopAllAddress;
+          scratch.SetAmendValue(monitor::kStopAllValue);
+          if (link->Write(t.srv, t.module, &scratch) != kSrvOk) failed->push_back(t.label);
+        }
+      },
+      [this, failed] {
+        if (failed->isEmpty()) return;
+        MessageBox(this,
+                   LanText(kTextWriteFailed) + LanText(kTextStopCommand) + LanText(kTextWriteFailedEnd) + "\n" +
+                       LanText(kTextNotAnswered) + failed->join(", "),
+                   QString(), MB_OK | MB_ICONERROR);
+      },
+      true);
+}
+
+void CRealMonitorWnd::SetLink(monitor::IMonitorLink* link) { link_ = link ? link : monitor::ServiceLink(); }
+
+CFunCodeInterface* CRealMonitorWnd::GetModuleFunCodeInterface() {
+  monitor::tagNodeRef node;
+  return NodeAt(lastModuleRow_, node) ? node.node->funSet : nullptr;
+}
+
+LRESULT CRealMonitorWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ZELK_NOTIFY: return OnCommandButton(static_cast<int>(wParam), static_cast<int>(lParam));
+    case WM_COMMAND:
+      if (LOWORD(wParam) == monitor::kStopButtonId) OnStopAll();
+      return 0;
+    default: return DefWindowProc(this, msg, wParam, lParam);
+  }
+}
+
+// ---- layout -------------------------------------------------------------------------------
+
+void CRealMonitorWnd::AdjustLayout() { tabs_->setGeometry(0, 0, std::max(0, width() - kStopAreaWidth), height()); }
+
+void CRealMonitorWnd::LayoutStopButton() {
+  const int h = height();
+  const int y = (h - kStopHeight) / 2;
+  stop_->setGeometry(width() - kStopFromRight, y, kStopWidth, (h + kStopHeight) / 2 - y);
+  stop_->setEnabled(true);
+}
+
+void CRealMonitorWnd::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  AdjustLayout();
+  LayoutStopButton();
+  update();
+}
+
+void CRealMonitorWnd::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  p.setPen(win::ToQColor(kPaneFrame));
+  p.drawRect(rect().adjusted(1, 0, -2, -2));
+}

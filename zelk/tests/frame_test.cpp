@@ -71,7 +71,7 @@ TEST_F(ShellTest, TheFramePollsOnceASecondUntilToldToStop) {
   timers.Fire(CMainFrame::kPollTimer);
   EXPECT_FALSE(Frame()->Connected());
   EXPECT_EQ(Commands(Frame()->ToolBar(6)), std::vector<int>{62});
-  EXPECT_EQ(Frame()->MonitorPane()->RowCount(), 2) << "the servo's two monitored codes";
+  EXPECT_EQ(Frame()->MonitorPane()->RowCount(), 2) << "the servo's two monitored codes, the inverter's";
 }
 
 TEST_F(ShellTest, ClosingAsksOnlyWhenTheProjectChanged) {

@@ -3,10 +3,10 @@
 // (the servo connected, its home page and live values) and
 // workbench-inverter.png (the inverter selected and connected as well).
 #include <QDir>
-#include <QTableWidget>
 
 #include "monitorpane.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ void Picture(QWidget* window, const char* name) {
 TEST_F(Workbench, PicturesOfTheWorkbench) {
   Picture(Frame(), "offline");
   ASSERT_EQ(Command(kCmdConnect), 1);
-  QTableWidget* monitor = Frame()->MonitorPane()->List();
-  ASSERT_EQ(monitor->rowCount(), 2);
+  CZelkListCtrl* monitor = Frame()->MonitorPane()->List();
+  ASSERT_EQ(monitor->GetItemCount(), 2);  // two codes of the servo, the inverter's on the next row
   ASSERT_TRUE(WaitFor([&] {
     Frame()->Timers().Fire(CMainFrame::kPollTimer);
-    return monitor->item(0, 3)->text() != "-" && monitor->item(1, 3)->text() != "-";
+    return !monitor->GetItemText(0, 3).isEmpty() && !monitor->GetItemText(0, 7).isEmpty();
   }));
   HomePage()->Refresh();
   Picture(Frame(), "servobench");
@@ -38,7 +38,7 @@ TEST_F(Workbench, PicturesOfTheWorkbench) {
   ASSERT_EQ(Command(kCmdHomePage), 1);
   ASSERT_TRUE(WaitFor([&] {
     Frame()->Timers().Fire(CMainFrame::kPollTimer);
-    return monitor->rowCount() == 1 && monitor->item(0, 3)->text() != "-";
+    return monitor->GetItemCount() == 2 && !monitor->GetItemText(1, 3).isEmpty();
   }));
   HomePage()->Refresh();
   Picture(Frame(), "inverter");

@@ -3,11 +3,11 @@
 // selected device connects from the tool bar, its home page and the monitor
 // follow the link, the loader's questions are answered while online, and the
 // workbench closes with the device connected.
-#include <QTableWidget>
 
 #include "linkhub/datasrvbase.h"
 #include "monitorpane.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ TEST_F(Workbench, TheSelectedDeviceConnectsAndItsHomePageFollows) {
   ASSERT_NE(HomePage(), nullptr);
   HomePage()->Refresh();
   EXPECT_EQ(HomePage()->StateText(), LanText(2203));
-  QTableWidget* monitor = Frame()->MonitorPane()->List();
-  ASSERT_EQ(monitor->rowCount(), 2);
+  CZelkListCtrl* monitor = Frame()->MonitorPane()->List();
+  ASSERT_EQ(monitor->GetItemCount(), 2);  // two codes of the servo, the inverter's on the next row
   EXPECT_TRUE(WaitFor([&] {
     Frame()->Timers().Fire(CMainFrame::kPollTimer);
-    return monitor->item(0, 3)->text() != "-" && monitor->item(1, 3)->text() != "-";
+    return !monitor->GetItemText(0, 3).isEmpty() && !monitor->GetItemText(0, 7).isEmpty();
   })) << "values come from the drive";
 
   // Pressing connect while connected names the device and does not reconnect.

@@ -22,9 +22,7 @@ class Workbench : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    DataSrvTimings timings;  // production periods, but no settling wait when a port closes
-    timings.link.closeSettleMs = 0;
-    CDevExterBusFrame::Instance()->SetSrvTimings(timings);
+    CDevExterBusFrame::Instance()->SetSrvTimings(Timings());
     Load(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily);
     Load(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family);
     ASSERT_TRUE(servoLine.Start());
@@ -41,6 +39,12 @@ class Workbench : public ShellTest {
     ShellTest::TearDown();
     servoLine.Stop();
     inverterLine.Stop();
+  }
+  // Production periods, but no settling wait when a port closes.
+  virtual DataSrvTimings Timings() const {
+    DataSrvTimings timings;
+    timings.link.closeSettleMs = 0;
+    return timings;
   }
   static void Load(drivesim::CDriveSim& line, const char* definition, const char* family) {
     drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);

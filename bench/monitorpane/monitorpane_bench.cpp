@@ -1,0 +1,94 @@
+// The real-time monitor pane's share of the user-interface thread: four
+// devices on one line with ten monitored codes each, every value changing
+// between two polls (as the data service's monitor thread writes them). One
+// iteration is one poll of the main frame: the states, the value cells and
+// the repaint they cause. The CPU time of this thread is measured with
+// CLOCK_THREAD_CPUTIME_ID; "core_percent" is that time as a share of the one
+// second between two polls (target: below 1 %).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QApplication>
+#include <memory>
+#include <vector>
+
+#include "monitorpane.h"
+#include "paramcatalog/funcode.h"
+
+namespace {
+
+constexpr int kDevices = 4;
+constexpr int kCodesPerDevice = 10;
+constexpr double kPollSeconds = 1.0;
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Every node online; nothing is read or written during the measurement.
+class OnlineLink : public monitor::IMonitorLink {
+ public:
+  bool Online(const monitor::tagMonitorDevice&, const monitor::tagMonitorModule&) override { return true; }
+  int Write(CDataSrvBase*, int, CFunCode*) override { return 0; }
+  int Read(CDataSrvBase*, int, CFunCode*) override { return 0; }
+  void Watch(CDataSrvBase*, int, CFunCode*) override {}
+};
+
+void BM_MonitorPanePoll(benchmark::State& state) {
+  OnlineLink link;
+  std::vector<std::unique_ptr<CFunCode>> codes;
+  std::vector<std::vector<_GlobalsVariable_>> lists(kDevices);
+  auto pane = std::make_unique<CRealMonitorWnd>();
+  pane->SetLink(&link);
+  for (int d = 0; d < kDevices; ++d) {
+    for (int c = 0; c < kCodesPerDevice; ++c) {
+      auto code = std::make_unique<CFunCode>();
+      code->number = QStringLiteral("H0B-%1").arg(c, 2, 10, QChar('0'));
+      code->name = QStringLiteral("Monitored value %1").arg(c);
+      code->unit = "rpm";
+      code->regAddr = 0x0B00 + static_cast<unsigned>(c);
+      code->SetReadOk(true);
+      lists[d].push_back({1, 0, 0, {}, code.get()});
+      codes.push_back(std::move(code));
+    }
+    monitor::tagMonitorDevice device;
+    device.name = QStringLiteral("Drive_%1").arg(d + 1);
+    device.modules.resize(1);
+    device.modules[0].monitorList = &lists[d];
+    pane->Model().push_back(device);
+  }
+  pane->RebuildMonitor(false);
+  pane->RefillMonitor(false);
+  pane->resize(1600, 260);
+  pane->show();
+  QApplication::processEvents();
+
+  unsigned tick = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    ++tick;
+    for (std::size_t i = 0; i < codes.size(); ++i) codes[i]->SetCurValue(tick * 7 + static_cast<unsigned>(i));
+    const double before = ThreadCpuSeconds();
+    pane->RefreshStatus();
+    pane->RefreshValues();
+    QApplication::processEvents();  // the repaint of what changed
+    cpu += ThreadCpuSeconds() - before;
+  }
+  const double perPoll = cpu / static_cast<double>(state.iterations());
+  state.counters["ui_cpu_us_per_poll"] = perPoll * 1e6;
+  state.counters["core_percent"] = perPoll / kPollSeconds * 100.0;
+}
+BENCHMARK(BM_MonitorPanePoll)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,86 @@
+#include "monitormodel.h"
+
+#include <QStringList>
+
+#include "paramcatalog/funcode.h"
+
+namespace monitor {
+
+namespace {
+constexpr int kCellsPerCode = 4;
+constexpr int kValueColumn = 3;
+}  // namespace
+
+QString NodeLabel(const tagMonitorDevice& device, const tagMonitorModule& node) { return " " + NodeKey(device, node); }
+
+QString NodeKey(const tagMonitorDevice& device, const tagMonitorModule& node) {
+  return device.moduleCount == 0 || node.name.isEmpty() ? device.name : device.name + "_" + node.name;
+}
+
+std::vector<tagNodeRef> Nodes(MonitorModel& model) {
+  std::vector<tagNodeRef> out;
+  for (tagMonitorDevice& d : model) {
+    for (tagMonitorModule& m : d.modules) out.push_back({&d, &m});
+  }
+  return out;
+}
+
+tagCodeRows BuildCodeRows(const MonitorModel& model) {
+  tagCodeRows out;
+  for (const tagMonitorDevice& d : model) {
+    for (const tagMonitorModule& m : d.modules) {
+      if (!m.monitorList) continue;
+      QStringList pending;
+      const QString label = NodeLabel(d, m);
+      for (const _GlobalsVariable_& e : *m.monitorList) {
+        if (!e.byActive || !e.pFunCode) continue;
+        const int column = pending.isEmpty() ? kValueColumn : kValueColumn + kCellsPerCode;
+        out.values.push_back({static_cast<int>(out.rows.size()), column, e.pFunCode});
+        pending << label << e.pFunCode->number << " " + e.pFunCode->name << QString();
+        if (pending.size() == 2 * kCellsPerCode) {
+          out.rows.push_back(pending);
+          pending.clear();
+        }
+      }
+      // A node with an odd number of shown codes leaves its last row half empty.
+      if (!pending.isEmpty()) out.rows.push_back(pending);
+    }
+  }
+  return out;
+}
+
+QString ValueText(const CFunCode& code) {
+  // A code not read (yet, or its last read failed) shows no value rather
+  // than its default as if the drive had said it.
+  return code.IsReadOk() ? code.GetFCodeShowValue(1) + code.unit : QString();
+}
+
+std::vector<int> FirstCommandIds(const MonitorModel& model) {
+  std::vector<int> out;
+  int next = kFirstCommandId;
+  for (const tagMonitorDevice& d : model) {
+    for (const tagMonitorModule& m : d.modules) {
+      out.push_back(next);
+      next += m.commands ? static_cast<int>(m.commands->size()) : 0;
+    }
+  }
+  return out;
+}
+
+const tagMonitorCommand* CommandOf(const MonitorModel& model, int row, int id) {
+  if (row < 0) return nullptr;
+  const std::vector<int> first = FirstCommandIds(model);
+  if (row >= static_cast<int>(first.size())) return nullptr;
+  int r = 0;
+  for (const tagMonitorDevice& d : model) {
+    for (const tagMonitorModule& m : d.modules) {
+      if (r++ != row) continue;
+      const int index = id - first[static_cast<std::size_t>(row)];
+      if (!m.commands || index < 0 || index >= static_cast<int>(m.commands->size())) return nullptr;
+      return &(*m.commands)[static_cast<std::size_t>(index)];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace monitor

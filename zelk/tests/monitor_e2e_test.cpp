@@ -1,0 +1,160 @@
+// The monitor pane on the sample project ServoBench against two simulated
+// drives in this process (servo QS7_1 on COM1, inverter TQ170_2 on COM2):
+// live values, a drive falling silent and coming back, and command buttons
+// that reach only the drive of their own row.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "monitorcommands.h"
+#include "monitorlist.h"
+#include "monitorpane.h"
+#include "monitorstate.h"
+#include "settingssheet.h"
+#include "userpage.h"
+#include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
+
+namespace {
+
+using shell::kCmdConnect;
+using shelltest::WaitFor;
+
+constexpr WORD kServoSpeed = 0x0B00;   // H0B-00, the servo's first monitored code
+constexpr WORD kServoOn = 0x0C32;      // the servo's first command
+constexpr WORD kInverterRun = 0x2000;  // the inverter's first command (value 1)
+
+class Monitor : public shelltest::Workbench {
+ protected:
+  // Short periods: a monitor pass every 20 ms, a silent servo noticed soon.
+  DataSrvTimings Timings() const override {
+    DataSrvTimings t = Workbench::Timings();
+    t.monitorCycleMs = 20;
+    t.monitorDeviceGapMs = 5;
+    t.servoHeartbeatReadMs = 200;
+    return t;
+  }
+  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
+  CZelkListCtrl* Codes() const { return Pane()->List(); }
+  CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
+  // Polls as the main frame does until `done`.
+  template <class F>
+  bool Until(F done) {
+    return WaitFor([&] {
+      Frame()->Timers().Fire(CMainFrame::kPollTimer);
+      return done();
+    });
+  }
+  void ConnectBoth() {
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(Until(
+        [&] { return States()->GetItemText(0, 2) == LanText(116) && States()->GetItemText(1, 2) == LanText(116); }));
+  }
+  void Press(int row, int index) {
+    Pane()->Tabs()->setCurrentIndex(1);
+    Pane()->StatePanel()->SelectRow(row);
+    CRealMonitorButton* b =
+        Pane()->StatePanel()->Groups()[static_cast<std::size_t>(row)][static_cast<std::size_t>(index)];
+    ASSERT_TRUE(b->isVisible());
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();  // the button's posted notice
+    ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
+  }
+};
+
+TEST_F(Monitor, AMonitoredValueFollowsTheDrivesRegister) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  servo.SetRegister(kServoSpeed, 1234);
+  EXPECT_TRUE(Until([&] { return Codes()->GetItemText(0, 3) == "1234rpm"; }))
+      << Codes()->GetItemText(0, 3).toStdString();
+  servo.SetRegister(kServoSpeed, 321);
+  EXPECT_TRUE(Until([&] { return Codes()->GetItemText(0, 3) == "321rpm"; }))
+      << Codes()->GetItemText(0, 3).toStdString();
+  EXPECT_EQ(Codes()->GetItemText(0, 1), "H0B-00");
+  EXPECT_EQ(Codes()->GetItemText(0, 0), " QS7_1");
+}
+
+TEST_F(Monitor, ASilentDriveGoesOfflineAndComesBack) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, 2) == LanText(116); }));
+  EXPECT_EQ(States()->CellTextColor(0, 2, false), monitor::kColourGood);
+  EXPECT_EQ(States()->GetItemText(1, 2), LanText(113)) << "the inverter is not connected";
+  servoLine.Faults().Set(drivesim::SimFault::Silence);
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 2) == LanText(113); }));
+  EXPECT_EQ(States()->CellTextColor(0, 2, false), monitor::kColourBad);
+  servoLine.Faults().Set(drivesim::SimFault::None);
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 2) == LanText(116); }));
+}
+
+TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
+  // The command and stop registers, which the drives' catalogues do not list.
+  inverter.SetRegister(kInverterRun, 0);
+  inverter.SetRegister(monitor::kStopAllAddress, 1);
+  servo.SetRegister(monitor::kStopAllAddress, 1);
+  ConnectBoth();
+  Press(1, 0);  // the inverter's Run
+  EXPECT_EQ(inverter.Writes(kInverterRun), std::vector<int>{1});
+  EXPECT_TRUE(servo.Writes(kInverterRun).empty());
+  Press(0, 0);  // the servo's Servo on
+  EXPECT_EQ(servo.Writes(kServoOn), std::vector<int>{1});
+  EXPECT_TRUE(inverter.Writes(kServoOn).empty());
+  EXPECT_TRUE(Boxes().empty());
+
+  // The stop reaches both drives.
+  Pane()->OnStopAll();
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
+  EXPECT_EQ(servo.Writes(monitor::kStopAllAddress), std::vector<int>{0});
+  EXPECT_EQ(inverter.Writes(monitor::kStopAllAddress), std::vector<int>{0});
+}
+
+TEST_F(Monitor, TakingACodeOffTheMonitor) {
+  ASSERT_EQ(Codes()->GetItemText(0, 5), "H0B-03");
+  ASSERT_TRUE(Pane()->CodeList()->RemoveFromMonitor(0, 6));
+  EXPECT_EQ(Codes()->GetItemCount(), 2);
+  EXPECT_EQ(Codes()->GetItemText(0, 5), "") << "the servo keeps one code";
+  EXPECT_EQ(Codes()->GetItemText(1, 1), "U0-00");
+  // A right-click on the header or below the rows opens no menu.
+  int menus = 0;
+  CRealMonitorList::s_menuHook = [&](const QPoint&) { return ++menus, 0; };
+  EXPECT_FALSE(Pane()->CodeList()->ContextMenuAt(QPoint(5, 2000)));
+  EXPECT_TRUE(Pane()->CodeList()->ContextMenuAt(Codes()->visualRect(Codes()->model()->index(0, 1)).center()));
+  EXPECT_EQ(menus, 1);
+  CRealMonitorList::s_menuHook = nullptr;
+}
+
+// Pictures for a look by eye: the pane with live values, the settings sheet,
+// the user page (build/test-output/monitor-*.png).
+TEST_F(Monitor, Pictures) {
+  const auto save = [](QWidget* w, const char* name) {
+    ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+    const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath(QStringLiteral("monitor-%1.png").arg(name));
+    ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+  };
+  ConnectBoth();
+  servo.SetRegister(kServoSpeed, 1500);
+  ASSERT_TRUE(Until([&] { return Codes()->GetItemText(0, 3) == "1500rpm" && !Codes()->GetItemText(1, 3).isEmpty(); }));
+  Pane()->Tabs()->setCurrentIndex(0);
+  save(Frame(), "codes");
+  Pane()->Tabs()->setCurrentIndex(1);
+  Pane()->StatePanel()->SelectRow(0);
+  save(Pane(), "states");
+
+  CPropertySheetSet sheet(Frame());
+  sheet.Create();
+  sheet.show();
+  save(&sheet, "settings-language");
+  sheet.SetActivePage(0);
+  save(&sheet, "settings-users");
+
+  CUserConfigWnd page;
+  page.CreatePageCtrls();
+  page.InitPageData();
+  page.resize(620, 360);
+  page.show();
+  save(&page, "userpage");
+}
+
+}  // namespace
