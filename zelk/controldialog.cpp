@@ -224,9 +224,15 @@ void CControlDialog::FillCommandTable() {
   };
   commands_[kCmdSettings] = [](CControlDialog& d) {
     d.owner_ = Frame();
+    const int language = CSingleton<ISysLanServices>::Instance()->GetCurLanguage();
     CPropertySheetSet sheet(Frame());
     sheet.SetMainWnd(Frame());
     shell::RunModal(sheet);
+    // Another language: the menus and the monitor take its texts.
+    if (Frame() && CSingleton<ISysLanServices>::Instance()->GetCurLanguage() != language) {
+      d.RebuildMenus(false);
+      if (Frame()->MonitorPane()) Frame()->MonitorPane()->ApplyTexts();
+    }
     return 1;
   };
   commands_[kCmdAbout] = [](CControlDialog& d) {

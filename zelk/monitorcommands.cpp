@@ -33,7 +33,9 @@ void CMonitorCommandRunner::Post(std::function<void()> work, std::function<void(
 void CMonitorCommandRunner::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
   queue_.clear();
+  cancel_.store(true);
   finished_.wait(lock, [this] { return !running_; });
+  cancel_.store(false);
   // A completion still on its way belongs to the model that is going.
   ++generation_;
   undelivered_ = 0;

@@ -7,12 +7,13 @@
 // A job is a piece of work for the runner's thread and a completion that
 // runs afterwards on the user-interface thread. Urgent jobs (the stop of every
 // module) go before every job that has not started. Drain() drops the jobs
-// not started and waits for the running one, whose requests are bounded by
-// their time-outs, and drops the completions not yet delivered; the owner
+// not started and waits for the running one, which stops before its next
+// request (each request is bounded by its time-out), and drops the completions not yet delivered; the owner
 // calls it before the data services of the model may go.
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@ class CMonitorCommandRunner : public QObject {
 
   void Post(std::function<void()> work, std::function<void()> done, bool urgent = false);
   void Drain();
+  // True while a Drain waits: a job of several requests stops before its next.
+  bool Cancelled() const { return cancel_.load(); }
   // No job waits, runs or has a completion to deliver.
   bool Idle() const;
 
@@ -46,6 +49,7 @@ class CMonitorCommandRunner : public QObject {
   std::deque<Job> queue_;
   bool running_ = false;  // a job's work is under way
   bool stop_ = false;
+  std::atomic<bool> cancel_{false};
   int undelivered_ = 0;      // jobs whose completion has not run yet
   unsigned generation_ = 0;  // raised by Drain: older completions are dropped
   CWorkerThread thread_{"monitor commands"};

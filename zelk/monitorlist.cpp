@@ -148,9 +148,8 @@ bool CRealMonitorList::RemoveFromMonitor(int row, int column) {
       if (!m.monitorList) return false;
       for (_GlobalsVariable_& e : *m.monitorList) {
         if (!e.byActive || !e.pFunCode || e.pFunCode->number != number) continue;
-        e.pFunCode->SetMonitorVarState(0);
         e.byActive = 0;
-        if (onCodeRemoved) onCodeRemoved();
+        if (onCodeRemoved) onCodeRemoved(e.pFunCode);
         FillRows();
         return true;
       }

@@ -9,6 +9,7 @@
 
 #include "monitormodel.h"
 
+class CFunCode;
 class CZelkListCtrl;
 
 namespace monitor {
@@ -38,8 +39,9 @@ class CRealMonitorList : public QWidget {
   // Takes the code of the group under `column` of `row` off the monitor;
   // false when nothing matched.
   bool RemoveFromMonitor(int row, int column);
-  // Called after a code was taken off (the pane records the change).
-  std::function<void()> onCodeRemoved;
+  // Called with the code taken off (the pane lowers its monitor count and
+  // records the change).
+  std::function<void(CFunCode*)> onCodeRemoved;
   // Tests answer the menu: returns the command chosen (0: none).
   static std::function<int(const QPoint&)> s_menuHook;
 

@@ -134,12 +134,11 @@ CRealMonitorWnd::CRealMonitorWnd(QWidget* parent) : QWidget(parent), link_(monit
   tabs_->setCurrentIndex(1);
   list_->SetModel(&devices_);
   state_->SetModel(&devices_);
-  list_->onCodeRemoved = [this] { SaveMonitorList(); };
+  list_->onCodeRemoved = [this](CFunCode* code) { OnCodeRemoved(code); };
 
   stop_ = new CSkinBtn(this, monitor::kStopButtonId);
   stop_->setObjectName("monitorStop");
-  const QStringList pictures = StopBitmaps(CSingleton<ISysLanServices>::Instance()->GetCurLanguage());
-  stop_->LoadBitmaps(pictures[0], pictures[1], pictures[2], pictures[3]);
+  LoadStopBitmaps();
   QObject::connect(stop_, &QAbstractButton::clicked, this, [this] { OnStopAll(); });
   QFont f(GetDefaultFontFace());
   f.setPointSize(9);
@@ -152,6 +151,33 @@ CRealMonitorWnd::~CRealMonitorWnd() {
   runner_->Drain();
   UnregisterMonitorCodes();
   ClearMonitor();
+}
+
+void CRealMonitorWnd::LoadStopBitmaps() {
+  const QStringList pictures = StopBitmaps(CSingleton<ISysLanServices>::Instance()->GetCurLanguage());
+  stop_->LoadBitmaps(pictures[0], pictures[1], pictures[2], pictures[3]);
+  stop_->m_bBackCaptured = false;
+  stop_->update();
+}
+
+void CRealMonitorWnd::ApplyTexts() {
+  tabs_->setTabText(0, LanText(kTextCodesTab));
+  tabs_->setTabText(1, LanText(kTextStatesTab));
+  LoadStopBitmaps();
+  const int row = state_->SelectedRow();
+  list_->List()->ClearAll();
+  list_->SetupList();
+  list_->FillRows();
+  state_->List()->ClearAll();
+  state_->SetupList();
+  state_->FillRows();
+  state_->SelectRow(row);
+  for (monitor::tagMonitorDevice& d : devices_) {
+    for (monitor::tagMonitorModule& m : d.modules)
+      m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
+  }
+  state_->RefreshRows();
+  list_->RefreshValues();
 }
 
 QStringList CRealMonitorWnd::StopBitmaps(int languageIndex) {
@@ -218,6 +244,18 @@ int CRealMonitorWnd::LoadDevices() {
     }
     devices_.push_back(std::move(d));
   }
+  // A code the new model does not hold belongs to a node that went (its
+  // count went with it): it is forgotten, never touched.
+  std::unordered_set<CFunCode*> present;
+  for (const monitor::tagMonitorDevice& d : devices_) {
+    for (const monitor::tagMonitorModule& m : d.modules) {
+      if (m.monitorList) {
+        for (const _GlobalsVariable_& e : *m.monitorList) present.insert(e.pFunCode);
+      }
+      for (CFunCode* c : StatusCodes(m)) present.insert(c);
+    }
+  }
+  std::erase_if(counted_, [&](CFunCode* c) { return !present.count(c); });
   list_->SetModel(&devices_);
   state_->SetModel(&devices_);
   LayoutStopButton();
@@ -237,7 +275,7 @@ void CRealMonitorWnd::RefillMonitor(bool listOnly) {
   if (!listOnly) state_->FillRows();
   list_->FillRows();
   // Callers that rebuild after a connect expect the codes to be read.
-  if (!registered_) RegisterMonitorCodes();
+  RegisterMonitorCodes();
 }
 
 void CRealMonitorWnd::ClearMonitor() {
@@ -254,41 +292,37 @@ void CRealMonitorWnd::ClearAll() {
 }
 
 void CRealMonitorWnd::RegisterMonitorCodes() {
-  if (registered_) {
-    for (const monitor::tagMonitorDevice& d : devices_) AddToService(d);
-    return;
-  }
-  bool any = false;
+  // Each code is counted once however often the pane registers (a refill
+  // after a connect registers again); every code goes on its service's list,
+  // which keeps one entry per module and address.
   for (const monitor::tagMonitorDevice& d : devices_) {
-    if (!d.srv) continue;
-    any = true;
     for (const monitor::tagMonitorModule& m : d.modules) {
       if (m.monitorList) {
         for (const _GlobalsVariable_& e : *m.monitorList) {
-          if (e.pFunCode) e.pFunCode->SetMonitorVarState(e.byActive ? 1 : 0);
+          if (e.pFunCode && e.byActive) Count(e.pFunCode);
         }
       }
-      for (CFunCode* c : StatusCodes(m)) c->SetMonitorVarState(1);
+      for (CFunCode* c : StatusCodes(m)) Count(c);
     }
     AddToService(d);
   }
-  registered_ = any;
+}
+
+void CRealMonitorWnd::Count(CFunCode* code) {
+  if (counted_.insert(code).second) code->SetMonitorVarState(1);
 }
 
 void CRealMonitorWnd::UnregisterMonitorCodes() {
-  if (!registered_) return;
-  for (const monitor::tagMonitorDevice& d : devices_) {
-    if (!d.srv) continue;
-    for (const monitor::tagMonitorModule& m : d.modules) {
-      if (m.monitorList) {
-        for (const _GlobalsVariable_& e : *m.monitorList) {
-          if (e.pFunCode) e.pFunCode->SetMonitorVarState(0);
-        }
-      }
-      for (CFunCode* c : StatusCodes(m)) c->SetMonitorVarState(0);
-    }
-  }
-  registered_ = false;
+  // The callers withdraw the codes before services may go: no request of
+  // the pane may still use one then.
+  runner_->Drain();
+  for (CFunCode* code : counted_) code->SetMonitorVarState(0);
+  counted_.clear();
+}
+
+void CRealMonitorWnd::OnCodeRemoved(CFunCode* code) {
+  if (counted_.erase(code)) code->SetMonitorVarState(0);
+  SaveMonitorList();
 }
 
 void CRealMonitorWnd::SaveMonitorList() {
@@ -312,8 +346,7 @@ void CRealMonitorWnd::RefreshStatus() {
     CDataSrvBase* now = get ? get->GetDataSrv(d.name) : d.srv;
     if (now != d.srv) {
       d.srv = now;
-      if (registered_) AddToService(d);
-      else RegisterMonitorCodes();
+      if (!counted_.empty()) AddToService(d);
     }
     RefreshDeviceStatus(d);
   }
@@ -420,8 +453,8 @@ void CRealMonitorWnd::ShowTuneResult(monitor::tagNodeRef node) {
   auto readOk = std::make_shared<std::vector<bool>>(copies->size(), false);
   tuneResultOpen_ = true;
   runner_->Post(
-      [link = link_, srv = node.device->srv, module = node.node->srvModule, copies, readOk] {
-        for (std::size_t i = 0; i < copies->size(); ++i)
+      [runner = runner_, link = link_, srv = node.device->srv, module = node.node->srvModule, copies, readOk] {
+        for (std::size_t i = 0; i < copies->size() && !runner->Cancelled(); ++i)
           (*readOk)[i] = link->Read(srv, module, &(*copies)[i]) == kSrvOk;
       },
       [this, copies, readOk] {
@@ -453,8 +486,9 @@ void CRealMonitorWnd::OnStopAll() {
   }
   auto failed = std::make_shared<QStringList>();
   runner_->Post(
-      [link = link_, targets, failed] {
+      [runner = runner_, link = link_, targets, failed] {
         for (const Target& t : targets) {
+          if (runner->Cancelled()) return;
           CFunCode scratch;
           scratch.regAddr = monitor::kStopAllAddress;
           scratch.SetAmendValue(monitor::kStopAllValue);

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "monitormodel.h"
 #include "winui/messages.h"
@@ -72,6 +73,8 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   // skipped), -1 the node is offline.
   int OnCommandButton(int id, int row);
   void OnStopAll();
+  // Writes the pane's texts and pictures again (another language).
+  void ApplyTexts();
   // The parameter set of the node of the last command button pressed.
   CFunCodeInterface* GetModuleFunCodeInterface();
 
@@ -103,11 +106,14 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
  private:
   void RefreshDeviceStatus(monitor::tagMonitorDevice& device);
   void AddToService(const monitor::tagMonitorDevice& device);
+  void Count(CFunCode* code);
+  void OnCodeRemoved(CFunCode* code);
   void ExecuteCommand(monitor::tagNodeRef node, const tagMonitorCommand& command);
   void WriteCommand(monitor::tagNodeRef node, const tagMonitorCommand& command);
   void RunTuneCommand(monitor::tagNodeRef node, const tagMonitorCommand& command);
   void ShowTuneResult(monitor::tagNodeRef node);
   void LayoutStopButton();
+  void LoadStopBitmaps();
   void AdjustLayout();
   bool NodeAt(int row, monitor::tagNodeRef& out);
 
@@ -121,7 +127,7 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   monitor::MonitorModel devices_;
   QStringList deviceNames_;
   CFunCodeInterface* curFunSet_ = nullptr;
-  bool registered_ = false;
+  std::unordered_set<CFunCode*> counted_;  // codes whose monitor count the pane raised
   bool tuneResultOpen_ = false;
   monitor::IMonitorLink* link_;
 };

@@ -144,14 +144,7 @@ void CPropertyPageUser::FillUserList() {
 void CPropertyPageUser::OnLogin() {
   const QString name = name_->GetWindowText();
   const QString password = password_->GetWindowText();
-  if (name.isEmpty()) {
-    MessageBoxLan(this, 23, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (password.isEmpty()) {
-    MessageBoxLan(this, 24, MB_OK | MB_ICONWARNING);
-    return;
-  }
+  if (!users::Given(this, {{name, 23}, {password, 24}})) return;
   tagUserInfo user{name, password, -1};
   if (Store()->UserLogin(&user)) {
     MessageBoxLan(this, 25, MB_OK | MB_ICONINFORMATION);
@@ -166,21 +159,8 @@ void CPropertyPageUser::OnLogin() {
 void CPropertyPageUser::OnChangePassword() {
   const QString oldText = old_->GetWindowText();
   const QString newText = new_->GetWindowText();
-  if (oldText.isEmpty()) {
-    MessageBoxLan(this, 29, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (newText.isEmpty()) {
-    MessageBoxLan(this, 30, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (newText != confirm_->GetWindowText()) {
-    MessageBoxLan(this, 31, MB_OK | MB_ICONWARNING);
-    Empty({new_, confirm_});
-    return;
-  }
-  const bool changed = Store()->ModifyCurUserPass(oldText, newText);
-  MessageBoxLan(this, changed ? 32 : 33, MB_OK | (changed ? MB_ICONINFORMATION : MB_ICONERROR));
+  if (!users::Given(this, {{oldText, 29}, {newText, 30}}) || !users::Confirmed(this, new_, confirm_)) return;
+  users::Tell(this, Store()->ModifyCurUserPass(oldText, newText), 32, 33);
   Empty({old_, new_, confirm_});
 }
 
@@ -278,30 +258,11 @@ BOOL CPropertyPageAddUser::OnInitDialog() {
 void CPropertyPageAddUser::OnOK() {
   const QString name = name_->GetWindowText();
   const QString password = password_->GetWindowText();
-  if (name.isEmpty()) {
-    MessageBoxLan(this, 23, MB_OK | MB_ICONWARNING);
+  if (!users::Given(this, {{name, 23}, {password, 24}}) || !users::Confirmed(this, password_, confirm_) ||
+      !users::RightsChosen(this, rights_->currentIndex()))
     return;
-  }
-  if (password.isEmpty()) {
-    MessageBoxLan(this, 24, MB_OK | MB_ICONWARNING);
-    return;
-  }
-  if (password != confirm_->GetWindowText()) {
-    MessageBoxLan(this, 31, MB_OK | MB_ICONWARNING);
-    Empty({password_, confirm_});
-    return;
-  }
-  if (rights_->currentIndex() < 0) {
-    MessageBoxLan(this, 40, MB_OK | MB_ICONWARNING);
-    return;
-  }
   tagUserInfo user{name, password, rights_->currentIndex()};
-  if (Store()->AddUser(&user)) {
-    MessageBoxLan(this, 41, MB_OK | MB_ICONINFORMATION);
-    EndDialog(IDOK);
-  } else {
-    MessageBoxLan(this, 42, MB_OK | MB_ICONERROR);
-  }
+  if (users::Tell(this, Store()->AddUser(&user), 41, 42)) EndDialog(IDOK);
 }
 
 // ---- the sheet -------------------------------------------------------------------------------

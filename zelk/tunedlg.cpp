@@ -76,9 +76,9 @@ BOOL CTuneDlg::OnInitDialog() {
   for (int i = 0; i < kCodeCount; ++i) codes.push_back(Code(i));
   SetBusy(true);
   runner_->Post(
-      [link = link_, srv = srv_, module = srvModule_, codes] {
+      [runner = runner_, link = link_, srv = srv_, module = srvModule_, codes] {
         for (CFunCode* c : codes) {
-          if (c) link->Read(srv, module, c);
+          if (c && !runner->Cancelled()) link->Read(srv, module, c);
         }
       },
       [self = QPointer<CTuneDlg>(this)] {
@@ -119,8 +119,12 @@ void CTuneDlg::OnOK() {
   auto failed = std::make_shared<QString>();
   SetBusy(true);
   runner_->Post(
-      [link = link_, srv = srv_, module = srvModule_, codes, failed] {
+      [runner = runner_, link = link_, srv = srv_, module = srvModule_, codes, failed] {
         for (CFunCode* c : codes) {
+          if (runner->Cancelled()) {
+            *failed = c->number;
+            return;
+          }
           if (link->Write(srv, module, c) != 0) {
             *failed = c->number;
             return;

@@ -7,6 +7,7 @@
 #include "textbank/lanservices.h"
 #include "win/singleton.h"
 #include "winui/msgbox.h"
+#include "zelkcontrols/zelkedit.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace users {
@@ -14,6 +15,39 @@ namespace users {
 namespace {
 CUserInterface* Store() { return CSingleton<CUserInterface>::Instance(); }
 }  // namespace
+
+namespace {
+constexpr int kTextMismatch = 31;
+constexpr int kTextNoRights = 40;
+}  // namespace
+
+bool Given(QWidget* owner, std::initializer_list<tagRequired> fields) {
+  for (const tagRequired& f : fields) {
+    if (!f.text.isEmpty()) continue;
+    MessageBoxLan(owner, f.message, MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  return true;
+}
+
+bool Confirmed(QWidget* owner, CZelkEdit* password, CZelkEdit* confirm) {
+  if (password->GetWindowText() == confirm->GetWindowText()) return true;
+  MessageBoxLan(owner, kTextMismatch, MB_OK | MB_ICONWARNING);
+  password->SetWindowText(QString());
+  confirm->SetWindowText(QString());
+  return false;
+}
+
+bool RightsChosen(QWidget* owner, int index) {
+  if (index >= 0) return true;
+  MessageBoxLan(owner, kTextNoRights, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+bool Tell(QWidget* owner, bool done, int doneText, int refusedText) {
+  MessageBoxLan(owner, done ? doneText : refusedText, MB_OK | (done ? MB_ICONINFORMATION : MB_ICONERROR));
+  return done;
+}
 
 void FillUserList(CZelkListCtrl* list, const QStringList& rightsNames) {
   std::vector<tagUserInfo> all;

@@ -118,57 +118,24 @@ LRESULT CUserConfigWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CUserConfigWnd::OnAddUser() {
   const QString name = edits_[kName]->GetWindowText();
-  if (name.isEmpty()) {
-    MessageBoxLan(this, 279, MB_OK | MB_ICONWARNING);
-    return;
-  }
   const QString password = edits_[kPassword]->GetWindowText();
-  if (password.isEmpty()) {
-    MessageBoxLan(this, 29, MB_OK | MB_ICONWARNING);
+  if (!users::Given(this, {{name, 279}, {password, 29}}) ||
+      !users::Confirmed(this, edits_[kPassword], edits_[kConfirm]) ||
+      !users::RightsChosen(this, combo_->currentIndex()))
     return;
-  }
-  if (password != edits_[kConfirm]->GetWindowText()) {
-    MessageBoxLan(this, 31, MB_OK | MB_ICONWARNING);
-    edits_[kPassword]->SetWindowText(QString());
-    edits_[kConfirm]->SetWindowText(QString());
-    return;
-  }
-  if (combo_->currentIndex() < 0) {
-    MessageBoxLan(this, 40, MB_OK | MB_ICONWARNING);
-    return;
-  }
   tagUserInfo user{name, password, combo_->currentIndex()};
-  if (Store()->AddUser(&user)) {
-    MessageBoxLan(this, 41, MB_OK | MB_ICONINFORMATION);
-    FillUserList();
-  } else {
-    MessageBoxLan(this, 42, MB_OK | MB_ICONERROR);
-  }
+  if (users::Tell(this, Store()->AddUser(&user), 41, 42)) FillUserList();
 }
 
 void CUserConfigWnd::OnDeleteUsers() { users::DeleteSelectedUsers(this, list_); }
 
 void CUserConfigWnd::OnChangePassword() {
   const QString oldText = edits_[kOld]->GetWindowText();
-  if (oldText.isEmpty()) {
-    MessageBoxLan(this, 29, MB_OK | MB_ICONWARNING);
-    return;
-  }
   const QString newText = edits_[kNew]->GetWindowText();
-  if (newText.isEmpty()) {
-    MessageBoxLan(this, 30, MB_OK | MB_ICONWARNING);
+  if (!users::Given(this, {{oldText, 29}, {newText, 30}}) || !users::Confirmed(this, edits_[kNew], edits_[kNewConfirm]))
     return;
-  }
-  if (newText != edits_[kNewConfirm]->GetWindowText()) {
-    MessageBoxLan(this, 31, MB_OK | MB_ICONWARNING);
-    edits_[kNew]->SetWindowText(QString());
-    edits_[kNewConfirm]->SetWindowText(QString());
-    return;
-  }
-  if (Store()->ModifyCurUserPass(oldText, newText)) {
-    MessageBoxLan(this, 32, MB_OK | MB_ICONINFORMATION);
+  // A refused change keeps the typed texts, to be corrected.
+  if (users::Tell(this, Store()->ModifyCurUserPass(oldText, newText), 32, 33)) {
     for (int i : {kOld, kNew, kNewConfirm}) edits_[i]->SetWindowText(QString());
-  } else {
-    MessageBoxLan(this, 33, MB_OK | MB_ICONERROR);  // the typed texts stay to be corrected
   }
 }

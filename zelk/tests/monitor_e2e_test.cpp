@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "modalrun.h"
 #include "monitorcommands.h"
 #include "monitorlist.h"
 #include "monitorpane.h"
@@ -14,11 +15,14 @@
 #include "settingssheet.h"
 #include "userpage.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelkcombobox.h"
+#include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
 using shell::kCmdConnect;
+using shell::kCmdSettings;
 using shelltest::WaitFor;
 
 constexpr WORD kServoSpeed = 0x0B00;   // H0B-00, the servo's first monitored code
@@ -123,6 +127,30 @@ TEST_F(Monitor, TakingACodeOffTheMonitor) {
   EXPECT_TRUE(Pane()->CodeList()->ContextMenuAt(Codes()->visualRect(Codes()->model()->index(0, 1)).center()));
   EXPECT_EQ(menus, 1);
   CRealMonitorList::s_menuHook = nullptr;
+}
+
+TEST_F(Monitor, ALanguageChosenInTheSettingsRetextsTheMonitor) {
+  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+  const int before = lan->GetCurLanguage();
+  int choose = before == 0 ? 1 : 0;
+  shell::g_modalHook = [&](CDialog& d) {
+    auto& sheet = dynamic_cast<CPropertySheetSet&>(d);
+    sheet.Create();
+    sheet.LangPage()->Combo()->setCurrentIndex(choose);
+    sheet.LangPage()->OnApply();
+    return IDCANCEL;
+  };
+  const QString codesTab = LanText(937);
+  EXPECT_EQ(Command(kCmdSettings), 1);
+  EXPECT_EQ(lan->GetCurLanguage(), choose);
+  EXPECT_NE(LanText(937), codesTab);
+  EXPECT_EQ(Pane()->Tabs()->tabText(0), LanText(937));
+  EXPECT_EQ(Codes()->GetHeaderCtrl()->m_arTitles.value(2), LanText(335));
+  EXPECT_EQ(Codes()->GetItemCount(), 2) << "the rows are there again";
+  choose = before;
+  EXPECT_EQ(Command(kCmdSettings), 1);
+  EXPECT_EQ(Pane()->Tabs()->tabText(0), codesTab);
+  shell::g_modalHook = nullptr;
 }
 
 // Pictures for a look by eye: the pane with live values, the settings sheet,

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <atomic>
+#include <condition_variable>
 #include <set>
+#include <thread>
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/tq170drive.h"
@@ -100,6 +103,60 @@ TEST(MonitorRows, ButtonIdsRunOnThroughEveryNodeOfEveryDevice) {
       {4, 0x2100, nullptr},   {-1, 0x2100, nullptr},
   };
   for (const Case& c : cases) EXPECT_EQ(monitor::CommandOf(model, c.row, c.id), c.expected) << c.row << " " << c.id;
+}
+
+// ---- the command thread ----------------------------------------------------------------------
+
+TEST(MonitorRunner, UrgentJobsGoFirstAndADrainDropsWhatHasNotRun) {
+  CMonitorCommandRunner runner;
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false, release = false;
+  std::vector<int> order, done;
+  const auto record = [&](int n) {
+    std::lock_guard<std::mutex> l(m);
+    order.push_back(n);
+  };
+  runner.Post(
+      [&] {
+        std::unique_lock<std::mutex> l(m);
+        started = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+        order.push_back(0);
+      },
+      [&] { done.push_back(0); });
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return started; });
+  }
+  runner.Post([&] { record(1); }, [&] { done.push_back(1); });
+  runner.Post([&] { record(2); }, [&] { done.push_back(2); }, true);  // the stop of every module
+  {
+    std::lock_guard<std::mutex> l(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(shelltest::WaitFor([&] { return runner.Idle(); }));
+  EXPECT_EQ(order, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(done, (std::vector<int>{0, 2, 1})) << "completions on this thread, in order";
+
+  // A drain stops the running job at its next request and drops the rest.
+  std::atomic<bool> running{false};
+  runner.Post(
+      [&] {
+        running = true;
+        while (!runner.Cancelled()) std::this_thread::yield();
+        record(3);
+      },
+      [&] { done.push_back(3); });
+  runner.Post([&] { record(4); }, [&] { done.push_back(4); });
+  while (!running) std::this_thread::yield();
+  runner.Drain();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(runner.Idle());
+  EXPECT_EQ(order.back(), 3);
+  EXPECT_EQ(done.size(), 3u) << "no completion of a drained model";
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -272,6 +329,39 @@ TEST(MonitorButton, GradientEdgesAndCachedPens) {
 }
 
 // ---- registration and taking codes off -----------------------------------------------------
+
+TEST(MonitorRegistration, EachCodeIsCountedOnceAndEveryEntryIsListed) {
+  monitortest::RecordingLink link;
+  CRealMonitorWnd pane;
+  pane.SetLink(&link);
+  CFunCode shown = Code("H0B-00", 0x0B00), hidden = Code("H0B-01", 0x0B01), fault = Code("H0B-51", 0x0B33);
+  std::vector<_GlobalsVariable_> list{{1, 0, 0, {}, &shown}, {0, 0, 0, {}, &hidden}};
+  monitor::tagMonitorDevice d;
+  d.name = "Rack";
+  d.moduleCount = 1;
+  d.srv = Service(5);
+  d.modules.resize(1);
+  d.modules[0].srvModule = 3;
+  d.modules[0].monitorList = &list;
+  d.modules[0].faultCode = &fault;
+  pane.Model().push_back(d);
+  pane.RegisterMonitorCodes();
+  pane.RegisterMonitorCodes();  // a refill after a connect
+  EXPECT_EQ(shown.GetMonitorVarValue(), 1);
+  EXPECT_EQ(hidden.GetMonitorVarValue(), 0) << "listed, but not read";
+  EXPECT_EQ(fault.GetMonitorVarValue(), 1);
+  std::set<unsigned> listed;
+  for (const tagWrite& w : link.watched) {
+    EXPECT_EQ(w.srv, Service(5));
+    EXPECT_EQ(w.module, 3);
+    listed.insert(w.address);
+  }
+  EXPECT_EQ(listed, (std::set<unsigned>{0x0B00, 0x0B01, 0x0B33}));
+  pane.UnregisterMonitorCodes();
+  pane.UnregisterMonitorCodes();
+  EXPECT_EQ(shown.GetMonitorVarValue(), 0);
+  EXPECT_EQ(fault.GetMonitorVarValue(), 0);
+}
 
 TEST_F(MonitorCommands, TakingACodeOffNeedsAnOpenProject) {
   EXPECT_FALSE(pane->CodeList()->RemoveFromMonitor(0, 0));
