@@ -4,16 +4,20 @@
 // iteration is one poll of the main frame: the states, the value cells and
 // the repaint they cause. The CPU time of this thread is measured with
 // CLOCK_THREAD_CPUTIME_ID; "core_percent" is that time as a share of the one
-// second between two polls (target: below 1 %).
+// second between two polls (target: below 1 %). Argument: the tab shown
+// (0 the code list, whose every cell changes and is repainted; 1 the device
+// states).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <QApplication>
+#include <QTabWidget>
 #include <memory>
 #include <vector>
 
 #include "monitorpane.h"
 #include "paramcatalog/funcode.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -34,6 +38,18 @@ class OnlineLink : public monitor::IMonitorLink {
   int Write(CDataSrvBase*, int, CFunCode*) override { return 0; }
   int Read(CDataSrvBase*, int, CFunCode*) override { return 0; }
   void Watch(CDataSrvBase*, int, CFunCode*) override {}
+};
+
+// Counts the paints of the code list, to show that the polls repaint.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
 };
 
 void BM_MonitorPanePoll(benchmark::State& state) {
@@ -62,8 +78,11 @@ void BM_MonitorPanePoll(benchmark::State& state) {
   pane->RebuildMonitor(false);
   pane->RefillMonitor(false);
   pane->resize(1600, 260);
+  pane->Tabs()->setCurrentIndex(static_cast<int>(state.range(0)));  // 0 the code list, 1 the states
   pane->show();
   QApplication::processEvents();
+  PaintCounter counter;
+  pane->List()->viewport()->installEventFilter(&counter);
 
   unsigned tick = 0;
   double cpu = 0;
@@ -79,8 +98,9 @@ void BM_MonitorPanePoll(benchmark::State& state) {
   const double perPoll = cpu / static_cast<double>(state.iterations());
   state.counters["ui_cpu_us_per_poll"] = perPoll * 1e6;
   state.counters["core_percent"] = perPoll / kPollSeconds * 100.0;
+  state.counters["list_paints"] = counter.paints;
 }
-BENCHMARK(BM_MonitorPanePoll)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorPanePoll)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
