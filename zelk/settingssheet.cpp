@@ -213,8 +213,8 @@ CPropertyPageAddUser::CPropertyPageAddUser(QWidget* parent) : CDialog(parent) {
   auto* grid = new QGridLayout(this);
   nameLabel_ = new CZelkStatic(this, 1016);
   passwordLabel_ = new CZelkStatic(this, 1035);
-  confirmLabel_ = new CZelkStatic(this, 1037);
-  rightsLabel_ = new CZelkStatic(this, 1036);
+  confirmLabel_ = new CZelkStatic(this, 1036);
+  rightsLabel_ = new CZelkStatic(this, 1037);
   name_ = new CZelkEdit(this, 1000);
   password_ = MakePasswordEdit(this, 1033);
   confirm_ = MakePasswordEdit(this, 1034);
@@ -242,8 +242,8 @@ BOOL CPropertyPageAddUser::OnInitDialog() {
   CDialog::OnInitDialog();
   nameLabel_->SetWindowText(LanText(10));
   passwordLabel_->SetWindowText(LanText(11));
-  rightsLabel_->SetWindowText(LanText(36));
-  confirmLabel_->SetWindowText(LanText(37));
+  confirmLabel_->SetWindowText(LanText(36));
+  rightsLabel_->SetWindowText(LanText(37));
   ok_->setText(LanText(38));
   cancel_->setText(LanText(39));
   Fonts({nameLabel_, passwordLabel_, rightsLabel_, confirmLabel_}, {name_, password_, confirm_});
