@@ -10,6 +10,8 @@
 
 #include "certificate/userinterface.h"
 #include "modalrun.h"
+#include "page_userconfig.h"
+#include "pagemanager.h"
 #include "settingssheet.h"
 #include "shellfixture.h"
 #include "userpage.h"
@@ -210,6 +212,20 @@ TEST_F(UserPage, AnAdministratorAddsAnEngineerThroughTheButton) {
   EXPECT_EQ(Boxes(), std::vector<int>{41});
   EXPECT_EQ(Names(page.UserList()), (QStringList{"engineer", "admin", "eng2"}));
   EXPECT_EQ(page.UserList()->GetItemText(2, 1), "工程师") << "the page names rights by the table's first column";
+}
+
+TEST_F(Users, PageKind14IsTheUserManagementPage) {
+  Login("admin");
+  std::unique_ptr<CZelkFormView> view(CPageManager::Instance()->GetPageClass(14)());
+  auto* page = dynamic_cast<CPage_4*>(view.get());
+  ASSERT_NE(page, nullptr);
+  page->CreatePageCtrls();
+  page->InitPageData();
+  page->ResizePageCtrls();
+  ASSERT_NE(page->Window(), nullptr);
+  EXPECT_EQ(Names(page->Window()->UserList()), (QStringList{"engineer", "admin"}));
+  page->DestroyPageCtrls();
+  EXPECT_EQ(page->Window(), nullptr);
 }
 
 }  // namespace
