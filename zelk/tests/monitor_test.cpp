@@ -251,7 +251,7 @@ TEST_F(MonitorCommands, StopReachesEveryOnlineModuleButRectifiersAndNamesWhatDid
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   const QString text = CMessageBoxService::Instance()->Shown()[0].text;
   EXPECT_TRUE(text.startsWith(LanText(940) + LanText(959) + LanText(941))) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(LanText(970) + "Rack_M0")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(LanText(939) + "Rack_M0")) << text.toStdString();
 
   // Everything offline: nothing is written and the box says so.
   link.writes.clear();
