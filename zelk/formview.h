@@ -23,8 +23,8 @@
 // band first (SetHeaderBand(false)).
 #pragma once
 
-#include <QImage>
 #include <QIcon>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
