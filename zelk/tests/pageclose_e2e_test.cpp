@@ -2,9 +2,9 @@
 // page stops using the device's service and database before they go.
 #include "formview.h"
 #include "linkhub/datasrvbase.h"
-#include "paramcatalog/funcodeinterface.h"
 #include "modelcatalog/pagekinds.h"
 #include "pagemanager.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "workbenchfixture.h"
 
 namespace {

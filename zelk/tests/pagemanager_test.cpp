@@ -13,6 +13,7 @@
 #include "pagemanager.h"
 #include "shellfixture.h"
 #include "shellpage.h"
+#include "zelkcontrols/notify.h"
 
 namespace {
 
@@ -337,6 +338,42 @@ TEST_F(PageManagerTest, GeneratedPagesMakeOneSubPagePerChildButNotForModalEntrie
     view->Frame()->m_nKeepAlive = 0;
     view->Frame()->close();
   }
+}
+
+// A form that counts the view's poll and the page commands.
+class CountingForm : public CZelkFormDialog {
+ public:
+  static int& Live() {
+    static int n = 0;
+    return n;
+  }
+  static int& Uploads() {
+    static int n = 0;
+    return n;
+  }
+  bool HasAutoRead() const override { return true; }
+  void RedrawLiveElements() override { ++Live(); }
+  void UploadValues() override { ++Uploads(); }
+};
+
+TEST_F(PageManagerTest, AnOfflinePageIsNotPolledAndOnlyGeneratedPagesUpload) {
+  CountingForm::Live() = 0;
+  CountingForm::Uploads() = 0;
+  RegisterFormClass([] { return new CountingForm; });
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(Group("Tuning")), 1);
+  CZelkFormView* tuning = Pages()->ActiveView();
+  ASSERT_NE(tuning, nullptr);
+  ASSERT_NE(tuning->DataSrv(), nullptr);
+  tuning->Timers().Fire(CZelkFormView::kPollTimer);
+  EXPECT_EQ(tuning->GetCurrentForm()->m_nLive, 0);
+  EXPECT_EQ(CountingForm::Live(), 0) << "the device is offline";
+  SendMessage(tuning, WM_ZELK_NOTIFY, CZelkFormView::kUploadAllId, 0);
+  SendMessage(tuning->Frame(), WM_COMMAND, CChildFrame::kCmdUpload, 0);
+  EXPECT_EQ(CountingForm::Uploads(), 2);
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(Group("Parameters")), 1);
+  Pages()->UploadActivePage();
+  EXPECT_EQ(CountingForm::Uploads(), 2) << "a parameter list is no generated page";
+  RegisterFormClass(nullptr);
 }
 
 }  // namespace
