@@ -175,12 +175,11 @@ TEST_F(FormViewTest, TabsAndButtonsSelectSubPages) {
     int current;
     std::vector<bool> shown;
   };
-  for (const Case& c :
-       {Case{CZelkFormView::kSubPageTabId + 2, 2, {false, false, true}},
-        Case{CZelkFormView::kUploadAllId, 2, {false, false, true}},
-        Case{CZelkFormView::kDownloadAllId, 2, {false, false, true}},
-        Case{CZelkFormView::kSubPageTabId + 5, 5, {false, false, false}},
-        Case{CZelkFormView::kSubPageTabId, 0, {true, false, false}}}) {
+  for (const Case& c : {Case{CZelkFormView::kSubPageTabId + 2, 2, {false, false, true}},
+                        Case{CZelkFormView::kUploadAllId, 2, {false, false, true}},
+                        Case{CZelkFormView::kDownloadAllId, 2, {false, false, true}},
+                        Case{CZelkFormView::kSubPageTabId + 5, 5, {false, false, false}},
+                        Case{CZelkFormView::kSubPageTabId, 0, {true, false, false}}}) {
     SendMessage(view.get(), WM_ZELK_NOTIFY, c.id, 0);
     EXPECT_EQ(view->SubPages().m_nCurrent, c.current) << c.id;
     EXPECT_EQ(FormsShown(*view), c.shown) << c.id;
