@@ -44,8 +44,8 @@ TEST_F(DeviceTreeTest, NodeKindsChooseTheMenus) {
   struct Kind {
     int kind, device, industry;
   };
-  for (const Kind& k : {Kind{0, 1, 21}, Kind{1, 1, 21}, Kind{2, 2, 22}, Kind{3, 0, 20}, Kind{-1, 3, 23}, Kind{-2, -1, -1},
-                        Kind{7, -1, -1}}) {
+  for (const Kind& k : {Kind{0, 1, 21}, Kind{1, 1, 21}, Kind{2, 2, 22}, Kind{3, 0, 20}, Kind{-1, 3, 23},
+                        Kind{-2, -1, -1}, Kind{7, -1, -1}}) {
     EXPECT_EQ(CDeviceView::MenuTypeOf(k.kind, false), k.device) << k.kind;
     EXPECT_EQ(CDeviceView::MenuTypeOf(k.kind, true), k.industry) << k.kind;
   }
@@ -93,7 +93,8 @@ TEST_F(DeviceTreeTest, ADeviceIsRenamedByLabelEditWithinTwentyCharacters) {
     std::vector<int> boxes;
   };
   const QString twenty(20, 'S');
-  for (const Case& c : {Case{"Servo_A", "Servo_A", {}}, Case{twenty + "X", "Servo_A", {540}}, Case{twenty, twenty, {}}}) {
+  for (const Case& c :
+       {Case{"Servo_A", "Servo_A", {}}, Case{twenty + "X", "Servo_A", {540}}, Case{twenty, twenty, {}}}) {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     const QString before = CProjProc::Instance()->m_strSelectDevice;
