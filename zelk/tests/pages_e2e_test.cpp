@@ -61,6 +61,10 @@ TEST_F(GeneratedPageTest, TheServosValueIsShownEditedAndWritten) {
   qint64 value = 0;
   ASSERT_TRUE(servoLine.Model().GetValue(kRegister, value));
   EXPECT_EQ(value, 321);
+  form->Edit()->setText("400");
+  EXPECT_EQ(Command(kCmdDownload), 1) << "the download command of the tool bar";
+  ASSERT_TRUE(servoLine.Model().GetValue(kRegister, value));
+  EXPECT_EQ(value, 400);
 
   // The second sub-page has its own form with the same device.
   SendMessage(page, WM_ZELK_NOTIFY, CZelkFormView::kSubPageTabId + 1, 0);
@@ -68,7 +72,7 @@ TEST_F(GeneratedPageTest, TheServosValueIsShownEditedAndWritten) {
   ASSERT_NE(gain, nullptr);
   EXPECT_NE(gain, form);
   SendMessage(page, WM_ZELK_NOTIFY, CZelkFormView::kUploadAllId, 0);
-  EXPECT_EQ(gain->Edit()->text(), "321");
+  EXPECT_EQ(gain->Edit()->text(), "400");
 }
 
 }  // namespace
