@@ -21,6 +21,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
 #include "monitorpane.h"
+#include "pagemanager.h"
 #include "pages.h"
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
@@ -201,8 +202,16 @@ void CControlDialog::FillCommandTable() {
   commands_[kCmdNextPage] = [](CControlDialog& d) { return d.CheckProjectAndDevices() ? d.StepPage(true) : 0; };
   commands_[kCmdLineComm] = [](CControlDialog& d) { return d.LineComm(); };
   // Upload and download of the active page belong to the pages of the parameter list.
-  commands_[kCmdUpload] = [](CControlDialog& d) { return d.CheckProjectAndDevices() ? 1 : 0; };
-  commands_[kCmdDownload] = [](CControlDialog& d) { return d.CheckProjectAndDevices() ? 1 : 0; };
+  commands_[kCmdUpload] = [](CControlDialog& d) {
+    if (!d.CheckProjectAndDevices()) return 0;
+    CPageManager::Instance()->UploadActivePage();
+    return 1;
+  };
+  commands_[kCmdDownload] = [](CControlDialog& d) {
+    if (!d.CheckProjectAndDevices()) return 0;
+    CPageManager::Instance()->DownloadActivePage();
+    return 1;
+  };
   commands_[kCmdSwitchConnect] = [](CControlDialog& d) {
     if (!d.CheckProjectAndDevices()) return 0;
     if (CMainFrame* frame = Frame()) frame->DeviceTree()->SwitchDevice(Proc()->m_strSelectDevice);

@@ -172,11 +172,8 @@ void CZelkFormDialogModal::InitControls() {
 
 void CZelkFormDialogModal::ResizeControls() {
   // The dialog always ends at its fixed size, whatever its content asked for.
-  if (size() != QSize(kWidth, kHeight) || pos() != QPoint(0, 0)) {
-    setGeometry(0, 0, kWidth, kHeight);
-    return;  // the resize comes back here
-  }
-  const QRect r = rect();
+  if (size() != QSize(kWidth, kHeight) || pos() != QPoint(0, 0)) setGeometry(0, 0, kWidth, kHeight);
+  const QRect r(0, 0, kWidth, kHeight);
   const auto place = [](QWidget* w, int x, int y, int cx, int cy) {
     if (w) w->setGeometry(x, y, cx, cy);
   };

@@ -196,6 +196,18 @@ void CZelkFormView::AttachSelectedDevice() {
   }
 }
 
+FormDeviceContext CZelkFormView::DeviceContext() const {
+  FormDeviceContext c;
+  c.pDataSrv = m_pDataSrv;
+  c.pFunCodes = m_pFunCodes;
+  c.pGetDevice = m_pGetDevice;
+  c.pSetDevice = m_pSetDevice;
+  c.nDeviceType = m_nDeviceType;
+  c.nModuleId = m_nModuleId;
+  c.strDeviceName = m_strDeviceName;
+  return c;
+}
+
 // ---- entries and header ---------------------------------------------------------------------------------
 
 void CZelkFormView::AttachEntries(const FunctionList& entries) {
@@ -314,6 +326,7 @@ void CZelkFormView::BuildSubPages() {
     if (page.m_pForm) continue;
     CZelkFormDialog* form = CreateFormDialog(this);
     form->m_nStandalone = 0;
+    form->m_Device = DeviceContext();
     form->setGeometry(0, kFormTop, kFormWidth, kFormHeight);
     page.m_pForm = form;
     auto* tab = new CZelkButton(this, kSubPageTabId + i, page.m_strName);

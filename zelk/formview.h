@@ -23,13 +23,14 @@
 // band first (SetHeaderBand(false)).
 #pragma once
 
-#include <QImage>
 #include <QIcon>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <vector>
 
+#include "formdialog.h"
 #include "modelcatalog/funcqueryer.h"
 #include "pages.h"
 #include "winui/timers.h"
@@ -131,6 +132,8 @@ class CZelkFormView : public CZelkView {
   IGetDeviceInfo* DeviceInfo() const { return m_pGetDevice; }
   ISetDeviceInfo* DeviceWriter() const { return m_pSetDevice; }
   CFunCodeInterface* FunCodes() const { return m_pFunCodes; }
+  // The binding as the page's forms take it.
+  FormDeviceContext DeviceContext() const;
 
   // ---- entries and header ----
   void AttachEntries(const FunctionList& entries);

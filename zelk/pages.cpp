@@ -254,17 +254,28 @@ namespace {
 
 int TopBox(int text) { return MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST); }
 
+// The number at the start of a text (blanks and a sign allowed, anything
+// after the digits ignored); 0 when none.
+int LeadingNumber(const QString& text) {
+  int i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  const int start = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  while (i < text.size() && text[i].isDigit()) ++i;
+  return text.mid(start, i - start).toInt();
+}
+
 }  // namespace
 
 void ParseFunctionKey(const QString& key, int& first, int& second) {
   const int sep = key.indexOf('_');
   if (sep < 0) {
-    first = key.toInt();
+    first = LeadingNumber(key);
     second = 0;
     return;
   }
-  first = key.left(sep).toInt();
-  second = key.mid(sep + 1).toInt();
+  first = LeadingNumber(key.left(sep));
+  second = LeadingNumber(key.mid(sep + 1));
 }
 
 void CPageProc::Bind() { static_cast<CProjBase&>(*this) = static_cast<const CProjBase&>(*CProjProc::Instance()); }
