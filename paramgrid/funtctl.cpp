@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -28,27 +29,41 @@ constexpr int kFirstAttributeText = 897;  // 897, 898, 899 for attributes 1, 2, 
 constexpr WPARAM kUploadTickedNotice = 0x2102;
 constexpr WPARAM kDownloadTickedNotice = 0x2103;
 constexpr COLORREF kGridLine = 0xD0D0D0;
+constexpr int kCellPad = 3;     // pixels between a cell's edge and its contents
+constexpr int kCheckSize = 12;  // pixels of a check box
 
 // Column titles and widths (pixels).
 constexpr int kTitleTexts[CFunTreeModel::kColumns] = {165, 335, 930, 352, 169, 353, 354, 896, 355};
 constexpr int kWidths[CFunTreeModel::kColumns] = {130, 200, 90, 90, 115, 60, 80, 80, 160};
 
-QString ChangeAttrCell(int attr) {
-  switch (attr) {
-    case 0: return QString::fromUtf8("任意修改");
-    case 1: return QString::fromUtf8("停机修改");
-    case 2: return QString::fromUtf8("不可修改");
-    default: return QString();
-  }
-}
-
-QString AttributeCell(int attr) {
-  return attr >= 1 && attr <= 3 ? LanText(kFirstAttributeText + attr - 1) : QStringLiteral(" - ");
+// The texts of the change-attribute column, made once.
+const QString& ChangeAttrCell(int attr) {
+  static const QString texts[4] = {QString::fromUtf8("任意修改"), QString::fromUtf8("停机修改"),
+                                   QString::fromUtf8("不可修改"), QString()};
+  return texts[attr >= 0 && attr <= 2 ? attr : 3];
 }
 
 }  // namespace
 
 // ---- CFunTreeModel ---------------------------------------------------------------------
+
+const QString& CFunTreeModel::CodeRow::Text(int column) const {
+  const auto c = static_cast<size_t>(column);
+  if (column == CFunTCtl::kValueColumn) {
+    const unsigned raw = code->GetAmendValue();
+    if (raw != shownRaw || code->decimals != shownDecimals || code->radixKind != shownRadix || texts[c].isNull()) {
+      texts[c] = code->GetFCodeShowValue(0);
+      shownRaw = raw;
+      shownDecimals = code->decimals;
+      shownRadix = code->radixKind;
+    }
+  } else if ((column == 3 || column == 4) && !limitsReady) {
+    texts[3] = code->GetDefaultValue();
+    texts[4] = code->changeAttr == 2 ? code->rangeText : code->GetFunCodeArea();
+    limitsReady = true;
+  }
+  return texts[c];
+}
 
 CFunTreeModel::CFunTreeModel(CFunTCtl* grid) : QAbstractItemModel(grid), grid_(grid) {}
 
@@ -89,6 +104,10 @@ CFunTreeModel::CodeRow* CFunTreeModel::Row(const QModelIndex& index) {
   return &groups_[static_cast<size_t>(index.internalId() - 1)].rows[static_cast<size_t>(index.row())];
 }
 
+const CFunTreeModel::CodeRow* CFunTreeModel::Row(const QModelIndex& index) const {
+  return const_cast<CFunTreeModel*>(this)->Row(index);
+}
+
 bool CFunTreeModel::GroupChecked(int group) const {
   const auto& rows = groups_[static_cast<size_t>(group)].rows;
   if (rows.empty()) return false;
@@ -110,7 +129,7 @@ QVariant CFunTreeModel::data(const QModelIndex& index, int role) const {
   const CodeRow& r = groups_[static_cast<size_t>(index.internalId() - 1)].rows[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return r.texts[static_cast<size_t>(column)];
+    case Qt::EditRole: return r.Text(column);
     case Qt::CheckStateRole: return column == 0 ? QVariant(r.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::BackgroundRole:
       return r.colours[static_cast<size_t>(column)] ? QVariant(win::ToQColor(*r.colours[static_cast<size_t>(column)]))
@@ -174,6 +193,12 @@ void CFunTreeModel::RemoveLastGroup() {
 
 void CFunTreeModel::RowsChanged(int group) {
   if (groups_.empty()) return;
+  if (group < 0) {
+    // One notice over every group row repaints the whole viewport, the code
+    // rows under the groups included.
+    emit dataChanged(index(0, 0), index(static_cast<int>(groups_.size()) - 1, kColumns - 1));
+    return;
+  }
   const int first = group < 0 ? 0 : group;
   const int last = group < 0 ? static_cast<int>(groups_.size()) - 1 : group;
   for (int g = first; g <= last; ++g) {
@@ -232,19 +257,68 @@ void CFunDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
   if (auto* edit = qobject_cast<QLineEdit*>(editor)) grid_->OnCellEdited(index, edit->text(), -1);
 }
 
-void CFunDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  QStyledItemDelegate::paint(painter, option, index);
-  painter->save();
-  painter->setPen(win::ToQColor(kGridLine));
-  painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-  painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-  painter->restore();
+QRect CFunDelegate::CheckRect(const QRect& cell) {
+  return QRect(cell.left() + kCellPad, cell.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
+}
+
+// Paints a cell from the row's record: background, check box (column 0),
+// text clipped to the cell, grid lines. No style round trip per cell: a
+// frame of thousands of rows stays cheap.
+void CFunDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const CFunTreeModel* model = grid_->Model();
+  const QRect r = option.rect;
+  const int column = index.column();
+  QString text;
+  const std::optional<COLORREF>* colour = nullptr;
+  int check = -1;
+  if (const CFunTreeModel::CodeRow* row = model->Row(index)) {
+    text = row->Text(column);
+    colour = &row->colours[static_cast<size_t>(column)];
+    if (column == 0) check = row->checked ? 1 : 0;
+  } else if (index.isValid() && index.internalId() == 0) {
+    if (column < 2) text = model->Groups()[static_cast<size_t>(index.row())].texts[static_cast<size_t>(column)];
+    if (column == 0) check = model->GroupChecked(index.row()) ? 1 : 0;
+  }
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  if (selected) p->fillRect(r, option.palette.highlight());
+  else if (colour && *colour) p->fillRect(r, win::ToQColor(**colour));
+  int x = r.left() + kCellPad;
+  if (check >= 0) {
+    const QRect box = CheckRect(r);
+    p->setPen(option.palette.color(QPalette::Mid));
+    p->setBrush(Qt::white);
+    p->drawRect(box.adjusted(0, 0, -1, -1));
+    if (check) {
+      p->setPen(QPen(option.palette.color(QPalette::Text), 2));
+      p->drawLine(box.left() + 2, box.center().y(), box.left() + 5, box.bottom() - 3);
+      p->drawLine(box.left() + 5, box.bottom() - 3, box.right() - 2, box.top() + 2);
+    }
+    p->setBrush(Qt::NoBrush);
+    x = box.right() + 1 + kCellPad;
+  }
+  p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
+  p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+              text);
+  p->setPen(win::ToQColor(kGridLine));
+  p->drawLine(r.bottomLeft(), r.bottomRight());
+  p->drawLine(r.topRight(), r.bottomRight());
+}
+
+bool CFunDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+  if (index.column() != 0 || event->type() != QEvent::MouseButtonRelease) return false;
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton || !CheckRect(option.rect).contains(mouse->position().toPoint())) return false;
+  const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 // ---- CFunTCtl ------------------------------------------------------------------------
 
 CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent) {
   SetDlgCtrlID(this, id);
+  attributeTexts_ = {QStringLiteral(" - "), LanText(kFirstAttributeText), LanText(kFirstAttributeText + 1),
+                     LanText(kFirstAttributeText + 2)};
   model_ = new CFunTreeModel(this);
   delegate_ = new CFunDelegate(this);
   setModel(model_);
@@ -346,12 +420,10 @@ bool CFunTCtl::MakeCodeRow(CFunTreeModel::CodeRow& out, CFunCode* code, bool cus
   auto& t = out.texts;
   t[0] = code->number;
   t[1] = code->name;
-  t[2] = code->GetFCodeShowValue(0);
-  t[3] = code->GetDefaultValue();
-  t[4] = code->changeAttr == 2 ? code->rangeText : code->GetFunCodeArea();
+  // Value, default and range: made when first shown (CodeRow::Text).
   t[5] = code->unit;
   t[6] = ChangeAttrCell(code->changeAttr);
-  t[7] = AttributeCell(code->attribute);
+  t[7] = attributeTexts_[static_cast<size_t>(code->attribute >= 1 && code->attribute <= 3 ? code->attribute : 0)];
   t[8] = code->remark;
   if (code->changeAttr == 2) {
     out.editor = CFunTreeModel::kNotEditable;
@@ -421,6 +493,8 @@ void CFunTCtl::FillList() {
       }
       CFunTreeModel::CodeRow row;
       if (MakeCodeRow(row, code, false, (*marks_)[i].ticked != 0)) {
+        const auto it = codePositions_.find(code->number);
+        if (it != codePositions_.end() && it->size() == 1) row.position = static_cast<int>(i);
         groups.back().rows.push_back(std::move(row));
         shown = true;
       }
@@ -429,9 +503,9 @@ void CFunTCtl::FillList() {
   model_->Reset(std::move(groups));
   if (shown) RebuildCustomGroup(true, CustomSlot(counter));
   IndexRows();
-  // Groups open as their state slots say.
+  // Groups open as their state slots say (the view lays them out once, when it next paints).
   for (int g = 0; g < model_->rowCount(); ++g) {
-    setExpanded(model_->GroupIndex(g), GroupOpen(model_->Groups()[static_cast<size_t>(g)].slot));
+    if (GroupOpen(model_->Groups()[static_cast<size_t>(g)].slot)) setExpanded(model_->GroupIndex(g), true);
   }
   setUpdatesEnabled(true);
 }
@@ -478,7 +552,11 @@ bool CFunTCtl::SetRowCheck(int group, int row, bool checked, bool recordGroup) {
   auto& r = g.rows[static_cast<size_t>(row)];
   const bool changed = r.checked != checked;
   r.checked = checked;
-  OnRowCheckChanged(r.code, checked);
+  if (r.position >= 0 && r.position < static_cast<int>(marks_ ? marks_->size() : 0)) {
+    (*marks_)[static_cast<size_t>(r.position)].ticked = checked ? 1 : 0;
+  } else {
+    OnRowCheckChanged(r.code, checked);
+  }
   if (recordGroup && g.slot >= 0 && g.slot < kGroupSlots) {
     checks_[static_cast<size_t>(g.slot)] = model_->GroupChecked(group) ? 1 : 0;
   }
@@ -511,8 +589,8 @@ void CFunTCtl::OnRowCheckChanged(const CFunCode* code, bool checked) {
 
 void CFunTCtl::RefreshRow(int group, int row) {
   auto& r = model_->Groups()[static_cast<size_t>(group)].rows[static_cast<size_t>(row)];
-  r.texts[kValueColumn] = r.code->GetFCodeShowValue(0);
-  SetRowCheck(group, row, r.code->ValueIsChanged(0, 0) != 0);
+  const CFunCode* c = r.code;  // its value text is made again when next asked for
+  SetRowCheck(group, row, c->ValueIsChanged(0, 0) != 0);
   SetRowColours(r, false);
 }
 
@@ -550,8 +628,8 @@ void CFunTCtl::RefreshValues(const std::vector<CFunCode*>& codes) {
 }
 
 void CFunTCtl::OnGroupExpanded(int group) {
-  auto& g = model_->Groups()[static_cast<size_t>(group)];
-  for (auto& r : g.rows) r.texts[kValueColumn] = r.code->GetFCodeShowValue(0);
+  // The rows show their codes' amend values as they are now (the value
+  // texts are made when painted).
   model_->RowsChanged(group);
 }
 

@@ -55,8 +55,17 @@ class CFunTreeModel : public QAbstractItemModel {
     bool custom = false;
     bool checked = false;
     int editor = kNoEditor;
-    std::array<QString, kColumns> texts;
+    // Texts of the columns; the value, default and range texts are made when
+    // first asked for (Text), so that rows nobody looks at cost no formatting.
+    mutable std::array<QString, kColumns> texts;
+    mutable bool limitsReady = false;
     std::array<std::optional<COLORREF>, kColumns> colours;
+    int position = -1;              // the code's place in the code list when its number is there once
+    mutable unsigned shownRaw = 0;  // the amend value, decimals and radix the value text was made from
+    mutable int shownDecimals = -1;
+    mutable int shownRadix = -1;
+    // The text of a column, made up to date first.
+    const QString& Text(int column) const;
   };
   struct GroupRow {
     std::array<QString, 2> texts;
@@ -82,6 +91,7 @@ class CFunTreeModel : public QAbstractItemModel {
   const std::vector<GroupRow>& Groups() const { return groups_; }
   GroupRow* Group(const QModelIndex& index);
   CodeRow* Row(const QModelIndex& index);
+  const CodeRow* Row(const QModelIndex& index) const;
   QModelIndex GroupIndex(int group, int column = 0) const;
   QModelIndex RowIndex(int group, int row, int column = 0) const;
   void AppendGroup(GroupRow group);
@@ -105,6 +115,9 @@ class CFunDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+  static QRect CheckRect(const QRect& cell);
 
  private:
   CFunTCtl* grid_;
@@ -212,4 +225,5 @@ class CFunTCtl : public QTreeView {
   bool batch_ = false;                              // refreshing many rows: one notice at the end
   QHash<QString, std::vector<int>> codePositions_;  // number -> positions in the code list
   EditorRunner runEditor_;
+  std::array<QString, 4> attributeTexts_;  // attribute column: " - ", then attributes 1..3
 };

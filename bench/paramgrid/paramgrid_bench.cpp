@@ -1,9 +1,11 @@
 // The parameter grid against a QTreeView over a QStandardItemModel with the
 // same rows (groups of 50 codes, nine columns, check boxes, colours): filling
 // the grid with 500, 2,000 and 5,000 codes, and refreshing every value after
-// all of them changed. Counters: "ratio" (baseline time / grid time, the
-// median of turns that run both; target at least 5) and the grid's own
-// milliseconds (a refresh of 5,000 values is held to 16 ms, one frame).
+// all of them changed. Counters: "ratio" (baseline time / grid time for the
+// update itself, the median of turns that run both; target at least 5),
+// "ratio_painted" (the same with the next painted frame of each view), and
+// the milliseconds of each (a refresh of 5,000 values, painted, is held to
+// 16 ms, one frame).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -133,32 +135,62 @@ double Median(std::vector<double> v) {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-void Report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& base) {
-  std::vector<double> ratios;
-  for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(base[i] / ours[i]);
-  if (ratios.empty()) return;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["grid_ms"] = Median(ours) * 1e3;
-  state.counters["baseline_ms"] = Median(base) * 1e3;
+// One turn: the grid's update, then its frame; the baseline's update, then its frame.
+struct Turn {
+  double gridWork, gridFrame, baseWork, baseFrame;
+};
+
+void Report(benchmark::State& state, const std::vector<Turn>& turns) {
+  if (turns.empty()) return;
+  std::vector<double> work, frame, gridWork, gridTotal, baseWork, baseTotal;
+  for (const Turn& t : turns) {
+    work.push_back(t.baseWork / t.gridWork);
+    frame.push_back((t.baseWork + t.baseFrame) / (t.gridWork + t.gridFrame));
+    gridWork.push_back(t.gridWork);
+    gridTotal.push_back(t.gridWork + t.gridFrame);
+    baseWork.push_back(t.baseWork);
+    baseTotal.push_back(t.baseWork + t.baseFrame);
+  }
+  state.counters["ratio"] = Median(work);           // the update itself
+  state.counters["ratio_painted"] = Median(frame);  // update plus the next painted frame
+  state.counters["grid_ms"] = Median(gridWork) * 1e3;
+  state.counters["grid_painted_ms"] = Median(gridTotal) * 1e3;
+  state.counters["base_ms"] = Median(baseWork) * 1e3;
+  state.counters["base_painted_ms"] = Median(baseTotal) * 1e3;
+}
+
+template <class GridWork, class BaseWork>
+Turn TimeTurn(QWidget& gridView, QWidget& baseView, GridWork grid, BaseWork base) {
+  Turn t{};
+  auto a = Clock::now();
+  grid();
+  auto b = Clock::now();
+  gridView.repaint();
+  QApplication::processEvents();
+  auto c = Clock::now();
+  t.gridWork = Seconds(a, b);
+  t.gridFrame = Seconds(b, c);
+  a = Clock::now();
+  base();
+  b = Clock::now();
+  baseView.repaint();
+  QApplication::processEvents();
+  c = Clock::now();
+  t.baseWork = Seconds(a, b);
+  t.baseFrame = Seconds(b, c);
+  return t;
 }
 
 void BM_Fill(benchmark::State& state) {
   Codes codes(static_cast<int>(state.range(0)));
   Ours ours(codes.list);
   Baseline base;
-  std::vector<double> o, b;
+  std::vector<Turn> turns;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    ours.grid.FillList();
-    QApplication::processEvents();
-    const auto t1 = Clock::now();
-    base.Fill(codes.list);
-    QApplication::processEvents();
-    const auto t2 = Clock::now();
-    o.push_back(Seconds(t0, t1));
-    b.push_back(Seconds(t1, t2));
+    turns.push_back(TimeTurn(
+        *ours.grid.viewport(), *base.view.viewport(), [&] { ours.grid.FillList(); }, [&] { base.Fill(codes.list); }));
   }
-  Report(state, o, b);
+  Report(state, turns);
 }
 BENCHMARK(BM_Fill)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -169,21 +201,15 @@ void BM_RefreshAll(benchmark::State& state) {
   Baseline base;
   base.Fill(codes.list);
   QApplication::processEvents();
-  std::vector<double> o, b;
+  std::vector<Turn> turns;
   unsigned turn = 1;
   for (auto _ : state) {
     codes.ChangeAll(turn++);
-    const auto t0 = Clock::now();
-    ours.grid.RefreshAllValues();
-    QApplication::processEvents();
-    const auto t1 = Clock::now();
-    base.Refresh(codes.list);
-    QApplication::processEvents();
-    const auto t2 = Clock::now();
-    o.push_back(Seconds(t0, t1));
-    b.push_back(Seconds(t1, t2));
+    turns.push_back(TimeTurn(
+        *ours.grid.viewport(), *base.view.viewport(), [&] { ours.grid.RefreshAllValues(); },
+        [&] { base.Refresh(codes.list); }));
   }
-  Report(state, o, b);
+  Report(state, turns);
 }
 BENCHMARK(BM_RefreshAll)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -16,6 +16,7 @@
 #include "testtimings.h"
 #include "threadworker.h"
 #include "win/profile.h"
+#include "zelkcontrols/notify.h"
 
 using namespace paramtest;
 
