@@ -99,6 +99,13 @@ CStaX* CCodeEditorDlg::AddLabel(int id, int x, int y, int w, int h) {
   return s;
 }
 
+void CCodeEditorDlg::AddTexts(std::span<const PlacedText> texts) {
+  for (const PlacedText& t : texts) {
+    if (t.label) AddLabel(t.id, t.x, t.y, t.w, t.h);
+    else AddStatic(t.id, t.x, t.y, t.w, t.h);
+  }
+}
+
 void CCodeEditorDlg::AddButtons(int okX, int cancelX, int y, int w, int h) {
   ok_ = new QPushButton(LanText(kOkText), this);
   SetDlgCtrlID(ok_, IDC_OK);
@@ -111,8 +118,10 @@ void CCodeEditorDlg::AddButtons(int okX, int cancelX, int y, int w, int h) {
   win::RouteClicksAsCommands(cancel_);
 }
 
-void CCodeEditorDlg::SetLabelText(int id, int textNumber) {
-  if (QLabel* l = Static(id)) l->setText(LanText(textNumber) + QLatin1Char(':'));
+void CCodeEditorDlg::SetLabelTexts(std::initializer_list<std::pair<int, int>> labels) {
+  for (auto [id, textNumber] : labels) {
+    if (QLabel* l = Static(id)) l->setText(LanText(textNumber) + QLatin1Char(':'));
+  }
 }
 
 QString CCodeEditorDlg::ChangeAttrText() const {
@@ -150,16 +159,13 @@ void CCodeEditorDlg::Finish(unsigned assembled) {
 
 CSB1Dlg::CSB1Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent) {
   SetDialogUnitSize(415, 239);
-  AddLabel(2004, 0, 9, 60, 17);
-  AddStatic(2009, 64, 9, 57, 17);
-  AddLabel(2005, 126, 9, 65, 17);
-  AddStatic(2010, 195, 9, 78, 17);
-  AddLabel(2006, 257, 9, 47, 17);
-  AddStatic(2011, 311, 9, 96, 17);
-  AddLabel(2007, 7, 39, 56, 17);
-  AddStatic(2012, 65, 39, 65, 17);
-  AddLabel(1156, 133, 39, 58, 17);
-  AddStatic(2013, 195, 39, 212, 26);
+  static const PlacedText kTexts[] = {
+      {2004, true, 0, 9, 60, 17},      {2009, false, 64, 9, 57, 17},  {2005, true, 126, 9, 65, 17},
+      {2010, false, 195, 9, 78, 17},   {2006, true, 257, 9, 47, 17},  {2011, false, 311, 9, 96, 17},
+      {2007, true, 7, 39, 56, 17},     {2012, false, 65, 39, 65, 17}, {1156, true, 133, 39, 58, 17},
+      {2013, false, 195, 39, 212, 26},
+  };
+  AddTexts(kTexts);
   auto* frame = new QGroupBox(this);
   SetDlgCtrlID(frame, 2008);
   PlaceInDialogUnits(frame, 6, 71, 394, 134);
@@ -176,11 +182,8 @@ CSB1Dlg::CSB1Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent)
 BOOL CSB1Dlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowTitle(LanText(kBitCaptionText));
-  SetLabelText(2004, kGroupText);
-  SetLabelText(2005, kNameText);
-  SetLabelText(2006, kNumberText);
-  SetLabelText(2007, kChangeText);
-  SetLabelText(1156, kDefaultText);
+  SetLabelTexts(
+      {{2004, kGroupText}, {2005, kNameText}, {2006, kNumberText}, {2007, kChangeText}, {1156, kDefaultText}});
   static_cast<QGroupBox*>(GetDlgItem(this, 2008))->setTitle(LanText(kContentsText));
   for (QCheckBox* b : boxes_) b->setEnabled(false);
   Static(2009)->setText(code_->groupName);
@@ -219,16 +222,13 @@ void CSB1Dlg::OnOK() {
 
 CSB2Dlg::CSB2Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent) {
   SetDialogUnitSize(427, 294);
-  AddLabel(1152, 0, 9, 67, 17);
-  AddStatic(1045, 71, 9, 93, 17);
-  AddLabel(1153, 140, 9, 66, 17);
-  AddStatic(1046, 212, 9, 80, 17);
-  AddLabel(1154, 283, 9, 52, 17);
-  AddStatic(1047, 337, 9, 72, 27);
-  AddLabel(1147, 10, 28, 58, 17);
-  AddStatic(1048, 69, 28, 74, 17);
-  AddLabel(1155, 134, 28, 72, 17);
-  AddStatic(1049, 212, 28, 200, 26);
+  static const PlacedText kTexts[] = {
+      {1152, true, 0, 9, 67, 17},      {1045, false, 71, 9, 93, 17},  {1153, true, 140, 9, 66, 17},
+      {1046, false, 212, 9, 80, 17},   {1154, true, 283, 9, 52, 17},  {1047, false, 337, 9, 72, 27},
+      {1147, true, 10, 28, 58, 17},    {1048, false, 69, 28, 74, 17}, {1155, true, 134, 28, 72, 17},
+      {1049, false, 212, 28, 200, 26},
+  };
+  AddTexts(kTexts);
   frame_ = new QGroupBox(this);
   SetDlgCtrlID(frame_, kFrameId);
   PlaceInDialogUnits(frame_, 24, 48, 379, 222);
@@ -238,11 +238,8 @@ CSB2Dlg::CSB2Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent)
 BOOL CSB2Dlg::OnInitDialog() {
   CDialog::OnInitDialog();
   setWindowTitle(LanText(kBitCaptionText));
-  SetLabelText(1152, kGroupText);
-  SetLabelText(1153, kNameText);
-  SetLabelText(1154, kNumberText);
-  SetLabelText(1147, kChangeText);
-  SetLabelText(1155, kDefaultText);
+  SetLabelTexts(
+      {{1152, kGroupText}, {1153, kNameText}, {1154, kNumberText}, {1147, kChangeText}, {1155, kDefaultText}});
   frame_->setTitle(LanText(kContentsText));
   Static(1045)->setText(code_->groupName);
   Static(1046)->setText(code_->name);
@@ -272,18 +269,13 @@ void CSB2Dlg::OnOK() { Finish(AssembleBits(Choices(boxes_))); }
 
 CSP2Dlg::CSP2Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent) {
   SetDialogUnitSize(337, 210);
-  AddLabel(2015, 10, 13, 37, 11);
-  AddStatic(2021, 52, 13, 108, 13);
-  AddLabel(2020, 172, 13, 37, 11);
-  AddStatic(2026, 215, 13, 108, 13);
-  AddLabel(2016, 10, 33, 37, 11);
-  AddStatic(2022, 52, 33, 108, 19);
-  AddLabel(2019, 172, 33, 37, 15);
-  AddStatic(2025, 215, 33, 108, 13);
-  AddLabel(2017, 10, 53, 37, 11);
-  AddStatic(2023, 52, 53, 108, 13);
-  AddLabel(2018, 172, 53, 37, 11);
-  AddStatic(2024, 215, 53, 108, 13);
+  static const PlacedText kTexts[] = {
+      {2015, true, 10, 13, 37, 11},    {2021, false, 52, 13, 108, 13},  {2020, true, 172, 13, 37, 11},
+      {2026, false, 215, 13, 108, 13}, {2016, true, 10, 33, 37, 11},    {2022, false, 52, 33, 108, 19},
+      {2019, true, 172, 33, 37, 15},   {2025, false, 215, 33, 108, 13}, {2017, true, 10, 53, 37, 11},
+      {2023, false, 52, 53, 108, 13},  {2018, true, 172, 53, 37, 11},   {2024, false, 215, 53, 108, 13},
+  };
+  AddTexts(kTexts);
   auto* identity = new QGroupBox(this);
   PlaceInDialogUnits(identity, 6, 3, 325, 66);
   identity->lower();
@@ -314,12 +306,12 @@ BOOL CSP2Dlg::OnInitDialog() {
     boxes_.push_back(box);
   }
   setWindowTitle(LanText(kSegmentCaptionText));
-  SetLabelText(2015, kGroupText);
-  SetLabelText(2020, kNumberText);
-  SetLabelText(2016, kNameText);
-  SetLabelText(2019, kRangeText);
-  SetLabelText(2017, kDefaultText);
-  SetLabelText(2018, kChangeText);
+  SetLabelTexts({{2015, kGroupText},
+                 {2020, kNumberText},
+                 {2016, kNameText},
+                 {2019, kRangeText},
+                 {2017, kDefaultText},
+                 {2018, kChangeText}});
   const unsigned amend = code_->GetAmendValue();
   for (CComplexCombox* box : boxes_) box->SelectValue(DigitOf(amend, base_, box->position));
   SwallowKeysInChildren();
@@ -332,18 +324,13 @@ void CSP2Dlg::OnOK() { Finish(AssembleDigits(Choices(boxes_), base_)); }
 
 CSP3Dlg::CSP3Dlg(CFunCode* code, QWidget* parent) : CCodeEditorDlg(code, parent) {
   SetDialogUnitSize(462, 313);
-  AddLabel(2027, 26, 17, 37, 16);
-  AddStatic(2033, 68, 17, 110, 16);
-  AddLabel(2032, 244, 17, 37, 16);
-  AddStatic(2038, 287, 17, 94, 16);
-  AddLabel(2028, 26, 37, 37, 16);
-  AddStatic(2034, 68, 37, 110, 16);
-  AddLabel(2031, 244, 37, 37, 16);
-  AddStatic(2037, 287, 37, 94, 16);
-  AddLabel(2029, 26, 57, 37, 16);
-  AddStatic(2035, 68, 57, 110, 16);
-  AddLabel(2030, 244, 57, 37, 16);
-  AddStatic(2036, 287, 57, 94, 16);
+  static const PlacedText kTexts[] = {
+      {2027, true, 26, 17, 37, 16},   {2033, false, 68, 17, 110, 16}, {2032, true, 244, 17, 37, 16},
+      {2038, false, 287, 17, 94, 16}, {2028, true, 26, 37, 37, 16},   {2034, false, 68, 37, 110, 16},
+      {2031, true, 244, 37, 37, 16},  {2037, false, 287, 37, 94, 16}, {2029, true, 26, 57, 37, 16},
+      {2035, false, 68, 57, 110, 16}, {2030, true, 244, 57, 37, 16},  {2036, false, 287, 57, 94, 16},
+  };
+  AddTexts(kTexts);
   static const int kFrames[5][2] = {{9, 73}, {160, 73}, {310, 73}, {8, 192}, {160, 192}};
   for (int p = 0; p < kPlaceCount; ++p) {
     auto* frame = new QGroupBox(this);
@@ -403,12 +390,12 @@ BOOL CSP3Dlg::OnInitDialog() {
     box->SelectValue(BitOfDigit(amend, base_, box->position / kBitsPerDigit, box->position % kBitsPerDigit));
   }
   setWindowTitle(LanText(kSegmentCaptionText));
-  SetLabelText(2027, kGroupText);
-  SetLabelText(2032, kNumberText);
-  SetLabelText(2028, kNameText);
-  SetLabelText(2031, kRangeText);
-  SetLabelText(2029, kDefaultText);
-  SetLabelText(2030, kChangeText);
+  SetLabelTexts({{2027, kGroupText},
+                 {2032, kNumberText},
+                 {2028, kNameText},
+                 {2031, kRangeText},
+                 {2029, kDefaultText},
+                 {2030, kChangeText}});
   SwallowKeysInChildren();
   return TRUE;
 }

@@ -14,7 +14,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "smallcontrols.h"
@@ -42,12 +44,20 @@ class CCodeEditorDlg : public CDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // A text of the dialog's template: a right-aligned label or a static, in dialog units.
+  struct PlacedText {
+    int id;
+    bool label;
+    int x, y, w, h;
+  };
+  void AddTexts(std::span<const PlacedText> texts);
   // Statics and labels by id, in dialog units.
   QLabel* AddStatic(int id, int x, int y, int w, int h, bool rightAligned = false);
   CStaX* AddLabel(int id, int x, int y, int w, int h);
   void AddButtons(int okX, int cancelX, int y, int w, int h);
   void SwallowKeysInChildren();
-  void SetLabelText(int id, int textNumber);
+  // Each label (id) shows its text (number) followed by ':'.
+  void SetLabelTexts(std::initializer_list<std::pair<int, int>> labels);
   QString ChangeAttrText() const;
   void Finish(unsigned assembled);
 

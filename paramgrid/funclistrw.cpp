@@ -1,5 +1,7 @@
 #include "funclistrw.h"
 
+#include "ioworkertransfer.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -21,7 +23,8 @@ void SetParamTransferFactory(ParamTransferFactory factory) {
 
 std::unique_ptr<IParamTransfer> MakeParamTransfer() {
   std::lock_guard<std::mutex> lock(g_factoryMutex);
-  return Factory() ? Factory()() : nullptr;
+  if (Factory()) return Factory()();
+  return std::make_unique<CIoWorkerTransfer>();
 }
 
 CFuncListRW::CFuncListRW(CParamListModel* model) : model_(model) {}
@@ -98,6 +101,13 @@ void CFuncListRW::ApplyWriteExclusion(int module) {
   }
 }
 
+int CFuncListRW::WorkerModule(int module) const {
+  // The worker knows a cascade device's modules by their ids; an integration
+  // device is its group 0.
+  const int id = model_->ModuleId(module);
+  return id < 0 ? module : id;
+}
+
 bool CFuncListRW::PrepareWorker(int tag) {
   IParamTransfer* worker = Worker();
   if (!worker) {
@@ -114,27 +124,24 @@ int CFuncListRW::UploadModule(int kind, int module, int tag) {
   if (module < 0 || module >= model_->ModuleCount()) return 0;
   BuildJob(kind, module);
   if (model_->Job(module)->empty() || !PrepareWorker(tag)) return 0;
-  worker_->CreateRecFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
-                                       model_->ModuleId(module) < 0 ? module : model_->ModuleId(module));
-  return 1;
+  return worker_->CreateRecFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
+                                              WorkerModule(module)) == 0;
 }
 
 int CFuncListRW::DownloadModule(int kind, int module, int tag) {
   if (module < 0 || module >= model_->ModuleCount()) return 0;
   BuildJob(kind, module);
   if (model_->Job(module)->empty() || !PrepareWorker(tag)) return 0;
-  worker_->CreateDownFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
-                                        model_->ModuleId(module) < 0 ? module : model_->ModuleId(module));
-  return 1;
+  return worker_->CreateDownFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
+                                               WorkerModule(module)) == 0;
 }
 
 int CFuncListRW::DownloadTicked(int /*kind*/, int module, int tag) {
   if (module < 0 || module >= model_->ModuleCount()) return 0;
   BuildJob(kTickedDownload, module);
   if (model_->Job(module)->empty() || !PrepareWorker(tag)) return 0;
-  worker_->CreateDownFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
-                                        model_->ModuleId(module) < 0 ? module : model_->ModuleId(module));
-  return 1;
+  return worker_->CreateDownFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(),
+                                               WorkerModule(module)) == 0;
 }
 
 int CFuncListRW::UploadAll(int kind, int tag) {
@@ -149,6 +156,5 @@ int CFuncListRW::UploadAll(int kind, int tag) {
     }
   }
   if (!any || !PrepareWorker(tag)) return 0;
-  worker_->CreateRecFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(), -1);
-  return 1;
+  return worker_->CreateRecFCodeThread_Device(model_->DeviceName(), model_->DataService(), model_->Jobs(), -1) == 0;
 }

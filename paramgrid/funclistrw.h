@@ -32,7 +32,7 @@ class CFuncListRW {
   explicit CFuncListRW(CParamListModel* model);
   ~CFuncListRW();
 
-  // 1 when a worker was asked to start.
+  // 1 when a worker started the transfer.
   int UploadModule(int kind, int module, int tag);
   int DownloadModule(int kind, int module, int tag);
   int DownloadTicked(int kind, int module, int tag);
@@ -48,6 +48,7 @@ class CFuncListRW {
  private:
   void ApplyWriteExclusion(int module);
   bool PrepareWorker(int tag);
+  int WorkerModule(int module) const;
 
   CParamListModel* model_;
   std::unique_ptr<IParamTransfer> worker_;

@@ -5,8 +5,8 @@
 // lParam 0 (success) or 2 (failure).
 //
 // The parameter list makes its worker through the factory installed with
-// SetParamTransferFactory; the workbench installs the transfer worker's, and
-// tests install one of their own.
+// SetParamTransferFactory; without one it uses the workbench's transfer
+// worker (IReadWriteThread). Tests install their own.
 #pragma once
 
 #include <QString>
@@ -41,6 +41,6 @@ class IParamTransfer {
 };
 
 using ParamTransferFactory = std::function<std::unique_ptr<IParamTransfer>()>;
-// Installs the factory (null: no worker; transfers then start nothing).
+// Installs the factory (null: the workbench's transfer worker).
 void SetParamTransferFactory(ParamTransferFactory factory);
 std::unique_ptr<IParamTransfer> MakeParamTransfer();

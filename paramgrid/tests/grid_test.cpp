@@ -191,6 +191,28 @@ TEST_F(Grid, MenuCommandsPostToThePage) {
   EXPECT_TRUE(grid_->RunMenuCommand(CFunTCtl::ID_FUNTCTL_CUSTOM_ADD));
 }
 
+TEST(GridBounds, GroupsBeyondTheStateSlotsAreLeftOutWithAMessage) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CodeStore store;
+  std::vector<CFunCode*> codes;
+  for (int g = 0; g < 1200; ++g) codes.push_back(store.Add(QString::asprintf("G%04d-00", g)));
+  CParamListModel model;
+  model.LoadCodesForTest("Dev", 0, {codes}, 0);
+  CFunTCtl grid;
+  grid.SetListModel(&model);
+  grid.FillList();
+  grid.FillList();
+  const int groups = grid.Model()->rowCount();
+  EXPECT_EQ(groups, CFunTCtl::kGroupSlots - 1) << "the ordinary groups that fit, then the custom group";
+  EXPECT_EQ(grid.Model()->Groups().back().slot, CFunTCtl::kGroupSlots - 1);
+  EXPECT_TRUE(grid.Model()->Groups().back().custom);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{24002}) << "said once";
+  grid.ExpandAllGroups(true);
+  EXPECT_TRUE(grid.GroupOpen(CFunTCtl::kGroupSlots - 1));
+  CMessageBoxService::Instance()->Reset();
+}
+
 TEST_F(Grid, ScrollingToAGroup) {
   grid_->resize(400, 120);
   grid_->ExpandAllGroups(true);

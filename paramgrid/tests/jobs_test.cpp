@@ -148,12 +148,12 @@ TEST(JobTransfers, WhatTheWorkerIsAsked) {
   EXPECT_EQ(rackRw.DownloadModule(CFuncListRW::kDownloadModule, 1, 0), 0) << "an empty module starts nothing";
 }
 
-TEST(JobTransfers, WithoutAWorkerNothingStarts) {
+TEST(JobTransfers, WithoutADataServiceNothingStarts) {
   CodeStore store;
   CParamListModel drive;
   drive.LoadCodesForTest("QS7_1", 0, {{store.Add("H00-00")}}, 0);
   CFuncListRW rw(&drive);
-  EXPECT_EQ(rw.UploadModule(CFuncListRW::kUploadModule, 0, 0), 0);
+  EXPECT_EQ(rw.UploadModule(CFuncListRW::kUploadModule, 0, 0), 0) << "the workbench's worker refuses";
 }
 
 }  // namespace
