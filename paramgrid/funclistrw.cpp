@@ -1,6 +1,6 @@
 #include "funclistrw.h"
 
-#include "ioworkertransfer.h"
+#include "paramgrid/ioworkertransfer.h"
 
 #include <algorithm>
 #include <mutex>

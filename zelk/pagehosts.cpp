@@ -1,9 +1,11 @@
 // The page classes by page kind: one line registers a kind. A kind without a
 // line opens as a generated page (CZelkFormView).
 #include "formdialog.h"
+#include "page_funccode.h"
 #include "pagemanager.h"
 #include "shellpage.h"
 
 void RegisterPageHosts() {
   RegisterPageKind(17, [] { return new CShellPage; });
+  RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
 }

@@ -11,8 +11,8 @@ class CIoWorkerTransfer : public IParamTransfer {
   void SetMainHwnd(HWND window) override { worker_.SetMainHwnd(window); }
   void SetTagForCallerprocess(int tag) override { worker_.SetTagForCallerprocess(tag); }
   void SetScreenHookEffect(bool on) override { worker_.SetScreenHookEffect(on); }
-  int CreateRecFCodeThread_Device(const QString& device, CDataSrvBase* service, std::vector<std::vector<CFunCode*>*>* jobs,
-                                  int module) override {
+  int CreateRecFCodeThread_Device(const QString& device, CDataSrvBase* service,
+                                  std::vector<std::vector<CFunCode*>*>* jobs, int module) override {
     return worker_.CreateRecFCodeThread_Device(device, service, jobs, module);
   }
   int CreateDownFCodeThread_Device(const QString& device, CDataSrvBase* service,
