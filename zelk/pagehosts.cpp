@@ -1,11 +1,13 @@
 // The page classes by page kind: one line registers a kind. A kind without a
 // line opens as a generated page (CZelkFormView).
 #include "formdialog.h"
+#include "page_funccode.h"
 #include "page_userconfig.h"
 #include "pagemanager.h"
 #include "shellpage.h"
 
 void RegisterPageHosts() {
   RegisterPageKind(17, [] { return new CShellPage; });
+  RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
 }

@@ -1,0 +1,147 @@
+// The parameter list of the ServoBench servo against the simulated drive:
+// upload every code, edit a value in the grid, download it, export the
+// parameters, and refuse a file made for another drive.
+#include <QDir>
+#include <QFile>
+
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
+#include "modelcatalog/isetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "servobenchpage.h"
+#include "sheetbridge/msexcelhelper.h"
+#include "testtimings.h"
+#include "threadworker.h"
+#include "win/profile.h"
+#include "zelkcontrols/notify.h"
+
+using namespace paramtest;
+
+namespace {
+
+class DeleteSingletons : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+
+// Export and import dialogs answered with fixed paths.
+class FixedDialogs : public IExchangeDialogs {
+ public:
+  QString save, open;
+  QString SaveFile(const QString&, const QString&, const QString&, const QStringList&, bool* excel) override {
+    *excel = false;
+    return save;
+  }
+  QString OpenFile(const QString&, const QString&, const QStringList&) override { return open; }
+  QString BrowseFolder(const QString&, const QString&) override { return QString(); }
+};
+
+class ServoOnline : public ServoBenchPage {
+ protected:
+  void SetUp() override {
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
+    SetParamTransferFactory([] { return std::make_unique<CThreadTransfer>(); });
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
+    QString error;
+    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+    servo = std::make_unique<drivesim::CServoDrive>(line);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")));
+    LoadProject();
+    IDeviceManage* db = logic.GetIDeviceInterface();
+    ASSERT_EQ(db->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+    OpenPage();
+    auto dialogs = std::make_unique<FixedDialogs>();
+    dialogs_ = dialogs.get();
+    page->Controller()->Files().SetDialogs(std::move(dialogs));
+  }
+  void TearDown() override {
+    logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo);
+    SetParamTransferFactory(nullptr);
+  }
+  // A writable number code of the list with room for another value.
+  CFunCode* EditableCode() {
+    for (CFunCode* c : *page->Model()->ListedCodes(0)) {
+      if (c->changeAttr == 0 && c->parseKind == kParseNumber && c->radixKind == 1 && c->maximum - c->minimum > 10 &&
+          !c->GetMinFCodePtr() && !c->GetMaxFCodePtr() && c->decimals == 0) {
+        return c;
+      }
+    }
+    return nullptr;
+  }
+
+  drivesim::CDriveSim line;
+  std::unique_ptr<drivesim::CServoDrive> servo;
+  FixedDialogs* dialogs_ = nullptr;
+};
+
+TEST_F(ServoOnline, UploadEditDownloadAndExport) {
+  ASSERT_TRUE(page->Model()->IsModuleOnline(0));
+  ASSERT_GT(page->Model()->ListedCodes(0)->size(), 10u);
+  CFunCode* code = EditableCode();
+  ASSERT_NE(code, nullptr);
+
+  // Upload every code, then export: the file is written after the upload's end notice.
+  const QString out = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-export.xlsx");
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  QFile::remove(out);
+  const int inDrive = code->minimum + 3;
+  ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(code->regAddr), inDrive));
+  dialogs_->save = out;
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(out); })) << "exported after the upload";
+  EXPECT_EQ(code->GetCurrentValue(), inDrive);
+  EXPECT_EQ(Grid()->IndexOf(code, false, CFunTCtl::kValueColumn).data().toString(), QString::number(inDrive));
+  const QString csv = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-export.csv");
+  QFile::remove(csv);
+  dialogs_->save = csv;
+  CMessageBoxService::Instance()->PushAnswer(IDNO);  // export without another upload
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(csv); }));
+
+  // Edit the value in the grid and download the module.
+  const int wanted = code->minimum + 7;
+  Grid()->OnCellEdited(Grid()->IndexOf(code, false, CFunTCtl::kValueColumn), QString::number(wanted), -1);
+  EXPECT_EQ(code->GetAmendValue(), static_cast<unsigned>(wanted));
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kDownloadModule, 0);
+  qint64 value = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    return line.Model().GetValue(static_cast<WORD>(code->regAddr), value) && value == wanted &&
+           code->GetCurrentValue() == wanted;
+  })) << "the drive holds "
+      << value;
+  ASSERT_TRUE(WaitFor([&] { return !Grid()->IndexOf(code).data(Qt::CheckStateRole).toInt(); }))
+      << "written: no longer pending";
+}
+
+TEST_F(ServoOnline, AFileOfAnotherDriveIsRefused) {
+  CFunCode* code = EditableCode();
+  ASSERT_NE(code, nullptr);
+  const unsigned before = code->GetAmendValue();
+  // The servo's codes written under another model's name.
+  _DeviceModel other = page->Model()->DeviceRecord();
+  other.strModel = "TQ170";
+  other.strDetail = "TQ170";
+  const QString path = folder.Path("other.csv");
+  code->SetCurValue(static_cast<unsigned>(code->minimum + 5));
+  CMSExcelHelper excel;
+  ASSERT_EQ(excel.WriteIntegrationDataToCSV(path, "TQ170_2", other, page->Model()->ListedCodes(0)), 0);
+  code->SetCurValue(before);
+  dialogs_->open = path;
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kImportDownload, 0);
+  ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }));
+  EXPECT_EQ(code->GetAmendValue(), before) << "nothing applied";
+  for (const auto& box : CMessageBoxService::Instance()->Shown()) {
+    EXPECT_NE(box.textNumber, 890) << "no download is offered";
+  }
+}
+
+}  // namespace
