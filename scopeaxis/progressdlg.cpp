@@ -72,6 +72,8 @@ void CDialogProgress::CreateControls() {
   info_->setText(LanText(10271));
   info_->SetTextFont(GetFontHeight(14), QString());
   info_->m_skin.m_clrText[SKIN_NORMAL] = 0x0000FF;
+  // Made while the dialog is being shown: shown one by one.
+  for (QWidget* w : std::initializer_list<QWidget*>{second_, bar_, info_}) w->show();
   ResizeControls();
 }
 
