@@ -44,6 +44,7 @@ void CScopeSampler::Stop() {
     running_ = false;
   }
   wake_.notify_all();
+  frameQueued_.notify_all();
   if (consumer_.joinable()) consumer_.join();
   if (redraw_.joinable()) redraw_.join();
   {
@@ -110,6 +111,7 @@ void CScopeSampler::OnOscData(void* record) {
   frame->count = count;
   frames_.PushData(frame);
   ++queued_;
+  frameQueued_.notify_one();
 }
 
 void CScopeSampler::PushSample(int slot, std::int32_t raw) {
@@ -175,7 +177,8 @@ void CScopeSampler::ConsumerMain() {
     OSC_FRAME* frame = frames_.PopData();
     if (!frame) {
       std::unique_lock<std::mutex> lock(waitMutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(timings_.idleWaitMs), [this] { return !running_.load(); });
+      frameQueued_.wait_for(lock, std::chrono::milliseconds(timings_.idleWaitMs),
+                            [this] { return !running_.load() || frames_.DataCount() > 0; });
       continue;
     }
     ConsumeFrame(frame);

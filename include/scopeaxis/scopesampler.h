@@ -54,7 +54,7 @@ struct SCOPE_SNAPSHOT {
 };
 
 struct SamplerTimings {
-  unsigned idleWaitMs = 10;  // the consumer's sleep when no frame waits
+  unsigned idleWaitMs = 50;  // the consumer's longest wait when no frame waits (a new frame wakes it)
   unsigned redrawMs = 100;   // between two repaints while sampling
 };
 
@@ -119,6 +119,7 @@ class CScopeSampler : public IObServer {
   std::thread saver_;
   std::mutex waitMutex_;  // the sleeps of the consumer and redraw threads, and the save queue
   std::condition_variable wake_;
+  std::condition_variable frameQueued_;  // wakes the consumer
   std::deque<std::unique_ptr<SCOPE_SNAPSHOT>> pendingSaves_;
   bool saverStop_ = false;
 

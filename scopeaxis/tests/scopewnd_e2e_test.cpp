@@ -164,7 +164,8 @@ TEST_F(ScopeE2E, ATriggeredCaptureShowsTheDriveSignalAndReadsBackFromItsFile) {
   wnd->StartSampling(true);  // returns when the capture's progress dialog has closed
   EXPECT_FALSE(wnd->IsRunning());
   EXPECT_EQ(wnd->RunState(), CScopeAxisWnd::RUN_IDLE);
-  EXPECT_FALSE(srv->GetOscRunnigState());
+  // The service's sampling thread ends right after it handed over the block.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !srv->GetOscRunnigState(); }, kWaitMs));
   EXPECT_EQ(wnd->LayoutCode(), 0);
   // The drive got the four variables' ids and the trigger block.
   EXPECT_EQ(servo->Register(drivesim::kServoModeRegister + 2), (3 << 8) | 4);
@@ -267,6 +268,47 @@ TEST_F(ScopeE2E, ACoefficientTheLinkCannotCarryIsRefused) {
   }
   wnd->Channels()->SetSampCoef(3);
   EXPECT_TRUE(wnd->CheckSampleInterval(true));  // a triggered capture skips the link's rate
+}
+
+TEST_F(ScopeE2E, TheToolStripKeepsItsModesApartAndSamplingLocksTheFileButtons) {
+  CWaveViewAPI* g = wnd->Graph();
+  CParamDlg* tools = wnd->Tools();
+  tools->RunCommand(CParamDlg::IDC_MOVE);
+  tools->RunCommand(CParamDlg::IDC_FFT);  // FFT on turns move off
+  EXPECT_FALSE(g->IsMoveEnable());
+  tools->RunCommand(CParamDlg::IDC_MOVE);  // move on turns FFT off
+  EXPECT_FALSE(g->IsFFTEnable());
+  tools->RunCommand(CParamDlg::IDC_ZOOM);
+  EXPECT_TRUE(g->IsDragZoomEnable());
+  EXPECT_FALSE(g->IsMoveEnable());
+  EXPECT_FALSE(g->IsFFTEnable());
+  EXPECT_TRUE(tools->ToolButton(CParamDlg::IDC_ZOOM)->PressedLook());
+  EXPECT_FALSE(tools->ToolButton(CParamDlg::IDC_MOVE)->PressedLook());
+  EXPECT_FALSE(tools->ToolButton(CParamDlg::IDC_FFT)->PressedLook());
+
+  tools->RunCommand(CParamDlg::IDC_CURSOR);
+  EXPECT_TRUE(g->IsShowCursor());
+  tools->RunCommand(CParamDlg::IDC_TIP);  // tips hide the cursor
+  EXPECT_TRUE(g->IsShowTip());
+  EXPECT_FALSE(g->IsShowCursor());
+  tools->RunCommand(CParamDlg::IDC_CURSOR);  // the cursor hides the tips
+  EXPECT_FALSE(g->IsShowTip());
+  EXPECT_FALSE(tools->ToolButton(CParamDlg::IDC_TIP)->PressedLook());
+
+  tools->RunCommand(CParamDlg::IDC_MARK);
+  tools->RunCommand(CParamDlg::IDC_POINT);
+  wnd->Channels()->SetSampCoef(20);
+  wnd->StartSampling(false);
+  ASSERT_TRUE(wnd->IsRunning());
+  for (int id : {CParamDlg::IDC_OPEN, CParamDlg::IDC_COMPARE, CParamDlg::IDC_POINT}) {
+    EXPECT_FALSE(tools->ToolButton(id)->isEnabled()) << id;
+  }
+  EXPECT_FALSE(g->IsShowMark());
+  EXPECT_FALSE(g->IsShowPoint());
+  EXPECT_FALSE(tools->ToolButton(CParamDlg::IDC_MARK)->PressedLook());
+  wnd->StopSampling(true);
+  EXPECT_FALSE(wnd->IsRunning());
+  EXPECT_TRUE(tools->ToolButton(CParamDlg::IDC_OPEN)->isEnabled());
 }
 
 }  // namespace
