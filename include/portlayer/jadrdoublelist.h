@@ -4,7 +4,9 @@
 // A producer takes a free record (GetFree), fills it and appends it to the data
 // list (PushData); a consumer takes the oldest data record (PopData) and gives
 // it back (PutFree). GetFree allocates a further zeroed record when the free
-// list is empty. T must be a plain record that value-initialisation zeroes.
+// list is empty. T must be a record that value-initialisation zeroes; a record
+// with a Clear() member is cleared by it instead (so that it keeps the storage
+// of its vectors and a recycled record allocates nothing).
 // The destructor frees every record of both lists.
 #pragma once
 
@@ -36,7 +38,7 @@ class CJadrDoubleList {
     if (m_free.empty()) return new (std::nothrow) T{};
     T* record = m_free.front();
     m_free.pop_front();
-    *record = T{};
+    ClearRecord(*record);
     return record;
   }
   // Appends a record to the free list.
@@ -59,6 +61,14 @@ class CJadrDoubleList {
     m_data.pop_front();
     return record;
   }
+  // Frees every record of both lists; both are empty afterwards.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (T* record : m_free) delete record;
+    for (T* record : m_data) delete record;
+    m_free.clear();
+    m_data.clear();
+  }
   // Moves every data record back to the free list.
   void Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -76,6 +86,14 @@ class CJadrDoubleList {
   }
 
  protected:
+  static void ClearRecord(T& record) {
+    if constexpr (requires { record.Clear(); }) {
+      record.Clear();
+    } else {
+      record = T{};
+    }
+  }
+
   mutable std::mutex m_mutex;
   std::deque<T*> m_free;
   std::deque<T*> m_data;

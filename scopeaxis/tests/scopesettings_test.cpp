@@ -1,0 +1,141 @@
+// The oscilloscope settings file: the typed INI keys, defaults, fallbacks
+// and a save read back.
+#include "scopeaxis/scopesettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "scopeaxis/inifile.h"
+#include "win/profile.h"
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void Write(const QString& section, const QString& key, const QString& value) {
+    ASSERT_TRUE(WritePrivateProfileString(section, key, value, path()));
+  }
+  QString folder() const { return dir.path() + "/"; }
+  QString path() const { return scope::OscConfigPath(dir.path()); }
+  QTemporaryDir dir;
+};
+
+TEST_F(SettingsFile, TypedKeysParseHexSignsAndStopAtTheFirstStrangeCharacter) {
+  CIniFile ini;
+  ini.SetFileName(path());
+  EXPECT_TRUE(QFile::exists(path()));  // made empty when missing
+  struct Case {
+    const char* text;
+    int asInt;
+    int asColor;
+  };
+  const Case cases[] = {{"-20", -20, -20},       {"0x10", 16, 16},           {"12abc", 12, 12}, {"0xFF", 255, 255},
+                        {"65280", 65280, 65280}, {"0X00FFFF", 65535, 65535}, {"abc", 0, 0}};
+  for (const Case& c : cases) {
+    Write("S", "K", c.text);
+    Write("S", "COLOR", c.text);
+    int v = -99;
+    ini.ReadInt("K", "S", 7, &v);
+    EXPECT_EQ(v, c.asInt) << c.text;
+    int colour = -99;
+    EXPECT_EQ(ini.ReadColor(&colour, "S", 5), 1) << c.text;
+    EXPECT_EQ(colour, c.asColor) << c.text;
+  }
+  int colour = 0;
+  EXPECT_EQ(ini.ReadColor(&colour, "Empty", 5), 0);
+  EXPECT_EQ(colour, 5);
+  float f = 0;
+  EXPECT_FLOAT_EQ(ini.ReadFloat("None", "S", 1.5f, &f), 1.5f);
+
+  ini.WriteColor("W", 0x00FF00);
+  ini.WriteFloat("F", "W", 2.5f);
+  EXPECT_EQ(GetPrivateProfileString("W", "COLOR", "", path()), "65280");
+  EXPECT_EQ(GetPrivateProfileString("W", "F", "", path()), "2.500000");
+}
+
+TEST_F(SettingsFile, AMissingFileGivesTheDefaults) {
+  const SCOPE_SETTINGS s = scope::LoadScopeSettings(folder());
+  const int sel[4] = {1, 1, 3, 3};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.channels[i].chnSel, sel[i]);
+    EXPECT_EQ(s.channels[i].color, scope::kDefaultChannelColors[i]);
+    EXPECT_FLOAT_EQ(s.channels[i].maxValue, 1000.f);
+    EXPECT_FLOAT_EQ(s.channels[i].minValue, -1000.f);
+  }
+  EXPECT_EQ(s.sampCoef, 3);
+  EXPECT_EQ(s.sampNumbId, 6);
+  EXPECT_EQ(s.autoRange, 1);
+  EXPECT_EQ(s.discretePoint, 1);
+}
+
+TEST_F(SettingsFile, OutOfRangeValuesFallBack) {
+  struct RangeCase {
+    const char* max;
+    const char* min;
+    float keptMax;
+    float keptMin;
+  };
+  const RangeCase ranges[] = {
+      {"5", "5", 1000.f, -1000.f},       {"4", "5", 1000.f, -1000.f}, {"1000000", "-1000000", 1e6f, -1e6f},
+      {"1000001", "0", 1000.f, -1000.f}, {"0.1", "0.0", 0.1f, 0.f},   {"0.09", "0", 1000.f, -1000.f},
+  };
+  for (const RangeCase& r : ranges) {
+    Write("CHANNEL_02", "MAX_VALUE", r.max);
+    Write("CHANNEL_02", "MIN_VALUE", r.min);
+    const SCOPE_SETTINGS s = scope::LoadScopeSettings(folder());
+    EXPECT_FLOAT_EQ(s.channels[1].maxValue, r.keptMax) << r.max << " " << r.min;
+    EXPECT_FLOAT_EQ(s.channels[1].minValue, r.keptMin) << r.max << " " << r.min;
+  }
+  const std::pair<const char*, int> coefs[] = {{"0x10", 16}, {"0", 3}, {"101", 3}, {"12abc", 12}, {"", 3}};
+  for (const auto& [text, value] : coefs) {
+    Write("PARAM_SET", "SAMP_COEF", text);
+    EXPECT_EQ(scope::LoadScopeSettings(folder()).sampCoef, value) << text;
+  }
+  const std::pair<const char*, int> ids[] = {{"11", 6}, {"-1", 6}, {"10", 10}, {"0", 0}};
+  for (const auto& [text, value] : ids) {
+    Write("PARAM_SET", "SAMP_NUMB_ID", text);
+    EXPECT_EQ(scope::LoadScopeSettings(folder()).sampNumbId, value) << text;
+  }
+  const std::pair<const char*, int> autos[] = {{"0", 0}, {"7", 1}, {"garbage", 0}};
+  for (const auto& [text, value] : autos) {
+    Write("PARAM_SET", "AUTO_RANGE", text);
+    EXPECT_EQ(scope::LoadScopeSettings(folder()).autoRange, value) << text;
+  }
+}
+
+TEST_F(SettingsFile, ASaveReadsBackAndColoursAreWrittenInDecimal) {
+  Write("CHANNEL_01", "COLOR", "0xFF");
+  SCOPE_SETTINGS s = scope::LoadScopeSettings(folder());
+  EXPECT_EQ(s.channels[0].color, 255u);
+  s.channels[3].chnSel = -1;
+  s.channels[2].maxValue = 12.5f;
+  s.channels[2].minValue = -2.25f;
+  s.sampCoef = 17;
+  s.sampNumbId = 2;
+  scope::SaveChannelSettings(folder(), s);
+  scope::SaveDisplaySettings(folder(), 0, 5);
+  EXPECT_EQ(GetPrivateProfileString("CHANNEL_01", "COLOR", "", path()), "255");
+  EXPECT_EQ(GetPrivateProfileString("CHANNEL_04", "CHN_SEL", "", path()), "-1");
+  EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "DISCRETE_POINT", "", path()), "1");
+  const SCOPE_SETTINGS back = scope::LoadScopeSettings(folder());
+  EXPECT_EQ(back.channels[3].chnSel, -1);
+  EXPECT_FLOAT_EQ(back.channels[2].maxValue, 12.5f);
+  EXPECT_FLOAT_EQ(back.channels[2].minValue, -2.25f);
+  EXPECT_EQ(back.sampCoef, 17);
+  EXPECT_EQ(back.sampNumbId, 2);
+  EXPECT_EQ(back.autoRange, 0);
+  EXPECT_EQ(back.discretePoint, 1);
+}
+
+TEST_F(SettingsFile, AReadOnlyFileStaysReadOnly) {
+  Write("PARAM_SET", "SAMP_COEF", "9");
+  QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  EXPECT_EQ(scope::LoadScopeSettings(folder()).sampCoef, 9);
+  EXPECT_FALSE(QFile::permissions(path()) & QFileDevice::WriteOwner);
+  QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
