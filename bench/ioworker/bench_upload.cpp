@@ -71,7 +71,8 @@ struct Rig {
   // One upload to its end; false when it failed.
   bool Upload() {
     if (rw->CreateRecFCodeThread_Device("QS7_1", srv, &groups, -1) != 0) return false;
-    while (rw->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    // Sleeps until an event comes (the end notice is one), never spinning beside the worker.
+    while (rw->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
     return ok;
   }
