@@ -1,32 +1,29 @@
 #include "linksetup.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 
 #include "projectcore/logicmanage.h"
-#include "textbank/lanservices.h"
-#include "win/paths.h"
 
 namespace {
 
-class CLinkSetupStandIn : public ILinkSetup {
+// Without a screen nobody could answer the dialogs.
+class CNoScreenLinkSetup : public ILinkSetup {
  public:
-  int ShowConfigPrjIFace(int kind, QWidget* owner, const QString&) override {
-    constexpr int kOpenProject = 2;
-    if (kind != kOpenProject || QGuiApplication::platformName() == "offscreen") return 0;
-    const QString path =
-        QFileDialog::getOpenFileName(owner, LanText(544), win::ProgramFolder() + "projects", QStringLiteral("*.inx"));
-    return path.isEmpty() ? 0 : shell::LoadProjectFile(path);
-  }
-  int ShowConfigCommDlg(QWidget*, int line, int) override { return line ? -1 : 11; }
+  int ShowConfigPrjIFace(int, QWidget*, const QString&) override { return 0; }
+  int ShowConfigCommDlg(QWidget*, int search, int) override { return search ? kLinkSetupNothing : kLinkSetupCancelled; }
+  int ConfigCommInfo(QWidget*) override { return kLinkSetupCancelled; }
 };
 
-CLinkSetupStandIn g_standIn;
+ILinkSetup g_library;
+CNoScreenLinkSetup g_noScreen;
 ILinkSetup* g_setup = nullptr;
 
 }  // namespace
 
-ILinkSetup* GetLinkSetup() { return g_setup ? g_setup : &g_standIn; }
+ILinkSetup* GetLinkSetup() {
+  if (g_setup) return g_setup;
+  return QGuiApplication::platformName() == QLatin1String("offscreen") ? &g_noScreen : &g_library;
+}
 void SetLinkSetup(ILinkSetup* setup) { g_setup = setup; }
 
 namespace shell {

@@ -1,28 +1,16 @@
-// The shell's way to the project and link dialogs (the link-setup library
-// comes later). Until then the stand-in offers what it can without them:
-// "open project" picks a project file and loads it; the other dialogs report
-// "cancelled". Tests put their own in place with SetLinkSetup.
+// The shell's way to the project and link dialogs of the link-setup library.
+// Tests put their own ILinkSetup in place with SetLinkSetup.
 #pragma once
 
 #include <QString>
 
-class QWidget;
+#include "linksetup/ilinksetup.h"
 
-class ILinkSetup {
- public:
-  virtual ~ILinkSetup() = default;
-  // The project dialog: kind 0 choose, 1 new, 2 open, 4 add a device. 1 when
-  // a project was loaded (or the device added), 0 when cancelled.
-  virtual int ShowConfigPrjIFace(int kind, QWidget* owner, const QString& text) = 0;
-  // The link settings: line (1, 0) or selected device (0, 1). -1 cancelled,
-  // 0 changed, 1 changed and the tree must be rebuilt; for a device 10, 11,
-  // -1, -2 as the control dialog reads them.
-  virtual int ShowConfigCommDlg(QWidget* owner, int line, int device) = 0;
-};
-
-// The process's link setup (the stand-in unless a test set another).
+// The process's link setup: the library's, unless a test set another. Without
+// a screen (the offscreen platform) and without one set, the dialogs answer
+// "cancelled": nobody could answer a modal dialog there.
 ILinkSetup* GetLinkSetup();
-// Null returns to the stand-in; the caller keeps `setup` alive.
+// Null returns to the default; the caller keeps `setup` alive.
 void SetLinkSetup(ILinkSetup* setup);
 
 namespace shell {

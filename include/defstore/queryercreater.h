@@ -62,6 +62,7 @@ class IXModuleQueryer;
 class IXIndustryQueryer;
 class IXProjectQueryer;
 class IXProjAmend;
+class INameplateQueryer;
 
 // The base of every queryer.
 class IQueryer {
@@ -111,6 +112,9 @@ class IQueryerCreater {
   // The project file's reader (loads with LoadProjFile) and writer.
   IXProjectQueryer* CreateProjectQueryer();
   IXProjAmend* CreateProjectAmend();
+  // The nameplate dictionaries (device/EquipIntroduction/Nameplate.xml); null
+  // when the file is missing or faulty.
+  INameplateQueryer* CreateElecTagQueryer(const QString& path);
 
   // Releases every queryer this factory made.
   void CleaseDefStore();

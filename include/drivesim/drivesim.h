@@ -11,7 +11,10 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,10 +78,22 @@ class CDriveSim {
   // the drive is stopped.
   void Emit(std::vector<BYTE> bytes);
 
+  // Paces the line as a serial line of that baud rate would (10 bits a byte;
+  // 0, the default, is a pty's pace): a reply starts no earlier than the
+  // request's own wire time after its first byte came, and its bytes come
+  // out no faster than the line carries them.
+  void SetLineBaud(unsigned baud) { lineBaud_ = baud; }
+  unsigned LineBaud() const { return lineBaud_; }
+  // Bytes the drive took from the line and put on it since it was made.
+  std::uint64_t BytesReceived() const { return bytesIn_; }
+  std::uint64_t BytesSent() const { return bytesOut_; }
+
  private:
   void Run();
   bool SleepUnlessStopped(int ms);
   void WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull = false);
+  // WriteAll at the line's pace.
+  void WritePaced(const std::vector<BYTE>& bytes);
   void WriteEmitted();
   std::vector<CSimResponder*> Responders();
 
@@ -93,6 +108,9 @@ class CDriveSim {
   std::condition_variable cv_;
   bool stop_ = false;
   bool ownStation_ = true;
+  std::atomic<unsigned> lineBaud_{0};
+  std::atomic<std::uint64_t> bytesIn_{0};
+  std::atomic<std::uint64_t> bytesOut_{0};
   // Held by the drive's thread while it hands bytes to the responders.
   std::mutex stationsMutex_;
   std::vector<CSimResponder*> stations_;   // guarded by stationsMutex_

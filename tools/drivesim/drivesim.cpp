@@ -16,6 +16,7 @@ namespace drivesim {
 namespace {
 
 constexpr std::size_t kReadChunk = 1024;
+constexpr unsigned long long kBitsPerByte = 10;  // start bit, eight data bits, stop bit
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -167,6 +168,7 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      bytesOut_ += static_cast<std::uint64_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       // Nobody reads the line: what the drive sends of its own accord is
       // lost there, as on a real line; a reply waits, but not past a stop.
@@ -183,9 +185,29 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
   }
 }
 
+void CDriveSim::WritePaced(const std::vector<BYTE>& bytes) {
+  const unsigned baud = lineBaud_;
+  if (baud == 0) return WriteAll(bytes);
+  // Each chunk goes out when its last bit would have reached the far end.
+  constexpr std::size_t kChunk = 8;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t n = std::min(kChunk, bytes.size() - done);
+    const auto due = start + std::chrono::microseconds((done + n) * kBitsPerByte * 1000000ULL / baud);
+    std::this_thread::sleep_until(due);
+    WriteAll(std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(done + n)));
+    done += n;
+  }
+}
+
 void CDriveSim::Run() {
   BYTE buf[kReadChunk];
   std::vector<tagSimReply> replies;
+  // The request being received at a paced line: its bytes so far and when
+  // the first of them came.
+  std::size_t requestBytes = 0;
+  std::chrono::steady_clock::time_point requestStart;
   // The stations are looked up under their lock at each use, never held
   // across a wait: a station may leave the line while the drive runs.
   const auto anyPartial = [&] {
@@ -219,6 +241,9 @@ void CDriveSim::Run() {
     }
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) continue;
+    bytesIn_ += static_cast<std::uint64_t>(n);
+    if (requestBytes == 0) requestStart = std::chrono::steady_clock::now();
+    requestBytes += static_cast<std::size_t>(n);
     replies.clear();
     {
       std::lock_guard<std::mutex> lock(stationsMutex_);
@@ -228,9 +253,15 @@ void CDriveSim::Run() {
     // is already waiting when it is told.
     { std::lock_guard<std::mutex> lock(mutex_); }
     cv_.notify_all();
+    if (const unsigned baud = lineBaud_; baud != 0 && !replies.empty()) {
+      // The request took its wire time to come in.
+      std::this_thread::sleep_until(requestStart +
+                                    std::chrono::microseconds(requestBytes * kBitsPerByte * 1000000ULL / baud));
+    }
+    if (!replies.empty() || !anyPartial()) requestBytes = 0;
     for (const tagSimReply& r : replies) {
       if (r.delayMs > 0 && !SleepUnlessStopped(r.delayMs)) return;
-      WriteAll(r.bytes);
+      WritePaced(r.bytes);
     }
   }
 }

@@ -121,7 +121,7 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
-    "[--servo] [--tq170]";
+    "[--servo] [--tq170] [--baud N]";
 
 // The write end of the stop-signal pipe (set once, before the handler).
 int g_stopWrite = -1;
@@ -194,6 +194,9 @@ int main(int argc, char** argv) {
         }
       }
       bus->AttachTo(sim);
+    } else if (arg == "--baud" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n) && n > 0) {
+      sim.SetLineBaud(static_cast<unsigned>(n));  // pace the line as a serial line of that baud
+      ++i;
     } else if (arg == "--servo" && !servo) {
       servo = std::make_unique<drivesim::CServoDrive>(sim);
     } else if (arg == "--tq170" && !tq170) {

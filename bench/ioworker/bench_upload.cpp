@@ -1,0 +1,136 @@
+// Upload of every code of the servo sample through the transfer worker, at
+// 115200 baud against the simulated servo drive pacing its line as a serial
+// line would (10 bits a byte). Prints the upload's time as a ratio to the
+// wire time of the request and reply bytes it exchanged (target: at most
+// 1.3, i.e. the worker adds little beyond what the line itself costs).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "ioworker/readwritethread.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "portlayer/serialportmap.h"
+#include "win/paths.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+constexpr unsigned kBaud = 115200;
+constexpr double kBitsPerByte = 10.0;
+constexpr int kPort = 61;
+constexpr int kServiceId = 6100;
+
+struct Rig {
+  drivesim::CDriveSim line;
+  std::unique_ptr<drivesim::CServoDrive> servo;
+  CDataSrvBase* srv = nullptr;
+  CFunCodeInterface set;
+  FunCodeGroup all;
+  FunCodeGroups groups;
+  QWidget result;
+  std::unique_ptr<IReadWriteThread> rw;
+  bool ok = false;
+
+  Rig() {
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
+    if (!line.LoadModel(loader)) return;
+    servo = std::make_unique<drivesim::CServoDrive>(line);
+    line.SetLineBaud(kBaud);
+    if (!line.Start()) return;
+    CSerialPortMap::SetOverride(kPort, line.PtyPath());
+    _Comm_Address_ address;
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = kPort;
+    address.nBaudRate = static_cast<int>(kBaud);
+    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_SERVO, address, 1, nullptr, false);
+    if (!srv || srv->OpenConnect() != kSrvOk || srv->SusPendSrvThread() != kSrvOk) return;
+    if (!set.InitFunCode(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily, "", 1, 0,
+                         FCLimitAll))
+      return;
+    all = *set.GetFunCodeVectorPtr();
+    groups.push_back(&all);
+    rw = std::make_unique<IReadWriteThread>();
+    rw->SetMainHwnd(&result);
+    rw->SetDeviceLayoutSource([](const QString&, tagIoDeviceLayout* out) {
+      out->type = 0;
+      return true;
+    });
+    rw->SetErrorListShower([this](const QStringList&) { ok = false; });
+    ok = true;
+  }
+  // One upload to its end; false when it failed.
+  bool Upload() {
+    if (rw->CreateRecFCodeThread_Device("QS7_1", srv, &groups, -1) != 0) return false;
+    // Sleeps until an event comes (the end notice is one), never spinning beside the worker.
+    while (rw->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    return ok;
+  }
+};
+
+Rig* g_rig = nullptr;
+// Per configuration: the upload's time and the wire time of its bytes.
+double g_seconds[2] = {0, 0};
+double g_wireSeconds[2] = {0, 0};
+
+// range(0): 0 with the service's production reply timings; 1 with its quiet
+// time after each reply at 1 ms (3.5 characters take 0.3 ms at 115200 baud,
+// the production 5 ms is sized for 9600 baud), which shows what the worker
+// itself adds.
+void UploadServoSample(benchmark::State& state) {
+  Rig& rig = *g_rig;
+  if (!rig.ok) {
+    state.SkipWithError("no simulated drive or service");
+    return;
+  }
+  const int config = static_cast<int>(state.range(0));
+  CDataSrvBase::tagReplyTimings timings;
+  if (config == 1) timings.quietMs = 1;
+  rig.srv->SetReplyTimings(timings);
+  for (auto _ : state) {
+    const std::uint64_t before = rig.line.BytesReceived() + rig.line.BytesSent();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!rig.Upload()) {
+      state.SkipWithError("the upload failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::uint64_t bytes = rig.line.BytesReceived() + rig.line.BytesSent() - before;
+    g_seconds[config] += seconds;
+    g_wireSeconds[config] += static_cast<double>(bytes) * kBitsPerByte / kBaud;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["codes"] = static_cast<double>(rig.all.size());
+  state.counters["ratio"] = g_wireSeconds[config] > 0 ? g_seconds[config] / g_wireSeconds[config] : 0;
+}
+BENCHMARK(UploadServoSample)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  CMessageBoxService::Instance()->SetScripted(true);
+  benchmark::Initialize(&argc, argv);
+  g_rig = new Rig;
+  benchmark::RunSpecifiedBenchmarks();
+  const char* const names[2] = {"production reply timings", "reply quiet time 1 ms"};
+  for (int c = 0; c < 2; ++c) {
+    if (g_wireSeconds[c] <= 0) continue;
+    std::printf("upload of %zu codes at %u baud (%s): %.3f s, wire time %.3f s, ratio %.2f (target at most 1.3)\n",
+                g_rig->all.size(), kBaud, names[c], g_seconds[c], g_wireSeconds[c], g_seconds[c] / g_wireSeconds[c]);
+  }
+  CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
+  g_rig->line.Stop();
+  return 0;
+}

@@ -1,0 +1,246 @@
+// Upload and download of the servo sample's codes against the simulated
+// servo drive on a pty, through the servo data service.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "ioworker/readwritethread.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "portlayer/serialportmap.h"
+#include "qstringprint.h"
+#include "textbank/lanservices.h"
+#include "win/paths.h"
+#include "winui/messagerecorder.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+constexpr int kPort = 41;
+constexpr int kServiceId = 4100;
+constexpr int kStation = 1;
+
+class DeleteSingletons : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Short service periods: the tests wait on conditions, never on production periods.
+DataSrvTimings TestTimings() {
+  DataSrvTimings t;
+  t.monitorCycleMs = 50;
+  t.connectSettleMs = 10;
+  t.link.closeSettleMs = 0;
+  return t;
+}
+
+// Writes through the data service, with a drive fault switched on before
+// chosen writes (counted from 1).
+class FaultingPort : public ITransferPort {
+ public:
+  FaultingPort(CDataSrvBase* srv, drivesim::CDriveSim& line) : srv_(srv), line_(line) {}
+  int ReadCodes(bool, int, std::vector<CFunCode*> codes, unsigned timeoutMs) override {
+    return srv_->ReadMutiFunCode(std::move(codes), timeoutMs, true);
+  }
+  int WriteCode(bool, int, CFunCode* code, unsigned timeoutMs) override {
+    ++writes_;
+    if (auto f = faults_.find(writes_); f != faults_.end()) line_.Faults().Set(f->second, 1);
+    return srv_->WriteFunCode(code, timeoutMs, true, true);
+  }
+  std::map<int, drivesim::SimFault> faults_;
+
+ private:
+  CDataSrvBase* srv_;
+  drivesim::CDriveSim& line_;
+  int writes_ = 0;
+};
+
+class TransferE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
+    QString error;
+    ASSERT_TRUE(line_.LoadModel(loader, &error)) << error.toStdString();
+    servo_ = std::make_unique<drivesim::CServoDrive>(line_);
+    ASSERT_TRUE(line_.Start());
+    CSerialPortMap::SetOverride(kPort, line_.PtyPath());
+    _Comm_Address_ address;
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = kPort;
+    address.nBaudRate = 115200;
+    CDevExterBusFrame::Instance()->SetSrvTimings(TestTimings());
+    srv_ = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_SERVO, address, kStation, nullptr, false);
+    ASSERT_NE(srv_, nullptr);
+    ASSERT_EQ(srv_->OpenConnect(), kSrvOk);
+    ASSERT_EQ(srv_->SusPendSrvThread(), kSrvOk);  // the drive's faults meet the transfer, not a heartbeat
+    ASSERT_TRUE(set_.InitFunCode(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily, "", 1, 0,
+                                 FCLimitAll));
+    all_ = *set_.GetFunCodeVectorPtr();
+    groups_.push_back(&all_);
+    rw_.SetMainHwnd(&result_);
+    rw_.SetDeviceLayoutSource([](const QString&, tagIoDeviceLayout* out) {
+      out->type = 0;
+      return true;
+    });
+    rw_.SetErrorListShower([this](const QStringList& rows) { shownRows_.push_back(rows); });
+  }
+  void TearDown() override {
+    CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
+    line_.Stop();
+    CSerialPortMap::ClearOverrides();
+    CMessageBoxService::Instance()->Reset();
+  }
+
+  std::vector<std::pair<WPARAM, LPARAM>> Notices() const {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const tagRecordedMsg& m : recorder_.To(&result_)) {
+      if (m.msg == WM_ZELK_RW_NOTIFY) out.emplace_back(m.wParam, m.lParam);
+    }
+    return out;
+  }
+  void RunTo(int notices) {
+    ASSERT_TRUE(WaitFor([&] { return !rw_.IsBusy() && (int)Notices().size() >= notices; }));
+  }
+  qint64 SimValue(const CFunCode* c) {
+    qint64 v = 0;
+    EXPECT_TRUE(line_.Model().GetValue(static_cast<WORD>(c->regAddr), v)) << c->number.toStdString();
+    return v;
+  }
+  // Writable unsigned 16-bit codes whose value can move by one within range.
+  std::vector<CFunCode*> Writable(std::size_t count) {
+    std::vector<CFunCode*> out;
+    for (CFunCode* c : all_) {
+      if (out.size() == count) break;
+      if (!c || c->changeAttr == 2 || c->signedFlag || c->width != 16 || c->minCode || c->maxCode) continue;
+      if (c->maximum <= c->minimum || c->parseKind != 0) continue;
+      out.push_back(c);
+    }
+    return out;
+  }
+  static void Change(CFunCode* c) {
+    const int cur = static_cast<int>(c->curValue);
+    c->amendValue = static_cast<unsigned>(cur < c->maximum ? cur + 1 : cur - 1);
+  }
+
+  drivesim::CDriveSim line_;
+  std::unique_ptr<drivesim::CServoDrive> servo_;
+  CDataSrvBase* srv_ = nullptr;
+  CFunCodeInterface set_;
+  FunCodeGroup all_;
+  FunCodeGroups groups_;
+  QWidget result_;
+  CMessageRecorder recorder_;
+  std::vector<QStringList> shownRows_;
+  IReadWriteThread rw_;
+};
+
+TEST_F(TransferE2E, UploadsEveryCodeThenDownloadsChangedValues) {
+  ASSERT_GT(all_.size(), 50u);
+  ASSERT_EQ(rw_.CreateRecFCodeThread_Device("QS7_1", srv_, &groups_, -1), 0);
+  RunTo(2);
+  EXPECT_EQ(Notices()[0], std::make_pair(WPARAM(1), LPARAM(0)));
+  EXPECT_TRUE(shownRows_.empty()) << (shownRows_.empty() ? "" : shownRows_[0].join('|').toStdString());
+  // The drive's model by address: a value compares only where the drive
+  // keeps a register of the code's own width (a 32-bit code covers the next
+  // register too), and read-only codes are the drive's live values.
+  std::map<unsigned, int> widths;
+  for (const drivesim::tagSimCode& m : line_.Model().Codes()) widths[m.address] = m.width;
+  for (CFunCode* c : all_) {
+    ASSERT_TRUE(c->IsReadOk()) << c->number.toStdString();
+    if (widths[c->regAddr] != c->width || c->changeAttr == 2) continue;
+    const qint64 raw = SimValue(c);
+    EXPECT_EQ(c->curValue, static_cast<unsigned>(raw & (c->width == 32 ? 0xFFFFFFFFLL : 0xFFFFLL)))
+        << c->number.toStdString();
+  }
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{388});
+
+  std::vector<CFunCode*> changed = Writable(4);
+  ASSERT_EQ(changed.size(), 4u);
+  for (CFunCode* c : changed) Change(c);
+  FunCodeGroup pending(changed.begin(), changed.end());
+  FunCodeGroups down{&pending};
+  recorder_.Clear();
+  ASSERT_EQ(rw_.CreateDownFCodeThread_Device("QS7_1", srv_, &down, -1), 0);
+  RunTo(2);
+  EXPECT_EQ(Notices()[1], std::make_pair(WPARAM(3), LPARAM(0)));
+  EXPECT_TRUE(shownRows_.empty());
+  for (CFunCode* c : changed) {
+    EXPECT_EQ(SimValue(c), static_cast<qint64>(c->amendValue)) << c->number.toStdString();
+    EXPECT_EQ(c->curValue, c->amendValue);
+  }
+}
+
+TEST_F(TransferE2E, FaultsMidDownloadAreListedAndNothingFailedCountsAsWritten) {
+  ASSERT_EQ(rw_.CreateRecFCodeThread_Device("QS7_1", srv_, &groups_, -1), 0);
+  RunTo(2);
+  std::vector<CFunCode*> changed = Writable(6);
+  ASSERT_EQ(changed.size(), 6u);
+  std::map<const CFunCode*, qint64> before;
+  for (CFunCode* c : changed) {
+    before[c] = SimValue(c);
+    Change(c);
+  }
+  FaultingPort port(srv_, line_);
+  port.faults_ = {{3, drivesim::SimFault::Silence}, {5, drivesim::SimFault::ErrorReply}};
+  rw_.SetTransferPort(&port);
+  tagIoTimeouts quick;
+  quick.writeMs = 100;
+  rw_.SetTimeouts(quick);
+  FunCodeGroup pending(changed.begin(), changed.end());
+  FunCodeGroups down{&pending};
+  recorder_.Clear();
+  ASSERT_EQ(rw_.CreateDownFCodeThread_Device("QS7_1", srv_, &down, -1), 0);
+  RunTo(2);
+  EXPECT_EQ(Notices()[1], std::make_pair(WPARAM(3), LPARAM(2)));
+  ASSERT_EQ(shownRows_.size(), 1u);
+  const QStringList& rows = shownRows_[0];
+  // The device heading, then the two codes whose writes failed.
+  ASSERT_EQ(rows.size(), 9);
+  EXPECT_EQ(rows[3], changed[2]->number);
+  EXPECT_EQ(rows[5], LanText(459) + " -- " + LanText(974));
+  EXPECT_EQ(rows[6], changed[4]->number);
+  EXPECT_EQ(rows[8], LanText(459) + " -- " + LanText(975));
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    CFunCode* c = changed[i];
+    const bool failed = i == 2 || i == 4;
+    SCOPED_TRACE(c->number.toStdString());
+    if (failed) {
+      EXPECT_NE(c->curValue, c->amendValue);  // not reported as written
+      EXPECT_EQ(static_cast<qint64>(c->curValue), before[c]);
+    } else {
+      EXPECT_EQ(c->curValue, c->amendValue);
+      EXPECT_EQ(SimValue(c), static_cast<qint64>(c->amendValue));
+    }
+  }
+}
+
+}  // namespace

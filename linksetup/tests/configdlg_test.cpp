@@ -1,0 +1,154 @@
+// The configuration dialog's variants and its panels, over a program folder
+// of the test's own (its recent-project list).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "linksetup/configdlg.h"
+#include "linksetup/ilinksetup.h"
+#include "qstringprint.h"
+#include "textbank/lanservices.h"
+#include "win/paths.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+// A program folder whose data are the build's, with a recent-project list of
+// its own.
+class OwnProgramFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const QString real = win::ProgramFolder();
+    for (const char* sub : {"device", "language", "skin", "config", "icon"})
+      QFile::link(real + sub, dir_.filePath(sub));
+    QDir(dir_.path()).mkpath("projects");
+    QFile list(dir_.filePath("projects/projList.dat"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("/srv/work/Line1\n/srv/work/Older\n");
+    list.close();
+    win::SetProgramFolder(dir_.path() + "/");
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class ConfigDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override { CMessageBoxService::Instance()->Reset(); }
+};
+
+TEST_F(ConfigDlgTest, VariantsShowTheirChoicesAndPanels) {
+  struct Case {
+    int type;
+    std::vector<int> shown;
+    bool openPanel;
+  };
+  const Case cases[] = {
+      {0, {3003, 3004, 3005}, false}, {1, {3003, 3004}, false}, {2, {3004}, true}, {4, {}, false}, {5, {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    CConfigMainDlg dlg(c.type, nullptr, "text");
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    Pump();
+    for (int id : {3003, 3004, 3005, 3006}) {
+      const bool expected = std::find(c.shown.begin(), c.shown.end(), id) != c.shown.end();
+      EXPECT_EQ(dlg.Choice(id)->isVisible(), expected) << id;
+    }
+    EXPECT_EQ(dlg.OpenPanel()->isVisible(), c.openPanel);
+    EXPECT_FALSE(dlg.DevicePanel()->isVisible());
+    if (c.type == 2) {
+      EXPECT_TRUE(dlg.Choice(3004)->isChecked());
+      EXPECT_EQ(dlg.OpenPanel()->geometry(), QRect(240, 164, 470, 315));
+      ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+      EXPECT_TRUE(dlg.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("connect-config.png")));
+    }
+  }
+}
+
+TEST_F(ConfigDlgTest, CancelAsksOnlyWhenChoosing) {
+  CConfigMainDlg choose(0, nullptr, QString());
+  ASSERT_TRUE(choose.Create());
+  choose.show();
+  CMessageBoxService::Instance()->PushAnswer(IDNO);
+  choose.OnCancel();
+  EXPECT_TRUE(choose.isVisible());
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{-1});
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, LanText(1149));
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  choose.OnCancel();
+  EXPECT_FALSE(choose.isVisible());
+  EXPECT_EQ(choose.result(), IDCANCEL);
+  for (int type : {1, 2, 4}) {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    CConfigMainDlg dlg(type, nullptr, QString());
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.OnCancel();
+    EXPECT_FALSE(dlg.isVisible()) << type;
+    EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty()) << type;
+  }
+}
+
+TEST_F(ConfigDlgTest, RecentProjectsNewestFirstAndTheirFiles) {
+  CConfigContext context;
+  COpenProjDlg panel(&context);
+  ASSERT_TRUE(panel.Create());
+  ASSERT_EQ(panel.List()->topLevelItemCount(), 2);
+  EXPECT_EQ(panel.List()->topLevelItem(0)->text(0), "Older");
+  EXPECT_EQ(panel.List()->topLevelItem(0)->text(1), " /srv/work/Older");
+  EXPECT_EQ(panel.PathOfRow(1), "/srv/work/Line1/Line1.inx");
+  EXPECT_EQ(panel.PathOfRow(5), "");
+  // Open without a selected row: text 545, nothing loaded.
+  panel.OnOpen();
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{545});
+}
+
+TEST_F(ConfigDlgTest, DeviceNamesFromTheEdit) {
+  struct {
+    const char* typed;
+    const char* name;
+  } cases[] = {{"Null", ""}, {"nULL", ""}, {"", ""}, {"servo_a", "SERVO_A"}, {" Axis1 ", "AXIS1"}};
+  for (const auto& c : cases) EXPECT_EQ(CConfigDeviceDlg::NameOfEdit(c.typed), c.name) << c.typed;
+}
+
+TEST_F(ConfigDlgTest, AddWithoutAModelShowsItsText) {
+  CConfigContext context;
+  CConfigDeviceDlg panel(&context);
+  ASSERT_TRUE(panel.Create());
+  EXPECT_EQ(panel.NameEdit()->text(), "Null");
+  ASSERT_GT(panel.Tree()->topLevelItemCount(), 0);
+  panel.Tree()->setCurrentItem(panel.Tree()->topLevelItem(0));  // an equipment: no model
+  EXPECT_EQ(panel.SelectedModel(), nullptr);
+  panel.OnAdd();
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{524});
+  QTreeWidgetItem* model = panel.Tree()->topLevelItem(0)->child(0)->child(0);
+  ASSERT_NE(model, nullptr);
+  panel.Tree()->setCurrentItem(model);
+  EXPECT_NE(panel.SelectedModel(), nullptr);
+}
+
+TEST_F(ConfigDlgTest, CommDialogAskedForNothing) {
+  ILinkSetup setup;
+  EXPECT_EQ(setup.ShowConfigCommDlg(nullptr, 0, 0), kLinkSetupNothing);
+}
+
+}  // namespace
