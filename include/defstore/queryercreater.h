@@ -62,6 +62,7 @@ class IXModuleQueryer;
 class IXIndustryQueryer;
 class IXProjectQueryer;
 class IXProjAmend;
+class IFunPageQueryer;
 
 // The base of every queryer.
 class IQueryer {
@@ -111,6 +112,8 @@ class IQueryerCreater {
   // The project file's reader (loads with LoadProjFile) and writer.
   IXProjectQueryer* CreateProjectQueryer();
   IXProjAmend* CreateProjectAmend();
+  // A flow page description's reader; loads with LoadFunPage.
+  IFunPageQueryer* CreateFunPageQueryer();
 
   // Releases every queryer this factory made.
   void CleaseDefStore();
