@@ -27,11 +27,11 @@
 // One page variable (also the entry of a group).
 struct tagFlowVarRec {
   unsigned id = 0;
-  QString funCodeAddr;          // number text of the function code ("F0-02")
-  void* funCodePtr = nullptr;   // null in the records; the host binds the copy
-  unsigned dataType = 0;        // 0 decimal digit, 1 hexadecimal digit, 2 bit
-  unsigned valuePlace = 0;      // 0 the whole value, else the digit or bit position
-  int autoRead = 0;             // non-zero: the host reads the code with the live values
+  QString funCodeAddr;         // number text of the function code ("F0-02")
+  void* funCodePtr = nullptr;  // null in the records; the host binds the copy
+  unsigned dataType = 0;       // 0 decimal digit, 1 hexadecimal digit, 2 bit
+  unsigned valuePlace = 0;     // 0 the whole value, else the digit or bit position
+  int autoRead = 0;            // non-zero: the host reads the code with the live values
 };
 
 struct tagFlowGroupRec {

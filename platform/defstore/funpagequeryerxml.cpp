@@ -195,7 +195,8 @@ int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) 
     QString name = page;
     if (!name.endsWith(".xml", Qt::CaseInsensitive)) name += ".xml";
     if (!win::IsSafePathComponent(name)) {
-      CLog::Instance()->Error(QString("flow page name \"%1\" is not a file name of the folder; nothing loaded").arg(page));
+      CLog::Instance()->Error(
+          QString("flow page name \"%1\" is not a file name of the folder; nothing loaded").arg(page));
       return 0;
     }
     path = win::JoinPath(folder, name);
@@ -210,15 +211,15 @@ int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) 
     root.Done();
     for (const tagFlowVarRec& v : ReadAll<tagFlowVarRec>(rd, file.Root().child("Variables"), "Var", ReadVar))
       read.vars[v.id] = v;
-    auto groups = ReadAll<tagFlowGroupRec>(rd, file.Root(), "Group", [](CXmlReader& r, pugi::xml_node g,
-                                                                       tagFlowGroupRec& rec) {
-      CAttrs ga(r, g);
-      ga.Known({"id", "type"});
-      r.RequiredUnsigned(g, "id", rec.id);
-      r.Unsigned(g, "type", rec.type);
-      ga.Done();
-      rec.vars = ReadAll<tagFlowVarRec>(r, g, "Var", ReadVar);
-    });
+    auto groups =
+        ReadAll<tagFlowGroupRec>(rd, file.Root(), "Group", [](CXmlReader& r, pugi::xml_node g, tagFlowGroupRec& rec) {
+          CAttrs ga(r, g);
+          ga.Known({"id", "type"});
+          r.RequiredUnsigned(g, "id", rec.id);
+          r.Unsigned(g, "type", rec.type);
+          ga.Done();
+          rec.vars = ReadAll<tagFlowVarRec>(r, g, "Var", ReadVar);
+        });
     for (tagFlowGroupRec& g : groups) read.groups[g.id] = std::move(g);
     for (tagFlowElemRec& e : ReadAll<tagFlowElemRec>(rd, file.Root(), "Element", ReadElement))
       read.elems[e.id] = std::move(e);

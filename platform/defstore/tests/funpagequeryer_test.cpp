@@ -36,7 +36,8 @@ const char* const kPage =
     "    <Geometry left=\"0\" top=\"0\" right=\"200\" bottom=\"150\"/>\n"
     "    <XAxis min=\"0\" max=\"10\" labelKind=\"6\" label=\"Hz\"/>\n"
     "    <YAxis min=\"0\" max=\"1\" maxKind=\"1\"/>\n"
-    "    <Point id=\"1\" x=\"0\" y=\"0\"/><Point id=\"2\" x=\"10\" y=\"5\" yLabelKind=\"6\" yLabel=\"5\" curve=\"1\"/>\n"
+    "    <Point id=\"1\" x=\"0\" y=\"0\"/><Point id=\"2\" x=\"10\" y=\"5\" yLabelKind=\"6\" yLabel=\"5\" "
+    "curve=\"1\"/>\n"
     "  </Element>\n"
     "  <Element id=\"11\" type=\"77\"/>\n"
     "</FlowPage>\n";
