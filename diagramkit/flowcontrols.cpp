@@ -89,6 +89,7 @@ void CFlowButton::CalcLinkPoints() {
 
 void CFlowButton::Draw(CFlowDC* dc, QWidget* parent) {
   dc->BeginElement(id_, kind_);
+  if (dc->WindowsFrozen()) return;
   if (!wnd_) {
     if (!parent) return;
     wnd_ = new CFlowButtonWnd(parent, id_ + kFlowWindowIdBase, this);
@@ -129,6 +130,7 @@ CFlowEdit::~CFlowEdit() {
 
 void CFlowEdit::Draw(CFlowDC* dc, QWidget* parent) {
   dc->BeginElement(id_, kind_);
+  if (dc->WindowsFrozen()) return;
   if (!wnd_) {
     if (!parent) return;
     wnd_ = new CZelkEdit(parent, id_ + kFlowWindowIdBase);
@@ -267,6 +269,7 @@ void CFlowComboBox::Style() {
 
 void CFlowComboBox::Draw(CFlowDC* dc, QWidget* parent) {
   dc->BeginElement(id_, kind_);
+  if (dc->WindowsFrozen()) return;
   if (!wnd_) {
     if (!parent) return;
     wnd_ = new CFlowComboWnd(parent, id_ + kFlowWindowIdBase, this);

@@ -71,6 +71,7 @@ CLamp::~CLamp() {
 
 void CLamp::Draw(CFlowDC* dc, QWidget* parent) {
   dc->BeginElement(id_, kind_);
+  if (dc->WindowsFrozen()) return;
   if (wnd_) {
     wnd_->update();
     return;

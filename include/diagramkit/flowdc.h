@@ -54,6 +54,10 @@ class CFlowDC {
   CFlowDC(QPainter* painter, std::vector<tagDrawCall>* recording) : painter_(painter), recording_(recording) {}
 
   QPainter* Painter() const { return painter_; }
+  // While set, window elements (controls, lamps) leave their windows alone:
+  // a host draws so inside its paint event and updates the windows outside it.
+  void SetWindowsFrozen(bool on) { windowsFrozen_ = on; }
+  bool WindowsFrozen() const { return windowsFrozen_; }
 
   void BeginElement(int id, int kind);
   void SelectPen(const tagFlowPen& pen);
@@ -86,4 +90,5 @@ class CFlowDC {
   LOGBRUSH brush_;
   LOGFONT font_;
   COLORREF textColor_ = 0;
+  bool windowsFrozen_ = false;
 };
