@@ -85,12 +85,15 @@ function(zelk_hot_path name)
   endif()
 endfunction()
 
-# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s])
+# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s] [SANITIZE])
+#   SANITIZE: a windowed test that the sanitizer build (scripts/test --sanitize)
+#   builds and runs as well; the sanitizer build leaves the other windowed
+#   tests out.
 #   A GoogleTest program registered with CTest under the given label. Each test
 #   program runs with the build's program folder as ZELK_HOME and its own
 #   scratch user folder, so tests never touch the developer's settings.
 function(zelk_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -101,15 +104,24 @@ function(zelk_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   add_dependencies(${name} zelk_share)
+  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_TEST})
+  # A build of the windowed tests declared SANITIZE only: the others are
+  # configured (other targets may refer to them) but neither built nor run.
+  if(ZELK_GUI_SANITIZED_ONLY AND ZELK_IN_GUI_DIR)
+    if(NOT ARG_SANITIZE)
+      return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ZELK_SANITIZED_GUI_TESTS ${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env
     "ZELK_HOME=${ZELK_BIN_DIR}"
     "ZELK_USER_DIR=${CMAKE_BINARY_DIR}/testhome/${name}"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
-  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_TEST})
 endfunction()
 
 # zelk_benchmark(<name> SOURCES ... LINK ...)

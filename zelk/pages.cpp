@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "formview.h"
 #include "mainframe.h"
+#include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/pagekinds.h"
+#include "pagemanager.h"
 #include "projproc.h"
 #include "shellopen.h"
-#include "shellpage.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "winui/colors.h"
@@ -163,7 +166,9 @@ CChildFrame::CChildFrame(CPageArea* area) : QWidget(area), area_(area) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame() {
+  if (auto* view = dynamic_cast<CZelkFormView*>(view_.data())) view->DestroyPage();
+}
 
 void CChildFrame::SetView(CZelkView* view) {
   view_ = view;
@@ -173,7 +178,7 @@ void CChildFrame::SetView(CZelkView* view) {
 }
 
 void CChildFrame::OnMDIActivate(bool active) {
-  if (view_) PostMessage(view_, active ? WM_ZELK_PAGE_ACTIVATE : WM_ZELK_PAGE_DEACTIVATE, 0, 0);
+  if (view_) PostMessage(view_.data(), active ? WM_ZELK_PAGE_ACTIVATE : WM_ZELK_PAGE_DEACTIVATE, 0, 0);
 }
 
 void CChildFrame::HidePageTab(bool hide) {
@@ -182,10 +187,12 @@ void CChildFrame::HidePageTab(bool hide) {
 
 LRESULT CChildFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND) {
-    CPageProc* pages = CPageProc::Instance();
+    CPageManager* pages = CPageManager::Instance();
     switch (LOWORD(wParam)) {
-      case kCmdPrevious: pages->Previous(); return 0;
-      case kCmdNext: pages->Next(); return 0;
+      case kCmdPrevious: pages->ShowPreviousPage(); return 0;
+      case kCmdNext: pages->ShowNextPage(); return 0;
+      case kCmdUpload: pages->UploadActivePage(); return 0;
+      case kCmdDownload: pages->DownloadActivePage(); return 0;
       case kCmdClose: close(); return 0;
       case kCmdHelp: OpenHelpFile(); return 0;
       default: return 0;
@@ -219,7 +226,8 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   if (area_) area_->RemoveFrame(this);
-  CPageProc::Instance()->Forget(this);
+  // The page stops using its device now, not when the frame is deleted.
+  if (auto* view = dynamic_cast<CZelkFormView*>(view_.data())) view->DestroyPage();
   hide();
   deleteLater();
 }
@@ -242,101 +250,202 @@ void CChildFrame::resizeEvent(QResizeEvent*) {
 
 // ---- CPageProc -------------------------------------------------------------------------------------------
 
-void CPageProc::Forget(CChildFrame* frame) {
-  for (OpenPage& p : pages_) {
-    if (p.frame == frame) p.frame = nullptr;
+namespace {
+
+int TopBox(int text) { return MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST); }
+
+}  // namespace
+
+void ParseFunctionKey(const QString& key, int& first, int& second) {
+  const int sep = key.indexOf('_');
+  if (sep < 0) {
+    first = key.toInt();
+    second = 0;
+    return;
   }
-  Prune();
+  first = key.left(sep).toInt();
+  second = key.mid(sep + 1).toInt();
 }
 
-void CPageProc::Prune() {
-  pages_.erase(std::remove_if(pages_.begin(), pages_.end(), [](const OpenPage& p) { return !p.frame; }), pages_.end());
-  if (current_ >= static_cast<int>(pages_.size())) current_ = static_cast<int>(pages_.size()) - 1;
+void CPageProc::Bind() { static_cast<CProjBase&>(*this) = static_cast<const CProjBase&>(*CProjProc::Instance()); }
+
+void CPageProc::SetArea(CPageArea* area) { CPageManager::Instance()->SetArea(area); }
+
+int CPageProc::PageCount() const { return CPageManager::Instance()->CountOpenPages(); }
+
+bool CPageProc::Previous() {
+  CPageManager* pm = CPageManager::Instance();
+  const int before = pm->CurrentIndex();
+  pm->ShowPreviousPage();
+  return pm->CurrentIndex() != before;
 }
 
-CChildFrame* CPageProc::FindPage(const QString& device, int keyLow, int keyHigh) const {
-  for (const OpenPage& p : pages_) {
-    if (p.frame && p.device == device && p.keyLow == keyLow && p.keyHigh == keyHigh) return p.frame;
-  }
-  return nullptr;
+bool CPageProc::Next() {
+  CPageManager* pm = CPageManager::Instance();
+  const int before = pm->CurrentIndex();
+  pm->ShowNextPage();
+  return pm->CurrentIndex() != before;
 }
+
+namespace {
+
+void ShowPageTab(CZelkFormView* view) {
+  CMainFrame* main = CMainFrame::Current();
+  if (!main || !view) return;
+  if (CChildFrame* frame = view->Frame()) main->ActivatePageTab(frame);
+}
+
+}  // namespace
 
 int CPageProc::OpenPageGroup(FunctionList* group) {
-  Prune();
-  if (!group || group->empty() || !group->front() || !area_) return 0;
-  const _FunctionInfo_& entry = *group->front();
-  CProjProc* proc = CProjProc::Instance();
-  const QString device = proc->m_bIndustryMode ? proc->m_strIndustryName : proc->m_strSelectDevice;
-  if (CChildFrame* open = FindPage(device, entry.nKeyLow, entry.nKeyHigh)) {
-    open->m_nHidden = 0;
-    area_->ActivateFrame(open);
-    if (CMainFrame* frame = CMainFrame::Current()) frame->ActivatePageTab(open);
-    return 1;
+  CPageManager* pm = CPageManager::Instance();
+  if (pm->CountOpenPages() >= kMaxPages) {
+    TopBox(295);
+    return 0;
   }
-  if (static_cast<int>(pages_.size()) >= kMaxPages) return 0;
-  auto* frame = new CChildFrame(area_);
-  frame->m_nMark = entry.nFunctionId != 0 && entry.nFunctionId != 1 ? 1 : 0;
-  const QIcon icon(entry.strSmallIcon);
-  frame->SetIcon(icon);
-  frame->SetView(new CShellPage(device, *group));
-  const QString title = device.isEmpty() ? entry.strName : entry.strName + " - " + device;
-  area_->AddFrame(frame, title, icon);
-  pages_.push_back({frame, device, entry.nKeyLow, entry.nKeyHigh});
-  current_ = static_cast<int>(pages_.size()) - 1;
-  area_->ActivateFrame(frame);
+  if (!group || group->empty() || !group->front()) return 0;
+  CZelkFormView* view = pm->OpenPage(*group);
+  if (!view) return 0;
+  group->front()->pPage = view;
+  view->SelectSubPage(0);
+  ShowPageTab(view);
   return 1;
 }
 
+void CPageProc::OpenHelpDocument() {
+  if (!m_pGetDevice) return;
+  const QString path = m_pGetDevice->GetNodePath(8, QString(), -1);
+  shell::OpenDocument(path);
+}
+
+int CPageProc::OpenFunctionByPath(QStringList* path) {
+  Bind();
+  if (!m_pGetDevice || !path) return 0;
+  FunctionList* entries = m_pGetDevice->GetFunctionAtName(path);
+  if (!entries || entries->empty() || !entries->front()) return 0;
+  if (entries->front()->nFunctionId == PageKind::errHelpPage) {
+    OpenHelpDocument();
+    return 1;
+  }
+  // The list may be refilled by the searches of the exclusive check.
+  const FunctionList group = *entries;
+  if (CheckExclusivePages(group) == 1) return 0;
+  CZelkFormView* view = CPageManager::Instance()->OpenPage(group);
+  if (!view) return 0;
+  group.front()->pPage = view;
+  ShowPageTab(view);
+  return 1;
+}
+
+int CPageProc::OpenFunctionByKey(const QString& key, const QString& device, int moduleId) {
+  CPageManager* pm = CPageManager::Instance();
+  if (pm->CountOpenPages() >= kMaxPages) {
+    TopBox(295);
+    return 0;
+  }
+  Bind();
+  if (!m_pGetDevice) return 0;
+  int first = 0;
+  int second = 0;
+  ParseFunctionKey(key, first, second);
+  int index = 0;
+  FunctionList* entries = m_pGetDevice->GetChildFunctionsByKey(first, second, index, device, moduleId);
+  if (!entries || entries->empty() || !entries->front()) return 0;
+  if (entries->front()->nFunctionId == PageKind::errHelpPage) {
+    OpenHelpDocument();
+    return 0;
+  }
+  const FunctionList group = *entries;
+  CZelkFormView* view = pm->OpenPage(group);
+  if (!view) return 0;
+  group.front()->pPage = view;
+  int sub = index;
+  if (index > static_cast<int>(group.size())) sub = 0;
+  else if (index != 0 && group.front()->nFunctionId == PageKind::noPage) sub = index - 1;
+  view->SelectSubPage(sub);
+  ShowPageTab(view);
+  return 1;
+}
+
+int CPageProc::CheckExclusivePages(const FunctionList& entries) {
+  if (entries.empty() || !entries.front()) return 0;
+  const _FunctionInfo_& first = *entries.front();
+  // The entry's values name its exclusive entries as pairs of keys.
+  const std::vector<std::int32_t>& pairs = first.values;
+  if (pairs.size() < 2 || !m_pGetDevice) return 0;
+  CZelkFormView* open = nullptr;
+  QString openName;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    int index = 0;
+    FunctionList* list = m_pGetDevice->GetChildFunctionsByKey(pairs[i], pairs[i + 1], index, m_strSelectDevice, -1);
+    // A pair that names no entry is passed over.
+    if (!list || index < 0 || index >= static_cast<int>(list->size()) || !(*list)[index]) continue;
+    const _FunctionInfo_* other = (*list)[static_cast<std::size_t>(index)];
+    if (!other->pPage) return 0;
+    open = other->pPage;
+    openName = other->strName;
+  }
+  if (!open) return 0;
+  CMainFrame* main = CMainFrame::Current();
+  const int answer = MessageBox(main, LanText(1162) + openName, first.strName, MB_YESNO);
+  if (answer != IDYES) return 1;
+  if (CChildFrame* frame = open->Frame()) SendMessage(frame, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+void CPageProc::CloseFrames(const std::vector<CZelkFormView*>& views) {
+  // Views may go while others close (a page closing its companions): hold them weakly.
+  std::vector<QPointer<CZelkFormView>> closing(views.begin(), views.end());
+  for (const QPointer<CZelkFormView>& view : closing) {
+    if (!view || view->IsDestroyed()) continue;
+    if (CChildFrame* frame = view->Frame()) {
+      frame->m_nKeepAlive = 0;
+      SendMessage(frame, WM_CLOSE, 0, 0);
+    } else {
+      view->DestroyPage();
+    }
+  }
+}
+
 int CPageProc::ClosePages(const QString& device) {
-  Prune();
-  const QString name = device.isEmpty() ? CProjProc::Instance()->m_strSelectDevice : device;
-  std::vector<QPointer<CChildFrame>> closing;
-  for (const OpenPage& p : pages_) {
-    if (p.device == name) closing.push_back(p.frame);
+  Bind();
+  const QString name = device.isEmpty() ? m_strSelectDevice : device;
+  std::vector<CZelkFormView*> views;
+  if (m_pDeviceManage) {
+    if (IGetDeviceInfo* get = m_pDeviceManage->CreateIGetDeviceInfo(name)) {
+      PageList pages;
+      get->GetFunctionPages(2, pages, name, -1);
+      views.insert(views.end(), pages.begin(), pages.end());
+    }
   }
-  for (auto& f : closing) {
-    if (!f) continue;
-    f->m_nKeepAlive = 0;
-    f->close();
+  // Pages of deeper entries and of modules are found through the open list.
+  for (CZelkFormView* view : CPageManager::Instance()->PageList()) {
+    if (view->DeviceName() == name) views.push_back(view);
   }
-  Prune();
+  CloseFrames(views);
   return 1;
 }
 
 int CPageProc::CloseAllPages() {
-  Prune();
-  std::vector<QPointer<CChildFrame>> closing;
-  for (const OpenPage& p : pages_) closing.push_back(p.frame);
-  for (auto& f : closing) {
-    if (!f) continue;
-    f->m_nKeepAlive = 0;
-    f->close();
+  if (m_strSelectDevice.isEmpty()) Bind();
+  int result = 0;
+  if (m_pDeviceManage) {
+    QStringList names;
+    m_pDeviceManage->GetAllDeviceName(&names);
+    for (const QString& name : names) ClosePages(name);
+    result = 1;
   }
-  pages_.clear();
-  current_ = -1;
-  return 1;
-}
-
-int CPageProc::PageCount() const {
-  return static_cast<int>(
-      std::count_if(pages_.begin(), pages_.end(), [](const OpenPage& p) { return !p.frame.isNull(); }));
-}
-
-bool CPageProc::Step(int delta) {
-  Prune();
-  if (pages_.empty()) return false;
-  const int target = current_ + delta;
-  if (target < 0 || target >= static_cast<int>(pages_.size())) {
-    current_ = delta < 0 ? 0 : static_cast<int>(pages_.size()) - 1;
-    return false;
+  // Whatever is still open (a page of another selection, of the line) goes
+  // too: the callers release the services and the database next.
+  CloseFrames(CPageManager::Instance()->PageList());
+  if (CPageArea* area = CPageManager::Instance()->Area()) {
+    std::vector<QPointer<CChildFrame>> frames;
+    for (CChildFrame* f : area->Frames()) frames.push_back(f);
+    for (const QPointer<CChildFrame>& f : frames) {
+      if (!f) continue;
+      f->m_nKeepAlive = 0;
+      f->close();
+    }
   }
-  current_ = target;
-  CChildFrame* frame = pages_[static_cast<std::size_t>(current_)].frame;
-  frame->m_nHidden = 0;
-  if (area_) area_->ActivateFrame(frame);
-  if (CMainFrame* main = CMainFrame::Current()) main->ActivatePageTab(frame);
-  return true;
+  return result;
 }
-
-bool CPageProc::Previous() { return Step(-1); }
-bool CPageProc::Next() { return Step(1); }

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "modelcatalog/funcqueryer.h"
+#include "projproc.h"
 #include "win/singleton.h"
 #include "winui/messages.h"
 
 class QStackedWidget;
 class QTabBar;
 class CChildFrame;
+class CZelkFormView;
 
 // The page area: stack and bottom tab bar.
 class CPageArea : public QWidget {
@@ -91,6 +93,7 @@ class CChildFrame : public QWidget, public CMsgReceiver {
   };
 
   explicit CChildFrame(CPageArea* area);
+  // A view still standing in the frame is closed first (CZelkFormView::DestroyPage).
   ~CChildFrame() override;
 
   void SetView(CZelkView* view);
@@ -119,45 +122,52 @@ class CChildFrame : public QWidget, public CMsgReceiver {
 
  private:
   QPointer<CPageArea> area_;
-  CZelkView* view_ = nullptr;
+  QPointer<CZelkView> view_;
   CZelkDoc doc_;
   QIcon icon_;
 };
 
-// The page manager: opens function entry groups of the selected device as pages.
-class CPageProc : public CSingleton<CPageProc> {
+// The entry point for opening and closing pages: finds the function entries
+// to open (by list, by name path, or by a key), keeps to the limit of open
+// pages, opens help documents with the desktop, asks about exclusive pages
+// and closes the pages of a device. Its selection fields follow the
+// selected-device context's.
+class CPageProc : public CProjBase, public CSingleton<CPageProc> {
  public:
   static constexpr int kMaxPages = 20;
 
-  // Where pages open (the main frame's page area); null closes nothing and opens nothing.
-  void SetArea(CPageArea* area) { area_ = area; }
-  // Opens (or shows again) the page of the group's first entry; 1 opened or
-  // shown, 0 nothing to open (no group, no area, too many pages).
+  // Where pages open (the main frame's page area); null opens nothing.
+  void SetArea(CPageArea* area);
+  // Opens (or shows again) the page of an entry list; 1 opened, 0 refused
+  // (box 295 at the page limit) or nothing to open.
   int OpenPageGroup(FunctionList* group);
-  // Closes the open pages of a device (empty: the selected device).
+  // Opens the entry of a name path of the tree (entry names up to the device
+  // and top names); a help entry opens the device's help document. 1 opened.
+  int OpenFunctionByPath(QStringList* path);
+  // Opens the entry a flow chart names by key ("3_12") and shows the sub-page
+  // the key points at; 1 opened.
+  int OpenFunctionByKey(const QString& key, const QString& device, int moduleId);
+  // 1 when the user kept an open page that may not be open together with the
+  // entries' page (nothing may open then), else 0.
+  int CheckExclusivePages(const FunctionList& entries);
+  // Closes the pages of a device (empty: the selected device), kept-alive
+  // ones included; 1.
   int ClosePages(const QString& device);
+  // Closes every open page. When it returns no page is left that could use
+  // the project's data services or device database. 1, 0 without a project.
   int CloseAllPages();
   int PageCount() const;
-  // Steps to the previous or next open page and shows it; false at the end
-  // (the position then stays at the first or last page).
+  // Steps to the previous or next open page and shows it; false at the end.
   bool Previous();
   bool Next();
-  // The page open for a device's entry (null when none).
-  CChildFrame* FindPage(const QString& device, int keyLow, int keyHigh) const;
-  // A page that closed for good.
-  void Forget(CChildFrame* frame);
 
  private:
-  struct OpenPage {
-    QPointer<CChildFrame> frame;
-    QString device;
-    int keyLow = 0;
-    int keyHigh = 0;
-  };
-  void Prune();
-  bool Step(int delta);
-
-  QPointer<CPageArea> area_;
-  std::vector<OpenPage> pages_;
-  int current_ = -1;
+  // Takes the selection fields of the selected-device context.
+  void Bind();
+  void CloseFrames(const std::vector<CZelkFormView*>& views);
+  void OpenHelpDocument();
 };
+
+// Splits a key of two decimal numbers joined by "_" ("3_12" gives 3 and 12;
+// "7" gives 7 and 0; an empty key 0 and 0).
+void ParseFunctionKey(const QString& key, int& first, int& second);

@@ -55,11 +55,20 @@ QLabel* ValueLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CShellPage::CShellPage(const QString& device, const FunctionList& group, QWidget* parent)
-    : CZelkView(parent), device_(device) {
+CShellPage::CShellPage() {
   setObjectName("shellPage");
+  SetHeaderBand(false);
+}
+
+void CShellPage::DestroyPageCtrls() { refresh_.KillTimer(1); }
+
+void CShellPage::CreatePageCtrls() {
+  CProjProc* context = CProjProc::Instance();
+  device_ = context->m_bIndustryMode ? context->m_strIndustryName : DeviceName();
+  const FunctionList& group = Entries();
   if (!group.empty() && group.front()) entry_ = *group.front();
   kind_ = entry_.nFunctionId;
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, win::ToQColor(CSkinColors::Instance()->Get(CSkinColors::PageBackground)));
@@ -107,7 +116,7 @@ CShellPage::CShellPage(const QString& device, const FunctionList& group, QWidget
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(kTileColumns, 1);
   Refresh();
-  timers_.SetTimer(1, kRefreshMs);
+  refresh_.SetTimer(1, kRefreshMs);
 }
 
 void CShellPage::BuildCard(QGridLayout* grid, int row) {

@@ -1,27 +1,30 @@
-// The page the shell shows for a function entry whose feature window is not
-// part of this build: the entry's title band and, below it, the entries of
-// its group as tiles; a device's home page also shows the device card (model,
-// link, address and whether it is online, refreshed every second).
+// The drive home page: the entry's title band, the device card (model, link,
+// address and whether it is online, refreshed every second) and the device's
+// first-level functions as tiles that open their pages.
 #pragma once
 
 #include <QString>
 #include <vector>
 
+#include "formview.h"
 #include "modelcatalog/funcqueryer.h"
-#include "pages.h"
 #include "winui/timers.h"
 
 class QLabel;
 class QGridLayout;
 
-class CShellPage : public CZelkView {
+class CShellPage : public CZelkFormView {
  public:
   // Title band height (px).
   static constexpr int kTitleHeight = 64;
   // Refresh of the device card (ms).
   static constexpr UINT kRefreshMs = 1000;
 
-  CShellPage(const QString& device, const FunctionList& group, QWidget* parent = nullptr);
+  CShellPage();
+  // The page's content, from its entries and device.
+  void CreatePageCtrls() override;
+  void DestroyPageCtrls() override;
+  void ResizePageCtrls() override {}
 
   int PageKind() const { return kind_; }
   QString Device() const { return device_; }
@@ -42,5 +45,5 @@ class CShellPage : public CZelkView {
   int kind_ = 0;
   QLabel* state_ = nullptr;
   QLabel* stateDot_ = nullptr;
-  win::CTimerSet timers_{this, [this](UINT_PTR) { Refresh(); }};
+  win::CTimerSet refresh_{this, [this](UINT_PTR) { Refresh(); }};
 };

@@ -18,6 +18,7 @@
 #include "linksetup.h"
 #include "log/log.h"
 #include "mainframe.h"
+#include "pagemanager.h"
 #include "pages.h"
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
@@ -195,6 +196,7 @@ int CZelkApp::ExitInstance() {
   }
   shutdownSteps_ << "lock";
   CPageProc::DeleteSingleton();
+  CPageManager::DeleteSingleton();
   shutdownSteps_ << "pages";
   CSkinColors::DeleteSingleton();
   shutdownSteps_ << "skin";

@@ -14,8 +14,11 @@ constexpr UINT WM_ZELK_SERVO_OFF = WM_USER + 0x20;            // 0x420 to the jo
 constexpr UINT WM_ZELK_START_POLL = WM_USER + 0x34;           // 0x434 start the main frame's timers
 constexpr UINT WM_ZELK_STOP_POLL = WM_USER + 0x35;            // 0x435 stop them (a tool takes the link)
 constexpr UINT WM_ZELK_CLOSE_PROJECT_VIEWS = WM_USER + 0x36;  // 0x436 sent before another project loads
+constexpr UINT WM_ZELK_CLOSE_PAGE = WM_USER + 0x38;           // 0x438 to a page's view: close the page
+constexpr UINT WM_ZELK_OPEN_DEFAULT_PAGE = WM_USER + 0x39;    // 0x439 to a page's view: open the default entry
 constexpr UINT WM_ZELK_LAYOUT_TOOLBARS = WM_USER + 0x3A;      // 0x43A re-lay the tool bars from the button table
 constexpr UINT WM_ZELK_MONITOR_CHANGED = WM_USER + 0xD2;      // 0x4D2 to a page: its monitor selection changed
+constexpr UINT WM_ZELK_OPEN_PAGE = WM_USER + 0x12C;           // 0x52C to a page's view: wParam = QString* name
 constexpr UINT WM_ZELK_RELOAD_PROJECT = WM_USER + 0x1001;     // 0x1401 load the catalogues and the recent project again
 // The control dialog rebuilt its menu table: the main frame refills its menu
 // bar (a registered message on Windows; a fixed number here).

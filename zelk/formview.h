@@ -1,0 +1,217 @@
+// CZelkFormView: the view of every page the page manager opens.
+//
+// It gives a page its header band (picture, title, description), its binding
+// to the device that was selected when it opened, the poll timer, the strip
+// of sub-pages of a generated page with the upload-all and download-all
+// buttons, and the messages the frame and hosted windows send it. Page
+// classes derive from it and override the page operations:
+//
+//   CreatePageCtrls   when the view is created (its entries, title and module
+//                     id are already set); the default makes the upload-all
+//                     and download-all buttons and the help link
+//   InitPageData      once, at the first initial update
+//   ResizePageCtrls   after the first initial update and every size change;
+//                     the default re-shows the current sub-page
+//   DestroyPageCtrls  when the page closes; the default destroys the
+//                     sub-pages and the default controls
+//   OnPageActivate / OnPageDeactivate   the page became / stopped being the shown one
+//
+// A page hosting a feature window creates it in CreatePageCtrls (after
+// AttachSelectedDevice, with DeviceName(), ModuleId(), DataSrv(),
+// DeviceInfo() ...), places it in ResizePageCtrls within PageRect() and
+// deletes it in DestroyPageCtrls. A window filling the page clears the header
+// band first (SetHeaderBand(false)).
+#pragma once
+
+#include <QImage>
+#include <QIcon>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+#include "modelcatalog/funcqueryer.h"
+#include "pages.h"
+#include "winui/timers.h"
+
+class CDataSrvBase;
+class CFunCodeInterface;
+class IGetDeviceInfo;
+class ISetDeviceInfo;
+class CZelkButton;
+class CZelkLinkCtrl;
+class CZelkFormDialog;
+class CChildFrame;
+
+// One sub-page of a generated page.
+class CFuncPageInfo {
+ public:
+  static constexpr int kDefaultTabWidth = 116;
+  CFuncPageInfo() = default;
+  CFuncPageInfo(const QString& name, const QString& description, const QString& pageKey)
+      : m_strName(name), m_strDescription(description), m_strPageKey(pageKey) {}
+  virtual ~CFuncPageInfo() = default;
+  CFuncPageInfo(const CFuncPageInfo&) = default;  // copies the pointers without owning them
+  CFuncPageInfo& operator=(const CFuncPageInfo&) = default;
+
+  CZelkFormDialog* m_pForm = nullptr;  // owned by the view
+  CZelkButton* m_pTab = nullptr;       // owned by the view
+  QString m_strName;
+  QString m_strDescription;
+  QString m_strPageKey;
+  int m_nShown = 1;
+  QRect m_rcTab;  // (left, top) .. (right, bottom) as laid out
+  int m_nTabWidth = kDefaultTabWidth;
+};
+
+// The sub-pages of one page and the index of the shown one.
+class CFuncGroupInfo {
+ public:
+  virtual ~CFuncGroupInfo() = default;
+  void AddSubPage(const QString& name, const QString& description, const QString& pageKey) {
+    m_Pages.emplace_back(name, description, pageKey);
+  }
+  int Count() const { return static_cast<int>(m_Pages.size()); }
+
+  std::vector<CFuncPageInfo> m_Pages;
+  int m_nCurrent = 0;
+};
+
+class CZelkFormView : public CZelkView {
+ public:
+  static constexpr int kDefaultTemplate = 315;
+  static constexpr UINT_PTR kPollTimer = 1001;
+  static constexpr int kDefaultPollMs = 3000;
+  static constexpr int kHeaderHeight = 60;
+  static constexpr int kUploadAllId = 8698;
+  static constexpr int kDownloadAllId = 8699;
+  static constexpr int kHelpLinkId = 14844;
+  static constexpr int kSubPageTabId = 8448;  // tab of sub-page n: kSubPageTabId + n
+  static constexpr int kFormTop = 80;
+  static constexpr int kTabTop = 58;
+  static constexpr int kTabLeft = 40;
+  static constexpr int kTabGap = 4;
+
+  // templateId 0 means the generated pages' template.
+  explicit CZelkFormView(int templateId = 0, QWidget* parent = nullptr);
+  ~CZelkFormView() override;
+
+  // ---- lifecycle (the page manager runs these in order) ----
+  // Creates the page's controls (CreatePageCtrls), once.
+  void CreatePage();
+  // The first call: page extent, InitPageData, ResizePageCtrls and the poll
+  // timer; later calls do nothing.
+  virtual void OnInitialUpdate();
+  // The page closes: stops the timer, leaves the page manager's list,
+  // DestroyPageCtrls, forgets its entries. Runs once; the frame calls it
+  // before the view is deleted.
+  void DestroyPage();
+  bool IsCreated() const { return created_; }
+  bool IsInitialised() const { return initialised_; }
+  bool IsDestroyed() const { return destroyed_; }
+
+  // ---- page operations ----
+  virtual void RegisterPageHotKeys() {}
+  virtual void UnregisterPageHotKeys() {}
+  virtual void CreatePageCtrls();
+  virtual void InitPageData() {}
+  virtual void ResizePageCtrls();
+  virtual void DestroyPageCtrls();
+  virtual void OnPageActivate() {}
+  virtual void OnPageDeactivate() {}
+  virtual void PollDeviceData();
+
+  // ---- device binding ----
+  // Binds the view to the selected device of the selected-device context.
+  void AttachSelectedDevice();
+  QString DeviceName() const { return m_strDeviceName; }
+  int DeviceType() const { return m_nDeviceType; }
+  int ModuleId() const { return m_nModuleId; }
+  CDataSrvBase* DataSrv() const { return m_pDataSrv; }
+  IGetDeviceInfo* DeviceInfo() const { return m_pGetDevice; }
+  ISetDeviceInfo* DeviceWriter() const { return m_pSetDevice; }
+  CFunCodeInterface* FunCodes() const { return m_pFunCodes; }
+
+  // ---- entries and header ----
+  void AttachEntries(const FunctionList& entries);
+  // Clears the page pointer of every entry of the view.
+  void DetachEntries();
+  const FunctionList& Entries() const { return entries_; }
+  // The page kind of the view's own entry (-1 without entries).
+  int PageKind() const;
+  void LoadPagePicture(const QString& file);
+  void SetHeaderBand(bool on) { m_bHeaderBand = on ? 1 : 0; }
+  bool HeaderBand() const { return m_bHeaderBand != 0; }
+  // The view's area below the header band (the whole view without it).
+  QRect PageRect() const;
+  // Widens the drawing and scroll extent for content of its own size.
+  void SetPageExtent(int cx, int cy);
+  QSize ScrollSize() const { return scroll_; }
+  QSize DrawingSize() const { return {m_nDrawWidth, m_nDrawHeight}; }
+  // The frame the view stands in (null when none).
+  CChildFrame* Frame() const;
+
+  // ---- sub-pages (generated pages) ----
+  CFuncGroupInfo& SubPages() { return group_; }
+  void BuildSubPages();
+  void LoadSubPages();
+  void ShowCurrentSubPage();
+  void SelectSubPage(int n);
+  CZelkFormDialog* GetCurrentForm() const;
+  void DestroySubPages();
+
+  // ---- the default controls ----
+  CZelkButton* UploadAllButton() const { return upload_; }
+  CZelkButton* DownloadAllButton() const { return download_; }
+  CZelkLinkCtrl* HelpLink() const { return help_; }
+
+  bool PollTimerRunning() const { return timerRunning_ != 0; }
+  win::CTimerSet& Timers() { return timers_; }
+  int TemplateId() const { return templateId_; }
+
+  // The screen size the view lays out for (the primary screen's unless set; tests set it).
+  static QSize ScreenSize();
+  static void SetScreenSize(const QSize& size);
+
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Fields set by the page manager and the binding.
+  QString m_strTitle;
+  QString m_strDescription;
+  QIcon m_PageIcon;
+  QImage m_PagePicture;
+  int m_nPollMs = kDefaultPollMs;
+  int m_bHeaderBand = 1;
+  int m_nDrawWidth = 0;
+  int m_nDrawHeight = 0;
+  QString m_strDeviceName;
+  int m_nDeviceType = 0;
+  int m_nModuleId = 0;
+  IGetDeviceInfo* m_pGetDevice = nullptr;
+  ISetDeviceInfo* m_pSetDevice = nullptr;
+  CDataSrvBase* m_pDataSrv = nullptr;
+  CFunCodeInterface* m_pFunCodes = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  // Draws the header band (title, description, picture).
+  void DrawHeaderBand(QPainter& p);
+
+ private:
+  void OpenEntryByName(const QString& name);
+  void OnTimer(UINT_PTR id);
+
+  CFuncGroupInfo group_;
+  CZelkButton* upload_ = nullptr;
+  CZelkButton* download_ = nullptr;
+  CZelkLinkCtrl* help_ = nullptr;
+  FunctionList entries_;
+  QSize scroll_;
+  int templateId_ = kDefaultTemplate;
+  int timerRunning_ = 0;
+  bool created_ = false;
+  bool initialised_ = false;
+  bool destroyed_ = false;
+  win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};
+};

@@ -1,0 +1,9 @@
+// The page classes by page kind: one line registers a kind. A kind without a
+// line opens as a generated page (CZelkFormView).
+#include "formdialog.h"
+#include "pagemanager.h"
+#include "shellpage.h"
+
+void RegisterPageHosts() {
+  RegisterPageKind(17, [] { return new CShellPage; });
+}
