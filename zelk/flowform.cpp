@@ -1,21 +1,24 @@
 #include "flowform.h"
 
-#include <QGuiApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 
+#include "defstore/functioninfo.h"
 #include "defstore/funpagequeryer.h"
+#include "formview.h"
 #include "linkhub/datasrvbase.h"
 #include "log/log.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/nodekinds.h"
+#include "pages.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
+#include "projproc.h"
 #include "textbank/lanservices.h"
 #include "winui/gdi.h"
 #include "winui/msgbox.h"
@@ -40,9 +43,6 @@ constexpr int kTextNoWorker = 212;
 
 constexpr unsigned kCodeTimeoutMs = 1000;     // each read and write of one code
 constexpr unsigned kWorkerJoinBoundMs = 500;  // after this the join logs, then waits on
-constexpr int kContentMargin = 10;
-constexpr COLORREF kFormBack = 0xFFFFFF;
-constexpr COLORREF kFormEdge = 0xD4892E;
 
 enum : LPARAM { kDoneOk = 0, kDoneFailed = 1, kDoneOffline = 2 };
 
@@ -91,7 +91,7 @@ class CFlowForm::CDeviceTexts : public IFlowDeviceInfo {
  public:
   explicit CDeviceTexts(CFlowForm& form) : form_(form) {}
   bool GetNodeTexts(const QString& device, int module, int language, std::vector<QString>* texts) override {
-    IGetDeviceInfo* info = form_.device_.getInfo;
+    IGetDeviceInfo* info = form_.m_Device.pGetDevice;
     std::vector<std::vector<QString>>* table = info ? info->GetNodeRefList(device, module) : nullptr;
     if (!table || language < 0 || language >= static_cast<int>(table->size())) return false;
     *texts = (*table)[static_cast<size_t>(language)];
@@ -102,17 +102,30 @@ class CFlowForm::CDeviceTexts : public IFlowDeviceInfo {
   CFlowForm& form_;
 };
 
-CFlowForm::CFlowForm(QWidget* parent) : QWidget(parent), texts_(std::make_unique<CDeviceTexts>(*this)) {
+CFlowForm::CFlowForm(QWidget* parent) : CZelkFormDialog(parent), texts_(std::make_unique<CDeviceTexts>(*this)) {
   for (int w = 0; w < kWorkers; ++w) workers_[w] = std::make_unique<CWorkerThread>(kWorkerNames[w]);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::ClickFocus);
 }
 
-CFlowForm::~CFlowForm() {
+CFlowForm::~CFlowForm() { DestroyForm(); }
+
+void CFlowForm::OnDestroyForm() {
   closing_ = true;
   RegisterMonitor(0);
   JoinWorkers();
   page_.reset();
+}
+
+void CFlowForm::AttachPageDevice() {
+  auto* view = dynamic_cast<CZelkFormView*>(parentWidget());
+  if (!view) return;
+  view->AttachSelectedDevice();
+  m_Device.strDeviceName = CProjProc::Instance()->GetSelectDeviceName();
+  m_Device.pDataSrv = view->DataSrv();
+  m_Device.pFunCodes = view->FunCodes();
+  m_Device.nDeviceType = view->DeviceType();
+  m_Device.nModuleId = view->ModuleId();
+  m_Device.pGetDevice = view->DeviceInfo();
+  m_Device.pSetDevice = view->DeviceWriter();
 }
 
 void CFlowForm::JoinWorkers() {
@@ -122,26 +135,34 @@ void CFlowForm::JoinWorkers() {
 void CFlowForm::NewFlowPage() { page_ = std::make_unique<CFlowPage>(); }
 
 void CFlowForm::LoadFlowPage(const QString& pageKey) {
-  if (attach_) attach_(*this);
+  AttachPageDevice();
+  LoadSteps(pageKey);
+}
+
+void CFlowForm::LoadModalFlowPage(const QString& pageKey) { LoadSteps(pageKey); }
+
+void CFlowForm::LoadSteps(const QString& pageKey) {
   LoadPageDescription(pageKey);
-  BindVariables(device_.funCodes);
+  BindVariables(m_Device.pFunCodes);
   RegisterMonitor(1);
   SyncControls();  // the chart's windows exist from the load on
   reportFlag_ = 0;
-  if (device_.dataSrv && device_.dataSrv->GetConnectState() && Transferable(pageList_.count)) StartPageRead();
+  if (m_Device.pDataSrv && m_Device.pDataSrv->GetConnectState() && Transferable(pageList_.count)) StartPageRead();
 }
 
 int CFlowForm::LoadPageDescription(const QString& pageKey) {
   if (!page_) return 0;
   IFunPageQueryer* q = CSingleton<CLogicManage>::Instance()->GetIXFunPageQueryer();
-  const QString folder = device_.getInfo
-                             ? device_.getInfo->GetNodePath(kPathFuncInfoFolder, device_.deviceName, device_.moduleId)
-                             : QString();
+  // Function entries name their page by its path; a bare name is a page of the device's folder.
+  const QString folder =
+      QDir::isAbsolutePath(pageKey) || !m_Device.pGetDevice
+          ? QString()
+          : m_Device.pGetDevice->GetNodePath(kPathFuncInfoFolder, m_Device.strDeviceName, m_Device.nModuleId);
   if (!q || !q->LoadFunPage(pageKey, folder)) {
     FormBox(this, kTextNoDescription);
     return 0;
   }
-  if (!page_->LoadPage(q, texts_.get(), device_.deviceName, device_.moduleId)) {
+  if (!page_->LoadPage(q, texts_.get(), m_Device.strDeviceName, m_Device.nModuleId)) {
     FormBox(this, kTextChartNotBuilt);
     return 0;
   }
@@ -179,18 +200,18 @@ void CFlowForm::BindVariables(CFunCodeInterface* codes) {
 void CFlowForm::RegisterMonitor(int state) {
   for (const tagFormVarRecord& r : autoRead_.records) {
     r.code->SetMonitorVarState(state);
-    if (!device_.dataSrv) continue;
-    if (device_.deviceType == 0) device_.dataSrv->AddFunMonitor(r.code);
-    else if (device_.deviceType == 1) device_.dataSrv->AddModuleFunMonitor(device_.moduleId, r.code);
+    if (!m_Device.pDataSrv) continue;
+    if (m_Device.nDeviceType == 0) m_Device.pDataSrv->AddFunMonitor(r.code);
+    else if (m_Device.nDeviceType == 1) m_Device.pDataSrv->AddModuleFunMonitor(m_Device.nModuleId, r.code);
   }
 }
 
 bool CFlowForm::CheckOnline(bool show) {
-  if (!device_.dataSrv) {
+  if (!m_Device.pDataSrv) {
     if (show) AppBox(kTextNoService, "\n");
     return false;
   }
-  if (!device_.dataSrv->GetConnectState()) {
+  if (!m_Device.pDataSrv->GetConnectState()) {
     if (show) AppBox(kTextOffline, "\n!");
     return false;
   }
@@ -225,11 +246,11 @@ void CFlowForm::CollectChangedValues() {
 }
 
 void CFlowForm::StartWorker(Worker w) {
-  if (!device_.dataSrv) {
+  if (!m_Device.pDataSrv) {
     AppBox(kTextNoService, "\n");
     return;
   }
-  if (!device_.dataSrv->GetConnectState()) return;
+  if (!m_Device.pDataSrv->GetConnectState()) return;
   if (workers_[w]->IsRunning()) return;  // one worker of a kind at a time
   const tagFormVarList& list = w == kPageRead ? pageList_ : w == kManualRead ? manual_ : write_;
   std::vector<CFunCode*> codes;
@@ -244,17 +265,17 @@ void CFlowForm::StartWorker(Worker w) {
 }
 
 int CFlowForm::ReadCode(CFunCode* code) {
-  switch (device_.deviceType) {
-    case 0: return device_.dataSrv->ReadFunCode(code, kCodeTimeoutMs, true);
-    case 1: return device_.dataSrv->ReadModuleFunCode(device_.moduleId, code, kCodeTimeoutMs, true);
+  switch (m_Device.nDeviceType) {
+    case 0: return m_Device.pDataSrv->ReadFunCode(code, kCodeTimeoutMs, true);
+    case 1: return m_Device.pDataSrv->ReadModuleFunCode(m_Device.nModuleId, code, kCodeTimeoutMs, true);
     default: return 0;
   }
 }
 
 int CFlowForm::WriteCode(CFunCode* code) {
-  switch (device_.deviceType) {
-    case 0: return device_.dataSrv->WriteFunCode(code, kCodeTimeoutMs, true, true);
-    case 1: return device_.dataSrv->WriteModuleFunCode(device_.moduleId, code, kCodeTimeoutMs, true, true);
+  switch (m_Device.nDeviceType) {
+    case 0: return m_Device.pDataSrv->WriteFunCode(code, kCodeTimeoutMs, true, true);
+    case 1: return m_Device.pDataSrv->WriteModuleFunCode(m_Device.nModuleId, code, kCodeTimeoutMs, true, true);
     default: return 0;
   }
 }
@@ -276,7 +297,7 @@ void CFlowForm::ReadBody(Worker w, std::vector<CFunCode*> codes) {
 }
 
 void CFlowForm::WriteBody(std::vector<CFunCode*> codes, std::vector<unsigned> values) {
-  if (!device_.dataSrv->GetConnectState()) {
+  if (!m_Device.pDataSrv->GetConnectState()) {
     PostMessage(HWND(this), WM_ZELK_FLOW_WORKER_DONE, kWrite, kDoneOffline);
     return;
   }
@@ -345,16 +366,13 @@ void CFlowForm::RedrawLiveElements() {
   page_->ShowRealPage(&dc, this);
 }
 
-QSize CFlowForm::GetContentSize() const {
-  if (!page_) return {0, 0};
+bool CFlowForm::GetElemMaxPos(int& x, int& y) const {
+  if (!page_) return false;
   QPoint max;
   page_->GetElemMaxPos(max);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize limit = screen ? screen->size() : QSize(INT_MAX, INT_MAX);
-  const long long w = static_cast<long long>(max.x()) + kContentMargin;
-  const long long h = static_cast<long long>(max.y()) + kContentMargin;
-  return {static_cast<int>(std::min<long long>(w, limit.width())),
-          static_cast<int>(std::min<long long>(h, limit.height()))};
+  x = max.x();
+  y = max.y();
+  return true;
 }
 
 void CFlowForm::RunActions(const FlowActionList& actions) {
@@ -381,16 +399,18 @@ void CFlowForm::RunAction(const tagFlowAction& action) {
   };
   switch (action.action) {
     case 0:
-      if (attach_) attach_(*this);
+      AttachPageDevice();
       if (openFunction_) openFunction_(action.argument);
+      else CPageProc::Instance()->OpenFunctionByKey(action.argument, m_Device.strDeviceName, m_Device.nModuleId);
       break;
     case 3: ForRange([&](unsigned id) { page_->SetElemShow(id, false); }); break;
     case 4: ForRange([&](unsigned id) { page_->SetElemShow(id, true); }); break;
     case 5: ForRange([&](unsigned id) { page_->SetElemEnable(id, false); }); break;
     case 6: ForRange([&](unsigned id) { page_->SetElemEnable(id, true); }); break;
     case 10:
-      if (attach_) attach_(*this);
+      AttachPageDevice();
       if (openModal_) openModal_(action.argument);
+      else OpenModal(action.argument);
       break;
     case 11: ForRange([&](unsigned id) { page_->SetElemEventFlg(id, true); }); break;
     case 12:
@@ -414,15 +434,25 @@ LRESULT CFlowForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ZELK_FLOW_WORKER_DONE:
       if (lParam != kDoneOffline) OnWorkerDone(static_cast<Worker>(wParam), lParam == kDoneOk);
       return 0;
-    default: return DefWindowProc(this, msg, wParam, lParam);
+    default: return CZelkFormDialog::OnMessage(msg, wParam, lParam);
   }
 }
 
-void CFlowForm::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QRect rc = rect();
-  FillSolidRect(p, rc, kFormBack);
-  Draw3dRect(p, rc, kFormEdge, kFormBack);
+void CFlowForm::OpenModal(const QString& key) {
+  if (!m_Device.pGetDevice) return;
+  int first = 0, second = 0;
+  ParseFunctionKey(key, first, second);
+  _FunctionInfo_ entry;
+  if (!m_Device.pGetDevice->GetFunctionByLevelId(first, second, entry, m_Device.strDeviceName, m_Device.nModuleId))
+    return;
+  CZelkFormDialogModal dialog(window());
+  dialog.m_strTitle = entry.strName;
+  dialog.m_strPageKey = entry.strPageFile;
+  dialog.m_Device = m_Device;
+  dialog.DoModal();
+}
+
+void CFlowForm::PaintContent(QPainter& p) {
   if (!page_) return;
   CFlowDC dc(&p, nullptr);
   dc.SetWindowsFrozen(true);
@@ -437,10 +467,8 @@ void CFlowForm::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
 }
 
-void CFlowForm::keyPressEvent(QKeyEvent* e) {
-  // A form never closes or confirms by keyboard.
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
-  QWidget::keyPressEvent(e);
+void RegisterFlowForms() {
+  RegisterFormClass([] { return new CFlowForm; });
 }
 
 }  // namespace shell

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "diagramkit/flowpage.h"
+#include "formdialog.h"
 #include "portlayer/workerthread.h"
 #include "winui/messages.h"
 
@@ -38,17 +39,6 @@ namespace shell {
 constexpr UINT WM_ZELK_FLOW_PAGE_ACTION = WM_USER + 201;  // 0x4C9
 // A worker of the form ended: wParam the worker, lParam 0 success, else failure.
 constexpr UINT WM_ZELK_FLOW_WORKER_DONE = WM_USER + 0x1F0;
-
-// The device a form talks to (all borrowed).
-struct tagFlowFormDevice {
-  CDataSrvBase* dataSrv = nullptr;
-  CFunCodeInterface* funCodes = nullptr;
-  IGetDeviceInfo* getInfo = nullptr;
-  ISetDeviceInfo* setInfo = nullptr;
-  int deviceType = 0;  // 0 a device, 1 a module of its device
-  int moduleId = -1;
-  QString deviceName;
-};
 
 struct tagFormVarEntry {
   BYTE is16 = 0;  // 1: a 16-bit code
@@ -77,46 +67,48 @@ struct tagFormVarList {
   void Clear();
 };
 
-class CFlowForm : public QWidget, public CMsgReceiver {
+// The content of the generated pages' forms (RegisterFlowForms makes every
+// form a flow form). The device context is m_Device of the form.
+class CFlowForm : public CZelkFormDialog {
  public:
   enum Worker { kPageRead = 0, kManualRead = 1, kWrite = 2, kWorkers = 3 };
 
   explicit CFlowForm(QWidget* parent = nullptr);
   ~CFlowForm() override;
 
-  void SetDevice(const tagFlowFormDevice& device) { device_ = device; }
-  const tagFlowFormDevice& Device() const { return device_; }
-  // Asked before a load and before the actions that open pages: the host
-  // refreshes the form's device from the selected device (a form that stands
-  // alone keeps its own).
-  void SetAttachDevice(std::function<void(CFlowForm&)> attach) { attach_ = std::move(attach); }
-  // Action 0 (open a function by its key) and 10 (the modal form of a key).
+  // Takes the selected device when the form's parent is a page view (a form
+  // that stands alone keeps its own).
+  void AttachPageDevice();
+  // Action 0 (open a function by its key) and 10 (the modal form of a key);
+  // the defaults open through the page manager and the modal form dialog.
   void SetOpenFunction(std::function<void(const QString& key)> open) { openFunction_ = std::move(open); }
   void SetOpenModal(std::function<void(const QString& key)> open) { openModal_ = std::move(open); }
 
-  void NewFlowPage();
+  void NewFlowPage() override;
   CFlowPage* FlowPage() const { return page_.get(); }
-  // Loads the chart `pageKey` of the form's device, binds it, registers its
-  // live codes and starts the first read when the device is online.
-  void LoadFlowPage(const QString& pageKey);
+  // Loads the chart `pageKey` (a path, or a name in the device's
+  // function-information folder), binds it, registers its live codes and
+  // starts the first read when the device is online.
+  void LoadFlowPage(const QString& pageKey) override;
+  void LoadModalFlowPage(const QString& pageKey) override;
   int LoadPageDescription(const QString& pageKey);
   void BindVariables(CFunCodeInterface* codes);
   void RegisterMonitor(int state);
-  bool CheckOnline(bool show);
-  void UploadValues();
-  void DownloadValues();
+  bool CheckOnline(bool show) override;
+  void UploadValues() override;
+  void DownloadValues() override;
   void CollectChangedValues();
   void StartPageRead() { StartWorker(kPageRead); }
   void StartManualRead() { StartWorker(kManualRead); }
   void StartWrite() { StartWorker(kWrite); }
+  bool HasAutoRead() const override { return autoRead_.count > 0; }
   // The page poll: redraws the chart's lamps.
-  void RedrawLiveElements();
+  void RedrawLiveElements() override;
+  bool GetElemMaxPos(int& x, int& y) const override;
   // Redraws the form and, right after, brings the chart's windows (controls,
   // lamps) up to date; the paint event itself never changes a window.
   void Redraw();
   void SyncControls();
-  // The form's content size (the chart's extent plus a margin).
-  QSize GetContentSize() const;
 
   const tagFormVarList& AutoReadList() const { return autoRead_; }
   const tagFormVarList& PageList() const { return pageList_; }
@@ -129,9 +121,9 @@ class CFlowForm : public QWidget, public CMsgReceiver {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
+  void OnDestroyForm() override;
+  void PaintContent(QPainter& p) override;
   void mousePressEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:
@@ -143,10 +135,11 @@ class CFlowForm : public QWidget, public CMsgReceiver {
   int ReadCode(CFunCode* code);
   int WriteCode(CFunCode* code);
   void OnWorkerDone(Worker w, bool ok);
+  void LoadSteps(const QString& pageKey);
+  void OpenModal(const QString& key);
   void RunActions(const FlowActionList& actions);
   void RunAction(const tagFlowAction& action);
 
-  tagFlowFormDevice device_;
   std::unique_ptr<CFlowPage> page_;
   std::unique_ptr<CDeviceTexts> texts_;
   bool syncPending_ = false;
@@ -157,9 +150,11 @@ class CFlowForm : public QWidget, public CMsgReceiver {
   std::atomic<bool> closing_{false};
   std::mutex errorMutex_;
   QString lastError_;  // the log's last error text of a failed worker
-  std::function<void(CFlowForm&)> attach_;
   std::function<void(const QString&)> openFunction_;
   std::function<void(const QString&)> openModal_;
 };
+
+// Makes the generated pages build flow forms (the page hosts' table calls it).
+void RegisterFlowForms();
 
 }  // namespace shell

@@ -5,8 +5,10 @@
 
 #include "diagramkit/flowpage.h"
 #include "flowform.h"
+#include "formview.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "pages.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "workbenchfixture.h"
@@ -34,16 +36,17 @@ class FlowFormOnDrive : public Workbench {
     ASSERT_EQ(Command(kCmdConnect), 1);
     CProjProc* proc = CProjProc::Instance();
     ASSERT_NE(proc->m_pDataSrv, nullptr);
-    device.dataSrv = proc->m_pDataSrv;
-    device.getInfo = proc->m_pGetDevice;
-    device.setInfo = proc->m_pSetDevice;
-    device.deviceName = "TQ170_2";
-    device.funCodes = proc->m_pGetDevice->GetFunCodeInterface("TQ170_2", -1);
-    ASSERT_NE(device.funCodes, nullptr);
+    device.pDataSrv = proc->m_pDataSrv;
+    device.pGetDevice = proc->m_pGetDevice;
+    device.pSetDevice = proc->m_pSetDevice;
+    device.strDeviceName = "TQ170_2";
+    device.nModuleId = -1;
+    device.pFunCodes = proc->m_pGetDevice->GetFunCodeInterface("TQ170_2", -1);
+    ASSERT_NE(device.pFunCodes, nullptr);
     host.resize(920, 620);
     form = new CFlowForm(&host);
     form->resize(host.size());
-    form->SetDevice(device);
+    form->m_Device = device;
     form->NewFlowPage();
     form->LoadFlowPage("StartStop");
     host.show();
@@ -52,9 +55,9 @@ class FlowFormOnDrive : public Workbench {
     delete form;
     Workbench::TearDown();
   }
-  CFunCode* Code(const char* number) const { return device.funCodes->GetFunCodePtrByNum(number); }
+  CFunCode* Code(const char* number) const { return device.pFunCodes->GetFunCodePtrByNum(number); }
 
-  tagFlowFormDevice device;
+  FormDeviceContext device;
   QWidget host;
   CFlowForm* form = nullptr;
 };
@@ -99,6 +102,35 @@ TEST_F(FlowFormOnDrive, LampFollowsTheDriveAndTheEditWritesItsCode) {
   ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
   const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-tq170-startstop.png");
   ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
+}
+
+// The function tree offers the chart as a page of its own; it opens in the
+// workbench with the selected inverter and shows its live state.
+TEST_F(Workbench, TheStartStopPageOpensFromTheFunctionTree) {
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  inverter.SetRegister(kDiStates, 1);
+  FunctionList* entry = nullptr;
+  CProjProc::Instance()->GetDeviceFunctionsAtName("Start and stop", entry);  // as the tree opens it
+  ASSERT_TRUE(entry && !entry->empty());
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* view = dynamic_cast<CZelkFormView*>(frame->View());
+  ASSERT_NE(view, nullptr);
+  auto* form = dynamic_cast<CFlowForm*>(view->GetCurrentForm());
+  ASSERT_NE(form, nullptr) << "generated pages build flow forms";
+  ASSERT_NE(form->FlowPage(), nullptr);
+  EXPECT_GT(form->FlowPage()->Elements().size(), 30u);
+  EXPECT_EQ(form->m_Device.strDeviceName, "TQ170_2");
+  auto* lamp = dynamic_cast<CLamp*>(form->FlowPage()->Element(kRunLamp));
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return lamp->ChooseImage() == CLamp::kOn; }));
+  EXPECT_TRUE(Boxes().empty());
+  QApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+  const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-workbench-tq170.png");
+  ASSERT_TRUE(Frame()->grab().save(path)) << path.toStdString();
 }
 
 }  // namespace

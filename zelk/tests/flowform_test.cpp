@@ -33,11 +33,11 @@ class FlowFormAlone : public ::testing::Test {
     ASSERT_EQ(
         codes.InitFunCode(win::JoinPath(win::ProgramFolder(), kModuleDefinition), kModuleFamily, "", 1, 1, FCLimitAll),
         1);
-    device.funCodes = &codes;
+    device.pFunCodes = &codes;
     host.resize(920, 520);
     form = new CFlowForm(&host);
     form->resize(host.size());
-    form->SetDevice(device);
+    form->m_Device = device;
     form->NewFlowPage();
     form->LoadFlowPage(win::JoinPath(win::ProgramFolder(), kTerminals));
   }
@@ -53,7 +53,7 @@ class FlowFormAlone : public ::testing::Test {
   }
 
   CFunCodeInterface codes;
-  tagFlowFormDevice device;
+  FormDeviceContext device;
   QWidget host;
   CFlowForm* form = nullptr;
 };
