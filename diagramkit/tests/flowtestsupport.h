@@ -4,44 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <deque>
-#include <ostream>
 
 #include "defstore/funpagequeryer.h"
 #include "diagramkit/flowpage.h"
 #include "flowelem.h"
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "platform/defstore/tests/testsupport.h"
 
 namespace flowtest {
 
-// Sends the log to a file of its own while it lives.
-class LogCapture {
- public:
-  LogCapture() : path_(dir_.filePath("capture.log")) {
-    previous_ = CLog::Instance()->LogFilePath();
-    CLog::Instance()->SetLogFilePath(path_);
-  }
-  ~LogCapture() { CLog::Instance()->SetLogFilePath(previous_); }
-  QStringList Errors() const {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-      if (line.contains(" [E] ")) out.push_back(line);
-    return out;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QString path_;
-  QString previous_;
-};
+using testsupport::LogCapture;
 
 class FakeQueryer : public IFunPageQueryer {
  public:
