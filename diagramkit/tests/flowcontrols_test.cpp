@@ -22,7 +22,8 @@ class FlowControls : public PageFixture {
   std::vector<UINT> Posted() const { return rec.PostedTo(&host); }
   // The actions of the last WM_ZELK_FLOW_ACTION posted to the host.
   std::vector<int> LastActions() const {
-    for (auto it = rec.All().rbegin(); it != rec.All().rend(); ++it)
+    const std::vector<tagRecordedMsg> all = rec.All();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
       if (it->msg == WM_ZELK_FLOW_ACTION) {
         std::vector<int> out;
         for (const tagFlowAction& a : *reinterpret_cast<FlowActionList*>(it->wParam)) out.push_back(a.action);
