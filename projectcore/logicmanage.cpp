@@ -32,6 +32,7 @@ CLogicManage::CLogicManage()
       factory_(std::make_unique<IQueryerCreater>()) {
   modelCatalog_ = factory_->CreateModelCatalog();
   lanQueryer_ = factory_->CreateLanQueryer();
+  pageQueryer_ = factory_->CreateFunPageQueryer();
 }
 
 CLogicManage::~CLogicManage() {
@@ -53,6 +54,7 @@ void CLogicManage::ClearIXQueryer() {
   factory_->CleaseDefStore();
   modelCatalog_ = nullptr;
   lanQueryer_ = nullptr;
+  pageQueryer_ = nullptr;
 }
 
 // ---- catalogues and project ----------------------------------------------------------------------
@@ -90,7 +92,10 @@ IXModelCatalog* CLogicManage::GetIXModelCatalog() {
   return modelCatalog_;
 }
 
-IFunPageQueryer* CLogicManage::GetIXFunPageQueryer() { return nullptr; }
+IFunPageQueryer* CLogicManage::GetIXFunPageQueryer() {
+  if (!pageQueryer_) pageQueryer_ = factory_->CreateFunPageQueryer();
+  return pageQueryer_;
+}
 IDeviceManage* CLogicManage::GetIDeviceInterface() { return data_->devices.get(); }
 std::vector<_IndustryEquipBoot_>* CLogicManage::GetIndustryBootInfo() { return &data_->industryList; }
 std::vector<_EquipmentInfo_>* CLogicManage::GetEquipmentInfo() { return &data_->equipmentList; }

@@ -1,5 +1,6 @@
 // The page classes by page kind: one line registers a kind. A kind without a
 // line opens as a generated page (CZelkFormView).
+#include "flowform.h"
 #include "formdialog.h"
 #include "page_funccode.h"
 #include "page_userconfig.h"
@@ -10,4 +11,5 @@ void RegisterPageHosts() {
   RegisterPageKind(17, [] { return new CShellPage; });
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
+  shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

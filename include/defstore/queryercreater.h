@@ -63,6 +63,7 @@ class IXIndustryQueryer;
 class IXProjectQueryer;
 class IXProjAmend;
 class INameplateQueryer;
+class IFunPageQueryer;
 
 // The base of every queryer.
 class IQueryer {
@@ -115,6 +116,8 @@ class IQueryerCreater {
   // The nameplate dictionaries (device/EquipIntroduction/Nameplate.xml); null
   // when the file is missing or faulty.
   INameplateQueryer* CreateElecTagQueryer(const QString& path);
+  // A flow page description's reader; loads with LoadFunPage.
+  IFunPageQueryer* CreateFunPageQueryer();
 
   // Releases every queryer this factory made.
   void CleaseDefStore();

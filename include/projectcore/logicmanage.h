@@ -111,7 +111,7 @@ class CLogicManage : public CSingleton<CLogicManage>, public ISubjectPrjState {
   virtual QString GetLoadedprojPath();    // the open project's folder with '/', "" when none
   // The device-catalogue queryer of CLogicManage's own factory.
   virtual IXModelCatalog* GetIXModelCatalog();
-  // The page-description queryer; null while DefStore has none.
+  // The flow page description queryer of CLogicManage's own factory.
   virtual IFunPageQueryer* GetIXFunPageQueryer();
   // The device database of the open project (never null).
   virtual IDeviceManage* GetIDeviceInterface();
@@ -212,4 +212,5 @@ class CLogicManage : public CSingleton<CLogicManage>, public ISubjectPrjState {
   std::unique_ptr<IQueryerCreater> factory_;  // CLogicManage's own queryers
   IXModelCatalog* modelCatalog_ = nullptr;
   ILanQueryer* lanQueryer_ = nullptr;
+  IFunPageQueryer* pageQueryer_ = nullptr;
 };

@@ -1,0 +1,136 @@
+// The TQ170 start and stop chart against the simulated inverter: its lamp
+// follows a state bit the drive changes, and an edit writes its function code.
+// Leaves build/test-output/flow-tq170-startstop.png.
+#include <QDir>
+
+#include "diagramkit/flowpage.h"
+#include "flowform.h"
+#include "formview.h"
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "pages.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "workbenchfixture.h"
+
+// The chart's inner elements (lamps, edits) as the library declares them.
+#include "../../diagramkit/flowcontrols.h"
+#include "../../diagramkit/lampcoord.h"
+
+namespace {
+
+using namespace shell;
+using shelltest::WaitFor;
+using shelltest::Workbench;
+
+constexpr WORD kDiStates = 0x7007;         // U0-07, bit 1 is DI1
+constexpr WORD kPresetFrequency = 0xF008;  // F0-08, two decimals
+constexpr unsigned kRunLamp = 14;          // the lamp bound to DI1
+constexpr unsigned kPresetEdit = 40;       // the edit of F0-08
+
+class FlowFormOnDrive : public Workbench {
+ protected:
+  void SetUp() override {
+    Workbench::SetUp();
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    CProjProc* proc = CProjProc::Instance();
+    ASSERT_NE(proc->m_pDataSrv, nullptr);
+    device.pDataSrv = proc->m_pDataSrv;
+    device.pGetDevice = proc->m_pGetDevice;
+    device.pSetDevice = proc->m_pSetDevice;
+    device.strDeviceName = "TQ170_2";
+    device.nModuleId = -1;
+    device.pFunCodes = proc->m_pGetDevice->GetFunCodeInterface("TQ170_2", -1);
+    ASSERT_NE(device.pFunCodes, nullptr);
+    host.resize(920, 620);
+    form = new CFlowForm(&host);
+    form->resize(host.size());
+    form->m_Device = device;
+    form->NewFlowPage();
+    form->LoadFlowPage("StartStop");
+    host.show();
+  }
+  void TearDown() override {
+    delete form;
+    Workbench::TearDown();
+  }
+  CFunCode* Code(const char* number) const { return device.pFunCodes->GetFunCodePtrByNum(number); }
+
+  FormDeviceContext device;
+  QWidget host;
+  CFlowForm* form = nullptr;
+};
+
+TEST_F(FlowFormOnDrive, LampFollowsTheDriveAndTheEditWritesItsCode) {
+  ASSERT_NE(form->FlowPage(), nullptr);
+  EXPECT_EQ(form->AutoReadList().count, 4u);
+  EXPECT_EQ(form->PageList().count, 8u);
+  EXPECT_EQ(form->ManualList().count, 4u);
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
+  ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
+
+  auto* lamp = dynamic_cast<CLamp*>(form->FlowPage()->Element(kRunLamp));
+  ASSERT_NE(lamp, nullptr);
+  inverter.SetRegister(kDiStates, 0);
+  ASSERT_TRUE(WaitFor([&] { return lamp->ChooseImage() == CLamp::kOff; })) << "the monitor reads DI1 off";
+  inverter.SetRegister(kDiStates, 1);
+  ASSERT_TRUE(WaitFor([&] {
+    form->RedrawLiveElements();
+    return lamp->ChooseImage() == CLamp::kOn;
+  })) << "the lamp follows the drive's DI1";
+
+  // An edit of F0-08 and the download write the drive's register.
+  auto* edit = dynamic_cast<CFlowEdit*>(form->FlowPage()->Element(kPresetEdit));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(edit->Window(), nullptr) << "the chart was drawn";
+  edit->OnSetFocus();
+  edit->Window()->SetWindowText("42.5");
+  edit->OnKillFocus();
+  EXPECT_EQ(Code("F0-08")->GetAmendValue(), 4250u);
+  form->DownloadValues();
+  ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kWrite) && form->WriteList().count == 0; }));
+  ASSERT_FALSE(inverter.Writes(kPresetFrequency).empty());
+  EXPECT_EQ(inverter.Writes(kPresetFrequency).back(), 4250);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({208}));
+
+  // The picture of the chart with its live values.
+  inverter.SetRegister(0x700A, 1);  // running: the blinking lamp runs
+  form->StartPageRead();
+  ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
+  QApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+  const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-tq170-startstop.png");
+  ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
+}
+
+// The function tree offers the chart as a page of its own; it opens in the
+// workbench with the selected inverter and shows its live state.
+TEST_F(Workbench, TheStartStopPageOpensFromTheFunctionTree) {
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  inverter.SetRegister(kDiStates, 1);
+  FunctionList* entry = nullptr;
+  CProjProc::Instance()->GetDeviceFunctionsAtName("Start and stop", entry);  // as the tree opens it
+  ASSERT_TRUE(entry && !entry->empty());
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* view = dynamic_cast<CZelkFormView*>(frame->View());
+  ASSERT_NE(view, nullptr);
+  auto* form = dynamic_cast<CFlowForm*>(view->GetCurrentForm());
+  ASSERT_NE(form, nullptr) << "generated pages build flow forms";
+  ASSERT_NE(form->FlowPage(), nullptr);
+  EXPECT_GT(form->FlowPage()->Elements().size(), 30u);
+  EXPECT_EQ(form->m_Device.strDeviceName, "TQ170_2");
+  auto* lamp = dynamic_cast<CLamp*>(form->FlowPage()->Element(kRunLamp));
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return lamp->ChooseImage() == CLamp::kOn; }));
+  EXPECT_TRUE(Boxes().empty());
+  QApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+  const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-workbench-tq170.png");
+  ASSERT_TRUE(Frame()->grab().save(path)) << path.toStdString();
+}
+
+}  // namespace
