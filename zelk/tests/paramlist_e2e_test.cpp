@@ -76,8 +76,10 @@ TEST_F(Workbench, TheParameterListWritesAValueTypedIntoItsGrid) {
 
   PostMessage(HWND(list), WM_ZELK_NOTIFY, kDownloadTicked, 0);  // the edit ticked the row
   qint64 held = 0;
-  ASSERT_TRUE(WaitFor([&] { return servoLine.Model().GetValue(static_cast<WORD>(code->regAddr), held) && held == 321; }))
-      << "the drive holds " << held;
+  ASSERT_TRUE(WaitFor([&] {
+    return servoLine.Model().GetValue(static_cast<WORD>(code->regAddr), held) && held == 321;
+  })) << "the drive holds "
+      << held;
   ASSERT_TRUE(WaitFor([&] { return found[0].data(Qt::CheckStateRole).toInt() == Qt::Unchecked; }))
       << "written: no longer pending";
   EXPECT_EQ(errors, QStringList());
