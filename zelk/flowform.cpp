@@ -1,6 +1,7 @@
 #include "flowform.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -152,6 +153,9 @@ void CFlowForm::LoadSteps(const QString& pageKey) {
 
 int CFlowForm::LoadPageDescription(const QString& pageKey) {
   if (!page_) return 0;
+  // An entry that names no page description (the loader leaves it the bare
+  // folder and extension) shows an empty form: nothing failed to load.
+  if (QFileInfo(pageKey.trimmed()).baseName().isEmpty()) return 0;
   IFunPageQueryer* q = CSingleton<CLogicManage>::Instance()->GetIXFunPageQueryer();
   // Function entries name their page by its path; a bare name is a page of the device's folder.
   const QString folder =

@@ -20,9 +20,9 @@ constexpr WORD kRegister = 0x020A;  // H02-10
 class GeneratedPageTest : public Workbench {
  protected:
   void SetUp() override {
-    RegisterFormClass([] { return new ValueForm; });
     ValueForm::LiveRedraws() = 0;
     Workbench::SetUp();
+    RegisterFormClass([] { return new ValueForm; });  // after the workbench registered its own forms
   }
   void TearDown() override {
     Workbench::TearDown();

@@ -19,8 +19,8 @@ using namespace shell;
 class PagePictures : public Workbench {
  protected:
   void SetUp() override {
-    RegisterFormClass([] { return new ValueForm; });
     Workbench::SetUp();
+    RegisterFormClass([] { return new ValueForm; });  // after the workbench registered its own forms
     QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   }
   void TearDown() override {

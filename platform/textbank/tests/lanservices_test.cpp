@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -112,6 +113,28 @@ TEST(InstalledTexts, EveryNumberInEveryLanguage) {
     while (m.hasNext()) {
       const int n = m.next().captured(1).toInt();
       EXPECT_TRUE(known.count(n)) << "text " << n << " used in " << path.toStdString() << " has no entry";
+    }
+  }
+}
+
+// The text files of one language are written by different parts of the
+// workbench; a number that two files define would show one of two wordings.
+TEST(InstalledTexts, EveryNumberDefinedOnce) {
+  const QDir root(win::ProgramFolder() + "language");
+  for (const QString& lang : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    std::map<int, QString> seen;
+    for (const QString& name : QDir(root.filePath(lang)).entryList({"*.txt"}, QDir::Files)) {
+      QFile f(root.filePath(lang + "/" + name));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      for (const QByteArray& line : f.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        bool number = false;
+        const int n = eq > 0 ? line.left(eq).trimmed().toInt(&number) : 0;
+        if (!number) continue;
+        const auto [at, fresh] = seen.emplace(n, name);
+        EXPECT_TRUE(fresh) << lang.toStdString() << ": text " << n << " in " << name.toStdString() << " and "
+                           << at->second.toStdString();
+      }
     }
   }
 }
