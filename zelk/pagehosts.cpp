@@ -3,6 +3,7 @@
 #include "formdialog.h"
 #include "page_funccode.h"
 #include "page_userconfig.h"
+#include "page_wave.h"
 #include "pagemanager.h"
 #include "shellpage.h"
 
@@ -10,4 +11,5 @@ void RegisterPageHosts() {
   RegisterPageKind(17, [] { return new CShellPage; });
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
+  RegisterPageKind(CPage_1::kPageKind, [] { return new CPage_1; });
 }
