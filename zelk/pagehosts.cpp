@@ -4,11 +4,13 @@
 #include "formdialog.h"
 #include "page_funccode.h"
 #include "page_userconfig.h"
+#include "page_wave.h"
 #include "pagemanager.h"
 #include "shellpage.h"
 
 void RegisterPageHosts() {
   RegisterPageKind(17, [] { return new CShellPage; });
+  RegisterPageKind(CPage_1::kPageKind, [] { return new CPage_1; });
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
