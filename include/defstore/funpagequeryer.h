@@ -77,7 +77,7 @@ struct tagFlowBindRec {
 
 struct tagFlowTextRec {
   unsigned fieldId = 0;
-  int kind = 0;  // how the specification becomes a text (device text, code value, literal, ...)
+  int kind = 0;  // how the field becomes a text (device text, code value, literal, ...)
   QString spec;
   int format = 0;  // DrawText flags
   COLORREF color = 0;
