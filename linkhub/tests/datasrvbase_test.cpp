@@ -55,6 +55,9 @@ TEST_F(DataSrvBaseTest, ConnectAndCloseAreRecordedOnceAndCountTheLink) {
   ASSERT_EQ(s->OpenConnect(), kSrvOk);
   EXPECT_TRUE(s->GetConnectState());
   EXPECT_EQ(Link()->GetAttachCount(), 1);
+  // The monitor would send heartbeats of its own: hold it so only the
+  // second connect could send one.
+  ASSERT_EQ(s->SusPendSrvThread(), kSrvOk);
   const int beats = s->Snapshot().heartbeats;
   EXPECT_EQ(s->OpenConnect(), kSrvOk);  // already online: nothing sent
   EXPECT_EQ(s->Snapshot().heartbeats, beats);
