@@ -24,6 +24,12 @@ int FlagsOfStyle(int style) {
 
 QRect Circle(QPoint c, int r) { return win::RectLTRB(c.x() - r, c.y() - r, c.x() + r, c.y() + r); }
 
+void SolidBrush(LOGBRUSH& brush, COLORREF color) {
+  brush.lbStyle = BS_SOLID;
+  brush.lbColor = color;
+  brush.lbHatch = 0;
+}
+
 }  // namespace
 
 void AddSideLinkPoints(CFlowElem& e, std::vector<QPoint>& out) {
@@ -45,11 +51,7 @@ void CJoinLine::InitPen() {
   pen_.color = lineColor_;
 }
 
-void CJoinLine::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0;
-  brush_.lbHatch = 0;
-}
+void CJoinLine::InitBrush() { SolidBrush(brush_, 0); }
 
 void CJoinLine::Arrow(CFlowDC* dc, QPoint tip, QPoint ref) {
   const int dx = tip.x() - ref.x();
@@ -124,11 +126,7 @@ CSingleSwitch::CSingleSwitch(const QRect& rc, int id, bool mirrored)
 
 void CSingleSwitch::CalcLinkPoints() { AddSideLinkPoints(*this, linkPoints_); }
 
-void CSingleSwitch::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0xFF0000;
-  brush_.lbHatch = 0;
-}
+void CSingleSwitch::InitBrush() { SolidBrush(brush_, 0xFF0000); }
 
 void CSingleSwitch::Draw(CFlowDC* dc, QWidget*) {
   dc->BeginElement(id_, kind_);
@@ -155,11 +153,7 @@ CMutiSwitch::CMutiSwitch(const QRect& rc, int id, bool mirrored, int positions)
   CalcLinkPoints();
 }
 
-void CMutiSwitch::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0;
-  brush_.lbHatch = 0;
-}
+void CMutiSwitch::InitBrush() { SolidBrush(brush_, 0); }
 
 void CMutiSwitch::CalcLinkPoints() {
   const int H = bottom_ - top_;
@@ -209,11 +203,7 @@ CContactor::CContactor(const QRect& rc, int id, int style) : CFlowElem(rc, id, k
 
 void CContactor::CalcLinkPoints() { AddSideLinkPoints(*this, linkPoints_); }
 
-void CContactor::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0xFF0000;
-  brush_.lbHatch = 0;
-}
+void CContactor::InitBrush() { SolidBrush(brush_, 0xFF0000); }
 
 void CContactor::Draw(CFlowDC* dc, QWidget*) {
   dc->BeginElement(id_, kind_);
@@ -380,11 +370,7 @@ CSample::CSample(const QRect& rc, int id, int style) : CFlowElem(rc, id, kKindSa
   CalcLinkPoints();
 }
 
-void CSample::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0xFF0000;
-  brush_.lbHatch = 0;
-}
+void CSample::InitBrush() { SolidBrush(brush_, 0xFF0000); }
 
 void CSample::Draw(CFlowDC* dc, QWidget*) {
   dc->BeginElement(id_, kind_);
