@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "winui/bitmap.h"
 #include "winui/drawtext.h"
+#include "winui/msgbox.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ int FlagsOfStyle(int style) {
 }
 
 QRect Circle(QPoint c, int r) { return win::RectLTRB(c.x() - r, c.y() - r, c.x() + r, c.y() + r); }
+
+void SolidBrush(LOGBRUSH& brush, COLORREF color) {
+  brush.lbStyle = BS_SOLID;
+  brush.lbColor = color;
+  brush.lbHatch = 0;
+}
 
 }  // namespace
 
@@ -44,11 +51,7 @@ void CJoinLine::InitPen() {
   pen_.color = lineColor_;
 }
 
-void CJoinLine::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0;
-  brush_.lbHatch = 0;
-}
+void CJoinLine::InitBrush() { SolidBrush(brush_, 0); }
 
 void CJoinLine::Arrow(CFlowDC* dc, QPoint tip, QPoint ref) {
   const int dx = tip.x() - ref.x();
@@ -123,11 +126,7 @@ CSingleSwitch::CSingleSwitch(const QRect& rc, int id, bool mirrored)
 
 void CSingleSwitch::CalcLinkPoints() { AddSideLinkPoints(*this, linkPoints_); }
 
-void CSingleSwitch::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0xFF0000;
-  brush_.lbHatch = 0;
-}
+void CSingleSwitch::InitBrush() { SolidBrush(brush_, 0xFF0000); }
 
 void CSingleSwitch::Draw(CFlowDC* dc, QWidget*) {
   dc->BeginElement(id_, kind_);
@@ -154,11 +153,7 @@ CMutiSwitch::CMutiSwitch(const QRect& rc, int id, bool mirrored, int positions)
   CalcLinkPoints();
 }
 
-void CMutiSwitch::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0;
-  brush_.lbHatch = 0;
-}
+void CMutiSwitch::InitBrush() { SolidBrush(brush_, 0); }
 
 void CMutiSwitch::CalcLinkPoints() {
   const int H = bottom_ - top_;
@@ -208,11 +203,7 @@ CContactor::CContactor(const QRect& rc, int id, int style) : CFlowElem(rc, id, k
 
 void CContactor::CalcLinkPoints() { AddSideLinkPoints(*this, linkPoints_); }
 
-void CContactor::InitBrush() {
-  brush_.lbStyle = BS_SOLID;
-  brush_.lbColor = 0xFF0000;
-  brush_.lbHatch = 0;
-}
+void CContactor::InitBrush() { SolidBrush(brush_, 0xFF0000); }
 
 void CContactor::Draw(CFlowDC* dc, QWidget*) {
   dc->BeginElement(id_, kind_);
@@ -352,4 +343,64 @@ void CJoint::Draw(CFlowDC* dc, QWidget*) {
     }
     default: break;
   }
+}
+
+// ---- process symbol ------------------------------------------------------------------------------
+
+CProcess::CProcess(const QRect& rc, int id, int style) : CFlowElem(rc, id, kKindProcess), style_(style) {
+  CalcLinkPoints();
+}
+
+void CProcess::CalcLinkPoints() { AddSideLinkPoints(*this, linkPoints_); }
+
+void CProcess::Draw(CFlowDC* dc, QWidget*) {
+  dc->BeginElement(id_, kind_);
+  if (style_ != 0) return;
+  SelectObjects(dc, false);
+  const int H = bottom_ - top_;
+  dc->Polygon({{left_, top_}, {left_, bottom_}, {right_, top_ + H / 2}});
+  dc->Rectangle(win::RectLTRB(left_ + 5, top_ + H / 4 + 2, left_ + (right_ - left_) / 2 - 5, bottom_ - H / 4 - 2));
+}
+
+void CProcess::OnClick(QWidget* wnd) { CMessageBoxService::Instance()->Show(wnd, "dfddf", "df", MB_OK); }
+
+// ---- sample symbol -------------------------------------------------------------------------------
+
+CSample::CSample(const QRect& rc, int id, int style) : CFlowElem(rc, id, kKindSample), style_(style) {
+  CalcLinkPoints();
+}
+
+void CSample::InitBrush() { SolidBrush(brush_, 0xFF0000); }
+
+void CSample::Draw(CFlowDC* dc, QWidget*) {
+  dc->BeginElement(id_, kind_);
+  if (style_ < 0 || style_ > 3) return;
+  SelectObjects(dc, true);
+  const int W = right_ - left_, H = bottom_ - top_;
+  const int cx = left_ + W / 2, cy = top_ + H / 2;
+  const bool across = style_ == 1 || style_ == 3;  // the texts take the full width
+  const int n = static_cast<int>(fields_.size());
+  if (n > 0) {
+    const int step = (across ? H / 2 : H) / n;
+    const int x0 = style_ == 2 ? cx : left_;
+    const int x1 = style_ == 0 ? cx : right_;
+    // Style 3 stacks its texts so that the last one sits on the bottom edge.
+    const int y0 = style_ == 3 ? bottom_ - n * step : top_;
+    int i = 0;
+    for (const auto& [fieldId, field] : fields_) {
+      QRect rc = win::RectLTRB(x0, y0 + i * step, x1, y0 + (i + 1) * step);
+      dc->DrawText(GetFieldText(static_cast<int>(fieldId)), rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      ++i;
+    }
+  }
+  // The lead line and the circle at its free end.
+  QPoint from, to, end;
+  switch (style_) {
+    case 0: from = {cx, cy}, to = end = {right_, cy}; break;
+    case 2: from = end = {left_, cy}, to = {cx, cy}; break;
+    case 1: from = {cx, cy}, to = end = {cx, bottom_}; break;
+    default: from = end = {cx, top_}, to = {cx, cy}; break;
+  }
+  dc->Line(from, to);
+  dc->Ellipse(Circle(end, kContactRadius));
 }

@@ -1,5 +1,6 @@
 // The drawn symbols of a flow page: join lines, switches, contactors,
-// frames and joints. Their states come from the codes bound to them.
+// frames and joints, and the process and sample symbols of the
+// demonstration page. Their states come from the codes bound to them.
 #pragma once
 
 #include <QImage>
@@ -77,6 +78,34 @@ class CJoint : public CFlowElem {
   CJoint(const QRect& rc, int id, int style);
   void Draw(CFlowDC* dc, QWidget* parent) override;
   void CalcLinkPoints() override;
+
+ private:
+  int style_;
+};
+
+// A process step: a triangle pointing right with a box in its left half.
+// A click says so in a message box.
+class CProcess : public CFlowElem {
+ public:
+  CProcess(const QRect& rc, int id, int style);
+  void Draw(CFlowDC* dc, QWidget* parent) override;
+  void OnClick(QWidget* wnd) override;
+  void CalcLinkPoints() override;
+
+ private:
+  int style_;
+};
+
+// A sample point: its text fields one below the other and a lead line ending
+// in a small circle. Style 0 writes in the left half and leads right, 2 in
+// the right half and leads left, 1 writes from the top and leads down, 3
+// writes upwards from the bottom and leads up from it.
+class CSample : public CFlowElem {
+ public:
+  CSample(const QRect& rc, int id, int style);
+  void Draw(CFlowDC* dc, QWidget* parent) override;
+  void CalcLinkPoints() override {}  // nothing joins a sample point
+  void InitBrush() override;
 
  private:
   int style_;

@@ -10,6 +10,7 @@
 #include "log/log.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
+#include "winui/drawtext.h"
 #include "winui/gdi.h"
 #include "winui/msgbox.h"
 
@@ -373,4 +374,33 @@ bool CFlowComboBoxCheckValue::Registered(const CFlowPage* page, int index) {
   std::lock_guard<std::mutex> lock(gRegistryMutex);
   const auto& reg = Registry();
   return std::find(reg.begin(), reg.end(), std::make_pair(page, index)) != reg.end();
+}
+
+// ---- static text ----------------------------------------------------------------------------------
+
+CStaticText::CStaticText(const QRect& rc, int id) : CFlowElem(rc, id, kKindStatic) { CalcLinkPoints(); }
+
+CStaticText::~CStaticText() { delete wnd_.data(); }
+
+void CStaticText::Draw(CFlowDC* dc, QWidget* parent) {
+  dc->BeginElement(id_, kind_);
+  if (dc->WindowsFrozen()) return;
+  if (!wnd_) {
+    if (!parent) return;
+    wnd_ = new CZelkStatic(parent, id_ + kFlowWindowIdBase);
+    Place(wnd_.data(), *this);
+  }
+  const UINT format = static_cast<UINT>(textFormat_);
+  Qt::Alignment align = (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  align |= (format & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop;
+  wnd_->setAlignment(align);
+  RecreatePen();
+  RecreateBrush();
+  RecreateFont();
+  SkinFromElement(wnd_->m_skin, *this, true);
+  wnd_->m_skin.m_bTransparent = brush_.lbStyle == BS_HOLLOW ? TRUE : FALSE;
+  wnd_->SetTextFont(font_.lfHeight, font_.lfFaceName);
+  ShowEnable(wnd_.data(), *this);
+  wnd_->SetWindowText(GetFieldText(0));
+  wnd_->update();
 }

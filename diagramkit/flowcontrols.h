@@ -1,5 +1,6 @@
 // The window elements through which an engineer acts on a flow page: the
-// push button, the number edit and the option combo boxes. Each is an
+// push button, the number edit and the option combo boxes, and the text
+// label of the demonstration page. Each is an
 // element that owns a skinned control window, a child of the page's host
 // window created at the element's first drawing. They write the codes bound
 // to them (amend values) and post WM_ZELK_FLOW_ACTION and
@@ -13,6 +14,7 @@
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkedit.h"
+#include "zelkcontrols/zelkstatic.h"
 
 class CFlowButton;
 class CFlowEdit;
@@ -118,4 +120,16 @@ class CFlowComboBoxCheckValue : public CFlowComboBox {
   // Drops the entries of a page that unloads.
   static void ForgetPage(const CFlowPage* page);
   static bool Registered(const CFlowPage* page, int index);
+};
+
+// A label showing the text of field 0 in the element's font and colours.
+class CStaticText : public CFlowElem {
+ public:
+  CStaticText(const QRect& rc, int id);
+  ~CStaticText() override;
+  void Draw(CFlowDC* dc, QWidget* parent) override;
+  CZelkStatic* Window() const { return wnd_; }
+
+ private:
+  QPointer<CZelkStatic> wnd_;
 };

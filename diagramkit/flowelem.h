@@ -47,6 +47,8 @@ enum FlowElemKind {
   kKindSwitch = 2,
   kKindContactor = 4,
   kKindLamp = 5,
+  kKindProcess = 6,
+  kKindSample = 7,
   kKindFrame = 8,
   kKindJoint = 9,
   kKindButton = 20,

@@ -21,10 +21,13 @@ enum : int {
   kTypeLamp = 4,
   kTypeFrame = 5,
   kTypeJoint = 6,
+  kTypeProcess = 7,
+  kTypeSample = 8,
   kTypeButton = 20,
   kTypeEdit = 21,
   kTypeCombo = 22,
   kTypeTextFrame = 23,
+  kTypeStatic = 24,
   kTypeCoordinate = 40,
 };
 
@@ -73,6 +76,8 @@ CFlowElem* Build(const tagFlowElemRec& r, const QRect& rc, const FlowBlinkClockF
     case kTypeLamp: return new CLamp(rc, id, static_cast<int>(p), clocks);
     case kTypeFrame: return new CRectFra(rc, id, static_cast<int>(p));
     case kTypeJoint: return new CJoint(rc, id, static_cast<int>(p));
+    case kTypeProcess: return new CProcess(rc, id, static_cast<int>(p));
+    case kTypeSample: return new CSample(rc, id, static_cast<int>(p));
     case kTypeButton: return new CFlowButton(rc, id, p);
     case kTypeEdit: return new CFlowEdit(rc, id);
     case kTypeCombo:
@@ -80,12 +85,16 @@ CFlowElem* Build(const tagFlowElemRec& r, const QRect& rc, const FlowBlinkClockF
       if (p == 1) return new CFlowComboBoxCheckValue(rc, id);
       return nullptr;
     case kTypeTextFrame: return new CRectFra(rc, id, 0);
+    case kTypeStatic: return new CStaticText(rc, id);
     case kTypeCoordinate: return new CCoordinate(rc, id);
     default: return nullptr;
   }
 }
 
-bool IsWindowKind(int kind) { return kind == kKindButton || kind == kKindEdit || kind == kKindCombo; }
+// Window elements are drawn in every pass 3, shown or not: their drawing shows or hides their window.
+bool IsWindowKind(int kind) {
+  return kind == kKindButton || kind == kKindEdit || kind == kKindCombo || kind == kKindStatic;
+}
 
 }  // namespace
 
@@ -138,46 +147,102 @@ int CFlowPage::LoadPage(IFunPageQueryer* queryer, IFlowDeviceInfo* device, const
     vars_.AddFunGroupVar(g);
   }
 
-  for (const auto& [id, r] : elems) {
-    QString why = Refusal(*r);
-    const tagFlowGeomRec* g = r->geoms.empty() ? nullptr : &r->geoms.front();
-    CFlowElem* e = nullptr;
-    if (why.isEmpty()) {
-      const QRect rc = win::RectLTRB(g->left, g->top - kRowShift, g->right, g->bottom - kRowShift);
-      e = Build(*r, rc, clockFactory_);
-      if (!e) why = QString("类型%1(参数%2)未知").arg(r->type).arg(r->param);
-    }
-    if (!e) {
-      OutCurXmlFile();
-      CLog::Instance()->Error(QString("图元%1%2,不建立\n").arg(r->id).arg(why));
-      continue;
-    }
-    e->SetAxes(r->xAxis, r->yAxis);
-    for (const tagFunElemPt& p : r->points) e->AddCurvePoint(p);
-    if (g->startConnected) e->SetStartLink(1, g->startElemId, g->startPoint);
-    if (g->endConnected) e->SetEndLink(1, g->endElemId, g->endPoint);
-    for (const tagFlowChainOffset& o : g->startChain) e->AddChainPoint(1, o.dx, o.dy);
-    for (const tagFlowChainOffset& o : g->endChain) e->AddChainPoint(2, o.dx, o.dy);
-    e->SetLineColor(g->lineColor);
-    e->SetFillColor(g->fillColor);
-    for (const tagFlowBindRec& b : r->binds) e->SetBinding(b);
-    for (const tagFlowTextRec& f : r->fields) e->SetTextField(f);
-    if (!r->fields.empty()) {
-      const tagFlowTextRec& last = r->fields.back();
-      e->SetTextLook(last.format, last.color, last.fontHeight);
-    }
-    for (const tagFlowEventRec& ev : r->events) e->AddEvent(ev);
-    e->SetPageVars(&vars_);
-    e->SetDevice(device, deviceName, moduleId);
-    e->SetPage(this);
-    for (const QString& t : r->texts) e->AddText(t);
-    e->SetShown(r->shown != 0);
-    delete Element(r->id);
-    elems_[r->id] = e;
-  }
+  for (const auto& [id, r] : elems)
+    if (CFlowElem* e = AddElement(*r)) e->SetDevice(device, deviceName, moduleId);
   queryer->ClearRecords();
   CalcLineOutPoint();
   return 1;
+}
+
+int CFlowPage::LoadPage(unsigned demo) {
+  if (demo != 1) return 1;
+  // One element of every kind, in description coordinates (rows 30 lower).
+  static const struct {
+    unsigned id;
+    int type;
+    unsigned param;
+    int l, t, r, b;
+  } kDemo[] = {
+      {13, kTypeFrame, 0, 20, 35, 600, 65},        {8, kTypeJoint, 0, 20, 100, 40, 120},
+      {2, kTypeSwitch, 0, 60, 90, 140, 130},       {3, kTypeSwitch, 100, 160, 90, 240, 130},
+      {7, kTypeContactor, 1, 260, 90, 395, 130},   {25, kTypeContactor, 0, 410, 90, 545, 130},
+      {1, kTypeProcess, 0, 560, 85, 640, 135},     {4, kTypeLamp, 1, 670, 90, 710, 130},
+      {5, kTypeLamp, 2, 730, 90, 770, 130},        {19, kTypeSwitch, 109, 20, 160, 120, 280},
+      {20, kTypeSwitch, 7, 140, 160, 240, 280},    {26, kTypeJoint, 1, 260, 170, 340, 200},
+      {27, kTypeJoint, 2, 360, 170, 440, 200},     {28, kTypeJoint, 4, 460, 160, 520, 220},
+      {29, kTypeJoint, 3, 540, 170, 600, 200},     {30, kTypeJoint, 5, 620, 175, 640, 195},
+      {9, kTypeSample, 0, 260, 230, 360, 290},     {10, kTypeSample, 1, 380, 220, 460, 330},
+      {11, kTypeSample, 2, 480, 230, 580, 290},    {12, kTypeSample, 3, 600, 220, 680, 330},
+      {14, kTypeFrame, 1, 20, 370, 140, 420},      {31, kTypeFrame, 2, 160, 370, 280, 420},
+      {32, kTypeFrame, 3, 300, 370, 420, 420},     {33, kTypeFrame, 4, 440, 370, 560, 420},
+      {34, kTypeFrame, 5, 580, 370, 700, 420},     {6, kTypeButton, 0, 20, 440, 120, 470},
+      {36, kTypeButton, 1, 140, 440, 240, 470},    {37, kTypeButton, 2, 260, 440, 360, 470},
+      {38, kTypeButton, 3, 380, 435, 420, 475},    {15, kTypeEdit, 0, 440, 442, 520, 468},
+      {16, kTypeEdit, 0, 540, 442, 620, 468},      {17, kTypeStatic, 0, 640, 442, 760, 468},
+      {18, kTypeCombo, 0, 780, 442, 880, 468},
+  };
+  for (const auto& d : kDemo) {
+    tagFlowElemRec r;
+    r.id = d.id;
+    r.type = d.type;
+    r.param = d.param;
+    tagFlowGeomRec g;
+    g.left = d.l, g.top = d.t, g.right = d.r, g.bottom = d.b;
+    g.lineColor = 0x000000;
+    r.geoms.push_back(g);
+    AddElement(r);
+  }
+  // The dashed return line from the first joint's left round to the last lamp's right.
+  tagFlowElemRec line;
+  line.id = 0;
+  line.type = kTypeLine;
+  line.param = 5;
+  tagFlowGeomRec g;
+  g.lineColor = 0x000000;
+  g.startConnected = 1, g.startElemId = 8, g.startPoint = 0, g.startChain = {{-10, 0}, {0, 240}};
+  g.endConnected = 1, g.endElemId = 5, g.endPoint = 2, g.endChain = {{20, 0}, {0, 240}};
+  line.geoms.push_back(g);
+  AddElement(line);
+  CalcLineOutPoint();
+  return 1;
+}
+
+CFlowElem* CFlowPage::AddElement(const tagFlowElemRec& r) {
+  QString why = Refusal(r);
+  const tagFlowGeomRec* g = r.geoms.empty() ? nullptr : &r.geoms.front();
+  CFlowElem* e = nullptr;
+  if (why.isEmpty()) {
+    const QRect rc = win::RectLTRB(g->left, g->top - kRowShift, g->right, g->bottom - kRowShift);
+    e = Build(r, rc, clockFactory_);
+    if (!e) why = QString("类型%1(参数%2)未知").arg(r.type).arg(r.param);
+  }
+  if (!e) {
+    OutCurXmlFile();
+    CLog::Instance()->Error(QString("图元%1%2,不建立\n").arg(r.id).arg(why));
+    return nullptr;
+  }
+  e->SetAxes(r.xAxis, r.yAxis);
+  for (const tagFunElemPt& p : r.points) e->AddCurvePoint(p);
+  if (g->startConnected) e->SetStartLink(1, g->startElemId, g->startPoint);
+  if (g->endConnected) e->SetEndLink(1, g->endElemId, g->endPoint);
+  for (const tagFlowChainOffset& o : g->startChain) e->AddChainPoint(1, o.dx, o.dy);
+  for (const tagFlowChainOffset& o : g->endChain) e->AddChainPoint(2, o.dx, o.dy);
+  e->SetLineColor(g->lineColor);
+  e->SetFillColor(g->fillColor);
+  for (const tagFlowBindRec& b : r.binds) e->SetBinding(b);
+  for (const tagFlowTextRec& f : r.fields) e->SetTextField(f);
+  if (!r.fields.empty()) {
+    const tagFlowTextRec& last = r.fields.back();
+    e->SetTextLook(last.format, last.color, last.fontHeight);
+  }
+  for (const tagFlowEventRec& ev : r.events) e->AddEvent(ev);
+  e->SetPageVars(&vars_);
+  e->SetPage(this);
+  for (const QString& t : r.texts) e->AddText(t);
+  e->SetShown(r.shown != 0);
+  delete Element(r.id);
+  elems_[r.id] = e;
+  return e;
 }
 
 void CFlowPage::UnLoadPage() {

@@ -140,7 +140,10 @@ void CFlowForm::LoadFlowPage(const QString& pageKey) {
   LoadSteps(pageKey);
 }
 
-void CFlowForm::LoadModalFlowPage(const QString& pageKey) { LoadSteps(pageKey); }
+void CFlowForm::LoadModalFlowPage(const QString& pageKey) {
+  if (!page_) NewFlowPage();  // the modal dialog makes its form without a chart
+  LoadSteps(pageKey);
+}
 
 void CFlowForm::LoadSteps(const QString& pageKey) {
   LoadPageDescription(pageKey);
@@ -443,12 +446,15 @@ LRESULT CFlowForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFlowForm::OpenModal(const QString& key) {
-  if (!m_Device.pGetDevice) return;
   int first = 0, second = 0;
   ParseFunctionKey(key, first, second);
   _FunctionInfo_ entry;
-  if (!m_Device.pGetDevice->GetFunctionByLevelId(first, second, entry, m_Device.strDeviceName, m_Device.nModuleId))
+  // A key that names no function of the device has no page to show: said, and no empty dialog.
+  if (!m_Device.pGetDevice ||
+      !m_Device.pGetDevice->GetFunctionByLevelId(first, second, entry, m_Device.strDeviceName, m_Device.nModuleId)) {
+    FormBox(this, kTextNoDescription);
     return;
+  }
   CZelkFormDialogModal dialog(window());
   dialog.m_strTitle = entry.strName;
   dialog.m_strPageKey = entry.strPageFile;

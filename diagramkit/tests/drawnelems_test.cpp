@@ -1,6 +1,7 @@
 // The drawn symbols, checked call by call.
 #include "drawnelems.h"
 #include "flowtestsupport.h"
+#include "winui/msgbox.h"
 
 using namespace flowtest;
 
@@ -167,6 +168,67 @@ TEST_F(DrawnElems, PenAndBrushFollowColoursAndTheEnabledFlag) {
   page.SetElemEnable(1, false);
   EXPECT_EQ(first(1).pen.color, kFlowDisabledColor);
   EXPECT_EQ(first(1).brush.lbColor, kFlowDisabledColor);
+}
+
+TEST_F(DrawnElems, ProcessSymbolDrawsItsStepAndAnswersAClick) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  q.elems[1] = Elem(1, 7, 0, 100, 40, 180, 100);  // H 60: the box from y 57 to 83
+  q.elems[2] = Elem(2, 7, 1, 200, 40, 280, 100);  // no other style draws
+  Load();
+  const auto calls = CallsOf(1);
+  EXPECT_EQ(Shapes(calls, tagDrawCall::Polygon), std::vector<Pts>({{{100, 40}, {100, 100}, {180, 70}}}));
+  EXPECT_EQ(Rects(calls, tagDrawCall::Rectangle), std::vector<QRect>({win::RectLTRB(105, 57, 135, 83)}));
+  EXPECT_TRUE(CallsOf(2).empty());
+  EXPECT_EQ(page.Element(1)->LinkPoints(), Pts({{100, 70}, {180, 70}}));
+  page.OnClick(&host, QPoint(120, 70));
+  const auto boxes = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "dfddf");
+  EXPECT_EQ(boxes[0].caption, "df");
+  CMessageBoxService::Instance()->Reset();
+}
+
+TEST_F(DrawnElems, SampleSymbolStacksItsTextsAndLeadsOut) {
+  // 100 x 60 at (100, 40): middle (150, 70)
+  const struct {
+    unsigned style;
+    std::vector<QRect> texts;
+    Pts lead;
+    QPoint circle;
+  } cases[] = {
+      {0, {win::RectLTRB(100, 40, 150, 70), win::RectLTRB(100, 70, 150, 100)}, {{150, 70}, {200, 70}}, {200, 70}},
+      {1, {win::RectLTRB(100, 40, 200, 55), win::RectLTRB(100, 55, 200, 70)}, {{150, 70}, {150, 100}}, {150, 100}},
+      {2, {win::RectLTRB(150, 40, 200, 70), win::RectLTRB(150, 70, 200, 100)}, {{100, 70}, {150, 70}}, {100, 70}},
+      {3, {win::RectLTRB(100, 70, 200, 85), win::RectLTRB(100, 85, 200, 100)}, {{150, 40}, {150, 70}}, {150, 40}},
+  };
+  for (const auto& c : cases) {
+    FakeQueryer fq;
+    fq.elems[1] = Elem(1, 8, c.style, 100, 40, 200, 100);
+    fq.elems[1].fields = {Field(0, 6, "P1"), Field(1, 6, "P2")};
+    CFlowPage p;
+    ASSERT_EQ(p.LoadPage(&fq, nullptr, "dev", -1), 1);
+    std::vector<tagDrawCall> calls;
+    CFlowDC dc(nullptr, &calls);
+    p.ShowPage(&dc, &host);
+    calls = Of(calls, 1);
+    std::vector<QRect> texts;
+    QStringList words;
+    for (const tagDrawCall& d : calls)
+      if (d.op == tagDrawCall::Text) texts.push_back(d.rect), words << d.text;
+    EXPECT_EQ(texts, c.texts) << c.style;
+    EXPECT_EQ(words, QStringList({"P1", "P2"})) << c.style;
+    EXPECT_EQ(Shapes(calls, tagDrawCall::Line), std::vector<Pts>({c.lead})) << c.style;
+    const QRect circle = win::RectLTRB(c.circle.x() - 3, c.circle.y() - 3, c.circle.x() + 3, c.circle.y() + 3);
+    EXPECT_EQ(Rects(calls, tagDrawCall::Ellipse), std::vector<QRect>({circle})) << c.style;
+    EXPECT_TRUE(p.Element(1)->LinkPoints().empty());
+  }
+  // Without text fields only the lead is drawn.
+  q.elems[1] = Elem(1, 8, 1, 100, 40, 200, 100);
+  Load();
+  const auto calls = CallsOf(1);
+  EXPECT_EQ(Rects(calls, tagDrawCall::Text).size(), 0u);
+  EXPECT_EQ(Shapes(calls, tagDrawCall::Line), std::vector<Pts>({{{150, 70}, {150, 100}}}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "flowcontrols.h"
 #include "flowtestsupport.h"
 #include "winui/messagerecorder.h"
+#include "winui/ctrlid.h"
+#include "winui/drawtext.h"
 #include "winui/msgbox.h"
 
 using namespace flowtest;
@@ -194,6 +196,47 @@ TEST_F(FlowComboTest, HiddenAndOutOfRangeCombosShowNoItem) {
   EXPECT_EQ(beyond->Window()->count(), 0);
   EXPECT_TRUE(Posted().empty());  // neither written nor posted
   EXPECT_EQ(log.Errors().filter("选择项9").size(), 1);
+}
+
+TEST_F(FlowControls, StaticTextShowsItsFieldAndFollowsItsFlags) {
+  q.elems[17] = flowtest::Elem(17, 24, 0, 10, 20, 130, 46);
+  tagFlowTextRec f = Field(0, 6, "Static text");
+  f.format = DT_CENTER | DT_VCENTER;
+  f.color = 0x0000FF;
+  q.elems[17].fields.push_back(f);
+  q.elems[17].geoms[0].fillColor = 0x00FF00;
+  Load();
+  auto* label = Elem<CStaticText>(17);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->Kind(), kKindStatic);
+  EXPECT_EQ(label->Window(), nullptr) << "made at the first drawing";
+  Draw();
+  CZelkStatic* w = label->Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->parentWidget(), &host);
+  EXPECT_EQ(GetDlgCtrlID(w), 17 + kFlowWindowIdBase);
+  EXPECT_EQ(w->geometry(), win::RectLTRB(10, 20, 130, 46));
+  EXPECT_EQ(w->text(), "Static text");
+  EXPECT_EQ(w->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+  EXPECT_EQ(w->m_skin.m_clrText[0], 0x0000FFu);
+  EXPECT_EQ(w->m_skin.m_clrBack[0], 0x00FF00u);
+  EXPECT_FALSE(w->m_skin.m_bTransparent);
+  // Hidden and disabled by the page's actions, at the next drawing.
+  page.SetElemShow(17, false);
+  page.SetElemEnable(17, false);
+  Draw();
+  EXPECT_TRUE(w->isHidden());
+  EXPECT_FALSE(w->isEnabled());
+  page.SetElemShow(17, true);
+  Draw();
+  EXPECT_FALSE(w->isHidden());
+  // The page's own paint leaves the window alone.
+  std::vector<tagDrawCall> calls;
+  CFlowDC frozen(nullptr, &calls);
+  frozen.SetWindowsFrozen(true);
+  page.SetElemShow(17, false);
+  page.ShowPage(&frozen, &host);
+  EXPECT_FALSE(w->isHidden());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Page loading, line joining, the five draw passes, clicks and flags.
 #include <QDir>
+#include <set>
 
 #include "defstore/queryercreater.h"
+#include "flowcontrols.h"
 #include "flowtestsupport.h"
 #include "win/paths.h"
 
@@ -166,6 +168,8 @@ TEST(FlowPageSamples, SampleFlowPagesLoadWithoutRefusals) {
   IFunPageQueryer* q = factory.CreateFunPageQueryer();
   int pages = 0;
   for (const char* path : {"device/Inv_ProductLine/TQ170/FunctionInf 1.0/StartStop.xml",
+                           "device/Inv_ProductLine/TQ170/FunctionInf 1.0/FlowDemo.xml",
+                           "device/Inv_ProductLine/TQ170/FunctionInf_W 1.0/FlowDemo.xml",
                            "device/VivuZazudu_DEZir/Module/IOModule/BM-IO16/FunctionInf 1.0/Terminals.xml"}) {
     ASSERT_EQ(q->LoadFunPage(win::JoinPath(win::ProgramFolder(), path), ""), 1) << path;
     CFlowPage page;
@@ -173,8 +177,76 @@ TEST(FlowPageSamples, SampleFlowPagesLoadWithoutRefusals) {
     EXPECT_GT(page.Elements().size(), 5u);
     ++pages;
   }
-  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(pages, 4);
   EXPECT_TRUE(log.Errors().filter("不建立").isEmpty()) << log.Errors().join("\n").toStdString();
+}
+
+// The demonstration layout: one element of every kind, built in place and
+// from the sample page, which shows the same layout with texts.
+TEST(FlowDemoPage, HoldsEveryKindOnceInItsPlaceAndTheSamplePageMatches) {
+  const std::map<unsigned, int> kinds = {
+      {0, kKindJoinLine},   {1, kKindProcess},  {2, kKindSwitch},      {3, kKindSwitch},   {4, kKindLamp},
+      {5, kKindLamp},       {6, kKindButton},   {7, kKindContactor},   {8, kKindJoint},    {9, kKindSample},
+      {10, kKindSample},    {11, kKindSample},  {12, kKindSample},     {13, kKindFrame},   {14, kKindFrame},
+      {15, kKindEdit},      {16, kKindEdit},    {17, kKindStatic},     {18, kKindCombo},   {19, kKindSwitch},
+      {20, kKindSwitch},    {25, kKindContactor}, {26, kKindJoint},    {27, kKindJoint},   {28, kKindJoint},
+      {29, kKindJoint},     {30, kKindJoint},   {31, kKindFrame},      {32, kKindFrame},   {33, kKindFrame},
+      {34, kKindFrame},     {36, kKindButton},  {37, kKindButton},     {38, kKindButton},
+  };
+  auto KindsOf = [](const CFlowPage& p) {
+    std::map<unsigned, int> out;
+    for (const auto& [id, e] : p.Elements()) out[id] = e->Kind();
+    return out;
+  };
+  CFlowPage demo;
+  EXPECT_EQ(demo.LoadPage(2u), 1);
+  EXPECT_TRUE(demo.Elements().empty()) << "only layout 1 exists";
+  ASSERT_EQ(demo.LoadPage(1u), 1);
+  EXPECT_EQ(KindsOf(demo), kinds);
+  EXPECT_EQ(demo.Element(19)->LinkPoints().size(), 11u) << "10 contacts and the common point";
+  EXPECT_EQ(demo.Element(20)->LinkPoints().size(), 9u);
+  const std::map<unsigned, int> frameStyles = {{13, 0}, {14, 1}, {31, 2}, {32, 3}, {33, 4}, {34, 5}};
+  for (const auto& [id, style] : frameStyles) EXPECT_EQ(demo.Element(id)->GetStyle(), style) << id;
+  // The dashed return line runs from the first joint's left round to the right of the blinking lamp.
+  CFlowElem* line = demo.Element(0);
+  EXPECT_EQ(QPoint(line->StartLink().x, line->StartLink().y), QPoint(20, 80));
+  EXPECT_EQ(QPoint(line->StartChain().back().x, line->StartChain().back().y), QPoint(10, 320));
+  EXPECT_EQ(QPoint(line->EndLink().x, line->EndLink().y), QPoint(770, 80));
+  EXPECT_EQ(QPoint(line->EndChain().back().x, line->EndChain().back().y), QPoint(790, 320));
+
+  struct : IFlowDeviceInfo {
+    bool GetNodeTexts(const QString&, int, int, std::vector<QString>*) override { return false; }
+  } device;
+  LogCapture log;
+  IQueryerCreater factory;
+  IFunPageQueryer* q = factory.CreateFunPageQueryer();
+  for (const char* path : {"device/Inv_ProductLine/TQ170/FunctionInf 1.0/FlowDemo.xml",
+                           "device/Inv_ProductLine/TQ170/FunctionInf_W 1.0/FlowDemo.xml"}) {
+    ASSERT_EQ(q->LoadFunPage(win::JoinPath(win::ProgramFolder(), path), ""), 1) << path;
+    CFlowPage sample;
+    ASSERT_EQ(sample.LoadPage(q, &device, "dev", -1), 1);
+    EXPECT_EQ(KindsOf(sample), kinds) << path;
+    for (const auto& [id, e] : demo.Elements()) {
+      const CFlowElem* s = sample.Element(id);
+      ASSERT_NE(s, nullptr) << id;
+      EXPECT_EQ(QRect(s->L(), s->T(), s->R(), s->B()), QRect(e->L(), e->T(), e->R(), e->B())) << id;
+      EXPECT_EQ(s->GetStyle(), e->GetStyle()) << id;
+      EXPECT_EQ(s->LinkPoints(), e->LinkPoints()) << id;
+    }
+    // Every element draws; the window elements make their windows.
+    QWidget host;
+    std::vector<tagDrawCall> calls;
+    CFlowDC dc(nullptr, &calls);
+    sample.ShowPage(&dc, &host);
+    std::set<unsigned> drawn;
+    for (const tagDrawCall& c : calls)
+      if (c.op == tagDrawCall::Element) drawn.insert(static_cast<unsigned>(c.elemId));
+    EXPECT_EQ(drawn.size(), kinds.size());
+    auto* label = dynamic_cast<CStaticText*>(sample.Element(17));
+    ASSERT_TRUE(label && label->Window());
+    EXPECT_FALSE(label->Window()->text().isEmpty());
+  }
+  EXPECT_TRUE(log.Errors().isEmpty()) << log.Errors().join("\n").toStdString();
 }
 
 }  // namespace

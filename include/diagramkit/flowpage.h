@@ -10,7 +10,7 @@
 //   }
 //
 // The page is used on the user-interface thread only. Window elements
-// (buttons, edits, combo boxes, lamps) are children of the window given to
+// (buttons, edits, combo boxes, static texts, lamps) are children of the window given to
 // ShowPage; they post WM_ZELK_FLOW_ACTION and WM_ZELK_FLOW_REPAINT to it.
 // Values are read and written as the codes' amend values; nothing here talks
 // to the device.
@@ -29,6 +29,7 @@
 #include "winui/messages.h"
 
 class IFunPageQueryer;
+struct tagFlowElemRec;
 class CFlowElem;
 
 // A control asks its host to run its actions: wParam points to the control's
@@ -79,6 +80,11 @@ class CFlowPage {
   // the page cannot build (an unknown type, no or inverted geometry, an
   // option index it cannot use) are left out with an error line in the log.
   int LoadPage(IFunPageQueryer* queryer, IFlowDeviceInfo* device, const QString& deviceName, int moduleId);
+  // With 1, fills the page with the demonstration layout: one element of
+  // every kind, without texts, bindings or variables (the sample page
+  // FlowDemo.xml shows the same layout with texts). Other numbers leave the
+  // page as it is. Returns 1.
+  int LoadPage(unsigned demo);
   // Deletes every element (their windows and threads end first); the variables stay.
   void UnLoadPage();
 
@@ -110,6 +116,8 @@ class CFlowPage {
 
  private:
   void CalcLineOutPoint();
+  // Builds the element of one record into the page; null (logged) when it cannot.
+  CFlowElem* AddElement(const tagFlowElemRec& r);
   void DeleteVariables();
 
   std::map<unsigned, CFlowElem*> elems_;

@@ -1,10 +1,13 @@
 // The TQ170 start and stop chart against the simulated inverter: its lamp
 // follows a state bit the drive changes, and an edit writes its function code.
-// Leaves build/test-output/flow-tq170-startstop.png.
+// The demonstration page opens from the function tree and opens a modal form.
+// Leaves build/test-output/flow-tq170-startstop.png and flow-demo.png.
 #include <QDir>
+#include <QTimer>
 
 #include "diagramkit/flowpage.h"
 #include "flowform.h"
+#include "formdialog.h"
 #include "formview.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -104,21 +107,24 @@ TEST_F(FlowFormOnDrive, LampFollowsTheDriveAndTheEditWritesItsCode) {
   ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
 }
 
+// Opens a function of the selected device by its name, as the tree does: the
+// form of its page, null when it opens none.
+CFlowForm* OpenFromTree(CMainFrame* main, const char* name) {
+  FunctionList* entry = nullptr;
+  CProjProc::Instance()->GetDeviceFunctionsAtName(name, entry);
+  if (!entry || entry->empty() || CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+  CChildFrame* frame = main->PageArea()->ActiveFrame();
+  auto* view = frame ? dynamic_cast<CZelkFormView*>(frame->View()) : nullptr;
+  return view ? dynamic_cast<CFlowForm*>(view->GetCurrentForm()) : nullptr;
+}
+
 // The function tree offers the chart as a page of its own; it opens in the
 // workbench with the selected inverter and shows its live state.
 TEST_F(Workbench, TheStartStopPageOpensFromTheFunctionTree) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
   ASSERT_EQ(Command(kCmdConnect), 1);
   inverter.SetRegister(kDiStates, 1);
-  FunctionList* entry = nullptr;
-  CProjProc::Instance()->GetDeviceFunctionsAtName("Start and stop", entry);  // as the tree opens it
-  ASSERT_TRUE(entry && !entry->empty());
-  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
-  CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
-  ASSERT_NE(frame, nullptr);
-  auto* view = dynamic_cast<CZelkFormView*>(frame->View());
-  ASSERT_NE(view, nullptr);
-  auto* form = dynamic_cast<CFlowForm*>(view->GetCurrentForm());
+  CFlowForm* form = OpenFromTree(Frame(), "Start and stop");
   ASSERT_NE(form, nullptr) << "generated pages build flow forms";
   ASSERT_NE(form->FlowPage(), nullptr);
   EXPECT_GT(form->FlowPage()->Elements().size(), 30u);
@@ -131,6 +137,84 @@ TEST_F(Workbench, TheStartStopPageOpensFromTheFunctionTree) {
   ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
   const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-workbench-tq170.png");
   ASSERT_TRUE(Frame()->grab().save(path)) << path.toStdString();
+}
+
+// Closes the modal form as soon as it runs, noting what it showed.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = dynamic_cast<CZelkFormDialogModal*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      title = dialog->m_strTitle;
+      auto* shown = dynamic_cast<CFlowForm*>(dialog->Form());
+      elements = shown && shown->FlowPage() ? static_cast<int>(shown->FlowPage()->Elements().size()) : -1;
+      ++closed;
+      timer_.stop();
+      dialog->EndDialog(IDCANCEL);
+    });
+    timer_.start();
+  }
+
+  QString title;
+  int elements = -1;
+  int closed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// The demonstration page holds one element of every kind; its first button
+// opens the start and stop page as a modal form (action 10).
+TEST_F(Workbench, TheDemonstrationPageOpensAndItsButtonOpensAModalForm) {
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  CFlowForm* form = OpenFromTree(Frame(), "Flow elements");
+  ASSERT_TRUE(form && form->FlowPage());
+  EXPECT_EQ(form->FlowPage()->Elements().size(), 34u);
+  auto* label = dynamic_cast<CStaticText*>(form->FlowPage()->Element(17));
+  ASSERT_TRUE(label && label->Window());
+  EXPECT_EQ(label->Window()->text(), "Static text");
+  EXPECT_TRUE(Boxes().empty());
+  QApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+  const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-demo.png");
+  int right = 0, bottom = 0;
+  ASSERT_TRUE(form->GetElemMaxPos(right, bottom));
+  ASSERT_TRUE(form->grab(QRect(0, 0, right + 10, bottom + 10)).save(path)) << path.toStdString();
+
+  auto* button = dynamic_cast<CFlowButton*>(form->FlowPage()->Element(6));
+  ASSERT_TRUE(button && button->Window());
+  {
+    ModalCloser closer;
+    button->OnLButtonDown();
+    ASSERT_TRUE(WaitFor([&] { return closer.closed == 1; }));
+    EXPECT_EQ(closer.title, "Start and stop");
+    EXPECT_GT(closer.elements, 30) << "the modal form shows its chart";
+  }
+  EXPECT_TRUE(Boxes().empty());
+
+  // A key that names no function: said, and no dialog.
+  {
+    ModalCloser closer;
+    FlowActionList unknown{{0, 10, "98"}};
+    form->OnMessage(WM_ZELK_FLOW_ACTION, reinterpret_cast<WPARAM>(&unknown), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(closer.closed, 0);
+  }
+  EXPECT_EQ(Boxes(), std::vector<int>({203}));
+
+  // A function whose page description is missing: the modal form says so and shows an empty chart.
+  {
+    ModalCloser closer;
+    CZelkFormDialogModal dialog(form->window());
+    dialog.m_strPageKey = "NoSuchPage";
+    dialog.m_Device = form->m_Device;
+    dialog.DoModal();
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_EQ(closer.elements, 0);
+  }
+  EXPECT_EQ(Boxes(), std::vector<int>({203, 203}));
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ TEST_F(FlowFormAlone, PageActionsGoToTheParentAndCommandsNeedALink) {
   EXPECT_EQ(Boxes(), std::vector<int>({210, 210}));  // no data service
 }
 
+TEST_F(FlowFormAlone, AModalFormWithNothingToShowIsRefusedWithABox) {
+  Act(10, "9");  // no device database to find the function in
+  Act(10, "");
+  EXPECT_EQ(Boxes(), std::vector<int>({203, 201}));
+}
+
 TEST_F(FlowFormAlone, ChangedValuesAreCollectedAndReadOnlyEditsDropped) {
   CFunCode* filter = codes.GetFunCodePtrByNum("P0-03");
   CFunCode* state = codes.GetFunCodePtrByNum("U0-05");
