@@ -108,6 +108,9 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     autoButton_[ch] = new CIconButton(this, IDC_AUTO_CH1 + ch);
     upButton_[ch] = new CIconButton(this, IDC_UP_CH1 + ch);
     downButton_[ch] = new CIconButton(this, IDC_DOWN_CH1 + ch);
+    autoButton_[ch]->setToolTip(LanText(449));
+    upButton_[ch]->setToolTip(QStringLiteral("+"));
+    downButton_[ch]->setToolTip(QStringLiteral("-"));
     showBox_[ch] = new QCheckBox(this);
     SetDlgCtrlID(showBox_[ch], 1114 + ch);
     ownScaleBox_[ch] = new QCheckBox(this);
@@ -154,9 +157,7 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     });
     connect(scaleCombo_[ch], QOverload<int>::of(&QComboBox::activated), this,
             [this, ch] { ctx_.graph->SetYRange(ch, scaleCombo_[ch]->currentText().toFloat()); });
-    for (CIconButton* b : {autoButton_[ch], upButton_[ch], downButton_[ch]}) {
-      b->setToolTip(b == autoButton_[ch] ? LanText(449) : b == upButton_[ch] ? QStringLiteral("+") : QStringLiteral("-"));
-    }
+
   }
   connect(layoutCombo_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyDataFormat(); });
   connect(timeCombo_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {

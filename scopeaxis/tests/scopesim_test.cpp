@@ -204,6 +204,13 @@ TEST_F(ScopeSimulator, BindsItsOwnDemoDevice) {
   EXPECT_EQ(wnd->Channels()->ChannelCombo(0)->count(), 10);
   EXPECT_EQ(wnd->Channels()->ChannelCombo(3)->count(), 17);
   EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
+  // Every tool and row button found its pictures (it shows letters without them).
+  for (int id = CParamDlg::IDC_OPEN; id < CParamDlg::IDC_OPEN + CParamDlg::kToolButtons; ++id) {
+    EXPECT_TRUE(wnd->Tools()->ToolButton(id)->text().isEmpty()) << id;
+  }
+  for (int id = CChnDlg::IDC_AUTO_CH1; id < CChnDlg::IDC_AUTO_CH1 + 12; ++id) {
+    EXPECT_TRUE(wnd->Channels()->RowButton(id)->text().isEmpty()) << id;
+  }
 
   // Without a parent the simulator is refused too; a device is not needed.
   CScopeAxisAPI other;

@@ -153,8 +153,7 @@ def picture(name, selected):
     w, h = SIZES.get(name, (24, 24))
     c = Canvas(w, h, KEY)
     if selected:
-        c.rect(1, 2, w - 1, h - 2, TILE)
-        c.rect(2, 1, w - 2, h - 1, TILE)
+        c.rect(1, 1, w - 1, h - 1, TILE)
         sign(c, name, WHITE, TILE)
     else:
         sign(c, name, INK, KEY)
