@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +13,13 @@
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
 #include "scopeaxis/bitdlg.h"
+#include "scopeaxis/colourpicker.h"
 #include "scopeaxis/scopedecode.h"
 #include "scopeaxis/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 #include "winui/ctrlid.h"
+#include "winui/fonts.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -39,6 +43,29 @@ constexpr int kTextNoNames = 452;
 constexpr int kTextNoMatch = 453;
 constexpr int kTextNoInterval = 454;
 constexpr int kTextTriggerNone = 25028;
+// The statics: header, column titles, row numbers and the sampling labels.
+enum : int {
+  ST_ID = 0,
+  ST_CHANNEL,
+  ST_COLOUR,
+  ST_SHOW,
+  ST_OWN_SCALE,
+  ST_AUTO,
+  ST_ROW1,
+  ST_COEF = ST_ROW1 + 4,
+  ST_BASE_PERIOD,
+  ST_WINDOW,
+  ST_MS,
+};
+constexpr int kStaticTexts[ST_ROW1] = {0, 448, 392, 393, 394, 449};
+constexpr int kTextCoef = 396;
+constexpr int kTextWindow = 397;
+constexpr int kDialogFontFace = 817;
+// Pictures of the auto, up and down buttons (normal; the selected one follows).
+constexpr int kPictureAuto = 18;
+constexpr int kPictureUp = 20;
+constexpr int kPictureDown = 22;
+constexpr int kLayoutFontPoints = 10;
 
 // The item CB_SELECTSTRING picks from the start index 0: the first item from
 // the second on, wrapping round to the first, whose text begins with `name`
@@ -61,15 +88,36 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     e.kind = scope::CHN_VARIABLE;
     e.variable = vars.size() > 1 ? &vars[1] : nullptr;
   }
-  for (int i = 0; i < 3; ++i) headers_[i] = new QLabel(this);
+  const QFont staticFont =
+      win::MakeFont(CSingleton<ISysLanServices>::Instance()->GetCurLanguage() > 0 ? 14 : 13, 100, LanText(kDialogFontFace));
+  for (int i = 0; i < kStatics; ++i) {
+    statics_[i] = new QLabel(this);
+    statics_[i]->setFont(staticFont);
+    SetDlgCtrlID(statics_[i], IDC_STATIC_FIRST + i);
+  }
+  const int groupIds[3] = {20024, 20023, 20034};
+  for (int i = 0; i < 3; ++i) {
+    groups_[i] = new QGroupBox(this);
+    SetDlgCtrlID(groups_[i], groupIds[i]);
+    groups_[i]->lower();
+  }
   for (int ch = 0; ch < 4; ++ch) {
     channelCombo_[ch] = new QComboBox(this);
     SetDlgCtrlID(channelCombo_[ch], ch < 2 ? IDC_CHANNEL_CH1 + ch : 20008 + ch - 2);
+    colourPicker_[ch] = new CColourPicker(this, kColourIds[ch]);
+    autoButton_[ch] = new CIconButton(this, IDC_AUTO_CH1 + ch);
+    upButton_[ch] = new CIconButton(this, IDC_UP_CH1 + ch);
+    downButton_[ch] = new CIconButton(this, IDC_DOWN_CH1 + ch);
+    autoButton_[ch]->setToolTip(LanText(449));
+    upButton_[ch]->setToolTip(QStringLiteral("+"));
+    downButton_[ch]->setToolTip(QStringLiteral("-"));
     showBox_[ch] = new QCheckBox(this);
     SetDlgCtrlID(showBox_[ch], 1114 + ch);
     ownScaleBox_[ch] = new QCheckBox(this);
     SetDlgCtrlID(ownScaleBox_[ch], 1118 + ch);
     scaleCombo_[ch] = new QComboBox(this);
+    const int scaleIds[4] = {20005, 20007, 20010, 20011};
+    SetDlgCtrlID(scaleCombo_[ch], scaleIds[ch]);
   }
   for (int i = 0; i < 2; ++i) {
     bitButton_[i] = new CZelkButton(this, i == 0 ? IDC_BIT_CH3 : IDC_BIT_CH4, "Bit");
@@ -81,12 +129,12 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
   }
   layoutCombo_ = new QComboBox(this);
   SetDlgCtrlID(layoutCombo_, IDC_LAYOUT);
+  QFont layoutFont(QStringLiteral("Arial"));
+  layoutFont.setPointSize(kLayoutFontPoints);
+  layoutCombo_->setFont(layoutFont);
   coefEdit_ = new QLineEdit(this);
   coefEdit_->setValidator(new QIntValidator(0, 999, coefEdit_));
   SetDlgCtrlID(coefEdit_, IDC_SAMP_COEF);
-  basePeriodLabel_ = new QLabel(this);
-  coefLabel_ = new QLabel(LanText(396) + ":", this);
-  timeLabel_ = new QLabel(LanText(397) + ":", this);
   timeCombo_ = new QComboBox(this);
   SetDlgCtrlID(timeCombo_, IDC_TIME_WINDOW);
 
@@ -109,6 +157,7 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     });
     connect(scaleCombo_[ch], QOverload<int>::of(&QComboBox::activated), this,
             [this, ch] { ctx_.graph->SetYRange(ch, scaleCombo_[ch]->currentText().toFloat()); });
+
   }
   connect(layoutCombo_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyDataFormat(); });
   connect(timeCombo_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
@@ -170,6 +219,7 @@ void CChnDlg::LoadSettings() {
   settings_ = scope::LoadScopeSettings(ctx_.settingsFolder);
   for (int ch = 0; ch < 4; ++ch) {
     const SCOPE_CHANNEL_SETTINGS& s = settings_.channels[ch];
+    colourPicker_[ch]->SetColour(s.color);
     if (CCurveBase* c = entries_[ch].curve) {
       c->SetColor(s.color);
       c->SetViewRange(s.maxValue, s.minValue);
@@ -200,9 +250,17 @@ void CChnDlg::SaveSettings() {
 }
 
 void CChnDlg::InitControls() {
-  headers_[0]->setText(LanText(448));
-  headers_[1]->setText(LanText(393));
-  headers_[2]->setText(LanText(394));
+  statics_[ST_ID]->setText(QStringLiteral("ID"));
+  for (int i = ST_CHANNEL; i < ST_ROW1; ++i) statics_[i]->setText(LanText(kStaticTexts[i]));
+  for (int ch = 0; ch < 4; ++ch) statics_[ST_ROW1 + ch]->setText(QString::number(ch + 1));
+  statics_[ST_COEF]->setText(LanText(kTextCoef) + ":");
+  statics_[ST_WINDOW]->setText(LanText(kTextWindow) + ":");
+  statics_[ST_MS]->setText(QStringLiteral("ms"));
+  for (int ch = 0; ch < 4; ++ch) {
+    autoButton_[ch]->SetIconFiles(GetOscIconPath(kPictureAuto), GetOscIconPath(kPictureAuto + 1));
+    upButton_[ch]->SetIconFiles(GetOscIconPath(kPictureUp), GetOscIconPath(kPictureUp + 1));
+    downButton_[ch]->SetIconFiles(GetOscIconPath(kPictureDown), GetOscIconPath(kPictureDown + 1));
+  }
   for (int ch = 0; ch < 4; ++ch) {
     showBox_[ch]->setChecked(true);
     ownScaleBox_[ch]->setChecked(true);
@@ -232,8 +290,13 @@ void CChnDlg::InitControls() {
     else channelCombo_[ch]->setCurrentIndex(-1);
     scaleCombo_[ch]->addItems(grid);
   }
+  for (QComboBox* combo : {layoutCombo_, timeCombo_}) AdjustComboDropWidth(combo);
   ApplyDataFormat();
-  for (int ch = 0; ch < 4; ++ch) OnChannelChanged(ch);
+  for (int ch = 0; ch < 4; ++ch) {
+    OnChannelChanged(ch);
+    AdjustComboDropWidth(scaleCombo_[ch]);
+    SyncScaleCombo(ch);
+  }
 }
 
 // ---- channels ---------------------------------------------------------------------------------
@@ -292,12 +355,20 @@ void CChnDlg::ApplyChannelDisplay(int channel) {
   ctx_.graph->UpdateWnd();
 }
 
+void CChnDlg::EnableRowControls(int channel, bool enable) {
+  colourPicker_[channel]->setEnabled(enable);
+  showBox_[channel]->setEnabled(enable);
+  ownScaleBox_[channel]->setEnabled(enable);
+  autoButton_[channel]->setEnabled(enable);
+  upButton_[channel]->setEnabled(enable);
+  downButton_[channel]->setEnabled(enable);
+  scaleCombo_[channel]->setEnabled(enable);
+}
+
 void CChnDlg::EnableChannelRow(int channel) {
   const bool variable =
       channel < 2 ? channelCombo_[channel]->currentIndex() != 0 : entries_[channel].kind == scope::CHN_VARIABLE;
-  showBox_[channel]->setEnabled(variable);
-  ownScaleBox_[channel]->setEnabled(variable);
-  scaleCombo_[channel]->setEnabled(variable);
+  EnableRowControls(channel, variable);
   if (channel >= 2) {
     const int kind = entries_[channel].kind;
     bitButton_[channel - 2]->setEnabled(kind >= scope::CHN_DI && kind <= scope::CHN_BITS);
@@ -315,11 +386,7 @@ void CChnDlg::ApplyDataFormat() {
     }
     channelCombo_[ch]->setEnabled(carried);
     const int kind = entries_[ch].kind;
-    if (kind == scope::CHN_VARIABLE) {
-      showBox_[ch]->setEnabled(carried);
-      ownScaleBox_[ch]->setEnabled(carried);
-      scaleCombo_[ch]->setEnabled(carried);
-    }
+    if (kind == scope::CHN_VARIABLE) EnableRowControls(ch, carried);
     if (ch >= 2 && kind >= scope::CHN_DI) bitButton_[ch - 2]->setEnabled(carried);
     if (carried && kind != scope::CHN_NONE) ApplyChannelDisplay(ch);
   }
@@ -493,7 +560,7 @@ void CChnDlg::SetSampCoef(int coef) {
 
 void CChnDlg::SetBasePeriod(float us) {
   basePeriodUs_ = us;
-  basePeriodLabel_->setText(QString::asprintf("*%.1fus", static_cast<double>(us)));
+  statics_[ST_BASE_PERIOD]->setText(QString::asprintf("*%.1fus", static_cast<double>(us)));
 }
 
 bool CChnDlg::ReadBaseFrequency(float* hz) {
@@ -562,7 +629,7 @@ void CChnDlg::EnableForSampling(bool sampling) {
 
 void CChnDlg::AutoRangeChannels() {
   const int layout = layoutCombo_->currentIndex();
-  auto range = [this](int ch) { ctx_.graph->AutoRange(ch); };
+  auto range = [this](int ch) { AutoRangeChannel(ch); };
   const auto isVar = [this](int ch) { return entries_[ch].kind == scope::CHN_VARIABLE; };
   if (isVar(0)) range(0);
   if (layout == 0) {
@@ -673,12 +740,66 @@ void CChnDlg::ApplyPreset(int preset) {
 // ---- messages and layout ----------------------------------------------------------------------
 
 LRESULT CChnDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COLOUR_PICKED) {
+    ApplyColours();
+    return 0;
+  }
   if (msg != WM_ZELK_NOTIFY) return 0;
   const int id = static_cast<int>(wParam);
   if (id >= IDC_PRESET0 && id < IDC_PRESET0 + 3) ApplyPreset(id - IDC_PRESET0);
   else if (id == IDC_BIT_CH3) EditChannelBits(2);
   else if (id == IDC_BIT_CH4) EditChannelBits(3);
+  else if (id >= IDC_AUTO_CH1 && id < IDC_AUTO_CH1 + 4) AutoRangeChannel(id - IDC_AUTO_CH1);
+  else if (id >= IDC_UP_CH1 && id < IDC_UP_CH1 + 4) ShiftChannel(id - IDC_UP_CH1, true);
+  else if (id >= IDC_DOWN_CH1 && id < IDC_DOWN_CH1 + 4) ShiftChannel(id - IDC_DOWN_CH1, false);
   return 0;
+}
+
+CIconButton* CChnDlg::RowButton(int id) const {
+  for (int ch = 0; ch < 4; ++ch) {
+    for (CIconButton* b : {autoButton_[ch], upButton_[ch], downButton_[ch]}) {
+      if (GetDlgCtrlID(b) == id) return b;
+    }
+  }
+  return nullptr;
+}
+
+QWidget* CChnDlg::Static(int id) const {
+  const int i = id - IDC_STATIC_FIRST;
+  return i >= 0 && i < kStatics ? statics_[i] : nullptr;
+}
+
+// ---- a channel's Y axis -------------------------------------------------------------------------
+
+void CChnDlg::SyncScaleCombo(int channel) {
+  if (!ctx_.graph || !ctx_.graph->IsCreated()) return;
+  int index = 0;
+  if (ctx_.graph->GetYGridIndex(channel, index) != 0 && index >= 0 && index < scaleCombo_[channel]->count()) {
+    scaleCombo_[channel]->setCurrentIndex(index);
+  }
+}
+
+void CChnDlg::AutoRangeChannel(int channel) {
+  ctx_.graph->AutoRange(channel);
+  SyncScaleCombo(channel);
+}
+
+void CChnDlg::ShiftChannel(int channel, bool up) {
+  CCurveBase* c = entries_[channel].curve;
+  if (!c) return;
+  const float step = scaleCombo_[channel]->currentText().toFloat();
+  const CURVE_RANGE r = c->GetViewRange();
+  const float delta = up ? -step : step;
+  c->SetViewRange(r.max + delta, r.min + delta);
+  c->SetRange(r.max + delta, r.min + delta);
+  ctx_.graph->UpdateWnd();
+}
+
+void CChnDlg::ApplyColours() {
+  for (int ch = 0; ch < 4; ++ch) {
+    if (entries_[ch].curve) entries_[ch].curve->SetColor(colourPicker_[ch]->Colour());
+  }
+  ctx_.graph->UpdateWnd();
 }
 
 void CChnDlg::resizeEvent(QResizeEvent*) {
@@ -697,38 +818,83 @@ void CChnDlg::keyPressEvent(QKeyEvent* e) {
 
 void CChnDlg::LayoutControls() {
   const int w = std::min(width(), 800);
+  const int h = height();
   const double s = w / 800.0;
-  const int gap = static_cast<int>(8 * s);
-  const int rest = w - 4 * gap;
+  const int g = static_cast<int>(4 * s);
+  const int G = static_cast<int>(8 * s);
+  const int rest = w - 4 * G;
   const int left = rest * 10 / 72;
   const int middle = rest * 48 / 72;
-  const int x0 = gap;
-  const int x1 = x0 + left + gap;
-  const int x2 = x1 + middle + gap;
-  const int h = height();
-  // The layout and presets.
-  layoutCombo_->setGeometry(x0, std::max(2, h - 127), left, 24);
-  for (int i = 0; i < 3; ++i) presetButton_[i]->setGeometry(x0, h - 103 + 34 * i, left, 30);
-  // The channel table: combo, show, own scale, scale (+ Bit for CH3 and CH4).
-  const int comboW = middle * 2 / 3 - 60;
-  headers_[0]->setGeometry(x1, 2, comboW, 14);
-  headers_[1]->setGeometry(x1 + comboW + 34, 2, 50, 14);
-  headers_[2]->setGeometry(x1 + comboW + 60, 2, 80, 14);
+  const int right = rest * 14 / 72;
+  const int x0 = G;
+  const int x1 = x0 + left + G;
+  const int x2 = x1 + middle + G;
+  groups_[0]->setGeometry(x0, 1, left, h - 2);
+  groups_[1]->setGeometry(x1, 1, middle, h - 2);
+  groups_[2]->setGeometry(x2, 1, right, h - 2);
+
+  // The layout and the presets.
+  const int lw = left - 2 * g;
+  layoutCombo_->setGeometry(x0 + g, h - 127, lw, 22);  // its list drops below
+  for (int i = 0; i < 3; ++i) presetButton_[i]->setGeometry(x0 + g, h - 103 + 34 * i, lw, 30);
+
+  // The channel table: number, channel (+ Bit), colour, show, own scale,
+  // auto, scale per division, up, down.
+  constexpr int kNumberW = 15, kAutoW = 40, kShiftW = 20, kBitW = 28, kBoxW = 16;
+  constexpr int kHeaderY = 15, kFirstRowY = 35, kRowStep = 25, kRowH = 20;
+  // The narrow columns are as wide as their titles, so the titles stay whole.
+  const QFontMetrics titles(statics_[ST_COLOUR]->font());
+  const auto titleWidth = [&](int st, int least) {
+    return std::max(least, titles.horizontalAdvance(statics_[st]->text()) + 2);
+  };
+  const int colourW = titleWidth(ST_COLOUR, 20);
+  const int showW = titleWidth(ST_SHOW, kBoxW);
+  const int ownW = titleWidth(ST_OWN_SCALE, kBoxW);
+  const int fixed = kNumberW + colourW + showW + ownW + kAutoW + 2 * kShiftW + 10 * g;
+  const int shared = std::max(0, middle - fixed);
+  const int comboW = shared * 2 / 3;
+  const int scaleW = shared - comboW;
+  int x = x1 + g;
+  const int xNumber = x;
+  const int xCombo = (x += kNumberW + g);
+  const int xColour = (x += comboW + g);
+  const int xShow = (x += colourW + g);
+  const int xOwn = (x += showW + g);
+  const int xAuto = (x += ownW + g);
+  const int xScale = (x += kAutoW + g);
+  const int xUp = (x += scaleW + g);
+  const int xDown = x + kShiftW + g;
+  statics_[ST_ID]->setGeometry(xNumber, kHeaderY, kNumberW + g, 16);
+  statics_[ST_CHANNEL]->setGeometry(xCombo, kHeaderY, comboW, 16);
+  statics_[ST_COLOUR]->setGeometry(xColour, kHeaderY, colourW, 16);
+  statics_[ST_SHOW]->setGeometry(xShow, kHeaderY, showW, 16);
+  statics_[ST_OWN_SCALE]->setGeometry(xOwn, kHeaderY, ownW, 16);
+  statics_[ST_AUTO]->setGeometry(xAuto, kHeaderY, 2 * kAutoW, 16);
   for (int ch = 0; ch < 4; ++ch) {
-    const int y = 18 + 25 * ch;
-    const int cw = ch >= 2 ? comboW - 30 : comboW;
-    channelCombo_[ch]->setGeometry(x1, y, cw, 20);
-    if (ch >= 2) bitButton_[ch - 2]->setGeometry(x1 + cw + 2, y, 28, 20);
-    showBox_[ch]->setGeometry(x1 + comboW + 40, y + 2, 16, 16);
-    ownScaleBox_[ch]->setGeometry(x1 + comboW + 70, y + 2, 16, 16);
-    scaleCombo_[ch]->setGeometry(x1 + comboW + 100, y, middle - comboW - 100, 20);
+    const int y = kFirstRowY + kRowStep * ch;
+    statics_[ST_ROW1 + ch]->setGeometry(xNumber, y + 2, kNumberW, 16);
+    const int cw = ch >= 2 ? comboW - (g + kBitW) : comboW;
+    channelCombo_[ch]->setGeometry(xCombo, y, std::max(0, cw), kRowH);
+    if (ch >= 2) bitButton_[ch - 2]->setGeometry(xCombo + cw + g, y, kBitW, kRowH);
+    colourPicker_[ch]->setGeometry(xColour + (colourW - 20) / 2, y, 20, kRowH);
+    showBox_[ch]->setGeometry(xShow + (showW - kBoxW) / 2, y + 2, kBoxW, kBoxW);
+    ownScaleBox_[ch]->setGeometry(xOwn + (ownW - kBoxW) / 2, y + 2, kBoxW, kBoxW);
+    autoButton_[ch]->setGeometry(xAuto, y, kAutoW, kRowH);
+    scaleCombo_[ch]->setGeometry(xScale, y, scaleW, kRowH);
+    upButton_[ch]->setGeometry(xUp, y, kShiftW, kRowH);
+    downButton_[ch]->setGeometry(xDown, y, kShiftW, kRowH);
   }
+
   // The sampling settings.
-  const int sw = w - x2 - gap;
-  coefLabel_->setGeometry(x2, 6, sw, 18);
-  coefEdit_->setGeometry(x2, 27, static_cast<int>(54 * s), 20);
-  basePeriodLabel_->setGeometry(x2 + static_cast<int>(54 * s) + 4, 27, sw - static_cast<int>(54 * s) - 4, 20);
-  timeLabel_->setGeometry(x2, 56, sw, 18);
-  timeCombo_->setGeometry(x2, 77, static_cast<int>(90 * s), 20);
+  const int sx = x2 + g;
+  const int sw = right - 2 * g;
+  const int editW = static_cast<int>(54 * s);
+  const int timeW = static_cast<int>(90 * s);
+  statics_[ST_COEF]->setGeometry(sx, 40, sw, 18);
+  coefEdit_->setGeometry(sx, 61, editW, 20);
+  statics_[ST_BASE_PERIOD]->setGeometry(sx + editW + g, 61, std::max(0, sw - editW - g), 20);
+  statics_[ST_WINDOW]->setGeometry(sx, 90, sw, 18);
+  timeCombo_->setGeometry(sx, 111, timeW, 20);
+  statics_[ST_MS]->setGeometry(sx + timeW + g, 111, std::max(0, sw - timeW - g), 20);
   update();
 }

@@ -22,6 +22,14 @@
 
 namespace {
 constexpr unsigned kRequestMs = 1000;
+constexpr int kListColumns = 6;
+constexpr int kListWidth = 556;
+constexpr int kListHeight = 228;
+
+// The name column reads from the left, the others are centred.
+Qt::Alignment ColumnAlignment(int column) {
+  return (column == 1 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+}
 
 QDialogButtonBox* OkCancel(CDialog* dlg) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
@@ -115,10 +123,18 @@ CFunCodeRW::CFunCodeRW(const std::vector<CFunCode*>& codes, bool sampling, CData
   SetDlgCtrlID(list, 20037);
   list->setRootIsDecorated(false);
   list->setHeaderLabels({LanText(455), LanText(456), LanText(457), LanText(168), LanText(353), LanText(169)});
-  const int widths[6] = {70, 160, 60, 60, 70, 130};
-  for (int c = 0; c < 6; ++c) list->setColumnWidth(c, widths[c]);
-  list->setMinimumSize(556, 228);
-  layout->addWidget(list);
+  const int widths[kListColumns] = {70, 160, 60, 60, 70, 130};
+  for (int c = 0; c < kListColumns; ++c) {
+    list->setColumnWidth(c, widths[c]);
+    list->headerItem()->setTextAlignment(c, ColumnAlignment(c));
+  }
+  // A grid, full-row selection and 16-pixel rows, as a report list shows them.
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setUniformRowHeights(true);
+  list->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 16px; border-right: 1px solid #d4d4d4;"
+                                     " border-bottom: 1px solid #d4d4d4; }"));
+  list->setFixedSize(kListWidth, kListHeight);
+  layout->addWidget(list, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;
   selectAll = new QCheckBox(LanText(25007), this);
   SetDlgCtrlID(selectAll, 20036);
@@ -167,7 +183,11 @@ void CFunCodeRW::RefreshRow(int row) {
   if (!item || !c) return;
   const QString texts[6] = {c->number,          c->name, c->GetFunCodeValue(0), c->GetDefaultValue(), c->unit,
                             c->GetFunCodeArea()};
-  for (int col = 0; col < 6; ++col) item->setText(col, texts[col]);
+  for (int col = 0; col < kListColumns; ++col) {
+    item->setText(col, texts[col]);
+    item->setTextAlignment(col, ColumnAlignment(col));
+    if (col > 0) item->setToolTip(col, texts[col]);
+  }
 }
 
 void CFunCodeRW::RefreshRows() {

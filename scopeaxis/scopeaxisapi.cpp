@@ -1,15 +1,23 @@
 #include "scopeaxis/scopeaxisapi.h"
 
+#include <atomic>
+
 #include "scopeaxis/scopeaxiswnd.h"
 #include "scopeaxis/scopesupport.h"
+#include "textbank/lanservices.h"
 
 namespace {
 CScopeAxisWnd* g_window = nullptr;
+std::atomic<bool> g_deviceMode{true};
 constexpr int kTextNoDevice = 404;
 constexpr int kTextBindFailed = 405;
 }  // namespace
 
 CScopeAxisWnd* GetScopeAxisWnd() { return g_window; }
+
+bool ScopeAxisDeviceMode() { return g_deviceMode.load(); }
+
+void CScopeAxisAPI::EnableSimulator() { g_deviceMode = false; }
 
 CScopeAxisAPI::~CScopeAxisAPI() {
   if (g_window == wnd_) g_window = nullptr;
@@ -18,15 +26,19 @@ CScopeAxisAPI::~CScopeAxisAPI() {
 
 int CScopeAxisAPI::CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                                 const SamplerTimings& timings) {
-  if (!parent || !device) {
+  const bool deviceMode = ScopeAxisDeviceMode();
+  if (!parent || (deviceMode && !device)) {
     ShowOscMessageLan(kTextNoDevice, OSC_MSG_ERROR);
     return 0;
   }
   if (wnd_) return created_;
+  // No program may have loaded the texts when a simulator runs on its own.
+  if (!deviceMode) CSingleton<ISysLanServices>::Instance()->LoadLanguageTexts();
   auto* wnd = new CScopeAxisWnd(parent, timings);
-  SCOPE_DEVICE bound = *device;
+  SCOPE_DEVICE bound = device ? *device : SCOPE_DEVICE();
   bound.name = name;
-  if (!wnd->BindDevice(bound)) {
+  const bool bound_ok = deviceMode ? wnd->BindDevice(bound) : wnd->BindSimulator(bound.name);
+  if (!bound_ok) {
     ShowOscMessageLan(kTextBindFailed, OSC_MSG_ERROR);
     delete wnd;
     return 0;

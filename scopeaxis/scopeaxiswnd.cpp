@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <cstdlib>
 
 #include "linkhub/datasrvbase.h"
 #include "log/log.h"
@@ -47,10 +48,60 @@ constexpr int kTextConfigFailed = 481;
 // The box of a sampling that the drive ended (the data stopped coming).
 const char* const kTimeoutText = "示波器采样数据回应超时,示波器复位!";
 
+// The simulator's drive and its channel set.
+const char* const kSimProductLine = "RZ";
+const char* const kSimSeries = "210";
+constexpr int kSimVariables = 12;
+constexpr int kSimFirstHighId = 128;  // variables 3 and up: ids 128..136
+constexpr int kSimVariableTexts[9] = {463, 464, 465, 466, 467, 468, 469, 470, 471};
+const char* const kSimVariableUnits[9] = {"(p)", "(p)", "(p)", "(rpm)", "(rpm)", "(rpm)", "(%)", "(%)", "(V)"};
+constexpr int kSimBitChannels = 5;
+constexpr int kSimBitChannelText = 472;
+constexpr int kSimTriggers = 10;
+constexpr int kSimTriggerText = 473;
+constexpr int kSimFirstTriggerId = 80;
+constexpr float kSimScale = 0.1f;
+constexpr int kSimDecimals = 1;
+constexpr int kSimMinimum = -1000;
+constexpr int kSimMaximum = 1000;
+constexpr float kSimIntervalMs = 1.0f;
+constexpr int kSawStartRange = 100;
+
+std::unique_ptr<tagOscParInfo> BuildSimulatorChannels() {
+  auto info = std::make_unique<tagOscParInfo>();
+  for (int i = 0; i < kSimVariables; ++i) {
+    tagChannelPar v;
+    v.id = i <= 2 ? i : kSimFirstHighId + i - 3;
+    v.name = i == 0   ? QStringLiteral("NULL")
+             : i == 1 ? QStringLiteral("DI")
+             : i == 2 ? QStringLiteral("DO")
+                      : LanText(kSimVariableTexts[i - 3]) + kSimVariableUnits[i - 3];
+    v.signedFlag = 1;
+    v.scale = kSimScale;
+    v.decimals = kSimDecimals;
+    v.minimum = kSimMinimum;
+    v.maximum = kSimMaximum;
+    info->channels.push_back(v);
+  }
+  for (int n = 1; n <= kSimBitChannels; ++n) {
+    tagBitChannel b;
+    b.flag = 1;
+    b.id = n + 2;
+    b.name = "Bit" + LanText(kSimBitChannelText) + QString::number(n);
+    for (int bit = 0; bit < kBitChannelBits; ++bit) b.bits[bit] = b.name + ":" + QString::asprintf("Bit%d", bit + 1);
+    info->bitChannels.push_back(b);
+  }
+  for (int k = 1; k <= kSimTriggers; ++k) {
+    info->triggers.push_back({QString::asprintf("DI%d", k) + LanText(kSimTriggerText), kSimFirstTriggerId + k - 1});
+  }
+  return info;
+}
+
 }  // namespace
 
-CScopeAxisWnd::CScopeAxisWnd(QWidget* parent, const SamplerTimings& timings) : QWidget(parent) {
+CScopeAxisWnd::CScopeAxisWnd(QWidget* parent, const SamplerTimings& timings) : QWidget(parent), timings_(timings) {
   sampler_ = std::make_unique<CScopeSampler>(&graph_, HWND(this), timings);
+  demo_ = std::make_unique<CScopeDemoFeeder>();
   progress_ = std::make_unique<CSampProgress>(this, HWND(this));
 }
 
@@ -66,6 +117,7 @@ void CScopeAxisWnd::Shutdown() {
     attached_ = false;
   }
   // Detached first: no record reaches the sampler while its threads end.
+  demo_->Stop();
   sampler_->Stop();
   // The panels save their settings while the graph's curves still exist.
   delete tool_;
@@ -80,6 +132,19 @@ bool CScopeAxisWnd::BindDevice(const SCOPE_DEVICE& device) {
   const tagOscParInfo* info = device.funCodes->GetOscParInfoPtr();
   if (!info || info->channels.size() < static_cast<std::size_t>(kMinVariables)) return false;
   if (!device.funCodes->GetDITermsListPtr() || !device.funCodes->GetDOTermsListPtr()) return false;
+  info_ = device.funCodes->GetOscParInfoPtr();
+  return true;
+}
+
+bool CScopeAxisWnd::BindSimulator(const QString& name) {
+  simulator_ = true;
+  device_ = SCOPE_DEVICE();
+  device_.name = name;
+  device_.dataFolder = GetAppDirectory();
+  device_.productLine = QString::fromLatin1(kSimProductLine);
+  device_.series = QString::fromLatin1(kSimSeries);
+  simInfo_ = BuildSimulatorChannels();
+  info_ = simInfo_.get();
   return true;
 }
 
@@ -88,15 +153,15 @@ bool CScopeAxisWnd::CreateChildren() {
   SetDlgCtrlID(graphHost_, 17001);
   if (!graph_.CreateWaveWnd(0, graphHost_, QRect(0, 0, 100, 100))) return false;
   SetDlgCtrlID(graph_.GetWaveWnd(), kGraphId);
-  tagOscParInfo* info = device_.funCodes->GetOscParInfoPtr();
+  tagOscParInfo* info = info_;
   CHN_CONTEXT ctx;
   ctx.graph = &graph_;
   ctx.dataSrv = device_.dataSrv;
   ctx.variables = &info->channels;
   ctx.bitChannels = &info->bitChannels;
   ctx.triggers = &info->triggers;
-  ctx.diTerms = device_.funCodes->GetDITermsListPtr();
-  ctx.doTerms = device_.funCodes->GetDOTermsListPtr();
+  ctx.diTerms = device_.funCodes ? device_.funCodes->GetDITermsListPtr() : nullptr;
+  ctx.doTerms = device_.funCodes ? device_.funCodes->GetDOTermsListPtr() : nullptr;
   ctx.settingsFolder = device_.dataFolder;
   chn_ = new CChnDlg(this, ctx);
   tool_ = new CParamDlg(this);
@@ -108,8 +173,10 @@ bool CScopeAxisWnd::CreateChildren() {
   }
   created_ = true;
   SetButtonTexts();
-  device_.dataSrv->AttachObServer(sampler_.get());
-  attached_ = true;
+  if (device_.dataSrv) {
+    device_.dataSrv->AttachObServer(sampler_.get());
+    attached_ = true;
+  }
   LayoutControls();
   return true;
 }
@@ -197,8 +264,8 @@ bool CScopeAxisWnd::CheckSampleInterval(bool skipRate) {
 }
 
 bool CScopeAxisWnd::PrepareSampling() {
-  float interval = 0;
-  if (!chn_->GetSampInterval(&interval)) return false;
+  float interval = kSimIntervalMs;
+  if (!simulator_ && !chn_->GetSampInterval(&interval)) return false;
   graph_.SetSampInterval(interval);
   graph_.ClearAllData();
   sampler_->Frames().Reset();
@@ -207,7 +274,29 @@ bool CScopeAxisWnd::PrepareSampling() {
   return chn_->FillTimeWindows();
 }
 
+void CScopeAxisWnd::OnContinuousButton() {
+  if (!simulator_) {
+    StartSampling(false);
+    return;
+  }
+  if (running_) {
+    StopSampling(true);
+    return;
+  }
+  if (!PrepareSampling()) return;
+  SCOPE_CHANNEL channels[4];
+  chn_->FillSamplerChannels(channels);
+  sampler_->SetChannels(channels);
+  // The demo curves take the way of a drive's stream in the layout shown.
+  layoutCode_ = std::max(0, chn_->GetDataFormat(false));
+  sampler_->Start(layoutCode_, true);
+  demo_->Start(sampler_.get(), channels, static_cast<float>(std::rand() % kSawStartRange), timings_.demoMs);
+  running_ = true;
+  SetRunState(RUN_CONTINUOUS);
+}
+
 void CScopeAxisWnd::StartSampling(bool triggered) {
+  if (simulator_) return;  // the simulator records no captures
   if (running_) {
     StopSampling(true);
     return;
@@ -268,6 +357,7 @@ void CScopeAxisWnd::StartSampling(bool triggered) {
 
 void CScopeAxisWnd::FinishSampling() {
   running_ = false;
+  demo_->Stop();
   sampler_->Stop();  // every thread of the sampling has ended when this returns
   SetRunState(RUN_IDLE);
   if (tool_->AutoRange()) chn_->AutoRangeChannels();
@@ -276,7 +366,7 @@ void CScopeAxisWnd::FinishSampling() {
 
 void CScopeAxisWnd::StopSampling(bool request) {
   if (!running_) return;
-  if (request) {
+  if (request && !simulator_) {
     CLog::Instance()->Debug("伺服停止示波器\n");
     if (device_.dataSrv->StopOsc(true) == -1) {
       ShowOscMessageLan(kTextStopFailed, OSC_MSG_ERROR);
@@ -332,7 +422,7 @@ LRESULT CScopeAxisWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_ZELK_NOTIFY:
       switch (static_cast<int>(wParam)) {
-        case IDC_CONTINUOUS: StartSampling(false); break;
+        case IDC_CONTINUOUS: OnContinuousButton(); break;
         case IDC_TRIGGERED: StartSampling(true); break;
         case IDC_TRIGGER_SETTINGS: OnTriggerSettings(); break;
         case IDC_RESTORE:

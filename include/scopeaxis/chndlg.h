@@ -1,8 +1,9 @@
 // CChnDlg: the channel panel of the servo oscilloscope: what the drive
 // samples on CH1..CH4 (a variable, the DI or DO terminals, a bit channel),
 // the channel layout, the bits shown of DI, DO and bit channels, each
-// channel's visibility, the sampling coefficient, the drive's base period and
-// the time windows. It owns the graph's channel and bit curves and keeps the
+// channel's colour, visibility, own Y scale, scale per division, automatic
+// range and vertical shift, the sampling coefficient, the drive's base
+// period and the time windows. It owns the graph's channel and bit curves and keeps the
 // channel entries that the decoder reads while sampling (stable then: the
 // selections are disabled for the time of a sampling).
 #pragma once
@@ -21,6 +22,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class CColourPicker;
+class CIconButton;
 class QLineEdit;
 class QLabel;
 class CWaveViewAPI;
@@ -56,12 +60,18 @@ class CChnDlg : public QWidget, public CMsgReceiver {
     IDC_BIT_CH3 = 0x2103,
     IDC_BIT_CH4 = 0x2104,
     IDC_AUTO_CH1 = 0x2105,
+    IDC_UP_CH1 = 0x2109,
+    IDC_DOWN_CH1 = 0x210D,
+    IDC_STATIC_FIRST = 0x3000,
     IDC_CHANNEL_CH1 = 20003,
     IDC_LAYOUT = 20012,
     IDC_TIME_WINDOW = 20001,
     IDC_SAMP_COEF = 0x2700,
   };
   static constexpr int kWindowLengths = 11;
+  static constexpr int kStatics = 14;
+  // The colour pickers of CH1..CH4.
+  static constexpr int kColourIds[4] = {1038, 1039, 1058, 1065};
 
   CChnDlg(QWidget* parent, const CHN_CONTEXT& context);
   ~CChnDlg() override;
@@ -93,6 +103,22 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   // The channel combo of `channel` (for the window's tests and presets).
   QComboBox* ChannelCombo(int channel) const { return channelCombo_[channel]; }
   QComboBox* LayoutCombo() const { return layoutCombo_; }
+  QComboBox* ScaleCombo(int channel) const { return scaleCombo_[channel]; }
+  QComboBox* TimeCombo() const { return timeCombo_; }
+  CColourPicker* ColourPicker(int channel) const { return colourPicker_[channel]; }
+  // The auto, up or down button of a channel (by control id), null for another id.
+  CIconButton* RowButton(int id) const;
+  QWidget* Static(int id) const;
+
+  // ---- a channel's Y axis --------------------------------------------------------------
+  // The graph's automatic range for the channel, then its scale combo in step.
+  void AutoRangeChannel(int channel);
+  // Moves the channel's trace one division (its scale) up or down.
+  void ShiftChannel(int channel, bool up);
+  // Selects the scale combo item the graph uses for the channel, if any.
+  void SyncScaleCombo(int channel);
+  // The pickers' colours to the channel curves.
+  void ApplyColours();
 
   // ---- bits -----------------------------------------------------------------------------
   unsigned FindBitSet(int id);
@@ -121,6 +147,7 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   void InitControls();
   void ApplyChannelDisplay(int channel);
   void EnableChannelRow(int channel);
+  void EnableRowControls(int channel, bool enable);
   bool IsCarried(int channel) const;
   int BitKey(int channel) const;
   bool UpdateBasePeriod(float* ms);
@@ -135,8 +162,13 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   int windowLengths_[kWindowLengths] = {};
   bool initialised_ = false;
 
-  QLabel* headers_[3] = {};
+  QLabel* statics_[kStatics] = {};
+  QGroupBox* groups_[3] = {};
   QComboBox* channelCombo_[4] = {};
+  CColourPicker* colourPicker_[4] = {};
+  CIconButton* autoButton_[4] = {};
+  CIconButton* upButton_[4] = {};
+  CIconButton* downButton_[4] = {};
   QCheckBox* showBox_[4] = {};
   QCheckBox* ownScaleBox_[4] = {};
   QComboBox* scaleCombo_[4] = {};
@@ -144,8 +176,5 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   CZelkButton* presetButton_[3] = {};
   QComboBox* layoutCombo_ = nullptr;
   QLineEdit* coefEdit_ = nullptr;
-  QLabel* basePeriodLabel_ = nullptr;
   QComboBox* timeCombo_ = nullptr;
-  QLabel* coefLabel_ = nullptr;
-  QLabel* timeLabel_ = nullptr;
 };

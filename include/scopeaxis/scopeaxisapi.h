@@ -26,8 +26,12 @@ class CScopeAxisAPI {
   CScopeAxisAPI(const CScopeAxisAPI&) = delete;
   CScopeAxisAPI& operator=(const CScopeAxisAPI&) = delete;
 
-  // 1 when the window was made; 0 after its message (404 without a parent or
-  // device, 405 when the device lacks what the oscilloscope needs).
+  // Runs every window made from now on as a simulator of generated demo
+  // curves, without a drive (for the rest of the process).
+  void EnableSimulator();
+  // 1 when the window was made; 0 after its message (404 without a parent, or
+  // without a device unless simulating; 405 when the device lacks what the
+  // oscilloscope needs).
   int CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                    const SamplerTimings& timings = SamplerTimings());
   int IsCreate() const { return created_; }
@@ -43,3 +47,5 @@ class CScopeAxisAPI {
 
 // The process's oscilloscope window, null when there is none.
 CScopeAxisWnd* GetScopeAxisWnd();
+// False once EnableSimulator was called: the windows run without a drive.
+bool ScopeAxisDeviceMode();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "linkhub/datasrvtypes.h"
+#include "scopeaxis/scopedemo.h"
 #include "scopeaxis/scopedevice.h"
 #include "scopeaxis/scopesampler.h"
 #include "waveview/waveviewapi.h"
@@ -23,6 +24,7 @@ class CChnDlg;
 class CParamDlg;
 class CSampProgress;
 class CZelkButton;
+struct tagOscParInfo;
 
 class CScopeAxisWnd : public QWidget, public CMsgReceiver {
  public:
@@ -36,10 +38,18 @@ class CScopeAxisWnd : public QWidget, public CMsgReceiver {
 
   // Binds the device; false when something the oscilloscope needs is missing.
   bool BindDevice(const SCOPE_DEVICE& device);
+  // Binds no device: the window simulates an RZ210 servo drive with its own
+  // demo variables, bit channels and trigger objects, keeps its files in the
+  // program folder and draws generated demo curves. Always succeeds.
+  bool BindSimulator(const QString& name);
+  bool IsSimulator() const { return simulator_; }
   // Makes the graph and the panels (once bound).
   bool CreateChildren();
 
   // ---- sampling --------------------------------------------------------------------------
+  // The continuous button: a stream from the drive, or in the simulator the
+  // demo curves; a second press stops either.
+  void OnContinuousButton();
   void StartSampling(bool triggered);
   void StopSampling(bool request);
   bool CheckSampleInterval(bool skipRate);
@@ -56,6 +66,9 @@ class CScopeAxisWnd : public QWidget, public CMsgReceiver {
   CChnDlg* Channels() const { return chn_; }
   CParamDlg* Tools() const { return tool_; }
   CScopeSampler& Sampler() { return *sampler_; }
+  CScopeDemoFeeder& Demo() { return *demo_; }
+  // The variables, bit channels and trigger objects the channels offer.
+  const tagOscParInfo* ChannelInfo() const { return info_; }
   const SCOPE_DEVICE& Device() const { return device_; }
   SERVO_OSC_TRIGGER& TriggerBlock() { return trigger_; }
   QString WaveFolder() const { return device_.dataFolder; }
@@ -82,6 +95,11 @@ class CScopeAxisWnd : public QWidget, public CMsgReceiver {
   CParamDlg* tool_ = nullptr;
   CZelkButton* buttons_[4] = {};
   std::unique_ptr<CScopeSampler> sampler_;
+  std::unique_ptr<CScopeDemoFeeder> demo_;
+  std::unique_ptr<tagOscParInfo> simInfo_;  // the simulator's own channel set
+  tagOscParInfo* info_ = nullptr;
+  SamplerTimings timings_;
+  bool simulator_ = false;
   std::unique_ptr<CSampProgress> progress_;
   SERVO_OSC_TRIGGER trigger_;
   bool running_ = false;

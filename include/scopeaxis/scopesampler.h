@@ -56,6 +56,7 @@ struct SCOPE_SNAPSHOT {
 struct SamplerTimings {
   unsigned idleWaitMs = 50;  // the consumer's longest wait when no frame waits (a new frame wakes it)
   unsigned redrawMs = 100;   // between two repaints while sampling
+  unsigned demoMs = 10;      // between two samples of the simulator's demo curves
 };
 
 class CScopeSampler : public IObServer {
