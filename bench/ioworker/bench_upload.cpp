@@ -83,10 +83,10 @@ Rig* g_rig = nullptr;
 double g_seconds[2] = {0, 0};
 double g_wireSeconds[2] = {0, 0};
 
-// range(0): 0 with the service's production reply timings; 1 with its quiet
-// time after each reply at 1 ms (3.5 characters take 0.3 ms at 115200 baud,
-// the production 5 ms is sized for 9600 baud), which shows what the worker
-// itself adds.
+// range(0): 0 with the service's production reply timings (the quiet time
+// after a reply follows the line's baud: 3.5 characters, 0.33 ms at 115200
+// baud); 1 with a fixed quiet time of kReplyQuietMs after every reply, as
+// for a link without a baud, which shows what the quiet time costs.
 void UploadServoSample(benchmark::State& state) {
   Rig& rig = *g_rig;
   if (!rig.ok) {
@@ -95,7 +95,7 @@ void UploadServoSample(benchmark::State& state) {
   }
   const int config = static_cast<int>(state.range(0));
   CDataSrvBase::tagReplyTimings timings;
-  if (config == 1) timings.quietMs = 1;
+  if (config == 1) timings.quietMs = CDataSrvBase::kReplyQuietMs;
   rig.srv->SetReplyTimings(timings);
   for (auto _ : state) {
     const std::uint64_t before = rig.line.BytesReceived() + rig.line.BytesSent();
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
   benchmark::RunSpecifiedBenchmarks();
-  const char* const names[2] = {"production reply timings", "reply quiet time 1 ms"};
+  const char* const names[2] = {"production reply timings", "fixed reply quiet time 5 ms"};
   for (int c = 0; c < 2; ++c) {
     if (g_wireSeconds[c] <= 0) continue;
     std::printf("upload of %zu codes at %u baud (%s): %.3f s, wire time %.3f s, ratio %.2f (target at most 1.3)\n",
