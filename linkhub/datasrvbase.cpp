@@ -313,8 +313,8 @@ void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link) {
     const auto now = Clock::now();
     const auto silentFor = now - link.LastArrival();
     if (silentFor >= quiet || now >= end) return;
-    if (!link.WaitBufCount(1, std::chrono::duration_cast<std::chrono::microseconds>(quiet - silentFor) +
-                                  std::chrono::microseconds(1)))
+    if (!link.WaitBufCount(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(quiet - silentFor) + std::chrono::microseconds(1)))
       return;  // silent for the whole quiet time
   }
 }

@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -71,8 +73,17 @@ struct Rig {
   // One upload to its end; false when it failed.
   bool Upload() {
     if (rw->CreateRecFCodeThread_Device("QS7_1", srv, &groups, -1) != 0) return false;
-    // Sleeps until an event comes (the end notice is one), never spinning beside the worker.
-    while (rw->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // The UI thread's event loop runs while the worker does, looking at it
+    // every millisecond: it sleeps between events and never spins on a core
+    // beside the worker (processEvents with a time limit does not wait for events).
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (!rw->IsBusy()) loop.quit();
+    });
+    look.start(1);
+    loop.exec();
     QCoreApplication::processEvents();
     return ok;
   }

@@ -134,8 +134,7 @@ class ProductionTimingsE2E : public LineTest {
 // the next request goes out: they are discarded before that request is sent
 // and never taken for the start of its reply, even when they form a whole
 // reply of the next request's shape.
-class StrayAfterCompleteReplyE2E : public ProductionTimingsE2E,
-                                   public ::testing::WithParamInterface<StrayCase> {};
+class StrayAfterCompleteReplyE2E : public ProductionTimingsE2E, public ::testing::WithParamInterface<StrayCase> {};
 
 TEST_P(StrayAfterCompleteReplyE2E, IsDiscardedBeforeTheNextRequest) {
   CDataSrvServoNew* srv = Production();
