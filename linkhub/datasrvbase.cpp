@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "journal/userdebuglog.h"
@@ -46,6 +47,56 @@ void Journal(int id, int type, const QString& text, int colour) {
 }
 
 }  // namespace
+
+// ---- the quiet times of a line ---------------------------------------------------
+
+namespace {
+
+// Time of `halfChars` half characters at `baud`, rounded up to whole µs.
+std::chrono::microseconds HalfCharTimes(int baud, long long halfChars) {
+  const long long halfBits = halfChars * CDataSrvBase::kSerialCharBits;
+  const long long twiceBaud = 2LL * baud;
+  return std::chrono::microseconds((halfBits * 1000000LL + twiceBaud - 1) / twiceBaud);
+}
+
+bool HasBaud(const _Comm_Address_& address) { return address.nType == COMM_TYPE_SERIAL && address.nBaudRate > 0; }
+
+// The previous reply taken on each link (the services of one bus share a
+// link), to tell a reply that repeats it.
+std::mutex g_lastReplyMutex;
+std::map<const CJadrIOBase*, std::vector<BYTE>> g_lastReply;
+
+// True when the reply repeats the link's previous one; it becomes the previous one.
+bool RepeatsPreviousReply(const CJadrIOBase& link, const BYTE* reply, int length) {
+  const std::vector<BYTE> bytes(reply, reply + std::max(length, 0));
+  std::lock_guard<std::mutex> lock(g_lastReplyMutex);
+  std::vector<BYTE>& previous = g_lastReply[&link];
+  const bool repeated = !bytes.empty() && previous == bytes;
+  previous = bytes;
+  return repeated;
+}
+
+}  // namespace
+
+std::chrono::microseconds CDataSrvBase::LineQuietTime(const _Comm_Address_& address) {
+  if (!HasBaud(address)) return std::chrono::milliseconds(kReplyQuietMs);
+  return HalfCharTimes(address.nBaudRate, 7);  // 3.5 characters
+}
+
+std::chrono::microseconds CDataSrvBase::RepeatQuietTime(const _Comm_Address_& address, int requestBytes) {
+  const std::chrono::microseconds least = std::chrono::milliseconds(kReplyQuietMs);
+  if (!HasBaud(address)) return least;
+  return std::max(least, HalfCharTimes(address.nBaudRate, 2LL * std::max(requestBytes, 0) + 7));
+}
+
+bool CDataSrvBase::QuietKeptBeforeRequest() const { return m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr); }
+
+std::chrono::microseconds CDataSrvBase::QuietAfterReply(bool repeated, int requestBytes) const {
+  if (const unsigned fixedMs = m_nReplyQuietMs.load(); fixedMs > 0) return std::chrono::milliseconds(fixedMs);
+  if (repeated) return RepeatQuietTime(m_DevAddr, requestBytes);
+  if (HasBaud(m_DevAddr)) return std::chrono::microseconds(0);  // the next request keeps it
+  return LineQuietTime(m_DevAddr);
+}
 
 // ---- construction ------------------------------------------------------------
 
@@ -157,7 +208,7 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
     DrainLine(*link);
     return kSrvBadReply;
   }
-  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, expected)) return kSrvBadReply;
+  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, reply.data, reply.length)) return kSrvBadReply;
   return kSrvOk;
 }
 
@@ -195,9 +246,14 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
 }
 
 void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs, unsigned limitMs) {
+  DrainLineFor(link, discarded, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
+               std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
+}
+
+void CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
+                                std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load());
-  const unsigned guardMs = silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load();
+  const auto end = Clock::now() + limit;
   BYTE chunk[kAppBufSize];
   int total = 0;
   for (;;) {
@@ -210,28 +266,57 @@ void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, un
     }
     const auto now = Clock::now();
     if (now >= end) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-    if (!link.WaitBufCount(1, std::min<unsigned>(guardMs, static_cast<unsigned>(left)))) break;  // silent
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
+    if (!link.WaitBufCount(1, std::min(silence, left))) break;  // silent
   }
   if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
 }
 
-bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected) {
-  const unsigned quietMs = m_nReplyQuietMs.load();
-  if (!link.WaitBufCount(1, quietMs)) return true;
+bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
+                                    int length) {
+  const int expected = length;
+  const std::chrono::microseconds quiet = QuietAfterReply(RepeatsPreviousReply(link, reply, length), request.length);
+  if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
   std::vector<BYTE> after;
-  DrainLine(link, &after, quietMs);
+  DrainLineFor(link, &after, quiet, std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
   for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
     _AppBuf candidate;
     std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
     candidate.length = expected;
     if (CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate)) {
       Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
+      // The later frame may come again, as the earlier one did: a copy of it
+      // that meets the next request is a repeat; and what the line still
+      // brings is discarded as after any refused reply.
+      RepeatsPreviousReply(link, candidate.data, candidate.length);
+      DrainLine(link);
       return false;
     }
   }
   return true;
+}
+
+void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link) {
+  if (!QuietKeptBeforeRequest()) {
+    if (link.GetBufLenth() > 0) link.ResetBuf();  // the quiet time was kept after the reply
+    return;
+  }
+  using Clock = CRingBuffer::Clock;
+  const std::chrono::microseconds quiet = LineQuietTime(m_DevAddr);
+  const auto end = Clock::now() + std::chrono::milliseconds(kReplyQuietMs);
+  for (;;) {
+    if (link.GetBufLenth() > 0) {
+      DrainLineFor(link, nullptr, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+      link.ResetBuf();
+    }
+    const auto now = Clock::now();
+    const auto silentFor = now - link.LastArrival();
+    if (silentFor >= quiet || now >= end) return;
+    if (!link.WaitBufCount(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(quiet - silentFor) + std::chrono::microseconds(1)))
+      return;  // silent for the whole quiet time
+  }
 }
 
 int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame, int expected,
@@ -251,7 +336,7 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
   } else if (prtc.ParseWriteEcho(reply, echo) != 0) {
     Log()->Error("写功能码地址%04X,回应帧校验错误\n", address);
   } else {
-    return ReplyStandsAlone(link, prtc, frame, expected) ? kSrvOk : kSrvBadReply;
+    return ReplyStandsAlone(link, prtc, frame, reply.data, reply.length) ? kSrvOk : kSrvBadReply;
   }
   DrainLine(link);
   return kSrvBadReply;
@@ -524,7 +609,7 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
     CLinkLock lock(link->GetLinkMutex());
     if (!lock.Owns()) return kSrvNoReply;
     Log()->Debug("%s", lockLine);
-    if (link->GetBufLenth() > 0) link->ResetBuf();  // a late reply of an earlier request
+    ClearLineBeforeRequest(*link);
     result = exchange();
   }
   Log()->Debug("%s", unlockLine);

@@ -324,7 +324,7 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     request.data[5] = kSectorLengthByte;
     CPrtcBase::AppendCrc(request, kSectorRequestBytes);
     Pause(kSectorSettleMs);
-    if (link->GetBufLenth() > 0) link->ResetBuf();
+    ClearLineBeforeRequest(*link);
     if (link->WriteBuf(request.data, request.length) < request.length) {
       Log()->SetLastError(QStringLiteral("单次采集发送采集帧错误"));
       Log()->Debug("SingleSampling unLock\n");
@@ -332,7 +332,7 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     }
     const int got = ReadSectorAnswer(*link, answer);
     SectorAnswer kind = KindOfSectorAnswer(request, answer, got);
-    if (kind == SectorAnswer::Data && !ReplyStandsAlone(*link, *m_pPrtc, request, kServoSectorAnswer))
+    if (kind == SectorAnswer::Data && !ReplyStandsAlone(*link, *m_pPrtc, request, answer, kServoSectorAnswer))
       kind = SectorAnswer::Foreign;  // followed by another answer: which is this sector's cannot be told
     else if (kind != SectorAnswer::Data && GetOscRunnigState())
       DrainLine(*link);  // the rest of what came must not meet the next request

@@ -248,7 +248,7 @@ int CDataSrvUnibus::ReadElecTag(int module, _AppBuf* out, int count, unsigned ti
   // A nameplate read is one Modbus read: at most kMaxRegistersPerRead registers.
   if (!link || busId < 0 || count < 1 || count > kMaxRegistersPerRead) return kSrvNoReply;
   std::unique_lock<CJadrMutex> lock(*link->GetLinkMutex());
-  link->ResetBuf();
+  ClearLineBeforeRequest(*link);
   *out = _AppBuf{};
   _AppBuf frame;
   const int expected = m_pPrtc->BuildElecTagCmmd(frame, busId, count);
@@ -273,7 +273,7 @@ int CDataSrvUnibus::ReadElecTag(int module, _AppBuf* out, int count, unsigned ti
     DrainLine(*link);
     return kSrvBadReply;
   }
-  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, expected)) return kSrvBadReply;
+  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, reply.data, reply.length)) return kSrvBadReply;
   std::memcpy(out->data, reply.data + kReplyFirstValue, static_cast<std::size_t>(2 * count));
   out->length = reply.length - kReadReplyOverhead;
   return kSrvOk;
@@ -332,7 +332,7 @@ int CDataSrvUnibus::SyncTavraTime() {
   if (!link->IsTavraLinker()) return -2;
   if (!IsReady()) return -3;
   std::unique_lock<CJadrMutex> lock(*link->GetLinkMutex());
-  link->ResetBuf();
+  ClearLineBeforeRequest(*link);
   _AppBuf frame;
   const int expected = m_pUniBus->BuildTimeSyncCmmd(frame, QDateTime::currentDateTime());
   if (link->WriteBuf(frame.data, frame.length) < frame.length) {

@@ -124,7 +124,7 @@ int CDataSrvUnibus::RunMultiCommand(int module, const std::vector<CFunCode*>& co
   }
 
   std::unique_lock<CJadrMutex> lock(*link->GetLinkMutex());
-  link->ResetBuf();
+  ClearLineBeforeRequest(*link);
   _AppBuf frame;
   const int expected = write ? m_pUniBus->BuildMultiWriteCmmd(cmds, frame) : m_pUniBus->BuildMultiReadCmmd(cmds, frame);
   if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) return kSrvNoReply;

@@ -67,7 +67,7 @@ int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool await
   // link ends when the monitor is paused.
   CLinkLock lock(link->GetLinkMutex());
   if (!lock.Owns()) return -1;
-  link->ResetBuf();
+  ClearLineBeforeRequest(*link);
   if (link->WriteBuf(frame.data, frame.length) < frame.length) {
     Log()->Error("示波器读写配置帧错误,发送帧错误\n");
     return -1;

@@ -66,6 +66,9 @@ void CJadrIOBase::ResetBuf() { m_AppRing.Reset(); }
 bool CJadrIOBase::WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel) const {
   return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + std::chrono::milliseconds(timeoutMs), cancel);
 }
+bool CJadrIOBase::WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* cancel) const {
+  return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + timeout, cancel);
+}
 void CJadrIOBase::WakeBufWaiters() const { m_AppRing.NotifyWaiters(); }
 void CJadrIOBase::ResetSysBuf() {}
 

@@ -35,9 +35,15 @@ int CRingBuffer::Write(int len, const void* source) {
     if (stored > first) std::memcpy(data_.get(), src + first, static_cast<std::size_t>(stored - first));
     write_ += stored;
     if (write_ >= size_) write_ -= size_;
+    lastWrite_ = Clock::now();
   }
   written_.notify_all();
   return stored;
+}
+
+CRingBuffer::Clock::time_point CRingBuffer::LastWrite() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastWrite_;
 }
 
 int CRingBuffer::CopyOutLocked(int len, void* destination) const {

@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -71,8 +73,17 @@ struct Rig {
   // One upload to its end; false when it failed.
   bool Upload() {
     if (rw->CreateRecFCodeThread_Device("QS7_1", srv, &groups, -1) != 0) return false;
-    // Sleeps until an event comes (the end notice is one), never spinning beside the worker.
-    while (rw->IsBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    // The UI thread's event loop runs while the worker does, looking at it
+    // every millisecond: it sleeps between events and never spins on a core
+    // beside the worker (processEvents with a time limit does not wait for events).
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (!rw->IsBusy()) loop.quit();
+    });
+    look.start(1);
+    loop.exec();
     QCoreApplication::processEvents();
     return ok;
   }
@@ -83,10 +94,10 @@ Rig* g_rig = nullptr;
 double g_seconds[2] = {0, 0};
 double g_wireSeconds[2] = {0, 0};
 
-// range(0): 0 with the service's production reply timings; 1 with its quiet
-// time after each reply at 1 ms (3.5 characters take 0.3 ms at 115200 baud,
-// the production 5 ms is sized for 9600 baud), which shows what the worker
-// itself adds.
+// range(0): 0 with the service's production reply timings (the quiet time
+// after a reply follows the line's baud: 3.5 characters, 0.33 ms at 115200
+// baud); 1 with a fixed quiet time of kReplyQuietMs after every reply, as
+// for a link without a baud, which shows what the quiet time costs.
 void UploadServoSample(benchmark::State& state) {
   Rig& rig = *g_rig;
   if (!rig.ok) {
@@ -95,7 +106,7 @@ void UploadServoSample(benchmark::State& state) {
   }
   const int config = static_cast<int>(state.range(0));
   CDataSrvBase::tagReplyTimings timings;
-  if (config == 1) timings.quietMs = 1;
+  if (config == 1) timings.quietMs = CDataSrvBase::kReplyQuietMs;
   rig.srv->SetReplyTimings(timings);
   for (auto _ : state) {
     const std::uint64_t before = rig.line.BytesReceived() + rig.line.BytesSent();
@@ -124,7 +135,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
   benchmark::RunSpecifiedBenchmarks();
-  const char* const names[2] = {"production reply timings", "reply quiet time 1 ms"};
+  const char* const names[2] = {"production reply timings", "fixed reply quiet time 5 ms"};
   for (int c = 0; c < 2; ++c) {
     if (g_wireSeconds[c] <= 0) continue;
     std::printf("upload of %zu codes at %u baud (%s): %.3f s, wire time %.3f s, ratio %.2f (target at most 1.3)\n",

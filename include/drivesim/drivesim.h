@@ -92,8 +92,12 @@ class CDriveSim {
   void Run();
   bool SleepUnlessStopped(int ms);
   void WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull = false);
-  // WriteAll at the line's pace.
-  void WritePaced(const std::vector<BYTE>& bytes);
+  // WriteAll at the line's pace, the line free from `lineFree` on (a chunk
+  // never goes out before its last bit would have arrived, counted from
+  // then, nor the first more than one chunk's time late). Returns when the
+  // last byte's last bit arrived on that schedule.
+  std::chrono::steady_clock::time_point WritePaced(const std::vector<BYTE>& bytes,
+                                                   std::chrono::steady_clock::time_point lineFree);
   void WriteEmitted();
   std::vector<CSimResponder*> Responders();
 

@@ -32,6 +32,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -74,9 +75,24 @@ class CDataSrvBase {
   // Pause between the drains of the receive ring after a stop (ms).
   static constexpr unsigned kStopDrainMs = 10;
   // Taking a reply off the line, as an RTU master keeps the line's silent
-  // interval (ms). After a complete reply the line must stay silent this long
-  // for the reply to stand alone (3.5 characters at 9600 baud take about 4 ms);
+  // interval. A reply is complete as soon as the bytes its request announced
+  // have come, and the line must be silent for the quiet time after it
+  // before the next request goes out, so that nothing that follows the reply
+  // is taken for the start of the next one. On a serial line of known baud
+  // the quiet time is 3.5 characters at that baud (kSerialCharBits a
+  // character: start, eight data and two stop bits), 0.33 ms at 115200 baud,
+  // counted from the last byte received and kept before the next request:
+  // the time the caller spends between two requests counts towards it. On
+  // other links it is kReplyQuietMs, kept right after each reply.
   static constexpr unsigned kReplyQuietMs = 5;
+  static constexpr unsigned kSerialCharBits = 11;
+  // A reply that repeats the link's previous reply byte for byte may be that
+  // reply sent again, taken for this request's answer while the true answer
+  // is still on its way: such a reply is followed right away by the repeat
+  // quiet time, as long as it takes the drive to receive the request and
+  // answer it (the request's bytes and 3.5 characters at the line's baud),
+  // and never less than kReplyQuietMs; a frame that answers the same request
+  // within it makes the reply ambiguous.
   // after a time-out or a refused reply, what the line still brings is
   // discarded until it has been silent this long (a reply that comes up to
   // this much after its request's time-out never meets the next request);
@@ -84,12 +100,19 @@ class CDataSrvBase {
   // and that discarding ends after this long in all (a line that never falls silent).
   static constexpr unsigned kReplyDrainLimitMs = 1000;
 
-  // The reply timings of one service (tests shorten them).
+  // The reply timings of one service (tests change them). quietMs 0: the
+  // quiet times follow the line as above; otherwise every reply is followed
+  // by that quiet time, repeated or not.
   struct tagReplyTimings {
-    unsigned quietMs = kReplyQuietMs;
+    unsigned quietMs = 0;
     unsigned guardMs = kReplyGuardMs;
     unsigned drainLimitMs = kReplyDrainLimitMs;
   };
+
+  // The quiet time after a reply on a line of `address`, and after a reply
+  // that repeats the link's previous one (its request `requestBytes` long).
+  static std::chrono::microseconds LineQuietTime(const _Comm_Address_& address);
+  static std::chrono::microseconds RepeatQuietTime(const _Comm_Address_& address, int requestBytes);
 
   CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
                const DataSrvTimings& timings = DataSrvTimings());
@@ -330,11 +353,24 @@ class CDataSrvBase {
   // limit); the bytes discarded are appended to `discarded` when given.
   void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0,
                  unsigned limitMs = 0);
-  // After a complete, accepted reply of `expected` bytes: true when the line
-  // stays silent for the quiet time, or when what follows is noise (it is
-  // discarded); false when what follows holds another frame that answers the
-  // same request, so which of the two is the answer cannot be told.
-  bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected);
+  void DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
+                    std::chrono::milliseconds limit);
+  // After a complete, accepted reply (`length` bytes at `reply`): true when
+  // the line stays silent for the quiet time kept right after the reply (the
+  // repeat quiet time when the reply repeats the link's previous reply; none
+  // on a serial line of known baud, where the next request keeps it), or
+  // when what follows is noise (it is discarded); false when what follows
+  // holds another frame that answers the same request, so which of the two
+  // is the answer cannot be told (the line is then drained as after a
+  // refused reply, DrainLine).
+  bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length);
+  // Before a request is sent (under the link lock): what the line still
+  // holds is discarded. On a serial line of known baud the line must also
+  // have been silent for the quiet time since its last byte: what comes
+  // meanwhile (the tail of a stray burst, a copy of a reply) is discarded
+  // too, so that none of it is taken for the start of the request's reply.
+  // Bounded by kReplyQuietMs in all for a line that keeps bringing bytes.
+  void ClearLineBeforeRequest(CJadrIOBase& link);
   // The reply to the write `frame` (sent): done (kSrvOk) only when its own
   // echo comes back whole and alone; kSrvNoReply when nothing came, else
   // kSrvBadReply (error reply, another request's echo, wrong length or CRC).
@@ -372,7 +408,12 @@ class CDataSrvBase {
   void MonitorModulePass(const std::vector<_RealFunCode>& entries);
 
   std::atomic<CJadrIOBase*> m_pLinker{nullptr};
-  std::atomic<unsigned> m_nReplyQuietMs{kReplyQuietMs};
+  // True when the quiet time after a reply is kept before the next request
+  // (a serial line of known baud, and no fixed quiet time).
+  bool QuietKeptBeforeRequest() const;
+  // The quiet time kept right after a reply (zero when the next request keeps it).
+  std::chrono::microseconds QuietAfterReply(bool repeated, int requestBytes) const;
+  std::atomic<unsigned> m_nReplyQuietMs{0};
   std::atomic<unsigned> m_nReplyGuardMs{kReplyGuardMs};
   std::atomic<unsigned> m_nReplyDrainLimitMs{kReplyDrainLimitMs};
   bool m_bAttached = false;  // counted in the link's attach count

@@ -184,6 +184,11 @@ class CJadrIOBase {
   // Waits until at least `count` bytes wait in the application ring (true),
   // or timeoutMs passes or `cancel` is set first (false).
   bool WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel = nullptr) const;
+  // The same with a time-out finer than a millisecond.
+  bool WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* cancel = nullptr) const;
+  // When the application ring last received bytes (a default time point
+  // before the first).
+  CRingBuffer::Clock::time_point LastArrival() const { return m_AppRing.LastWrite(); }
   // Wakes every WaitBufCount so that it looks at its cancel flag again.
   void WakeBufWaiters() const;
   // Empties the receive buffer of the device itself (the CAN link's adapter).

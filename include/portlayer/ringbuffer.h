@@ -46,6 +46,9 @@ class CRingBuffer {
   int Peek(int len, void* destination) const;
   // Empties the ring (both indices to 0).
   void Reset();
+  // When bytes were last stored (a default time point before the first
+  // write); emptying the ring keeps it.
+  Clock::time_point LastWrite() const;
   // Frees the block; the ring then has size 0.
   void Free();
 
@@ -67,5 +70,6 @@ class CRingBuffer {
   int size_ = 0;
   int read_ = 0;
   int write_ = 0;
+  Clock::time_point lastWrite_{};
   std::unique_ptr<std::uint8_t[]> data_;
 };

@@ -469,6 +469,41 @@ TEST_F(DataSrvBaseTest, AStopThatCouldNotReachTheDriveLeavesTheServiceUsable) {
   EXPECT_EQ(s->StopOsc(true), kSrvOk);
 }
 
+// ---- quiet times after a reply ---------------------------------------------------------
+
+TEST(ReplyQuietTime, FollowsTheLinesBaudAndCoversTheAnswerToARepeatedReply) {
+  using std::chrono::microseconds;
+  struct Case {
+    std::int32_t type;
+    std::int32_t baud;
+    microseconds quiet;   // 3.5 characters of 11 bits, rounded up
+    microseconds repeat;  // an 8-byte request and 3.5 characters, at least 5 ms
+  } cases[] = {
+      {COMM_TYPE_SERIAL, 1200, microseconds(32084), microseconds(105417)},
+      {COMM_TYPE_SERIAL, 9600, microseconds(4011), microseconds(13178)},
+      {COMM_TYPE_SERIAL, 19200, microseconds(2006), microseconds(6589)},
+      {COMM_TYPE_SERIAL, 115200, microseconds(335), microseconds(5000)},
+      {COMM_TYPE_SERIAL, 921600, microseconds(42), microseconds(5000)},
+      // Without a baud the fixed rule holds.
+      {COMM_TYPE_SERIAL, 0, microseconds(5000), microseconds(5000)},
+      {COMM_TYPE_TCP, 115200, microseconds(5000), microseconds(5000)},
+      {COMM_TYPE_USB, 0, microseconds(5000), microseconds(5000)},
+      {COMM_TYPE_CAN, 0, microseconds(5000), microseconds(5000)},
+  };
+  for (const Case& c : cases) {
+    _Comm_Address_ address;
+    address.nType = c.type;
+    address.nBaudRate = c.baud;
+    EXPECT_EQ(CDataSrvBase::LineQuietTime(address).count(), c.quiet.count()) << c.type << " " << c.baud;
+    EXPECT_EQ(CDataSrvBase::RepeatQuietTime(address, 8).count(), c.repeat.count()) << c.type << " " << c.baud;
+  }
+  // A longer request takes longer to reach the drive.
+  _Comm_Address_ serial;
+  serial.nType = COMM_TYPE_SERIAL;
+  serial.nBaudRate = 9600;
+  EXPECT_GT(CDataSrvBase::RepeatQuietTime(serial, 20), CDataSrvBase::RepeatQuietTime(serial, 8));
+}
+
 // ---- config/LogConfig.ini -----------------------------------------------------------
 
 TEST(LogConfigScan, ReadsTheConfigSectionAsTheDataServicesDo) {

@@ -4,8 +4,12 @@
 // station. Whatever the fault, no value read alone or in a group and no
 // write reported done may differ from the drive's register.
 #include <algorithm>
+#include <chrono>
 
 #include "linefaultsupport.h"
+#include "linkhub/linkpool.h"
+#include "linkhub/prtcmodbusrtu.h"
+#include "portlayer/jadriobase.h"
 
 namespace {
 
@@ -91,5 +95,93 @@ TEST_P(LineFaultsE2E, AWriteIsDoneOnlyWhenItsOwnEchoComes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LineFaultsE2E, ::testing::ValuesIn(kLineFaults), FaultName);
+
+// The same line with the production reply timings: a reply is complete as
+// soon as its announced bytes have come, and the quiet time after it follows
+// the line's baud (a fraction of a millisecond at the tests' 115200 baud).
+constexpr int kProductionPort = 45;
+
+// A one-register read reply of station 1 holding `value`, with its CRC.
+std::vector<BYTE> ReadReply(WORD value) {
+  _AppBuf frame;
+  frame.data[0] = 1;
+  frame.data[1] = kModbusReadHolding;
+  frame.data[2] = 2;
+  frame.data[3] = HIBYTE(value);
+  frame.data[4] = LOBYTE(value);
+  CPrtcBase::AppendCrc(frame, 5);
+  return std::vector<BYTE>(frame.data, frame.data + frame.length);
+}
+
+struct StrayCase {
+  const char* name;
+  std::vector<BYTE> bytes;
+};
+
+class ProductionTimingsE2E : public LineTest {
+ protected:
+  ProductionTimingsE2E() : LineTest(kProductionPort) {}
+  CDataSrvServoNew* Production() {
+    CDataSrvServoNew* srv = Quiet(kDevice);
+    if (srv) {
+      EXPECT_EQ(srv->GetReplyTimings().quietMs, 0u);  // the quiet times follow the line
+    }
+    return srv;
+  }
+};
+
+// Bytes that come after a reply was complete and its quiet time over, before
+// the next request goes out: they are discarded before that request is sent
+// and never taken for the start of its reply, even when they form a whole
+// reply of the next request's shape.
+class StrayAfterCompleteReplyE2E : public ProductionTimingsE2E, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayAfterCompleteReplyE2E, IsDiscardedBeforeTheNextRequest) {
+  CDataSrvServoNew* srv = Production();
+  ASSERT_NE(srv, nullptr);
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(srv->ReadFunCode(narrow.get(), kReadMs, true), kSrvOk);
+    EXPECT_EQ(narrow->GetCurValue(), Register(*narrow));
+    const std::vector<BYTE>& stray = GetParam().bytes;
+    line.Emit(stray);
+    ASSERT_TRUE(link->WaitBufCount(static_cast<int>(stray.size()), std::chrono::milliseconds(bustest::kWaitMs)));
+    ASSERT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk) << "round " << round;
+    EXPECT_EQ(speed->GetCurValue(), Register(*speed)) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strays, StrayAfterCompleteReplyE2E,
+                         ::testing::Values(StrayCase{"one_byte", {0x5A}},
+                                           StrayCase{"reply_header", {0x01, kModbusReadHolding, 0x02}},
+                                           StrayCase{"whole_reply", ReadReply(0x4321)}),
+                         [](const ::testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
+
+// A drive that sends every reply twice, the second copy after a gap longer
+// than the ordinary quiet time: the copy meets the next request, but it
+// repeats the previous reply, so the repeat quiet time sees the true answer
+// follow it and the read fails; no read ever takes another code's value.
+class RepeatedReplyE2E : public ProductionTimingsE2E, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RepeatedReplyE2E, IsNeverTakenForTheNextRequestsReply) {
+  CDataSrvServoNew* srv = Production();
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetDuplicateGapMs(GetParam());
+  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  int taken = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Reads of the same length one after the other, of different values.
+    for (CFunCode* c : {narrow.get(), speed.get()}) {
+      if (srv->ReadFunCode(c, kReadMs, true) != kSrvOk) continue;
+      ++taken;
+      EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " round " << round;
+    }
+  }
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  RecordProperty("taken", taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(GapsMs, RepeatedReplyE2E, ::testing::Values(2, 40));
 
 }  // namespace

@@ -40,9 +40,10 @@ constexpr unsigned kWideValue = 0x12345678;
 constexpr unsigned kNarrowValue = 1111;
 constexpr unsigned kSpeedValue = 2222;
 
-class LineFaultTest : public servotest::ServoTest, public ::testing::WithParamInterface<LineFault> {
+// The servo drive with the test codes holding their values.
+class LineTest : public servotest::ServoTest {
  protected:
-  explicit LineFaultTest(int port) : ServoTest(port) {}
+  explicit LineTest(int port) : ServoTest(port) {}
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServoTest::SetUp());
@@ -50,6 +51,22 @@ class LineFaultTest : public servotest::ServoTest, public ::testing::WithParamIn
     ASSERT_TRUE(line.Model().SetValue(servotest::kNarrowAddress, kNarrowValue));
     ASSERT_TRUE(line.Model().SetValue(servotest::kSpeedAddress, kSpeedValue));
   }
+
+  // The drive's register value of a code, as the code holds it raw.
+  unsigned Register(const CFunCode& code) {
+    const unsigned mask = code.width == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    return static_cast<unsigned>(SimValue(static_cast<WORD>(code.regAddr))) & mask;
+  }
+
+  // The test codes: a 32-bit code and a 16-bit code after it, and a 16-bit code elsewhere.
+  std::unique_ptr<CFunCode> wide = Code("T1F-00", servotest::kWideAddress, 32, true);
+  std::unique_ptr<CFunCode> narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
+  std::unique_ptr<CFunCode> speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+};
+
+class LineFaultTest : public LineTest, public ::testing::WithParamInterface<LineFault> {
+ protected:
+  explicit LineFaultTest(int port) : LineTest(port) {}
 
   // The reply timings of the tests: the quiet time after a reply is
   // generous for a loaded machine; the guard time stays the product's.
@@ -73,17 +90,6 @@ class LineFaultTest : public servotest::ServoTest, public ::testing::WithParamIn
     if (srv) UseTestTimings(srv);
     return srv;
   }
-
-  // The drive's register value of a code, as the code holds it raw.
-  unsigned Register(const CFunCode& code) {
-    const unsigned mask = code.width == 32 ? 0xFFFFFFFFu : 0xFFFFu;
-    return static_cast<unsigned>(SimValue(static_cast<WORD>(code.regAddr))) & mask;
-  }
-
-  // The test codes: a 32-bit code and a 16-bit code after it, and a 16-bit code elsewhere.
-  std::unique_ptr<CFunCode> wide = Code("T1F-00", servotest::kWideAddress, 32, true);
-  std::unique_ptr<CFunCode> narrow = Code("T1F-02", servotest::kNarrowAddress, 16, true);
-  std::unique_ptr<CFunCode> speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
 };
 
 }  // namespace linefaults

@@ -115,3 +115,22 @@ TEST(RingBuffer, WaitForCountWakesOnWriteAndOnCancel) {
   EXPECT_FALSE(ring.WaitForCount(100, CRingBuffer::Clock::now()));
   EXPECT_TRUE(ring.WaitForData(CRingBuffer::Clock::now()));
 }
+
+TEST(RingBuffer, KeepsWhenBytesLastCameThroughReadsAndResets) {
+  CRingBuffer ring(16);
+  EXPECT_EQ(ring.LastWrite(), CRingBuffer::Clock::time_point{});  // nothing came yet
+  const auto before = CRingBuffer::Clock::now();
+  const std::vector<unsigned char> bytes = Sequence(4);
+  ASSERT_EQ(ring.Write(4, bytes.data()), 4);
+  const auto first = ring.LastWrite();
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, CRingBuffer::Clock::now());
+  // Taking or discarding the bytes is no arrival; a write that stores nothing neither.
+  unsigned char out[4];
+  EXPECT_EQ(ring.Read(2, out), 2);
+  ring.Reset();
+  EXPECT_EQ(ring.Write(0, bytes.data()), 0);
+  EXPECT_EQ(ring.LastWrite(), first);
+  ASSERT_EQ(ring.Write(1, bytes.data()), 1);
+  EXPECT_GE(ring.LastWrite(), first);
+}

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -185,23 +186,35 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
   }
 }
 
-void CDriveSim::WritePaced(const std::vector<BYTE>& bytes) {
+std::chrono::steady_clock::time_point CDriveSim::WritePaced(const std::vector<BYTE>& bytes,
+                                                            std::chrono::steady_clock::time_point lineFree) {
+  const auto now = std::chrono::steady_clock::now();
   const unsigned baud = lineBaud_;
-  if (baud == 0) return WriteAll(bytes);
+  if (baud == 0) {
+    WriteAll(bytes);
+    return now;
+  }
   // Each chunk goes out when its last bit would have reached the far end.
+  // The schedule counts from when the line fell free (the end of the
+  // request), not from when this thread woke: a late wake-up of the
+  // simulator is no time of the line's.
   constexpr std::size_t kChunk = 8;
-  const auto start = std::chrono::steady_clock::now();
+  const auto wireOf = [baud](std::size_t n) { return std::chrono::microseconds(n * kBitsPerByte * 1000000ULL / baud); };
+  const auto start = std::max(lineFree, now - wireOf(kChunk));
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t n = std::min(kChunk, bytes.size() - done);
-    const auto due = start + std::chrono::microseconds((done + n) * kBitsPerByte * 1000000ULL / baud);
-    std::this_thread::sleep_until(due);
+    std::this_thread::sleep_until(start + wireOf(done + n));
     WriteAll(std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(done),
                                bytes.begin() + static_cast<std::ptrdiff_t>(done + n)));
     done += n;
   }
+  return start + wireOf(bytes.size());
 }
 
 void CDriveSim::Run() {
+  // The line's schedule is kept to the microsecond: no slack on the timers
+  // of this thread.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   BYTE buf[kReadChunk];
   std::vector<tagSimReply> replies;
   // The request being received at a paced line: its bytes so far and when
@@ -253,15 +266,20 @@ void CDriveSim::Run() {
     // is already waiting when it is told.
     { std::lock_guard<std::mutex> lock(mutex_); }
     cv_.notify_all();
+    // When the line falls free for the replies.
+    auto lineFree = std::chrono::steady_clock::now();
     if (const unsigned baud = lineBaud_; baud != 0 && !replies.empty()) {
       // The request took its wire time to come in.
-      std::this_thread::sleep_until(requestStart +
-                                    std::chrono::microseconds(requestBytes * kBitsPerByte * 1000000ULL / baud));
+      lineFree = requestStart + std::chrono::microseconds(requestBytes * kBitsPerByte * 1000000ULL / baud);
+      std::this_thread::sleep_until(lineFree);
     }
     if (!replies.empty() || !anyPartial()) requestBytes = 0;
     for (const tagSimReply& r : replies) {
-      if (r.delayMs > 0 && !SleepUnlessStopped(r.delayMs)) return;
-      WritePaced(r.bytes);
+      if (r.delayMs > 0) {
+        if (!SleepUnlessStopped(r.delayMs)) return;
+        lineFree = std::chrono::steady_clock::now();
+      }
+      lineFree = WritePaced(r.bytes, lineFree);
     }
   }
 }
