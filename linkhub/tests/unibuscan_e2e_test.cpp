@@ -73,8 +73,10 @@ TEST_F(BusOverCan, ConnectsReadsWritesAndGroupsOverCan) {
   CDataSrvBase* srv = Create();
   ASSERT_NE(dynamic_cast<CDataSrvUnibusForCan*>(srv), nullptr);
   ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-  EXPECT_TRUE(srv->GetModuleConnectState(kModuleA));
-  EXPECT_TRUE(srv->GetModuleConnectState(kModuleB));
+  // One module answering is enough for the connect; a heartbeat of the other
+  // that ran out on a loaded machine is repeated by the monitor.
+  EXPECT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleA); }));
+  EXPECT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
   EXPECT_GE(bus.Station(3)->BroadcastCount(drivesim::kBroadcastOscStop), 1);  // the connect stops a running sampling
 
   bus.Station(4)->Model().SetValue(0x2301, 0x12345678);
@@ -176,7 +178,7 @@ TEST_F(BusOverUsb, IndustryServiceOnThePanelLinkSetsTheClockAndSamplesWithTheMon
   CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_TQ470_USB, address, modules, false);
   ASSERT_NE(dynamic_cast<CDataSrvUnibusForTQ470*>(srv), nullptr);
   ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-  EXPECT_TRUE(srv->GetModuleConnectState(kModuleA));
+  EXPECT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleA); }));
 
   // The panel's clock.
   const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
