@@ -223,6 +223,7 @@ TEST(FlowDemoPage, HoldsEveryKindOnceInItsPlaceAndTheSamplePageMatches) {
   for (const char* path : {"device/Inv_ProductLine/TQ170/FunctionInf 1.0/FlowDemo.xml",
                            "device/Inv_ProductLine/TQ170/FunctionInf_W 1.0/FlowDemo.xml"}) {
     ASSERT_EQ(q->LoadFunPage(win::JoinPath(win::ProgramFolder(), path), ""), 1) << path;
+    QWidget host;  // outlives the page's windows
     CFlowPage sample;
     ASSERT_EQ(sample.LoadPage(q, &device, "dev", -1), 1);
     EXPECT_EQ(KindsOf(sample), kinds) << path;
@@ -234,7 +235,6 @@ TEST(FlowDemoPage, HoldsEveryKindOnceInItsPlaceAndTheSamplePageMatches) {
       EXPECT_EQ(s->LinkPoints(), e->LinkPoints()) << id;
     }
     // Every element draws; the window elements make their windows.
-    QWidget host;
     std::vector<tagDrawCall> calls;
     CFlowDC dc(nullptr, &calls);
     sample.ShowPage(&dc, &host);
