@@ -215,16 +215,19 @@ bool CDeviceView::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-void CDeviceView::ShowContextMenu(QTreeWidgetItem* item, const QPoint& global) {
-  const std::vector<MenuItem> items = MenuItems(ContextMenuType(item));
-  if (items.empty()) return;
+void CDeviceView::FillMenu(QMenu* menu, int type) const {
   const bool online = SelectedServiceOnline();
-  QMenu menu(this);
-  for (const MenuItem& m : items) {
-    QAction* a = menu.addAction(LanText(m.text));
+  for (const MenuItem& m : MenuItems(type)) {
+    QAction* a = menu->addAction(LanText(m.text));
     a->setData(m.id);
     a->setEnabled(!(m.disabledOnline && online));
   }
+}
+
+void CDeviceView::ShowContextMenu(QTreeWidgetItem* item, const QPoint& global) {
+  QMenu menu(this);
+  FillMenu(&menu, ContextMenuType(item));
+  if (menu.isEmpty()) return;
   if (QAction* chosen = menu.exec(global)) OnCommand(chosen->data().toUInt());
 }
 
@@ -401,6 +404,7 @@ void CDeviceView::StartLabelEdit(int kind) {
   if (!item) return;
   editKind_ = kind;
   editItem_ = item;
+  editBefore_ = item->text(0);
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   tree_->editItem(item, 0);
 }
@@ -413,12 +417,28 @@ void CDeviceView::EndLabelEdit(const QString& text) {
   if (!item || kind == -1) return;
   QString name = text;
   CProjProc* proc = Proc();
+  // The editor has already put its text into the item: the item names the
+  // node by its name before the edit until the rename is done.
+  {
+    const QSignalBlocker block(tree_);
+    item->setText(0, editBefore_);
+  }
   QTreeWidgetItem* deviceItem = item;
   while (deviceItem && ItemLevel(deviceItem) > 2) deviceItem = deviceItem->parent();
   const QString device = deviceItem ? deviceItem->data(0, kRoleDevice).toString() : QString();
   if (kind == 1) {
     proc->DeviceRename(device, name);
-    if (deviceItem) deviceItem->setData(0, kRoleDevice, name);
+    // Every item of the device names it: a click on one of its entries
+    // selects the device by its new name.
+    if (deviceItem) {
+      std::vector<QTreeWidgetItem*> todo{deviceItem};
+      while (!todo.empty()) {
+        QTreeWidgetItem* i = todo.back();
+        todo.pop_back();
+        i->setData(0, kRoleDevice, name);
+        for (int c = 0; c < i->childCount(); ++c) todo.push_back(i->child(c));
+      }
+    }
   } else {
     // The module's position among the device's modules names it.
     int number = -1;
@@ -507,6 +527,15 @@ void CDeviceView::AddDevice(const QString& device) {
   std::vector<std::int32_t> depths;
   QStringList entries, images;
   get->GetFunctionNames(depths, entries, images, device);
+  // A cascade device's modules follow its own entries: each module's name one
+  // level below the device, its entries below it.
+  deviceType kind = Integration;
+  db->GetDeviceType(kind, device);
+  if (kind == Cascade) {
+    const int modules = get->GetModuleNum(device);
+    for (int i = 0; i < modules; ++i)
+      get->GetModuleFunctionNames(depths, entries, images, device, get->GetModuleIdByIndex(device, i));
+  }
   std::vector<QTreeWidgetItem*> parents{item};
   for (std::size_t i = 0; i < depths.size() && i < static_cast<std::size_t>(entries.size()); ++i) {
     const int depth = depths[i];

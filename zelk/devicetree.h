@@ -16,6 +16,7 @@
 
 #include "win/types.h"
 
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -94,6 +95,9 @@ class CDeviceView : public QWidget {
   static int MenuTypeOf(int nodeKind, bool industry);
   // The items of a menu type (empty: the type shows no menu).
   static std::vector<MenuItem> MenuItems(int type);
+  // Adds the items of a menu type to the menu, those that change the device
+  // set disabled while the selected data service is online.
+  void FillMenu(QMenu* menu, int type) const;
   // The menu type a right click on the item shows (a device other than the
   // current one offers only the switch in device mode).
   int ContextMenuType(QTreeWidgetItem* item) const;
@@ -156,5 +160,6 @@ class CDeviceView : public QWidget {
   bool industry_ = false;
   int editKind_ = -1;
   QTreeWidgetItem* editItem_ = nullptr;
+  QString editBefore_;  // the edited item's text when the edit began
   qint64 startMs_ = 0;
 };

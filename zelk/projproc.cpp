@@ -379,7 +379,12 @@ int CProjProc::ModuleRename(const QString& device, int moduleId, QString& newNam
   }
   IGetDeviceInfo* get = m_pDeviceManage->CreateIGetDeviceInfo(Cascade);
   const QString oldName = get ? get->GetModuleName(moduleId, device) : QString();
-  if (oldName == newName) return 0;
+  // An emptied name is no name: the module keeps its own (the address alone
+  // would be left otherwise).
+  if (oldName == newName || newName.trimmed().isEmpty()) {
+    newName = oldName;
+    return 0;
+  }
   if (newName.size() > kMaxNodeNameLen) {
     newName = oldName;
     Box(540);

@@ -2,26 +2,22 @@
 // servo drive on a pty, through the servo data service.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "ioworker/readwritethread.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
-#include "linkhub/linkpool.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
 #include "qstringprint.h"
+#include "simclient.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "winui/messagerecorder.h"
@@ -31,35 +27,10 @@ namespace {
 
 constexpr int kPort = 41;
 constexpr int kServiceId = 4100;
-constexpr int kStation = 1;
 
-class DeleteSingletons : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-// Short service periods: the tests wait on conditions, never on production periods.
-DataSrvTimings TestTimings() {
-  DataSrvTimings t;
-  t.monitorCycleMs = 50;
-  t.connectSettleMs = 10;
-  t.link.closeSettleMs = 0;
-  return t;
-}
+using simclient::WaitFor;
 
 // Writes through the data service, with a drive fault switched on before
 // chosen writes (counted from 1).
@@ -87,20 +58,12 @@ class TransferE2E : public ::testing::Test {
   void SetUp() override {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
-    QString error;
-    ASSERT_TRUE(line_.LoadModel(loader, &error)) << error.toStdString();
+    ASSERT_TRUE(simclient::LoadModel(line_, drivesim::kServoDefinition, drivesim::kServoFamily));
     servo_ = std::make_unique<drivesim::CServoDrive>(line_);
     ASSERT_TRUE(line_.Start());
-    CSerialPortMap::SetOverride(kPort, line_.PtyPath());
-    _Comm_Address_ address;
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = kPort;
-    address.nBaudRate = 115200;
-    CDevExterBusFrame::Instance()->SetSrvTimings(TestTimings());
-    srv_ = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_SERVO, address, kStation, nullptr, false);
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    srv_ = simclient::ConnectedService(kServiceId, PRTC_SERVO, simclient::SerialLine(kPort, line_));
     ASSERT_NE(srv_, nullptr);
-    ASSERT_EQ(srv_->OpenConnect(), kSrvOk);
     ASSERT_EQ(srv_->SusPendSrvThread(), kSrvOk);  // the drive's faults meet the transfer, not a heartbeat
     ASSERT_TRUE(set_.InitFunCode(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily, "", 1, 0,
                                  FCLimitAll));

@@ -1,5 +1,6 @@
 // What the bus-service tests share: the sample bus module's codes, an
-// observer that keeps what it is told, and waits on conditions.
+// observer that keeps what it is told, and the simulated drive's test client
+// (waits on conditions, short service periods, the serial line).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,23 +23,18 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
-#include "testtimings.h"
+#include "simclient.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 
 namespace bustest {
 
-constexpr int kWaitMs = 8000;  // generous: CI machines are slow; a wait ends as soon as its condition holds
-
-// Deletes the owner and the link pool at the end of a test program, so
-// that the leak check sees every service and link freed.
-class DeleteSingletons : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
+using simclient::DeleteSingletons;
+using simclient::kTestBaud;
+using simclient::kWaitMs;
+using simclient::SerialLine;
+using simclient::TestTimings;
+using simclient::WaitFor;
 
 // Two modules: module id and bus id of each.
 inline std::vector<_ModuleInf> TwoModules(int moduleA, int busA, int moduleB, int busB) {
@@ -58,18 +54,6 @@ inline OSC_CONFIG ChannelConfig(std::initializer_list<WORD> channelAddresses) {
   for (WORD a : channelAddresses) c.wChannelAddr[i++] = a;
   c.dwWriteFlags = OSC_CONFIG::WRITE_CHANNELS;
   return c;
-}
-
-constexpr int kTestBaud = 115200;
-
-// Names the running line's pty as COM<port>; the address of that serial port.
-inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int baud = kTestBaud) {
-  CSerialPortMap::SetOverride(port, line.PtyPath());
-  _Comm_Address_ address;
-  address.nType = COMM_TYPE_SERIAL;
-  address.nComPort = port;
-  address.nBaudRate = baud;
-  return address;
 }
 
 // BM-IO16 modules at stations 3 and 4 of a simulated bus on a pty, reached
@@ -100,16 +84,6 @@ class SerialBusTest : public ::testing::Test {
  private:
   const int port_;
 };
-
-// Waits until `done` holds, looking every few ms; false after timeoutMs.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // The sample bus module's parameter set, in the first installed language.
 class ModuleCodes {

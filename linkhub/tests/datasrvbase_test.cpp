@@ -577,7 +577,7 @@ TEST_F(LogConfigFolder, SimulationAnswersWithoutTheDriveAndLogsTheWritesItDoesNo
     _Comm_Address_ a;
     a.nType = COMM_TYPE_SERIAL;
     a.nComPort = 97;
-    CDataSrvUnibus s(4, a, {m}, false, bustest::TestTimings());
+    CDataSrvUnibus s(4, a, {m}, false, simclient::TestTimings());
     ASSERT_TRUE(s.IsSimulation());
     ASSERT_EQ(s.OpenConnect(), kSrvOk);
     EXPECT_TRUE(s.GetModuleConnectState(2));

@@ -12,13 +12,13 @@
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
-#include "testtimings.h"
+#include "simclient.h"
 
 class CScriptedService : public CDataSrvBase {
  public:
   // A distinct link per `linkKey`; services with the same key share a link.
   CScriptedService(int deviceId, int linkKey, bool keepMonitor = true,
-                   const DataSrvTimings& timings = bustest::TestTimings())
+                   const DataSrvTimings& timings = simclient::TestTimings())
       : CDataSrvBase(deviceId, keepMonitor, AddressOf(linkKey), timings) {}
   ~CScriptedService() override { ShutdownService(); }
 

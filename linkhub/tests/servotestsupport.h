@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bustestsupport.h"
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "linkhub/datasrvservonew.h"
@@ -19,7 +18,6 @@
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
-#include "win/paths.h"
 
 namespace servotest {
 
@@ -55,9 +53,7 @@ class DriveTest : public ::testing::Test {
 
   // Loads the drive's definitions (`definition` relative to the program folder).
   void LoadModel(const char* definition, const char* family) {
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+    ASSERT_TRUE(simclient::LoadModel(line, definition, family));
   }
   // Starts the line and maps the serial port to its pty.
   void StartLine() {

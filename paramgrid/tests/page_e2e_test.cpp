@@ -4,16 +4,14 @@
 #include <QDir>
 #include <QFile>
 
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "linkhub/devexterbusframe.h"
-#include "linkhub/linkpool.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
 #include "servobenchpage.h"
 #include "sheetbridge/msexcelhelper.h"
-#include "testtimings.h"
+#include "simclient.h"
 #include "threadworker.h"
 #include "win/profile.h"
 #include "zelkcontrols/notify.h"
@@ -22,14 +20,7 @@ using namespace paramtest;
 
 namespace {
 
-class DeleteSingletons : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 // Export and import dialogs answered with fixed paths.
 class FixedDialogs : public IExchangeDialogs {
@@ -46,11 +37,9 @@ class FixedDialogs : public IExchangeDialogs {
 class ServoOnline : public ServoBenchPage {
  protected:
   void SetUp() override {
-    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
     SetParamTransferFactory([] { return std::make_unique<CThreadTransfer>(); });
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+    ASSERT_TRUE(simclient::LoadModel(line, drivesim::kServoDefinition, drivesim::kServoFamily));
     servo = std::make_unique<drivesim::CServoDrive>(line);
     ASSERT_TRUE(line.Start());
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")));

@@ -3,27 +3,24 @@
 // sample project), and a servo on another port (device mode, ServoBench).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/simbus.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
-#include "linkhub/linkpool.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "portlayer/serialportmap.h"
 #include "portscout/autosearch.h"
 #include "projectcore/logicmanage.h"
 #include "qstringprint.h"
+#include "simclient.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
 
@@ -48,35 +45,14 @@ class OwnProgramFolder : public ::testing::Environment {
               0);
     win::SetProgramFolder(dir_.path() + "/");
   }
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
 
  private:
   QTemporaryDir dir_;
 };
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
+const auto* const kFolder = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-DataSrvTimings TestTimings() {
-  DataSrvTimings t;
-  t.monitorCycleMs = 50;
-  t.connectSettleMs = 10;
-  t.busConfigSettleMs = 2;
-  t.busStopPollMs = 20;
-  t.link.closeSettleMs = 0;
-  return t;
-}
+using simclient::WaitFor;
 
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 
@@ -85,7 +61,7 @@ class SearchE2E : public ::testing::Test {
   void SetUp() override {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
-    CDevExterBusFrame::Instance()->SetSrvTimings(TestTimings());
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
   }
   void TearDown() override {
     CIAutoSearch::SetDialogHook(nullptr);
@@ -111,13 +87,9 @@ TEST_F(SearchE2E, FindsEveryBusStationWithItsNameplate) {
   fifth.SetNameplate({0x00, 0x01, 0x00, 0x0B, 0x01, 0x12, 0x00, 0xD2, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x19, 0x00, 0x02});
   bus.AttachTo(line);
   ASSERT_TRUE(line.Start());
-  CSerialPortMap::SetOverride(kBusPort, line.PtyPath());
+  _Comm_Address_ link = simclient::SerialLine(kBusPort, line, 19200);
   Logic()->CleaeIProjForLoad();
   ASSERT_TRUE(Logic()->LoadProjFile(win::ProgramFolder() + "projects/Line470/Line470.inx"));
-  _Comm_Address_ link;
-  link.nType = COMM_TYPE_SERIAL;
-  link.nComPort = kBusPort;
-  link.nBaudRate = 19200;
   std::vector<unsigned> found;
   std::vector<tagElecTagName> entries;
   int rows = 0;
@@ -164,12 +136,10 @@ TEST_F(SearchE2E, FindsEveryBusStationWithItsNameplate) {
 
 TEST_F(SearchE2E, FindsTheServoOnAnotherPort) {
   drivesim::CDriveSim line;
-  drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
-  QString error;
-  ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+  ASSERT_TRUE(simclient::LoadModel(line, drivesim::kServoDefinition, drivesim::kServoFamily));
   drivesim::CServoDrive servo(line);
   ASSERT_TRUE(line.Start());
-  CSerialPortMap::SetOverride(kServoPort, line.PtyPath());
+  simclient::SerialLine(kServoPort, line);
   Logic()->CleaeIProjForLoad();
   ASSERT_TRUE(Logic()->LoadProjFile(win::ProgramFolder() + "projects/ServoBench/ServoBench.inx"));
   int port = 0;

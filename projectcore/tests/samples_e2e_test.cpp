@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "drivesim/busstation.h"
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/simbus.h"
@@ -19,13 +18,12 @@
 #include "linkhub/datasrvtq170osc.h"
 #include "linkhub/datasrvunibus.h"
 #include "linkhub/devexterbusframe.h"
-#include "linkhub/linkpool.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/jadrcom.h"
 #include "programfolder.h"
-#include "testtimings.h"
+#include "simclient.h"
 #include "win/profile.h"
 
 using projecttest::LogLines;
@@ -35,28 +33,12 @@ namespace {
 
 constexpr unsigned kReadMs = 300;  // time-out of the tests' own reads and writes
 
-// The data-service owner and the link pool go at the end of the program, so
-// that the leak check sees every service and link freed.
-class DeleteSingletons : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 class SamplesOnline : public ::testing::Test {
  protected:
-  void SetUp() override { CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings()); }
+  void SetUp() override { CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings()); }
 
-  // Loads a simulated drive's register model from the definitions of the
-  // sample tree (`definition` relative to the program folder).
-  static void LoadModel(drivesim::CDriveSim& line, const char* definition, const char* family) {
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
-  }
   // Names the pty as COM<port> in this program folder's ports file.
   void MapPort(int port, const QString& pty) {
     ASSERT_TRUE(WritePrivateProfileString("Ports", QString("COM%1").arg(port), pty, folder.Path("config/ports.ini")));
@@ -87,11 +69,11 @@ class SamplesOnline : public ::testing::Test {
 TEST_F(SamplesOnline, TheServoBenchDevicesReachTheirDrives) {
   // The servo drive on COM1, the TQ170 inverter on COM2, as the project says.
   drivesim::CDriveSim servoLine;
-  LoadModel(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily);
+  ASSERT_TRUE(simclient::LoadModel(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily));
   drivesim::CServoDrive servo(servoLine);
   ASSERT_TRUE(servoLine.Start());
   drivesim::CDriveSim inverterLine;
-  LoadModel(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family);
+  ASSERT_TRUE(simclient::LoadModel(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family));
   drivesim::CTq170Drive inverter(inverterLine);
   ASSERT_TRUE(inverterLine.Start());
   MapPort(1, servoLine.PtyPath());

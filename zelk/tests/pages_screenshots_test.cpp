@@ -1,6 +1,6 @@
 // Pictures of the pages (build/test-output/pages-*.png): the device tree with
-// the servo expanded, and a generated page of the connected servo with live
-// values.
+// the servo expanded, a generated page of the connected servo with live
+// values, and the tree of a cascade device with its modules.
 #include <QDir>
 #include <QTreeWidget>
 
@@ -58,6 +58,27 @@ TEST_F(PagePictures, TheTreeAndAGeneratedPageWithLiveValues) {
   QApplication::processEvents();
   const QPixmap window = Frame()->grab();
   EXPECT_TRUE(window.save(Output("pages-generated.png")));
+}
+
+// The sample IORack: one cascade device and its four modules.
+class CascadeTreePicture : public shelltest::ShellTest {};
+
+TEST_F(CascadeTreePicture, TheCascadeDeviceWithItsModules) {
+  ASSERT_TRUE(Start({Sample("IORack")}));
+  Frame()->resize(1200, 800);
+  CDeviceView* tree = Frame()->DeviceTree();
+  QTreeWidgetItem* rack = tree->DeviceItem("BM-Rack_A");
+  ASSERT_NE(rack, nullptr);
+  int modules = 0;
+  for (int i = 0; i < rack->childCount(); ++i) {
+    rack->child(i)->setExpanded(true);
+    modules += tree->NodeKindOf(rack->child(i)) == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(modules, 4);
+  Frame()->show();
+  QApplication::processEvents();
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  EXPECT_TRUE(tree->grab().save(QString(ZELK_TEST_OUTPUT_DIR) + "/pages-tree-cascade.png"));
 }
 
 }  // namespace

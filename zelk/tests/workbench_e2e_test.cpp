@@ -4,6 +4,8 @@
 // follow the link, the loader's questions are answered while online, and the
 // workbench closes with the device connected.
 
+#include <QMenu>
+
 #include "linkhub/datasrvbase.h"
 #include "monitorpane.h"
 #include "workbenchfixture.h"
@@ -62,6 +64,33 @@ TEST_F(Workbench, TheSelectedDeviceConnectsAndItsHomePageFollows) {
   EXPECT_EQ(Dialog()->LastResult(), 0);
   EXPECT_FALSE(srv->GetConnectState());
   EXPECT_EQ(ConnectBar(), std::vector<int>{kCommandBase + kCmdConnect});
+}
+
+// While the selected device is online the tree's menus offer nothing that
+// adds or deletes a device or module; offline they do.
+TEST_F(Workbench, TheTreeChangesNoDeviceWhileTheSelectedOneIsOnline) {
+  using Items = std::vector<std::pair<UINT, bool>>;
+  const auto menu = [&](int type) {
+    QMenu m;
+    Frame()->DeviceTree()->FillMenu(&m, type);
+    Items items;
+    for (QAction* a : m.actions()) items.emplace_back(a->data().toUInt(), a->isEnabled());
+    return items;
+  };
+  const Items offline1{{32, true}, {33, true}, {101, true}, {102, true}};
+  EXPECT_EQ(menu(1), offline1);
+  EXPECT_EQ(menu(22), (Items{{112, true}, {48, true}}));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(CProjProc::Instance()->m_pDataSrv->GetConnectState());
+  EXPECT_EQ(menu(1), (Items{{32, true}, {33, true}, {101, false}, {102, false}}));
+  EXPECT_EQ(menu(20), (Items{{32, true}, {33, true}, {101, false}}));
+  EXPECT_EQ(menu(21), (Items{{101, false}, {102, false}, {34, true}}));
+  EXPECT_EQ(menu(22), (Items{{112, false}, {48, true}}));
+  EXPECT_EQ(menu(2), (Items{{48, true}}));
+  EXPECT_EQ(menu(4), (Items{{35, true}}));
+  EXPECT_TRUE(menu(3).empty());
+  EXPECT_EQ(Command(kCmdDisconnect), 0);
+  EXPECT_EQ(menu(1), offline1);
 }
 
 TEST_F(Workbench, TheOtherDeviceIsSelectedInTheTreeAndConnected) {

@@ -6,7 +6,6 @@
 
 #include "bars.h"
 #include "devicetree.h"
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/tq170drive.h"
@@ -14,6 +13,7 @@
 #include "linkhub/devexterbusframe.h"
 #include "shellfixture.h"
 #include "shellpage.h"
+#include "simclient.h"
 #include "win/profile.h"
 
 namespace shelltest {
@@ -23,8 +23,8 @@ class Workbench : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     CDevExterBusFrame::Instance()->SetSrvTimings(Timings());
-    Load(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily);
-    Load(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family);
+    ASSERT_TRUE(simclient::LoadModel(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily));
+    ASSERT_TRUE(simclient::LoadModel(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family));
     ASSERT_TRUE(servoLine.Start());
     ASSERT_TRUE(inverterLine.Start());
     const QString ports = folder->Path("config/ports.ini");
@@ -45,11 +45,6 @@ class Workbench : public ShellTest {
     DataSrvTimings timings;
     timings.link.closeSettleMs = 0;
     return timings;
-  }
-  static void Load(drivesim::CDriveSim& line, const char* definition, const char* family) {
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
   }
   CShellPage* HomePage() const {
     CChildFrame* f = Frame()->PageArea()->ActiveFrame();

@@ -1,0 +1,122 @@
+// The test client of the simulated drive: what the end-to-end suites share
+// to reach a simulated drive through a data service. A drive's model loaded
+// from its definitions, the drive's pty named as a serial port, short service
+// periods, a data service connected to it, waits on conditions, and the
+// data-service owner and link pool freed at the end of a test program.
+//
+//   const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+//   ASSERT_TRUE(simclient::LoadModel(line, drivesim::kServoDefinition, drivesim::kServoFamily));
+//   drivesim::CServoDrive servo(line);
+//   ASSERT_TRUE(line.Start());
+//   CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+//   CDataSrvBase* srv = simclient::ConnectedService(4100, PRTC_SERVO, simclient::SerialLine(41, line));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/datasrvtimings.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
+#include "portlayer/serialportmap.h"
+#include "win/paths.h"
+
+namespace simclient {
+
+// The bound of a wait on a condition: generous, since CI machines are slow;
+// a wait ends as soon as its condition holds.
+constexpr int kWaitMs = 20000;
+constexpr int kTestBaud = 115200;
+constexpr int kStation = 1;
+
+// Deletes the data-service owner and the link pool at the end of a test
+// program, so that the leak check sees every service and link freed.
+class DeleteSingletons : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    CDevExterBusFrame::DeleteSingleton();
+    CLinkPool::DeleteSingleton();
+  }
+};
+
+// Short waiting periods for the services under test, so that the tests wait
+// on conditions and never on production periods. The pause wait stays a
+// generous bound: it only ends early. The gap after each stop command keeps
+// its production value: it lets the drive's replies to the stop commands
+// come in before the stop drains the link, so that they cannot meet the
+// next request.
+inline DataSrvTimings TestTimings() {
+  DataSrvTimings t;
+  t.monitorCycleMs = 50;
+  t.monitorDeviceGapMs = 10;
+  t.monitorModuleGapMs = 2;
+  t.monitorModuleGapSamplingMs = 20;
+  t.connectSettleMs = 10;
+  t.busConfigSettleMs = 2;
+  t.busStopPollMs = 20;  // the stop's look for a silent line
+  t.busParseIdleLimitMs = 1000;
+  t.servoHeartbeatReadMs = 500;
+  t.servoBeatPeriodMs = 60;
+  t.servoBeatFailPauseMs = 40;
+  t.servoAnalysisSettleMs = 10;
+  t.servoBlockPollMs = 20;
+  t.servoAnalysisPollMs = 30;
+  t.streamIdleLimitMs = 1000;
+  t.link.closeSettleMs = 0;
+  t.link.usbCloseSettleMs = 0;
+  return t;
+}
+
+// Waits until `done` holds, looking every few ms (and handling the thread's
+// events meanwhile when there is an application); false after limitMs.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = kWaitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Loads a drive's model from its definitions (`definition` relative to the
+// program folder) onto the line, before the line runs.
+inline ::testing::AssertionResult LoadModel(drivesim::CDriveSim& line, const char* definition, const char* family) {
+  drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + definition, family);
+  QString error;
+  if (line.LoadModel(loader, &error)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << definition << ": " << error.toStdString();
+}
+
+// Names the running line's pty as COM<port>; the address of that serial port.
+inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int baud = kTestBaud) {
+  CSerialPortMap::SetOverride(port, line.PtyPath());
+  _Comm_Address_ address;
+  address.nType = COMM_TYPE_SERIAL;
+  address.nComPort = port;
+  address.nBaudRate = baud;
+  return address;
+}
+
+// A service of the data-service owner for a station at the address, online;
+// null (and the test failed) when it cannot be made or does not connect.
+inline CDataSrvBase* ConnectedService(int id, _EPRTC protocol, const _Comm_Address_& address,
+                                      int station = kStation) {
+  CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(id, protocol, address, station, nullptr, false);
+  EXPECT_NE(srv, nullptr) << "service " << id;
+  if (!srv) return nullptr;
+  const int connected = srv->OpenConnect();
+  EXPECT_EQ(connected, kSrvOk) << "service " << id;
+  return connected == kSrvOk ? srv : nullptr;
+}
+
+}  // namespace simclient
