@@ -13,20 +13,18 @@
 #include <QTimer>
 #include <memory>
 
-#include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "linkhub/datasrvservonew.h"
 #include "linkhub/devexterbusframe.h"
-#include "linkhub/linkpool.h"
 #include "paramcatalog/funcodeinterface.h"
-#include "portlayer/serialportmap.h"
 #include "scopeaxis/chndlg.h"
 #include "scopeaxis/paramdlg.h"
 #include "scopeaxis/scopeaxisapi.h"
 #include "scopeaxis/scopeaxiswnd.h"
 #include "scopeaxis/scopesupport.h"
 #include "scopeaxis/wavefile.h"
+#include "simclient.h"
 #include "waveview/waveviewapi.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -45,24 +43,11 @@ constexpr int kBlockSamples = 1024;  // layout 0
 constexpr int kComboIndex[4] = {1, 2, 5, 6};
 constexpr int kVariable[4] = {3, 4, 5, 6};
 
-class DeleteSingletons : public ::testing::Environment {
- public:
-  void TearDown() override {
-    CDevExterBusFrame::DeleteSingleton();
-    CLinkPool::DeleteSingleton();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeleteSingletons);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 DataSrvTimings ShortTimings() {
-  DataSrvTimings t;
-  t.monitorCycleMs = 50;
-  t.monitorDeviceGapMs = 10;
-  t.connectSettleMs = 10;
-  t.servoHeartbeatReadMs = 500;
-  t.servoBlockPollMs = 20;
-  t.streamIdleLimitMs = 500;
-  t.link.closeSettleMs = 0;
+  DataSrvTimings t = simclient::TestTimings();
+  t.streamIdleLimitMs = 500;  // the dropped link is noticed soon
   return t;
 }
 
@@ -82,20 +67,12 @@ float Expected(std::int32_t raw, const tagChannelPar& v) {
 class ScopeE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
-    QString error;
-    ASSERT_TRUE(line.LoadModel(loader, &error)) << error.toStdString();
+    ASSERT_TRUE(simclient::LoadModel(line, drivesim::kServoDefinition, drivesim::kServoFamily));
     servo = std::make_unique<drivesim::CServoDrive>(line);
     CDevExterBusFrame::Instance()->SetSrvTimings(ShortTimings());
     ASSERT_TRUE(line.Start());
-    CSerialPortMap::SetOverride(kPort, line.PtyPath());
-    _Comm_Address_ address;
-    address.nType = COMM_TYPE_SERIAL;
-    address.nComPort = kPort;
-    address.nBaudRate = kBaud;
-    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_SERVO, address, kStation, nullptr, false);
+    srv = simclient::ConnectedService(kDevice, PRTC_SERVO, simclient::SerialLine(kPort, line, kBaud), kStation);
     ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
 
     ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kServoDefinition, "Servo", "", 1, 1, FCLimitAll), 1);
     device.dataSrv = srv;
