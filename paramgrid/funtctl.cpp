@@ -610,8 +610,11 @@ void CFunTCtl::IndexRows() {
   }
 }
 
+// No paint can come between the steps of a fill (it runs in one go on the
+// user-interface thread), and the model's notices update only the rows, so
+// updates are not switched off and on: switching them on again would repaint
+// the whole view, header and scroll bars included.
 void CFunTCtl::FillList() {
-  setUpdatesEnabled(false);
   BindModule();
   std::vector<CFunTreeModel::GroupRow> groups;
   groupNames_.clear();
@@ -661,20 +664,15 @@ void CFunTCtl::FillList() {
   for (int g = 0; g < model_->rowCount(); ++g) {
     if (GroupOpen(model_->Groups()[static_cast<size_t>(g)].slot)) setExpanded(model_->GroupIndex(g), true);
   }
-  setUpdatesEnabled(true);
 }
 
 void CFunTCtl::RebuildCustomGroup(bool append, int slot) {
-  setUpdatesEnabled(false);
   std::vector<_GlobalsVariable_>* custom = CustomList();
   const QString title = LanText(kCustomTitleText);
   if (append) {
     groupNames_ << title;
   } else {
-    if (model_->Groups().empty() || !model_->Groups().back().custom) {
-      setUpdatesEnabled(true);
-      return;
-    }
+    if (model_->Groups().empty() || !model_->Groups().back().custom) return;
     slot = model_->Groups().back().slot;
     model_->RemoveLastGroup();
   }
@@ -698,7 +696,6 @@ void CFunTCtl::RebuildCustomGroup(bool append, int slot) {
   model_->AppendGroup(std::move(g));
   if (!append) IndexRows();
   setExpanded(model_->GroupIndex(model_->rowCount() - 1), GroupOpen(slot));
-  setUpdatesEnabled(true);
 }
 
 bool CFunTCtl::SetRowCheck(int group, int row, bool checked, bool recordGroup) {
