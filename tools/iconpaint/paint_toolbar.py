@@ -87,18 +87,12 @@ def face(number):
         tree_list(c, "+")
     elif number == 7:
         tree_list(c, "-")
-    elif number == 8:
-        arrow(c, 15, 4, 40, UPLOAD, True)
+    elif number in (8, 9):  # the ticked codes: up from, or down to, the drive
+        arrow(c, 15, 4, 40, UPLOAD if number == 8 else DOWNLOAD, number == 8)
         tick(c, 26, 32)
-    elif number == 9:
-        arrow(c, 15, 4, 40, DOWNLOAD, False)
-        tick(c, 26, 32)
-    elif number == 1:
+    elif number in (1, 2):  # the whole module
         drive(c, 8, 24, 40, 46)
-        arrow(c, 24, 2, 24, UPLOAD, True)
-    elif number == 2:
-        drive(c, 8, 24, 40, 46)
-        arrow(c, 24, 2, 24, DOWNLOAD, False)
+        arrow(c, 24, 2, 24, UPLOAD if number == 1 else DOWNLOAD, number == 1)
     elif number == 3:
         sheet(c, 22, 14, 46, 46)
         arrow(c, 11, 4, 40, UPLOAD, True)
