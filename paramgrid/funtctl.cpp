@@ -440,7 +440,7 @@ void CFunTCtl::paintEvent(QPaintEvent* e) {
       const QModelIndex lastGroup = model_->GroupIndex(groups - 1);
       const int rows = model_->rowCount(lastGroup);
       const QRect last = visualRect(isExpanded(lastGroup) && rows > 0 ? model_->RowIndex(groups - 1, rows - 1) : lastGroup);
-      bottom = last.isValid() ? last.bottom() : all.bottom();
+      bottom = last.isValid() ? last.bottom() : all.top() - 1;  // not laid out: all of it is filled
     }
     const QBrush base = palette().base();
     if (bottom < all.bottom()) p.fillRect(QRect(all.left(), bottom + 1, all.width(), all.bottom() - bottom) & e->rect(), base);
