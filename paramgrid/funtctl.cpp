@@ -31,6 +31,7 @@ constexpr WPARAM kDownloadTickedNotice = 0x2103;
 constexpr COLORREF kGridLine = 0xD0D0D0;
 constexpr int kCellPad = 3;     // pixels between a cell's edge and its contents
 constexpr int kCheckSize = 12;  // pixels of a check box
+constexpr int kPictureBudgetKiB = 48 * 1024;  // row pictures kept: some screens' worth
 
 // Column titles and widths (pixels).
 constexpr int kTitleTexts[CFunTreeModel::kColumns] = {165, 335, 930, 352, 169, 353, 354, 896, 355};
@@ -164,10 +165,20 @@ QVariant CFunTreeModel::headerData(int section, Qt::Orientation orientation, int
   return QVariant();
 }
 
+// The rows go and come as removed and inserted rows, not as a model reset:
+// the columns stay, so the header keeps its sections and is not laid out and
+// painted again with every refill.
 void CFunTreeModel::Reset(std::vector<GroupRow> groups) {
-  beginResetModel();
-  groups_ = std::move(groups);
-  endResetModel();
+  if (!groups_.empty()) {
+    beginRemoveRows(QModelIndex(), 0, static_cast<int>(groups_.size()) - 1);
+    groups_.clear();
+    endRemoveRows();
+  }
+  if (!groups.empty()) {
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(groups.size()) - 1);
+    groups_ = std::move(groups);
+    endInsertRows();
+  }
 }
 
 QModelIndex CFunTreeModel::GroupIndex(int group, int column) const { return index(group, column); }
@@ -261,47 +272,189 @@ QRect CFunDelegate::CheckRect(const QRect& cell) {
   return QRect(cell.left() + kCellPad, cell.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
 }
 
-// Paints a cell from the row's record: background, check box (column 0),
-// text clipped to the cell, grid lines. No style round trip per cell: a
-// frame of thousands of rows stays cheap.
-void CFunDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const CFunTreeModel* model = grid_->Model();
-  const QRect r = option.rect;
-  const int column = index.column();
+// ---- painting ----------------------------------------------------------------------------
+//
+// Antialiased text is the dearest part of a frame (each glyph is blended
+// pixel by pixel), so a row is not painted from scratch each frame: each row
+// keeps a picture of itself (cells at their header positions, the row's
+// height), made cell by cell, and a frame copies the visible part of each
+// row's picture. A cell is drawn again only when what it shows changed (text,
+// colour, check mark, position, selection); a refresh of every value draws
+// the value cells of the visible rows and copies the rest. Pictures are kept
+// by code, so a refill with the same codes (a filter, a module switch) finds
+// them again; a budget bounds their memory, the least recently painted go
+// first, and a change of font, palette or style drops them all.
+
+// What a cell shows; a cell is drawn again when this changes.
+struct CFunTCtl::CellLook {
   QString text;
-  const std::optional<COLORREF>* colour = nullptr;
-  int check = -1;
-  if (const CFunTreeModel::CodeRow* row = model->Row(index)) {
-    text = row->Text(column);
-    colour = &row->colours[static_cast<size_t>(column)];
-    if (column == 0) check = row->checked ? 1 : 0;
-  } else if (index.isValid() && index.internalId() == 0) {
-    if (column < 2) text = model->Groups()[static_cast<size_t>(index.row())].texts[static_cast<size_t>(column)];
-    if (column == 0) check = model->GroupChecked(index.row()) ? 1 : 0;
+  int left = 0;   // in the row (header) coordinates
+  int width = 0;  // 0: hidden, nothing drawn
+  int indent = 0;
+  qint64 fill = -1;  // COLORREF, or -1 for the base colour
+  int check = -1;    // -1 none, 0 unchecked, 1 checked
+  int branch = 0;    // 0 none, 1 closed, 2 open
+  bool selected = false;
+  bool operator==(const CellLook& o) const {
+    return left == o.left && width == o.width && indent == o.indent && fill == o.fill && check == o.check &&
+           branch == o.branch && selected == o.selected && text == o.text;
   }
-  const bool selected = (option.state & QStyle::State_Selected) != 0;
-  if (selected) p->fillRect(r, option.palette.highlight());
-  else if (colour && *colour) p->fillRect(r, win::ToQColor(**colour));
-  int x = r.left() + kCellPad;
-  if (check >= 0) {
-    const QRect box = CheckRect(r);
-    p->setPen(option.palette.color(QPalette::Mid));
+};
+
+struct CFunTCtl::RowPicture {
+  QImage image;
+  std::array<CellLook, CFunTreeModel::kColumns> cells;
+};
+
+CFunTCtl::CellLook CFunTCtl::LookOf(const QModelIndex& index, int column, int left, int width, bool selected) const {
+  CellLook look;
+  look.left = left;
+  look.width = width;
+  look.selected = selected;
+  const auto c = static_cast<size_t>(column);
+  if (const CFunTreeModel::CodeRow* row = model_->Row(index)) {
+    look.text = row->Text(column);
+    if (row->colours[c]) look.fill = static_cast<qint64>(*row->colours[c]);
+    if (column == 0) {
+      look.check = row->checked ? 1 : 0;
+      look.indent = indentation() * (rootIsDecorated() ? 2 : 1);
+    }
+  } else {
+    const CFunTreeModel::GroupRow& group = model_->Groups()[static_cast<size_t>(index.row())];
+    if (column < 2) look.text = group.texts[c];
+    if (column == 0) {
+      look.check = model_->GroupChecked(index.row()) ? 1 : 0;
+      look.indent = rootIsDecorated() ? indentation() : 0;
+      if (!group.rows.empty() && look.indent > 0) look.branch = isExpanded(index) ? 2 : 1;
+    }
+  }
+  return look;
+}
+
+void CFunTCtl::PaintCell(QPainter* p, const CellLook& look, int height) const {
+  if (look.width <= 0) return;
+  const QPalette& pal = palette();
+  const QRect r(look.left, 0, look.width, height);
+  if (look.selected) p->fillRect(r, pal.highlight());
+  else if (look.fill >= 0) p->fillRect(r, win::ToQColor(static_cast<COLORREF>(look.fill)));
+  else p->fillRect(r, pal.base());
+  if (look.branch) {
+    const QPoint c = QRect(look.left, 0, look.indent, height).center();
+    const QPoint open[3] = {QPoint(c.x() - 4, c.y() - 2), QPoint(c.x() + 4, c.y() - 2), QPoint(c.x(), c.y() + 2)};
+    const QPoint closed[3] = {QPoint(c.x() - 2, c.y() - 4), QPoint(c.x() - 2, c.y() + 4), QPoint(c.x() + 2, c.y())};
+    const QColor mark = pal.color(look.selected ? QPalette::HighlightedText : QPalette::Dark);
+    p->setPen(mark);
+    p->setBrush(mark);
+    p->drawPolygon(look.branch == 2 ? open : closed, 3);
+    p->setBrush(Qt::NoBrush);
+  }
+  const QRect cell = r.adjusted(std::min(look.indent, look.width), 0, 0, 0);
+  int x = cell.left() + kCellPad;
+  if (look.check >= 0) {
+    const QRect box = CFunDelegate::CheckRect(cell);
+    p->setPen(pal.color(QPalette::Mid));
     p->setBrush(Qt::white);
     p->drawRect(box.adjusted(0, 0, -1, -1));
-    if (check) {
-      p->setPen(QPen(option.palette.color(QPalette::Text), 2));
-      p->drawLine(box.left() + 2, box.center().y(), box.left() + 5, box.bottom() - 3);
-      p->drawLine(box.left() + 5, box.bottom() - 3, box.right() - 2, box.top() + 2);
-    }
     p->setBrush(Qt::NoBrush);
+    if (look.check) {
+      p->setPen(QPen(pal.color(QPalette::Text), 2));
+      const QPoint tick[3] = {QPoint(box.left() + 2, box.center().y()), QPoint(box.left() + 5, box.bottom() - 3),
+                              QPoint(box.right() - 2, box.top() + 2)};
+      p->drawPolyline(tick, 3);
+    }
     x = box.right() + 1 + kCellPad;
   }
-  p->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
-  p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              text);
+  if (!look.text.isEmpty() && cell.right() > x) {
+    p->setPen(pal.color(look.selected ? QPalette::HighlightedText : QPalette::Text));
+    p->drawText(QRect(x, 0, cell.right() - x, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                look.text);
+  }
   p->setPen(win::ToQColor(kGridLine));
-  p->drawLine(r.bottomLeft(), r.bottomRight());
-  p->drawLine(r.topRight(), r.bottomRight());
+  const QLine lines[2] = {QLine(cell.left(), r.bottom(), r.right(), r.bottom()), QLine(r.topRight(), r.bottomRight())};
+  p->drawLines(lines, cell.width() > 0 ? 2 : 1);
+}
+
+void CFunTCtl::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const CFunTreeModel::CodeRow* code = model_->Row(index);
+  if (!code && !(index.isValid() && index.internalId() == 0)) return;
+  const QRect row = option.rect;
+  const QHeaderView* h = header();
+  const bool selected = selectionModel() && selectionModel()->isSelected(index);
+  std::array<CellLook, CFunTreeModel::kColumns> looks;
+  for (int c = 0; c < CFunTreeModel::kColumns; ++c) {
+    const int width = h->isSectionHidden(c) ? 0 : h->sectionSize(c);
+    looks[static_cast<size_t>(c)] = LookOf(index, c, h->sectionPosition(c), width, selected);
+  }
+
+  // The row's picture: made when missing or of another size, then brought up to date cell by cell.
+  const qreal ratio = viewport()->devicePixelRatioF();
+  const QSize size(std::max(1, h->length()), std::max(1, row.height()));
+  const quintptr key = code ? (reinterpret_cast<quintptr>(code->code) | (code->custom ? 1u : 0u))
+                            : (static_cast<quintptr>(model_->Groups()[static_cast<size_t>(index.row())].slot) << 1);
+  RowPicture* picture = pictures_.object(key);
+  if (!picture || picture->image.deviceIndependentSize().toSize() != size ||
+      !qFuzzyCompare(picture->image.devicePixelRatio(), ratio)) {
+    auto fresh = std::make_unique<RowPicture>();
+    fresh->image = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    fresh->image.setDevicePixelRatio(ratio);
+    fresh->image.fill(palette().base().color());
+    const auto cost = std::max<qsizetype>(1, fresh->image.sizeInBytes() / 1024);
+    picture = fresh.get();
+    if (!pictures_.insert(key, fresh.release(), cost)) picture = nullptr;  // larger than the whole budget
+  }
+  if (!picture) {  // no picture can be kept: the row is drawn straight onto the viewport
+    p->save();
+    p->translate(-h->offset(), row.top());
+    for (const CellLook& look : looks) PaintCell(p, look, row.height());
+    p->restore();
+  } else {
+    std::optional<QPainter> onPicture;
+    for (size_t c = 0; c < looks.size(); ++c) {
+      if (looks[c] == picture->cells[c]) continue;
+      if (!onPicture) {
+        onPicture.emplace(&picture->image);
+        onPicture->setFont(font());
+      }
+      PaintCell(&*onPicture, looks[c], row.height());
+      picture->cells[c] = looks[c];
+    }
+    onPicture.reset();
+    p->drawImage(QPoint(-h->offset(), row.top()), picture->image);
+  }
+  if (hasFocus() && currentIndex().isValid() && currentIndex().siblingAtColumn(0) == index) {
+    p->setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+    p->drawRect(row.adjusted(0, 0, -1, -1));
+  }
+}
+
+// The viewport is not filled before a frame (each row's picture covers its
+// row): only what no row covers is filled here, below the last row and right
+// of the last column.
+void CFunTCtl::paintEvent(QPaintEvent* e) {
+  {
+    QPainter p(viewport());
+    const QRect all = viewport()->rect();
+    int bottom = all.top() - 1;
+    const int groups = model_->rowCount();
+    if (groups > 0) {
+      const QModelIndex lastGroup = model_->GroupIndex(groups - 1);
+      const int rows = model_->rowCount(lastGroup);
+      const QRect last = visualRect(isExpanded(lastGroup) && rows > 0 ? model_->RowIndex(groups - 1, rows - 1) : lastGroup);
+      bottom = last.isValid() ? last.bottom() : all.top() - 1;  // not laid out: all of it is filled
+    }
+    const QBrush base = palette().base();
+    if (bottom < all.bottom()) p.fillRect(QRect(all.left(), bottom + 1, all.width(), all.bottom() - bottom) & e->rect(), base);
+    const int right = header()->length() - header()->offset();
+    if (right < all.right()) p.fillRect(QRect(right, all.top(), all.right() - right + 1, bottom - all.top() + 1) & e->rect(), base);
+  }
+  QTreeView::paintEvent(e);
+}
+
+void CFunTCtl::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) {
+    pictures_.clear();
+  }
+  QTreeView::changeEvent(e);
 }
 
 bool CFunDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -315,7 +468,7 @@ bool CFunDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 
 // ---- CFunTCtl ------------------------------------------------------------------------
 
-CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent) {
+CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent), pictures_(kPictureBudgetKiB) {
   SetDlgCtrlID(this, id);
   attributeTexts_ = {QStringLiteral(" - "), LanText(kFirstAttributeText), LanText(kFirstAttributeText + 1),
                      LanText(kFirstAttributeText + 2)};
@@ -330,6 +483,7 @@ CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent) {
   setExpandsOnDoubleClick(false);
   setAllColumnsShowFocus(true);
   setIconSize(QSize(16, 16));
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);  // the rows' pictures cover it (paintEvent)
   connect(this, &QTreeView::clicked, this, [this](const QModelIndex& i) { OnCellClicked(i); });
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
     if (CFunTreeModel::GroupRow* g = model_->Group(i)) {
@@ -456,8 +610,11 @@ void CFunTCtl::IndexRows() {
   }
 }
 
+// No paint can come between the steps of a fill (it runs in one go on the
+// user-interface thread), and the model's notices update only the rows, so
+// updates are not switched off and on: switching them on again would repaint
+// the whole view, header and scroll bars included.
 void CFunTCtl::FillList() {
-  setUpdatesEnabled(false);
   BindModule();
   std::vector<CFunTreeModel::GroupRow> groups;
   groupNames_.clear();
@@ -507,20 +664,15 @@ void CFunTCtl::FillList() {
   for (int g = 0; g < model_->rowCount(); ++g) {
     if (GroupOpen(model_->Groups()[static_cast<size_t>(g)].slot)) setExpanded(model_->GroupIndex(g), true);
   }
-  setUpdatesEnabled(true);
 }
 
 void CFunTCtl::RebuildCustomGroup(bool append, int slot) {
-  setUpdatesEnabled(false);
   std::vector<_GlobalsVariable_>* custom = CustomList();
   const QString title = LanText(kCustomTitleText);
   if (append) {
     groupNames_ << title;
   } else {
-    if (model_->Groups().empty() || !model_->Groups().back().custom) {
-      setUpdatesEnabled(true);
-      return;
-    }
+    if (model_->Groups().empty() || !model_->Groups().back().custom) return;
     slot = model_->Groups().back().slot;
     model_->RemoveLastGroup();
   }
@@ -544,7 +696,6 @@ void CFunTCtl::RebuildCustomGroup(bool append, int slot) {
   model_->AppendGroup(std::move(g));
   if (!append) IndexRows();
   setExpanded(model_->GroupIndex(model_->rowCount() - 1), GroupOpen(slot));
-  setUpdatesEnabled(true);
 }
 
 bool CFunTCtl::SetRowCheck(int group, int row, bool checked, bool recordGroup) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QCache>
 #include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -114,7 +115,6 @@ class CFunDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
   static QRect CheckRect(const QRect& cell);
@@ -188,6 +188,10 @@ class CFunTCtl : public QTreeView {
   bool ModuleOnline() const { return online_; }
 
  protected:
+  // Rows are painted from pictures kept per row (see funtctl.cpp).
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
@@ -196,6 +200,10 @@ class CFunTCtl : public QTreeView {
     int group = -1;
     int row = -1;
   };
+  struct RowPicture;
+  struct CellLook;
+  CellLook LookOf(const QModelIndex& index, int column, int left, int width, bool selected) const;
+  void PaintCell(QPainter* p, const CellLook& look, int height) const;
   void BindModule();
   void BuildCustomIndex();
   std::vector<_GlobalsVariable_>* CustomList() const;
@@ -226,4 +234,5 @@ class CFunTCtl : public QTreeView {
   QHash<QString, std::vector<int>> codePositions_;  // number -> positions in the code list
   EditorRunner runEditor_;
   std::array<QString, 4> attributeTexts_;  // attribute column: " - ", then attributes 1..3
+  mutable QCache<quintptr, RowPicture> pictures_;  // by code (group rows: by slot); cost in KiB
 };

@@ -72,6 +72,8 @@ void CParamGridDlg::Create(QWidget* parent, const QString& device, IDeviceManage
   panel_->SetParents(this, treeDlg_, listDlg_);
   if (model_->LoadDevice()) model_->LoadUserCodes();
   model_->LoadExcludeGroups();
+  // The pictures come from the icon folder of the logic this page was given.
+  model_->SetIconFolder(Logic()->GetIconFolderPath());
   panel_->CreateControls();
   // OnInitDialog.
   Logic()->RegisterSubscriberForDriveState(this);

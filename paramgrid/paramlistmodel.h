@@ -122,6 +122,7 @@ class CParamListModel {
   const _DeviceModel& ModuleRecord(int index) const;
   const _DeviceModel& CurrentRecord() const;  // module record (cascade) or device record
   QString IconFolder() const { return iconFolder_; }
+  void SetIconFolder(const QString& folder) { iconFolder_ = folder; }
   QString DataFolder() const { return dataFolder_; }
   void SetDataFolder(const QString& folder) { dataFolder_ = folder; }
   QString GetDataFolder();

@@ -5,7 +5,9 @@
 // update itself, the median of turns that run both; target at least 5),
 // "ratio_painted" (the same with the next painted frame of each view), and
 // the milliseconds of each (a refresh of 5,000 values, painted, is held to
-// 16 ms, one frame).
+// 16 ms, one frame). The grid keeps a picture of each painted row, so a turn
+// after the first finds the unchanged cells drawn; "grid_first_painted_ms" is
+// the first turn, whose frame draws every visible cell.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -157,6 +159,7 @@ void Report(benchmark::State& state, const std::vector<Turn>& turns) {
   state.counters["grid_painted_ms"] = Median(gridTotal) * 1e3;
   state.counters["base_ms"] = Median(baseWork) * 1e3;
   state.counters["base_painted_ms"] = Median(baseTotal) * 1e3;
+  state.counters["grid_first_painted_ms"] = (turns.front().gridWork + turns.front().gridFrame) * 1e3;
 }
 
 template <class GridWork, class BaseWork>

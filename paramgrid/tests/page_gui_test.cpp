@@ -8,6 +8,7 @@
 #include "servobenchpage.h"
 #include "winui/colors.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
 
 using namespace paramtest;
 
@@ -95,6 +96,32 @@ TEST_F(ServoPage, PicturesOfTheListAndABitEditor) {
   const QRect cell = Grid()->visualRect(Grid()->IndexOf(pending, false, CFunTCtl::kValueColumn));
   const QImage grid = Grid()->viewport()->grab().toImage();
   EXPECT_EQ(grid.pixelColor(cell.left() + 2, cell.center().y()), win::ToQColor(CFunTCtl::kChangedCell));
+  // The tool buttons and the tree-pane switch show their pictures (drawn in
+  // colour on white: a button without its picture is all white).
+  auto coloured = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.saturation() > 80 && c.value() > 60) ++n;
+      }
+    }
+    return n;
+  };
+  for (int i = 0; i < CParamPanel::kToolButtons; ++i) {
+    CZelkButton* button = page->Panel()->ToolButton(i);
+    EXPECT_FALSE(button->m_stateBitmap[0].isNull()) << "button " << i;
+    EXPECT_GT(coloured(button->grab().toImage()), 10) << "button " << i;
+  }
+  EXPECT_GT(coloured(page->SwitchButton()->grab().toImage()), 10);
+
+  // Back to its current value: the cell loses the pending colour at the next
+  // frame (a row's kept picture follows its code).
+  pending->SetAmendValue(pending->GetCurValue());
+  Grid()->RefreshAllValues();
+  QApplication::processEvents();
+  const QImage after = Grid()->viewport()->grab().toImage();
+  EXPECT_NE(after.pixelColor(cell.left() + 2, cell.center().y()), win::ToQColor(CFunTCtl::kChangedCell));
 
   CFunCode bits = *pending;
   bits.displayType = 2;
