@@ -29,8 +29,8 @@ constexpr int kFirstAttributeText = 897;  // 897, 898, 899 for attributes 1, 2, 
 constexpr WPARAM kUploadTickedNotice = 0x2102;
 constexpr WPARAM kDownloadTickedNotice = 0x2103;
 constexpr COLORREF kGridLine = 0xD0D0D0;
-constexpr int kCellPad = 3;     // pixels between a cell's edge and its contents
-constexpr int kCheckSize = 12;  // pixels of a check box
+constexpr int kCellPad = 3;                   // pixels between a cell's edge and its contents
+constexpr int kCheckSize = 12;                // pixels of a check box
 constexpr int kPictureBudgetKiB = 48 * 1024;  // row pictures kept: some screens' worth
 
 // Column titles and widths (pixels).
@@ -439,13 +439,16 @@ void CFunTCtl::paintEvent(QPaintEvent* e) {
     if (groups > 0) {
       const QModelIndex lastGroup = model_->GroupIndex(groups - 1);
       const int rows = model_->rowCount(lastGroup);
-      const QRect last = visualRect(isExpanded(lastGroup) && rows > 0 ? model_->RowIndex(groups - 1, rows - 1) : lastGroup);
+      const QRect last =
+          visualRect(isExpanded(lastGroup) && rows > 0 ? model_->RowIndex(groups - 1, rows - 1) : lastGroup);
       bottom = last.isValid() ? last.bottom() : all.top() - 1;  // not laid out: all of it is filled
     }
     const QBrush base = palette().base();
-    if (bottom < all.bottom()) p.fillRect(QRect(all.left(), bottom + 1, all.width(), all.bottom() - bottom) & e->rect(), base);
+    if (bottom < all.bottom())
+      p.fillRect(QRect(all.left(), bottom + 1, all.width(), all.bottom() - bottom) & e->rect(), base);
     const int right = header()->length() - header()->offset();
-    if (right < all.right()) p.fillRect(QRect(right, all.top(), all.right() - right + 1, bottom - all.top() + 1) & e->rect(), base);
+    if (right < all.right())
+      p.fillRect(QRect(right, all.top(), all.right() - right + 1, bottom - all.top() + 1) & e->rect(), base);
   }
   QTreeView::paintEvent(e);
 }

@@ -233,6 +233,6 @@ class CFunTCtl : public QTreeView {
   bool batch_ = false;                              // refreshing many rows: one notice at the end
   QHash<QString, std::vector<int>> codePositions_;  // number -> positions in the code list
   EditorRunner runEditor_;
-  std::array<QString, 4> attributeTexts_;  // attribute column: " - ", then attributes 1..3
+  std::array<QString, 4> attributeTexts_;          // attribute column: " - ", then attributes 1..3
   mutable QCache<quintptr, RowPicture> pictures_;  // by code (group rows: by slot); cost in KiB
 };

@@ -88,8 +88,8 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     e.kind = scope::CHN_VARIABLE;
     e.variable = vars.size() > 1 ? &vars[1] : nullptr;
   }
-  const QFont staticFont =
-      win::MakeFont(CSingleton<ISysLanServices>::Instance()->GetCurLanguage() > 0 ? 14 : 13, 100, LanText(kDialogFontFace));
+  const QFont staticFont = win::MakeFont(CSingleton<ISysLanServices>::Instance()->GetCurLanguage() > 0 ? 14 : 13, 100,
+                                         LanText(kDialogFontFace));
   for (int i = 0; i < kStatics; ++i) {
     statics_[i] = new QLabel(this);
     statics_[i]->setFont(staticFont);
@@ -157,7 +157,6 @@ CChnDlg::CChnDlg(QWidget* parent, const CHN_CONTEXT& context) : QWidget(parent),
     });
     connect(scaleCombo_[ch], QOverload<int>::of(&QComboBox::activated), this,
             [this, ch] { ctx_.graph->SetYRange(ch, scaleCombo_[ch]->currentText().toFloat()); });
-
   }
   connect(layoutCombo_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyDataFormat(); });
   connect(timeCombo_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {

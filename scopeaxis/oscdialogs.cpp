@@ -131,8 +131,9 @@ CFunCodeRW::CFunCodeRW(const std::vector<CFunCode*>& codes, bool sampling, CData
   // A grid, full-row selection and 16-pixel rows, as a report list shows them.
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
   list->setUniformRowHeights(true);
-  list->setStyleSheet(QStringLiteral("QTreeWidget::item { height: 16px; border-right: 1px solid #d4d4d4;"
-                                     " border-bottom: 1px solid #d4d4d4; }"));
+  list->setStyleSheet(
+      QStringLiteral("QTreeWidget::item { height: 16px; border-right: 1px solid #d4d4d4;"
+                     " border-bottom: 1px solid #d4d4d4; }"));
   list->setFixedSize(kListWidth, kListHeight);
   layout->addWidget(list, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;

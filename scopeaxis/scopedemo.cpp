@@ -30,9 +30,7 @@ float CScopeDemoGen::Value(int slot) {
       sineAngle_ += 1.f;
       return value;
     }
-    case 2:
-      ++counter_;
-      return static_cast<float>(counter_ % kCounterCycle) + kCounterBase[0];
+    case 2: ++counter_; return static_cast<float>(counter_ % kCounterCycle) + kCounterBase[0];
     case 3: return static_cast<float>(counter_ % kCounterCycle) + kCounterBase[1];
     default: return 0.f;
   }

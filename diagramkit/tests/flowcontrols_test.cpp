@@ -1,9 +1,9 @@
 // Buttons, edits and combo boxes: what they write and what they post.
 #include "flowcontrols.h"
 #include "flowtestsupport.h"
-#include "winui/messagerecorder.h"
 #include "winui/ctrlid.h"
 #include "winui/drawtext.h"
+#include "winui/messagerecorder.h"
 #include "winui/msgbox.h"
 
 using namespace flowtest;

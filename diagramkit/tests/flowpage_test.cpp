@@ -185,13 +185,13 @@ TEST(FlowPageSamples, SampleFlowPagesLoadWithoutRefusals) {
 // from the sample page, which shows the same layout with texts.
 TEST(FlowDemoPage, HoldsEveryKindOnceInItsPlaceAndTheSamplePageMatches) {
   const std::map<unsigned, int> kinds = {
-      {0, kKindJoinLine},   {1, kKindProcess},  {2, kKindSwitch},      {3, kKindSwitch},   {4, kKindLamp},
-      {5, kKindLamp},       {6, kKindButton},   {7, kKindContactor},   {8, kKindJoint},    {9, kKindSample},
-      {10, kKindSample},    {11, kKindSample},  {12, kKindSample},     {13, kKindFrame},   {14, kKindFrame},
-      {15, kKindEdit},      {16, kKindEdit},    {17, kKindStatic},     {18, kKindCombo},   {19, kKindSwitch},
-      {20, kKindSwitch},    {25, kKindContactor}, {26, kKindJoint},    {27, kKindJoint},   {28, kKindJoint},
-      {29, kKindJoint},     {30, kKindJoint},   {31, kKindFrame},      {32, kKindFrame},   {33, kKindFrame},
-      {34, kKindFrame},     {36, kKindButton},  {37, kKindButton},     {38, kKindButton},
+      {0, kKindJoinLine}, {1, kKindProcess},    {2, kKindSwitch},    {3, kKindSwitch},  {4, kKindLamp},
+      {5, kKindLamp},     {6, kKindButton},     {7, kKindContactor}, {8, kKindJoint},   {9, kKindSample},
+      {10, kKindSample},  {11, kKindSample},    {12, kKindSample},   {13, kKindFrame},  {14, kKindFrame},
+      {15, kKindEdit},    {16, kKindEdit},      {17, kKindStatic},   {18, kKindCombo},  {19, kKindSwitch},
+      {20, kKindSwitch},  {25, kKindContactor}, {26, kKindJoint},    {27, kKindJoint},  {28, kKindJoint},
+      {29, kKindJoint},   {30, kKindJoint},     {31, kKindFrame},    {32, kKindFrame},  {33, kKindFrame},
+      {34, kKindFrame},   {36, kKindButton},    {37, kKindButton},   {38, kKindButton},
   };
   auto KindsOf = [](const CFlowPage& p) {
     std::map<unsigned, int> out;

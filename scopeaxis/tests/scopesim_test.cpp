@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "defstore/paramrecords.h"
@@ -95,9 +95,8 @@ TEST(ScopeDemoGen, RawSamplesAreWhatADriveSendsForTheChannel) {
     std::int32_t raw;
   };
   const Case cases[] = {
-      {-20.f, &analog, 0, -200}, {39.99f, &analog, 1, 400},
-      {-12.34f, &analog, 2, -123}, {27.f, &bits, 3, 27},
-      {27.9f, &bits, 2, 27},       {27.f, &bits, 0, 270},  // slots 0 and 1 are always analog
+      {-20.f, &analog, 0, -200}, {39.99f, &analog, 1, 400}, {-12.34f, &analog, 2, -123},
+      {27.f, &bits, 3, 27},      {27.9f, &bits, 2, 27},     {27.f, &bits, 0, 270},  // slots 0 and 1 are always analog
       {33.f, &none, 3, 33},
   };
   for (const Case& c : cases) EXPECT_EQ(CScopeDemoGen::ToRaw(c.value, *c.channel, c.slot), c.raw) << c.value;
@@ -370,11 +369,9 @@ TEST_F(ScopeSimulator, TheChannelPanelRowsActOnTheirChannels) {
          EXPECT_EQ(curve(2)->GetColor(true), 0x123456u);
          EXPECT_EQ(chn->ColourPicker(2)->Colour(), 0x123456u);
        }},
-      {"CH4 hidden", [&] { ToggleBox(1117, false); },
-       [&] { EXPECT_FALSE(curve(3)->IsShow()); }},
+      {"CH4 hidden", [&] { ToggleBox(1117, false); }, [&] { EXPECT_FALSE(curve(3)->IsShow()); }},
       {"CH1 without its own scale", [&] { ToggleBox(1118, false); }, [&] { EXPECT_FALSE(curve(0)->IsShowYScale()); }},
-      {"CH3 shows the DI terminals",
-       [&] { Select(2, 1); },
+      {"CH3 shows the DI terminals", [&] { Select(2, 1); },
        [&] {
          EXPECT_EQ(chn->Entry(2).kind, scope::CHN_DI);
          EXPECT_FALSE(chn->ColourPicker(2)->isEnabled());

@@ -52,8 +52,8 @@ class ProbePage : public CZelkFormView {
   static constexpr int kKind = 62;
   explicit ProbePage(std::vector<QString>* closedWith) : closedWith_(closedWith) {}
   void DestroyPageCtrls() override {
-    const QString module = m_nModuleId >= 0 && m_pGetDevice ? m_pGetDevice->GetModuleName(m_nModuleId, m_strDeviceName)
-                                                            : QString();
+    const QString module =
+        m_nModuleId >= 0 && m_pGetDevice ? m_pGetDevice->GetModuleName(m_nModuleId, m_strDeviceName) : QString();
     closedWith_->push_back(ProjectDevices().contains(m_strDeviceName) ? m_strDeviceName + "|" + module : "gone");
     CZelkFormView::DestroyPageCtrls();
   }

@@ -109,8 +109,7 @@ inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int 
 
 // A service of the data-service owner for a station at the address, online;
 // null (and the test failed) when it cannot be made or does not connect.
-inline CDataSrvBase* ConnectedService(int id, _EPRTC protocol, const _Comm_Address_& address,
-                                      int station = kStation) {
+inline CDataSrvBase* ConnectedService(int id, _EPRTC protocol, const _Comm_Address_& address, int station = kStation) {
   CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(id, protocol, address, station, nullptr, false);
   EXPECT_NE(srv, nullptr) << "service " << id;
   if (!srv) return nullptr;
