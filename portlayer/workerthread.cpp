@@ -17,6 +17,8 @@ double ClockSeconds(clockid_t clock) {
 
 }  // namespace
 
+double ThisThreadCpuSeconds() { return ClockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+
 CWorkerThread::CWorkerThread(std::string name) : name_(std::move(name)) {}
 
 CWorkerThread::~CWorkerThread() { Join(0); }

@@ -1,7 +1,6 @@
 #include "scopeaxis/scopesampler.h"
 
-#include <ctime>
-
+#include "portlayer/workerthread.h"
 #include "scopeaxis/scopedecode.h"
 #include "scopeaxis/scopesupport.h"
 #include "waveview/waveviewapi.h"
@@ -214,9 +213,7 @@ void CScopeSampler::SaveMain() {
 }
 
 void CScopeSampler::AddCpuOfThisThread() {
-  timespec ts{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return;
-  const double seconds = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  const double seconds = ThisThreadCpuSeconds();
   double old = cpuSeconds_.load();
   while (!cpuSeconds_.compare_exchange_weak(old, old + seconds)) {
   }

@@ -8,7 +8,6 @@
 // (0 the code list, whose every cell changes and is repainted; 1 the device
 // states).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QTabWidget>
@@ -17,6 +16,7 @@
 
 #include "monitorpane.h"
 #include "paramcatalog/funcode.h"
+#include "portlayer/workerthread.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
@@ -24,12 +24,6 @@ namespace {
 constexpr int kDevices = 4;
 constexpr int kCodesPerDevice = 10;
 constexpr double kPollSeconds = 1.0;
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // Every node online; nothing is read or written during the measurement.
 class OnlineLink : public monitor::IMonitorLink {
@@ -89,11 +83,11 @@ void BM_MonitorPanePoll(benchmark::State& state) {
   for (auto _ : state) {
     ++tick;
     for (std::size_t i = 0; i < codes.size(); ++i) codes[i]->SetCurValue(tick * 7 + static_cast<unsigned>(i));
-    const double before = ThreadCpuSeconds();
+    const double before = ThisThreadCpuSeconds();
     pane->RefreshStatus();
     pane->RefreshValues();
     QApplication::processEvents();  // the repaint of what changed
-    cpu += ThreadCpuSeconds() - before;
+    cpu += ThisThreadCpuSeconds() - before;
   }
   const double perPoll = cpu / static_cast<double>(state.iterations());
   state.counters["ui_cpu_us_per_poll"] = perPoll * 1e6;

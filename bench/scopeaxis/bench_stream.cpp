@@ -14,7 +14,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
 #include "drivesim/drivesim.h"
@@ -22,6 +21,7 @@
 #include "linkhub/datasrvservonew.h"
 #include "linkhub/linkpool.h"
 #include "portlayer/serialportmap.h"
+#include "portlayer/workerthread.h"
 #include "scopeaxis/scopesampler.h"
 #include "waveview/waveviewapi.h"
 
@@ -45,12 +45,6 @@ struct Result {
   unsigned long long dropped = 0;
 };
 Result g_result;
-
-double ThreadCpu() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 Result Measure() {
   Result result;
@@ -90,7 +84,7 @@ Result Measure() {
     if (srv.OpenConnect() == kSrvOk && srv.SetOscConfig(&config) == kSrvOk) {
       sampler.Start(kStreamMode, true);
       const int sent0 = servo.StreamFramesSent();
-      const double ui0 = ThreadCpu();
+      const double ui0 = ThisThreadCpuSeconds();
       const auto t0 = std::chrono::steady_clock::now();
       if (srv.StartOsc() == kSrvOk) {
         while (std::chrono::steady_clock::now() - t0 < kMeasure) {
@@ -105,7 +99,7 @@ Result Measure() {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double ui = ThreadCpu() - ui0;
+        const double ui = ThisThreadCpuSeconds() - ui0;
         sampler.Stop();
         result.samplerPercent = 100.0 * sampler.ThreadCpuSeconds() / wall;
         result.parsePercent = 100.0 * srv.ParseCpuSeconds() / wall;

@@ -18,6 +18,10 @@
 #include <string>
 #include <thread>
 
+// CPU time the calling thread has used, in seconds (0 when the clock cannot
+// be read).
+double ThisThreadCpuSeconds();
+
 class CWorkerThread {
  public:
   explicit CWorkerThread(std::string name);
