@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <memory>
 
 #include "linksetup/configdlg.h"
 #include "linksetup/ilinksetup.h"
-#include "qstringprint.h"
+#include "programfolder.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -24,20 +24,15 @@ namespace {
 class OwnProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    const QString real = win::ProgramFolder();
-    for (const char* sub : {"device", "language", "skin", "config", "icon"})
-      QFile::link(real + sub, dir_.filePath(sub));
-    QDir(dir_.path()).mkpath("projects");
-    QFile list(dir_.filePath("projects/projList.dat"));
+    folder_ = std::make_unique<projecttest::ProgramFolder>();
+    QFile list(folder_->Path("projects/projList.dat"));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("/srv/work/Line1\n/srv/work/Older\n");
-    list.close();
-    win::SetProgramFolder(dir_.path() + "/");
   }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  QTemporaryDir dir_;
+  std::unique_ptr<projecttest::ProgramFolder> folder_;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
 

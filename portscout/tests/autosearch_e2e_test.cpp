@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <memory>
 
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
@@ -18,8 +17,8 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "portlayer/serialportmap.h"
 #include "portscout/autosearch.h"
+#include "programfolder.h"
 #include "projectcore/logicmanage.h"
-#include "qstringprint.h"
 #include "simclient.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -35,19 +34,14 @@ constexpr int kServoPort = 53;
 class OwnProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    const QString real = win::ProgramFolder();
-    for (const char* sub : {"device", "language", "skin", "config", "icon"})
-      QFile::link(real + sub, dir_.filePath(sub));
-    QDir(dir_.path()).mkpath("projects");
-    ASSERT_EQ(QProcess::execute(
-                  "cp", {"-r", real + "projects/Line470", real + "projects/ServoBench", dir_.filePath("projects")}),
-              0);
-    win::SetProgramFolder(dir_.path() + "/");
+    folder_ = std::make_unique<projecttest::ProgramFolder>();
+    ASSERT_TRUE(folder_->CopySample("Line470"));
+    ASSERT_TRUE(folder_->CopySample("ServoBench"));
   }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  QTemporaryDir dir_;
+  std::unique_ptr<projecttest::ProgramFolder> folder_;
 };
 const auto* const kFolder = ::testing::AddGlobalTestEnvironment(new OwnProgramFolder);
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
