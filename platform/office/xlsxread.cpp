@@ -1,16 +1,19 @@
 // Reading .xlsx: the package's parts through libzip, their XML streamed in
-// pieces through QXmlStreamReader, so that what a read takes is what it keeps
+// pieces through expat, so that what a read takes is what it keeps
 // (counted against kMaxWorkbookBytes), never what a part inflates to, and a
 // workbook that needs more is refused as soon as that shows. Cells come out as
 // the spreadsheet shows them: shared and inline texts as they are, numbers in
 // the general format or in the cell's plain decimal format ("0.00", "0%"),
 // booleans as TRUE/FALSE, errors as written. A part with a document type
 // declaration is refused (no entity of it is ever expanded).
-#include <QXmlStreamReader>
+#include <expat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "office/officefiles.h"
@@ -29,23 +32,23 @@ constexpr qint64 kPieceBytes = 64 * 1024;  // inflated bytes handed to the XML r
 // well. The XML reader holds such a stretch whole before it reports it.
 constexpr qint64 kMaxStretchBytes = 1024 * 1024;
 
-// The local name of an element or attribute ("x:row" -> "row").
-QStringView LocalName(QStringView qualified) {
-  const qsizetype colon = qualified.lastIndexOf(u':');
-  return colon < 0 ? qualified : qualified.mid(colon + 1);
-}
-
 // Blanks alone are no text (as a cell's value or string reads).
 bool IsBlank(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-// One XML part of the package, streamed. Element names are compared by their
-// local names (a prefix such as "x:" is dropped); depth 1 is the document
-// element.
+// One XML part of the package, streamed: each piece of the inflated part is
+// handed to expat, and the elements and texts it reports are read one after
+// the other (Next). Element and attribute names are compared by their local
+// names (a prefix such as "x:" is dropped); depth 1 is the document element.
 class CXmlPart {
  public:
   explicit CXmlPart(CZipPartReader* zip) : zip_(zip) {}
+  ~CXmlPart() {
+    if (parser_) XML_ParserFree(parser_);
+  }
+  CXmlPart(const CXmlPart&) = delete;
+  CXmlPart& operator=(const CXmlPart&) = delete;
 
   // False when the part cannot be opened; `missing` tells a part the
   // package does not have.
@@ -55,55 +58,56 @@ class CXmlPart {
     depth_ = 0;
     stretch_ = 0;
     overLimit_ = false;
-    xml_.clear();
-    xml_.setNamespaceProcessing(false);
+    ended_ = false;
+    ClearEvents();
+    if (parser_) XML_ParserFree(parser_);
+    parser_ = XML_ParserCreate(nullptr);  // the encoding the part declares (UTF-8 or UTF-16)
+    if (!parser_) {
+      if (error) *error = QStringLiteral("%1: no memory for the XML reader").arg(zip_->PackagePath());
+      return false;
+    }
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &CXmlPart::OnStart, &CXmlPart::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &CXmlPart::OnText);
+    XML_SetStartDoctypeDeclHandler(parser_, &CXmlPart::OnDoctype);
     return zip_->OpenPart(part, error, missing);
   }
 
-  // The next start or end of an element, or of the text; false at the end
-  // of the document or on an error (Failed tells which).
+  // The next start or end of an element, or a piece of text; false at the
+  // end of the document or on an error (Finished tells which).
   bool Next() {
-    for (;;) {
-      const QXmlStreamReader::TokenType t = xml_.readNext();
-      switch (t) {
-        case QXmlStreamReader::StartElement: ++depth_; return true;
-        case QXmlStreamReader::EndElement: return true;
-        case QXmlStreamReader::Characters: return true;
-        case QXmlStreamReader::EndDocument: return false;
-        case QXmlStreamReader::DTD: why_ = QStringLiteral("a document type declaration"); return false;
-        case QXmlStreamReader::Invalid:
-          if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError) return false;
-          if (!Feed()) return false;
-          continue;
-        default: continue;
-      }
+    while (next_ >= events_.size()) {
+      ClearEvents();
+      if (ended_ || !Feed()) return false;
     }
+    current_ = &events_[next_++];
+    if (current_->kind == Event::Start) ++depth_;
+    return true;
   }
   // After an end of an element has been handled.
   void Leave() { --depth_; }
 
-  bool IsStart() const { return xml_.tokenType() == QXmlStreamReader::StartElement; }
-  bool IsEnd() const { return xml_.tokenType() == QXmlStreamReader::EndElement; }
-  bool IsText() const { return xml_.tokenType() == QXmlStreamReader::Characters; }
+  bool IsStart() const { return current_->kind == Event::Start; }
+  bool IsEnd() const { return current_->kind == Event::End; }
+  bool IsText() const { return current_->kind == Event::Text; }
   int Depth() const { return depth_; }
-  bool Is(const char* local) const { return LocalName(xml_.qualifiedName()) == QLatin1String(local); }
-  QStringView Text() const { return xml_.text(); }
+  bool Is(const char* local) const { return Local(View(current_->name)) == std::string_view(local); }
+  // The piece of text (UTF-8): a text may come in several pieces.
+  std::string_view Text() const { return View(current_->name); }
 
   // The attribute of that local name (any prefix), or a null text.
   QString Attribute(const char* local) const {
-    const QXmlStreamAttributes attributes = xml_.attributes();
-    for (const QXmlStreamAttribute& a : attributes) {
-      if (LocalName(a.qualifiedName()) == QLatin1String(local)) return a.value().toString();
+    for (std::size_t i = current_->firstAttribute; i < current_->endAttribute; ++i) {
+      if (Local(View(attributes_[i].name)) == std::string_view(local)) return Utf16(attributes_[i].value);
     }
     return {};
   }
   bool HasAttribute(const char* local) const { return !Attribute(local).isNull(); }
   // A relationship id: an attribute "id" with a namespace prefix ("r:id").
   QString RelationshipId() const {
-    const QXmlStreamAttributes attributes = xml_.attributes();
-    for (const QXmlStreamAttribute& a : attributes) {
-      const QStringView q = a.qualifiedName();
-      if (q.contains(u':') && LocalName(q) == QLatin1String("id")) return a.value().toString();
+    for (std::size_t i = current_->firstAttribute; i < current_->endAttribute; ++i) {
+      const std::string_view q = View(attributes_[i].name);
+      if (q.find(':') != std::string_view::npos && Local(q) == "id") return Utf16(attributes_[i].value);
     }
     return {};
   }
@@ -113,63 +117,160 @@ class CXmlPart {
 
   // True when the part was read to its end without a fault; else the reason.
   bool Finished(QString* error) const {
-    if (why_.isEmpty() && !xml_.hasError()) return true;
+    if (why_.isEmpty() && ended_) return true;
     if (error) {
-      const QString reason = !why_.isEmpty() ? why_ : xml_.errorString();
+      const QString reason = why_.isEmpty() ? QStringLiteral("it ends early") : why_;
       *error = QStringLiteral("%1: %2 is damaged (%3)").arg(zip_->PackagePath(), part_, reason);
     }
     return false;
   }
 
  private:
+  // A stretch of the arena: the events' names, texts and values.
+  struct Span {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+  struct Event {
+    enum Kind { Start, End, Text } kind = Start;
+    Span name;  // the element's name, or the text
+    std::size_t firstAttribute = 0, endAttribute = 0;
+  };
+  struct AttributeSpan {
+    Span name, value;
+  };
+
+  static std::string_view Local(std::string_view qualified) {
+    const std::size_t colon = qualified.rfind(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+  }
+  std::string_view View(const Span& s) const { return std::string_view(arena_).substr(s.at, s.size); }
+  QString Utf16(const Span& s) const { return QString::fromUtf8(arena_.data() + s.at, static_cast<qsizetype>(s.size)); }
+  Span Keep(const char* data, std::size_t size) {
+    const Span s{arena_.size(), size};
+    arena_.append(data, size);
+    return s;
+  }
+  void ClearEvents() {
+    events_.clear();
+    attributes_.clear();
+    arena_.clear();
+    next_ = 0;
+    current_ = nullptr;
+  }
+
+  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    auto* part = static_cast<CXmlPart*>(self);
+    Event e;
+    e.kind = Event::Start;
+    e.name = part->Keep(name, std::strlen(name));
+    e.firstAttribute = part->attributes_.size();
+    for (const XML_Char** a = attributes; a && a[0]; a += 2) {
+      AttributeSpan span;
+      span.name = part->Keep(a[0], std::strlen(a[0]));
+      span.value = part->Keep(a[1], std::strlen(a[1]));
+      part->attributes_.push_back(span);
+    }
+    e.endAttribute = part->attributes_.size();
+    part->events_.push_back(e);
+  }
+  static void XMLCALL OnEnd(void* self, const XML_Char* name) {
+    auto* part = static_cast<CXmlPart*>(self);
+    Event e;
+    e.kind = Event::End;
+    e.name = part->Keep(name, std::strlen(name));
+    part->events_.push_back(e);
+  }
+  static void XMLCALL OnText(void* self, const XML_Char* text, int size) {
+    auto* part = static_cast<CXmlPart*>(self);
+    Event e;
+    e.kind = Event::Text;
+    e.name = part->Keep(text, static_cast<std::size_t>(size));
+    part->events_.push_back(e);
+  }
+  // A document type declaration: refused before any entity of it is used.
+  static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* part = static_cast<CXmlPart*>(self);
+    part->why_ = QStringLiteral("a document type declaration");
+    XML_StopParser(part->parser_, XML_FALSE);
+  }
+
+  // Hands the next piece of the part to expat; false when nothing more comes
+  // (the end, or a fault).
   bool Feed() {
     const qint64 got = zip_->Read(piece_, kPieceBytes);
-    if (got < 0) why_ = QStringLiteral("it inflates to less than it announces");
-    if (got <= 0) return false;  // at the part's end the reader's complaint stands
-    // The stretch since the last '<' (a text or a tag) must stay short.
-    const char* last = nullptr;
-    for (const char* p = piece_;
-         (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(piece_ + got - p)))); ++p)
-      last = p;
-    stretch_ = last ? piece_ + got - last : stretch_ + got;
-    if (stretch_ > kMaxStretchBytes) {
-      why_ = QStringLiteral("a text or an element is longer than a cell holds");
-      overLimit_ = true;
+    if (got < 0) {
+      why_ = QStringLiteral("it inflates to less than it announces");
       return false;
     }
-    xml_.addData(QByteArray(piece_, static_cast<qsizetype>(got)));
+    if (got > 0) {
+      // The stretch since the last '<' (a text or a tag) must stay short.
+      const char* last = nullptr;
+      for (const char* p = piece_;
+           (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(piece_ + got - p)))); ++p)
+        last = p;
+      stretch_ = last ? piece_ + got - last : stretch_ + got;
+      if (stretch_ > kMaxStretchBytes) {
+        why_ = QStringLiteral("a text or an element is longer than a cell holds");
+        overLimit_ = true;
+        return false;
+      }
+    }
+    const bool final = got == 0;
+    if (XML_Parse(parser_, piece_, static_cast<int>(got), final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+      if (why_.isEmpty()) why_ = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_)));
+      events_.clear();
+      return false;
+    }
+    if (final) ended_ = true;
     return true;
   }
 
   CZipPartReader* zip_;
+  XML_Parser parser_ = nullptr;
   QString part_;
   QString why_;
-  QXmlStreamReader xml_;
   int depth_ = 0;
   qint64 stretch_ = 0;
   bool overLimit_ = false;
+  bool ended_ = false;
+  std::string arena_;
+  std::vector<Event> events_;
+  std::vector<AttributeSpan> attributes_;
+  std::size_t next_ = 0;
+  const Event* current_ = nullptr;
   char piece_[kPieceBytes];
 };
 
-// A text collected from character data, refused when it grows beyond what a
-// cell holds.
+// A text collected from character data (UTF-8 pieces), refused when it
+// grows beyond what a cell holds.
 struct CTextCollector {
-  QString text;
+  std::string bytes;
   bool tooLong = false;
-  void Add(QStringView piece) {
+  void Add(std::string_view piece) {
     if (tooLong) return;
-    if (text.size() + piece.size() > kMaxCellChars) {
+    // A character takes at most four bytes: the bound on characters is
+    // checked exactly when the text is taken.
+    if (bytes.size() + piece.size() > 4 * static_cast<std::size_t>(kMaxCellChars)) {
       tooLong = true;
-      text.clear();
+      bytes.clear();
       return;
     }
-    text += piece;
+    bytes += piece;
   }
-  QString Take() {
-    QString out = IsBlank(text) ? QString() : std::move(text);
-    text = QString();
-    return out;
+  // The text (blanks alone are no text); false when it has more characters
+  // than a cell holds.
+  bool Take(QString* out) {
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    bytes.clear();
+    if (text.size() > kMaxCellChars) {
+      tooLong = true;
+      return false;
+    }
+    *out = IsBlank(text) ? QString() : std::move(text);
+    return true;
   }
+  void Clear() { bytes.clear(); }
 };
 
 // Resolves a relationship target against the folder of the part that names it.
@@ -371,8 +472,8 @@ bool CXlsxReader::ReadSharedStrings() {
     if (part_.IsStart()) {
       if (depth == 2 && part_.Is("si")) {
         hasOwn = false;
-        own.text.clear();
-        runs.text.clear();
+        own.Clear();
+        runs.Clear();
       } else if (depth == 3 && part_.Is("t")) {
         collecting = 1;
         hasOwn = true;
@@ -389,9 +490,10 @@ bool CXlsxReader::ReadSharedStrings() {
       if (depth == 3 || depth == 4) collecting = 0;
       if (depth == 3) inRun = false;
       if (depth == 2 && part_.Is("si")) {
-        QString text = hasOwn ? own.Take() : runs.Take();
-        own.Take();
-        runs.Take();
+        QString text;
+        if (!(hasOwn ? own.Take(&text) : runs.Take(&text))) return TooLongText();
+        own.Clear();
+        runs.Clear();
         // The list's entry, and the text's block (counted twice the entry: the
         // list doubles as it grows).
         if (!budget_.TakeText(text.size()) || !budget_.Take(2 * static_cast<qint64>(sizeof(QString))))
@@ -463,7 +565,8 @@ bool CXlsxReader::ReadStyles() {
 
 bool CXlsxReader::FinishCell(Sheet* sheet, int row, int column, int style, const QString& type, CTextCollector* value,
                              CTextCollector* inlineText) {
-  const QString raw = value->Take();
+  QString raw;
+  if (!value->Take(&raw)) return TooLongText();
   CellValue cell;
   if (type == QLatin1String("s")) {
     bool isIndex = false;
@@ -472,7 +575,7 @@ bool CXlsxReader::FinishCell(Sheet* sheet, int row, int column, int style, const
       return Refuse(QStringLiteral("%1: a cell names a missing shared text").arg(path_));
     cell.text = shared_[static_cast<size_t>(idx)];
   } else if (type == QLatin1String("inlineStr")) {
-    cell.text = inlineText->Take();
+    if (!inlineText->Take(&cell.text)) return TooLongText();
   } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
     cell.text = raw;
   } else if (type == QLatin1String("b")) {
@@ -555,9 +658,9 @@ bool CXlsxReader::ReadSheet(const QString& part, Sheet* sheet) {
             style >= 0 && style < static_cast<int>(styles_.red.size()) && styles_.red[static_cast<size_t>(style)];
         if (redCell && column <= kRedRowColumns) ++redCells[cellRow];
         if (!redCell && redFormat.count(cellRow)) redFormat[cellRow] = false;
-        value.text.clear();
-        inlineText.text.clear();
-        inlineRuns.text.clear();
+        value.Clear();
+        inlineText.Clear();
+        inlineRuns.Clear();
         inlineHasOwn = false;
       } else if (depth == 5 && inCell && part_.Is("v")) {
         collecting = 1;
@@ -581,7 +684,11 @@ bool CXlsxReader::ReadSheet(const QString& part, Sheet* sheet) {
       if (depth == 6) inInlineRun = false;
       if (depth == 5 && inInline && part_.Is("is")) {
         inInline = false;
-        if (!inlineHasOwn) inlineText.text = inlineRuns.Take();
+        if (!inlineHasOwn) {
+          inlineText.Clear();
+          inlineText.Add(inlineRuns.bytes);
+          inlineRuns.Clear();
+        }
       }
       if (depth == 4 && inCell) {
         inCell = false;

@@ -38,8 +38,9 @@ bool Unheld(const QString& path) {
 
 QString TemporaryPathBeside(const QString& path) {
   const QFileInfo info(path);
-  return info.absoluteDir().filePath(QStringLiteral(".%1.%2%3").arg(
-      info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(kRandomChars), kEnding));
+  return info.absoluteDir().filePath(
+      QStringLiteral(".%1.%2%3")
+          .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(kRandomChars), kEnding));
 }
 
 QString SaveTemporaryTarget(const QString& name) {

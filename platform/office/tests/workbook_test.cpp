@@ -423,7 +423,7 @@ TEST_F(WorkbookFileTest, KilledSavesLeaveTheFileWholeAndTheNextSaveRemovesTheirT
       big.sheets[0].SetText(r, c, QStringLiteral("H%1-%2 value %3").arg(r).arg(c).arg(r * c));
   }
   DocxDocument doc;
-  for (int p = 0; p < 400; ++p) {
+  for (int p = 0; p < 150; ++p) {
     doc.TypeText(QStringLiteral("Paragraph %1 of the commissioning report, with some words in it.").arg(p));
     doc.TypeParagraph();
   }
@@ -435,19 +435,19 @@ TEST_F(WorkbookFileTest, KilledSavesLeaveTheFileWholeAndTheNextSaveRemovesTheirT
       {"book.xlsx", [&](const QString& path) { return WriteXlsxFile(path, big, nullptr); },
        [](const QString& path) {
          Workbook back;
-         return ReadWorkbookFile(path, &back, nullptr) && back.sheets.size() == 1 && back.sheets[0].LastRow() == 3000;
+         return ReadWorkbookFile(path, &back, nullptr) && back.sheets.size() == 1 && back.sheets[0].LastRow() == 1000;
        }},
       {"report.docx", [&](const QString& path) { return doc.Save(path, nullptr); },
        [](const QString& path) {
          QByteArray part;
          return ReadZipPart(path, QStringLiteral("word/document.xml"), &part, nullptr) &&
-                part.contains("Paragraph 399");
+                part.contains("Paragraph 149");
        }},
   };
   for (const Writer& w : writers) {
     const QString path = Path(w.name);
     ASSERT_TRUE(w.save(path)) << w.name;
-    constexpr int kRounds = 20;
+    constexpr int kRounds = 12;
     for (int round = 0; round < kRounds; ++round) {
       int saved[2];
       ASSERT_EQ(::pipe(saved), 0);

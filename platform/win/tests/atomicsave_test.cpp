@@ -41,7 +41,7 @@ TEST(AtomicSaveNames, OnlyASavesOwnTemporaryNamesItsTarget) {
       {".x.0123456789a.tmp", ""},   // eleven digits
       {"x.0123456789ab.tmp", ""},   // not hidden
       {".x.0123456789ab.tmpx", ""},
-      {"..0123456789ab.tmp", ""},   // no target
+      {"..0123456789ab.tmp", ""},    // no target
       {"OscConfig.ini.AbCdEf", ""},  // another writer's
       {"OscConfig.ini.backup", ""},
   };
