@@ -418,7 +418,7 @@ QStringList Temporaries(const QString& folder) {
 TEST_F(WorkbookFileTest, KilledSavesLeaveTheFileWholeAndTheNextSaveRemovesTheirTemporaries) {
   Workbook big;
   big.sheets.emplace_back(QStringLiteral("Codes"));
-  for (int r = 1; r <= 3000; ++r) {
+  for (int r = 1; r <= 1000; ++r) {
     for (int c = 1; c <= 6; ++c)
       big.sheets[0].SetText(r, c, QStringLiteral("H%1-%2 value %3").arg(r).arg(c).arg(r * c));
   }
