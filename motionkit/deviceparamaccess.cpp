@@ -32,6 +32,12 @@ bool CDeviceParamAccess::EnsureDataSrv() {
   return dataSrv_ != nullptr;
 }
 
+void CDeviceParamAccess::Attach(CFunCodeInterface* set, CDataSrvBase* srv) {
+  m_pFunCodes = set;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dataSrv_ = srv;
+}
+
 CDataSrvBase* CDeviceParamAccess::DataSrv() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return dataSrv_;

@@ -48,6 +48,9 @@ class CDeviceParamAccess {
   bool InitDevice(IDeviceManage* db);
   // True when a data service is known (fetched on first use, then held).
   bool EnsureDataSrv();
+  // Binds the object to a parameter set and a data service directly (a host
+  // that holds them already, benchmarks).
+  void Attach(CFunCodeInterface* set, CDataSrvBase* srv);
 
   bool WriteFunCodeByNum(const QString& number, unsigned value);
   bool WriteFunCodeByAddr(unsigned address, unsigned width, unsigned value);
