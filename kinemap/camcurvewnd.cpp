@@ -6,9 +6,11 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "winui/colors.h"
+#include "winui/ctrlid.h"
 #include "winui/fonts.h"
 #include "zelkcontrols/editlistctrl.h"
 
@@ -82,19 +84,19 @@ void CSpecToolTip::HideTip() {
 
 void CSpecToolTip::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), win::ToQColor(win::GetSysColor(COLOR_WINDOW)));
+  p.fillRect(rect(), win::ToQColor(GetSysColor(COLOR_WINDOW)));
   const QRegion m = mask();
   p.setClipRegion(m);
-  p.setPen(QPen(win::ToQColor(win::GetSysColor(COLOR_BTNSHADOW)), 3));
+  p.setPen(QPen(win::ToQColor(GetSysColor(COLOR_BTNSHADOW)), 3));
   for (const QRect& r : m) p.drawRect(r.adjusted(0, 0, -1, -1));
-  p.setPen(win::ToQColor(win::GetSysColor(COLOR_WINDOWTEXT)));
+  p.setPen(win::ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
   p.drawText(QRect(kBalloonPadX / 2, kBalloonPadY / 2, balloon_.width(), balloon_.height()), Qt::AlignLeft, text_);
 }
 
 // ---- CECamCurveWnd -----------------------------------------------------------------------
 
 CECamCurveWnd::CECamCurveWnd(QWidget* parent, int id) : QWidget(parent) {
-  if (id) setProperty("ctrlId", id);
+  if (id) SetDlgCtrlID(this, id);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   tip_ = new CSpecToolTip(this);
@@ -283,7 +285,8 @@ void CECamCurveWnd::Render(QPainter& p) {
     const int r = kMarker / 2;
     QPoint last(INT_MIN, INT_MIN);
     for (std::size_t i = 0; i < keyPx_.size(); ++i) {
-      const QPoint c = (dragging_ && static_cast<int>(i) == dragIndex_) ? ValueToPixel(keys_[i].x(), keys_[i].y()) : keyPx_[i];
+      const QPoint c =
+          (dragging_ && static_cast<int>(i) == dragIndex_) ? ValueToPixel(keys_[i].x(), keys_[i].y()) : keyPx_[i];
       if (c == last) continue;
       last = c;
       p.drawPixmap(c.x() - r, c.y() - r, dot_);
@@ -303,7 +306,8 @@ void CECamCurveWnd::OpenAxisEdit(int which) {
   }
   axisWhich_ = which;
   const int top = which == 0 ? kLimitBoxTop : height() - kLimitBoxBottom;
-  axisEdit_->setGeometry(QRect(QPoint(kLimitBoxLeft, top), QPoint(kLimitBoxRight, top + kLimitBoxBottom - kLimitBoxTop)));
+  axisEdit_->setGeometry(
+      QRect(QPoint(kLimitBoxLeft, top), QPoint(kLimitBoxRight, top + kLimitBoxBottom - kLimitBoxTop)));
   axisEdit_->setText(QString::asprintf("%f", which == 0 ? ymax_ : ymin_));
   axisEdit_->selectAll();
   axisEdit_->show();

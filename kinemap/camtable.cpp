@@ -1,5 +1,6 @@
 #include "kinemap/camtable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,7 +165,8 @@ bool BuildSpecialTable(const std::vector<tagECamKeyPoint>& keys, int N, ESpecial
 
 QByteArray ECamTableCsv(const std::vector<tagECamDriveEntry>& table) {
   QByteArray text;
-  for (const tagECamDriveEntry& e : table) text += QByteArray::number(e.master) + " , " + QByteArray::number(e.slave) + "\r\n";
+  for (const tagECamDriveEntry& e : table)
+    text += QByteArray::number(e.master) + " , " + QByteArray::number(e.slave) + "\r\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "kinemap/crankdlg.h"
 
 #include <QImage>
+#include <QPixmap>
 
 #include "kinemaptexts.h"
 #include "textbank/lanservices.h"

@@ -53,7 +53,7 @@ BOOL CECamFuncSetDlg::OnInitDialog() {
     const char* title;
     int format, width;
   } columns[] = {{"参数编号", LVCFMT_CENTER, 70}, {"参数名称", LVCFMT_LEFT, 140}, {"参数值", LVCFMT_CENTER, 90},
-                 {"出厂值", LVCFMT_CENTER, 60},  {"单位", LVCFMT_CENTER, 70},     {"最小值", LVCFMT_CENTER, 62},
+                 {"出厂值", LVCFMT_CENTER, 60},   {"单位", LVCFMT_CENTER, 70},    {"最小值", LVCFMT_CENTER, 62},
                  {"最大值", LVCFMT_CENTER, 65}};
   int i = 0;
   for (const auto& c : columns) list_->AddColumn(i++, QString::fromUtf8(c.title), c.format, c.width);

@@ -1,5 +1,7 @@
 #include "kinemap/kinemapdlg.h"
 
+#include "kinemap/rzunicamapi.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -33,7 +35,8 @@ constexpr const char* kEcamFilter = "RZ ECam Files(*.ecam);;All Files(*.*)";
 constexpr const char* kExcelFilter = "Excel Files(*.xls *.xlsx)";
 constexpr const char* kExcelSaveFilter = "Excel Files(*.xls *.xlsx);;All Files(*.*)";
 constexpr const char* kCsvFilter = "CSV Files(*.csv);;All Files(*.*)";
-constexpr const char* kIntegerPrompt = "请输入一个整数。";  // the framework's word for a field that is not a whole number
+constexpr const char* kIntegerPrompt =
+    "请输入一个整数。";  // the framework's word for a field that is not a whole number
 
 // The file dialogs of the desktop: the page asks about overwriting itself.
 class CDesktopFileDialogs : public IKinemapFileDialogs {
@@ -71,7 +74,8 @@ CUniECamEdit::CUniECamEdit(QWidget* parent, int id) : QLineEdit(parent) { SetDlg
 
 void CUniECamEdit::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    if (parentWidget()) SendMessage(HWND(parentWidget()), WM_CAM_FIELD_COMMIT, static_cast<WPARAM>(GetDlgCtrlID(this)), 0);
+    if (parentWidget())
+      SendMessage(HWND(parentWidget()), WM_CAM_FIELD_COMMIT, static_cast<WPARAM>(GetDlgCtrlID(this)), 0);
     e->accept();
     return;
   }
@@ -248,7 +252,8 @@ void CKinemapDlg::resizeEvent(QResizeEvent* e) {
 
 void CKinemapDlg::keyPressEvent(QKeyEvent* e) {
   // Tab, Enter and Escape neither move the focus nor close the page.
-  if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+  if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+      e->key() == Qt::Key_Escape) {
     e->accept();
     return;
   }
@@ -272,7 +277,9 @@ void CKinemapDlg::EnableUnitFields(bool on) {
 
 void CKinemapDlg::Tell(const QString& text, UINT type) { MessageBox(this, text, QString(), type); }
 
-int CKinemapDlg::RunModal(CDialog& dialog) { return modalHook_ ? modalHook_(dialog) : static_cast<int>(dialog.DoModal()); }
+int CKinemapDlg::RunModal(CDialog& dialog) {
+  return modalHook_ ? modalHook_(dialog) : static_cast<int>(dialog.DoModal());
+}
 
 void CKinemapDlg::FocusField(int id, bool select) {
   QLineEdit* e = Edit(id);
@@ -467,7 +474,9 @@ void CKinemapDlg::OnImport() {
       case tagECamFileProblem::kMasterLength: detail = LanText(kTextFileMasterLength).arg(problem.text); break;
       case tagECamFileProblem::kCount: detail = LanText(kTextFileCount).arg(problem.text); break;
       case tagECamFileProblem::kMissingPoints: detail = LanText(kTextFileMissingPoints).arg(problem.text); break;
-      case tagECamFileProblem::kNotANumber: detail = LanText(kTextFileNotANumber).arg(problem.line).arg(problem.text); break;
+      case tagECamFileProblem::kNotANumber:
+        detail = LanText(kTextFileNotANumber).arg(problem.line).arg(problem.text);
+        break;
       default: break;
     }
     Tell(QStringLiteral("打开数据文件失败!") + "\n" + detail, MB_OK | MB_ICONERROR);
@@ -496,12 +505,13 @@ void CKinemapDlg::OnSave() {
     if (MessageBox(this, QStringLiteral("文件已经存在，是否覆盖?"), QStringLiteral("提示"), MB_YESNO) == IDYES) break;
   }
   tagECamFile file;
-  file.units = {Edit(kMasterLength)->text(), Edit(kUnit)->text(),          Edit(kSlavePulses)->text(),
+  file.units = {Edit(kMasterLength)->text(), Edit(kUnit)->text(),         Edit(kSlavePulses)->text(),
                 Edit(kSlaveUnits)->text(),   Edit(kMasterPulses)->text(), Edit(kMasterUnits)->text()};
   file.points = points_.KeyPoints();
   tagECamFileProblem problem;
   if (!SaveECamFile(path, file, version_, clock_(), &problem))
-    Tell(QStringLiteral("保存数据文件失败!") + "\n" + LanText(kTextSaveFailedDetail).arg(problem.text), MB_OK | MB_ICONERROR);
+    Tell(QStringLiteral("保存数据文件失败!") + "\n" + LanText(kTextSaveFailedDetail).arg(problem.text),
+         MB_OK | MB_ICONERROR);
 }
 
 void CKinemapDlg::OnSpecialImport() {
@@ -527,8 +537,8 @@ void CKinemapDlg::OnSpecialImport() {
 }
 
 void CKinemapDlg::OnSpecialSave() {
-  QString path = dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("SpecECam1.xls"),
-                                    kExcelSaveFilter);
+  QString path =
+      dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("SpecECam1.xls"), kExcelSaveFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".xls";
   std::vector<QString> texts = SpecialPointTexts(points_.KeyPoints());
@@ -720,7 +730,9 @@ QString CKinemapDlg::TransferDetail(const tagCamTransferResult& r) const {
       text = LanText(kTextWordDiffers).arg(r.entry).arg(reg).arg(r.written).arg(r.held);
       break;
     case tagCamTransferResult::kCountFailed: text = LanText(kTextCountFailed); break;
-    case tagCamTransferResult::kUnitsDiffer: text = LanText(kTextUnitsDiffer).arg(reg).arg(r.written).arg(r.held); break;
+    case tagCamTransferResult::kUnitsDiffer:
+      text = LanText(kTextUnitsDiffer).arg(reg).arg(r.written).arg(r.held);
+      break;
     case tagCamTransferResult::kStopped: text = LanText(kTextStopped).arg(r.entry); break;
     case tagCamTransferResult::kReadFailed: return LanText(kTextReadFailed).arg(r.entry);
     default: return QString();
@@ -730,7 +742,8 @@ QString CKinemapDlg::TransferDetail(const tagCamTransferResult& r) const {
 }
 
 void CKinemapDlg::ExportReadTable() {
-  QString path = dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("ReadECam1.csv"), kCsvFilter);
+  QString path =
+      dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("ReadECam1.csv"), kCsvFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   QSaveFile f(path);  // replaces an existing file whole, or leaves it
@@ -760,9 +773,7 @@ void CKinemapDlg::OnTransferEnd(UINT msg, int code) {
 LRESULT CKinemapDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CAM_WRITE_PROGRESS:
-    case WM_CAM_READ_PROGRESS:
-      progress_->setValue(static_cast<int>(wParam));
-      return 0;
+    case WM_CAM_READ_PROGRESS: progress_->setValue(static_cast<int>(wParam)); return 0;
     case WM_CAM_STANDARD_END:
     case WM_CAM_SPECIAL_END:
     case WM_CAM_READ_END: OnTransferEnd(msg, static_cast<int>(wParam)); return 0;

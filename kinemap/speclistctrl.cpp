@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "winui/ctrlid.h"
 #include "winui/messages.h"
@@ -58,8 +59,12 @@ CSpecListCtrl::CSpecListCtrl(QWidget* parent, int id) : QTableWidget(parent) {
 }
 
 QStringList CSpecListCtrl::RowTexts(int index, const tagECamKeyPoint& k) {
-  return {QString(), QString::number(index), QString::asprintf("%.3f", k.master), QString::asprintf("%.3f", k.slave),
-          QString::asprintf("%.2f", k.speed), QString::fromLatin1(k.type == kECamLinear ? kLinear : kPoly)};
+  return {QString(),
+          QString::number(index),
+          QString::asprintf("%.3f", k.master),
+          QString::asprintf("%.3f", k.slave),
+          QString::asprintf("%.2f", k.speed),
+          QString::fromLatin1(k.type == kECamLinear ? kLinear : kPoly)};
 }
 
 void CSpecListCtrl::SetRow(int row, const QStringList& texts) {
@@ -115,8 +120,7 @@ int CSpecListCtrl::SelectedRow() const {
 }
 
 void CSpecListCtrl::ContextCommand(int command) {
-  if (parentWidget())
-    SendMessage(HWND(parentWidget()), WM_CAM_GRID_MENU, command == kMenuAddPoint ? 1 : 0, 0);
+  if (parentWidget()) SendMessage(HWND(parentWidget()), WM_CAM_GRID_MENU, command == kMenuAddPoint ? 1 : 0, 0);
 }
 
 void CSpecListCtrl::contextMenuEvent(QContextMenuEvent* e) {

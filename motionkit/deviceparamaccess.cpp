@@ -15,7 +15,9 @@ constexpr int kSingleNodeModule = 0;  // the single-node pages' module id
 CDeviceParamAccess::CDeviceParamAccess() = default;
 CDeviceParamAccess::~CDeviceParamAccess() = default;
 
-bool CDeviceParamAccess::InitDevice() { return InitDevice(CSingleton<CLogicManage>::Instance()->GetIDeviceInterface()); }
+bool CDeviceParamAccess::InitDevice() {
+  return InitDevice(CSingleton<CLogicManage>::Instance()->GetIDeviceInterface());
+}
 
 bool CDeviceParamAccess::InitDevice(IDeviceManage* db) {
   m_pDevManage = db;

@@ -74,7 +74,8 @@ void Plain(const std::vector<tagECamKeyPoint>& keys, QImage images[3]) {
     std::vector<QPoint> px;
     px.reserve(curves[k].size());
     const double sy = (kWindowH - 40) / (hi - lo);
-    for (const QPointF& p : curves[k]) px.emplace_back(static_cast<int>(p.x() * sx) + 120, kWindowH - 20 - static_cast<int>((p.y() - lo) * sy));
+    for (const QPointF& p : curves[k])
+      px.emplace_back(static_cast<int>(p.x() * sx) + 120, kWindowH - 20 - static_cast<int>((p.y() - lo) * sy));
     images[k].fill(Qt::white);
     QPainter painter(&images[k]);
     painter.drawPolyline(px.data(), static_cast<int>(px.size()));
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (g_seconds[1] > 0)
-    std::printf("dragging a key point of the 3601-point crank cam (%d moves): page %.3f s, plain formulas and "
-                "drawPolyline %.3f s, ratio %.2f (target at most 3)\n",
-                kMoves * 10, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
+    std::printf(
+        "dragging a key point of the 3601-point crank cam (%d moves): page %.3f s, plain formulas and "
+        "drawPolyline %.3f s, ratio %.2f (target at most 3)\n",
+        kMoves * 10, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
   return 0;
 }

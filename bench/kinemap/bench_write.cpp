@@ -62,7 +62,8 @@ struct Rig {
       return;
     access.Attach(&set, srv);
     for (int k = 0; k < kStandardTableLimit; ++k)
-      table.push_back({k * 1000, k * 777 - 5000, static_cast<std::int16_t>(k - 100), static_cast<std::uint16_t>(k % 2)});
+      table.push_back(
+          {k * 1000, k * 777 - 5000, static_cast<std::int16_t>(k - 100), static_cast<std::uint16_t>(k % 2)});
     table[0].master = table[0].slave = 0;
     for (auto [reg, width, value] : {std::tuple{kRegMasterUnits, 16u, units.masterUnits},
                                      {kRegMasterPulses, 32u, units.masterPulses},
@@ -104,8 +105,8 @@ struct Rig {
           !word(a + 4, 16, static_cast<std::uint16_t>(e.speed)) || !word(a + 5, 16, e.segment))
         return false;
     }
-    for (auto [reg, width] : {std::pair{kRegMasterUnits, 16u}, {kRegMasterPulses, 32u}, {kRegSlaveUnits, 16u},
-                              {kRegSlavePulses, 32u}})
+    for (auto [reg, width] :
+         {std::pair{kRegMasterUnits, 16u}, {kRegMasterPulses, 32u}, {kRegSlaveUnits, 16u}, {kRegSlavePulses, 32u}})
       if (!access.ReadFunCodeByAddr(reg, width, v)) return false;
     return word(kRegEntryCount, 16, static_cast<unsigned>(table.size()));
   }
@@ -144,8 +145,9 @@ int main(int argc, char** argv) {
   g_rig = new Rig;
   benchmark::RunSpecifiedBenchmarks();
   if (g_seconds[1] > 0)
-    std::printf("verified write of %d entries at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.15)\n",
-                kStandardTableLimit, kBaud, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
+    std::printf(
+        "verified write of %d entries at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.15)\n",
+        kStandardTableLimit, kBaud, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
   g_rig->transfer.reset();
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
   g_rig->line.Stop();

@@ -69,11 +69,11 @@ class CSpecToolTip : public QWidget {
 class CECamCurveWnd : public QWidget, public CMsgReceiver {
  public:
   enum Kind { kPosition = 0, kSpeed = 1, kAcceleration = 2 };
-  static constexpr int kLeft = 120;    // px left of the plot
-  static constexpr int kMargin = 20;   // px right, above and below the plot
-  static constexpr int kHit = 5;       // px around a key point that finds it
-  static constexpr int kMarker = 10;   // px diameter of a key point's dot
-  static constexpr int kTipBox = 4;    // px of a curve point's read-out area
+  static constexpr int kLeft = 120;   // px left of the plot
+  static constexpr int kMargin = 20;  // px right, above and below the plot
+  static constexpr int kHit = 5;      // px around a key point that finds it
+  static constexpr int kMarker = 10;  // px diameter of a key point's dot
+  static constexpr int kTipBox = 4;   // px of a curve point's read-out area
   static constexpr int kAxisEditId = 1;
 
   explicit CECamCurveWnd(QWidget* parent = nullptr, int id = 0);

@@ -30,9 +30,9 @@
 
 namespace kinemap {
 
-constexpr int kMaxFilePoints = 100000;      // far more than a crank cam's 3601
-constexpr int kMinMasterLength = 1;         // master units
-constexpr int kMaxMasterLength = 2147483;   // 2^31 / 1000: the standard table's masters fit 32 bits
+constexpr int kMaxFilePoints = 100000;     // far more than a crank cam's 3601
+constexpr int kMinMasterLength = 1;        // master units
+constexpr int kMaxMasterLength = 2147483;  // 2^31 / 1000: the standard table's masters fit 32 bits
 
 // The fields of one line: field n is the text between the n-th and the
 // (n+1)-th comma, trimmed; empty when the line has fewer commas.
@@ -66,13 +66,13 @@ struct tagECamFile {
 struct tagECamFileProblem {
   enum Kind {
     kNone,
-    kUnreadable,      // the file cannot be opened or read
-    kTooShort,        // fewer than the 8 head lines
-    kMasterLength,    // the master length is outside 1 .. 2147483
-    kCount,           // the point count is not within 1 .. kMaxFilePoints
-    kMissingPoints,   // fewer point lines than the count says
-    kNotANumber,      // a point's field is not a finite number
-    kNotWritten,      // the file could not be written
+    kUnreadable,     // the file cannot be opened or read
+    kTooShort,       // fewer than the 8 head lines
+    kMasterLength,   // the master length is outside 1 .. 2147483
+    kCount,          // the point count is not within 1 .. kMaxFilePoints
+    kMissingPoints,  // fewer point lines than the count says
+    kNotANumber,     // a point's field is not a finite number
+    kNotWritten,     // the file could not be written
   };
   Kind kind = kNone;
   int line = 0;  // the line (from 1) the problem is on

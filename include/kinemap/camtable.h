@@ -63,14 +63,14 @@ enum class ESpecialMode { None = 0, Sheet = 1, Crank = 2 };
 struct tagECamTableProblem {
   enum Kind {
     kNone,
-    kTooMany,         // more entries than the table holds
-    kMasterRange,     // a master does not fit its register
-    kSlaveRange,      // a slave does not fit its register
-    kSpeedRange,      // a speed does not fit its register
-    kNotIncreasing,   // a master does not lie after the one before
-    kNotANumber,      // a value is not a finite number
-    kCountRange,      // a valid-point count outside 3 .. 270
-    kIndexBeyond,     // the crank rule names a point the list does not have
+    kTooMany,        // more entries than the table holds
+    kMasterRange,    // a master does not fit its register
+    kSlaveRange,     // a slave does not fit its register
+    kSpeedRange,     // a speed does not fit its register
+    kNotIncreasing,  // a master does not lie after the one before
+    kNotANumber,     // a value is not a finite number
+    kCountRange,     // a valid-point count outside 3 .. 270
+    kIndexBeyond,    // the crank rule names a point the list does not have
   };
   Kind kind = kNone;
   int keyPoint = -1;  // the key point (from 0) the problem names

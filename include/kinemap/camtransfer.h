@@ -66,13 +66,13 @@ struct tagCamUnits {
 struct tagCamTransferResult {
   enum Kind {
     kDone,
-    kTooMany,        // the table is longer than the drive's (nothing sent)
-    kWordFailed,     // an entry's word failed every attempt (no reply, refused)
-    kWordDiffers,    // the drive acknowledged but holds another value
-    kCountFailed,    // the entry count could not be set (or did not read back)
-    kUnitsDiffer,    // a unit setting reads back differently
-    kStopped,        // stopped before the end (page closed, link gone)
-    kReadFailed,     // a read of an entry failed
+    kTooMany,      // the table is longer than the drive's (nothing sent)
+    kWordFailed,   // an entry's word failed every attempt (no reply, refused)
+    kWordDiffers,  // the drive acknowledged but holds another value
+    kCountFailed,  // the entry count could not be set (or did not read back)
+    kUnitsDiffer,  // a unit setting reads back differently
+    kStopped,      // stopped before the end (page closed, link gone)
+    kReadFailed,   // a read of an entry failed
   };
   Kind kind = kDone;
   int entry = -1;         // the entry the transfer stopped at

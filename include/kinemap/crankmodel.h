@@ -20,11 +20,11 @@
 namespace kinemap {
 
 struct tagCrankInputs {
-  float rod = 780.0f;     // L, mm
-  float crank = 125.0f;   // r, mm
-  float centre = 90.0f;   // h, mm
-  float ratio = 25.0f;    // k
-  double accEnd = 25.2;   // degrees: end of the acceleration zone
+  float rod = 780.0f;    // L, mm
+  float crank = 125.0f;  // r, mm
+  float centre = 90.0f;  // h, mm
+  float ratio = 25.0f;   // k
+  double accEnd = 25.2;  // degrees: end of the acceleration zone
   double constEnd = 150.0;
   double fastEnd = 337.0;
   double decEnd = 360.0;
@@ -39,18 +39,18 @@ struct tagCrankResult {
 // What the check found; the messages name them.
 enum class ECrankCheck {
   kOk,
-  kAccRange,        // acceleration end outside 10 .. 40 degrees
-  kConstRange,      // constant-speed end outside 100 .. 160 degrees
-  kConstBelowAcc,   // acceleration end not below the constant-speed end
-  kPulseRatio,      // resolution / circumference not above 1
-  kNotPositive,     // a length, the ratio or a wheel value not above 0, a negative centre height
-  kZoneOrder,       // the fast return or deceleration end does not follow the zone before
-  kUnreachable,     // the rod cannot reach at some crank angle
-  kZeroRatio,       // the speed ratio is 0 inside a zone
-  kNotIncreasing,   // a master does not lie after the one before
+  kAccRange,       // acceleration end outside 10 .. 40 degrees
+  kConstRange,     // constant-speed end outside 100 .. 160 degrees
+  kConstBelowAcc,  // acceleration end not below the constant-speed end
+  kPulseRatio,     // resolution / circumference not above 1
+  kNotPositive,    // a length, the ratio or a wheel value not above 0, a negative centre height
+  kZoneOrder,      // the fast return or deceleration end does not follow the zone before
+  kUnreachable,    // the rod cannot reach at some crank angle
+  kZeroRatio,      // the speed ratio is 0 inside a zone
+  kNotIncreasing,  // a master does not lie after the one before
 };
 
-constexpr double kCrankPi = 3.1415926;          // as the crank dialog takes it
+constexpr double kCrankPi = 3.1415926;           // as the crank dialog takes it
 constexpr double kCrankCountsPerTurn = 1048576;  // 2^20
 constexpr double kCrankFirstMaster = 1.86998;
 

@@ -60,11 +60,30 @@ class CKinemapDlg : public CDialog {
   static constexpr int kTemplate = 6000;
   // Controls.
   enum Id {
-    kGroup = 6000, kImport = 6024, kSave = 6025, kCrank = 6032, kSpecImport = 6026, kSpecSave = 6027,
-    kSpecExport = 6028, kValidCount = 6029, kMasterLength = 6008, kUnit = 6009, kSlavePulses = 6012,
-    kSlaveUnits = 6010, kMasterPulses = 6013, kMasterUnits = 6011, kSlaveUnitLabel = 6016,
-    kMasterUnitLabel = 6017, kFuncSet = 6005, kStandardWrite = 6006, kSpecialWrite = 6033, kGrid = 6018,
-    kProgress = 255, kPositionWnd = 16, kSpeedWnd = 17, kAccWnd = 18,
+    kGroup = 6000,
+    kImport = 6024,
+    kSave = 6025,
+    kCrank = 6032,
+    kSpecImport = 6026,
+    kSpecSave = 6027,
+    kSpecExport = 6028,
+    kValidCount = 6029,
+    kMasterLength = 6008,
+    kUnit = 6009,
+    kSlavePulses = 6012,
+    kSlaveUnits = 6010,
+    kMasterPulses = 6013,
+    kMasterUnits = 6011,
+    kSlaveUnitLabel = 6016,
+    kMasterUnitLabel = 6017,
+    kFuncSet = 6005,
+    kStandardWrite = 6006,
+    kSpecialWrite = 6033,
+    kGrid = 6018,
+    kProgress = 255,
+    kPositionWnd = 16,
+    kSpeedWnd = 17,
+    kAccWnd = 18,
   };
   // Curve menu commands.
   enum Menu { kMenuAdd = 32775, kMenuDelete = 32776, kMenuMarkers = 32777 };

@@ -72,16 +72,17 @@ TEST(ECamFile, TheGoldenFileReadsBackAsItWasWritten) {
 
 QByteArray Head(const QString& length, const QString& count, const QString& unitLine = "单位, mm",
                 const QString& slave = "1000/10") {
-  return win::UnicodeToAnsi(QString("后台软件版本, 1.0\r\n文件保存时间, x\r\n主轴长度,%1\r\n%2\r\n从轴单位转换率, %3\r\n"
-                                    "主轴单位转换率, 5\r\n凸轮点数量,   %4\r\n M, S, V, T\r\n")
-                                .arg(length, unitLine, slave, count));
+  return win::UnicodeToAnsi(
+      QString("后台软件版本, 1.0\r\n文件保存时间, x\r\n主轴长度,%1\r\n%2\r\n从轴单位转换率, %3\r\n"
+              "主轴单位转换率, 5\r\n凸轮点数量,   %4\r\n M, S, V, T\r\n")
+          .arg(length, unitLine, slave, count));
 }
 
 TEST(ECamFile, TheReaderTakesWhatFollowsTheFirstCommaHoweverItIsPadded) {
   tagECamFile read;
   tagECamFileProblem problem;
-  const QByteArray text =
-      Head(" 3600", "2", "单位,mm") + "    10.000000,\t     5.500000,\t     0.000000,\t            7\t\r\n" + "20,30,-1.5,1";
+  const QByteArray text = Head(" 3600", "2", "单位,mm") +
+                          "    10.000000,\t     5.500000,\t     0.000000,\t            7\t\r\n" + "20,30,-1.5,1";
   ASSERT_TRUE(ParseECamBytes(text, read, &problem)) << problem.kind;
   EXPECT_EQ(read.units.masterLength, "3600");
   EXPECT_EQ(read.units.unit, "mm");
@@ -166,7 +167,8 @@ TEST(SpecialPoints, TheOriginIsAddedOnlyWhenTheFirstRowIsNotIt) {
   EXPECT_EQ(bad, 2);
   EXPECT_FALSE(BuildSpecialPoints(std::vector<QString>{}, std::vector<QString>{}, keys, &bad));
   EXPECT_EQ(bad, 0);
-  EXPECT_EQ(SpecialPointTexts({{1.005, -2, 0, 0}, {3, 4.125, 0, 1}}), (std::vector<QString>{"1.00", "-2.00", "3.00", "4.12"}));
+  EXPECT_EQ(SpecialPointTexts({{1.005, -2, 0, 0}, {3, 4.125, 0, 1}}),
+            (std::vector<QString>{"1.00", "-2.00", "3.00", "4.12"}));
 }
 
 class SpecialWorkbooks : public ::testing::Test {
@@ -215,10 +217,12 @@ TEST_F(SpecialWorkbooks, SavedPointsAreReadBackByOpenpyxl) {
   const QJsonObject sheet = doc["sheets"].toArray()[0].toObject();
   EXPECT_EQ(sheet["name"].toString(), "ECamInfo");
   const QJsonObject cells = sheet["cells"].toObject();
-  EXPECT_EQ(cells["A2"].toVariant().toString(), "12.50");
-  EXPECT_EQ(cells["B2"].toVariant().toString(), "-3.25");
-  EXPECT_EQ(cells["A3"].toVariant().toString(), "1000.00");
-  EXPECT_EQ(cells["B3"].toVariant().toString(), "7.00");
+  // The texts are numbers, as a spreadsheet program keeps them.
+  EXPECT_EQ(cells["A1"].toDouble(), 0.0);
+  EXPECT_EQ(cells["A2"].toDouble(), 12.5);
+  EXPECT_EQ(cells["B2"].toDouble(), -3.25);
+  EXPECT_EQ(cells["A3"].toDouble(), 1000.0);
+  EXPECT_EQ(cells["B3"].toDouble(), 7.0);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
-#include <QDir>
 #include <QTest>
 
 #include "kinemap/camcurvewnd.h"
@@ -196,8 +196,10 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
   page->CommitField(CKinemapDlg::kUnit);
   page->OnStandardWrite();
   EXPECT_EQ(Shown(), std::vector<QString>{"请输入单位转换的换算比!"});
-  for (auto [id, text] : {std::pair{CKinemapDlg::kSlavePulses, "1048576"}, {CKinemapDlg::kSlaveUnits, "0"},
-                          {CKinemapDlg::kMasterPulses, "10000"}, {CKinemapDlg::kMasterUnits, "100"}})
+  for (auto [id, text] : {std::pair{CKinemapDlg::kSlavePulses, "1048576"},
+                          {CKinemapDlg::kSlaveUnits, "0"},
+                          {CKinemapDlg::kMasterPulses, "10000"},
+                          {CKinemapDlg::kMasterUnits, "100"}})
     page->Edit(id)->setText(text);
   page->OnStandardWrite();
   EXPECT_EQ(Shown(), std::vector<QString>{"数据输入有误!"});

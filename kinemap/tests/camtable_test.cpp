@@ -30,7 +30,8 @@ TEST(CamTable, ScaledValuesReachTheDriveAsTyped) {
     bool fits;
     std::int64_t raw;
   };
-  constexpr std::int64_t i32lo = std::numeric_limits<std::int32_t>::min(), i32hi = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int64_t i32lo = std::numeric_limits<std::int32_t>::min(),
+                         i32hi = std::numeric_limits<std::int32_t>::max();
   constexpr std::int64_t i16lo = -32768, i16hi = 32767;
   const Case cases[] = {
       {32.3, 1000, i32lo, i32hi, true, 32300},  // 32299.999999999996 is 32300 as typed
@@ -57,8 +58,8 @@ TEST(CamTable, ScaledValuesReachTheDriveAsTyped) {
 TEST(CamTable, TheStandardTableStartsAtTheOriginAndCodesSegmentsInverted) {
   std::vector<tagECamDriveEntry> t;
   tagECamTableProblem problem;
-  ASSERT_TRUE(BuildStandardTable({K(0.5, 10, 1.5, kECamLinear), K(10, 100, -1.234, 5), K(20.0005, 0, 0, kECamPoly)},
-                                 t, &problem));
+  ASSERT_TRUE(BuildStandardTable({K(0.5, 10, 1.5, kECamLinear), K(10, 100, -1.234, 5), K(20.0005, 0, 0, kECamPoly)}, t,
+                                 &problem));
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0], (tagECamDriveEntry{0, 0, 150, 1})) << "(0.5, 10) goes as (0, 0); Linear is code 1";
   EXPECT_EQ(t[1], (tagECamDriveEntry{10000, 100000, -123, 0})) << "type 5 goes as Poly";
@@ -80,8 +81,10 @@ TEST(CamTable, TablesThatDoNotFitAreRefusedWholeNamingTheKeyPoint) {
       {"speed beyond 16 bits", {K(0, 0, 0, 1), K(10, 1, 0, 1), K(20, 1, 400, 1)}, tagECamTableProblem::kSpeedRange, 2},
       {"the first point's speed counts too", {K(0, 0, -400, 0), K(10, 1, 0, 1)}, tagECamTableProblem::kSpeedRange, 0},
       {"masters that go back", {K(0, 0, 0, 1), K(10, 1, 0, 1), K(5, 1, 0, 1)}, tagECamTableProblem::kNotIncreasing, 2},
-      {"masters that stand still", {K(0, 0, 0, 1), K(10, 1, 0, 1), K(10.0004, 1, 0, 1)},
-       tagECamTableProblem::kNotIncreasing, 2},
+      {"masters that stand still",
+       {K(0, 0, 0, 1), K(10, 1, 0, 1), K(10.0004, 1, 0, 1)},
+       tagECamTableProblem::kNotIncreasing,
+       2},
       {"a second point at the origin", {K(0, 0, 0, 1), K(0, 1, 0, 1)}, tagECamTableProblem::kNotIncreasing, 1},
       {"not a number", {K(0, 0, 0, 1), K(10, std::nan(""), 0, 1)}, tagECamTableProblem::kNotANumber, 1},
   };

@@ -54,7 +54,8 @@ class CamTransfer : public motiontest::ServoBenchDrive {
   static std::vector<tagECamDriveEntry> Table(int n) {
     std::vector<tagECamDriveEntry> t;
     for (int k = 0; k < n; ++k)
-      t.push_back({k * 1000, -k * 777 + 5, static_cast<std::int16_t>(k % 2 ? -123 : 250), static_cast<std::uint16_t>(k % 2)});
+      t.push_back(
+          {k * 1000, -k * 777 + 5, static_cast<std::int16_t>(k % 2 ? -123 : 250), static_cast<std::uint16_t>(k % 2)});
     t[0].master = t[0].slave = 0;
     return t;
   }
@@ -79,7 +80,9 @@ class CamTransfer : public motiontest::ServoBenchDrive {
 TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   const std::vector<tagECamDriveEntry> table = Table(kStandardTableLimit);
   const tagCamUnits units{10, 10000, 25, 1048576};
-  for (auto [reg, v] : {std::pair{kRegMasterUnits, 10u}, {kRegMasterPulses, 10000u}, {kRegSlaveUnits, 25u},
+  for (auto [reg, v] : {std::pair{kRegMasterUnits, 10u},
+                        {kRegMasterPulses, 10000u},
+                        {kRegSlaveUnits, 25u},
                         {kRegSlavePulses, 1048576u}})
     ASSERT_TRUE(access.WriteFunCodeByAddr(reg, reg == kRegMasterPulses || reg == kRegSlavePulses ? 32 : 16, v));
   ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));  // an old table's count
@@ -161,11 +164,7 @@ TEST_F(CamTransfer, EveryFaultLeavesTheCountAtZeroAndNamesTheEntry) {
        [](CamTransfer& t) { t.servo->RefuseWritesTo(static_cast<WORD>(ECamEntryAddress(7) + 2), 4); },
        tagCamTransferResult::kWordFailed, 7},
       {"a drive that acknowledges but stores another value",
-       [](CamTransfer& t) {
-         t.line.Faults();  // the table's own fault, on its next writes
-         t.servo->CamTable().SetFault("store_other", 3);
-       },
-       tagCamTransferResult::kWordDiffers, 0},
+       [](CamTransfer& t) { t.servo->CamTable().SetFault("store_other", 3); }, tagCamTransferResult::kWordDiffers, 0},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
@@ -190,7 +189,8 @@ TEST_F(CamTransfer, ALineGoneSilentMidTableLeavesCountZero) {
   transfer.SetTimings(t);
   ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(100), nullptr));
-  ASSERT_TRUE(simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(4))).empty(); }));
+  ASSERT_TRUE(
+      simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(4))).empty(); }));
   line.Faults().Set(drivesim::SimFault::Silence);
   ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
   line.Faults().Set(drivesim::SimFault::None);
@@ -207,7 +207,8 @@ TEST_F(CamTransfer, StoppingMidTableJoinsTheWorkerAndLeavesCountZero) {
   transfer.SetTimings(t);
   ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(200), nullptr));
-  ASSERT_TRUE(simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(2))).empty(); }));
+  ASSERT_TRUE(
+      simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(2))).empty(); }));
   transfer.StopAndJoin();
   EXPECT_FALSE(transfer.IsRunning());
   EXPECT_EQ(transfer.Result().kind, tagCamTransferResult::kStopped);

@@ -22,7 +22,7 @@ TEST(CrankModel, TheInitialValuesGive3600IncreasingPairs) {
   // The ratio profile: 0.05 of the increments at the start, 1 over the
   // constant-speed zone, down to 0.05 at the end.
   EXPECT_EQ(r.R[0], 0.0);
-  EXPECT_NEAR(r.R[251] , r.B[251] / r.B[251] * (0.95 * 251 / 252 + 0.05), 1e-12);
+  EXPECT_NEAR(r.R[251], r.B[251] / r.B[251] * (0.95 * 251 / 252 + 0.05), 1e-12);
   EXPECT_EQ(r.R[252], 1.0);
   EXPECT_EQ(r.R[1499], 1.0);
   EXPECT_NEAR(r.R[3599], 0.05 * r.B[3599] / r.B[1499], 1e-12);
@@ -32,7 +32,8 @@ TEST(CrankModel, TheInitialValuesGive3600IncreasingPairs) {
 }
 
 TEST(CrankModel, TheRodEndsStrokeIsTheOffsetSliderCranks) {
-  for (const auto& [L, rr, h] : {std::tuple{780.f, 125.f, 90.f}, std::tuple{500.f, 60.f, 0.f}, std::tuple{300.f, 100.f, 150.f}}) {
+  for (const auto& [L, rr, h] :
+       {std::tuple{780.f, 125.f, 90.f}, std::tuple{500.f, 60.f, 0.f}, std::tuple{300.f, 100.f, 150.f}}) {
     tagCrankInputs in;
     in.rod = L;
     in.crank = rr;

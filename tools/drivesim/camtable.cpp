@@ -22,7 +22,8 @@ int WordIndex(WORD address) {
 }  // namespace
 
 WORD CamEntryAddress(int k) {
-  return static_cast<WORD>(kCamTableFirst + (k / kCamEntriesPerBlock) * kBlock + (k % kCamEntriesPerBlock) * kCamEntryWords);
+  return static_cast<WORD>(kCamTableFirst + (k / kCamEntriesPerBlock) * kBlock +
+                           (k % kCamEntriesPerBlock) * kCamEntryWords);
 }
 
 bool CServoCamTable::Owns(WORD address) { return WordIndex(address) >= 0; }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <limits>
 
 #include "winui/ctrlid.h"
@@ -64,7 +65,8 @@ long long CEditListCtrl::LeadingNumber(const QString& text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   long long v = 0;
   constexpr long long kCap = std::numeric_limits<int>::max() + 1LL;  // beyond every raw range
-  for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i) v = std::min(kCap, v * 10 + text[i].digitValue());
+  for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i)
+    v = std::min(kCap, v * 10 + text[i].digitValue());
   return negative ? -v : v;
 }
 

@@ -240,7 +240,8 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   QFile csv(files_->save);
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   QByteArray expected;
-  for (int i = 0; i < 270; ++i) expected += QByteArray::number(Entry(i).master) + " , " + QByteArray::number(Entry(i).slave) + "\r\n";
+  for (int i = 0; i < 270; ++i)
+    expected += QByteArray::number(Entry(i).master) + " , " + QByteArray::number(Entry(i).slave) + "\r\n";
   EXPECT_EQ(csv.readAll(), expected);
 }
 
@@ -257,7 +258,7 @@ TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {
     dlg.OnSelectAll(true);
     dlg.OnRead();
     EXPECT_EQ(Shown(), std::vector<QString>{"读取成功!"});
-    EXPECT_EQ(list->GetItemText(4, 2), "12");      // H1B-09
+    EXPECT_EQ(list->GetItemText(4, 2), "12");          // H1B-09
     EXPECT_EQ(list->GetItemText(1, 2), "2-循环运行");  // H1B-06, an option (texts of the device's language)
     dlg.OnSelectAll(false);
     EXPECT_TRUE(list->BeginEdit(4, 2));

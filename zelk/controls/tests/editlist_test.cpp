@@ -64,7 +64,7 @@ TEST_F(EditList, TypedNumbersAreCheckedInTheirOrder) {
       {0, "-100", ""},
       {0, "101", "数据有效范围:【-100-100】"},
       {0, "-101", "数据有效范围:【-100-100】"},
-      {0, "", "数据不能为空!"},              // 0 lies within the range
+      {0, "", "数据不能为空!"},             // 0 lies within the range
       {2, "", "数据有效范围:【1-30000】"},  // 0 does not
       {0, "12.5", "请输入整形数据!"},
       {0, "12abc", "请输入整形数据!"},
