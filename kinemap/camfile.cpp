@@ -215,8 +215,8 @@ std::vector<QString> SpecialPointTexts(const std::vector<tagECamKeyPoint>& keys)
   std::vector<QString> texts;
   texts.reserve(keys.size() * 2);
   for (const tagECamKeyPoint& k : keys) {
-    texts.push_back(QString::asprintf("%.2f", k.master));
-    texts.push_back(QString::asprintf("%.2f", k.slave));
+    texts.push_back(QString::fromLatin1(Printf("%.2f", k.master)));
+    texts.push_back(QString::fromLatin1(Printf("%.2f", k.slave)));
   }
   return texts;
 }

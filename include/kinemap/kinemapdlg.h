@@ -24,6 +24,7 @@
 #include "motionkit/ecampointset.h"
 #include "sheetbridge/msexcelhelper.h"
 #include "winui/dialog.h"
+#include "winui/msgbox.h"
 
 class CZelkButton;
 class CZelkEdit;

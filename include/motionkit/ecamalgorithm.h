@@ -28,6 +28,11 @@
 constexpr std::int32_t kECamLinear = 0;
 constexpr std::int32_t kECamPoly = 1;
 
+// True for a key point that the editing rules treat as Linear (type 0). The
+// generator draws every type but Poly as a straight segment; the editing
+// rules and the drive's segment code know type 0 as Linear.
+inline bool IsECamLinear(int type) { return type == kECamLinear; }
+
 struct tagECamKeyPoint {
   double master = 0.0;
   double slave = 0.0;

@@ -72,8 +72,3 @@ class CECamPointSet {
   std::vector<tagECamKeyPoint> keys_;
   std::vector<tagECamCurvePoint> curve_;
 };
-
-// True for a key point that the editing rules treat as Linear (type 0). The
-// generator draws every type but Poly as a straight segment; the editing
-// rules and the drive's segment code know type 0 as Linear.
-inline bool IsECamLinear(int type) { return type == kECamLinear; }

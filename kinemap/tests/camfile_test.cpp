@@ -125,7 +125,9 @@ TEST(ECamFile, BrokenFilesAreRefusedWholeAndNameTheirLine) {
     tagECamFileProblem problem;
     EXPECT_FALSE(ParseECamBytes(c.bytes, read, &problem)) << c.what;
     EXPECT_EQ(problem.kind, c.kind) << c.what;
-    if (c.line > 0) EXPECT_EQ(problem.line, c.line) << c.what;
+    if (c.line > 0) {
+      EXPECT_EQ(problem.line, c.line) << c.what;
+    }
     EXPECT_EQ(read.points.size(), 3u) << c.what << ": the caller's cam stays";
   }
   tagECamFile read;

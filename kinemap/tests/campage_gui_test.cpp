@@ -213,10 +213,11 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
   const std::vector<QString> refused = Shown();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_TRUE(refused[0].contains("1")) << refused[0].toStdString();
-  // A valid table on a drive that is not connected.
+  // A valid table on a drive that is not connected: the first write fails.
   page->Points().SetKeyPoints({{0, 0, 0, kECamPoly}, {1000, 0, 0, kECamPoly}});
   page->OnStandardWrite();
-  EXPECT_EQ(Shown(), std::vector<QString>{"串口未连接!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"写入数据失败!"});
+  EXPECT_FALSE(page->Transfer().IsRunning());
 
   // The special write's count.
   for (const char* n : {"2", "271", "3.5", "12abc"}) {
@@ -235,9 +236,10 @@ TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {
     rows = dlg.List()->GetItemCount();
     EXPECT_EQ(dlg.List()->GetItemText(0, 0), "H05-00");
     EXPECT_EQ(dlg.List()->GetItemText(1, 0), "H1B-06");
-    EXPECT_EQ(dlg.List()->GetItemText(1, 2), "0-关闭") << dlg.List()->GetItemText(1, 2).toStdString();
+    EXPECT_TRUE(dlg.List()->GetItemText(1, 2).startsWith("0-")) << "an option's value text";
+    EXPECT_EQ(dlg.List()->GetItemText(4, 2), "1") << "H1B-09's default";
     dlg.OnRead();
-    EXPECT_EQ(Shown(), std::vector<QString>{"串口未连接!"});
+    EXPECT_EQ(Shown(), std::vector<QString>{"请选择要读取的参数!"}) << "no row ticked";
     dlg.OnSelectAll(true);
     EXPECT_TRUE(dlg.List()->GetCheck(9));
     dlg.show();

@@ -51,7 +51,9 @@ TEST(CamTable, ScaledValuesReachTheDriveAsTyped) {
   for (const Case& c : cases) {
     std::int64_t raw = 0;
     EXPECT_EQ(ScaleToRegister(c.value, c.scale, c.low, c.high, raw), c.fits) << c.value;
-    if (c.fits) EXPECT_EQ(raw, c.raw) << c.value;
+    if (c.fits) {
+      EXPECT_EQ(raw, c.raw) << c.value;
+    }
   }
 }
 
@@ -127,7 +129,9 @@ TEST(CamTable, CrankZonesSplitEveryCountFrom3To270) {
     ASSERT_EQ(idx.back(), -1) << "the last key point";
     for (std::size_t i = 0; i + 1 < idx.size(); ++i) {
       ASSERT_LT(idx[i], 3600) << N;
-      if (i > 0) ASSERT_GT(idx[i], idx[i - 1]) << N << " at " << i;
+      if (i > 0) {
+        ASSERT_GT(idx[i], idx[i - 1]) << N << " at " << i;
+      }
     }
   }
 }

@@ -86,6 +86,7 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
                         {kRegSlavePulses, 1048576u}})
     ASSERT_TRUE(access.WriteFunCodeByAddr(reg, reg == kRegMasterPulses || reg == kRegSlavePulses ? 32 : 16, v));
   ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));  // an old table's count
+  servo->WriteLog().Clear();
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, &units));
   ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
   EXPECT_EQ(EndCode(WM_CAM_STANDARD_END), kEndDone);
@@ -103,7 +104,9 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   int progress = 0;
   for (const tagRecordedMsg& m : recorder.To(&page)) {
     EXPECT_FALSE(m.sent);
-    if (m.msg == WM_CAM_WRITE_PROGRESS) EXPECT_EQ(static_cast<int>(m.wParam), progress++);
+    if (m.msg == WM_CAM_WRITE_PROGRESS) {
+      EXPECT_EQ(static_cast<int>(m.wParam), progress++);
+    }
   }
   EXPECT_EQ(progress, kStandardTableLimit);
   EXPECT_EQ(access.BareRecordCount(), static_cast<std::size_t>(4 * kStandardTableLimit))
@@ -155,22 +158,21 @@ TEST_F(CamTransfer, ATableLongerThanTheDrivesIsRefusedWithoutAWrite) {
 TEST_F(CamTransfer, EveryFaultLeavesTheCountAtZeroAndNamesTheEntry) {
   struct Fault {
     const char* what;
-    std::function<void(CamTransfer&)> arm;
+    std::function<void()> arm;
     tagCamTransferResult::Kind kind;
     int entry;
   };
   const Fault faults[] = {
-      {"a refused entry address",
-       [](CamTransfer& t) { t.servo->RefuseWritesTo(static_cast<WORD>(ECamEntryAddress(7) + 2), 4); },
+      {"a refused entry address", [this] { servo->RefuseWritesTo(static_cast<WORD>(ECamEntryAddress(7) + 2), 4); },
        tagCamTransferResult::kWordFailed, 7},
       {"a drive that acknowledges but stores another value",
-       [](CamTransfer& t) { t.servo->CamTable().SetFault("store_other", 3); }, tagCamTransferResult::kWordDiffers, 0},
+       [this] { servo->CamTable().SetFault("store_other", 1000); }, tagCamTransferResult::kWordDiffers, 0},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     recorder.Clear();
     ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
-    f.arm(*this);
+    f.arm();
     ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(20), nullptr));
     ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
     EXPECT_EQ(EndCode(WM_CAM_STANDARD_END), kEndFailed);

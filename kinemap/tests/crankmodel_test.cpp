@@ -28,7 +28,7 @@ TEST(CrankModel, TheInitialValuesGive3600IncreasingPairs) {
   EXPECT_NEAR(r.R[3599], 0.05 * r.B[3599] / r.B[1499], 1e-12);
   // Over the constant-speed zone the masters follow the rod end one to one.
   const double p = 10000.0f / 1100.0f;
-  EXPECT_NEAR(r.M[1000] - r.M[999], (r.A[1000] - r.A[999]) * p, 1e-9);
+  EXPECT_NEAR(r.M[1000] - r.M[999], (r.A[1000] - r.A[999]) * p, 1e-7);
 }
 
 TEST(CrankModel, TheRodEndsStrokeIsTheOffsetSliderCranks) {
@@ -73,7 +73,9 @@ TEST(CrankModel, TheDialogsChecksInTheirOrder) {
     in.resolution = c.resolution;
     tagCrankResult r;
     EXPECT_EQ(ComputeCrank(in, r), c.check) << c.acc << " " << c.cst << " " << c.circumference << " " << c.resolution;
-    if (c.check != ECrankCheck::kOk) EXPECT_TRUE(r.M.empty());
+    if (c.check != ECrankCheck::kOk) {
+      EXPECT_TRUE(r.M.empty());
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 
@@ -47,9 +48,11 @@ TEST_F(CurveWindow, ValuesMapToThePlotAndBack) {
   const QPointF v = wnd->PixelToValue(QPoint(620, 220));
   EXPECT_DOUBLE_EQ(v.x(), 500);
   EXPECT_DOUBLE_EQ(v.y(), 50);
-  EXPECT_EQ(wnd->FindKeyPoint(QPoint(624, 174)), 1) << "within 5 px of (500, 100)";
-  EXPECT_EQ(wnd->FindKeyPoint(QPoint(626, 170)), -1);
-  EXPECT_EQ(wnd->TipTextAt(wnd->ValueToPixel(500, 100)), "x:500.000000\r\ny:100.000000");
+  EXPECT_EQ(wnd->ValueToPixel(500, 100), QPoint(620, 120));
+  EXPECT_EQ(wnd->FindKeyPoint(QPoint(624, 124)), 1) << "within 5 px of (500, 100)";
+  EXPECT_EQ(wnd->FindKeyPoint(QPoint(625, 120)), -1);
+  EXPECT_EQ(wnd->TipTextAt(QPoint(121, 321)), "x:0.000000\r\ny:0.000000") << "the first curve point near it";
+  EXPECT_EQ(wnd->TipTextAt(QPoint(121, 100)), "");
 }
 
 TEST_F(CurveWindow, FittingCentresSymmetricCurvesOnZero) {

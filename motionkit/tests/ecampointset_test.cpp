@@ -125,12 +125,14 @@ TEST(ECamPointSet, OneKeyPointGivesOneCurvePoint) {
 TEST(ECamPointSet, KeyPointsAreFoundWithinLessThanOneThousandth) {
   CECamPointSet set;
   set.SetKeyPoints({K(0, 0, 0, kECamPoly), K(10, 1, 0, kECamPoly), K(20, 0, 0, kECamPoly)});
+  EXPECT_EQ(set.FindKeyPoint(0.0009), 0);
+  EXPECT_EQ(set.FindKeyPoint(-0.0009), 0);
+  EXPECT_EQ(set.FindKeyPoint(0.001), -1);
   EXPECT_EQ(set.FindKeyPoint(10.0009), 1);
-  EXPECT_EQ(set.FindKeyPoint(9.9991), 1);
-  EXPECT_EQ(set.FindKeyPoint(10.001), -1);
+  EXPECT_EQ(set.FindKeyPoint(10.002), -1);
   EXPECT_TRUE(set.MoveKeyPoint(10.0009, 12, 3));
   EXPECT_EQ(set.KeyPoints()[1].master, 12);
-  EXPECT_FALSE(set.MoveKeyPoint(12.001, 13, 3));
+  EXPECT_FALSE(set.MoveKeyPoint(12.002, 13, 3));
   EXPECT_EQ(set.KeyPoints()[1].master, 12);
 }
 

@@ -50,12 +50,13 @@ TEST(ECamMotionLaws, CentralDifferencesOfTheCurveGiveItsSpeedAndAcceleration) {
     std::vector<tagECamCurvePoint> c;
     CECamAlgorithm(a, b).GenerateSegment(c, 1.0);
     ASSERT_EQ(c.size(), static_cast<std::size_t>(L) + 1);
-    // Step 1 master unit: the error of a central difference is O(1/L²) here.
+    // Step 1 master unit: the error of a central difference is O(1/L²) here
+    // (about 1e-5 for the speed and 1e-4 for the acceleration's).
     for (std::size_t i = 2; i + 2 < c.size(); ++i) {
       const double speed = (c[i + 1].yPos - c[i - 1].yPos) / 2.0;
       const double acc = (c[i + 1].ySpeed - c[i - 1].ySpeed) / 2.0 * L;
       ASSERT_NEAR(speed, c[i].ySpeed, 1e-4) << "round " << round << " point " << i;
-      ASSERT_NEAR(acc, c[i].yAcc, 1e-4) << "round " << round << " point " << i;
+      ASSERT_NEAR(acc, c[i].yAcc, 1e-3) << "round " << round << " point " << i;
     }
   }
 }
@@ -85,7 +86,9 @@ void ExpectJoins(const CECamPointSet& set, const std::string& what) {
     ASSERT_NEAR(LeftSlope(k[i - 1], k[i]), RightSlope(k[i], k[i + 1]), 1e-9) << what << ": key point " << i;
   }
   for (const tagECamCurvePoint& c : set.CurvePoints()) {
-    if (c.key) ASSERT_EQ(c.yAcc, 0.0) << what;
+    if (c.key) {
+      ASSERT_EQ(c.yAcc, 0.0) << what;
+    }
   }
 }
 

@@ -294,7 +294,7 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
       {"a refused entry address", [&] { servo.RefuseWritesTo(static_cast<WORD>(ECamEntryAddress(9) + 2), 4); },
        [&] { servo.RefuseWritesTo(static_cast<WORD>(ECamEntryAddress(9) + 2), 0); },
        QString::number(ECamEntryAddress(9) + 2, 16).toUpper()},
-      {"a drive that keeps another value (every attempt)", [&] { servo.CamTable().SetFault("store_other", 3); },
+      {"a drive that keeps another value (every attempt)", [&] { servo.CamTable().SetFault("store_other", 1000); },
        [&] { servo.CamTable().SetFault("none"); }, "1E00"},
   };
   for (const Fault& f : faults) {
