@@ -54,23 +54,27 @@ void CSpecToolTip::ShowTip(const QString& text, const QPoint& anchor) {
   text_ = text;
   anchor_ = anchor;
   cursorAtShow_ = QCursor::pos();
-  const QRect textRect = fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft, text_);
-  balloon_ = QSize(textRect.width() + kBalloonPadX, textRect.height() + kBalloonPadY);
+  const QRect textRect = fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft, Shown());
+  balloon_ = QSize(textRect.width() + 2 * kBalloonPadX, textRect.height() + 2 * kBalloonPadY);
   showTimer_.start(delayMs_);
+}
+
+QString CSpecToolTip::Shown() const { return QString(text_).remove('\r'); }
+
+QPainterPath CSpecToolTip::Shape() const {
+  const int w = balloon_.width(), h = balloon_.height();
+  QPainterPath body;
+  body.addRoundedRect(QRectF(0, 0, w, h), kBalloonPadX, kBalloonPadY);
+  QPainterPath tail;
+  tail.addPolygon(QPolygonF({QPointF(w - kBalloonPadX, h - kBalloonPadY), QPointF(w - kBalloonPadX, h + 15),
+                             QPointF(w - 37, h - kBalloonPadY), QPointF(w - kBalloonPadX, h - kBalloonPadY)}));
+  return body.united(tail);
 }
 
 void CSpecToolTip::Pop() {
   const int w = balloon_.width(), h = balloon_.height();
-  QPainterPath body;
-  body.addRoundedRect(QRectF(0, 0, w, h), kBalloonPadX / 2.0, kBalloonPadY / 2.0);
-  QPolygon tail;
-  tail << QPoint(w - kBalloonPadX, h - kBalloonPadY) << QPoint(w - kBalloonPadX, h + 15)
-       << QPoint(w - 37, h - kBalloonPadY);
-  QPainterPath shape = body;
-  shape.addPolygon(tail);
-  shape = shape.simplified();
   setFixedSize(w + 1, h + kTail - kBalloonPadY + 1);
-  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  setMask(QRegion(Shape().toFillPolygon().toPolygon()));
   move(anchor_.x() - w + kBalloonPadX, anchor_.y() - (h + kTail) + kBalloonPadY);
   show();
   watchTimer_.start(kDelayMs);
@@ -84,13 +88,12 @@ void CSpecToolTip::HideTip() {
 
 void CSpecToolTip::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), win::ToQColor(GetSysColor(COLOR_WINDOW)));
-  const QRegion m = mask();
-  p.setClipRegion(m);
-  p.setPen(QPen(win::ToQColor(GetSysColor(COLOR_BTNSHADOW)), 3));
-  for (const QRect& r : m) p.drawRect(r.adjusted(0, 0, -1, -1));
+  const QPainterPath shape = Shape();
+  p.fillPath(shape, win::ToQColor(GetSysColor(COLOR_WINDOW)));
+  p.strokePath(shape, QPen(win::ToQColor(GetSysColor(COLOR_BTNSHADOW)), 3));
+  p.strokePath(shape, QPen(win::ToQColor(GetSysColor(COLOR_WINDOWTEXT)), 1));
   p.setPen(win::ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
-  p.drawText(QRect(kBalloonPadX / 2, kBalloonPadY / 2, balloon_.width(), balloon_.height()), Qt::AlignLeft, text_);
+  p.drawText(QRect(kBalloonPadX, kBalloonPadY, balloon_.width(), balloon_.height()), Qt::AlignLeft, Shown());
 }
 
 // ---- CECamCurveWnd -----------------------------------------------------------------------

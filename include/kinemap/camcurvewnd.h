@@ -19,6 +19,7 @@
 // zero: the ranges then count as one unit.
 #pragma once
 
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +58,8 @@ class CSpecToolTip : public QWidget {
 
  private:
   void Pop();
+  QString Shown() const;      // the text as drawn (line breaks without CR)
+  QPainterPath Shape() const;  // the balloon with its tail
   QString text_;
   QPoint anchor_;
   QPoint cursorAtShow_;
