@@ -59,6 +59,17 @@ class CamTransfer : public motiontest::ServoBenchDrive {
     t[0].master = t[0].slave = 0;
     return t;
   }
+  // Starts a standard write of `n` entries paced by `pauseMs` a word over an
+  // old table's count, and waits until entry `reached` has been written.
+  void StartPacedWrite(unsigned pauseMs, int n, int reached) {
+    tagCamTransferTimings t = transfer.Timings();
+    t.wordPauseMs = pauseMs;
+    transfer.SetTimings(t);
+    ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
+    ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(n), nullptr));
+    const auto address = static_cast<WORD>(ECamEntryAddress(reached));
+    ASSERT_TRUE(simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(address).empty(); }));
+  }
   void ExpectDriveHolds(const std::vector<tagECamDriveEntry>& t, bool standard) {
     for (std::size_t k = 0; k < t.size(); ++k) {
       const drivesim::tagSimCamEntry e = servo->CamTable().Entry(static_cast<int>(k), servo->LowWordFirst());
@@ -186,13 +197,7 @@ TEST_F(CamTransfer, EveryFaultLeavesTheCountAtZeroAndNamesTheEntry) {
 }
 
 TEST_F(CamTransfer, ALineGoneSilentMidTableLeavesCountZero) {
-  tagCamTransferTimings t = transfer.Timings();
-  t.wordPauseMs = 3;
-  transfer.SetTimings(t);
-  ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
-  ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(100), nullptr));
-  ASSERT_TRUE(
-      simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(4))).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StartPacedWrite(3, 100, 4));
   line.Faults().Set(drivesim::SimFault::Silence);
   ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
   line.Faults().Set(drivesim::SimFault::None);
@@ -204,13 +209,7 @@ TEST_F(CamTransfer, ALineGoneSilentMidTableLeavesCountZero) {
 }
 
 TEST_F(CamTransfer, StoppingMidTableJoinsTheWorkerAndLeavesCountZero) {
-  tagCamTransferTimings t = transfer.Timings();
-  t.wordPauseMs = 2;
-  transfer.SetTimings(t);
-  ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));
-  ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, Table(200), nullptr));
-  ASSERT_TRUE(
-      simclient::WaitFor([&] { return !servo->WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(2))).empty(); }));
+  ASSERT_NO_FATAL_FAILURE(StartPacedWrite(2, 200, 2));
   transfer.StopAndJoin();
   EXPECT_FALSE(transfer.IsRunning());
   EXPECT_EQ(transfer.Result().kind, tagCamTransferResult::kStopped);

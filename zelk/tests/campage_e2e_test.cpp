@@ -23,6 +23,7 @@
 #include "kinemap/rzunicamapi.h"
 #include "kinemap/speclistctrl.h"
 #include "page_unicam.h"
+#include "paramcatalog/funcode.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/editlistctrl.h"
 
@@ -120,16 +121,17 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
   ASSERT_NE(page, nullptr) << "page kind 63 opens the cam page";
   EXPECT_EQ(host->Cam()->Page()->parentWidget(), host);
 
-  // The grid: a Linear point after row 0, moved and retyped.
+  // The grid: a point added after row 0, moved, retyped and given a speed;
+  // another after it, Linear; the last point raised.
   CSpecListCtrl* g = page->Grid();
   page->OnGridMenu(0, true);
   EditCell(g, 1, CSpecListCtrl::kMaster, "250.5");
   EditCell(g, 1, CSpecListCtrl::kSlave, "32.3");
+  EditCell(g, 1, CSpecListCtrl::kType, "Poly");
+  EditCell(g, 1, CSpecListCtrl::kSpeed, "1.13");
   page->OnGridMenu(1, true);
   EditCell(g, 2, CSpecListCtrl::kMaster, "600");
   EditCell(g, 2, CSpecListCtrl::kSlave, "-12.25");
-  EditCell(g, 2, CSpecListCtrl::kType, "Poly");
-  EditCell(g, 2, CSpecListCtrl::kSpeed, "1.13");
   EditCell(g, 3, CSpecListCtrl::kSlave, "80");
   ASSERT_EQ(page->Points().KeyPoints().size(), 4u);
   EXPECT_TRUE(Shown().empty());
@@ -156,18 +158,12 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
   EXPECT_EQ(Reg(0x1B01), 10000);
   EXPECT_EQ(Reg(0x1B03), 10);
   EXPECT_EQ(Reg(0x1B04), 1048576);
-  const auto raw = [](double v, double scale) { return static_cast<std::int32_t>(std::llround(v * scale)); };
-  const drivesim::tagSimCamEntry e0 = Entry(0), e1 = Entry(1), e2 = Entry(2), e3 = Entry(3);
-  EXPECT_EQ(e0, (drivesim::tagSimCamEntry{0, 0, static_cast<std::int16_t>(raw(keys[0].speed, 100)), 1}));
-  EXPECT_EQ(e1.master, 250500);
-  EXPECT_EQ(e1.slave, 32300) << "32.3 reaches the drive as typed";
-  EXPECT_EQ(e1.segment, 1);
-  EXPECT_EQ(e2.master, 600000);
-  EXPECT_EQ(e2.slave, -12250);
-  EXPECT_EQ(e2.speed, 113) << "1.13 reaches the drive as typed";
-  EXPECT_EQ(e2.segment, 0);
-  EXPECT_EQ(e3.master, 1000000);
-  EXPECT_EQ(e3.slave, 80000);
+  // Row 1: Poly with its typed speed; row 2 Linear with the chord to the
+  // last point, (80 + 12.25) / 400, which the last (Poly) point takes too.
+  EXPECT_EQ(Entry(0), (drivesim::tagSimCamEntry{0, 0, 0, 0}));
+  EXPECT_EQ(Entry(1), (drivesim::tagSimCamEntry{250500, 32300, 113, 0})) << "32.3 and 1.13 reach the drive as typed";
+  EXPECT_EQ(Entry(2), (drivesim::tagSimCamEntry{600000, -12250, 23, 1})) << "0.230625 truncated";
+  EXPECT_EQ(Entry(3), (drivesim::tagSimCamEntry{1000000, 80000, 23, 0}));
   // The log: the count cleared before the first entry, set after the last.
   const auto count = servo.WriteLog().EntriesOf(0x1B08);
   ASSERT_GE(count.size(), 2u);
@@ -253,13 +249,15 @@ TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {
   page->SetModalHook([&](CDialog& d) {
     auto& dlg = static_cast<CECamFuncSetDlg&>(d);
     d.Create();
+    dlg.show();
     CEditListCtrl* list = dlg.List();
     EXPECT_EQ(list->GetItemCount(), 10);
     dlg.OnSelectAll(true);
     dlg.OnRead();
     EXPECT_EQ(Shown(), std::vector<QString>{"读取成功!"});
     EXPECT_EQ(list->GetItemText(4, 2), "12");          // H1B-09
-    EXPECT_EQ(list->GetItemText(1, 2), "2-循环运行");  // H1B-06, an option (texts of the device's language)
+    const CFunCode* option = dlg.Codes()[1];  // H1B-06, shown by its option
+    EXPECT_EQ(list->GetItemText(1, 2), QString("2-%1").arg(option->options[2].text));
     dlg.OnSelectAll(false);
     EXPECT_TRUE(list->BeginEdit(4, 2));
     list->Edit()->setText("0");  // outside 1 .. 65535
