@@ -58,7 +58,7 @@ class CSpecToolTip : public QWidget {
 
  private:
   void Pop();
-  QString Shown() const;      // the text as drawn (line breaks without CR)
+  QString Shown() const;       // the text as drawn (line breaks without CR)
   QPainterPath Shape() const;  // the balloon with its tail
   QString text_;
   QPoint anchor_;

@@ -289,7 +289,9 @@ TEST_F(CamPage, TheCrankDialogsChecksAndItsCam) {
   EXPECT_TRUE(pos->Tip()->Text().startsWith("x:"));
   QImage shot = page->grab().toImage();
   QPainter p(&shot);
-  p.drawPixmap(page->mapFromGlobal(pos->Tip()->pos()), pos->Tip()->grab());
+  const QPoint at0 = page->mapFromGlobal(pos->Tip()->pos());
+  p.setClipRegion(pos->Tip()->mask().translated(at0));
+  p.drawPixmap(at0, pos->Tip()->grab());
   EXPECT_TRUE(shot.save(OutputFolder() + "cam-tip.png"));
 }
 

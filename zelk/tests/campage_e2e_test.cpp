@@ -255,8 +255,8 @@ TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {
     dlg.OnSelectAll(true);
     dlg.OnRead();
     EXPECT_EQ(Shown(), std::vector<QString>{"读取成功!"});
-    EXPECT_EQ(list->GetItemText(4, 2), "12");          // H1B-09
-    const CFunCode* option = dlg.Codes()[1];  // H1B-06, shown by its option
+    EXPECT_EQ(list->GetItemText(4, 2), "12");  // H1B-09
+    const CFunCode* option = dlg.Codes()[1];   // H1B-06, shown by its option
     EXPECT_EQ(list->GetItemText(1, 2), QString("2-%1").arg(option->options[2].text));
     dlg.OnSelectAll(false);
     EXPECT_TRUE(list->BeginEdit(4, 2));
