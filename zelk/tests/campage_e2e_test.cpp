@@ -110,6 +110,9 @@ class CamPageE2e : public Workbench {
     std::vector<tagECamKeyPoint> keys;
     for (int i = 0; i < n; ++i) keys.push_back({i * 10.0, i * 2.5, 0.25, i + 1 < n ? kECamLinear : kECamPoly});
     page->Points().SetKeyPoints(keys);
+    page->RebuildCurves();
+    page->RebuildGrid();
+    page->FitAxes();
   }
 
   CPage_16* host = nullptr;
@@ -318,6 +321,7 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
   page->OnStandardWrite();
   ASSERT_TRUE(WaitFor([&] { return !servo.WriteLog().EntriesOf(static_cast<WORD>(ECamEntryAddress(5))).empty(); }));
   EXPECT_TRUE(page->Progress()->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return page->Progress()->value() >= 5; })) << "progress follows the entries";
   EXPECT_TRUE(page->grab().save(Out("cam-progress.png")));
   servoLine.Faults().Set(drivesim::SimFault::Silence);
   ASSERT_TRUE(WaitForEnd(page));
