@@ -319,6 +319,18 @@ TEST_F(WaveFile, LongLinesEndReading) {
 
 // ---- legacy files -----------------------------------------------------------------------------
 
+// The six columns a legacy file fills, pointed at by the record.
+struct LegacyColumns {
+  explicit LegacyColumns(WAVE_DATA& d) {
+    for (int k = 0; k < 6; ++k) {
+      column[k].reset(new float[kWaveMaxRows]());
+      d.channelData[k] = column[k].get();
+    }
+  }
+  float* operator[](int k) const { return column[k].get(); }
+  std::unique_ptr<float[]> column[6];
+};
+
 const char kLegacy[] =
     "Legacy oscilloscope file\r\n"
     "Trigger,0\r\n"
@@ -339,11 +351,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   WriteBytes(legacy, kLegacy);
   EXPECT_EQ(IsOwnWaveFile(legacy), 0);
   WAVE_DATA d;
-  std::unique_ptr<float[]> cols[6];
-  for (int k = 0; k < 6; ++k) {
-    cols[k].reset(new float[kWaveMaxRows]());
-    d.channelData[k] = cols[k].get();
-  }
+  LegacyColumns cols(d);
   WAVE_HEADER h;
   h.filePath = legacy;
   QString error;
@@ -425,11 +433,7 @@ TEST_F(WaveFile, TheLegacyRowCountAgreesWithTheReader) {
     bytes.replace(find, replace);
     WriteBytes(legacy, bytes);
     WAVE_DATA d;
-    std::unique_ptr<float[]> cols[6];
-    for (int k = 0; k < 6; ++k) {
-      cols[k].reset(new float[kWaveMaxRows]());
-      d.channelData[k] = cols[k].get();
-    }
+    LegacyColumns cols(d);
     QString error;
     int rows = -1;
     const int counted = ReadLegacyRowCount(legacy, rows);
@@ -462,11 +466,7 @@ TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
   const QString expected = LanText(776);
   const zelktest::ChildResult r = zelktest::RunWithinMemory(kBound, [&] {
     WAVE_DATA d;
-    std::unique_ptr<float[]> cols[6];
-    for (int k = 0; k < 6; ++k) {
-      cols[k].reset(new float[kWaveMaxRows]());
-      d.channelData[k] = cols[k].get();
-    }
+    LegacyColumns cols(d);
     WAVE_HEADER h;
     h.filePath = legacy;
     QString error;

@@ -55,14 +55,25 @@ bool LoadPartXml(const QString& zipPath, const QString& part, pugi::xml_document
   return static_cast<bool>(doc->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+namespace {
+
+// Opens a new package at `path` holding the given parts (closed by the caller).
+void OpenZipWith(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts, zip_t** out) {
   int code = 0;
   zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(z, nullptr);
+  *out = z;
   for (const auto& [name, content] : parts) {
     zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
     ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
   }
+}
+
+}  // namespace
+
+void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+  zip_t* z = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenZipWith(path, parts, &z));
   ASSERT_EQ(zip_close(z), 0);
 }
 
@@ -132,13 +143,8 @@ zip_int64_t RepeatedCallback(void* state, void* data, zip_uint64_t length, zip_s
 
 void WriteZipWithRepeatedPart(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts,
                               const RepeatedPart& repeated) {
-  int code = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(z, nullptr);
-  for (const auto& [name, content] : parts) {
-    zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
-  }
+  zip_t* z = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenZipWith(path, parts, &z));
   zip_source_t* src = zip_source_function(z, RepeatedCallback, new RepeatedSource{&repeated});
   ASSERT_NE(src, nullptr);
   const zip_int64_t index = zip_file_add(z, repeated.name.c_str(), src, ZIP_FL_OVERWRITE);
