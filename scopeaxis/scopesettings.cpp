@@ -29,6 +29,7 @@ SCOPE_SETTINGS LoadScopeSettings(const QString& folder) {
   SCOPE_SETTINGS s;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.TakeSnapshot();  // every key from one reading
   for (int i = 0; i < 4; ++i) {
     SCOPE_CHANNEL_SETTINGS& c = s.channels[i];
     const QString section = ChannelSection(i);
@@ -59,6 +60,7 @@ void SaveChannelSettings(const QString& folder, const SCOPE_SETTINGS& settings) 
   if (folder.isEmpty()) return;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.BeginWrites();  // the channel panel's keys are one set: all written, or none
   for (int i = 0; i < 4; ++i) {
     const SCOPE_CHANNEL_SETTINGS& c = settings.channels[i];
     const QString section = ChannelSection(i);
@@ -69,14 +71,17 @@ void SaveChannelSettings(const QString& folder, const SCOPE_SETTINGS& settings) 
   }
   ini.WriteInt("SAMP_COEF", kParamSection, settings.sampCoef);
   ini.WriteInt("SAMP_NUMB_ID", kParamSection, settings.sampNumbId);
+  ini.CommitWrites();
 }
 
 void SaveDisplaySettings(const QString& folder, int autoRange, int discretePoint) {
   if (folder.isEmpty()) return;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.BeginWrites();
   ini.WriteInt("AUTO_RANGE", kParamSection, autoRange != 0 ? 1 : 0);
   ini.WriteInt("DISCRETE_POINT", kParamSection, discretePoint != 0 ? 1 : 0);
+  ini.CommitWrites();
 }
 
 }  // namespace scope
