@@ -104,8 +104,7 @@ class MovingServo : public ::testing::Test {
     config.bySelector[1] = 4;  // speed reference
     config.bySelector[2] = 5;  // torque reference
     config.bySelector[3] = 6;  // position deviation
-    config.nFlags =
-        SERVO_OSC_CONFIG::WRITE_MODE | SERVO_OSC_CONFIG::WRITE_DIVIDER | SERVO_OSC_CONFIG::WRITE_CHANNELS;
+    config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE | SERVO_OSC_CONFIG::WRITE_DIVIDER | SERVO_OSC_CONFIG::WRITE_CHANNELS;
     ASSERT_EQ(srv->SetOscConfig(&config), kSrvOk);
   }
 
@@ -144,16 +143,16 @@ TEST_F(MovingServo, TheMonitorRegistersShowTheAxisAtTheDrivesTime) {
 }
 
 TEST_F(MovingServo, TheStreamCarriesTheAxisEveryCoefficientBasePeriodsAtThatPace) {
-  constexpr int kCoef = 10;       // 1.25 ms a sample, 20 ms a frame of 16
-  constexpr int kPerFrame = 16;   // layout code 5
-  now = 4.0;                      // the drive's time at the start
+  constexpr int kCoef = 10;      // 1.25 ms a sample, 20 ms a frame of 16
+  constexpr int kPerFrame = 16;  // layout code 5
+  now = 4.0;                     // the drive's time at the start
   Records records;
   srv->AttachObServer(&records);
   ASSERT_NO_FATAL_FAILURE(Configure(5, kCoef));
   QElapsedTimer wall;
   wall.start();
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
-  ASSERT_TRUE(records.WaitFor(6));
+  ASSERT_TRUE(records.WaitFor(25));
   const qint64 elapsedMs = wall.elapsed();
   EXPECT_EQ(srv->StopOsc(true), kSrvOk);
   const std::vector<OSC_DATA> got = records.Take();
@@ -180,7 +179,7 @@ TEST_F(MovingServo, TheStreamCarriesTheAxisEveryCoefficientBasePeriodsAtThatPace
     }
     ++frames;
   }
-  ASSERT_GE(frames, 6u);
+  ASSERT_GE(frames, 25u);
   // Samples come no faster than their period: n samples span n * 1.25 ms.
   const double span = static_cast<double>(frames * kPerFrame) * kCoef / 8.0;  // ms
   EXPECT_LE(span, static_cast<double>(elapsedMs) + kPerFrame * kCoef / 8.0) << frames << " frames in " << elapsedMs;
