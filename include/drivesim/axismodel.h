@@ -37,14 +37,14 @@ namespace drivesim {
 
 // What the axis shows at one moment.
 struct tagAxisOutputs {
-  double time = 0;       // s since the start of the model
-  double speedRef = 0;   // rpm, the profile's level now
-  double speed = 0;      // rpm
-  double torque = 0;     // % of the rated torque (positive accelerates forward)
-  double current = 0;    // A (rms phase current)
-  double posRef = 0;     // pulses, the reference integrated since the start
-  double pos = 0;        // pulses, the motor's position since the start
-  double deviation = 0;  // pulses, posRef - pos
+  double time = 0;        // s since the start of the model
+  double speedRef = 0;    // rpm, the profile's level now
+  double speed = 0;       // rpm
+  double torque = 0;      // % of the rated torque (positive accelerates forward)
+  double current = 0;     // A (rms phase current)
+  double posRef = 0;      // pulses, the reference integrated since the start
+  double pos = 0;         // pulses, the motor's position since the start
+  double deviation = 0;   // pulses, posRef - pos
   double busVoltage = 0;  // V
 };
 
@@ -89,10 +89,10 @@ class CAxisModel {
   void AddParameter(const std::string& name, double value, double minimum, double maximum);
   double P(const std::string& name) const { return Parameter(name); }
 
-  double time_ = 0;     // s
-  double speed_ = 0;    // rpm
-  double revRef_ = 0;   // revolutions of the reference since the start
-  double rev_ = 0;      // revolutions of the motor since the start
+  double time_ = 0;    // s
+  double speed_ = 0;   // rpm
+  double revRef_ = 0;  // revolutions of the reference since the start
+  double rev_ = 0;     // revolutions of the motor since the start
 
  private:
   struct Param {

@@ -27,13 +27,13 @@ namespace drivesim {
 
 // The inverter's parameters the ramp reads (engineering units).
 struct tagInverterSetup {
-  double presetHz = 50.0;    // the frequency a run command aims at
-  double maxHz = 50.0;       // maximum frequency: the ramps' reference
-  double upperHz = 50.0;     // upper frequency limit
-  double accelS = 20.0;      // from 0 Hz to maxHz
-  double decelS = 20.0;      // from maxHz to 0 Hz
-  bool reverse = false;      // running direction reversed
-  double ratedHz = 50.0;     // the motor's rated frequency
+  double presetHz = 50.0;  // the frequency a run command aims at
+  double maxHz = 50.0;     // maximum frequency: the ramps' reference
+  double upperHz = 50.0;   // upper frequency limit
+  double accelS = 20.0;    // from 0 Hz to maxHz
+  double decelS = 20.0;    // from maxHz to 0 Hz
+  bool reverse = false;    // running direction reversed
+  double ratedHz = 50.0;   // the motor's rated frequency
   double ratedVoltage = 380.0;
   double ratedCurrent = 15.6;
 };

@@ -29,12 +29,12 @@
 namespace drivesim {
 
 // Thresholds of the state bits and outputs.
-constexpr double kServoZeroSpeedRpm = 20.0;      // zero speed below this
-constexpr double kServoSpeedReachedRpm = 20.0;   // speed reached within this of the reference
+constexpr double kServoZeroSpeedRpm = 20.0;       // zero speed below this
+constexpr double kServoSpeedReachedRpm = 20.0;    // speed reached within this of the reference
 constexpr double kServoPositionedPulses = 100.0;  // positioning complete within this deviation
-constexpr double kServoAiRpmPerVolt = 300.0;     // AI1 carries the reference: 10 V is 3000 rpm
-constexpr int kServoModuleTemperature = 35;      // °C
-constexpr int kServoStateRunning = 2;            // H0B-50
+constexpr double kServoAiRpmPerVolt = 300.0;      // AI1 carries the reference: 10 V is 3000 rpm
+constexpr int kServoModuleTemperature = 35;       // °C
+constexpr int kServoStateRunning = 2;             // H0B-50
 
 // The live registers of the table, in address order.
 struct tagServoAxisRegister {

@@ -5,7 +5,8 @@
 namespace drivesim {
 
 CAxisTimeline::CAxisTimeline(double stepSeconds, std::unique_ptr<CAxisModel> model)
-    : step_(stepSeconds > 0 ? stepSeconds : 1.0), prototype_(model ? std::move(model) : std::make_unique<CAxisModel>()) {
+    : step_(stepSeconds > 0 ? stepSeconds : 1.0),
+      prototype_(model ? std::move(model) : std::make_unique<CAxisModel>()) {
   prototype_->Reset();
   Restart();
 }

@@ -29,8 +29,8 @@ struct Variable {
   int id;
   WORD address;
 };
-constexpr Variable kVariables[] = {{1, kDiStates}, {2, kDoStates},   {3, kSpeed},       {4, kSpeedRef},
-                                   {5, kTorque},   {6, kDeviation},  {7, kBusVoltage},  {8, kPhaseCurrent},
+constexpr Variable kVariables[] = {{1, kDiStates}, {2, kDoStates},    {3, kSpeed},      {4, kSpeedRef},
+                                   {5, kTorque},   {6, kDeviation},   {7, kBusVoltage}, {8, kPhaseCurrent},
                                    {9, kAi1},      {10, kPositionRef}};
 
 // State bits (bit channel 20) and DO terminals (H0B-05).
@@ -57,10 +57,10 @@ bool Positioned(const tagAxisOutputs& a) { return std::fabs(a.deviation) <= kSer
 
 const std::vector<tagServoAxisRegister>& ServoAxisRegisters() {
   static const std::vector<tagServoAxisRegister> table = {
-      {kSpeed, 16},      {kSpeedRef, 16},     {kTorque, 16},       {kDiStates, 16},  {kDoStates, 16},
-      {kAbsolutePosition, 32}, {kLoadRate, 16}, {kPositionRef, 32}, {kDeviation, 32}, {kFeedback, 32},
-      {kPowerOnTime, 32}, {kAi1, 16},          {kPhaseCurrent, 16}, {kBusVoltage, 16}, {kTemperature, 16},
-      {kServoState, 16},
+      {kSpeed, 16},        {kSpeedRef, 16},         {kTorque, 16},      {kDiStates, 16},
+      {kDoStates, 16},     {kAbsolutePosition, 32}, {kLoadRate, 16},    {kPositionRef, 32},
+      {kDeviation, 32},    {kFeedback, 32},         {kPowerOnTime, 32}, {kAi1, 16},
+      {kPhaseCurrent, 16}, {kBusVoltage, 16},       {kTemperature, 16}, {kServoState, 16},
   };
   return table;
 }

@@ -87,7 +87,7 @@ TEST(AxisModel, TheHistoryIsTheSameInWhateverOrderItIsAskedFor) {
   CAxisTimeline a(kStep), b(kStep);
   const std::int64_t far = 40 * 8000 + 17;  // beyond the checkpoints kept from the start
   const tagAxisOutputs ahead = a.AtStep(far);
-  const tagAxisOutputs early = a.AtStep(123);      // back past every checkpoint: from rest
+  const tagAxisOutputs early = a.AtStep(123);        // back past every checkpoint: from rest
   const tagAxisOutputs near = a.AtStep(far - 5000);  // back to a checkpoint
   EXPECT_DOUBLE_EQ(b.AtStep(123).speed, early.speed);
   EXPECT_DOUBLE_EQ(b.AtStep(far - 5000).speed, near.speed);
@@ -140,19 +140,13 @@ TEST(ServoAxis, RegistersAndVariablesCarryTheAxisInTheDefinitionsUnits) {
     std::int64_t value;
   };
   const Case cases[] = {
-      {0x0B00, -1235},
-      {0x0B01, -2000},
-      {0x0B02, -274},
-      {0x0B03, 1},
+      {0x0B00, -1235}, {0x0B01, -2000},
+      {0x0B02, -274},  {0x0B03, 1},
       {0x0B05, 0x1},  // ready only: moving, off its reference, not in position
-      {0x0B0C, 274},
-      {0x0B0D, static_cast<std::int32_t>(static_cast<std::uint32_t>(3000000000LL))},
-      {0x0B0F, 10289},
-      {0x0B13, 123},
-      {0x0B15, -667},
-      {0x0B18, 129},
-      {0x0B1A, 3110},
-      {0x0B1B, 35},
+      {0x0B0C, 274},   {0x0B0D, static_cast<std::int32_t>(static_cast<std::uint32_t>(3000000000LL))},
+      {0x0B0F, 10289}, {0x0B13, 123},
+      {0x0B15, -667},  {0x0B18, 129},
+      {0x0B1A, 3110},  {0x0B1B, 35},
       {0x0B32, 2},
   };
   for (const Case& c : cases) {
