@@ -52,6 +52,9 @@ class CAxisTimeline {
   double Parameter(const std::string& name) const;
   bool SetProfile(const std::vector<double>& levelsRpm);
   const CAxisModel& Model() const { return *prototype_; }
+  // Another model (a derived one, with its parameters as set); null keeps
+  // the present one. The history starts again from its rest.
+  void SetModel(std::unique_ptr<CAxisModel> model);
 
  private:
   void Restart();

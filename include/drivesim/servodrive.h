@@ -151,6 +151,9 @@ class CServoDrive {
   bool SetAxisParameter(const std::string& name, double value);
   double AxisParameter(const std::string& name) const;
   bool SetAxisProfile(const std::vector<double>& levelsRpm);
+  // Another axis model (a class derived from CAxisModel); null keeps the
+  // present one. Its history starts again from rest.
+  void SetAxisModel(std::unique_ptr<CAxisModel> model);
   // The drive's time in seconds, which the axis model runs on: by default
   // the time since the drive was made; tests may hand in their own clock.
   void SetAxisClock(std::function<double()> seconds);

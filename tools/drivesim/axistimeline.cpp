@@ -56,6 +56,13 @@ tagAxisOutputs CAxisTimeline::AtStep(std::int64_t k) {
   return cursor_->Outputs();
 }
 
+void CAxisTimeline::SetModel(std::unique_ptr<CAxisModel> model) {
+  if (!model) return;
+  prototype_ = std::move(model);
+  prototype_->Reset();
+  Restart();
+}
+
 bool CAxisTimeline::SetParameter(const std::string& name, double value) {
   if (!prototype_->SetParameter(name, value)) return false;
   Restart();

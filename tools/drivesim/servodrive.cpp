@@ -673,6 +673,13 @@ bool CServoDrive::SetAxisProfile(const std::vector<double>& levelsRpm) {
   });
 }
 
+void CServoDrive::SetAxisModel(std::unique_ptr<CAxisModel> model) {
+  Changing(*core_, [&](Core& c) {
+    c.blockCache.clear();
+    c.timeline.SetModel(std::move(model));
+  });
+}
+
 void CServoDrive::SetAxisClock(std::function<double()> seconds) {
   Changing(*core_, [&](Core& c) { c.clock = std::move(seconds); });
 }

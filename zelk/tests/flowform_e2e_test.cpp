@@ -144,7 +144,9 @@ TEST_F(FlowFormOnDrive, TheRunningLampAgreesWithTheMonitor) {
   ASSERT_EQ(command(1), 0);
   ASSERT_TRUE(WaitFor([&] { return state() == "Forward run"; })) << state().toStdString();
   EXPECT_EQ(lampAfterRead(), CLamp::kOn) << "the inverter runs";
-  ASSERT_TRUE(WaitFor([&] { return Code("U0-00")->GetCurValue() > 0; })) << "it ramps up";
+  ASSERT_TRUE(WaitFor([&] {
+    return device.pDataSrv->ReadFunCode(Code("U0-00"), 1000, true) == 0 && Code("U0-00")->GetCurValue() > 0;
+  })) << "it ramps up";
   QApplication::processEvents();
   ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
   const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("firsthour-inverter-flow.png");

@@ -29,14 +29,7 @@ constexpr unsigned kRequestMs = 1000;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-std::unique_ptr<CFunCode> Code(const char* number, WORD address, int width, bool isSigned) {
-  auto c = std::make_unique<CFunCode>();
-  c->number = QString::fromLatin1(number);
-  c->regAddr = address;
-  c->width = width;
-  c->signedFlag = isSigned ? 1 : 0;
-  return c;
-}
+using simclient::Code;
 
 // The documented axis, written out again: the speed after t seconds.
 double ExactSpeed(double t) {

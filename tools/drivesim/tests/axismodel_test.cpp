@@ -124,6 +124,32 @@ TEST(AxisModel, ParametersAreSetByNameWithinTheirRanges) {
   EXPECT_EQ(names.ParameterNames().size(), 9u);
 }
 
+// A finer mechanism derives from the model: its own parameter by name and
+// its own outputs; the timeline steps it as it steps the plain one.
+class CGearedAxis : public CAxisModel {
+ public:
+  CGearedAxis() { AddParameter("gear_ratio", 2.0, 0.1, 100.0); }
+  std::unique_ptr<CAxisModel> Clone() const override { return std::make_unique<CGearedAxis>(*this); }
+  tagAxisOutputs Outputs() const override {
+    tagAxisOutputs o = CAxisModel::Outputs();
+    o.speed /= P("gear_ratio");  // the load side
+    return o;
+  }
+};
+
+TEST(AxisModel, ADerivedModelRunsOnTheTimeline) {
+  CAxisTimeline axis(kStep);
+  auto geared = std::make_unique<CGearedAxis>();
+  ASSERT_TRUE(geared->SetParameter("gear_ratio", 4.0));
+  EXPECT_FALSE(geared->SetParameter("gear_ratio", 0.0));
+  axis.SetModel(std::move(geared));
+  EXPECT_NEAR(axis.At(5.9).speed, 1000.0 / 4, 1e-6);
+  ASSERT_TRUE(axis.SetParameter("gear_ratio", 5.0)) << "set by name through the timeline";
+  EXPECT_NEAR(axis.At(5.9).speed, 1000.0 / 5, 1e-6);
+  axis.SetModel(nullptr);  // keeps the geared one
+  EXPECT_DOUBLE_EQ(axis.Parameter("gear_ratio"), 5.0);
+}
+
 TEST(ServoAxis, RegistersAndVariablesCarryTheAxisInTheDefinitionsUnits) {
   tagAxisOutputs o;
   o.time = 12.34;
