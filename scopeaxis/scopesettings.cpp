@@ -5,6 +5,7 @@
 
 namespace {
 constexpr const char* kParamSection = "PARAM_SET";
+constexpr int kNoSampCoef = 0;  // outside 1..100: read as missing
 QString ChannelSection(int i) { return QString::asprintf("CHANNEL_%02d", i + 1); }
 }  // namespace
 
@@ -44,8 +45,9 @@ SCOPE_SETTINGS LoadScopeSettings(const QString& folder) {
       c.minValue = kDefaultMinValue;
     }
   }
-  ini.ReadInt("SAMP_COEF", kParamSection, kDefaultSampCoef, &s.sampCoef);
-  if (s.sampCoef < 1 || s.sampCoef > 100) s.sampCoef = kDefaultSampCoef;
+  ini.ReadInt("SAMP_COEF", kParamSection, kNoSampCoef, &s.sampCoef);
+  s.sampCoefStored = s.sampCoef >= 1 && s.sampCoef <= 100;
+  if (!s.sampCoefStored) s.sampCoef = kDefaultSampCoef;
   ini.ReadInt("SAMP_NUMB_ID", kParamSection, kDefaultSampNumbId, &s.sampNumbId);
   if (s.sampNumbId < 0 || s.sampNumbId >= kSampNumbIds) s.sampNumbId = kDefaultSampNumbId;
   int on = 1;

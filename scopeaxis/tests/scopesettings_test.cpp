@@ -70,6 +70,7 @@ TEST_F(SettingsFile, AMissingFileGivesTheDefaults) {
     EXPECT_FLOAT_EQ(s.channels[i].minValue, -1000.f);
   }
   EXPECT_EQ(s.sampCoef, 3);
+  EXPECT_FALSE(s.sampCoefStored);
   EXPECT_EQ(s.sampNumbId, 6);
   EXPECT_EQ(s.autoRange, 1);
   EXPECT_EQ(s.discretePoint, 1);
@@ -93,10 +94,20 @@ TEST_F(SettingsFile, OutOfRangeValuesFallBack) {
     EXPECT_FLOAT_EQ(s.channels[1].maxValue, r.keptMax) << r.max << " " << r.min;
     EXPECT_FLOAT_EQ(s.channels[1].minValue, r.keptMin) << r.max << " " << r.min;
   }
-  const std::pair<const char*, int> coefs[] = {{"0x10", 16}, {"0", 3}, {"101", 3}, {"12abc", 12}, {"", 3}};
-  for (const auto& [text, value] : coefs) {
-    Write("PARAM_SET", "SAMP_COEF", text);
-    EXPECT_EQ(scope::LoadScopeSettings(folder()).sampCoef, value) << text;
+  // A coefficient that falls back counts as none stored (the panel then
+  // offers one the link carries).
+  struct CoefCase {
+    const char* text;
+    int value;
+    bool stored;
+  };
+  const CoefCase coefs[] = {{"0x10", 16, true},  {"0", 3, false}, {"101", 3, false},
+                            {"12abc", 12, true}, {"", 3, false},  {"3", 3, true}};
+  for (const CoefCase& c : coefs) {
+    Write("PARAM_SET", "SAMP_COEF", c.text);
+    const SCOPE_SETTINGS s = scope::LoadScopeSettings(folder());
+    EXPECT_EQ(s.sampCoef, c.value) << c.text;
+    EXPECT_EQ(s.sampCoefStored, c.stored) << c.text;
   }
   const std::pair<const char*, int> ids[] = {{"11", 6}, {"-1", 6}, {"10", 10}, {"0", 0}};
   for (const auto& [text, value] : ids) {
