@@ -63,7 +63,7 @@ TEST_F(ShellTest, TheDispatcherSendsEachRangeItsOwnWay) {
 
 TEST_F(ShellTest, CommandsThatNeedAProjectSayThereIsNone) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
-  Logic()->CleaeIProjForLoad();
+  DropProject();
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   for (int n : {kCmdConnect, kCmdDisconnect, kCmdHomePage, kCmdCheckDevice}) EXPECT_EQ(Command(n), 0) << n;
@@ -179,6 +179,7 @@ TEST_F(ShellTest, TheContextRenamesWithinTwentyCharactersAndClassifiesTreePaths)
 TEST_F(ShellTest, AProjectWithoutDevicesSaysSoAndClosesNothing) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
   CProjProc* proc = CProjProc::Instance();
+  ReleaseProjectViews();
   ASSERT_EQ(CSingleton<CLogicManage>::Instance()->DeleteAllDeviceInfo(), 1);
   proc->InitProj();
   CMessageBoxService::Instance()->Reset();

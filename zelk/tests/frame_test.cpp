@@ -127,7 +127,7 @@ TEST_F(ShellTest, WithoutAProjectThePaneTextStillChangesAndThePanesStay) {
   ASSERT_TRUE(Start());
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
-  Logic()->CleaeIProjForLoad();
+  DropProject();
   Command(kCmdPin);
   EXPECT_EQ(Frame()->ToolBar(8)->ButtonOf(kCommandBase + kCmdPin)->text(), LanText(967).trimmed());
   EXPECT_FALSE(Frame()->TreeDock()->isHidden());

@@ -385,6 +385,8 @@ class Tuning : public monitortest::MonitorPane {
     return dlg;
   }
   CFunCodeInterface set;
+  // A servo's codes, kept past the pane's teardown: the pane lets go of its codes when it ends.
+  CFunCodeInterface servo;
 };
 
 TEST_F(Tuning, TheDialogShowsTheDrivesValuesAndWritesThemAfterYes) {
@@ -433,7 +435,6 @@ TEST_F(Tuning, AFailedWriteStopsTheSequenceAndKeepsTheDialogOpen) {
 }
 
 TEST_F(Tuning, TheResultShowsOncePerRunAndAFaultOnce) {
-  CFunCodeInterface servo;
   ASSERT_TRUE(servo.InitFunCode(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily, "", 1, 1,
                                 FCLimitAll));
   ASSERT_TRUE(servo.GetStatusTuneToStop());

@@ -84,6 +84,11 @@ class PageManagerTest : public ShellTest {
     return group;
   }
   std::vector<CChildFrame*> Frames() const { return Frame()->PageArea()->Frames(); }
+  // An entry kept as long as the workbench: pages still open at the end detach from it.
+  _FunctionInfo_& Keep(_FunctionInfo_ e) {
+    made.push_back(std::move(e));
+    return made.back();
+  }
 
   std::deque<_FunctionInfo_> made;
 };
@@ -108,7 +113,7 @@ TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseView) {
 }
 
 TEST_F(PageManagerTest, AHostKnowsItsEntryAndDeviceBeforeItsControlsAndClosesOnce) {
-  _FunctionInfo_ entry = Entry(kRecordingKind, "Recorder", 3);
+  _FunctionInfo_& entry = Keep(Entry(kRecordingKind, "Recorder", 3));
   FunctionList entries{&entry};
   CZelkFormView* view = Pages()->OpenPage(entries);
   ASSERT_NE(view, nullptr);
@@ -133,8 +138,8 @@ TEST_F(PageManagerTest, AHostKnowsItsEntryAndDeviceBeforeItsControlsAndClosesOnc
 }
 
 TEST_F(PageManagerTest, OpeningAnOpenEntryAgainShowsTheSamePage) {
-  _FunctionInfo_ a = Entry(PageKind::fullclosedLoop_elecPage, "A");
-  _FunctionInfo_ b = Entry(PageKind::devSpecialApp, "B");
+  _FunctionInfo_& a = Keep(Entry(PageKind::fullclosedLoop_elecPage, "A"));
+  _FunctionInfo_& b = Keep(Entry(PageKind::devSpecialApp, "B"));
   FunctionList la{&a};
   FunctionList lb{&b};
   CZelkFormView* home = Pages()->PageList().at(0);
@@ -269,7 +274,7 @@ TEST_F(PageManagerTest, AnExclusivePageIsClosedOnlyWhenTheUserAgrees) {
   ASSERT_NE((*tuning)[0]->pPage, nullptr);
   // An entry that may not be open together with the Tuning group's first child
   // (key 301) sees the page of that child only when it has one.
-  _FunctionInfo_ exclusive = Entry(PageKind::fullclosedLoop_elecPage, "Closed loop");
+  _FunctionInfo_& exclusive = Keep(Entry(PageKind::fullclosedLoop_elecPage, "Closed loop"));
   exclusive.values = {301, 0};
   FunctionList list{&exclusive};
   EXPECT_EQ(CPageProc::Instance()->CheckExclusivePages(list), 0) << "Jog itself has no page of its own";

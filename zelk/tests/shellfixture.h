@@ -15,7 +15,9 @@
 #include "linkhub/datasrvtypes.h"
 #include "linksetup.h"
 #include "mainframe.h"
+#include "monitorpane.h"
 #include "pages.h"
+#include "projectcore/logicmanage.h"
 #include "projectcore/tests/programfolder.h"
 #include "projproc.h"
 #include "signalway/pipeparser.h"
@@ -126,6 +128,17 @@ class ShellTest : public ::testing::Test {
     return folder->Path("projects/" + name + "/" + name + ".inx");
   }
   CMainFrame* Frame() const { return app ? app->Frame() : nullptr; }
+  // Lets the project go under the running workbench, as closing a project does: the pages and
+  // the monitor let go of the devices' entries and codes first.
+  void DropProject() {
+    ReleaseProjectViews();
+    CSingleton<CLogicManage>::Instance()->CleaeIProjForLoad();
+  }
+  void ReleaseProjectViews() {
+    CPageProc::Instance()->CloseAllPages();
+    Frame()->MonitorPane()->UnregisterMonitorCodes();
+    Frame()->MonitorPane()->ClearAll();
+  }
   CControlDialog* Dialog() const { return Frame() ? Frame()->ControlDialog() : nullptr; }
   static std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
   // Runs command n through the dispatcher; the handler's result.
