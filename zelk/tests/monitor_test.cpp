@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -275,6 +276,15 @@ TEST_F(MonitorCommands, TheStopButtonStopsAndItsPicturesFollowTheLanguage) {
       const QString name = QStringLiteral("allstop%1%2.bmp").arg(i + 1).arg(language < 1 ? "" : "_LanEng");
       EXPECT_TRUE(files[i].endsWith("icon/470/" + name)) << files[i].toStdString();
       EXPECT_TRUE(QFileInfo::exists(files[i])) << files[i].toStdString();
+      // Every picture carries its word under the sign (STOP, 停止): the band
+      // below the sign holds strokes in the sign's colour, not the background alone.
+      const QImage picture(files[i]);
+      ASSERT_FALSE(picture.isNull()) << files[i].toStdString();
+      const QRgb back = picture.pixel(1, picture.height() - 2);
+      int strokes = 0;
+      for (int y = 66; y < picture.height() - 2; ++y)
+        for (int x = 0; x < picture.width(); ++x) strokes += picture.pixel(x, y) != back;
+      EXPECT_GT(strokes, 40) << files[i].toStdString();
     }
   }
 }
