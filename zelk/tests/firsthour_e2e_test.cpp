@@ -57,18 +57,10 @@ void Picture(QWidget* window, const char* name) {
   ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
 }
 
-class FirstHour : public shelltest::Workbench {
+class FirstHour : public shelltest::QuickMonitorWorkbench {
  protected:
-  // A monitor pass every 20 ms, a silent servo noticed soon.
-  DataSrvTimings Timings() const override {
-    DataSrvTimings t = Workbench::Timings();
-    t.monitorCycleMs = 20;
-    t.monitorDeviceGapMs = 5;
-    t.servoHeartbeatReadMs = 200;
-    return t;
-  }
   void SetUp() override {
-    Workbench::SetUp();
+    QuickMonitorWorkbench::SetUp();
     // The workbench's worker; its error list is kept instead of shown.
     SetParamTransferFactory([this] {
       auto transfer = std::make_unique<CIoWorkerTransfer>();
@@ -79,18 +71,11 @@ class FirstHour : public shelltest::Workbench {
   void TearDown() override {
     SetParamTransferFactory(nullptr);
     shell::g_modalHook = nullptr;
-    Workbench::TearDown();
+    QuickMonitorWorkbench::TearDown();
   }
   CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
   CZelkListCtrl* Codes() const { return Pane()->List(); }
   CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
-  template <class F>
-  bool Until(F done) {
-    return WaitFor([&] {
-      Frame()->Timers().Fire(CMainFrame::kPollTimer);
-      return done();
-    });
-  }
   // Opens the servo's parameter list; its window.
   CPage_3* OpenParameterList() {
     FunctionList* entry = nullptr;
