@@ -33,14 +33,7 @@ constexpr WORD kNarrowAddress = 0x1F02;
 constexpr WORD kSpeedAddress = 0x0603;
 
 // A scratch code of the service's caller.
-inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int width, bool isSigned) {
-  auto c = std::make_unique<CFunCode>();
-  c->number = QString::fromLatin1(number);
-  c->regAddr = address;
-  c->width = width;
-  c->signedFlag = isSigned ? 1 : 0;
-  return c;
-}
+using simclient::Code;
 
 // A simulated drive on `line`, reached as COM<port>, and services of
 // `Service` for protocol `kProtocol`. A fixture's SetUp loads the model,
