@@ -70,7 +70,8 @@ int ApplyLanguageToProject(int index) {
     if (!get || !set) continue;
     changed += ApplyToNode(get, set, device, -1, index);
     const int modules = get->GetModuleNum(device);
-    for (int i = 0; i < modules; ++i) changed += ApplyToNode(get, set, device, get->GetModuleIdByIndex(device, i), index);
+    for (int i = 0; i < modules; ++i)
+      changed += ApplyToNode(get, set, device, get->GetModuleIdByIndex(device, i), index);
   }
   return changed;
 }

@@ -1,5 +1,8 @@
 // Writing .xlsx through libxlsxwriter, and writing a sheet as CSV.
 #include <xlsxwriter.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,22 @@ namespace {
 
 constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
 
+// Free heap the C library keeps at the top of the heap before it returns it
+// to the system (bytes).
+constexpr int kHeapTrimThreshold = 16 * 1024 * 1024;
+
+// The package writer sets up and frees a compressor (a few hundred kilobytes
+// of buffers) for every part of the package. With the C library's default
+// threshold each free hands those pages back to the system and the next part
+// takes them again, zero-filled: about a quarter of a workbook's writing
+// time. The process keeps that much free heap instead, set once.
+void KeepCompressorHeap() {
+#if defined(__GLIBC__)
+  static const bool kept = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
+  (void)kept;
+#endif
+}
+
 }  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
@@ -25,6 +44,7 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
   win::CAtomicSave save(path);
   if (!save.Open(error)) return false;
   const QByteArray nativeTemp = QFile::encodeName(save.TemporaryPath());
+  KeepCompressorHeap();
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);

@@ -41,7 +41,7 @@ using namespace shell;
 constexpr WPARAM kUploadModule = 0x2104;    // the list's tool-bar button 4
 constexpr WPARAM kDownloadTicked = 0x2103;  // the list's tool-bar button 3
 constexpr int kChangeColumn = 6;
-constexpr WORD kServoSpeed = 0x0B00;  // H0B-00, monitored
+constexpr WORD kServoSpeed = 0x0B00;              // H0B-00, monitored
 constexpr UINT kAddMonitorCode = WM_USER + 0xCD;  // the list's "add to the monitor" (lParam: the code)
 
 bool HasChinese(const QString& text) {
@@ -175,7 +175,8 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
   ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
   ASSERT_EQ(lan->GetCurLanguage(), 1) << "English";
   ASSERT_EQ(Command(kCmdConnect), 1);
-  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, 2) == LanText(116) && !States()->GetItemText(0, 4).isEmpty(); }));
+  ASSERT_TRUE(
+      Until([&] { return States()->GetItemText(0, 2) == LanText(116) && !States()->GetItemText(0, 4).isEmpty(); }));
   const QString englishRun = States()->GetItemText(0, 3);
   const QString englishButton = Pane()->StatePanel()->Groups()[0][0]->text();
   QString navigation, header;
@@ -215,7 +216,8 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
   EXPECT_TRUE(servo->font(0).bold()) << "the selected device stays marked";
 
   // The monitor: run and fault states, the servo's command buttons, the stop picture.
-  ASSERT_TRUE(Until([&] { return HasChinese(States()->GetItemText(0, 3)); })) << States()->GetItemText(0, 3).toStdString();
+  ASSERT_TRUE(Until([&] { return HasChinese(States()->GetItemText(0, 3)); }))
+      << States()->GetItemText(0, 3).toStdString();
   EXPECT_NE(States()->GetItemText(0, 3), englishRun);
   EXPECT_TRUE(HasChinese(States()->GetItemText(0, 4))) << States()->GetItemText(0, 4).toStdString();
   EXPECT_EQ(States()->GetItemText(0, 2), LanText(116));
@@ -240,7 +242,8 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
 TEST_F(FirstHour, APulledCableLeavesTheLastValuesGreyAndNoFaultState) {
   ASSERT_EQ(Command(kCmdConnect), 1);
   servo.SetRegister(kServoSpeed, 1500);
-  ASSERT_TRUE(Until([&] { return Codes()->GetItemText(0, 3) == "1500rpm" && States()->GetItemText(0, 2) == LanText(116); }));
+  ASSERT_TRUE(
+      Until([&] { return Codes()->GetItemText(0, 3) == "1500rpm" && States()->GetItemText(0, 2) == LanText(116); }));
   EXPECT_NE(Codes()->CellTextColor(0, 3, false), monitor::kColourStale) << "live";
   EXPECT_NE(States()->GetItemText(0, 4), QString::fromLatin1(monitor::kStateNotKnown)) << "the fault state is read";
 
