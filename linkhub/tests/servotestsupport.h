@@ -26,9 +26,10 @@ using bustest::Recorder;
 using bustest::WaitFor;
 
 // A signed 32-bit code and a signed 16-bit code right after it, which the
-// sample definitions lack (their 32-bit signed codes are read only).
-constexpr WORD kWideAddress = 0x1F00;
-constexpr WORD kNarrowAddress = 0x1F02;
+// sample definitions lack (their 32-bit signed codes are read only), clear
+// of the simulated cam table (0x1E00-0x2E5F).
+constexpr WORD kWideAddress = 0x3F00;
+constexpr WORD kNarrowAddress = 0x3F02;
 // A signed 16-bit code of the sample definitions (H06-03, -6000..6000).
 constexpr WORD kSpeedAddress = 0x0603;
 
