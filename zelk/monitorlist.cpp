@@ -102,12 +102,16 @@ void CRealMonitorList::FillRows() {
 void CRealMonitorList::RefreshValues() {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const monitor::tagValueCell& cell = values_[i];
-    // The last value of a node that went offline stays, grey: it is not current.
-    const COLORREF colour = cell.node && !cell.node->online ? monitor::kColourStale : kListText;
+    // The last value stays, grey, when it is not current: its node went
+    // offline, or its last read failed (a pulled cable fails reads before
+    // the node is seen offline). A code never read shows nothing.
+    QString text = monitor::ValueText(*cell.code);
+    const bool offline = cell.node && !cell.node->online;
+    const bool keepLast = text.isEmpty() && !shown_[i].isEmpty();
+    const COLORREF colour = offline || keepLast ? monitor::kColourStale : kListText;
     if (list_->CellTextColor(cell.row, cell.column, false) != colour)
       list_->SetCellTextColor(cell.row, cell.column, colour);
-    QString text = monitor::ValueText(*cell.code);
-    if (text == shown_[i]) continue;
+    if (keepLast || text == shown_[i]) continue;
     list_->SetItemText(cell.row, cell.column, text);
     shown_[i] = std::move(text);
   }

@@ -242,10 +242,14 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
 TEST_F(FirstHour, APulledCableLeavesTheLastValuesGreyAndNoFaultState) {
   ASSERT_EQ(Command(kCmdConnect), 1);
   servo.SetRegister(kServoSpeed, 1500);
-  ASSERT_TRUE(
-      Until([&] { return Codes()->GetItemText(0, 3) == "1500rpm" && States()->GetItemText(0, 2) == LanText(116); }));
+  // Online, the value live and the fault state read (its first read may
+  // come a monitor pass after the value).
+  ASSERT_TRUE(Until([&] {
+    return Codes()->GetItemText(0, 3) == "1500rpm" && States()->GetItemText(0, 2) == LanText(116) &&
+           States()->GetItemText(0, 4) != QString::fromLatin1(monitor::kStateNotKnown);
+  })) << "fault state: "
+      << States()->GetItemText(0, 4).toStdString();
   EXPECT_NE(Codes()->CellTextColor(0, 3, false), monitor::kColourStale) << "live";
-  EXPECT_NE(States()->GetItemText(0, 4), QString::fromLatin1(monitor::kStateNotKnown)) << "the fault state is read";
 
   servoLine.Faults().Set(drivesim::SimFault::Silence);  // the cable is pulled
   ASSERT_TRUE(Until([&] { return States()->GetItemText(0, 2) == LanText(113); }));

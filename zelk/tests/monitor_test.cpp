@@ -81,6 +81,48 @@ TEST(MonitorRows, TwoCodesOfOneNodeToARowEveryNodeOnANewRow) {
   EXPECT_EQ(monitor::ValueText(codes[0]), "1500rpm");
 }
 
+// A read that fails (the cable pulled, before the node is seen offline)
+// leaves the last value on screen in grey, never a blank; offline it stays
+// grey; a value read again is current.
+TEST(MonitorRows, AFailedReadKeepsTheLastValueGrey) {
+  CFunCode code = Code("H0B-00", 0x0B00);
+  std::vector<_GlobalsVariable_> entries{{1, 0, 0, {}, &code}};
+  monitor::MonitorModel model(1);
+  model[0].name = "QS7_1";
+  model[0].modules.resize(1);
+  model[0].modules[0].monitorList = &entries;
+  model[0].modules[0].online = true;
+  CRealMonitorList list;
+  list.SetModel(&model);
+  list.SetupList();
+  list.FillRows();
+  CZelkListCtrl* cells = list.List();
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "") << "never read";
+  code.SetCurValue(1500);
+  code.SetReadOk(true);
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  const COLORREF live = cells->CellTextColor(0, 3, false);
+  EXPECT_NE(live, monitor::kColourStale);
+
+  code.SetReadOk(false);  // the next read failed, the node still counts as online
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), monitor::kColourStale);
+  model[0].modules[0].online = false;
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), monitor::kColourStale);
+
+  model[0].modules[0].online = true;
+  code.SetCurValue(1200);
+  code.SetReadOk(true);
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1200rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), live);
+}
+
 TEST(MonitorRows, ButtonIdsRunOnThroughEveryNodeOfEveryDevice) {
   std::vector<tagMonitorCommand> two{MonitorCommand(1, 1), MonitorCommand(2, 1)}, none,
       three{MonitorCommand(3, 1), MonitorCommand(4, 1), MonitorCommand(5, 1)};
