@@ -142,8 +142,8 @@ void tagIoTransferInfo::RunJob(const tagIoJob& job) {
       dlg.DoModal();
     });
   };
-  hooks.messageBox = [this](int text) {
-    if (!closing) MessageBoxLan(nullptr, text, MB_ICONINFORMATION);
+  hooks.messageBox = [this](int textNumber, const QString& text) {
+    if (!closing) CMessageBoxService::Instance()->Show(nullptr, text, QString(), MB_ICONINFORMATION, textNumber);
   };
 
   CTransferRun run(job, requests, hooks, job.timeouts);

@@ -1,5 +1,7 @@
 #include "transferrun.h"
 
+#include <algorithm>
+
 #include "linkhub/datasrvtypes.h"
 #include "paramcatalog/funcode.h"
 #include "textbank/lanservices.h"
@@ -12,6 +14,8 @@ constexpr int kTextUploadFailed = 458;
 constexpr int kTextDownloadFailed = 459;
 constexpr int kTextUploadDone = 388;
 constexpr int kTextDownloadDone = 462;
+constexpr int kTextCodesRead = 41101;     // "Parameters read: %1"
+constexpr int kTextCodesWritten = 41102;  // "Parameters written: %1"
 constexpr int kKindModule = 2;
 // A pending value outside its range (download only).
 constexpr int kOutOfRange = -7;
@@ -63,6 +67,7 @@ void CTransferRun::Notify(WPARAM what, LPARAM how) {
 
 void CTransferRun::Upload() {
   rows_.clear();
+  transferred_ = 0;
   AddHeader(job_.layout.type, job_.device);
   int failures = 0;
   int result = 0;
@@ -94,7 +99,10 @@ void CTransferRun::Upload() {
   }
   Notify(RW_NOTIFY_UPLOAD, RW_NOTIFY_OK);
   Notify(RW_NOTIFY_GROUP, group);
-  if (result == 0) hooks_.messageBox(kTextUploadDone);
+  // The box says how many codes were read: a ticked upload reads only a few.
+  if (result == 0) {
+    hooks_.messageBox(kTextUploadDone, LanText(kTextUploadDone) + "\n" + LanText(kTextCodesRead).arg(transferred_));
+  }
 }
 
 int CTransferRun::ReadGroup(FunCodeGroup* group, int module, int* failures) {
@@ -127,6 +135,7 @@ int CTransferRun::ReadGroup(FunCodeGroup* group, int module, int* failures) {
     if (result < 0 && result != kSrvBadReply) return result;
     Progress(static_cast<int>(100 * (i + 1) / entries));
   }
+  transferred_ += static_cast<int>(std::count_if(group->begin(), group->end(), [](CFunCode* c) { return c; }));
   return 0;
 }
 
@@ -148,6 +157,7 @@ int CTransferRun::ReadBatch(std::vector<CFunCode*>& batch, int module, int* fail
 void CTransferRun::Download() {
   rows_.clear();
   refused_ = false;
+  transferred_ = 0;
   AddHeader(job_.layout.type, job_.device);
   int result = 0;
   ShowWait(true);
@@ -170,7 +180,9 @@ void CTransferRun::Download() {
   const LPARAM group = reinterpret_cast<LPARAM>(job_.requestedGroup);
   // A value refused by its range was not written: the run is not a success.
   if (result == 0 && !refused_) {
-    hooks_.messageBox(kTextDownloadDone);
+    // The box says how many codes were written: a ticked download writes only a few.
+    hooks_.messageBox(kTextDownloadDone,
+                      LanText(kTextDownloadDone) + "\n" + LanText(kTextCodesWritten).arg(transferred_));
     Notify(RW_NOTIFY_GROUP, group);
     Notify(RW_NOTIFY_DOWNLOAD, RW_NOTIFY_OK);
     return;
@@ -205,6 +217,8 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
       AddFailed(code, result);
       if (result == kSrvOffline || result == kSrvBusy) return result;
       remembered = result;
+    } else {
+      ++transferred_;
     }
     ++attempted;
     Progress(static_cast<int>(100 * attempted / snapshot.size()));

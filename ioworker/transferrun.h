@@ -32,7 +32,8 @@ struct tagIoRunHooks {
   std::function<bool()> cancelled;
   std::function<void(const QString& name, bool download)> setWaitText;
   std::function<void(const QStringList& rows)> showErrors;
-  std::function<void(int textNumber)> messageBox;
+  // The outcome box: a text and a line with the number of codes transferred.
+  std::function<void(int textNumber, const QString& text)> messageBox;
 };
 
 class CTransferRun {
@@ -68,4 +69,5 @@ class CTransferRun {
   const tagIoTimeouts timeouts_;
   QStringList rows_;
   bool refused_ = false;  // a download value was refused by its range
+  int transferred_ = 0;   // codes of the groups read, or written, without failure
 };

@@ -11,6 +11,7 @@
 #include "textbank/lanservices.h"
 #include "utilbox/iutilbox.h"
 #include "winui/ctrlid.h"
+#include "winui/fonts.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkstatic.h"
@@ -76,9 +77,7 @@ CZelkStatic* CreateStatic(int n, QWidget* parent, COLORREF back) {
 QComboBox* CreateCombo(int n, QWidget* parent) {
   auto* box = new QComboBox(parent);
   SetDlgCtrlID(box, 0x2400 + n);
-  QFont font(QStringLiteral("Microsoft Sans Serif"));
-  font.setPixelSize(14);
-  box->setFont(font);
+  box->setFont(win::MakeFont(-14, FW_NORMAL, QStringLiteral("Microsoft Sans Serif")));
   return box;
 }
 

@@ -42,9 +42,7 @@ CMarkColorDlg::CMarkColorDlg(std::vector<Entry> entries, QWidget* parent)
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
-  QFont f(QString::fromUtf8("宋体"));
-  f.setPointSize(9);
-  setFont(f);
+  setFont(win::MakeFont(win::PointsToHeight(9), FW_NORMAL, QString::fromUtf8("宋体")));
 }
 
 QRect CMarkColorDlg::SwatchRect(int i, int top) {

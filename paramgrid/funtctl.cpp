@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "codeeditors.h"
 #include "funclistfile.h"
@@ -17,6 +19,7 @@
 #include "paramcatalog/funcode.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
+#include "winui/contextmenu.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
@@ -30,6 +33,7 @@ constexpr WPARAM kUploadTickedNotice = 0x2102;
 constexpr WPARAM kDownloadTickedNotice = 0x2103;
 constexpr COLORREF kGridLine = 0xD0D0D0;
 constexpr int kCellPad = 3;                   // pixels between a cell's edge and its contents
+constexpr int kColumnSlack = 8;               // pixels a fitted column keeps beyond its text
 constexpr int kCheckSize = 12;                // pixels of a check box
 constexpr int kPictureBudgetKiB = 48 * 1024;  // row pictures kept: some screens' worth
 
@@ -37,12 +41,7 @@ constexpr int kPictureBudgetKiB = 48 * 1024;  // row pictures kept: some screens
 constexpr int kTitleTexts[CFunTreeModel::kColumns] = {165, 335, 930, 352, 169, 353, 354, 896, 355};
 constexpr int kWidths[CFunTreeModel::kColumns] = {130, 200, 90, 90, 115, 60, 80, 80, 160};
 
-// The texts of the change-attribute column, made once.
-const QString& ChangeAttrCell(int attr) {
-  static const QString texts[4] = {QString::fromUtf8("任意修改"), QString::fromUtf8("停机修改"),
-                                   QString::fromUtf8("不可修改"), QString()};
-  return texts[attr >= 0 && attr <= 2 ? attr : 3];
-}
+constexpr int kFirstChangeAttrText = 356;  // 356, 357, 358 for change attributes 0, 1, 2
 
 }  // namespace
 
@@ -475,6 +474,9 @@ CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent), pictures_(kPict
   SetDlgCtrlID(this, id);
   attributeTexts_ = {QStringLiteral(" - "), LanText(kFirstAttributeText), LanText(kFirstAttributeText + 1),
                      LanText(kFirstAttributeText + 2)};
+  // The change-attribute column in the language of the workbench.
+  changeAttrTexts_ = {LanText(kFirstChangeAttrText), LanText(kFirstChangeAttrText + 1),
+                      LanText(kFirstChangeAttrText + 2), QString()};
   model_ = new CFunTreeModel(this);
   delegate_ = new CFunDelegate(this);
   setModel(model_);
@@ -483,6 +485,7 @@ CFunTCtl::CFunTCtl(QWidget* parent, int id) : QTreeView(parent), pictures_(kPict
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  win::OfferContextMenu(this);  // a code row's menu: upload, download, monitor, custom list
   setExpandsOnDoubleClick(false);
   setAllColumnsShowFocus(true);
   setIconSize(QSize(16, 16));
@@ -508,6 +511,17 @@ void CFunTCtl::InitColumns() {
   for (int t : kTitleTexts) titles << LanText(t);
   model_->SetHeaders(titles);
   for (int c = 0; c < CFunTreeModel::kColumns; ++c) setColumnWidth(c, kWidths[c]);
+  // The fixed widths suit the short texts of the first language; the
+  // change-attribute and attribute columns grow to their longest text in
+  // another ("After power cycle"), so that no cell is cut.
+  const QFontMetrics metrics(font());
+  const auto fit = [&](int column, const std::array<QString, 4>& texts) {
+    int widest = metrics.horizontalAdvance(titles.value(column));
+    for (const QString& t : texts) widest = std::max(widest, metrics.horizontalAdvance(t));
+    setColumnWidth(column, std::max(kWidths[column], widest + 2 * kCellPad + kColumnSlack));
+  };
+  fit(6, changeAttrTexts_);
+  fit(7, attributeTexts_);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header()->setStretchLastSection(true);
 }
@@ -567,6 +581,10 @@ void CFunTCtl::SetRowColours(CFunTreeModel::CodeRow& row, bool throughRemark) co
     if (state == kStateDefault) slot.reset();
     else slot = c == kValueColumn ? cell : other;
   }
+  // An edit colours the remark cell too; it keeps that colour only while the
+  // edit is pending, so that a download or an upload that settled the value
+  // leaves no pending colour behind in it.
+  if (!throughRemark && state != kStateChanged) row.colours[static_cast<size_t>(CFunTreeModel::kColumns - 1)].reset();
 }
 
 bool CFunTCtl::MakeCodeRow(CFunTreeModel::CodeRow& out, CFunCode* code, bool custom, bool checked) const {
@@ -579,7 +597,7 @@ bool CFunTCtl::MakeCodeRow(CFunTreeModel::CodeRow& out, CFunCode* code, bool cus
   t[1] = code->name;
   // Value, default and range: made when first shown (CodeRow::Text).
   t[5] = code->unit;
-  t[6] = ChangeAttrCell(code->changeAttr);
+  t[6] = changeAttrTexts_[static_cast<size_t>(code->changeAttr >= 0 && code->changeAttr <= 2 ? code->changeAttr : 3)];
   t[7] = attributeTexts_[static_cast<size_t>(code->attribute >= 1 && code->attribute <= 3 ? code->attribute : 0)];
   t[8] = code->remark;
   if (code->changeAttr == 2) {

@@ -234,5 +234,6 @@ class CFunTCtl : public QTreeView {
   QHash<QString, std::vector<int>> codePositions_;  // number -> positions in the code list
   EditorRunner runEditor_;
   std::array<QString, 4> attributeTexts_;          // attribute column: " - ", then attributes 1..3
+  std::array<QString, 4> changeAttrTexts_;         // change-attribute column: attributes 0..2, then any other
   mutable QCache<quintptr, RowPicture> pictures_;  // by code (group rows: by slot); cost in KiB
 };

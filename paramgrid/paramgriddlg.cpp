@@ -161,6 +161,9 @@ LRESULT CParamGridDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case kMsgRwNotify:
+      // A worker that goes with the controller may deliver its last notices
+      // while the page is closing: nothing is left to show them.
+      if (!controller_) return 0;
       if (wParam == kRwListTransferred && lParam) {
         controller_->OnGroupTransferred(reinterpret_cast<const std::vector<CFunCode*>*>(lParam));
       } else if (wParam == kRwUploadEnded || wParam == kRwDownloadEnded) {

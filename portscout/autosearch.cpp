@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -26,6 +25,7 @@
 #include "win/paths.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkstatic.h"
 
 namespace portscout {
@@ -110,6 +110,8 @@ constexpr int kTextSelectCaption = 1314;
 constexpr int kTextSelectAll = 843;
 constexpr int kTextOk = 38;
 constexpr int kTextNoThread = 1054;
+constexpr int kDialogWidth = 480;  // the search dialog (pixels)
+constexpr int kDialogHeight = 180;
 constexpr int kTextInfo = 10271;
 constexpr int kTextScanRunning = 1139;
 constexpr int kNameplateAsk = 32;
@@ -180,7 +182,7 @@ QString CSelSpecModDlg::RowText(int row, int column) const {
     for (const tagElecTagModule& m : e.modules) {
       if (r++ != row) continue;
       if (column == 1) return QString::asprintf("%d", m.nStation);
-      if (column == 2) return e.strType3 + " - " + m.strText;
+      if (column == 2) return e.strType3 + " - " + m.strModuleType;  // the module record's text
       return QString();
     }
   }
@@ -210,43 +212,9 @@ void CSelSpecModDlg::OnOK() {
 // ---- the search dialog ------------------------------------------------------------------
 
 CAutoSearchDlg::CAutoSearchDlg(const QString& deviceKey, QWidget* parent)
-    : CDialog(parent), m_strDeviceKey(deviceKey), m_pTags(std::make_unique<CTagInterface>()) {
+    : CDialogProgress(parent), m_strDeviceKey(deviceKey), m_pTags(std::make_unique<CTagInterface>()) {
   m_pTags->InitElecTag(win::ProgramFolder() + "device/EquipIntroduction/Nameplate.xml");
-  resize(480, 180);
-  const int w = 480;
-  const int b = 180;
-  const int c = 0;
-  m_pStart = new QPushButton(this);
-  SetDlgCtrlID(m_pStart, IDC_START);
-  m_pStart->setGeometry(w / 4, b - 40, w - 3 * (w / 4) - 4, 30);
-  m_pStop = new QPushButton(this);
-  SetDlgCtrlID(m_pStop, IDC_STOP);
-  m_pStop->setGeometry(2 * (w / 4) + 4, b - 40, w - 3 * (w / 4) - 4, 30);
-  m_pProgress = new QProgressBar(this);
-  SetDlgCtrlID(m_pProgress, IDC_PROGRESS);
-  m_pProgress->setRange(0, 100);
-  m_pProgress->setGeometry(4, c + 50, w - 8, b - 60 - (c + 50));
-  m_pInfo = new CZelkStatic(this, IDC_INFO);
-  m_pInfo->SetTextFont(14, QString());
-  m_pInfo->setGeometry(50, c + 10, w - 200, 36);
-  auto* rangeLabel = new CZelkStatic(this, 12289);
-  rangeLabel->SetTextFont(12, QString());
-  rangeLabel->setGeometry(334, c + 10, 46, 20);
-  rangeLabel->SetWindowText(LanText(kTextStation) + ":");
-  auto* separator = new CZelkStatic(this, 12290, QStringLiteral("~"));
-  separator->SetTextFont(12, QString());
-  separator->setGeometry(420, c + 10, 10, 20);
-  const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
-  m_pFirst = new QLineEdit(QStringLiteral("1"), this);
-  SetDlgCtrlID(m_pFirst, IDC_FIRST);
-  m_pFirst->setValidator(digits);
-  m_pFirst->setGeometry(380, c + 10, 38, 20);
-  m_pLast = new QLineEdit(QStringLiteral("64"), this);
-  SetDlgCtrlID(m_pLast, IDC_LAST);
-  m_pLast->setValidator(digits);
-  m_pLast->setGeometry(430, c + 10, 38, 20);
-  connect(m_pStart, &QPushButton::clicked, this, [this] { OnStart(); });
-  connect(m_pStop, &QPushButton::clicked, this, [this] { OnStop(); });
+  resize(kDialogWidth, kDialogHeight);
 }
 
 CAutoSearchDlg::~CAutoSearchDlg() { StopWorker(); }
@@ -257,13 +225,61 @@ void CAutoSearchDlg::SetPorts(const QStringList& ports) {
   m_bPortsGiven = true;
 }
 
-BOOL CAutoSearchDlg::OnInitDialog() {
-  setWindowTitle(LanText(kTextCaption));
-  m_pStop->setText(LanText(kTextStop));
-  m_pStart->setText(LanText(kTextCaption));
-  m_pInfo->SetWindowText(LanText(kTextInfo));
-  m_pProgress->setValue(0);
-  m_pProgress->setFormat(QStringLiteral("0 - 100%"));
+void CAutoSearchDlg::CreateControls() {
+  // The progress dialog's buttons (Start, Stop), bar and information line,
+  // then the station range.
+  CDialogProgress::CreateControls();
+  resize(kDialogWidth, kDialogHeight);
+  m_pRangeLabel = new CZelkStatic(this, IDC_RANGE_LABEL);
+  m_pRangeLabel->SetTextFont(12, QString());
+  m_pSeparator = new CZelkStatic(this, IDC_RANGE_SEPARATOR, QStringLiteral("~"));
+  m_pSeparator->SetTextFont(12, QString());
+  const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
+  m_pFirst = new QLineEdit(QStringLiteral("1"), this);
+  SetDlgCtrlID(m_pFirst, IDC_FIRST_STATION);
+  m_pFirst->setValidator(digits);
+  m_pLast = new QLineEdit(QStringLiteral("64"), this);
+  SetDlgCtrlID(m_pLast, IDC_LAST_STATION);
+  m_pLast->setValidator(digits);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pRangeLabel, m_pSeparator, m_pFirst, m_pLast}) w->show();
+  if (FirstButton()) FirstButton()->show();  // Start
+  ResizeControls();
+}
+
+void CAutoSearchDlg::ResizeControls() {
+  CDialogProgress::ResizeControls();
+  if (!m_pFirst) return;
+  const QRect r = rect();
+  const int l = r.left(), t = r.top(), w = r.width(), b = r.bottom() + 1;
+  const int c = m_nCaptionHeight;
+  const int y = t + c + 10;
+  const int h = b - 2 * c - t - 80;
+  m_pRangeLabel->setGeometry(l + 334, y, w - 434, h);
+  m_pFirst->setGeometry(l + 380, y, w - 440, h);
+  m_pSeparator->setGeometry(l + 420, y, w - 470, h);
+  m_pLast->setGeometry(l + 430, y, w - 442, h);
+}
+
+void CAutoSearchDlg::FreeControls() {
+  StopWorker();
+  delete m_pRangeLabel;
+  delete m_pSeparator;
+  delete m_pFirst;
+  delete m_pLast;
+  m_pRangeLabel = m_pSeparator = nullptr;
+  m_pFirst = m_pLast = nullptr;
+  CDialogProgress::FreeControls();
+}
+
+void CAutoSearchDlg::InitControls() {
+  m_strTitle = LanText(kTextCaption);
+  setWindowTitle(m_strTitle);
+  SetButtonText(LanText(kTextStop));
+  if (FirstButton()) FirstButton()->setText(LanText(kTextCaption));
+  SetInfoText(LanText(kTextInfo));
+  SetPos(0);
+  SetProgressText(QStringLiteral("0 - 100%"));
+  m_pRangeLabel->SetWindowText(LanText(kTextStation) + ":");
   if (!m_bPortsGiven) {
     QStringList ports;
     CIUtilBox box;
@@ -273,11 +289,12 @@ BOOL CAutoSearchDlg::OnInitDialog() {
   }
   IDeviceManage* db = Database();
   m_bBusMode = !db || db->GetIndustryEffect() != 0 || m_strDeviceKey.isEmpty();
-  return TRUE;
+  ResizeControls();
 }
 
-QString CAutoSearchDlg::InfoText() const { return m_pInfo->text(); }
-int CAutoSearchDlg::ProgressValue() const { return m_pProgress->value(); }
+QString CAutoSearchDlg::InfoText() const { return Info() ? Info()->text() : QString(); }
+int CAutoSearchDlg::ProgressValue() const { return Bar() ? Bar()->value() : 0; }
+QString CAutoSearchDlg::ProgressText() const { return Bar() ? Bar()->WindowText() : QString(); }
 
 void CAutoSearchDlg::OnStart() {
   if (m_bRunning) {
@@ -343,22 +360,26 @@ LRESULT CAutoSearchDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SCAN_PROGRESS: {
       {
         std::lock_guard<std::mutex> lock(m_InfoMutex);
-        m_pInfo->SetWindowText(m_strInfo);
+        SetInfoText(m_strInfo);
       }
-      m_pProgress->setValue(static_cast<int>(lParam));
-      m_pProgress->setFormat(QString::asprintf("%d", static_cast<int>(lParam)) + "%");
+      SetPos(static_cast<int>(lParam));
+      SetProgressText(QString::asprintf("%d", static_cast<int>(lParam)) + "%");
       return 0;
     }
     case WM_SCAN_DONE:
       if (m_Worker.joinable() && !m_bRunning) m_Worker.join();
-      m_pFirst->setEnabled(true);
-      m_pLast->setEnabled(true);
+      if (m_pFirst) m_pFirst->setEnabled(true);
+      if (m_pLast) m_pLast->setEnabled(true);
+      return 0;
+    case WM_ZELK_NOTIFY:
+      // The progress dialog's buttons: Start and Stop.
+      if (wParam == static_cast<WPARAM>(IDC_START)) OnStart();
+      else if (wParam == static_cast<WPARAM>(IDC_STOP)) OnStop();
       return 0;
     case WM_CLOSE: OnCancel(); return 0;
     default: break;
   }
-  (void)wParam;
-  return CDialog::OnMessage(msg, wParam, lParam);
+  return CDialogProgress::OnMessage(msg, wParam, lParam);
 }
 
 bool CAutoSearchDlg::Wait(unsigned ms) const {
@@ -446,8 +467,8 @@ void CAutoSearchDlg::BusScan() {
   });
   if (Stopping()) return;
   win::RunOnUiThread([this] {
-    m_pStop->setEnabled(false);
-    m_pInfo->SetWindowText(LanText(kTextApplied));
+    if (SecondButton()) SecondButton()->setEnabled(false);
+    SetInfoText(LanText(kTextApplied));
     m_nResult = 1;
   });
   for (std::size_t i = 0; i < m_FoundStations.size(); ++i) {

@@ -117,10 +117,11 @@ class CProjData {
   // The names of every device, in the order of their ids.
   QStringList DeviceNames() const;
   bool InIndustryMode() const;
+  // Takes the language service's current language (a project loads in it).
+  void InitLanguage();
 
  private:
   void InitFolders();
-  void InitLanguage();
   template <class Q>
   void Forget(Q*& cached);
 

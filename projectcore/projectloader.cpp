@@ -69,6 +69,7 @@ void CProjectLoader::CleaeIProjForLoad() {
 }
 
 int CProjectLoader::LoadProjFile(const QString& path) {
+  d_.InitLanguage();  // the language may have been switched since the last load
   QString full = path;
   if (full.startsWith('.')) full = d_.installFolder + full.mid(2);
   full = QDir::cleanPath(win::ResolvePath(full));

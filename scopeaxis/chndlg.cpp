@@ -847,6 +847,15 @@ void CChnDlg::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
+int CChnDlg::ComboTextWidth(const QComboBox* combo) {
+  // The widest item, the box's frame and its arrow.
+  constexpr int kArrowAndFrame = 28;
+  const QFontMetrics metrics(combo->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  return widest + kArrowAndFrame;
+}
+
 void CChnDlg::LayoutControls() {
   const int w = std::min(width(), 800);
   const int h = height();
@@ -854,9 +863,11 @@ void CChnDlg::LayoutControls() {
   const int g = static_cast<int>(4 * s);
   const int G = static_cast<int>(8 * s);
   const int rest = w - 4 * G;
-  const int left = rest * 10 / 72;
-  const int middle = rest * 48 / 72;
   const int right = rest * 14 / 72;
+  // The layout box shows its longest text whole ("CH1:16 CH2:16 CH3:16 CH4:16"):
+  // the left group widens for it, the channel table gives the room.
+  const int left = std::max(rest * 10 / 72, ComboTextWidth(layoutCombo_) + 2 * g);
+  const int middle = rest - left - right;
   const int x0 = G;
   const int x1 = x0 + left + G;
   const int x2 = x1 + middle + G;
@@ -920,7 +931,7 @@ void CChnDlg::LayoutControls() {
   const int sx = x2 + g;
   const int sw = right - 2 * g;
   const int editW = static_cast<int>(54 * s);
-  const int timeW = static_cast<int>(90 * s);
+  const int timeW = std::min(std::max(static_cast<int>(90 * s), ComboTextWidth(timeCombo_)), sw);
   statics_[ST_COEF]->setGeometry(sx, 40, sw, 18);
   coefEdit_->setGeometry(sx, 61, editW, 20);
   statics_[ST_BASE_PERIOD]->setGeometry(sx + editW + g, 61, std::max(0, sw - editW - g), 20);

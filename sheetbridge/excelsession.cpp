@@ -13,6 +13,8 @@ namespace {
 
 // 0 not yet asked, 1 present, 2 absent; asked once per process.
 int g_hasWorkbookBackend = 0;
+// The one sheet of a new workbook.
+const char kNewWorkbookSheet[] = "Sheet1";
 
 }  // namespace
 
@@ -31,6 +33,7 @@ int CMSExcelHelper::OpenWorkbook(const QString& path) {
   book_ = std::move(book);
   filePath_ = path;
   bound_ = true;
+  created_ = false;
   return 1;
 }
 
@@ -39,14 +42,23 @@ int CMSExcelHelper::CreateWorkbook(const QString& path) {
   const QString written = office::WorkbookPathFor(path);
   if (!office::CanCreateFileAt(written, nullptr)) return 0;
   book_ = std::make_unique<office::Workbook>();
-  book_->sheets.emplace_back(QStringLiteral("Sheet1"));  // a new workbook's one sheet
+  book_->sheets.emplace_back(QString::fromLatin1(kNewWorkbookSheet));  // a new workbook's one sheet
   filePath_ = written;
   bound_ = true;
+  created_ = true;
   return 1;
 }
 
 int CMSExcelHelper::SaveAndQuit() {
   if (!bound_) return -1;
+  // A new workbook's own sheet that nothing was written to is left out once
+  // the workbook has a sheet of its own: an empty "Sheet1" beside the
+  // device's sheet tells the reader nothing.
+  if (created_ && book_->sheets.size() > 1) {
+    std::erase_if(book_->sheets, [](const office::Sheet& sheet) {
+      return sheet.Name() == QLatin1String(kNewWorkbookSheet) && sheet.IsEmpty();
+    });
+  }
   const bool saved = office::WriteWorkbookFile(filePath_, *book_, nullptr);
   QuitWithoutSaving();
   return saved ? 0 : -1;
@@ -56,6 +68,7 @@ void CMSExcelHelper::QuitWithoutSaving() {
   book_.reset();
   filePath_.clear();
   bound_ = false;
+  created_ = false;
 }
 
 int CMSExcelHelper::FindSheet(const QString& name) {

@@ -187,7 +187,25 @@ int CIUtilBox::TrunHexStringToDevNum(const QString& text) {
   return static_cast<int>(v);
 }
 
-int CIUtilBox::CheckHasExcel() { return 1; }
+namespace {
+
+std::mutex g_probeMutex;
+std::function<bool()> g_workbookProbe;
+int g_hasWorkbooks = 0;  // 0 not yet known, 1 present, 2 absent
+
+}  // namespace
+
+void CIUtilBox::SetWorkbookProbe(std::function<bool()> probe) {
+  std::lock_guard<std::mutex> lock(g_probeMutex);
+  g_workbookProbe = std::move(probe);
+  g_hasWorkbooks = 0;
+}
+
+int CIUtilBox::CheckHasExcel() {
+  std::lock_guard<std::mutex> lock(g_probeMutex);
+  if (g_hasWorkbooks == 0 && g_workbookProbe) g_hasWorkbooks = g_workbookProbe() ? 1 : 2;
+  return g_hasWorkbooks == 1 ? 1 : 0;
+}
 
 // --- AES-192 file encryption --------------------------------------------------------
 

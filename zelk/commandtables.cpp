@@ -6,6 +6,8 @@ namespace shell {
 
 namespace {
 
+constexpr int kTextLineCommTip = 41100;
+
 // The five blanks that wide texts get in languages other than the first, ten for the loader's.
 const QString kPad = QStringLiteral("     ");
 
@@ -37,7 +39,8 @@ std::vector<tagToolbarButtonInfo> BuildButtonTable(int languageIndex) {
       Button(kCmdSaveAs, 17, LanText(960), LanText(960), false),
       Button(kCmdSettings, 5, LanText(91), LanText(91), false),
       Button(kCmdHomePage, 16, LanText(1151) + pad, LanText(97), true),
-      Button(kCmdLineComm, 2, LanText(1152) + pad, LanText(1152), true),
+      // The line's link settings: the tip says that the open pages close and the search opens.
+      Button(kCmdLineComm, 2, LanText(1152) + pad, LanText(kTextLineCommTip), true),
       Button(kCmdConnect, 10, LanText(102) + pad, LanText(102), true),
       Button(kCmdDisconnect, 11, LanText(103) + pad, LanText(103), true),
       Button(kCmdPin, 15, LanText(903), LanText(903), true),

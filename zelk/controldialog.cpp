@@ -237,11 +237,8 @@ void CControlDialog::FillCommandTable() {
     CPropertySheetSet sheet(Frame());
     sheet.SetMainWnd(Frame());
     shell::RunModal(sheet);
-    // Another language: the menus and the monitor take its texts.
-    if (Frame() && CSingleton<ISysLanServices>::Instance()->GetCurLanguage() != language) {
-      d.RebuildMenus(false);
-      if (Frame()->MonitorPane()) Frame()->MonitorPane()->ApplyTexts();
-    }
+    // Another language: every text of the workbench takes it.
+    if (Frame() && CSingleton<ISysLanServices>::Instance()->GetCurLanguage() != language) Frame()->ApplyLanguage();
     return 1;
   };
   commands_[kCmdAbout] = [](CControlDialog& d) {
@@ -443,9 +440,18 @@ int CControlDialog::StartFlashbay() {
   return 1;
 }
 
+QString CControlDialog::UserManualPath() {
+  // The maker's manual when it is installed, else the workbench's own.
+  for (const char* name : {"UserManual.pdf", "UserManual.html"}) {
+    const QString manual = win::ProgramFolder() + name;
+    if (QFileInfo(manual).isFile()) return manual;
+  }
+  return QString();
+}
+
 int CControlDialog::UserManual() {
-  const QString manual = win::ProgramFolder() + "UserManual.pdf";
-  if (!QFileInfo(manual).isFile()) {
+  const QString manual = UserManualPath();
+  if (manual.isEmpty()) {
     MessageBoxLan(this, 185, MB_OK);
     return 0;
   }

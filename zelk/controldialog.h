@@ -56,6 +56,10 @@ class CControlDialog : public QWidget, public CMsgReceiver {
   int m_nProjectLoaded = 0;
   int PinState() const { return pinState_; }
 
+  // The user manual the help command opens: UserManual.pdf of the program
+  // folder when installed, else UserManual.html; empty when neither is.
+  static QString UserManualPath();
+
   // Where Flashbay is looked for (tests point elsewhere): <program folder>Flashbay/Flashbay.
   static QString FlashbayPath();
   static void SetFlashbayPath(const QString& path);

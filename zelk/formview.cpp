@@ -352,17 +352,21 @@ void CZelkFormView::LoadSubPages() {
     page.m_rcTab = QRect(QPoint(x, kTabTop), QPoint(x + page.m_nTabWidth - 1, kFormTop - 1));
     x += page.m_nTabWidth + kTabGap;
   }
+  QSize needed;
   for (CFuncPageInfo& page : group_.m_Pages) {
     if (!page.m_pForm) continue;
     page.m_pForm->NewFlowPage();
     page.m_pForm->LoadFlowPage(page.m_strPageKey);
     page.m_pForm->show();
+    needed = needed.expandedTo(page.m_pForm->GetContentSize() + QSize(0, kFormTop));
     if (page.m_pTab) {
       // The button's shape was made for its first size: make it again for the tab's.
       page.m_pTab->setGeometry(page.m_rcTab);
       page.m_pTab->SetShape(6);
     }
   }
+  // The page scrolls when its forms' content needs more room than it has.
+  if (needed.width() > 0 && needed.height() > kFormTop) setMinimumSize(needed);
 }
 
 void CZelkFormView::SelectSubPage(int n) {

@@ -120,6 +120,9 @@ class CZelkFormView : public CZelkView {
   virtual void DestroyPageCtrls();
   virtual void OnPageActivate() {}
   virtual void OnPageDeactivate() {}
+  // The workbench switched its language: a page that can write its texts
+  // again does so; others keep theirs until they are opened again.
+  virtual void OnLanguageChanged() {}
   virtual void PollDeviceData();
 
   // ---- device binding ----

@@ -13,7 +13,12 @@ ILinkSetup* GetLinkSetup();
 // Null returns to the default; the caller keeps `setup` alive.
 void SetLinkSetup(ILinkSetup* setup);
 
+class QWidget;
+
 namespace shell {
 // Loads a project file as the open project (after emptying the old one); 1 loaded.
 int LoadProjectFile(const QString& path);
+// The same, and when the project cannot be opened a box says which file and
+// why (missing, unreadable, not a project or damaged); 1 loaded.
+int LoadProjectFileOrTell(QWidget* owner, const QString& path);
 }  // namespace shell

@@ -14,9 +14,12 @@
 #include <QToolButton>
 
 #include "bars.h"
+#include "certificate/userinterface.h"
 #include "controldialog.h"
 #include "devicetree.h"
+#include "formview.h"
 #include "journal/userdebuglog.h"
+#include "languageswitch.h"
 #include "linkhub/datasrvbase.h"
 #include "linksetup.h"
 #include "modelcatalog/idevicemanage.h"
@@ -26,6 +29,7 @@
 #include "projproc.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
+#include "winui/contextmenu.h"
 #include "winui/fonts.h"
 #include "winui/msgbox.h"
 #include "zelkapp.h"
@@ -118,26 +122,35 @@ bool CMainFrame::Create() {
   setCentralWidget(pages_);
   CPageProc::Instance()->SetArea(pages_);
   if (!CreateCaptionBar() || !CreateMenuBar() || !CreateToolBars() || !CreatePanes()) return false;
-  // The hot keys of commands 1 and 2 and the help key (the user manual), for the whole application.
+  // The hot keys of commands 1 and 2, the keys the project menu advertises (Ctrl+L opens a
+  // project, Ctrl+A saves it as a copy) and the help key (the user manual), for the whole
+  // application. An edit field that has the focus keeps Ctrl+A for selecting its text.
   for (const auto& [keys, command] :
-       {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}, std::pair{"F1", kCmdManual}}) {
+       {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}, std::pair{"Ctrl+L", kCmdOpenProject},
+        std::pair{"Ctrl+A", kCmdSaveAs}, std::pair{"F1", kCmdManual}}) {
     auto* hotKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
     hotKey->setContext(Qt::ApplicationShortcut);
     const UINT id = static_cast<UINT>(kCommandBase + command);
     connect(hotKey, &QShortcut::activated, this, [this, id] { OnCommand(id); });
   }
-  // No window of the workbench opens a context menu.
+  // Context menus only where a control brings its own.
   qApp->installEventFilter(this);
   StartPoll();
   SetProjectTitle(QString());
   setAcceptDrops(true);
+  userLevel_ = CSingleton<CUserInterface>::Instance()->GetCurUserLimit();
   return true;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::ContextMenu && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-    e->accept();
-    return true;
+  // A right click opens no menu, except in the controls that bring their own
+  // (the device tree, the monitored-code list, the parameter grid).
+  if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
+    const auto* w = static_cast<QWidget*>(watched);
+    if (w->window() == this && !win::OffersContextMenu(w)) {
+      e->accept();
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, e);
 }
@@ -350,6 +363,55 @@ void CMainFrame::ShowLoadedProject(bool openHome) {
     dialog_->OpenFunctionGroupById(kHomePageGroup);
 }
 
+void CMainFrame::OnUserChanged() {
+  // The selected device's pages close when the new user has fewer rights than
+  // the one before (they may show what the new user may not see); a login at
+  // the same or a higher level keeps them open. The tree is rebuilt for the
+  // new rights, keeping the selection.
+  const int level = CSingleton<CUserInterface>::Instance()->GetCurUserLimit();
+  if (level < userLevel_) CPageProc::Instance()->ClosePages(QString());
+  userLevel_ = level;
+  tree_->RefreshTree(1);
+}
+
+void CMainFrame::ApplyLanguage() {
+  const int index = CSingleton<ISysLanServices>::Instance()->GetCurLanguage();
+  titleBase_ = LanText(1000);
+  SetProjectTitle(Logic()->GetProjState() ? Logic()->GetProjName() : QString());
+  InitVisualStyle();
+  monitorDock_->setWindowTitle(LanText(244));
+  treeDock_->setWindowTitle("  " + LanText(982));
+  for (int i = 1; i <= kToolBarCount; ++i)
+    bars_[static_cast<std::size_t>(i - 1)]->setWindowTitle(QStringLiteral("%1_%2").arg(LanText(243)).arg(i));
+  // The project's own texts: function trees, parameter names, states and commands.
+  shell::ApplyLanguageToProject(index);
+  if (!dialog_) return;
+  dialog_->RebuildMenus(false);
+  dialog_->RebuildButtonTable(true);
+  LayoutToolBars();
+  CProjProc* proc = CProjProc::Instance();
+  UpdateConnectBar(proc->m_pDataSrv && proc->m_pDataSrv->GetConnectState());
+  if (dialog_->PinState() == 1) SetPinButtonText(LanText(967));
+  tree_->RefreshTree(1);
+  monitor_->ApplyTexts();
+  // Open pages: their tabs carry the entries' new names; a page that can
+  // write its texts again does so.
+  for (CChildFrame* frame : pages_->Frames()) {
+    auto* view = dynamic_cast<CZelkFormView*>(frame->View());
+    if (!view) continue;
+    const FunctionList& entries = view->Entries();
+    if (!entries.empty() && entries.front()) {
+      const QString name = entries.front()->strName;
+      view->m_strTitle = name;
+      view->m_strDescription = entries.front()->strText2;
+      frame->setWindowTitle(name);
+      pages_->SetTabText(frame, view->DeviceName().isEmpty() ? name : name + " - " + view->DeviceName());
+    }
+    view->OnLanguageChanged();
+    view->update();
+  }
+}
+
 void CMainFrame::ReloadProject() {
   Logic()->LoadSoftwaveCollectInfo();
   if (!Logic()->AutoLoadPrjFile()) {
@@ -367,10 +429,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       monitor_->RefillMonitor(false);
       monitor_->SaveMonitorList();
       return 0;
-    case WM_ZELK_USER_CHANGED:
-      CPageProc::Instance()->ClosePages(QString());
-      tree_->RefreshTree(1);
-      return 0;
+    case WM_ZELK_USER_CHANGED: OnUserChanged(); return 0;
     case WM_ZELK_START_POLL: StartPoll(); return 0;
     case WM_ZELK_STOP_POLL: StopPoll(); return 0;
     case WM_ZELK_CLOSE_PROJECT_VIEWS: CloseProjectViews(); return 0;
@@ -423,7 +482,7 @@ void CMainFrame::OnDropFiles(const QStringList& paths) {
     dialog_->CloseDeviceViews();
     SendMessage(this, WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
   }
-  if (!shell::LoadProjectFile(file.absoluteFilePath())) {
+  if (!shell::LoadProjectFileOrTell(this, file.absoluteFilePath())) {
     dialog_->ShowProjectDialog(0);
     return;
   }

@@ -66,6 +66,12 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   void OnDropFiles(const QStringList& paths);
   // The project-loading tail of the start-up as one operation.
   void ReloadProject();
+  // After a language switch: every text the workbench shows takes the new
+  // language (title, fonts, pane captions, menus, tool bars, the project's
+  // function trees and parameter texts, the tree, the monitor, the open pages).
+  void ApplyLanguage();
+  // After a login (WM_ZELK_USER_CHANGED).
+  void OnUserChanged();
   // Shows the open project: panes bound, tree rebuilt, title, menus and bars;
   // then the selected device's home page when `openHome` and the project has devices.
   void ShowLoadedProject(bool openHome);
@@ -113,5 +119,6 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   QString titleBase_;
   bool connected_ = false;
   bool panesPinned_ = true;
+  int userLevel_ = -1;  // the rights level of the user the views were made for
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};
 };

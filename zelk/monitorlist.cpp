@@ -8,6 +8,7 @@
 #include "projectcore/logicmanage.h"
 #include "textbank/lanservices.h"
 #include "win/singleton.h"
+#include "winui/contextmenu.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/skinfont.h"
 #include "zelkcontrols/zelkheaderctrl.h"
@@ -58,6 +59,7 @@ void SetupListLook(CZelkListCtrl* list) {
 CRealMonitorList::CRealMonitorList(QWidget* parent) : QWidget(parent) {
   list_ = new CZelkListCtrl(this, kListId);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  win::OfferContextMenu(list_);  // its menu takes a code off the monitor
   QObject::connect(list_, &QWidget::customContextMenuRequested, this,
                    [this](const QPoint& pos) { ContextMenuAt(list_->viewport()->mapFrom(list_, pos)); });
 }
@@ -100,8 +102,16 @@ void CRealMonitorList::FillRows() {
 void CRealMonitorList::RefreshValues() {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const monitor::tagValueCell& cell = values_[i];
+    // The last value stays, grey, when it is not current: its node went
+    // offline, or its last read failed (a pulled cable fails reads before
+    // the node is seen offline). A code never read shows nothing.
     QString text = monitor::ValueText(*cell.code);
-    if (text == shown_[i]) continue;
+    const bool offline = cell.node && !cell.node->online;
+    const bool keepLast = text.isEmpty() && !shown_[i].isEmpty();
+    const COLORREF colour = offline || keepLast ? monitor::kColourStale : kListText;
+    if (list_->CellTextColor(cell.row, cell.column, false) != colour)
+      list_->SetCellTextColor(cell.row, cell.column, colour);
+    if (keepLast || text == shown_[i]) continue;
     list_->SetItemText(cell.row, cell.column, text);
     shown_[i] = std::move(text);
   }

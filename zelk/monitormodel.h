@@ -40,8 +40,11 @@ constexpr int kKindTune = 4;
 // The kind text of modules that never get the stop command.
 inline const char* const kRectifierKind = "Rectifier";
 // State colours (COLORREF).
-constexpr COLORREF kColourGood = 0x00FA00;  // RGB(0,250,0)
-constexpr COLORREF kColourBad = 0x0000FF;   // RGB(255,0,0)
+constexpr COLORREF kColourGood = 0x00FA00;   // RGB(0,250,0)
+constexpr COLORREF kColourBad = 0x0000FF;    // RGB(255,0,0)
+constexpr COLORREF kColourStale = 0x969696;  // RGB(150,150,150): a value that is not current
+// A state that is not known: the node is offline, or its state code was not read.
+inline const char* const kStateNotKnown = "-";
 // Texts: online, offline.
 constexpr int kTextOnline = 116;
 constexpr int kTextOffline = 113;
@@ -100,6 +103,7 @@ struct tagValueCell {
   int row = 0;
   int column = 0;  // 3 or 7
   CFunCode* code = nullptr;
+  const tagMonitorModule* node = nullptr;  // whose online state tells whether the value is current
 };
 struct tagCodeRows {
   std::vector<QStringList> rows;

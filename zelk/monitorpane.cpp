@@ -23,6 +23,7 @@
 #include "tunedlg.h"
 #include "win/paths.h"
 #include "winui/colors.h"
+#include "winui/fonts.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/skinbtn.h"
@@ -76,6 +77,7 @@ constexpr int kTextOffline = 968;
 constexpr int kTextTuneFault = 969;
 constexpr int kTextNotAnswered = 939;
 constexpr int kStopAreaWidth = 100;  // the pane's right strip holds the stop button
+constexpr int kPaneFontPoints = 9;   // the pane's font (9 points)
 constexpr int kStopFromRight = 95;
 constexpr int kStopWidth = 70;
 constexpr int kStopHeight = 80;
@@ -140,9 +142,7 @@ CRealMonitorWnd::CRealMonitorWnd(QWidget* parent) : QWidget(parent), link_(monit
   stop_->setObjectName("monitorStop");
   LoadStopBitmaps();
   QObject::connect(stop_, &QAbstractButton::clicked, this, [this] { OnStopAll(); });
-  QFont f(GetDefaultFontFace());
-  f.setPointSize(9);
-  setFont(f);
+  setFont(win::MakeFont(win::PointsToHeight(kPaneFontPoints), FW_NORMAL, GetDefaultFontFace()));
   list_->SetupList();
   state_->SetupList();
 }
@@ -170,12 +170,11 @@ void CRealMonitorWnd::ApplyTexts() {
   list_->FillRows();
   state_->List()->ClearAll();
   state_->SetupList();
+  state_->CreateButtons();  // the command names of the new language
   state_->FillRows();
   state_->SelectRow(row);
-  for (monitor::tagMonitorDevice& d : devices_) {
-    for (monitor::tagMonitorModule& m : d.modules)
-      m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
-  }
+  // The states in the new language at once (online text, run and fault texts).
+  for (monitor::tagMonitorDevice& d : devices_) RefreshDeviceStatus(d);
   state_->RefreshRows();
   list_->RefreshValues();
 }
@@ -368,6 +367,15 @@ void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
     m.online = link_->Online(d, m);
     m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
     m.onlineColour = m.online ? monitor::kColourGood : monitor::kColourBad;
+    // Offline, or before the drive told it, the run and fault states are not
+    // known: the last values (or the codes' defaults) are not shown as if current.
+    // (Only what is shown: the tuning watch below goes by the codes as before.)
+    const auto known = [&](const CFunCode* code) { return m.online && (!code || code->IsReadOk()); };
+    if (!known(m.runStatusCode)) m.runText = QString::fromLatin1(monitor::kStateNotKnown);
+    if (!known(m.faultCode)) {
+      m.faultText = QString::fromLatin1(monitor::kStateNotKnown);
+      m.faultColour = monitor::kColourStale;
+    }
 
     // A tuning run started here: its end (the drive back from running) shows
     // the results once, a fault during it the fault notice once.

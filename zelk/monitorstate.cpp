@@ -9,6 +9,7 @@
 #include "monitorlist.h"
 #include "textbank/lanservices.h"
 #include "winui/colors.h"
+#include "winui/fonts.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/skinfont.h"
 #include "zelkcontrols/zelklistctrl.h"
@@ -159,8 +160,8 @@ CRealMonitorState::CRealMonitorState(QWidget* parent) : QWidget(parent) {
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
   list_ = new CZelkListCtrl(this, kListId);
-  font_ = QFont(GetDefaultFontFace());
-  font_.setPointSize(kButtonFontPt);
+  // The face through the font table: a face the system lacks never falls back to a serif one.
+  font_ = win::MakeFont(win::PointsToHeight(kButtonFontPt), FW_NORMAL, GetDefaultFontFace());
   group_ = new QGroupBox(this);
   group_->setFont(font_);
   group_->hide();

@@ -1,6 +1,8 @@
 #include "page_funccode.h"
 
+#include "mainframe.h"
 #include "paramgrid/funccodelist.h"
+#include "zelkcontrols/shellmsgs.h"
 
 CPage_3::CPage_3() = default;
 CPage_3::~CPage_3() = default;
@@ -18,3 +20,11 @@ void CPage_3::ResizePageCtrls() {
 }
 
 void CPage_3::DestroyPageCtrls() { list_.reset(); }
+
+LRESULT CPage_3::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_MONITOR_CHANGED) {
+    PostMessage(CMainFrame::Current(), WM_ZELK_MONITOR_REFRESH, 0, 0);
+    return 0;
+  }
+  return CZelkFormView::OnMessage(msg, wParam, lParam);
+}

@@ -1,5 +1,6 @@
 // The parameter-list page (page kind 13): hosts the parameter list of the
-// device that was selected when the page opened.
+// device that was selected when the page opened, and passes the list's
+// monitor changes on to the main frame.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,9 @@ class CPage_3 : public CZelkFormView {
   void CreatePageCtrls() override;
   void ResizePageCtrls() override;
   void DestroyPageCtrls() override;
+  // The list tells its page that the monitor selection changed; the page asks
+  // the main frame to list and register the monitored codes again.
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   IFuncCodeList* List() const { return list_.get(); }
 
  private:

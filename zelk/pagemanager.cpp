@@ -12,6 +12,7 @@
 #include "modelcatalog/pagekinds.h"
 #include "pages.h"
 #include "projproc.h"
+#include "shellpage.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -70,7 +71,36 @@ PageFactory CPageManager::GetPageClass(int kind) {
   EnsureHosts();
   const auto it = Kinds().kinds.find(kind);
   if (it != Kinds().kinds.end()) return it->second;
+  // A kind whose feature window this build does not have yet opens as a page
+  // that says so (title, description and a note), never as an empty page.
+  if (IsHostedKind(kind)) return [] { return new CShellPage; };
   return [] { return new CZelkFormView; };
+}
+
+bool CPageManager::IsHostedKind(int kind) {
+  using namespace PageKind;
+  static const std::set<int> hosted = {wavePage,
+                                       debugDocPage,
+                                       funcCodePage,
+                                       devConfigPage,
+                                       errHelpPage,
+                                       NetMapyPage,
+                                       runJOG_paramUsePage,
+                                       mechanChara_paramUsePage,
+                                       gainAdjust_paramUsePage,
+                                       InchPad_paramUsePage,
+                                       busMoto_ParameterPage,
+                                       flyingShear_elecPage,
+                                       chaseShear_elecPage,
+                                       univeCam_elecPage,
+                                       deviceInfo_statePage,
+                                       errRecord_statePage,
+                                       blackBox_statePage,
+                                       trigWaveN_wavePage,
+                                       errLogExport_statePage,
+                                       moduleList_statePage,
+                                       pdoMapping_busPage};
+  return hosted.count(kind) != 0;
 }
 
 bool CPageManager::HasPageClass(int kind) {

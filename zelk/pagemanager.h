@@ -41,10 +41,14 @@ class CPageManager : public CSingleton<CPageManager> {
   CPageManager() = default;
   virtual ~CPageManager();
 
-  // The factory of a page kind: the registered one, else the base view's.
+  // The factory of a page kind: the registered one; for a kind that a feature
+  // library's page serves but no page is registered for, a page that says the
+  // feature is not in this build; else the base view's.
   PageFactory GetPageClass(int kind);
   // True when a page class is registered for the kind.
   bool HasPageClass(int kind);
+  // True for the kinds that feature libraries' pages serve (not generated pages).
+  static bool IsHostedKind(int kind);
 
   // Opens the page of a non-empty entry list (element 0 the page's own entry,
   // then its sub-entries), or activates the page the entry already has; the

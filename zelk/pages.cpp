@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -105,6 +106,11 @@ void CPageArea::ActivateFrame(CChildFrame* frame) {
   else tabs_->setCurrentIndex(i);
 }
 
+void CPageArea::SetTabText(CChildFrame* frame, const QString& text) {
+  const int i = TabOf(frame);
+  if (i >= 0) tabs_->setTabText(i, text);
+}
+
 void CPageArea::ShowTab(CChildFrame* frame, bool show) {
   const int i = TabOf(frame);
   if (i < 0) return;
@@ -172,8 +178,14 @@ CChildFrame::~CChildFrame() {
 
 void CChildFrame::SetView(CZelkView* view) {
   view_ = view;
-  view->setParent(this);
-  view->setGeometry(rect().adjusted(kBandHeight, kBandHeight, 0, 0));
+  if (!scroller_) {
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);  // the view fills the area, never below its minimum size
+    scroller_->setGeometry(rect().adjusted(kBandHeight, kBandHeight, 0, 0));
+    scroller_->show();
+  }
+  scroller_->setWidget(view);
   view->show();
 }
 
@@ -245,7 +257,7 @@ void CChildFrame::paintEvent(QPaintEvent*) {
 }
 
 void CChildFrame::resizeEvent(QResizeEvent*) {
-  if (view_) view_->setGeometry(rect().adjusted(kBandHeight, kBandHeight, 0, 0));
+  if (scroller_) scroller_->setGeometry(rect().adjusted(kBandHeight, kBandHeight, 0, 0));
 }
 
 // ---- CPageProc -------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QTabBar;
 class CChildFrame;
 class CZelkFormView;
+class QScrollArea;
 
 // The page area: stack and bottom tab bar.
 class CPageArea : public QWidget {
@@ -34,6 +35,7 @@ class CPageArea : public QWidget {
   // Makes the frame the shown page and its tab the active one.
   void ActivateFrame(CChildFrame* frame);
   void ShowTab(CChildFrame* frame, bool show);
+  void SetTabText(CChildFrame* frame, const QString& text);
   CChildFrame* ActiveFrame() const { return active_; }
   std::vector<CChildFrame*> Frames() const;
   int TabOf(const CChildFrame* frame) const;
@@ -123,6 +125,9 @@ class CChildFrame : public QWidget, public CMsgReceiver {
  private:
   QPointer<CPageArea> area_;
   QPointer<CZelkView> view_;
+  // The view stands in a scroll area: a page whose content needs more room
+  // than the page area (its minimum size) gets scroll bars, as a form view does.
+  QScrollArea* scroller_ = nullptr;
   CZelkDoc doc_;
   QIcon icon_;
 };

@@ -62,7 +62,19 @@ CShellPage::CShellPage() {
 
 void CShellPage::DestroyPageCtrls() { refresh_.KillTimer(1); }
 
+void CShellPage::OnLanguageChanged() {
+  refresh_.KillTimer(1);
+  delete layout();
+  for (const QPointer<QWidget>& w : built_) delete w.data();
+  built_.clear();
+  state_ = nullptr;
+  stateDot_ = nullptr;
+  CreatePageCtrls();
+  update();
+}
+
 void CShellPage::CreatePageCtrls() {
+  const QObjectList before = children();
   CProjProc* context = CProjProc::Instance();
   device_ = context->m_bIndustryMode ? context->m_strIndustryName : DeviceName();
   const FunctionList& group = Entries();
@@ -115,6 +127,9 @@ void CShellPage::CreatePageCtrls() {
   }
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(kTileColumns, 1);
+  for (QObject* child : children()) {
+    if (child->isWidgetType() && !before.contains(child)) built_.emplace_back(static_cast<QWidget*>(child));
+  }
   Refresh();
   refresh_.SetTimer(1, kRefreshMs);
 }

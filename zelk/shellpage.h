@@ -3,6 +3,7 @@
 // first-level functions as tiles that open their pages.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <vector>
 
@@ -25,6 +26,8 @@ class CShellPage : public CZelkFormView {
   void CreatePageCtrls() override;
   void DestroyPageCtrls() override;
   void ResizePageCtrls() override {}
+  // Another language: the page's card and tiles are built again in it.
+  void OnLanguageChanged() override;
 
   int PageKind() const { return kind_; }
   QString Device() const { return device_; }
@@ -43,6 +46,7 @@ class CShellPage : public CZelkFormView {
   QString device_;
   _FunctionInfo_ entry_;
   int kind_ = 0;
+  std::vector<QPointer<QWidget>> built_;  // the card, headings and tiles CreatePageCtrls made
   QLabel* state_ = nullptr;
   QLabel* stateDot_ = nullptr;
   win::CTimerSet refresh_{this, [this](UINT_PTR) { Refresh(); }};

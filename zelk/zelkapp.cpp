@@ -22,7 +22,9 @@
 #include "pages.h"
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
+#include "sheetbridge/msexcelhelper.h"
 #include "textbank/lanservices.h"
+#include "utilbox/iutilbox.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/skincolors.h"
@@ -140,6 +142,8 @@ bool CZelkApp::InitInstance(const QStringList& args) {
   programFolder_ = QDir(win::ProgramFolder()).absolutePath();
   // 7. The ".inx" association of this user (written only when missing or stale).
   RegisterAssociation(QCoreApplication::applicationFilePath());
+  // Whether workbooks can be written is the office back-end's answer.
+  CIUtilBox::SetWorkbookProbe([] { return CMSExcelHelper::CheckHasExcel() == 1; });
   // 8. Language texts, then the user store.
   CSingleton<ISysLanServices>::Instance()->LoadLanguageTexts();
   CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
@@ -169,7 +173,7 @@ bool CZelkApp::InitInstance(const QStringList& args) {
 bool CZelkApp::OpenStartProject(const QString& commandLineProject) {
   CControlDialog* dialog = frame_->ControlDialog();
   if (!commandLineProject.isEmpty()) {
-    if (!shell::LoadProjectFile(QFileInfo(commandLineProject).absoluteFilePath())) {
+    if (!shell::LoadProjectFileOrTell(frame_, QFileInfo(commandLineProject).absoluteFilePath())) {
       dialog->ShowProjectDialog(0);
       return false;
     }

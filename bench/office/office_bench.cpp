@@ -1,8 +1,11 @@
 // Parameter workbooks against CSV: 5,000 codes exported to a workbook and
 // read back, each against writing and reading the same codes as a CSV file
 // with the same class. The counters "ratio" (workbook time / CSV time, the
-// median of turns that run both) are held against the target of 5.
+// median of turns that run both) are held against the target of 5;
+// "cpu_ratio" is the same for the processor time the two take (user and
+// system), which a loaded machine's waits for the disk do not blur.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -60,6 +63,13 @@ Fixture& Fix() {
   return f;
 }
 
+// Processor time of the process so far (seconds).
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> v) {
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
   return v[v.size() / 2];
@@ -68,12 +78,15 @@ double Median(std::vector<double> v) {
 template <class Workbook, class Csv>
 void AgainstCsv(benchmark::State& state, Workbook workbook, Csv csv) {
   using Clock = std::chrono::steady_clock;
-  std::vector<double> ratios, books, csvs;
+  std::vector<double> ratios, books, csvs, cpuRatios;
   for (auto _ : state) {
+    const double ca = CpuSeconds();
     const auto a = Clock::now();
     const bool okBook = workbook();
+    const double cb = CpuSeconds();
     const auto b = Clock::now();
     const bool okCsv = csv();
+    const double cc = CpuSeconds();
     const auto c = Clock::now();
     if (!okBook || !okCsv) state.SkipWithError("an export or read failed");
     const double tb = std::chrono::duration<double>(b - a).count();
@@ -81,9 +94,11 @@ void AgainstCsv(benchmark::State& state, Workbook workbook, Csv csv) {
     books.push_back(tb);
     csvs.push_back(tc);
     ratios.push_back(tb / tc);
+    if (cc > cb) cpuRatios.push_back((cb - ca) / (cc - cb));
   }
   if (ratios.empty()) return;
   state.counters["ratio"] = Median(ratios);
+  if (!cpuRatios.empty()) state.counters["cpu_ratio"] = Median(cpuRatios);
   state.counters["workbook_ms"] = Median(books) * 1e3;
   state.counters["csv_ms"] = Median(csvs) * 1e3;
 }

@@ -28,9 +28,9 @@
 #include "defstore/commaddress.h"
 #include "projectcore/electagname.h"
 #include "winui/dialog.h"
+#include "zelkcontrols/dialogprogress.h"
 
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QCheckBox;
@@ -89,15 +89,20 @@ class CSelSpecModDlg : public CDialog {
   QCheckBox* m_pAll = nullptr;
 };
 
-class CAutoSearchDlg : public CDialog {
+// The search dialog: the skinned progress dialog (480 x 180, a drawn
+// caption) with Start and Stop, the skinned progress bar, the information
+// line and the station range.
+class CAutoSearchDlg : public CDialogProgress {
  public:
   static constexpr int IDD = 2000;
-  static constexpr int IDC_START = 8448;
-  static constexpr int IDC_STOP = 8449;
-  static constexpr int IDC_PROGRESS = 11520;
-  static constexpr int IDC_INFO = 0x3000;
-  static constexpr int IDC_FIRST = 9984;
-  static constexpr int IDC_LAST = 9985;
+  static constexpr int IDC_START = CDialogProgress::IDC_FIRST;
+  static constexpr int IDC_STOP = CDialogProgress::IDC_SECOND;
+  static constexpr int IDC_PROGRESS = CDialogProgress::IDC_BAR;
+  static constexpr int IDC_INFO = CDialogProgress::IDC_INFO;
+  static constexpr int IDC_FIRST_STATION = 9984;
+  static constexpr int IDC_LAST_STATION = 9985;
+  static constexpr int IDC_RANGE_LABEL = 12289;
+  static constexpr int IDC_RANGE_SEPARATOR = 12290;
   // Posted by the worker: the info line (lParam: index into the texts it
   // handed over), the progress position, the end of the scan.
   static constexpr UINT WM_SCAN_PROGRESS = WM_USER + 0x301;
@@ -123,10 +128,15 @@ class CAutoSearchDlg : public CDialog {
   int FoundBaud() const { return m_nFoundBaud; }
   QString InfoText() const;
   int ProgressValue() const;
+  // The text drawn in the progress bar ("0 - 100%", then "37%").
+  QString ProgressText() const;
   QLineEdit* FirstEdit() const { return m_pFirst; }
   QLineEdit* LastEdit() const { return m_pLast; }
 
-  BOOL OnInitDialog() override;
+  void CreateControls() override;
+  void InitControls() override;
+  void ResizeControls() override;
+  void FreeControls() override;
   void OnCancel() override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnStart();
@@ -165,10 +175,8 @@ class CAutoSearchDlg : public CDialog {
   mutable std::mutex m_InfoMutex;  // the info text the worker hands over
   QString m_strInfo;
 
-  QPushButton* m_pStart = nullptr;
-  QPushButton* m_pStop = nullptr;
-  QProgressBar* m_pProgress = nullptr;
-  CZelkStatic* m_pInfo = nullptr;
+  CZelkStatic* m_pRangeLabel = nullptr;
+  CZelkStatic* m_pSeparator = nullptr;
   QLineEdit* m_pFirst = nullptr;
   QLineEdit* m_pLast = nullptr;
 };

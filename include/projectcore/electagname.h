@@ -13,8 +13,8 @@ struct tagElecTagModule {
   std::int32_t nStation = 0;   // the module's bus address
   std::uint32_t nTypeKey = 0;  // nameplate bytes 14-15
   QString strTypeName;
-  QString strModuleType;  // compared with a module model's type text
-  QString strText;
+  QString strModuleType;  // the module's text; compared with a module model's type text
+  QString strText;        // the version text ("V2.10")
 };
 
 struct tagElecTagName {

@@ -161,6 +161,8 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   bool UpdateBasePeriod(float* ms);
   QString TerminalName(const std::vector<CFunCode*>* list, int index, const char* prefix) const;
   void LayoutControls();
+  // The width a combo box needs to show its widest item whole.
+  static int ComboTextWidth(const QComboBox* combo);
 
   CHN_CONTEXT ctx_;
   CHN_ENTRY entries_[4];

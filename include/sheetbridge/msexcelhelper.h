@@ -115,4 +115,5 @@ class CMSExcelHelper {
   QString filePath_;
   QStringList sheetNames_;
   bool bound_ = false;
+  bool created_ = false;  // the bound workbook was made by CreateWorkbook (it has the new workbook's sheet)
 };

@@ -123,8 +123,15 @@ class CIUtilBox {
   // A hexadecimal text ("0x1F", "1f", " -A") as a number; 0 when it has no
   // digit. Values beyond 32 bits are clamped.
   int TrunHexStringToDevNum(const QString& text);
-  // 1: spreadsheets can be written (the workbench writes them itself).
+  // 1 when the office back-end can write workbooks, else 0. The back-end is a
+  // windowed library this one does not link: the program that has it tells
+  // how to ask (SetWorkbookProbe). The answer is worked out once per process;
+  // without a probe nothing can write workbooks and 0 is answered (not kept,
+  // so that a probe installed later is still asked).
   int CheckHasExcel();
+  // How CheckHasExcel asks the office back-end (the workbench installs it at
+  // its start); null forgets the probe and the answer.
+  static void SetWorkbookProbe(std::function<bool()> probe);
 
   // --- AES-192 file encryption (see utilbox/encrypt.h for the form) ---------
 

@@ -23,6 +23,7 @@
 #include "win/singleton.h"
 #include "win/types.h"
 
+class QMessageBox;
 class QWidget;
 
 // Buttons.
@@ -75,6 +76,9 @@ class CMessageBoxService : public CSingleton<CMessageBoxService> {
 
   // The answer a box of `type` gives when nobody chooses.
   static int DefaultAnswer(UINT type);
+  // Text, title and width of a box about to be shown: a box without a
+  // caption carries the program's name and is wide enough for its title.
+  static void PrepareBox(QMessageBox& box, const QString& text, const QString& caption);
 
  private:
   bool TakeScriptedAnswer(UINT type, int* answer);

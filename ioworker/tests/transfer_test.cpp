@@ -180,6 +180,8 @@ TEST_F(TransferTest, UploadReadsInBatchesOfSixWithProgress) {
   EXPECT_EQ(ProgressPosts(), (std::vector<LPARAM>{46, 92, 100}));
   EXPECT_EQ(Notices(), (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {4, 0}}));
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{388});
+  // The box counts the codes read (the limit codes read with them are not counted).
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown().back().text, LanText(388) + "\n" + LanText(41101).arg(13));
   EXPECT_TRUE(shownRows_.empty());
   // The wait was shown, then hidden, by posted messages only.
   std::vector<WPARAM> shows;
@@ -366,6 +368,8 @@ TEST_F(TransferTest, IntegrationDownloadSucceeds) {
   EXPECT_EQ(port_.Seen().size(), 2u);
   for (CFunCode* code : *g) EXPECT_EQ(code->curValue, 11u);
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{462});
+  // It says how many codes were written, not that all of the device's were.
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown().back().text, LanText(462) + "\n" + LanText(41102).arg(2));
   EXPECT_EQ(Notices(), (std::vector<std::pair<WPARAM, LPARAM>>{{4, 0}, {3, 0}}));
   EXPECT_TRUE(shownRows_.empty());
 }

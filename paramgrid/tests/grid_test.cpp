@@ -4,9 +4,11 @@
 #include "codeeditors.h"
 #include "funtctl.h"
 #include "testcodes.h"
+#include "textbank/lanservices.h"
 #include "winui/colors.h"
 #include "winui/msgbox.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
 
 using paramtest::CodeStore;
@@ -70,10 +72,25 @@ TEST_F(Grid, GroupsFollowTheCodeList) {
   EXPECT_EQ(grid_->GetGroupNames()->size(), 5);
   // A read-only code shows its stored range and cannot be edited.
   EXPECT_EQ(Text(1, 0, 4), "stored");
-  EXPECT_EQ(Text(1, 0, 6), QString::fromUtf8("不可修改"));
+  // The change attribute in the workbench's language (texts 356 to 358).
+  EXPECT_EQ(Text(1, 0, 6), LanText(358));
+  EXPECT_EQ(Text(1, 1, 6), LanText(357));
+  EXPECT_EQ(Text(0, 0, 6), LanText(356));
   EXPECT_EQ(M()->Groups()[1].rows[0].editor, CFunTreeModel::kNotEditable);
   EXPECT_EQ(M()->Groups()[0].rows[0].editor, CFunTreeModel::kInPlaceEdit);
   EXPECT_EQ(Text(0, 0, 2), "0");
+}
+
+// The change-attribute and attribute columns hold their longest texts whole
+// ("After power cycle"); the other columns keep their widths.
+TEST_F(Grid, TheAttributeColumnsAreWideEnoughForTheirTexts) {
+  const QFontMetrics metrics(grid_->font());
+  for (const auto& [column, first] : {std::pair{6, 356}, std::pair{7, 897}}) {
+    for (int t = first; t < first + 3; ++t)
+      EXPECT_GT(grid_->columnWidth(column), metrics.horizontalAdvance(LanText(t))) << LanText(t).toStdString();
+  }
+  EXPECT_EQ(grid_->columnWidth(1), 200);
+  EXPECT_GE(grid_->columnWidth(7), 80);
 }
 
 TEST_F(Grid, NothingShownNoRowsAndRightsFailClosed) {
@@ -121,6 +138,26 @@ TEST_F(Grid, ColoursShowPendingAndNotDefault) {
   grid_->RefreshValues({codes_[3]});
   EXPECT_FALSE(Checked(grid_->IndexOf(codes_[3])));
   EXPECT_EQ(Background(codes_[3], 2).value<QColor>(), win::ToQColor(CFunTCtl::kNotDefaultCell));
+}
+
+// The remark cell that an edit coloured: pending while the edit is, plain once
+// a download wrote the value or an upload brought the drive's value back.
+TEST_F(Grid, TheRemarkCellLosesThePendingColourWhenTheValueSettles) {
+  const QModelIndex value = grid_->IndexOf(codes_[0], false, CFunTCtl::kValueColumn);
+  grid_->OnCellEdited(value, "7", -1);
+  ASSERT_EQ(Background(codes_[0], 8).value<QColor>(), win::ToQColor(CFunTCtl::kChangedRow));
+  grid_->RefreshValues({codes_[0]});  // a refresh while the edit is still pending keeps it
+  EXPECT_EQ(Background(codes_[0], 8).value<QColor>(), win::ToQColor(CFunTCtl::kChangedRow));
+  codes_[0]->SetCurValue(7);  // downloaded: the drive holds the value
+  grid_->RefreshValues({codes_[0]});
+  EXPECT_FALSE(Background(codes_[0], 8).isValid()) << "after the download";
+  EXPECT_EQ(Background(codes_[0], 1).value<QColor>(), win::ToQColor(CFunTCtl::kNotDefaultRow));
+
+  grid_->OnCellEdited(value, "3", -1);
+  ASSERT_TRUE(Background(codes_[0], 8).isValid());
+  codes_[0]->SetAmendValue(codes_[0]->GetCurValue());  // a new upload: amend and current agree again
+  grid_->RefreshAllValues();
+  EXPECT_FALSE(Background(codes_[0], 8).isValid()) << "after the upload";
 }
 
 TEST_F(Grid, GroupCheckRule) {

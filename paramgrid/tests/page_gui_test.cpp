@@ -1,10 +1,12 @@
 // The parameter-list page of the ServoBench servo, offline: layout, tool-bar
 // notices, filters, and the pictures left in build/test-output.
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 
 #include "codeeditors.h"
 #include "paramcatalog/funcode.h"
+#include "paramgrid/paramtransfer.h"
 #include "servobenchpage.h"
 #include "winui/colors.h"
 #include "zelkcontrols/notify.h"
@@ -140,6 +142,41 @@ TEST_F(ServoPage, PicturesOfTheListAndABitEditor) {
   editor.show();
   QApplication::processEvents();
   ASSERT_TRUE(editor.grab().save(OutputPath("paramgrid-biteditor.png")));
+}
+
+// A worker that, like the workbench's, waits out its thread when it goes and
+// lets the events queued meanwhile run: its end notice reaches the page while
+// the page is being closed.
+class EndsWhileClosed : public IParamTransfer {
+ public:
+  static inline HWND window = nullptr;
+  ~EndsWhileClosed() override {
+    if (!window) return;
+    PostMessage(window, kMsgRwNotify, kRwUploadEnded, kRwSuccess);
+    PostMessage(window, kMsgRwNotify, kRwListTransferred, 0);
+    QCoreApplication::processEvents();
+  }
+  void SetMainHwnd(HWND) override {}
+  void SetTagForCallerprocess(int) override {}
+  void SetScreenHookEffect(bool) override {}
+  int CreateRecFCodeThread_Device(const QString&, CDataSrvBase*, std::vector<std::vector<CFunCode*>*>*, int) override {
+    return -1;
+  }
+  int CreateDownFCodeThread_Device(const QString&, CDataSrvBase*, std::vector<std::vector<CFunCode*>*>*, int) override {
+    return -1;
+  }
+};
+
+TEST_F(ServoPage, ClosingWhileTheTransferEndsIsSafe) {
+  SetParamTransferFactory([] { return std::make_unique<EndsWhileClosed>(); });
+  auto second = std::make_unique<IFuncCodeList>();
+  ASSERT_EQ(second->CreateFCodelistWnd(QRect(), &host, kServo, &logic, logic.GetIDeviceInterface()), 1);
+  ASSERT_NE(second->Page()->Controller()->Jobs().Worker(), nullptr);
+  EndsWhileClosed::window = HWND(second->Page());
+  second.reset();  // the notices come while the page's controller is going
+  EndsWhileClosed::window = nullptr;
+  SetParamTransferFactory(nullptr);
+  EXPECT_TRUE(page->isVisible()) << "the first page is untouched";
 }
 
 }  // namespace

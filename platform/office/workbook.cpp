@@ -1,13 +1,16 @@
 #include "office/workbook.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace office {
 
 namespace {
 constexpr int kGeneralDigits = 15;  // significant digits a spreadsheet keeps of a number
 constexpr int kAlphabet = 26;
+constexpr int kMaxTypedNumber = 64;  // characters of a typed number read without an allocation
 }  // namespace
 
 QString GeneralNumberText(double value) {
@@ -48,9 +51,20 @@ bool ParseTypedNumber(const QString& text, double* value) {
     if (expDigits == 0) return false;
   }
   if (i != e) return false;
-  bool ok = false;
-  const double v = QStringView(text).mid(b, e - b).toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return false;
+  // The span holds only ASCII sign, digits, point and exponent now: read it
+  // as such (a workbook of thousands of codes parses every cell).
+  const int start = text[b] == u'+' ? b + 1 : b;
+  char digitsBuffer[kMaxTypedNumber];
+  std::string longer;
+  char* out = digitsBuffer;
+  if (e - start > kMaxTypedNumber) {
+    longer.resize(static_cast<size_t>(e - start));
+    out = longer.data();
+  }
+  for (int k = start; k < e; ++k) out[k - start] = static_cast<char>(text[k].unicode());
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(out, out + (e - start), v);
+  if (ec != std::errc() || end != out + (e - start) || !std::isfinite(v)) return false;
   if (value) *value = v;
   return true;
 }
@@ -109,7 +123,13 @@ void Sheet::SetValue(int row, int column, const CellValue& value) {
     Recompute();
     return;
   }
-  rows_[row][column] = value;
+  // Cells come row after row, left to right, when a sheet is filled: a
+  // cell after the last one is placed without a search.
+  auto r =
+      !rows_.empty() && rows_.rbegin()->first == row ? std::prev(rows_.end()) : rows_.try_emplace(rows_.end(), row);
+  std::map<int, CellValue>& cells = r->second;
+  if (!cells.empty() && cells.rbegin()->first < column) cells.emplace_hint(cells.end(), column, value);
+  else cells[column] = value;
   Extend(row, column);
 }
 

@@ -1,9 +1,14 @@
 // Writing .xlsx through libxlsxwriter, and writing a sheet as CSV.
 #include <xlsxwriter.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <map>
 #include <set>
 
 #include "office/officefiles.h"
@@ -16,6 +21,22 @@ namespace {
 
 constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
 
+// Free heap the C library keeps at the top of the heap before it returns it
+// to the system (bytes).
+constexpr int kHeapTrimThreshold = 16 * 1024 * 1024;
+
+// The package writer sets up and frees a compressor (a few hundred kilobytes
+// of buffers) for every part of the package. With the C library's default
+// threshold each free hands those pages back to the system and the next part
+// takes them again, zero-filled: about a quarter of a workbook's writing
+// time. The process keeps that much free heap instead, set once.
+void KeepCompressorHeap() {
+#if defined(__GLIBC__)
+  static const bool kept = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
+  (void)kept;
+#endif
+}
+
 }  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
@@ -23,6 +44,7 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
   win::CAtomicSave save(path);
   if (!save.Open(error)) return false;
   const QByteArray nativeTemp = QFile::encodeName(save.TemporaryPath());
+  KeepCompressorHeap();
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);
@@ -35,6 +57,8 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
 
   bool ok = true;
   QString why;
+  QByteArray utf8;
+  QStringEncoder toUtf8(QStringEncoder::Utf8);
   std::vector<QByteArray> keep;  // names stay alive until the workbook is closed
   for (const Sheet& sheet : book.sheets) {
     keep.push_back(sheet.Name().toUtf8());
@@ -45,28 +69,42 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
       break;
     }
     // Rows go out in ascending order (the writer keeps one row in memory at a
-    // time); a red row gets the red font as its row format first, so that its
-    // empty cells are red too without one element per cell.
-    std::set<int> rows = sheet.RedRows();
-    for (const auto& entry : sheet.Rows()) rows.insert(entry.first);
-    for (int row : rows) {
+    // time): the rows with cells and the red rows, merged as they come. A red
+    // row gets the red font as its row format first, so that its empty cells
+    // are red too without one element per cell.
+    const std::map<int, std::map<int, CellValue>>& filled = sheet.Rows();
+    const std::set<int>& reds = sheet.RedRows();
+    auto cells = filled.begin();
+    auto redRow = reds.begin();
+    while (ok && (cells != filled.end() || redRow != reds.end())) {
+      const int row = cells == filled.end()                            ? *redRow
+                      : redRow == reds.end() || cells->first < *redRow ? cells->first
+                                                                       : *redRow;
+      const bool isRed = redRow != reds.end() && *redRow == row;
+      if (isRed) ++redRow;
       const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
-      const bool isRed = sheet.IsRowRed(row);
       if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, red);
-      auto cells = sheet.Rows().find(row);
-      if (cells == sheet.Rows().end()) continue;
+      if (cells == filled.end() || cells->first != row) continue;
+      lxw_format* fmt = isRed ? red : nullptr;
       for (const auto& [column, value] : cells->second) {
         const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
-        lxw_format* fmt = isRed ? red : nullptr;
-        lxw_error e = value.numeric ? worksheet_write_number(ws, r, c, value.number, fmt)
-                                    : worksheet_write_string(ws, r, c, value.text.toUtf8().constData(), fmt);
+        lxw_error e = LXW_NO_ERROR;
+        if (value.numeric) {
+          e = worksheet_write_number(ws, r, c, value.number, fmt);
+        } else {
+          // One buffer for every text of the sheet (the writer copies what it is given).
+          utf8.resize(toUtf8.requiredSpace(value.text.size()));
+          char* end = toUtf8.appendToBuffer(utf8.data(), value.text);
+          utf8.truncate(static_cast<qsizetype>(end - utf8.data()));
+          e = worksheet_write_string(ws, r, c, utf8.constData(), fmt);
+        }
         if (e != LXW_NO_ERROR) {
           ok = false;
           why = QString::fromUtf8(lxw_strerror(e));
           break;
         }
       }
-      if (!ok) break;
+      ++cells;
     }
     if (!ok) break;
   }

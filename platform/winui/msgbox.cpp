@@ -1,8 +1,11 @@
 #include "winui/msgbox.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 #include "textbank/lanservices.h"
@@ -13,6 +16,11 @@ namespace {
 constexpr UINT kButtonsMask = 0xF;
 constexpr UINT kIconMask = 0xF0;
 constexpr UINT kDefaultMask = 0xF00;
+// Width of a box (pixels): at least this, and room for the title in a font up
+// to half as large again as the box's, beside the window manager's buttons.
+constexpr int kMinimumBoxWidth = 260;
+constexpr int kTitleFontScale = 150;  // percent
+constexpr int kTitleButtonsWidth = 120;
 
 // The answers of each button set, in button order.
 std::vector<int> Buttons(UINT type) {
@@ -76,10 +84,25 @@ int CMessageBoxService::Show(QWidget* owner, const QString& text, const QString&
   return answer;
 }
 
+void CMessageBoxService::PrepareBox(QMessageBox& box, const QString& text, const QString& caption) {
+  // A box without a caption carries the program's name, as a box of the
+  // system does. The window manager draws the title in its own font beside
+  // its buttons; the box is made wide enough for both, so that a short text
+  // ("Logged in.") does not leave a box too narrow for its title.
+  const QString title = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+  box.setWindowTitle(title);
+  box.setText(text);
+  const int width = std::max(
+      kMinimumBoxWidth, QFontMetrics(box.font()).horizontalAdvance(title) * kTitleFontScale / 100 + kTitleButtonsWidth);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
+}
+
 int CMessageBoxService::Ask(QWidget* owner, const QString& text, const QString& caption, UINT type) {
   QMessageBox box(owner);
-  box.setWindowTitle(caption);
-  box.setText(text);
+  PrepareBox(box, text, caption);
   switch (type & kIconMask) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

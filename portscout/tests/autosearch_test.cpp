@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "portscout/autosearch.h"
 #include "qstringprint.h"
 #include "textbank/lanservices.h"
+#include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -16,13 +18,15 @@ namespace {
 using portscout::KeepTickedRows;
 using portscout::MergeEntries;
 
-tagElecTagName Entry(unsigned key1, unsigned key2, const char* type3, int station, const char* version = "V1.00") {
+tagElecTagName Entry(unsigned key1, unsigned key2, const char* type3, int station, const char* version = "V1.00",
+                     const char* moduleText = "") {
   tagElecTagName e;
   e.nTypeKey1 = key1;
   e.nTypeKey2 = key2;
   e.strType3 = type3;
   tagElecTagModule m;
   m.nStation = station;
+  m.strModuleType = moduleText;
   m.strText = version;
   e.modules.push_back(m);
   return e;
@@ -81,7 +85,8 @@ TEST(MergeTest, KeepsOnlyTickedRows) {
 TEST(ModuleSelectionTest, RowsAndOk) {
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
-  std::vector<tagElecTagName> entries{Entry(0xB, 0x112, "BM-Rack", 1, "V2.10"), Entry(0x1, 0x701, "QS7", 2)};
+  std::vector<tagElecTagName> entries{Entry(0xB, 0x112, "BM-Rack", 1, "V2.10", "IOModule"),
+                                      Entry(0x1, 0x701, "QS7", 2, "V1.00", "QS7-Axis")};
   entries[0].modules.push_back(entries[0].modules[0]);
   entries[0].modules[1].nStation = 3;
   std::vector<unsigned> stations{1, 3, 2};
@@ -91,8 +96,9 @@ TEST(ModuleSelectionTest, RowsAndOk) {
   EXPECT_EQ(dlg.RowText(0, 1), "1");
   EXPECT_EQ(dlg.RowText(1, 1), "3");
   EXPECT_EQ(dlg.RowText(2, 1), "2");
-  EXPECT_EQ(dlg.RowText(0, 2), "BM-Rack - V2.10");
-  EXPECT_EQ(dlg.List()->topLevelItem(2)->text(2), "QS7 - V1.00");
+  // The kind's third-level text and the module record's text, not its version.
+  EXPECT_EQ(dlg.RowText(0, 2), "BM-Rack - IOModule");
+  EXPECT_EQ(dlg.List()->topLevelItem(2)->text(2), "QS7 - QS7-Axis");
   dlg.OnOK();  // nothing ticked
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{1262});
   EXPECT_EQ(stations.size(), 3u);
@@ -110,6 +116,14 @@ TEST(SearchDialogTest, InvalidRangeIsResetAndNothingStarts) {
   CAutoSearchDlg dlg("");
   ASSERT_TRUE(dlg.Create());
   EXPECT_TRUE(dlg.IsBusMode());
+  // The skinned progress dialog: its bar, its Start and Stop, its caption.
+  EXPECT_NE(dynamic_cast<CZelkProgressCtrl*>(GetDlgItem(&dlg, CAutoSearchDlg::IDC_PROGRESS)), nullptr);
+  EXPECT_EQ(dlg.ProgressText(), "0 - 100%");
+  EXPECT_EQ(dlg.m_strTitle, LanText(818));
+  EXPECT_FALSE(dlg.FirstButton()->isHidden()) << "Start";
+  EXPECT_EQ(dlg.FirstButton()->text(), LanText(818));
+  EXPECT_EQ(dlg.SecondButton()->text(), LanText(820));
+  EXPECT_EQ(dlg.size(), QSize(480, 180));
   for (auto [first, last] : {std::pair{"0", "64"}, std::pair{"10", "5"}, std::pair{"", "3"}}) {
     dlg.FirstEdit()->setText(first);
     dlg.LastEdit()->setText(last);

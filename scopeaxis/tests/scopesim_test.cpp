@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -357,6 +358,22 @@ TEST_F(ScopeSimulator, ClosingWhileTheDemoRunsJoinsEveryThread) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Sampler().FramesDrawn() >= 20; }, kWaitMs));
   api.reset();  // the demo, consumer and redraw threads end with the window
   EXPECT_EQ(GetScopeAxisWnd(), nullptr);
+}
+
+// The layout and time-window boxes show their texts whole
+// ("CH1:16 CH2:16 CH3:16 CH4:16", "600000.000"), also on a 1366 x 768 screen.
+TEST_F(ScopeSimulator, TheChannelPanelsBoxesShowTheirTextsWhole) {
+  CChnDlg* chn = wnd->Channels();
+  for (int width : {800, 1130}) {
+    chn->resize(width, chn->height());
+    QApplication::processEvents();
+    for (QComboBox* combo : {chn->LayoutCombo(), chn->TimeCombo()}) {
+      const QFontMetrics metrics(combo->font());
+      for (int i = 0; i < combo->count(); ++i)
+        EXPECT_GT(combo->width() - 20, metrics.horizontalAdvance(combo->itemText(i)))
+            << combo->itemText(i).toStdString() << " at " << width;
+    }
+  }
 }
 
 TEST_F(ScopeSimulator, TheChannelPanelRowsActOnTheirChannels) {

@@ -57,9 +57,10 @@ TEST_F(ParamWorkbookTest, IntegrationWorkbookOfTheServoBenchDrive) {
 
   office::Workbook book;
   ASSERT_TRUE(office::ReadWorkbookFile(path, &book, nullptr));
-  ASSERT_EQ(book.sheets.size(), 2u);  // the device's sheet was added before the new workbook's sheet
+  // One sheet, named by the series and model texts ("QS7" and "QS7"): the new
+  // workbook's empty sheet is not saved beside it.
+  ASSERT_EQ(book.sheets.size(), 1u);
   EXPECT_EQ(book.sheets[0].Name(), "QS7QS7");
-  EXPECT_EQ(book.sheets[1].Name(), "Sheet1");
   const office::Sheet& s = book.sheets[0];
   const struct {
     const char* cell;

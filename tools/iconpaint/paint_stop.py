@@ -3,7 +3,8 @@
 
 Run from the repository root:  python3 tools/iconpaint/paint_stop.py
 
-  allstop<n>.bmp          70 x 80  n = 1 normal, 2 hover, 3 pressed, 4 disabled
+  allstop<n>.bmp          70 x 80  n = 1 normal, 2 hover, 3 pressed, 4 disabled,
+                                   with the word 停止 (stop) under the sign
   allstop<n>_LanEng.bmp   the same with the word STOP under the sign
 
 24-bit Windows bitmaps, drawn here pixel by pixel.
@@ -22,6 +23,37 @@ LETTERS = {
     "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
     "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
 }
+# 14 x 14 pixel characters of the word on the Chinese pictures: 停 and 止.
+HANZI = [
+    ["..#......#....",
+     ".#..##########",
+     ".#............",
+     "##...######...",
+     "##...#....#...",
+     ".#...######...",
+     ".#..##########",
+     ".#..#........#",
+     ".#..#.######.#",
+     ".#.......#....",
+     ".#.......#....",
+     ".#.......#....",
+     ".#.....###....",
+     ".#............"],
+    ["......#.......",
+     "......#.......",
+     "......#.......",
+     "......#####...",
+     "......#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "..#...#.......",
+     "##############",
+     ".............."],
+]
 STATES = {
     1: {"sign": (200, 30, 30), "back": (255, 255, 255), "shift": 0},
     2: {"sign": (232, 52, 44), "back": (255, 246, 230), "shift": 0},
@@ -38,7 +70,7 @@ def octagon_contains(x, y, cx, cy, r):
 def draw(state, english):
     s = STATES[state]
     px = [[s["back"] for _ in range(W)] for _ in range(H)]
-    cx, cy = W / 2 + s["shift"], (28 if english else 40) + s["shift"]
+    cx, cy = W / 2 + s["shift"], 28 + s["shift"]
     r = 24
     for y in range(H):
         for x in range(W):
@@ -50,6 +82,15 @@ def draw(state, english):
     for y in range(int(cy) - 4, int(cy) + 4):
         for x in range(int(cx) - 14, int(cx) + 14):
             px[y][x] = (255, 255, 255)
+    if not english:
+        gap = 2
+        width = len(HANZI) * 14 + (len(HANZI) - 1) * gap
+        x0, y0 = (W - width) // 2 + s["shift"], 60 + s["shift"]
+        for i, rows in enumerate(HANZI):
+            for row, bits in enumerate(rows):
+                for col, bit in enumerate(bits):
+                    if bit == "#":
+                        px[y0 + row][x0 + i * (14 + gap) + col] = s["sign"]
     if english:
         word, scale = "STOP", 2
         width = len(word) * 6 * scale - scale

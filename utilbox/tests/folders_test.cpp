@@ -184,7 +184,24 @@ TEST(UtilStrings, HexTextsAndArrays) {
   const QStringList from = {"b", "c"};
   box.CopyStringArray(&to, &from);
   EXPECT_EQ(to, QStringList({"a", "b", "c"}));
+}
+
+// Whether workbooks can be written is the office back-end's answer, asked once.
+TEST(UtilBox, WorkbooksAreWrittenOnlyWhenTheBackEndSaysSo) {
+  CIUtilBox box;
+  CIUtilBox::SetWorkbookProbe(nullptr);
+  EXPECT_EQ(box.CheckHasExcel(), 0) << "no back-end known";
+  int asked = 0;
+  CIUtilBox::SetWorkbookProbe([&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(box.CheckHasExcel(), 0);
+  EXPECT_EQ(box.CheckHasExcel(), 0);
+  EXPECT_EQ(asked, 1) << "the answer lasts for the process";
+  CIUtilBox::SetWorkbookProbe([] { return true; });
   EXPECT_EQ(box.CheckHasExcel(), 1);
+  CIUtilBox::SetWorkbookProbe(nullptr);
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ TEST(ButtonTable, WideTextsArePaddedInOtherLanguages) {
     EXPECT_EQ(first[i].nShowText, i >= 4 ? 1 : 0);
   }
   EXPECT_EQ(first[4].strTip, LanText(97));
+  // The link-settings button closes the pages and searches the line: its tip says so.
+  EXPECT_EQ(first[5].strTip, LanText(41100));
+  EXPECT_NE(first[5].strTip, LanText(1152));
 }
 
 TEST(Menus, TheFixedMenusAndTheDeviceMenu) {

@@ -1,14 +1,25 @@
 // The control dialog's commands: the dispatcher's ranges, the checks that
 // end a command, save as, the firmware loader's start, documents.
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "modelcatalog/iindustryproc.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "shellopen.h"
+
+// Stands in for the desktop's viewer: records the documents handed to it.
+class DocumentViewer : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
 
 namespace {
 
@@ -142,6 +153,34 @@ TEST_F(ShellTest, AMissingUserManualIsSaid) {
   EXPECT_EQ(Boxes(), std::vector<int>{185});
 }
 
+// Help > User manual opens the manual installed in the program folder, a
+// local HTML file (the maker's PDF first, when one is installed).
+TEST_F(ShellTest, TheUserManualOpensAsALocalFile) {
+  const QString installed = folder->Installed("UserManual.html");
+  ASSERT_TRUE(QFileInfo(installed).isFile()) << "the build installs the manual";
+  QFile html(installed);
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  const QByteArray text = html.readAll();
+  for (const char* part : {"<title>", "Connecting a device", "parameter list", "Link settings", "Ctrl"})
+    EXPECT_TRUE(text.contains(part)) << part;
+  ASSERT_TRUE(QFile::copy(installed, folder->Path("UserManual.html")));
+
+  DocumentViewer viewer;
+  QDesktopServices::setUrlHandler("file", &viewer, "Open");
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  EXPECT_EQ(Command(kCmdManual), 1);
+  ASSERT_EQ(viewer.opened.size(), 1);
+  EXPECT_EQ(viewer.opened.front(), QUrl::fromLocalFile(QFileInfo(folder->Path("UserManual.html")).absoluteFilePath()));
+  QFile pdf(folder->Path("UserManual.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.close();
+  EXPECT_EQ(Command(kCmdManual), 1);
+  ASSERT_EQ(viewer.opened.size(), 2);
+  EXPECT_TRUE(viewer.opened.back().toLocalFile().endsWith("UserManual.pdf"));
+  EXPECT_TRUE(Boxes().empty());
+  QDesktopServices::unsetUrlHandler("file");
+}
+
 }  // namespace
 
 namespace {
@@ -191,3 +230,5 @@ TEST_F(ShellTest, AProjectWithoutDevicesSaysSoAndClosesNothing) {
 }
 
 }  // namespace
+
+#include "controldialog_test.moc"

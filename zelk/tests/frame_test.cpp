@@ -2,10 +2,13 @@
 // poll timers and the messages that stop and start them, the title, closing
 // with and without changes, dropped files.
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QTest>
 
 #include "bars.h"
+#include "certificate/userinterface.h"
 #include "monitorpane.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using shelltest::ShellTest;
+using shelltest::WaitFor;
 using namespace shell;
 
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
@@ -132,6 +136,47 @@ TEST_F(ShellTest, WithoutAProjectThePaneTextStillChangesAndThePanesStay) {
   EXPECT_EQ(Frame()->ToolBar(8)->ButtonOf(kCommandBase + kCmdPin)->text(), LanText(967).trimmed());
   EXPECT_FALSE(Frame()->TreeDock()->isHidden());
   EXPECT_EQ(Boxes(), std::vector<int>{787});
+}
+
+// A login keeps the open pages while the rights stay or grow; a login with
+// fewer rights closes the selected device's pages, which may show more than
+// the new user may see. The tree keeps its selection either way.
+TEST_F(ShellTest, ALoginKeepsThePagesUnlessTheRightsFall) {
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  CUserInterface* users = CSingleton<CUserInterface>::Instance();
+  const auto login = [&](const char* name) {
+    tagUserInfo user{name, name, -1};
+    ASSERT_TRUE(users->UserLogin(&user)) << name;
+    SendMessage(Frame(), WM_ZELK_USER_CHANGED, 0, 0);
+  };
+  const std::size_t open = Frame()->PageArea()->Frames().size();
+  ASSERT_GE(open, 1u) << "the home page";
+  login("engineer");
+  EXPECT_EQ(Frame()->PageArea()->Frames().size(), open) << "more rights";
+  login("engineer");
+  EXPECT_EQ(Frame()->PageArea()->Frames().size(), open) << "the same rights";
+  login("admin");
+  EXPECT_EQ(Frame()->PageArea()->Frames().size(), open);
+  EXPECT_EQ(CProjProc::Instance()->GetSelectDeviceName(), "QS7_1");
+  login("engineer");
+  EXPECT_TRUE(WaitFor([&] { return Frame()->PageArea()->Frames().empty(); })) << "fewer rights";
+  EXPECT_EQ(CProjProc::Instance()->GetSelectDeviceName(), "QS7_1");
+}
+
+// The keys the project menu advertises: Ctrl+L opens a project, Ctrl+A saves
+// it as a copy (command 5, which offscreen asks for no folder and ends with 1).
+TEST_F(ShellTest, TheAdvertisedKeysWork) {
+  const QString bench = Sample("ServoBench");
+  ASSERT_TRUE(Start({bench}));
+  QApplication::setActiveWindow(Frame());
+  CMessageBoxService::Instance()->PushAnswer(IDOK);  // close the open project's views
+  QTest::keyClick(Frame()->menuBar(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(setup.projectKinds, std::vector<int>{2}) << "the open-project dialog";
+  Stop();
+  ASSERT_TRUE(Start({bench}));
+  QApplication::setActiveWindow(Frame());
+  QTest::keyClick(Frame()->menuBar(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Dialog()->LastResult(), 1) << "save as ran";
 }
 
 }  // namespace

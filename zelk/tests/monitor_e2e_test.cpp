@@ -29,27 +29,11 @@ constexpr WORD kServoSpeed = 0x0B00;   // H0B-00, the servo's first monitored co
 constexpr WORD kServoOn = 0x0C32;      // the servo's first command
 constexpr WORD kInverterRun = 0x2000;  // the inverter's first command (value 1)
 
-class Monitor : public shelltest::Workbench {
+class Monitor : public shelltest::QuickMonitorWorkbench {
  protected:
-  // Short periods: a monitor pass every 20 ms, a silent servo noticed soon.
-  DataSrvTimings Timings() const override {
-    DataSrvTimings t = Workbench::Timings();
-    t.monitorCycleMs = 20;
-    t.monitorDeviceGapMs = 5;
-    t.servoHeartbeatReadMs = 200;
-    return t;
-  }
   CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
   CZelkListCtrl* Codes() const { return Pane()->List(); }
   CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
-  // Polls as the main frame does until `done`.
-  template <class F>
-  bool Until(F done) {
-    return WaitFor([&] {
-      Frame()->Timers().Fire(CMainFrame::kPollTimer);
-      return done();
-    });
-  }
   void ConnectBoth() {
     ASSERT_EQ(Command(kCmdConnect), 1);
     ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -78,6 +79,48 @@ TEST(MonitorRows, TwoCodesOfOneNodeToARowEveryNodeOnANewRow) {
   codes[0].SetCurValue(1500);
   codes[0].SetReadOk(true);
   EXPECT_EQ(monitor::ValueText(codes[0]), "1500rpm");
+}
+
+// A read that fails (the cable pulled, before the node is seen offline)
+// leaves the last value on screen in grey, never a blank; offline it stays
+// grey; a value read again is current.
+TEST(MonitorRows, AFailedReadKeepsTheLastValueGrey) {
+  CFunCode code = Code("H0B-00", 0x0B00);
+  std::vector<_GlobalsVariable_> entries{{1, 0, 0, {}, &code}};
+  monitor::MonitorModel model(1);
+  model[0].name = "QS7_1";
+  model[0].modules.resize(1);
+  model[0].modules[0].monitorList = &entries;
+  model[0].modules[0].online = true;
+  CRealMonitorList list;
+  list.SetModel(&model);
+  list.SetupList();
+  list.FillRows();
+  CZelkListCtrl* cells = list.List();
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "") << "never read";
+  code.SetCurValue(1500);
+  code.SetReadOk(true);
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  const COLORREF live = cells->CellTextColor(0, 3, false);
+  EXPECT_NE(live, monitor::kColourStale);
+
+  code.SetReadOk(false);  // the next read failed, the node still counts as online
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), monitor::kColourStale);
+  model[0].modules[0].online = false;
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1500rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), monitor::kColourStale);
+
+  model[0].modules[0].online = true;
+  code.SetCurValue(1200);
+  code.SetReadOk(true);
+  list.RefreshValues();
+  EXPECT_EQ(cells->GetItemText(0, 3), "1200rpm");
+  EXPECT_EQ(cells->CellTextColor(0, 3, false), live);
 }
 
 TEST(MonitorRows, ButtonIdsRunOnThroughEveryNodeOfEveryDevice) {
@@ -275,6 +318,15 @@ TEST_F(MonitorCommands, TheStopButtonStopsAndItsPicturesFollowTheLanguage) {
       const QString name = QStringLiteral("allstop%1%2.bmp").arg(i + 1).arg(language < 1 ? "" : "_LanEng");
       EXPECT_TRUE(files[i].endsWith("icon/470/" + name)) << files[i].toStdString();
       EXPECT_TRUE(QFileInfo::exists(files[i])) << files[i].toStdString();
+      // Every picture carries its word under the sign (STOP, 停止): the band
+      // below the sign holds strokes in the sign's colour, not the background alone.
+      const QImage picture(files[i]);
+      ASSERT_FALSE(picture.isNull()) << files[i].toStdString();
+      const QRgb back = picture.pixel(1, picture.height() - 2);
+      int strokes = 0;
+      for (int y = 66; y < picture.height() - 2; ++y)
+        for (int x = 0; x < picture.width(); ++x) strokes += picture.pixel(x, y) != back;
+      EXPECT_GT(strokes, 40) << files[i].toStdString();
     }
   }
 }

@@ -93,14 +93,16 @@ class PageManagerTest : public ShellTest {
   std::deque<_FunctionInfo_> made;
 };
 
-TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseView) {
+TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseViewOrSayTheFeatureIsMissing) {
   struct Case {
     int kind;
     bool shellPage;
   };
   for (const Case& c : {Case{PageKind::noPage, false}, Case{PageKind::aloneFlowPage, false},
                         Case{PageKind::fullclosedLoop_elecPage, false}, Case{PageKind::devSpecialApp, false},
-                        Case{555, false}, Case{PageKind::NetMapyPage, true}}) {
+                        Case{555, false}, Case{PageKind::NetMapyPage, true},
+                        // A feature page this build does not have says so rather than stay blank.
+                        Case{PageKind::deviceInfo_statePage, true}, Case{PageKind::errRecord_statePage, true}}) {
     const PageFactory factory = Pages()->GetPageClass(c.kind);
     ASSERT_TRUE(factory) << c.kind;
     std::unique_ptr<CZelkFormView> view(factory());

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the workbench: one instance, which project opens,
 // what is open afterwards, the order of the shutdown, the association.
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -94,16 +95,34 @@ TEST_F(ShellTest, WithoutAnyProjectTheDefaultIndustryLoadsAndTheProjectDialogSho
   EXPECT_EQ(Frame()->windowTitle().left(LanText(1000).size()), LanText(1000));
 }
 
-TEST_F(ShellTest, AProjectThatCannotLoadShowsTheProjectDialog) {
+// A project named on the command line that cannot be opened: a box names the
+// file and says why, then the project dialog follows.
+TEST_F(ShellTest, AProjectThatCannotLoadSaysWhyAndShowsTheProjectDialog) {
   const QString broken = folder->Path("projects/Broken/Broken.inx");
   QDir().mkpath(QFileInfo(broken).absolutePath());
   QFile f(broken);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("<Project version=\"1\"><Device");
   f.close();
-  ASSERT_TRUE(Start({broken}));
-  EXPECT_EQ(setup.projectKinds, std::vector<int>{0});
-  EXPECT_TRUE(OpenPages(Frame()).empty());
+  const QString folderNamed = folder->Path("projects/Folder.inx");
+  QDir().mkpath(folderNamed);
+  struct Case {
+    QString path;
+    int reason;
+  } const cases[] = {{broken, 41106}, {folder->Path("projects/Missing/Missing.inx"), 41104}, {folderNamed, 41105}};
+  for (const Case& c : cases) {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    setup.projectKinds.clear();
+    ASSERT_TRUE(Start({c.path}));
+    EXPECT_EQ(Boxes(), std::vector<int>{41103}) << c.path.toStdString();
+    const QString text = CMessageBoxService::Instance()->Shown().front().text;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(LanText(c.reason))) << text.toStdString();
+    EXPECT_EQ(setup.projectKinds, std::vector<int>{0}) << "the project dialog follows the box";
+    EXPECT_TRUE(OpenPages(Frame()).empty());
+    Stop();
+  }
 }
 
 TEST_F(ShellTest, NoEmptyPageWindowIsLeftAfterTheStart) {

@@ -58,4 +58,24 @@ class Workbench : public ShellTest {
   drivesim::CTq170Drive inverter{inverterLine};
 };
 
+// The workbench with a quick monitor: a pass every 20 ms, a silent servo
+// noticed soon; Until polls as the main frame does.
+class QuickMonitorWorkbench : public Workbench {
+ protected:
+  DataSrvTimings Timings() const override {
+    DataSrvTimings t = Workbench::Timings();
+    t.monitorCycleMs = 20;
+    t.monitorDeviceGapMs = 5;
+    t.servoHeartbeatReadMs = 200;
+    return t;
+  }
+  template <class F>
+  bool Until(F done) {
+    return WaitFor([&] {
+      Frame()->Timers().Fire(CMainFrame::kPollTimer);
+      return done();
+    });
+  }
+};
+
 }  // namespace shelltest

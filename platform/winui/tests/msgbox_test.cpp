@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -34,6 +37,23 @@ TEST_F(MsgBox, DefaultAnswers) {
   EXPECT_EQ(CMessageBoxService::DefaultAnswer(MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
   EXPECT_EQ(CMessageBoxService::DefaultAnswer(MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);
   EXPECT_EQ(CMessageBoxService::DefaultAnswer(MB_YESNO | MB_DEFBUTTON3), IDYES);  // no third button
+}
+
+// A box with a short text and no caption ("Logged in.") carries the program's
+// name and is wide enough that the window manager need not shorten it.
+TEST_F(MsgBox, AShortBoxIsWideEnoughForItsTitle) {
+  QGuiApplication::setApplicationDisplayName("Zelk drive workbench");
+  for (const QString& caption : {QString(), QStringLiteral("A caption of some length for the title bar")}) {
+    QMessageBox box;
+    CMessageBoxService::PrepareBox(box, "Logged in.", caption);
+    box.addButton(QMessageBox::Ok);
+    box.show();
+    QApplication::processEvents();
+    const QString title = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    EXPECT_EQ(box.windowTitle(), title);
+    EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance(title) + 100) << title.toStdString();
+    EXPECT_GE(box.width(), 260);
+  }
 }
 
 TEST_F(MsgBox, AWorkerGetsItsAnswer) {
