@@ -50,10 +50,17 @@ struct Result {
 class FftwH1 {
  public:
   FftwH1()
-      : in_(fftw_alloc_real(L)), out_(fftw_alloc_complex(kBins)), window_(L), sxx_(kBins), cre_(kBins), cim_(kBins),
-        xr_(kBins), xi_(kBins) {
+      : in_(fftw_alloc_real(L)),
+        out_(fftw_alloc_complex(kBins)),
+        window_(L),
+        sxx_(kBins),
+        cre_(kBins),
+        cim_(kBins),
+        xr_(kBins),
+        xi_(kBins) {
     plan_ = fftw_plan_dft_r2c_1d(L, in_, out_, FFTW_ESTIMATE);
-    for (int m = 0; m < L; ++m) window_[static_cast<std::size_t>(m)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * m / L);
+    for (int m = 0; m < L; ++m)
+      window_[static_cast<std::size_t>(m)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * m / L);
   }
   ~FftwH1() {
     fftw_destroy_plan(plan_);
@@ -110,8 +117,8 @@ class FftwH1 {
 void OpenLoop(const std::vector<double>& s, Result& r, std::vector<std::vector<double>>& more, int& count) {
   ProbeKit::setSampleWindow(ProbeKit::kWindowHann);
   ProbeKit::getOpenLoopFC(s.data(), ProbeKit::kOpenLoopSamples, kRate, r.freq.data(), more[0].data(), more[1].data(),
-                          more[2].data(), more[3].data(), more[4].data(), more[5].data(), r.gain.data(),
-                          r.phase.data(), count);
+                          more[2].data(), more[3].data(), more[4].data(), more[5].data(), r.gain.data(), r.phase.data(),
+                          count);
 }
 
 void BM_ProbeKitOpenLoop(benchmark::State& state) {
@@ -149,9 +156,9 @@ void PrintAgreement() {
   double gain = 0.0, phase = 0.0;
   for (int i = 0; i < count; ++i) {
     gain = std::max(gain, std::abs(ours.gain[static_cast<std::size_t>(i)] - ref.gain[static_cast<std::size_t>(i)]));
-    phase = std::max(phase, std::abs(std::remainder(ours.phase[static_cast<std::size_t>(i)] -
-                                                        ref.phase[static_cast<std::size_t>(i)],
-                                                    360.0)));
+    phase =
+        std::max(phase, std::abs(std::remainder(
+                            ours.phase[static_cast<std::size_t>(i)] - ref.phase[static_cast<std::size_t>(i)], 360.0)));
   }
   std::printf("agreement over %d points: gain %.2e dB, phase %.2e degrees\n", count, gain, phase);
 }

@@ -26,16 +26,20 @@
 // with H2F08 = 1 starts it; it needs H2F00 := 50 at least every
 // SetBeatTimeoutMs, else its data go bad (H2F55 bit 2); after SetAnalysisMs
 // H2F55 reads 3 and the blocks of the analysis (H3207 picks one) can be read.
+// The blocks are the responses of the simulated mechanism (servoanalyses.h,
+// servomechanism.h), or the counter blocks when SetAnalysisSource("counter").
 //
 // Samples: a block sample is ServoBlockSample(block, channel, index, width),
 // a stream sample ServoStreamSample(frame, channel, index, width) (channel
 // from 0), so tests know every value the drive sends.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "drivesim/servomechanism.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -123,6 +127,14 @@ class CServoDrive {
   bool Streaming() const;
   bool Analysing() const;  // an analysis runs (not yet ready or abandoned)
   int BeatCount() const;   // H2F00 := 50 writes
+
+  // ---- the mechanism of the analyses (servoanalyses.h) ---------------------------------
+  bool SetAnalysisSource(const QString& name);  // "mechanism" (the default) or "counter"
+  QString AnalysisSource() const;
+  bool SetMechanismParam(const QString& name, double value);  // j1, j2, k, c, b1, b2, tau_i, rated_torque
+  tagMechanismParams MechanismParams() const;
+  tagLoopSettings LoopSettings() const;     // from the drive's parameters now
+  tagAnalysisRecord LastRecording() const;  // the blocks of the last analysis started
 
   struct Core;
 

@@ -106,19 +106,19 @@ constexpr int kWindowRectangular = 0;
 constexpr int kWindowHann = 1;
 
 // Sample units and layout.
-constexpr double kCountsPerRpm = 10.0;         // speed samples are 0.1 rpm
+constexpr double kCountsPerRpm = 10.0;            // speed samples are 0.1 rpm
 constexpr double kCountsPerTorquePercent = 10.0;  // torque samples are 0.1 % of rated torque
-constexpr int kBlockSamples = 4096;            // one signal of a buffer
-constexpr int kNewClosedLoopSamples = 8192;    // two blocks
-constexpr int kOpenLoopSamples = 20480;        // five blocks
-constexpr int kClassicMinSamples = 16;         // classic n: a power of two in 16..8192
+constexpr int kBlockSamples = 4096;               // one signal of a buffer
+constexpr int kNewClosedLoopSamples = 8192;       // two blocks
+constexpr int kOpenLoopSamples = 20480;           // five blocks
+constexpr int kClassicMinSamples = 16;            // classic n: a power of two in 16..8192
 constexpr int kClassicMaxSamples = 8192;
 
 // The two-signal estimate.
 constexpr int kSegmentLength = 2048;
 constexpr int kSegmentHop = 512;
 constexpr int kSegments = (kBlockSamples - kSegmentLength) / kSegmentHop + 1;  // 5
-constexpr int kSegmentPoints = kSegmentLength / 2;                              // 1024
+constexpr int kSegmentPoints = kSegmentLength / 2;                             // 1024
 
 // Results are never below this gain (|H| = 0 gives it).
 constexpr double kGainFloorDb = -400.0;
@@ -131,7 +131,7 @@ constexpr double kMaxSmoothRatio = 25.0;
 constexpr double kClippedShareLimit = 0.01;  // 1 % of the samples at the limits
 constexpr double kResponseRmsFloor = 3.0;    // counts (0.3 rpm)
 constexpr double kCoherenceFloor = 0.8;
-constexpr double kExcitedBandShare = 0.01;   // Sxx within 20 dB of its largest value
+constexpr double kExcitedBandShare = 0.01;  // Sxx within 20 dB of its largest value
 constexpr double kSampleLow = -32768.0;
 constexpr double kSampleHigh = 32767.0;
 

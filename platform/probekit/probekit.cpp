@@ -166,8 +166,7 @@ int setSpeedAmplitude(double amplitudeRpm) {
 int getBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count) {
   count = 0;
   Remember(Analysis::None, 0);
-  if (!samples || !freq || !gain || !phase || !IsPowerOfTwo(n) || n < kClassicMinSamples ||
-      n > kClassicMaxSamples) {
+  if (!samples || !freq || !gain || !phase || !IsPowerOfTwo(n) || n < kClassicMinSamples || n > kClassicMaxSamples) {
     return kErrArgument;
   }
   if (!ValidRate(rate)) return kErrRate;
@@ -198,8 +197,7 @@ int getBodeGraph(const double* samples, int n, double rate, double* freq, double
   return kOk;
 }
 
-int getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase,
-                    int& count) {
+int getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count) {
   count = 0;
   Remember(Analysis::None, 0);
   if (!samples || !freq || !gain || !phase || !TwoSignalCount(n)) return kErrArgument;
@@ -224,8 +222,7 @@ int getOpenLoopFC(const double* samples, int n, double rate, double* out1, doubl
                   double* out5, double* out6, double* out7, double* out8, double* out9, int& count) {
   count = 0;
   Remember(Analysis::None, 0);
-  if (!samples || !out1 || !out2 || !out3 || !out4 || !out5 || !out6 || !out7 || !out8 || !out9 ||
-      !TwoSignalCount(n)) {
+  if (!samples || !out1 || !out2 || !out3 || !out4 || !out5 || !out6 || !out7 || !out8 || !out9 || !TwoSignalCount(n)) {
     return kErrArgument;
   }
   if (!ValidRate(rate)) return kErrRate;

@@ -113,8 +113,8 @@ void CSplitFft::ForwardReordered(double* re, double* im) const {
   std::size_t h = 4;
   for (; 4 * h <= n; h *= 4) {
     for (std::size_t b = 0; b < n; b += 4 * h) {
-      FusedPass(re + b, im + b, re + b + h, im + b + h, re + b + 2 * h, im + b + 2 * h, re + b + 3 * h,
-                im + b + 3 * h, wr_.data() + h, wi_.data() + h, wr_.data() + 2 * h, wi_.data() + 2 * h, h);
+      FusedPass(re + b, im + b, re + b + h, im + b + h, re + b + 2 * h, im + b + 2 * h, re + b + 3 * h, im + b + 3 * h,
+                wr_.data() + h, wi_.data() + h, wr_.data() + 2 * h, wi_.data() + 2 * h, h);
     }
   }
   if (h < n) {  // an odd number of stages: the last one alone

@@ -39,7 +39,7 @@ class CSplitFft {
  private:
   std::size_t n_;
   std::vector<unsigned> reversed_;  // the bit-reversed index of every index
-  std::vector<double> wr_, wi_;  // the stage of half h: twiddle i at h + i, e^(-j pi i / h)
+  std::vector<double> wr_, wi_;     // the stage of half h: twiddle i at h + i, e^(-j pi i / h)
 };
 
 }  // namespace probekit

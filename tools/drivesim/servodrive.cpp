@@ -10,6 +10,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/servoanalyses.h"
 
 namespace drivesim {
 namespace {
@@ -52,6 +53,7 @@ constexpr WORD kAnalysisDefaultRate = 8000;
 constexpr WORD kAnalysisDataReady = 0x3;
 constexpr WORD kAnalysisDataBad = 0x4;
 constexpr int kAnalysisMode = 3;
+constexpr WORD kAnalysisNewTests = 0x1;  // H2F60 bit 0: the drive offers the newer tests
 
 // Sampling modes (H3210): block or stream, each channel's width in bytes,
 // samples per channel; the channels follow each other, little-endian.
@@ -125,6 +127,8 @@ struct CServoDrive::Core {
     for (WORD r = kServoModeRegister; r <= kServoTriggerPositionRegister; ++r) regs[r] = 0;
     for (WORD r : {kServoBeatRegister, WORD{0x2F01}, kServoAnalysisEnableRegister}) regs[r] = 0;
     for (WORD r = 0x2F34; r <= 0x2F39; ++r) regs[r] = 0;
+    regs[kServoDistortionRegister] = 0;
+    regs[kServoCapabilityRegister] = kAnalysisNewTests;
     regs[kServoAnalysisStateRegister] = kAnalysisStateReady;
     regs[kServoAnalysisRateRegister] = kAnalysisDefaultRate;
   }
@@ -290,6 +294,8 @@ struct CServoDrive::Core {
         if (value == 1 && regs[kServoAnalysisEnableRegister] == 1) {
           analysis = Analysis::Running;
           analysisStart = lastBeat = Clock::now();
+          regs[kServoDistortionRegister] = analyses.Start(regs, model) ? 1 : 0;
+          blockCache.clear();
         } else if (value == 0 && analysis == Analysis::Running) {
           analysis = Analysis::Idle;
         }
@@ -337,7 +343,8 @@ struct CServoDrive::Core {
     const int mode = analysisData ? kAnalysisMode : oscMode;
     const int block = analysisData ? regs[kServoBlockIndexRegister] : 0;
     if (blockCache.empty() || blockMode != mode || blockIndex != block) {
-      blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
+      if (analysisData && analyses.FromMechanism()) blockCache = analyses.BlockBytes(block);
+      else blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
       blockMode = mode;
       blockIndex = block;
     }
@@ -407,6 +414,7 @@ struct CServoDrive::Core {
   int corruptFrames = 0;
   int framesSent = 0;
 
+  CServoAnalyses analyses;  // what an analysis records
   Analysis analysis = Analysis::Idle;
   Clock::time_point analysisStart;
   Clock::time_point lastBeat;
@@ -526,6 +534,25 @@ bool CServoDrive::Analysing() const {
 }
 int CServoDrive::BeatCount() const {
   return Reading(*core_, [](const Core& c) { return c.beats; });
+}
+
+bool CServoDrive::SetAnalysisSource(const QString& name) {
+  return Reading(*core_, [&](Core& c) { return c.analyses.SetSource(name); });
+}
+QString CServoDrive::AnalysisSource() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Source(); });
+}
+bool CServoDrive::SetMechanismParam(const QString& name, double value) {
+  return Reading(*core_, [&](Core& c) { return drivesim::SetMechanismParam(c.analyses.Params(), name, value); });
+}
+tagMechanismParams CServoDrive::MechanismParams() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Params(); });
+}
+tagLoopSettings CServoDrive::LoopSettings() const {
+  return Reading(*core_, [](const Core& c) { return CServoAnalyses::LoopSettings(c.model); });
+}
+tagAnalysisRecord CServoDrive::LastRecording() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Last(); });
 }
 
 }  // namespace drivesim

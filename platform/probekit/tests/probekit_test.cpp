@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
-#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -136,7 +136,8 @@ TEST(NewBodeGraph, AResonancePeaksWithinOneBinOfItsFrequency) {
 
 TEST(NewBodeGraph, APureDelayIsAFlatGainAndALinearPhase) {
   constexpr int delay = 3;  // samples
-  const Curves c = NewBode(TwoSignals([&](double f) { return std::polar(1.0, -2.0 * std::numbers::pi * f * delay / kRate); }));
+  const Curves c =
+      NewBode(TwoSignals([&](double f) { return std::polar(1.0, -2.0 * std::numbers::pi * f * delay / kRate); }));
   for (int i = kFirstExactPoint; i <= kLastExactPoint; ++i) {
     ASSERT_NEAR(c.gain[i], 0.0, 0.1) << c.freq[i];
     ASSERT_LT(AngleGap(c.phase[i], -360.0 * c.freq[i] * delay / kRate), 1.0) << c.freq[i];
@@ -175,7 +176,8 @@ TEST(OpenLoopFC, FillsEveryOutputConsistently) {
     ASSERT_NEAR(out[6][i], std::abs(h), 1e-12);
     ASSERT_NEAR(out[7][i], Db(h), 1e-9);
     ASSERT_GT(out[1][i], 0.0);
-    ASSERT_NEAR(out[2][i] / out[1][i], std::norm(h) / out[5][i], 1e-9 * out[2][i] / out[1][i]) << "Syy = |H|^2 Sxx / coherence";
+    ASSERT_NEAR(out[2][i] / out[1][i], std::norm(h) / out[5][i], 1e-9 * out[2][i] / out[1][i])
+        << "Syy = |H|^2 Sxx / coherence";
     if (i >= kFirstExactPoint && i <= kLastExactPoint) {
       ASSERT_GT(out[5][i], 0.99) << "coherent";
     }
@@ -190,15 +192,15 @@ TEST(BodeGraph, OnePeriodOfTheResponseGivesTheResponseAtEveryBin) {
   constexpr double amplitude = 20.0;  // rpm
   for (int n : {1024, 2048, 4096}) {
     const double rate = n == 1024 ? 4000.0 : n == 2048 ? 8000.0 : 16000.0;
-    const Response h = [&](double f) { return LowPass(f, 400.0) * std::polar(1.0, -2.0 * std::numbers::pi * f / rate); };
-    std::vector<double> buffer = Periodic(n, n, [&](int k) {
-      return ProbeKit::kCountsPerRpm * Schroeder(k, n, amplitude) * h(k * rate / n);
-    });
+    const Response h = [&](double f) {
+      return LowPass(f, 400.0) * std::polar(1.0, -2.0 * std::numbers::pi * f / rate);
+    };
+    std::vector<double> buffer =
+        Periodic(n, n, [&](int k) { return ProbeKit::kCountsPerRpm * Schroeder(k, n, amplitude) * h(k * rate / n); });
     buffer.resize(4096, 0.0);
     Curves c;
     ASSERT_EQ(ProbeKit::setSpeedAmplitude(amplitude), 0);
-    ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
-              0);
+    ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
     ASSERT_EQ(c.count, n / 2 - 1);
     for (int i = 0; i < c.count; ++i) {
       ASSERT_NEAR(c.freq[i], (i + 1) * rate / n, 1e-9);
@@ -277,9 +279,8 @@ TEST(Analyses, NeverReportMorePointsThanTheArraysHold) {
   }
   for (int n : {8192, 12288, 20480}) {
     Curves c;
-    ASSERT_EQ(ProbeKit::getNewBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(),
-                                        c.count),
-              0);
+    ASSERT_EQ(
+        ProbeKit::getNewBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
     EXPECT_EQ(c.count, ProbeKit::kSegmentPoints);
     EXPECT_TRUE(std::isnan(c.gain[static_cast<std::size_t>(c.count)]));
   }
@@ -288,9 +289,8 @@ TEST(Analyses, NeverReportMorePointsThanTheArraysHold) {
 TEST(Analyses, AnExcitationThatIsZeroGivesTheGainFloorNotInfinity) {
   std::vector<double> samples(kCapacity, 0.0);
   Curves c;
-  ASSERT_EQ(ProbeKit::getNewBodeGraph(samples.data(), 8192, kRate, c.freq.data(), c.gain.data(), c.phase.data(),
-                                      c.count),
-            0);
+  ASSERT_EQ(
+      ProbeKit::getNewBodeGraph(samples.data(), 8192, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
   for (int i = 0; i < c.count; ++i) {
     ASSERT_EQ(c.gain[i], ProbeKit::kGainFloorDb);
     ASSERT_EQ(c.phase[i], 0.0);
@@ -349,9 +349,9 @@ TEST(Smooth, RefusesAndLeavesTheCurvesAsTheyAre) {
     double ratio;
     bool arrays;
   };
-  for (const Case& c : {Case{"n 0", 0, 5.0, true}, Case{"n -1", -1, 5.0, true}, Case{"ratio 0.5", n, 0.5, true},
-                        Case{"ratio 26", n, 26.0, true}, Case{"ratio NaN", n, kNaN, true},
-                        Case{"no arrays", n, 5.0, false}}) {
+  for (const Case& c :
+       {Case{"n 0", 0, 5.0, true}, Case{"n -1", -1, 5.0, true}, Case{"ratio 0.5", n, 0.5, true},
+        Case{"ratio 26", n, 26.0, true}, Case{"ratio NaN", n, kNaN, true}, Case{"no arrays", n, 5.0, false}}) {
     const int r = ProbeKit::smooth(c.arrays ? f.data() : nullptr, g.data(), p.data(), c.count, c.ratio, og.data(),
                                    c.arrays ? op.data() : nullptr);
     EXPECT_NE(r, 0) << c.what;
@@ -424,8 +424,7 @@ TEST(CheckBodeGraph, ChecksTheClassicBufferByTheLengthOfItsAnalysis) {
   buffer.resize(4096, 32767.0);  // beyond the analysed period: not looked at
   Curves c;
   ASSERT_EQ(ProbeKit::setSpeedAmplitude(20.0), 0);
-  ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, 4000.0, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
-            0);
+  ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, 4000.0, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
   const Figures f = Check(buffer);
   EXPECT_EQ(f.result, 0);
   EXPECT_EQ(f.verdict, 0);
