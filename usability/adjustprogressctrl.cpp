@@ -8,9 +8,7 @@ namespace {
 constexpr COLORREF kOutline = RGB(0, 0, 0);
 constexpr COLORREF kEmptyBox = RGB(255, 255, 255);  // the DC's default brush
 
-BYTE Channel(int start, double step, int i) {
-  return static_cast<BYTE>(static_cast<int>(start + i * step));
-}
+BYTE Channel(int start, double step, int i) { return static_cast<BYTE>(static_cast<int>(start + i * step)); }
 }  // namespace
 
 CAdjustProgressCtrl::CAdjustProgressCtrl(QWidget* parent) : QWidget(parent) {}

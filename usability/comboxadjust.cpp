@@ -9,9 +9,7 @@ namespace {
 constexpr int kPopupMargin = 24;  // px beside the widest item (scroll bar, frame)
 }
 
-CComBoxAdjust::CComBoxAdjust(QWidget* parent) : QComboBox(parent) {
-  view()->setTextElideMode(Qt::ElideNone);
-}
+CComBoxAdjust::CComBoxAdjust(QWidget* parent) : QComboBox(parent) { view()->setTextElideMode(Qt::ElideNone); }
 
 void CComBoxAdjust::SetKeyInfo(const QString& key, int, int, int) { m_strKey = key; }
 

@@ -63,10 +63,8 @@ void CEditUsability::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     UsabilityLog()->Write("CEditUsability::PreTranslateMessag");
     QString t = text();
-    if (CheckValue(t))
-      SendMessage(HWND(list_), WM_JOG_EDIT_ENTER, reinterpret_cast<WPARAM>(&t), 0);
-    else
-      setText(m_currentValue);
+    if (CheckValue(t)) SendMessage(HWND(list_), WM_JOG_EDIT_ENTER, reinterpret_cast<WPARAM>(&t), 0);
+    else setText(m_currentValue);
     return;
   }
   if (e->key() == Qt::Key_Escape) return;

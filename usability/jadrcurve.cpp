@@ -16,7 +16,8 @@ CJadrCurve::CJadrCurve(const QString& name, const QString& xName, const QString&
 
 bool CJadrCurve::FindPointAt(int cursorX, tagCurvePoint& out) const {
   if (m_points.empty()) return false;
-  const auto right = std::find_if(m_points.begin(), m_points.end(), [&](const tagCurvePoint& p) { return p.px > cursorX; });
+  const auto right =
+      std::find_if(m_points.begin(), m_points.end(), [&](const tagCurvePoint& p) { return p.px > cursorX; });
   if (right == m_points.begin() || right == m_points.end()) {
     const tagCurvePoint& p = right == m_points.end() ? m_points.back() : *right;
     if (std::abs(cursorX - p.px) >= kPickTolerance) return false;
@@ -27,11 +28,8 @@ bool CJadrCurve::FindPointAt(int cursorX, tagCurvePoint& out) const {
   int tolerance = kPickTolerance;
   const int gap = right->px - left.px;
   if (gap < kPickTolerance) tolerance = std::max(1, gap / 2);
-  if (std::abs(cursorX - right->px) < tolerance)
-    out = *right;
-  else if (std::abs(cursorX - left.px) < tolerance)
-    out = left;
-  else
-    out = *right;
+  if (std::abs(cursorX - right->px) < tolerance) out = *right;
+  else if (std::abs(cursorX - left.px) < tolerance) out = left;
+  else out = *right;
   return true;
 }

@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr int kEdgeInset = 5;          // px of the etched edge inside the client
+constexpr int kEdgeInset = 5;  // px of the etched edge inside the client
 constexpr int kPlotFrameWidth = 3;
-constexpr int kCapHalf = 10;           // half the length of an axis's end caps
+constexpr int kCapHalf = 10;  // half the length of an axis's end caps
 constexpr int kTickLength = 6;
-constexpr int kTitleRise = 18;         // px above the plot where the titles stand
-constexpr int kLogGridLines = 10;      // per decade
+constexpr int kTitleRise = 18;     // px above the plot where the titles stand
+constexpr int kLogGridLines = 10;  // per decade
 constexpr int kReadoutWidth = 100;
 constexpr int kReadoutRow = 15;
 constexpr int kReadoutRound = 8;
@@ -87,7 +87,8 @@ CJadrCurve* CJadrGraph::GetCurve(const QString& name) const {
 }
 
 int CJadrGraph::RemoveCurve(const QString& name) {
-  const auto it = std::find_if(m_arrCurves.begin(), m_arrCurves.end(), [&](CJadrCurve* c) { return c->m_strName == name; });
+  const auto it =
+      std::find_if(m_arrCurves.begin(), m_arrCurves.end(), [&](CJadrCurve* c) { return c->m_strName == name; });
   if (it == m_arrCurves.end()) return 0;
   std::lock_guard<std::mutex> lock(m_mutex);
   delete *it;
@@ -307,7 +308,8 @@ void CJadrGraph::DrawAxes(CTuneDC& dc) {
       for (int n = 0; n <= m_nYDivisions; ++n) {
         const QString label = QString::asprintf("%0.0f", c->m_fYMin + n * static_cast<double>(c->m_fYStep));
         if (n == 0) {
-          if (v.bottom <= p.bottom) dc.DrawText(label, Box(x + 2, v.bottom, x + 50, v.bottom + 12), DT_LEFT | DT_SINGLELINE);
+          if (v.bottom <= p.bottom)
+            dc.DrawText(label, Box(x + 2, v.bottom, x + 50, v.bottom + 12), DT_LEFT | DT_SINGLELINE);
         } else if (n == m_nYDivisions) {
           if (v.top >= p.top) dc.DrawText(label, Box(x + 2, v.top - 12, x + 50, v.top), DT_LEFT | DT_SINGLELINE);
         } else {
@@ -332,7 +334,8 @@ void CJadrGraph::DrawAxes(CTuneDC& dc) {
                                   ? QString::asprintf("%0.0f", c->m_fXMin + n * static_cast<double>(c->m_fXStep))
                                   : (n == 0 ? QString("1") : FormatLogLabel(std::pow(10.0, n)));
         if (n == 0) {
-          if (v.left >= p.left) dc.DrawText(label, Box(v.left - 50, y - 22, v.left + 50, y - 10), DT_CENTER | DT_SINGLELINE);
+          if (v.left >= p.left)
+            dc.DrawText(label, Box(v.left - 50, y - 22, v.left + 50, y - 10), DT_CENTER | DT_SINGLELINE);
         } else if (n == m_nXDivisions) {
           if (v.right <= p.right)
             dc.DrawText(label, Box(v.right - 50, y - 22, v.right + 50, y - 10), DT_CENTER | DT_SINGLELINE);
@@ -432,8 +435,8 @@ void CJadrGraph::DrawCurveCoordinates(CTuneDC& dc) {
     dc.SelectBrush(Complement(m_crBack));
     dc.RoundRect(Box(p.px, p.py - 30, p.px + kReadoutWidth, p.py), kReadoutRound, kReadoutRound);
     dc.SetTextColor(c->m_crColor);
-    dc.DrawText(c->m_strYName + ":" + QString::asprintf("%0.1f", p.y), Box(p.px, p.py - 30, p.px + kReadoutWidth, p.py - 15),
-                DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    dc.DrawText(c->m_strYName + ":" + QString::asprintf("%0.1f", p.y),
+                Box(p.px, p.py - 30, p.px + kReadoutWidth, p.py - 15), DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     dc.DrawText(c->m_strXName + ":" + QString::asprintf("%0.1f", p.x), Box(p.px, p.py - 15, p.px + kReadoutWidth, p.py),
                 DT_CENTER | DT_SINGLELINE | DT_VCENTER);
   }

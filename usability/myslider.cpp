@@ -9,16 +9,14 @@
 namespace {
 constexpr COLORREF kAxis = RGB(0, 0, 0);
 constexpr int kAxisWidth = 2;
-constexpr int kEndTick = 20;     // px above and below the axis
+constexpr int kEndTick = 20;  // px above and below the axis
 constexpr int kCentreTick = 5;
 constexpr int kMarkerLines = 20;
 constexpr int kLabelPoints = 9;
 constexpr const char* kLabelFace = "Arail";
 }  // namespace
 
-CMySlider::CMySlider(QWidget* parent) : QWidget(parent) {
-  setCursor(Qt::ArrowCursor);
-}
+CMySlider::CMySlider(QWidget* parent) : QWidget(parent) { setCursor(Qt::ArrowCursor); }
 
 void CMySlider::SetCurValue(int v) {
   m_curValue = v;
@@ -43,8 +41,8 @@ void CMySlider::SetMinValue(int v) {
 
 int CMySlider::MarkerX(const QSize& size) const {
   const int left = kEndInset, right = size.width() - kEndInset;
-  const double f = m_maxValue == m_minValue ? 0.5
-                                            : static_cast<double>(m_curValue - m_minValue) / (m_maxValue - m_minValue);
+  const double f =
+      m_maxValue == m_minValue ? 0.5 : static_cast<double>(m_curValue - m_minValue) / (m_maxValue - m_minValue);
   return static_cast<int>(right - (right - left) * f);
 }
 

@@ -50,10 +50,8 @@ void CTuneDC::SelectFont(const QFont& font) {
 
 void CTuneDC::SetClip(const QRect& rc) {
   if (!painter_) return;
-  if (rc.isNull())
-    painter_->setClipping(false);
-  else
-    painter_->setClipRect(rc);
+  if (rc.isNull()) painter_->setClipping(false);
+  else painter_->setClipRect(rc);
 }
 
 void CTuneDC::Line(QPoint from, QPoint to) {

@@ -30,8 +30,6 @@ QString PictureFile(const QString& path) {
   return stem + "_ENG" + (suffix.isEmpty() ? QString() : "." + suffix);
 }
 
-QString OutOfRangeText(const QString& lower, const QString& upper) {
-  return Text(kTextOutOfRange).arg(lower, upper);
-}
+QString OutOfRangeText(const QString& lower, const QString& upper) { return Text(kTextOutOfRange).arg(lower, upper); }
 
 }  // namespace usability

@@ -29,16 +29,16 @@ class CRegisterModel;
 class CServoDrive;
 
 // The servo's registers of the analyses.
-constexpr WORD kServoAmplitudeRegister = 0x2F34;    // H2F52
-constexpr WORD kServoOffsetRegister = 0x2F35;       // H2F53
+constexpr WORD kServoAmplitudeRegister = 0x2F34;     // H2F52
+constexpr WORD kServoOffsetRegister = 0x2F35;        // H2F53
 constexpr WORD kServoAnalysisKindRegister = 0x2F38;  // H2F56: 1 closed loop, 2 open loop
-constexpr WORD kServoCurrentRegister = 0x2F39;      // H2F57
-constexpr WORD kServoDistortionRegister = 0x2F3A;   // H2F58
-constexpr WORD kServoCapabilityRegister = 0x2F3C;   // H2F60: bit 0 the newer tests
+constexpr WORD kServoCurrentRegister = 0x2F39;       // H2F57
+constexpr WORD kServoDistortionRegister = 0x2F3A;    // H2F58
+constexpr WORD kServoCapabilityRegister = 0x2F3C;    // H2F60: bit 0 the newer tests
 // The parameters that set the speed loop.
-constexpr WORD kSpeedGainRegister = 0x0800;       // H08-00, 0.1 Hz
-constexpr WORD kIntegralTimeRegister = 0x0801;    // H08-01, 0.01 ms
-constexpr WORD kInertiaRatioRegister = 0x080F;    // H08-15, 0.01
+constexpr WORD kSpeedGainRegister = 0x0800;                            // H08-00, 0.1 Hz
+constexpr WORD kIntegralTimeRegister = 0x0801;                         // H08-01, 0.01 ms
+constexpr WORD kInertiaRatioRegister = 0x080F;                         // H08-15, 0.01
 constexpr WORD kNotchRegisters[4] = {0x090C, 0x090F, 0x0912, 0x0915};  // frequency, width, depth of each
 
 // The names of the two sources of analysis blocks.

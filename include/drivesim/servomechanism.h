@@ -28,14 +28,14 @@ using Complex = std::complex<double>;
 // The plant, SI units. Settable by name (SetMechanismParam): the names
 // are given beside each field.
 struct tagMechanismParams {
-  double j1 = 1.3e-4;          // j1: motor inertia, kg m^2
-  double j2 = 1.3e-4;          // j2: load inertia, kg m^2
-  double k = 1847.0;           // k: shaft stiffness, N m / rad
-  double c = 0.098;            // c: shaft damping, N m s / rad
-  double b1 = 2.6e-3;          // b1: viscous friction at the motor, N m s / rad
-  double b2 = 0.0;             // b2: viscous friction at the load, N m s / rad
-  double tauI = 1.0e-4;        // tau_i: current-loop time constant, s
-  double ratedTorque = 2.39;   // rated_torque: the torque of 100 %, N m
+  double j1 = 1.3e-4;         // j1: motor inertia, kg m^2
+  double j2 = 1.3e-4;         // j2: load inertia, kg m^2
+  double k = 1847.0;          // k: shaft stiffness, N m / rad
+  double c = 0.098;           // c: shaft damping, N m s / rad
+  double b1 = 2.6e-3;         // b1: viscous friction at the motor, N m s / rad
+  double b2 = 0.0;            // b2: viscous friction at the load, N m s / rad
+  double tauI = 1.0e-4;       // tau_i: current-loop time constant, s
+  double ratedTorque = 2.39;  // rated_torque: the torque of 100 %, N m
 };
 
 // Sets one plant parameter by its name; false for an unknown name or a
@@ -56,9 +56,9 @@ struct tagNotchSetting {
 
 // The drive's settings that shape the speed loop (its registers).
 struct tagLoopSettings {
-  double speedGainHz = 25.0;   // H08-00 (0.1 Hz)
-  double integralMs = 31.83;   // H08-01 (0.01 ms); 0 or less: no integral action
-  double inertiaRatio = 1.0;   // H08-15 (0.01): the load inertia the loop assumes, per motor inertia
+  double speedGainHz = 25.0;  // H08-00 (0.1 Hz)
+  double integralMs = 31.83;  // H08-01 (0.01 ms); 0 or less: no integral action
+  double inertiaRatio = 1.0;  // H08-15 (0.01): the load inertia the loop assumes, per motor inertia
   std::array<tagNotchSetting, 4> notch{};
 };
 
@@ -137,10 +137,10 @@ enum class AnalysisKind { Classic, NewClosedLoop, OpenLoop };
 
 struct tagAnalysisSetup {
   AnalysisKind kind = AnalysisKind::NewClosedLoop;
-  int rate = 8000;              // H2F-51, Hz
-  double amplitudeRpm = 0;      // H2F-52
-  double offsetRpm = 0;         // H2F-53 (classic only)
-  double currentPercent = 0;    // H2F-57 (open loop): torque amplitude in % of rated torque
+  int rate = 8000;            // H2F-51, Hz
+  double amplitudeRpm = 0;    // H2F-52
+  double offsetRpm = 0;       // H2F-53 (classic only)
+  double currentPercent = 0;  // H2F-57 (open loop): torque amplitude in % of rated torque
 };
 
 // The blocks of one recording (kAnalysisBlockSamples 16-bit samples each),
@@ -151,10 +151,10 @@ struct tagAnalysisRecord {
 };
 
 constexpr int kAnalysisBlockSamples = 4096;
-constexpr double kAnalysisWarmUpSeconds = 1.0;  // the excitation runs this long before the recording
-constexpr double kSpeedCountsPerRpm = 10.0;     // speed samples: 0.1 rpm
+constexpr double kAnalysisWarmUpSeconds = 1.0;    // the excitation runs this long before the recording
+constexpr double kSpeedCountsPerRpm = 10.0;       // speed samples: 0.1 rpm
 constexpr double kTorqueCountsPerPercent = 10.0;  // torque samples: 0.1 % of rated torque
-constexpr double kTwistCountsPerRad = 1.0e5;    // twist samples: 0.01 mrad
+constexpr double kTwistCountsPerRad = 1.0e5;      // twist samples: 0.01 mrad
 
 // The period of the classic test's excitation at a sample rate: 4096 samples
 // at 10 kHz and above, 2048 at 6 and 8 kHz, 1024 below.

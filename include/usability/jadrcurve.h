@@ -33,8 +33,8 @@ class CJadrCurve {
  public:
   static constexpr int kPickTolerance = 5;  // px around a point that the read-out picks it within
 
-  CJadrCurve(const QString& name, const QString& xName, const QString& yName, COLORREF colour, float yMin,
-             float yStep, float xMin, float xStep);
+  CJadrCurve(const QString& name, const QString& xName, const QString& yName, COLORREF colour, float yMin, float yStep,
+             float xMin, float xStep);
 
   QString GetName() const { return m_strName; }
   QString GetXName() const { return m_strXName; }

@@ -96,6 +96,8 @@ class CJadrGraph : public QWidget {
 
   // Draws what a paint draws into `dc` (tests record it; the window paints it).
   void Draw(CTuneDC& dc);
+  // Places the points of the visible curves and draws them (a step of Draw).
+  void DrawCurves(CTuneDC& dc);
   // The drawing of the bitmap file.
   void DrawPicture(CTuneDC& dc);
 
@@ -141,7 +143,6 @@ class CJadrGraph : public QWidget {
   void DrawLogGrid(CTuneDC& dc);
   void DrawTitles(CTuneDC& dc);
   void DrawAxes(CTuneDC& dc);
-  void DrawCurves(CTuneDC& dc);
   void DrawCursorCoordinates(CTuneDC& dc);
   void DrawCurveCoordinates(CTuneDC& dc);
   void DrawCursorLine(CTuneDC& dc);

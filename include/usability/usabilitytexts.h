@@ -8,16 +8,16 @@
 namespace usability {
 
 // Text numbers the tuning controls and the curve graph show.
-constexpr int kTextFontFace = 817;       // the face of every dialog font
-constexpr int kTextPrompt = 10018;       // caption of notices
-constexpr int kTextWarning = 10021;      // caption of warnings
-constexpr int kTextEmptyValue = 10143;   // an empty value
-constexpr int kTextInputError = 10144;   // caption of the value checks
-constexpr int kTextNoDecimals = 10145;   // a decimal point in a whole number
+constexpr int kTextFontFace = 817;      // the face of every dialog font
+constexpr int kTextPrompt = 10018;      // caption of notices
+constexpr int kTextWarning = 10021;     // caption of warnings
+constexpr int kTextEmptyValue = 10143;  // an empty value
+constexpr int kTextInputError = 10144;  // caption of the value checks
+constexpr int kTextNoDecimals = 10145;  // a decimal point in a whole number
 constexpr int kTextNotANumber = 10146;
-constexpr int kTextOutOfRange = 10147;   // "%1" the lower, "%2" the upper limit
-constexpr int kTextTitle1 = 547;         // before the graph's first title
-constexpr int kTextTitle2 = 550;         // before the graph's second title
+constexpr int kTextOutOfRange = 10147;  // "%1" the lower, "%2" the upper limit
+constexpr int kTextTitle1 = 547;        // before the graph's first title
+constexpr int kTextTitle2 = 550;        // before the graph's second title
 
 // The text of that number in the current language.
 QString Text(int number);

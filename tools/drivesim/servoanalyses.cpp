@@ -95,7 +95,8 @@ QString MechanismCommand(CServoDrive& servo, const QStringList& args) {
   }
   const QString what = args[0].toLower();
   if (what == "source" && args.size() == 2) {
-    return servo.SetAnalysisSource(args[1]) ? "ok source " + args[1].toLower() : "error: sources are mechanism, counter";
+    return servo.SetAnalysisSource(args[1]) ? "ok source " + args[1].toLower()
+                                            : "error: sources are mechanism, counter";
   }
   if ((what == "capability" || what == "distorted") && args.size() == 2) {
     const int v = args[1].toInt(&ok, 0);

@@ -9,10 +9,10 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kRadPerSecPerRpm = kTwoPi / 60.0;
-constexpr double kNotchOffHz = 4000.0;     // the drive's "off" frequency
-constexpr double kNotchWidthScale = 10.0;  // width level w: damping w / 10
-constexpr double kNotchDepthScale = 100.0; // depth level d: gain d / 100
-constexpr int kStates = 4;                 // current-loop torque, motor speed, load speed, twist
+constexpr double kNotchOffHz = 4000.0;      // the drive's "off" frequency
+constexpr double kNotchWidthScale = 10.0;   // width level w: damping w / 10
+constexpr double kNotchDepthScale = 100.0;  // depth level d: gain d / 100
+constexpr int kStates = 4;                  // current-loop torque, motor speed, load speed, twist
 constexpr int kMotorSpeed = 1;
 constexpr int kTaylorTerms = 24;
 constexpr std::int16_t kSampleMin = -32768;
@@ -146,9 +146,9 @@ struct ParamName {
   bool zeroAllowed;
 };
 constexpr ParamName kParamNames[] = {
-    {"j1", &tagMechanismParams::j1, false},     {"j2", &tagMechanismParams::j2, false},
-    {"k", &tagMechanismParams::k, false},       {"c", &tagMechanismParams::c, true},
-    {"b1", &tagMechanismParams::b1, true},      {"b2", &tagMechanismParams::b2, true},
+    {"j1", &tagMechanismParams::j1, false},      {"j2", &tagMechanismParams::j2, false},
+    {"k", &tagMechanismParams::k, false},        {"c", &tagMechanismParams::c, true},
+    {"b1", &tagMechanismParams::b1, true},       {"b2", &tagMechanismParams::b2, true},
     {"tau_i", &tagMechanismParams::tauI, false}, {"rated_torque", &tagMechanismParams::ratedTorque, false},
 };
 }  // namespace
@@ -232,7 +232,8 @@ void CServoMechanism::Advance(double appliedNm) {
   std::array<double, 4> next{};
   for (int i = 0; i < kStates; ++i) {
     double v = gamma_[static_cast<std::size_t>(i)] * appliedNm;
-    for (int j = 0; j < kStates; ++j) v += phi_[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * x_[static_cast<std::size_t>(j)];
+    for (int j = 0; j < kStates; ++j)
+      v += phi_[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * x_[static_cast<std::size_t>(j)];
     next[static_cast<std::size_t>(i)] = v;
   }
   x_ = next;
@@ -374,8 +375,8 @@ tagAnalysisRecord RecordAnalysis(const tagMechanismParams& params, const tagLoop
     }
   } else {
     const bool classic = setup.kind == AnalysisKind::Classic;
-    const std::vector<double> wave = classic ? SchroederMultisine(period, setup.amplitudeRpm)
-                                             : RandomPhaseMultisine(period, setup.amplitudeRpm);
+    const std::vector<double> wave =
+        classic ? SchroederMultisine(period, setup.amplitudeRpm) : RandomPhaseMultisine(period, setup.amplitudeRpm);
     std::vector<std::int16_t> reference(static_cast<std::size_t>(period));
     const double offset = classic ? setup.offsetRpm : 0.0;
     for (std::size_t i = 0; i < reference.size(); ++i)

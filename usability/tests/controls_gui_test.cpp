@@ -48,11 +48,11 @@ TEST_F(Controls, TheIntegerEditChecksItsTextAsTheDrivePagesExpect) {
   struct Case {
     const char* text;
     bool accepted;
-    int textNumber;      // the box shown, -1 none
-    int captionNumber;   // its caption
-    const char* after;   // the edit's text afterwards
+    int textNumber;     // the box shown, -1 none
+    int captionNumber;  // its caption
+    const char* after;  // the edit's text afterwards
   } cases[] = {
-      {"12abc", true, -1, -1, "12abc"},                                // the leading digits
+      {"12abc", true, -1, -1, "12abc"},  // the leading digits
       {"0", true, -1, -1, "0"},
       {"1.5", false, usability::kTextNoDecimals, usability::kTextInputError, "1"},
       {"-0", false, usability::kTextNotANumber, usability::kTextPrompt, "-0"},
@@ -342,7 +342,7 @@ TEST_F(Controls, TheSliderPutsTheMaximumLeftAndTheMarkerBetween) {
   slider.SetMaxValue(300);
   slider.SetCurValue(100);
   EXPECT_EQ(slider.MarkerX(size), 120);  // halfway from 220 (minimum) to 20 (maximum)
-  slider.SetCurValue(400);                // beyond the maximum: it moves
+  slider.SetCurValue(400);               // beyond the maximum: it moves
   EXPECT_EQ(slider.m_maxValue, 400);
   EXPECT_EQ(slider.MarkerX(size), 20);
   slider.SetMaxValue(-200);  // below the minimum: the minimum comes down
@@ -362,7 +362,7 @@ TEST_F(Controls, TheSliderPutsTheMaximumLeftAndTheMarkerBetween) {
   EXPECT_EQ(lines[0].penWidth, 2);
   EXPECT_EQ(lines[1].pts, (std::vector<QPoint>{{20, 10}, {20, 50}}));
   EXPECT_EQ(lines[3].pts, (std::vector<QPoint>{{120, 25}, {120, 35}}));
-  const int x = 220 - 50;  // a quarter of the way from the minimum
+  const int x = 220 - 50;                                            // a quarter of the way from the minimum
   EXPECT_EQ(lines[4].pts, (std::vector<QPoint>{{x, 30}, {x, 30}}));  // the tip on the axis
   EXPECT_EQ(lines[23].pts, (std::vector<QPoint>{{x - 19, 11}, {x + 19, 11}}));
   EXPECT_EQ(lines[23].pen, CMySlider::kMarkerColour);

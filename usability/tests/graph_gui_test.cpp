@@ -159,13 +159,12 @@ TEST_F(Graph, ThePointUnderTheCursorIsPickedWithinItsTolerance) {
     bool found;
     int px;
   } cases[] = {
-      {96, true, 100},   // 4 px before the first point
-      {95, false, 0},    // 5 px before it
-      {120, true, 140},  // 20 px from each of two points 40 apart: the right one
-      {103, true, 100},  // near the left one
-      {137, true, 140},
-      {144, true, 140},  // 4 px beyond the last
-      {145, false, 0},   // 5 px beyond the last
+      {96, true, 100},                     // 4 px before the first point
+      {95, false, 0},                      // 5 px before it
+      {120, true, 140},                    // 20 px from each of two points 40 apart: the right one
+      {103, true, 100},                    // near the left one
+      {137, true, 140}, {144, true, 140},  // 4 px beyond the last
+      {145, false, 0},                     // 5 px beyond the last
   };
   for (const Case& k : cases) {
     EXPECT_EQ(c.FindPointAt(k.cursor, found), k.found) << k.cursor;
@@ -294,7 +293,8 @@ TEST_F(Graph, TheTitlesNameTheirTextsAndNumbers) {
   graph.SetTitle2("", 0, 0);
   const auto texts = Of(Draw(), tagTuneDrawCall::Text);
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0].text, usability::Text(usability::kTextTitle1) + QString::fromUtf8("：open loop  Para1：8000  Para2：30 "));
+  EXPECT_EQ(texts[0].text,
+            usability::Text(usability::kTextTitle1) + QString::fromUtf8("：open loop  Para1：8000  Para2：30 "));
   EXPECT_EQ(texts[0].rect.topLeft(), QPoint(graph.m_rcPlot.left + 20, graph.m_rcPlot.top - 18));
   EXPECT_EQ(texts[0].textColor, CJadrGraph::kTitle1Colour);
 }
@@ -310,7 +310,8 @@ TEST_F(Graph, TheBitmapFileIsAPlainWindowsBitmap) {
   const QByteArray b = f.readAll();
   auto u32 = [&](int at) {
     return static_cast<quint32>(static_cast<unsigned char>(b[at])) | static_cast<unsigned char>(b[at + 1]) << 8 |
-           static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<quint32>(static_cast<unsigned char>(b[at + 3])) << 24;
+           static_cast<unsigned char>(b[at + 2]) << 16 |
+           static_cast<quint32>(static_cast<unsigned char>(b[at + 3])) << 24;
   };
   ASSERT_GE(b.size(), 54);
   EXPECT_EQ(b.left(2), "BM");

@@ -75,7 +75,8 @@ TEST_F(KeyMap, KeysAreWholeCaseSensitiveNamesAndWidthsOtherThan16Are32) {
   tagParaKeyInfo info;
   ASSERT_TRUE(map->GetKeyInfo("A", "JOG_0", &info));
   EXPECT_EQ(info.width, 32);
-  for (const char* other : {"jog_0", "JOG_", "JOG_00", " JOG_0"}) EXPECT_FALSE(map->GetKeyInfo("A", other, nullptr)) << other;
+  for (const char* other : {"jog_0", "JOG_", "JOG_00", " JOG_0"})
+    EXPECT_FALSE(map->GetKeyInfo("A", other, nullptr)) << other;
 }
 
 TEST_F(KeyMap, AMissingListGivesNoKeysAndIsLookedForAgain) {

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <condition_variable>
 
-#include "certificate/userinterface.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servoanalyses.h"
 #include "drivesim/servodrive.h"
@@ -47,11 +46,11 @@ const QString kServo = QStringLiteral("QS7_1");
 const QString kInverter = QStringLiteral("TQ170_2");
 
 // Registers of the sample servo the tests look at.
-constexpr WORD kRigidity = 0x0901;        // H09-01, JOG_34
-constexpr WORD kAdaptiveNotch = 0x0902;   // H09-02, JOG_35
-constexpr WORD kNotch1Freq = 0x090C;      // H09-12, JOG_37
-constexpr WORD kThreshold = 0x2F30;       // H2F-48, JOG_59
-constexpr WORD kPosition = 0x2F0E;        // H2F-14, JOG_0 (32 bits)
+constexpr WORD kRigidity = 0x0901;       // H09-01, JOG_34
+constexpr WORD kAdaptiveNotch = 0x0902;  // H09-02, JOG_35
+constexpr WORD kNotch1Freq = 0x090C;     // H09-12, JOG_37
+constexpr WORD kThreshold = 0x2F30;      // H2F-48, JOG_59
+constexpr WORD kPosition = 0x2F0E;       // H2F-14, JOG_0 (32 bits)
 
 // Collects the blocks of an analysis.
 class BlockCollector : public IObServer {
@@ -101,7 +100,6 @@ class TuningE2E : public ::testing::Test {
     ASSERT_TRUE(line.Start());
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")));
     ScriptBoxes();
-    CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
     ASSERT_TRUE(folder.CopySample("ServoBench"));
     ASSERT_EQ(logic.LoadProjFile("./projects/ServoBench/ServoBench.inx"), 1);
     keys->SetDevices(ProjectDevices(&logic));
@@ -337,7 +335,8 @@ void WriteCsv(const QString& name, const QString& heading, const Curve& c) {
   QFile f(OutputPath(name));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   QTextStream out(&f);
-  out << heading << "\n" << "frequency_hz,gain_db,phase_deg\n";
+  out << heading << "\n"
+      << "frequency_hz,gain_db,phase_deg\n";
   for (int i = 0; i < c.count; ++i) out << QString::asprintf("%.4f,%.4f,%.4f\n", c.freq[i], c.gain[i], c.phase[i]);
 }
 
@@ -363,8 +362,8 @@ void ExpectMatches(const Curve& c, int rate, const std::function<std::complex<do
     if (f < 0.02 * rate || f > 0.30 * rate) continue;
     const std::complex<double> h = truth(f);
     worstGain = std::max(worstGain, std::abs(c.gain[static_cast<std::size_t>(i)] - 20 * std::log10(std::abs(h))));
-    worstPhase =
-        std::max(worstPhase, std::abs(std::remainder(c.phase[static_cast<std::size_t>(i)] - std::arg(h) * 180 / M_PI, 360.0)));
+    worstPhase = std::max(
+        worstPhase, std::abs(std::remainder(c.phase[static_cast<std::size_t>(i)] - std::arg(h) * 180 / M_PI, 360.0)));
     ++points;
   }
   EXPECT_GT(points, 250) << what;
@@ -377,8 +376,10 @@ void Show(CJadrGraph& graph, const Curve& c, const QString& prefix, COLORREF gai
   graph.AddCurve(prefix + "gain", "Hz", "dB", gainColour, -60, 12, 0, 1);
   graph.AddCurve(prefix + "phase", "Hz", "deg", phaseColour, -180, 36, 0, 1);
   for (int i = 0; i < c.count; ++i) {
-    graph.AddPoint(graph.GetCurve(prefix + "gain"), static_cast<float>(c.freq[i]), static_cast<float>(c.gain[i]), false);
-    graph.AddPoint(graph.GetCurve(prefix + "phase"), static_cast<float>(c.freq[i]), static_cast<float>(c.phase[i]), false);
+    graph.AddPoint(graph.GetCurve(prefix + "gain"), static_cast<float>(c.freq[i]), static_cast<float>(c.gain[i]),
+                   false);
+    graph.AddPoint(graph.GetCurve(prefix + "phase"), static_cast<float>(c.freq[i]), static_cast<float>(c.phase[i]),
+                   false);
   }
 }
 
@@ -413,7 +414,8 @@ TEST_F(TuningE2E, TheAnalysesMeasureTheMechanismsResponse) {
   ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_65", &distorted), 0);
   EXPECT_EQ(distorted, 0);
   const drivesim::CServoMechanism mechanism(plant, loop, rate);
-  ExpectMatches(closed, rate, [&](double f) { return mechanism.ClosedLoopResponse(f); }, "new closed loop");
+  ExpectMatches(
+      closed, rate, [&](double f) { return mechanism.ClosedLoopResponse(f); }, "new closed loop");
   WriteCsv("tuning-bode-newclosed.csv", Heading(plant, loop, rate, "new closed loop, 300 rpm"), closed);
   ASSERT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
 
@@ -433,9 +435,10 @@ TEST_F(TuningE2E, TheAnalysesMeasureTheMechanismsResponse) {
                                     more[0].data(), more[1].data(), more[2].data(), more[3].data(), more[4].data(),
                                     more[5].data(), open.gain.data(), open.phase.data(), open.count),
             0);
-  const double countsRatio =
-      60.0 / (2 * M_PI) * drivesim::kSpeedCountsPerRpm / (drivesim::kTorqueCountsPerPercent * 100.0 / plant.ratedTorque);
-  ExpectMatches(open, rate, [&](double f) { return mechanism.OpenLoopResponse(f) * countsRatio; }, "open loop");
+  const double countsRatio = 60.0 / (2 * M_PI) * drivesim::kSpeedCountsPerRpm /
+                             (drivesim::kTorqueCountsPerPercent * 100.0 / plant.ratedTorque);
+  ExpectMatches(
+      open, rate, [&](double f) { return mechanism.OpenLoopResponse(f) * countsRatio; }, "open loop");
   WriteCsv("tuning-bode-openloop.csv", Heading(plant, loop, rate, "open loop, 30 % torque"), open);
   ASSERT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
   srv->DetachObServer(&openCollector);
@@ -471,8 +474,8 @@ TEST_F(TuningE2E, AnExcitationTooLargeIsClippedAndSaidSo) {
   EXPECT_EQ(distorted, 1);
   const std::vector<double> samples = collector.Samples();
   Curve c;
-  ASSERT_EQ(ProbeKit::getNewBodeGraph(samples.data(), 8192, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
-            0);
+  ASSERT_EQ(
+      ProbeKit::getNewBodeGraph(samples.data(), 8192, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
   int verdict = 0;
   double clipped = 0, rms = 0, peak = 0, coherence = 0;
   ASSERT_EQ(ProbeKit::checkBodeGraph(samples.data(), rate, verdict, clipped, rms, peak, coherence), 0);

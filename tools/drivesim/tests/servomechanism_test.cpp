@@ -15,14 +15,16 @@
 
 namespace {
 
-using drivesim::CServoMechanism;
 using drivesim::Complex;
+using drivesim::CServoMechanism;
 
 constexpr double kRate = 8000.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 double Db(Complex h) { return 20.0 * std::log10(std::abs(h)); }
-double AngleGap(Complex a, Complex b) { return std::abs(std::remainder(std::arg(a) - std::arg(b), kTwoPi)) * 180 / std::numbers::pi; }
+double AngleGap(Complex a, Complex b) {
+  return std::abs(std::remainder(std::arg(a) - std::arg(b), kTwoPi)) * 180 / std::numbers::pi;
+}
 
 // Drives the mechanism with a sinusoid of f Hz (a whole number of cycles in
 // `periods` samples) and measures output over input by correlation, after
@@ -64,9 +66,9 @@ TEST(ServoMechanism, ItsClosedFormIsWhatItsTimeSteppingDoes) {
 TEST(ServoMechanism, ShowsTheTwoMassPhysics) {
   drivesim::tagMechanismParams p;
   p.b1 = 0;
-  p.c = 0.01;  // a lightly damped shaft
-  const double fa = std::sqrt(p.k / p.j2) / kTwoPi;            // anti-resonance: the load alone on the shaft
-  const double fr = fa * std::sqrt(1.0 + p.j2 / p.j1);          // resonance: the two masses against each other
+  p.c = 0.01;                                           // a lightly damped shaft
+  const double fa = std::sqrt(p.k / p.j2) / kTwoPi;     // anti-resonance: the load alone on the shaft
+  const double fr = fa * std::sqrt(1.0 + p.j2 / p.j1);  // resonance: the two masses against each other
   CServoMechanism m(p, drivesim::tagLoopSettings(), kRate);
   // Far below both the axis turns as one body: 1 / ((J1 + J2) s).
   const Complex rigid = 1.0 / ((p.j1 + p.j2) * Complex(0.0, kTwoPi * 5.0));
@@ -98,20 +100,18 @@ TEST(ServoMechanism, NotchesCutAtTheirFrequencyAsDeepAsTheirLevel) {
     drivesim::tagNotchSetting notch;
     double gainDbAtF0;
   } cases[] = {
-      {{500.0, 2, 0}, -60.0},                     // full depth: (almost) nothing passes
-      {{500.0, 2, 50}, 20 * std::log10(0.5)},     // depth 50: half
-      {{500.0, 0, 0}, 0.0},                       // width 0: off
-      {{4000.0, 2, 0}, 0.0},                      // 4000 Hz: off
+      {{500.0, 2, 0}, -60.0},                  // full depth: (almost) nothing passes
+      {{500.0, 2, 50}, 20 * std::log10(0.5)},  // depth 50: half
+      {{500.0, 0, 0}, 0.0},                    // width 0: off
+      {{4000.0, 2, 0}, 0.0},                   // 4000 Hz: off
   };
   for (const Case& c : cases) {
     drivesim::tagLoopSettings loop;
     loop.notch[2] = c.notch;
     const CServoMechanism m(p, loop, kRate);
     const double f0 = c.notch.freqHz >= 4000 ? 500.0 : c.notch.freqHz;
-    if (c.gainDbAtF0 <= -60.0)
-      EXPECT_LT(Db(m.NotchResponse(f0)), c.gainDbAtF0);
-    else
-      EXPECT_NEAR(Db(m.NotchResponse(f0)), c.gainDbAtF0, 0.01) << c.notch.width << " " << c.notch.depth;
+    if (c.gainDbAtF0 <= -60.0) EXPECT_LT(Db(m.NotchResponse(f0)), c.gainDbAtF0);
+    else EXPECT_NEAR(Db(m.NotchResponse(f0)), c.gainDbAtF0, 0.01) << c.notch.width << " " << c.notch.depth;
     EXPECT_NEAR(Db(m.NotchResponse(20.0)), 0.0, 0.01) << "far below the notch";
   }
 }
@@ -131,8 +131,10 @@ TEST(ServoMechanism, ParametersAreSetByName) {
 }
 
 TEST(ServoAnalyses, TheRegistersChooseTheTest) {
-  std::map<WORD, WORD> regs = {{0x2F33, 16000}, {drivesim::kServoAnalysisKindRegister, 1},
-                               {drivesim::kServoCapabilityRegister, 1}, {drivesim::kServoAmplitudeRegister, 30},
+  std::map<WORD, WORD> regs = {{0x2F33, 16000},
+                               {drivesim::kServoAnalysisKindRegister, 1},
+                               {drivesim::kServoCapabilityRegister, 1},
+                               {drivesim::kServoAmplitudeRegister, 30},
                                {drivesim::kServoOffsetRegister, static_cast<WORD>(-200)},
                                {drivesim::kServoCurrentRegister, 40}};
   drivesim::tagAnalysisSetup s = drivesim::CServoAnalyses::Setup(regs);
@@ -186,7 +188,8 @@ TEST(ServoAnalyses, RecordTheBlocksOfEachTest) {
   EXPECT_FALSE(closed.clipped);
   // Block 0 is the reference the drive applied: its multisine, in 0.1 rpm.
   const std::vector<double> wave = drivesim::RandomPhaseMultisine(4096, 100.0);
-  for (int i = 0; i < 4096; i += 101) EXPECT_EQ(closed.blocks[0][static_cast<std::size_t>(i)], std::lround(wave[static_cast<std::size_t>(i)] * 10));
+  for (int i = 0; i < 4096; i += 101)
+    EXPECT_EQ(closed.blocks[0][static_cast<std::size_t>(i)], std::lround(wave[static_cast<std::size_t>(i)] * 10));
   s.kind = drivesim::AnalysisKind::Classic;
   s.offsetRpm = 500;
   const drivesim::tagAnalysisRecord classic = drivesim::RecordAnalysis(p, loop, s);
@@ -214,9 +217,11 @@ TEST(ServoAnalyses, TheExcitationsHoldTheirAmplitudeOnEveryBin) {
           schroeder ? drivesim::SchroederMultisine(period, 20.0) : drivesim::RandomPhaseMultisine(period, 20.0);
       for (int k : {1, 2, period / 4, period / 2 - 1}) {
         Complex sum = 0;
-        for (int m = 0; m < period; ++m) sum += w[static_cast<std::size_t>(m)] * std::polar(1.0, -kTwoPi * k * m / period);
+        for (int m = 0; m < period; ++m)
+          sum += w[static_cast<std::size_t>(m)] * std::polar(1.0, -kTwoPi * k * m / period);
         EXPECT_NEAR(std::abs(sum) / (period / 2.0), 20.0 / std::sqrt(period / 2.0 - 1.0), 1e-9) << period << " " << k;
-        const double phase = schroeder ? -std::numbers::pi * k * (k - 1.0) / (period / 2 - 1) : drivesim::RandomPhase(k);
+        const double phase =
+            schroeder ? -std::numbers::pi * k * (k - 1.0) / (period / 2 - 1) : drivesim::RandomPhase(k);
         EXPECT_LT(std::abs(std::remainder(std::arg(sum) - phase, kTwoPi)), 1e-6) << period << " " << k;
       }
     }
