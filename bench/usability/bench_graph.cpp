@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
   const double ref = reporter.Nanoseconds("BM_DrawPolyline");
   if (ours > 0 && ref > 0) {
     const double ratio = ours / ref;
-    std::printf("\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms, ratio %.2f (target <= %.1f) %s\n",
-                kPoints, ours / 1e6, ref / 1e6, ratio, kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
+    std::printf(
+        "\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms, ratio %.2f (target <= %.1f) %s\n",
+        kPoints, ours / 1e6, ref / 1e6, ratio, kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
   }
   benchmark::Shutdown();
   return 0;
