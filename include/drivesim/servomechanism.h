@@ -86,6 +86,9 @@ class CServoMechanism {
   // One period with the speed loop off: the torque command is `commandNm`,
   // injected after the notch filters, with the same delay and hold.
   tagMechanismSample StepOpenLoop(double commandNm);
+  // The state now (the start of the next period); referenceRpm and
+  // commandNm are 0.
+  tagMechanismSample State() const;
 
   // ---- responses in closed form (f in Hz) --------------------------------------
   // The sampled plant: held torque command -> motor speed one period later,

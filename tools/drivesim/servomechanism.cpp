@@ -239,13 +239,18 @@ void CServoMechanism::Advance(double appliedNm) {
   x_ = next;
 }
 
-tagMechanismSample CServoMechanism::Step(double referenceRpm, double commandNm, bool closedLoop) {
+tagMechanismSample CServoMechanism::State() const {
   tagMechanismSample s;
-  s.referenceRpm = referenceRpm;
   s.torqueNm = x_[0];
   s.motorRpm = x_[1] / kRadPerSecPerRpm;
   s.loadRpm = x_[2] / kRadPerSecPerRpm;
   s.twistRad = x_[3];
+  return s;
+}
+
+tagMechanismSample CServoMechanism::Step(double referenceRpm, double commandNm, bool closedLoop) {
+  tagMechanismSample s = State();
+  s.referenceRpm = referenceRpm;
   double command = commandNm;
   if (closedLoop) {
     const double error = referenceRpm * kRadPerSecPerRpm - x_[1];

@@ -9,8 +9,12 @@
 #include <map>
 #include <numbers>
 
+#include "drivesim/axistimeline.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/mechanismaxis.h"
 #include "drivesim/registermodel.h"
 #include "drivesim/servoanalyses.h"
+#include "drivesim/servodrive.h"
 #include "drivesim/servomechanism.h"
 
 namespace {
@@ -229,3 +233,75 @@ TEST(ServoAnalyses, TheExcitationsHoldTheirAmplitudeOnEveryBin) {
 }
 
 }  // namespace
+
+// ---- the mechanism as the servo's axis model ------------------------------------------------
+
+TEST(MechanismAxis, HoldsTheReferenceWithTheTorqueItsFrictionNeeds) {
+  drivesim::tagMechanismParams p;
+  p.b1 = 2.6e-3;
+  p.b2 = 1.0e-3;
+  drivesim::CMechanismAxisModel axis(p, drivesim::tagLoopSettings{});
+  ASSERT_TRUE(axis.SetProfile({1000.0}));
+  ASSERT_TRUE(axis.SetParameter("step_s", 100.0));
+  const int perSecond = static_cast<int>(kRate);
+  std::vector<drivesim::tagAxisOutputs> at;
+  for (int i = 1; i <= 2 * perSecond; ++i) {
+    axis.Step(1.0 / kRate);
+    if (i == perSecond || i == 2 * perSecond) at.push_back(axis.Outputs());
+  }
+  ASSERT_EQ(at.size(), 2u);
+  // The PI loop leaves no speed error; at constant speed the motor's torque
+  // is the friction of both masses, (b1 + b2) w, in % of the rated torque.
+  const double w = 1000.0 * kTwoPi / 60.0;
+  EXPECT_NEAR(at[1].speed, 1000.0, 0.1);
+  EXPECT_NEAR(at[1].torque, 100.0 * (p.b1 + p.b2) * w / p.ratedTorque, 0.05);
+  EXPECT_NEAR(at[1].current, axis.Parameter("rated_current_a") * at[1].torque / 100.0, 1e-9);
+  // Speed held: the following error stays where it settled.
+  EXPECT_GT(at[0].deviation, 0.0);
+  EXPECT_NEAR(at[1].deviation, at[0].deviation, 1.0);
+  EXPECT_NEAR(at[1].posRef, 2.0 * 1000.0 / 60.0 * axis.Parameter("pulses_per_rev"), 1.0);
+}
+
+TEST(MechanismAxis, RunsOnTheTimelineInAnyOrder) {
+  drivesim::CAxisTimeline timeline(1.0 / kRate, std::make_unique<drivesim::CMechanismAxisModel>(
+                                                    drivesim::tagMechanismParams{}, drivesim::tagLoopSettings{}));
+  ASSERT_TRUE(timeline.SetParameter("step_s", 0.5));
+  const drivesim::tagAxisOutputs late = timeline.AtStep(20000);  // past four level changes
+  EXPECT_DOUBLE_EQ(timeline.AtStep(3).speed, timeline.AtStep(3).speed);
+  const drivesim::tagAxisOutputs again = timeline.AtStep(20000);
+  EXPECT_DOUBLE_EQ(again.speed, late.speed);
+  EXPECT_DOUBLE_EQ(again.pos, late.pos);
+  EXPECT_NE(late.speed, 0.0);
+}
+
+TEST(MechanismAxis, TheMonitorAndTheAnalysesShareOnePlant) {
+  drivesim::CDriveSim line;
+  drivesim::CServoDrive servo(line);
+  ASSERT_TRUE(servo.SetAxisParameter("step_s", 0.25));
+  ASSERT_TRUE(servo.SetSignals("mechanism"));
+  EXPECT_EQ(servo.Signals(), "mechanism");
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("step_s"), 0.25) << "the axis's own parameters carry over";
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("j1"), servo.MechanismParams().j1);
+
+  ASSERT_TRUE(servo.SetAxisParameter("j2", 3.0e-4));
+  EXPECT_DOUBLE_EQ(servo.MechanismParams().j2, 3.0e-4);
+  ASSERT_TRUE(servo.SetAxisParameter("rated_torque_nm", 3.0));
+  EXPECT_DOUBLE_EQ(servo.MechanismParams().ratedTorque, 3.0);
+  ASSERT_TRUE(servo.SetMechanismParam("b1", 5.0e-3));
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("b1"), 5.0e-3);
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("j2"), 3.0e-4) << "a plant parameter set either way stays";
+  EXPECT_FALSE(servo.SetAxisParameter("k", -1.0));
+  EXPECT_DOUBLE_EQ(servo.MechanismParams().k, drivesim::tagMechanismParams{}.k);
+
+  // The drive moves by the mechanism: torque while the reference steps up.
+  servo.SetAxisClock([] { return 0.3; });
+  const drivesim::tagAxisOutputs moving = servo.AxisAtStep(static_cast<std::int64_t>(0.26 * kRate));
+  EXPECT_GT(moving.speed, 0.0);
+  EXPECT_GT(moving.torque, 0.0);
+
+  ASSERT_TRUE(servo.SetSignals("axis"));
+  EXPECT_EQ(servo.Signals(), "axis");
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("j1"), 0.0) << "the first-order axis has no plant";
+  EXPECT_DOUBLE_EQ(servo.AxisParameter("step_s"), 0.25);
+  EXPECT_FALSE(servo.SetSignals("sine"));
+}
