@@ -199,6 +199,9 @@ class CServoDrive {
   tagMechanismParams MechanismParams() const;
   tagLoopSettings LoopSettings() const;     // from the drive's parameters now
   tagAnalysisRecord LastRecording() const;  // the blocks of the last analysis started
+  // H2F60 (bit 0: the newer tests; 1 by default): the model's H2F-60 when
+  // its definitions have one, else the drive's own register.
+  void SetAnalysisCapability(WORD bits);
 
   struct Core;
 

@@ -15,23 +15,20 @@ struct PlantName {
   double maximum;
 };
 constexpr PlantName kPlant[] = {
-    {"j1", &tagMechanismParams::j1, 1e-9, 100.0},  {"j2", &tagMechanismParams::j2, 1e-9, 100.0},
-    {"k", &tagMechanismParams::k, 1e-6, 1e9},      {"c", &tagMechanismParams::c, 0.0, 1e6},
-    {"b1", &tagMechanismParams::b1, 0.0, 1e6},     {"b2", &tagMechanismParams::b2, 0.0, 1e6},
+    {"j1", &tagMechanismParams::j1, 1e-9, 100.0},    {"j2", &tagMechanismParams::j2, 1e-9, 100.0},
+    {"k", &tagMechanismParams::k, 1e-6, 1e9},        {"c", &tagMechanismParams::c, 0.0, 1e6},
+    {"b1", &tagMechanismParams::b1, 0.0, 1e6},       {"b2", &tagMechanismParams::b2, 0.0, 1e6},
     {"tau_i", &tagMechanismParams::tauI, 1e-7, 1.0},
 };
 
 }  // namespace
 
-CMechanismAxisModel::CMechanismAxisModel(const tagMechanismParams& params, const tagLoopSettings& loop)
-    : loop_(loop) {
+CMechanismAxisModel::CMechanismAxisModel(const tagMechanismParams& params, const tagLoopSettings& loop) : loop_(loop) {
   for (const PlantName& n : kPlant) AddParameter(n.name, params.*n.field, n.minimum, n.maximum);
   SetParameter("rated_torque_nm", params.ratedTorque);
 }
 
-std::unique_ptr<CAxisModel> CMechanismAxisModel::Clone() const {
-  return std::make_unique<CMechanismAxisModel>(*this);
-}
+std::unique_ptr<CAxisModel> CMechanismAxisModel::Clone() const { return std::make_unique<CMechanismAxisModel>(*this); }
 
 tagMechanismParams CMechanismAxisModel::Params() const {
   tagMechanismParams p;

@@ -70,7 +70,13 @@ tagAnalysisSetup CServoAnalyses::Setup(const std::map<WORD, WORD>& regs) {
 bool CServoAnalyses::Start(const std::map<WORD, WORD>& regs, const CRegisterModel& model) {
   last_ = tagAnalysisRecord();
   if (counter_) return false;
-  const tagAnalysisSetup setup = Setup(regs);
+  // H2F60 is the model's code when the definitions have one.
+  std::map<WORD, WORD> asked = regs;
+  qint64 capability = 0;
+  if (!asked.count(kServoCapabilityRegister) && model.GetValue(kServoCapabilityRegister, capability)) {
+    asked[kServoCapabilityRegister] = static_cast<WORD>(capability);
+  }
+  const tagAnalysisSetup setup = Setup(asked);
   if (setup.rate <= 0) return false;
   last_ = RecordAnalysis(params_, LoopSettings(model), setup);
   return last_.clipped;
@@ -101,7 +107,8 @@ QString MechanismCommand(CServoDrive& servo, const QStringList& args) {
   if ((what == "capability" || what == "distorted") && args.size() == 2) {
     const int v = args[1].toInt(&ok, 0);
     if (!ok || v < 0 || v > 0xFFFF) return "error: a number 0..65535";
-    servo.SetRegister(what == "capability" ? kServoCapabilityRegister : kServoDistortionRegister, static_cast<WORD>(v));
+    if (what == "capability") servo.SetAnalysisCapability(static_cast<WORD>(v));
+    else servo.SetRegister(kServoDistortionRegister, static_cast<WORD>(v));
     return "ok " + what;
   }
   if ((what == "closed" || what == "open") && args.size() == 2) {

@@ -143,7 +143,6 @@ struct CServoDrive::Core {
     for (WORD r : {kServoBeatRegister, WORD{0x2F01}, kServoAnalysisEnableRegister}) regs[r] = 0;
     for (WORD r = 0x2F34; r <= 0x2F39; ++r) regs[r] = 0;
     regs[kServoDistortionRegister] = 0;
-    regs[kServoCapabilityRegister] = kAnalysisNewTests;
     regs[kServoAnalysisStateRegister] = kAnalysisStateReady;
     regs[kServoAnalysisRateRegister] = kAnalysisDefaultRate;
   }
@@ -194,6 +193,15 @@ struct CServoDrive::Core {
     // The firmware version: H01-00 of the model, or the heartbeat register
     // the drive keeps itself when the model has none.
     if (!model.SetValue(kServoFirmwareRegister, firmware)) regs.emplace(kServoHeartbeatRegister, firmware);
+    // The analyses' capability bits: H2F-60 of the model, or a register of
+    // the drive's own.
+    SetCapability(capability);
+  }
+
+  void SetCapability(WORD value) {
+    capability = value;
+    if (!regs.count(kServoCapabilityRegister) && model.SetValue(kServoCapabilityRegister, value)) return;
+    regs[kServoCapabilityRegister] = value;
   }
 
   // ---- signals --------------------------------------------------------------------------
@@ -566,6 +574,7 @@ struct CServoDrive::Core {
   std::int64_t oscStartStep = 0;
   int oscCoef = 1;
   WORD firmware = kServoDefaultFirmware;
+  WORD capability = kAnalysisNewTests;
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -703,6 +712,9 @@ tagMechanismParams CServoDrive::MechanismParams() const {
 }
 tagLoopSettings CServoDrive::LoopSettings() const {
   return Reading(*core_, [](const Core& c) { return CServoAnalyses::LoopSettings(c.model); });
+}
+void CServoDrive::SetAnalysisCapability(WORD bits) {
+  Changing(*core_, [&](Core& c) { c.SetCapability(bits); });
 }
 tagAnalysisRecord CServoDrive::LastRecording() const {
   return Reading(*core_, [](const Core& c) { return c.analyses.Last(); });

@@ -153,6 +153,27 @@ TEST(ServoAnalyses, TheRegistersChooseTheTest) {
   EXPECT_EQ(drivesim::CServoAnalyses::Setup(regs).kind, drivesim::AnalysisKind::OpenLoop);
 }
 
+TEST(ServoAnalyses, TheDefinitionsCapabilityCodeChoosesTheClosedLoopTest) {
+  // Definitions with H2F-60 keep the capability bits in the model, not in
+  // the drive's own registers.
+  drivesim::CRegisterModel model;
+  drivesim::tagSimCode code;
+  code.name = "H2F-60";
+  code.address = drivesim::kServoCapabilityRegister;
+  code.minimum = 0;
+  code.maximum = 1000;
+  code.value = 1;
+  ASSERT_TRUE(model.AddCode(code));
+  const std::map<WORD, WORD> regs = {
+      {0x2F33, 8000}, {drivesim::kServoAnalysisKindRegister, 1}, {drivesim::kServoAmplitudeRegister, 50}};
+  drivesim::CServoAnalyses analyses;
+  analyses.Start(regs, model);
+  EXPECT_EQ(analyses.Last().blocks.size(), 2u) << "bit 0 set: the newer test, reference and speed";
+  ASSERT_TRUE(model.SetValue(drivesim::kServoCapabilityRegister, 100));
+  analyses.Start(regs, model);
+  EXPECT_EQ(analyses.Last().blocks.size(), 1u) << "bit 0 clear: the classic test";
+}
+
 TEST(ServoAnalyses, TheLoopTakesTheDrivesParameters) {
   drivesim::CRegisterModel model;
   auto add = [&](const char* name, WORD address, qint64 value) {
