@@ -1,6 +1,7 @@
 // IFunPageQueryer: the reader of a flow page description, made by
 // IQueryerCreater::CreateFunPageQueryer (schema: platform/defstore/SCHEMA.md,
-// "Flow page description").
+// "Flow page description"), and of a device's key list, the file with which
+// the tuning pages name drive values by key (SCHEMA.md, "Key list").
 //
 //   q->LoadFunPage("StartStop", nodeFunctionFolder);   // non-zero: loaded
 //   std::map<unsigned, tagFlowElemRec*> elems;
@@ -9,6 +10,10 @@
 //   q->GetFunVarRecords(&vars, &groups);
 //   ... copy what is kept ...
 //   q->ClearRecords();                                 // the pointers die here
+//
+//   q->LoadFunPage(deviceFolder + "Function_PARA_USA.xml", "");  // a key list
+//   std::map<QString, tagParaKeyInfo*> keys;
+//   q->GetKeyRecords(keys);                                       // copy what is kept
 //
 // The records belong to the queryer and stay valid until ClearRecords or the
 // next LoadFunPage. The queryer passes every element on as the file gives it:
@@ -120,6 +125,14 @@ struct tagFlowElemRec {
   std::vector<tagFunElemPt> points;
 };
 
+// One key of a key list: the drive value a tuning page names by the key.
+struct tagParaKeyInfo {
+  QString key;           // "JOG_9"
+  QString code;          // the function-code number ("H2F-00"); may be empty
+  unsigned address = 0;  // register address (group high byte, index low byte)
+  int width = 16;        // 16 or 32 bits
+};
+
 class IFunPageQueryer : public IQueryer {
  public:
   QueryerKind Kind() const override { return QueryerKind::FunPage; }
@@ -130,10 +143,14 @@ class IFunPageQueryer : public IQueryer {
                                std::map<unsigned, tagFlowGroupRec*>* groups) = 0;
   // Fills `elems` (by element id); 0 when nothing is loaded or `elems` is null.
   virtual int GetElemRecords(std::map<unsigned, tagFlowElemRec*>* elems) = 0;
-  // Loads a page description. With a folder, `page` names the file in it
-  // ("<folder>/<page>.xml", ".xml" added when missing) and must be a plain
-  // file name; without one, `page` is the path. 0 when the file is missing or
-  // faulty (logged); a failed load leaves nothing loaded.
+  // Fills `keys` (by key) from the key list loaded last; 0 when what is
+  // loaded is no key list (or nothing is).
+  virtual int GetKeyRecords(std::map<QString, tagParaKeyInfo*>& keys);
+  // Loads a page description or a key list (told by the file's root
+  // element). With a folder, `page` names the file in it ("<folder>/<page>.xml",
+  // ".xml" added when missing) and must be a plain file name; without one,
+  // `page` is the path. 0 when the file is missing or faulty (logged); a
+  // failed load leaves nothing loaded.
   virtual int LoadFunPage(const QString& page, const QString& folder) = 0;
   // The path of the page loaded last (empty when none).
   virtual QString GetXmlFileName() = 0;

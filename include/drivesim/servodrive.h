@@ -26,6 +26,8 @@
 // with H2F08 = 1 starts it; it needs H2F00 := 50 at least every
 // SetBeatTimeoutMs, else its data go bad (H2F55 bit 2); after SetAnalysisMs
 // H2F55 reads 3 and the blocks of the analysis (H3207 picks one) can be read.
+// The blocks are the responses of the simulated mechanism (servoanalyses.h,
+// servomechanism.h), or the counter blocks when SetAnalysisSource("counter").
 //
 // Samples come from the drive's signals, chosen by name (SetSignals):
 //  - "counter" (the default): a block sample is ServoBlockSample(block,
@@ -52,6 +54,7 @@
 #include <vector>
 
 #include "drivesim/axismodel.h"
+#include "drivesim/servomechanism.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -144,7 +147,8 @@ class CServoDrive {
   void SetFirmwareVersion(WORD raw);
 
   // ---- signals ----------------------------------------------------------------------
-  // "counter" or "axis" (above); false for another name.
+  // "counter", "axis" (above) or "mechanism" (the axis is the two-mass
+  // mechanism of the analyses, mechanismaxis.h); false for another name.
   bool SetSignals(const QString& name);
   QString Signals() const;
   // The axis model's parameters by name and its profile (axismodel.h); its
@@ -187,6 +191,17 @@ class CServoDrive {
   CServoCamTable& CamTable();
   CDriveWriteLog& WriteLog();
   bool LowWordFirst() const;  // the word order H0C26 gives
+
+  // ---- the mechanism of the analyses (servoanalyses.h) ---------------------------------
+  bool SetAnalysisSource(const QString& name);  // "mechanism" (the default) or "counter"
+  QString AnalysisSource() const;
+  bool SetMechanismParam(const QString& name, double value);  // j1, j2, k, c, b1, b2, tau_i, rated_torque
+  tagMechanismParams MechanismParams() const;
+  tagLoopSettings LoopSettings() const;     // from the drive's parameters now
+  tagAnalysisRecord LastRecording() const;  // the blocks of the last analysis started
+  // H2F60 (bit 0: the newer tests; 1 by default): the model's H2F-60 when
+  // its definitions have one, else the drive's own register.
+  void SetAnalysisCapability(WORD bits);
 
   struct Core;
 

@@ -1,6 +1,6 @@
 // The simulated drive program's commands for its servo drive, one line of
 // words each:
-//   signals axis|counter   what the servo's values follow (CServoDrive::SetSignals)
+//   signals axis|mechanism|counter  what the servo's values follow (CServoDrive::SetSignals)
 //   axis                   the axis model's parameters and their values
 //   axis NAME VALUE        sets one (CServoDrive::SetAxisParameter)
 //   profile RPM [RPM ...]  the speed reference's levels

@@ -3,6 +3,7 @@
 // mechanical-characteristic analyses, and link drops in the middle of each.
 #include <algorithm>
 
+#include "drivesim/servoanalyses.h"
 #include "log/log.h"
 #include "servotestsupport.h"
 
@@ -38,6 +39,8 @@ class SamplingE2E : public servotest::ServoTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServoTest::SetUp());
     servo->SetAnalysisMs(kAnalysisMs);
+    // The analyses' blocks checked here are the drive's counter blocks.
+    ASSERT_TRUE(servo->SetAnalysisSource(drivesim::kAnalysisFromCounter));
   }
 
   // Connected, with `recorder` attached and the sampling mode and trigger

@@ -1,6 +1,7 @@
 // CFunPageQueryerXml: flow page descriptions over our XML schema (SCHEMA.md,
 // "Flow page description").
 #include <QFileInfo>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -14,14 +15,40 @@ namespace defstore {
 namespace {
 
 const char* const kRoot = "FlowPage";
+const char* const kKeyListRoot = "ParaKeys";
 constexpr int kMaxChainSteps = 256;  // offsets of one line end
+constexpr unsigned kMaxKeyAddress = 0xFFFF;
 
-// What one loaded page holds; the records handed out point into it.
+// What one loaded page or key list holds; the records handed out point into it.
 struct PageRecords {
   std::map<unsigned, tagFlowVarRec> vars;
   std::map<unsigned, tagFlowGroupRec> groups;
   std::map<unsigned, tagFlowElemRec> elems;
+  std::map<QString, tagParaKeyInfo> keys;
 };
+
+void ReadKey(CXmlReader& rd, pugi::xml_node n, tagParaKeyInfo& k) {
+  CAttrs a(rd, n);
+  a.Known({"address"});
+  a.Text("name", k.key, CAttrs::kRequired);
+  a.Text("code", k.code);
+  rd.RequiredUnsigned(n, "address", k.address);
+  a.Int("width", k.width);
+  a.Done();
+  if (k.address > kMaxKeyAddress) rd.Fail(n, QString("address 0x%1 beyond 0xFFFF").arg(k.address, 0, 16));
+  if (k.width != 16 && k.width != 32) rd.Fail(n, QString("width %1 is neither 16 nor 32").arg(k.width));
+}
+
+// The <Key> children of a key list, by name; a name given twice is a fault.
+void ReadKeyList(CXmlReader& rd, pugi::xml_node root, std::map<QString, tagParaKeyInfo>& out) {
+  for (tagParaKeyInfo& k : ReadAll<tagParaKeyInfo>(rd, root, "Key", ReadKey)) {
+    const QString name = k.key;
+    if (!out.emplace(name, std::move(k)).second) {
+      rd.Fail(root, QString("key %1 is given twice").arg(name));
+      return;
+    }
+  }
+}
 
 void ReadVar(CXmlReader& rd, pugi::xml_node n, tagFlowVarRec& v) {
   CAttrs a(rd, n);
@@ -151,6 +178,7 @@ class CFunPageQueryerXml : public IFunPageQueryer {
  public:
   int GetFunVarRecords(std::map<unsigned, tagFlowVarRec*>* vars, std::map<unsigned, tagFlowGroupRec*>* groups) override;
   int GetElemRecords(std::map<unsigned, tagFlowElemRec*>* elems) override;
+  int GetKeyRecords(std::map<QString, tagParaKeyInfo*>& keys) override;
   int LoadFunPage(const QString& page, const QString& folder) override;
   QString GetXmlFileName() override { return fileName_; }
   void ClearRecords() override { handedOut_.clear(); }
@@ -160,6 +188,7 @@ class CFunPageQueryerXml : public IFunPageQueryer {
   PageRecords& HandOut();
 
   bool loaded_ = false;
+  bool keyList_ = false;  // what is loaded is a key list
   QString fileName_;
   PageRecords page_;
   std::deque<PageRecords> handedOut_;
@@ -185,8 +214,15 @@ int CFunPageQueryerXml::GetElemRecords(std::map<unsigned, tagFlowElemRec*>* elem
   return 1;
 }
 
+int CFunPageQueryerXml::GetKeyRecords(std::map<QString, tagParaKeyInfo*>& keys) {
+  if (!loaded_ || !keyList_) return 0;
+  for (auto& [name, k] : HandOut().keys) keys[name] = &k;
+  return 1;
+}
+
 int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) {
   loaded_ = false;
+  keyList_ = false;
   fileName_.clear();
   page_ = PageRecords();
   handedOut_.clear();
@@ -205,7 +241,13 @@ int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) 
   if (!file.Load(path)) return 0;
   CXmlReader rd(file);
   PageRecords read;
-  if (rd.ExpectRoot(kRoot)) {
+  const bool keyList = std::strcmp(file.Root().name(), kKeyListRoot) == 0;
+  if (keyList) {
+    CAttrs root(rd, file.Root());
+    root.Known({"device", "version"});
+    root.Done();
+    ReadKeyList(rd, file.Root(), read.keys);
+  } else if (rd.ExpectRoot(kRoot)) {
     CAttrs root(rd, file.Root());
     root.Known({"name"});
     root.Done();
@@ -224,15 +266,19 @@ int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) 
     for (tagFlowElemRec& e : ReadAll<tagFlowElemRec>(rd, file.Root(), "Element", ReadElement))
       read.elems[e.id] = std::move(e);
   }
-  if (!Deliver(rd, std::move(read), &page_, "the flow page is not loaded")) return 0;
+  if (!Deliver(rd, std::move(read), &page_, keyList ? "the key list is not loaded" : "the flow page is not loaded"))
+    return 0;
   fileName_ = file.Path();
   loaded_ = true;
+  keyList_ = keyList;
   return 1;
 }
 
 }  // namespace
 
 }  // namespace defstore
+
+int IFunPageQueryer::GetKeyRecords(std::map<QString, tagParaKeyInfo*>&) { return 0; }
 
 IFunPageQueryer* IQueryerCreater::CreateFunPageQueryer() {
   return Adopt(std::make_unique<defstore::CFunPageQueryerXml>());

@@ -31,7 +31,13 @@
 //   set ADDRESS VALUE | get ADDRESS            a register code's raw value
 //   station N | stats | help | quit
 //   drop                 hang the line up and open a new one (prints PTY again)
-//   signals axis|counter  what the servo's values follow (--servo)
+//   mech ...             the servo's mechanism (servoanalyses.h): "mech" lists
+//                        it, "mech NAME VALUE" sets a plant parameter, "mech
+//                        source counter|mechanism", "mech capability N" (H2F60),
+//                        "mech distorted N" (H2F58), "mech closed F" and "mech
+//                        open F" print the response the analyses measure at F Hz
+// --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
+//   signals axis|mechanism|counter  what the servo's values follow (--servo)
 //   axis NAME VALUE      set a parameter of the servo's axis model
 #include <fcntl.h>
 #include <poll.h>
@@ -46,6 +52,7 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/servoanalyses.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/servosimcommands.h"
 #include "drivesim/simbus.h"
@@ -70,12 +77,13 @@ bool ParseNumber(const QString& text, qint64& value) {
 
 const char* kHelp =
     "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | gap MS | set ADDRESS VALUE | "
-    "get ADDRESS | station N | stats | drop | signals axis|counter | axis [NAME VALUE] | profile RPM... | quit";
+    "get ADDRESS | station N | stats | drop | signals axis|mechanism|counter | axis [NAME VALUE] | profile RPM... | "
+    "mech ... | quit";
 
 drivesim::CServoDrive* g_servo = nullptr;  // the line's servo drive, when there is one
 
 // Runs one command line; false when the program should end.
-bool RunCommand(CDriveSim& sim, const QString& line) {
+bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* servo = nullptr) {
   const QStringList w = line.simplified().split(' ', Qt::SkipEmptyParts);
   if (w.isEmpty()) return true;
   if (g_servo) {
@@ -120,6 +128,8 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
     Print(sim.Model().SetValue(static_cast<WORD>(a), b) ? "ok set" : "error: no such register");
   } else if (cmd == "get" && w.size() >= 2 && ParseNumber(w[1], a)) {
     Print(sim.Model().GetValue(static_cast<WORD>(a), b) ? QString("value %1").arg(b) : "error: no such register");
+  } else if (cmd == "mech") {
+    Print(servo ? drivesim::MechanismCommand(*servo, w.mid(1)) : QString("error: not a servo drive (--servo)"));
   } else if (cmd == "stats") {
     const auto& r = sim.Responder();
     Print(QString("requests %1 replies %2 dropped %3 fault %4")
@@ -135,7 +145,7 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
-    "[--servo] [--signals axis|counter] [--tq170] [--baud N]";
+    "[--servo [--signals axis|mechanism|counter]] [--tq170] [--baud N] [--mech NAME=VALUE,...]";
 
 // The write end of the stop-signal pipe (set once, before the handler).
 int g_stopWrite = -1;
@@ -184,6 +194,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<drivesim::CSimBus> bus;  // destroyed before the line
   std::unique_ptr<drivesim::CServoDrive> servo;
   std::unique_ptr<drivesim::CTq170Drive> tq170;
+  QStringList mechanism;  // NAME=VALUE
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     qint64 n = 0;
@@ -217,9 +228,11 @@ int main(int argc, char** argv) {
       g_servo = servo.get();
     } else if (arg == "--signals" && i + 1 < argc && servo) {
       if (!servo->SetSignals(QString::fromLocal8Bit(argv[++i]))) {
-        std::fprintf(stderr, "drivesim: the signals are axis or counter\n");
+        std::fprintf(stderr, "drivesim: the signals are axis, mechanism or counter\n");
         return 2;
       }
+    } else if (arg == "--mech" && i + 1 < argc) {
+      mechanism += QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts);
     } else if (arg == "--tq170" && !tq170) {
       tq170 = std::make_unique<drivesim::CTq170Drive>(sim);
     } else {
@@ -228,6 +241,15 @@ int main(int argc, char** argv) {
     }
   }
   if (!bus && !LoadModel(sim, model, tq170 != nullptr)) return 1;  // a bus brings its own modules
+  for (const QString& setting : mechanism) {
+    const QStringList nv = setting.split('=');
+    bool ok = false;
+    if (!servo || nv.size() != 2 || !servo->SetMechanismParam(nv[0], nv[1].toDouble(&ok)) || !ok) {
+      std::fprintf(stderr, "drivesim: --mech %s: %s\n", setting.toLocal8Bit().constData(),
+                   servo ? "not a parameter of the mechanism" : "needs --servo");
+      return 2;
+    }
+  }
 
   // Stop signals arrive through a pipe, beside standard input. A handler
   // (not a blocked mask and signalfd) takes them, because threads that the
@@ -262,7 +284,7 @@ int main(int argc, char** argv) {
     line.append(buf, static_cast<std::size_t>(n));
     bool quit = false;
     for (std::size_t nl; !quit && (nl = line.find('\n')) != std::string::npos;) {
-      quit = !RunCommand(sim, QString::fromLocal8Bit(line.substr(0, nl)));
+      quit = !RunCommand(sim, QString::fromLocal8Bit(line.substr(0, nl)), servo.get());
       line.erase(0, nl + 1);
     }
     if (quit) break;

@@ -12,6 +12,8 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/mechanismaxis.h"
+#include "drivesim/servoanalyses.h"
 #include "drivesim/servoaxis.h"
 #include "drivesim/writelog.h"
 
@@ -56,6 +58,7 @@ constexpr WORD kAnalysisDefaultRate = 8000;
 constexpr WORD kAnalysisDataReady = 0x3;
 constexpr WORD kAnalysisDataBad = 0x4;
 constexpr int kAnalysisMode = 3;
+constexpr WORD kAnalysisNewTests = 0x1;  // H2F60 bit 0: the drive offers the newer tests
 // H2F28 of a drive whose axis runs: servo ready, servo on, running.
 constexpr WORD kAxisStatusBits = 0x0007;
 // A block records this long unless told otherwise (the counter signals); the
@@ -64,6 +67,8 @@ constexpr int kCounterRecordMs = 30;
 constexpr double kMicrosPerSecond = 1e6;
 constexpr const char* kSignalsCounter = "counter";
 constexpr const char* kSignalsAxis = "axis";
+constexpr const char* kSignalsMechanism = "mechanism";
+constexpr const char* kRatedTorqueAxis = "rated_torque_nm";  // the axis model's name of the plant's rated_torque
 
 // Sampling modes (H3210): block or stream, each channel's width in bytes,
 // samples per channel; the channels follow each other, little-endian.
@@ -137,6 +142,7 @@ struct CServoDrive::Core {
     for (WORD r = kServoModeRegister; r <= kServoTriggerPositionRegister; ++r) regs[r] = 0;
     for (WORD r : {kServoBeatRegister, WORD{0x2F01}, kServoAnalysisEnableRegister}) regs[r] = 0;
     for (WORD r = 0x2F34; r <= 0x2F39; ++r) regs[r] = 0;
+    regs[kServoDistortionRegister] = 0;
     regs[kServoAnalysisStateRegister] = kAnalysisStateReady;
     regs[kServoAnalysisRateRegister] = kAnalysisDefaultRate;
   }
@@ -187,6 +193,15 @@ struct CServoDrive::Core {
     // The firmware version: H01-00 of the model, or the heartbeat register
     // the drive keeps itself when the model has none.
     if (!model.SetValue(kServoFirmwareRegister, firmware)) regs.emplace(kServoHeartbeatRegister, firmware);
+    // The analyses' capability bits: H2F-60 of the model, or a register of
+    // the drive's own.
+    SetCapability(capability);
+  }
+
+  void SetCapability(WORD value) {
+    capability = value;
+    if (!regs.count(kServoCapabilityRegister) && model.SetValue(kServoCapabilityRegister, value)) return;
+    regs[kServoCapabilityRegister] = value;
   }
 
   // ---- signals --------------------------------------------------------------------------
@@ -204,6 +219,30 @@ struct CServoDrive::Core {
   int Coefficient() const {
     const auto it = regs.find(kServoDividerRegister);
     return it == regs.end() || it->second == 0 ? 1 : it->second;
+  }
+
+  // Another axis model with the present one's parameters and profile: the
+  // two-mass mechanism (its plant from the analyses', its loop from the
+  // drive's parameters now) or the first-order lag.
+  void InstallAxisModel(bool twoMass) {
+    const CAxisModel& old = timeline.Model();
+    std::unique_ptr<CAxisModel> next;
+    if (twoMass) next = std::make_unique<CMechanismAxisModel>(analyses.Params(), CServoAnalyses::LoopSettings(model));
+    else next = std::make_unique<CAxisModel>();
+    for (const std::string& name : old.ParameterNames()) next->SetParameter(name, old.Parameter(name));
+    next->SetProfile(old.Profile());
+    if (twoMass) {
+      const tagMechanismParams plant = analyses.Params();
+      for (const QString& line : MechanismParamLines(plant)) {
+        const QStringList nv = line.split(' ');
+        const std::string name = nv[0] == "rated_torque" ? kRatedTorqueAxis : nv[0].toStdString();
+        next->SetParameter(name, nv[1].toDouble());
+      }
+      next->SetParameter(kRatedTorqueAxis, plant.ratedTorque);  // exactly, not as printed
+    }
+    mechanismAxis = twoMass;
+    blockCache.clear();
+    timeline.SetModel(std::move(next));
   }
 
   // The axis's time grid follows the drive's base period.
@@ -383,6 +422,8 @@ struct CServoDrive::Core {
         if (value == 1 && regs[kServoAnalysisEnableRegister] == 1) {
           analysis = Analysis::Running;
           analysisStart = lastBeat = Clock::now();
+          regs[kServoDistortionRegister] = analyses.Start(regs, model) ? 1 : 0;
+          blockCache.clear();
         } else if (value == 0 && analysis == Analysis::Running) {
           analysis = Analysis::Idle;
         }
@@ -430,7 +471,9 @@ struct CServoDrive::Core {
     const int mode = analysisData ? kAnalysisMode : oscMode;
     const int block = analysisData ? regs[kServoBlockIndexRegister] : 0;
     if (blockCache.empty() || blockMode != mode || blockIndex != block) {
-      if (axis && !analysisData) {
+      if (analysisData && analyses.FromMechanism()) {
+        blockCache = analyses.BlockBytes(block);
+      } else if (axis && !analysisData) {
         const std::vector<tagAxisOutputs> at = AxisSamples(0, kModes[mode].samples);
         blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return AxisSample(at[i], ch, w); });
       } else {
@@ -514,6 +557,7 @@ struct CServoDrive::Core {
   int corruptFrames = 0;
   int framesSent = 0;
 
+  CServoAnalyses analyses;  // what an analysis records
   Analysis analysis = Analysis::Idle;
   Clock::time_point analysisStart;
   Clock::time_point lastBeat;
@@ -523,12 +567,14 @@ struct CServoDrive::Core {
   int beats = 0;
 
   bool axis = false;
+  bool mechanismAxis = false;  // the axis model is the two-mass mechanism
   CAxisTimeline timeline{1.0 / kServoDefaultBaseHz};
   std::function<double()> clock;
   Clock::time_point born = Clock::now();
   std::int64_t oscStartStep = 0;
   int oscCoef = 1;
   WORD firmware = kServoDefaultFirmware;
+  WORD capability = kAnalysisNewTests;
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -648,6 +694,32 @@ int CServoDrive::BeatCount() const {
   return Reading(*core_, [](const Core& c) { return c.beats; });
 }
 
+bool CServoDrive::SetAnalysisSource(const QString& name) {
+  return Reading(*core_, [&](Core& c) { return c.analyses.SetSource(name); });
+}
+QString CServoDrive::AnalysisSource() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Source(); });
+}
+bool CServoDrive::SetMechanismParam(const QString& name, double value) {
+  return Reading(*core_, [&](Core& c) {
+    if (!drivesim::SetMechanismParam(c.analyses.Params(), name, value)) return false;
+    if (c.mechanismAxis) c.InstallAxisModel(true);  // the monitor's mechanism is the analyses'
+    return true;
+  });
+}
+tagMechanismParams CServoDrive::MechanismParams() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Params(); });
+}
+tagLoopSettings CServoDrive::LoopSettings() const {
+  return Reading(*core_, [](const Core& c) { return CServoAnalyses::LoopSettings(c.model); });
+}
+void CServoDrive::SetAnalysisCapability(WORD bits) {
+  Changing(*core_, [&](Core& c) { c.SetCapability(bits); });
+}
+tagAnalysisRecord CServoDrive::LastRecording() const {
+  return Reading(*core_, [](const Core& c) { return c.analyses.Last(); });
+}
+
 // ---- signals ---------------------------------------------------------------------------------
 
 void CServoDrive::SetFirmwareVersion(WORD raw) {
@@ -659,22 +731,31 @@ void CServoDrive::SetFirmwareVersion(WORD raw) {
 }
 
 bool CServoDrive::SetSignals(const QString& name) {
-  if (name != kSignalsCounter && name != kSignalsAxis) return false;
+  if (name != kSignalsCounter && name != kSignalsAxis && name != kSignalsMechanism) return false;
   Changing(*core_, [&](Core& c) {
-    c.axis = name == kSignalsAxis;
+    c.axis = name != kSignalsCounter;
+    const bool twoMass = name == kSignalsMechanism;
+    if (twoMass || c.mechanismAxis) c.InstallAxisModel(twoMass);
     c.blockCache.clear();
   });
   return true;
 }
 
 QString CServoDrive::Signals() const {
-  return Reading(*core_, [](const Core& c) { return QString(c.axis ? kSignalsAxis : kSignalsCounter); });
+  return Reading(*core_, [](const Core& c) {
+    return QString(!c.axis ? kSignalsCounter : c.mechanismAxis ? kSignalsMechanism : kSignalsAxis);
+  });
 }
 
 bool CServoDrive::SetAxisParameter(const std::string& name, double value) {
   return Reading(*core_, [&](Core& c) {
     c.blockCache.clear();
-    return c.timeline.SetParameter(name, value);
+    if (!c.timeline.SetParameter(name, value)) return false;
+    if (c.mechanismAxis) {  // a plant parameter: the analyses' plant too (one mechanism)
+      const QString plant = name == kRatedTorqueAxis ? QStringLiteral("rated_torque") : QString::fromStdString(name);
+      drivesim::SetMechanismParam(c.analyses.Params(), plant, value);
+    }
+    return true;
   });
 }
 

@@ -11,7 +11,8 @@ bool RunServoCommand(CServoDrive& servo, const QStringList& w, QString& reply) {
   if (w.isEmpty()) return false;
   const QString cmd = w[0].toLower();
   if (cmd == "signals" && w.size() == 2) {
-    reply = servo.SetSignals(w[1]) ? "ok signals " + w[1] : QStringLiteral("error: the signals are axis or counter");
+    reply = servo.SetSignals(w[1]) ? "ok signals " + w[1]
+                                   : QStringLiteral("error: the signals are axis, mechanism or counter");
     return true;
   }
   if (cmd == "axis" && w.size() == 1) {

@@ -154,4 +154,60 @@ TEST_F(FunPageQueryer, RecordsOutliveNothingButTheirClear) {
   EXPECT_EQ(third[3]->texts.size(), 2);
 }
 
+const char* const kKeys =
+    "<ParaKeys device=\"QS7\" version=\"1.0\">\n"
+    "  <Key name=\"JOG_9\" code=\"H2F-00\" address=\"0x2F00\"/>\n"
+    "  <Key name=\"JOG_0\" code=\"H2F-14\" address=\"0x2F0E\" width=\"32\"/>\n"
+    "  <Key name=\"JOG_77\" address=\"12\" width=\"16\"/>\n"
+    "</ParaKeys>\n";
+
+TEST_F(FunPageQueryer, ReadsAKeyListByItsRoot) {
+  file("Function_PARA_USA.xml", kKeys);
+  ASSERT_EQ(q->LoadFunPage(dir.filePath("Function_PARA_USA.xml"), ""), 1);
+  std::map<QString, tagParaKeyInfo*> keys;
+  ASSERT_EQ(q->GetKeyRecords(keys), 1);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys["JOG_9"]->code, "H2F-00");
+  EXPECT_EQ(keys["JOG_9"]->address, 0x2F00u);
+  EXPECT_EQ(keys["JOG_9"]->width, 16);
+  EXPECT_EQ(keys["JOG_0"]->width, 32);
+  EXPECT_EQ(keys["JOG_77"]->address, 12u);
+  EXPECT_TRUE(keys["JOG_77"]->code.isEmpty());
+  std::map<unsigned, tagFlowElemRec*> elems;
+  EXPECT_EQ(q->GetElemRecords(&elems), 1);  // a key list has no elements
+  EXPECT_TRUE(elems.empty());
+
+  // A flow page loaded next has no keys.
+  file("Sample.xml", kPage);
+  ASSERT_EQ(q->LoadFunPage("Sample", dir.path()), 1);
+  std::map<QString, tagParaKeyInfo*> none;
+  EXPECT_EQ(q->GetKeyRecords(none), 0);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(FunPageQueryer, RefusesAFaultyKeyListWhole) {
+  LogCapture log;
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"a key given twice", "<ParaKeys><Key name=\"A\" address=\"1\"/><Key name=\"A\" address=\"2\"/></ParaKeys>"},
+      {"a width of 24", "<ParaKeys><Key name=\"A\" address=\"1\" width=\"24\"/></ParaKeys>"},
+      {"an address beyond 16 bits", "<ParaKeys><Key name=\"A\" address=\"0x10000\"/></ParaKeys>"},
+      {"no address", "<ParaKeys><Key name=\"A\"/></ParaKeys>"},
+      {"no name", "<ParaKeys><Key address=\"3\"/></ParaKeys>"},
+      {"not a number", "<ParaKeys><Key name=\"A\" address=\"H2F\"/></ParaKeys>"},
+  };
+  for (const Case& c : cases) {
+    file("Keys.xml", kKeys);
+    ASSERT_EQ(q->LoadFunPage(dir.filePath("Keys.xml"), ""), 1);
+    const QString bad = file("Bad.xml", c.text);
+    EXPECT_EQ(q->LoadFunPage(bad, ""), 0) << c.what;
+    std::map<QString, tagParaKeyInfo*> keys;
+    EXPECT_EQ(q->GetKeyRecords(keys), 0) << c.what;  // nothing of the old list is left either
+    EXPECT_TRUE(keys.empty()) << c.what;
+  }
+  EXPECT_GE(log.Errors().size(), 6);
+}
+
 }  // namespace
