@@ -2,7 +2,7 @@
 
 #include "portlayer/workerthread.h"
 #include "scopeaxis/scopedecode.h"
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "waveview/waveviewapi.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "scopeaxis/inifile.h"
+#include "scopebase/inifile.h"
 #include "win/profile.h"
 
 namespace {
