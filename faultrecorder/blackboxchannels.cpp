@@ -1,6 +1,7 @@
 #include "faultrecorder/blackboxchannels.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +32,7 @@ constexpr int kTextNoRecord = 41403;
 constexpr int kHeaderTexts[5] = {448, 392, 393, 394, 449};
 constexpr int kFontFace = 817;
 constexpr int kStatusPoints = 16;
+constexpr int kMinStatusPixels = 9;
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kMaxWidth = 800;
@@ -170,9 +172,20 @@ void CBlackBoxChannelDlg::SetStatus(int state, const QString& code, const QStrin
   statusText_ = text;
   if (!statusValue_) return;
   statusValue_->setText(StatusText());
+  FitStatusFont();
   QPalette p = statusValue_->palette();
   p.setColor(QPalette::WindowText, StatusColour());
   statusValue_->setPalette(p);
+}
+
+// The status in its 16-point face, smaller when the status box is too narrow for it.
+void CBlackBoxChannelDlg::FitStatusFont() {
+  QFont font = win::MakeFont(win::PointsToHeight(kStatusPoints), 400, QString::fromUtf8("宋体"));
+  const int room = std::max(1, statusValue_->width() - 2);
+  while (font.pixelSize() > kMinStatusPixels && QFontMetrics(font).horizontalAdvance(statusValue_->text()) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  statusValue_->setFont(font);
 }
 
 QString CBlackBoxChannelDlg::StatusText() const {
@@ -282,6 +295,7 @@ void CBlackBoxChannelDlg::LayoutControls() {
   boxes_[2]->setGeometry(x3, 1, x4 - x3, h - 2);
   statusLabel_->setGeometry(m + 5, 15, std::max(0, x1 - m - 15), std::max(20, h - 76));
   statusValue_->setGeometry(m + 5, 71, std::max(0, x1 - m - 15), std::max(20, h - 77));
+  FitStatusFont();
   int y = 11;
   for (int k = 0; k < kRows; ++k) {
     const int rh = k == 0 ? CChnUnitDlg::kHeaderRowHeight + CChnUnitDlg::kRowHeight : CChnUnitDlg::kRowHeight;

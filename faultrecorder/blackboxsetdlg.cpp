@@ -27,7 +27,9 @@ QString Utf8(const char* t) { return QString::fromUtf8(t); }
 int HexValue(const QString& text) {
   unsigned v = 0;
   for (QChar c : text.trimmed()) {
-    const int d = c.isDigit() ? c.digitValue() : (c.toLower() >= 'a' && c.toLower() <= 'f') ? c.toLower().unicode() - 'a' + 10 : -1;
+    const int d = c.isDigit()                                  ? c.digitValue()
+                  : (c.toLower() >= 'a' && c.toLower() <= 'f') ? c.toLower().unicode() - 'a' + 10
+                                                               : -1;
     if (d < 0) break;
     v = v * 16 + static_cast<unsigned>(d);
   }

@@ -9,9 +9,9 @@
 #include <QPushButton>
 
 #include "scopebase/numparse.h"
-#include "winui/msgbox.h"
 #include "scopebase/scopesupport.h"
 #include "winui/ctrlid.h"
+#include "winui/msgbox.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ int TextToInt(const QString& text) {
 
 QString TimeBaseText(int unit) { return unit >= 0 && unit < 3 ? Utf8(kTimeBases[unit]) : QString(); }
 
-CFamTrigSetDlg::CFamTrigSetDlg(const std::vector<FAM_TRIG_VAR>& objects, TRIG_SETTINGS* block,
-                               FAM_TRIG_MEMORY* memory, QWidget* parent)
+CFamTrigSetDlg::CFamTrigSetDlg(const std::vector<FAM_TRIG_VAR>& objects, TRIG_SETTINGS* block, FAM_TRIG_MEMORY* memory,
+                               QWidget* parent)
     : CDialog(parent), objects_(objects), block_(block), memory_(memory) {
   setWindowTitle(Utf8("触发设置"));
   auto* grid = new QGridLayout(this);

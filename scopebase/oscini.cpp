@@ -31,7 +31,8 @@ OSC_INI_VALUES Read(const QString& folder, const OSC_INI_SCHEMA& schema, int lis
     v.colour[i] = kDefaultColours[i];
     if (schema.readColour) {
       int colour = 0;
-      if (ini.ReadColor(&colour, section, static_cast<int>(kDefaultColours[i]))) v.colour[i] = static_cast<COLORREF>(colour);
+      if (ini.ReadColor(&colour, section, static_cast<int>(kDefaultColours[i])))
+        v.colour[i] = static_cast<COLORREF>(colour);
     }
     ini.ReadFloat("MAX_VALUE", section, kDefaultMax, &v.maxValue[i]);
     ini.ReadFloat("MIN_VALUE", section, kDefaultMin, &v.minValue[i]);

@@ -150,8 +150,8 @@ void CTq210ChnDlg::SaveSettings() {
 }
 
 void CTq210ChnDlg::MakeRows() {
-  const QStringList headers = {QStringLiteral("ID"),          QString::fromUtf8("通道变量"), QString::fromUtf8("颜色"),
-                               QString::fromUtf8("显示"),     QString::fromUtf8("刻度"),     QString::fromUtf8("Y轴范围")};
+  const QStringList headers = {QStringLiteral("ID"),      QString::fromUtf8("通道变量"), QString::fromUtf8("颜色"),
+                               QString::fromUtf8("显示"), QString::fromUtf8("刻度"),     QString::fromUtf8("Y轴范围")};
   QStringList items;
   for (const tagChannelPar& v : wnd_->Variables()) items << QString::asprintf("%d:", v.id) + v.name;
   for (int ch = 0; ch < kRows; ++ch) {

@@ -139,7 +139,8 @@ int CTrigUpload::WriteOscCode(IOscAddressing& drive, int n, int value, int objec
 int CTrigUpload::StopTrigger(IOscAddressing& drive) const {
   for (int attempt = 0; attempt < timings_.stopAttempts; ++attempt) {
     if (WriteOscCode(drive, oscapp::kRun, 0)) return 1;
-    if (attempt + 1 < timings_.stopAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(timings_.stopRetryGapMs));
+    if (attempt + 1 < timings_.stopAttempts)
+      std::this_thread::sleep_for(std::chrono::milliseconds(timings_.stopRetryGapMs));
   }
   return 0;
 }

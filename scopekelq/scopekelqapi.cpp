@@ -121,8 +121,8 @@ int CKelqChnDlg::NameCurves() { return slots_.NameCurves(true); }
 
 void CKelqChnDlg::SetTexts() {
   CTq210ChnDlg::SetTexts();
-  Static(IDC_STATIC_FIRST + 2)->setText(wnd_->Device().model == QLatin1String("250") ? QStringLiteral("*2ms")
-                                                                                      : QStringLiteral("ms"));
+  Static(IDC_STATIC_FIRST + 2)
+      ->setText(wnd_->Device().model == QLatin1String("250") ? QStringLiteral("*2ms") : QStringLiteral("ms"));
   moduleLabel_->setText(QString::fromUtf8("设备选择:"));
   moduleHint_->setText(QString::fromUtf8("选择此次操作的设备(模块):"));
 }
@@ -146,7 +146,8 @@ void CKelqChnDlg::LayoutControls() {
   Static(IDC_STATIC_FIRST)->setGeometry(x, 19, inner, 20);
   Static(IDC_STATIC_FIRST + 3)->setGeometry(x, 44, 45, 20);
   CoefEdit(2)->setGeometry(x + 45 + g, 40, static_cast<int>(60 * k), 20);
-  Static(IDC_STATIC_FIRST + 4)->setGeometry(x + 45 + 2 * g + static_cast<int>(60 * k), 44, static_cast<int>(55 * k), 20);
+  Static(IDC_STATIC_FIRST + 4)
+      ->setGeometry(x + 45 + 2 * g + static_cast<int>(60 * k), 44, static_cast<int>(55 * k), 20);
   Static(IDC_STATIC_FIRST + 5)->setGeometry(x, 69, 48, 20);
   SpanCombo()->setGeometry(x + 45 + g, 65, static_cast<int>(80 * k), 20);
   Static(IDC_STATIC_FIRST + 6)->setGeometry(x + 45 + 2 * g + static_cast<int>(80 * k), 69, 30, 20);
@@ -163,7 +164,6 @@ void CScopeKelqAPI::EnableSimulator() { g_deviceMode = false; }
 
 int CScopeKelqAPI::CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                                 const TQ210_TIMINGS& timings) {
-  return facade_.Create(rect, parent, device, name, ScopeKelqDeviceMode(), [&timings](QWidget* p) {
-    return new CScopeKelqWnd(p, &ScopeKelqTrigMemory(), timings);
-  });
+  return facade_.Create(rect, parent, device, name, ScopeKelqDeviceMode(),
+                        [&timings](QWidget* p) { return new CScopeKelqWnd(p, &ScopeKelqTrigMemory(), timings); });
 }

@@ -51,8 +51,9 @@ class BlackBoxE2E : public ::testing::Test {
     info = dir.filePath("BlackBoxInfo.ini");
     QFile f(info);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[1]\nChs=电机转速\nEng=Motor speed\n[2]\nChs=转矩\nEng=Torque\n"
-            "[RecA]\nID=200\nF0=1\nF1=2\n[RecB]\nID=2a1\nF0=2\n");
+    f.write(
+        "[1]\nChs=电机转速\nEng=Motor speed\n[2]\nChs=转矩\nEng=Torque\n"
+        "[RecA]\nID=200\nF0=1\nF1=2\n[RecB]\nID=2a1\nF0=2\n");
     f.close();
     binding.name = "QS7_1";
     binding.funCodes = &set;
@@ -174,7 +175,8 @@ TEST_F(BlackBoxE2E, TheSettingsAreWrittenToTheDrive) {
   third.trigger->setCurrentIndex(CBlackBoxSetDlg::TRIGGER_ALARM);
   third.UpdateAlarmCombo();
   EXPECT_FALSE(third.AlarmEnabled());
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.startsWith(QString::fromUtf8("无有效错误码可供选择")));
+  EXPECT_TRUE(
+      CMessageBoxService::Instance()->Shown().back().text.startsWith(QString::fromUtf8("无有效错误码可供选择")));
 
   // A code the drive refuses: the writes stop there with the message.
   servo->RefuseWritesTo(kTrigger, 4);

@@ -72,7 +72,7 @@ TEST(BlackBoxInfo, AFileWithoutSectionsAndAMissingFile) {
 }
 
 TEST(BlackBoxInfo, TheFaultCodeShowsItsLastThreeHexadecimalDigits) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"0", ""}, {"673", "2a1"}, {"4660", "234"}, {"15", "f"}, {"", ""}, {"65535", "fff"}};
+  const std::pair<const char*, const char*> cases[] = {{"0", ""},   {"673", "2a1"}, {"4660", "234"},
+                                                       {"15", "f"}, {"", ""},       {"65535", "fff"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(blackbox::FaultCodeText(value), text) << value;
 }

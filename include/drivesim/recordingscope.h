@@ -41,8 +41,7 @@ class CBusStation;
 
 // The TQ210Plus sample inverter: a single drive spoken to with the bus
 // protocol at station 1.
-inline constexpr const char* kTq210PlusDefinition =
-    "device/Inv_ProductLine/TQ210Plus/FuncCodeInf 1.0/FunCodeInf.xml";
+inline constexpr const char* kTq210PlusDefinition = "device/Inv_ProductLine/TQ210Plus/FuncCodeInf 1.0/FunCodeInf.xml";
 inline constexpr const char* kTq210PlusFamily = "Inv_ProductLine";
 constexpr BYTE kTq210PlusStation = 1;
 // Loads a drive's registers from its definitions onto a bus station.
@@ -50,10 +49,11 @@ bool LoadRecordingDrive(CBusStation& station, const QString& definitionFile, QSt
 
 // The drive's signal of oscilloscope variable `id` at sample `n` of its clock
 // (n may be negative), as a 16-bit word: a triangle of period 100 + 20 x id
-// samples between -(500 + 50 x id) and 500 + 50 x id, rising from its
-// minimum at n = 0 (integer arithmetic: with P the period, A the amplitude,
-// t = n mod P in 0..P-1 and h = P / 2, the value is t < h ? -A + 2At / h :
-// A - 2A(t - h) / h, division truncating), stored as a two's-complement word.
+// samples between 0 and 2A, A = 500 + 50 x id, rising from 0 at n = 0
+// (integer arithmetic: with P the period, t = n mod P in 0..P-1 and
+// h = P / 2, the value is t < h ? 2At / h : 2A - 2A(t - h) / h, division
+// truncating). Never negative, it reads the same on a signed and an
+// unsigned variable.
 WORD OscVariableSample(int id, long long n);
 
 class CRecordingScope {

@@ -69,8 +69,8 @@ class CBlackBoxAPI {
   int CreateBlackBoxWnd(const QRect& rect, QWidget* parent, const QString& device,
                         const BLACKBOX_TIMINGS& timings = BLACKBOX_TIMINGS());
   // The same with a binding the caller made.
-  int CreateBlackBoxWnd(const QRect& rect, QWidget* parent, const BlackBoxDevice& device,
-                        const QString& definitionPath, const BLACKBOX_TIMINGS& timings = BLACKBOX_TIMINGS());
+  int CreateBlackBoxWnd(const QRect& rect, QWidget* parent, const BlackBoxDevice& device, const QString& definitionPath,
+                        const BLACKBOX_TIMINGS& timings = BLACKBOX_TIMINGS());
   int FaultRecorderCreate() const { return created_; }
   void ShowBlackBoxWnd(int show);
   // The page window's client rectangle (empty without a window).

@@ -89,6 +89,7 @@ class CBlackBoxChannelDlg : public QWidget, public CMsgReceiver {
   void LayoutControls();
   void OnTimer(UINT_PTR id);
   void SetStatus(int state, const QString& code, const QString& text);
+  void FitStatusFont();
   void JoinReader();
 
   CWaveViewAPI* graph_;

@@ -22,6 +22,6 @@ struct BlackBoxDevice {
 };
 
 struct BLACKBOX_TIMINGS {
-  unsigned statusMs = 2000;     // between two reads of the drive's fault state
+  unsigned statusMs = 2000;  // between two reads of the drive's fault state
   unsigned readTimeoutMs = 1000;
 };

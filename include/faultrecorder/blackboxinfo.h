@@ -20,7 +20,7 @@ struct BlackBoxVar {
 };
 
 struct BlackBoxRecord {
-  QString id;  // the record's ID text, e.g. the fault code "200"
+  QString id;                       // the record's ID text, e.g. the fault code "200"
   std::vector<BlackBoxVar> fields;  // channels 1 .. 4 (copies)
 };
 

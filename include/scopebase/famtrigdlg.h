@@ -20,9 +20,9 @@ class QLineEdit;
 // One trigger object.
 struct FAM_TRIG_VAR {
   QString name;
-  int id = 0;        // written to the drive
-  int enabled = 1;   // 1 a channel variable, 0 the no-trigger entry
-  int minimum = 0;   // level range
+  int id = 0;       // written to the drive
+  int enabled = 1;  // 1 a channel variable, 0 the no-trigger entry
+  int minimum = 0;  // level range
   int maximum = 0;
   float scale = 0.f;
 };

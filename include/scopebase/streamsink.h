@@ -55,8 +55,8 @@ struct SINK_SLOT {
 constexpr int kSinkFrameChannels = 6;
 
 struct SINK_FRAME {
-  int module = 0;  // the record's module index
-  int count = 0;   // channels filled, all of equal length
+  int module = 0;                                 // the record's module index
+  int count = 0;                                  // channels filled, all of equal length
   OSC_FRAME_CHANNEL channel[kSinkFrameChannels];  // slot: channel number - 1
   void Clear() {
     module = 0;

@@ -47,12 +47,12 @@ struct TOOL_ENTRY {
 };
 
 struct TOOL_STRIP_RULES {
-  int firstX = 10;           // x of the first button
-  int extraGapAfter = 3;     // after this many buttons the step grows by extraGap (-1: never)
-  int extraGap = 4;          // added to the 26-pixel step once
-  int separatorGap = 4;      // a separator's width
+  int firstX = 10;                  // x of the first button
+  int extraGapAfter = 3;            // after this many buttons the step grows by extraGap (-1: never)
+  int extraGap = 4;                 // added to the 26-pixel step once
+  int separatorGap = 4;             // a separator's width
   bool tipCursorExclusive = false;  // tips switch the cursors off and the cursors the tips
-  int textButtonId = 0;      // the panel toggle (text button at the right), 0: none
+  int textButtonId = 0;             // the panel toggle (text button at the right), 0: none
 };
 
 namespace ScopeFileDialog {

@@ -37,11 +37,11 @@ class CZelkButton;
 
 // What the two builds of the window differ in.
 struct TQ210_BUILD {
-  bool continuous = true;      // the continuous-sampling button (and the window observes the service)
+  bool continuous = true;        // the continuous-sampling button (and the window observes the service)
   bool moduleVariables = false;  // variables chosen by the module-oscilloscope flag (else the oscilloscope flag)
-  int minVariables = 2;        // a device offering fewer cannot be bound
-  int firstVariable = 1;       // the list entry every channel starts with
-  int inactiveId = 10;         // a channel of this variable id records nothing
+  int minVariables = 2;          // a device offering fewer cannot be bound
+  int firstVariable = 1;         // the list entry every channel starts with
+  int inactiveId = 10;           // a channel of this variable id records nothing
 };
 
 struct TQ210_TIMINGS {

@@ -49,9 +49,9 @@ struct TRIG_SETTINGS {
     CONDITION_B = 4,
     LEVEL_B = 5,
     COMBINATION = 6,
-    SPARE = 7,       // cleared by the trigger dialog
-    CARRIER_HZ = 8,  // read from the drive
-    TIME_BASE = 9,   // 0 carrier period, 1 0.5 ms, 2 2 ms
+    SPARE = 7,        // cleared by the trigger dialog
+    CARRIER_HZ = 8,   // read from the drive
+    TIME_BASE = 9,    // 0 carrier period, 1 0.5 ms, 2 2 ms
     FAULT_CODE = 10,  // read from the drive after a fault trigger
     COUNT = 11,
   };
@@ -67,14 +67,14 @@ constexpr int kFaultTriggerObject = 1;
 // The oscilloscope application codes (ids of the OscAppConfig.cfg entries).
 namespace oscapp {
 enum : int {
-  kRun = 1,          // 1 starts the recording, 0 stops it
-  kChannel1 = 2,     // 2..5: channel variable ids of channels 1..4
-  kCoef = 6,         // trigger sampling coefficient
-  kObjectA = 7,      // 7..13: TRIG_SETTINGS[0..6]
+  kRun = 1,       // 1 starts the recording, 0 stops it
+  kChannel1 = 2,  // 2..5: channel variable ids of channels 1..4
+  kCoef = 6,      // trigger sampling coefficient
+  kObjectA = 7,   // 7..13: TRIG_SETTINGS[0..6]
   kLevelA = 9,
   kCombination = 13,
-  kCarrierHz = 14,   // read only; never 0
-  kFaultCode = 15,   // read only
+  kCarrierHz = 14,  // read only; never 0
+  kFaultCode = 15,  // read only
   kTimeBase = 16,
   kCount = 16,
 };

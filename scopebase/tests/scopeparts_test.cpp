@@ -174,8 +174,8 @@ class Gui : public ::testing::Test {
 };
 
 TEST_F(Gui, TheTriggerDialogChecksBothLevelsBeforeItWritesAny) {
-  std::vector<FAM_TRIG_VAR> objects = {{"Fault", 1, 1, 0, 0, 0.f}, {"Speed", 11, 1, 0, 65535, 1.f},
-                                       {"Torque", 14, 1, -100, 100, 1.f}};
+  std::vector<FAM_TRIG_VAR> objects = {
+      {"Fault", 1, 1, 0, 0, 0.f}, {"Speed", 11, 1, 0, 65535, 1.f}, {"Torque", 14, 1, -100, 100, 1.f}};
   TRIG_SETTINGS block;
   block[TRIG_SETTINGS::SPARE] = 7;
   block[TRIG_SETTINGS::FAULT_CODE] = 42;

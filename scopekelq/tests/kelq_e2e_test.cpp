@@ -148,7 +148,8 @@ TEST_F(KelqE2E, ACaptureGoesToTheChosenModuleOnly) {
   ASSERT_EQ(wnd->Graph()->GetCurDataLen(), 400);
   const tagChnCurve& ch2 = wnd->Channels()->Slots()[1];
   for (int r = 0; r < 400; ++r) {
-    ASSERT_EQ(wnd->Channels()->Slots()[0].curve->GetData()[r], famsample::Value(words[static_cast<std::size_t>(2 * r)], false, 0));
+    ASSERT_EQ(wnd->Channels()->Slots()[0].curve->GetData()[r],
+              famsample::Value(words[static_cast<std::size_t>(2 * r)], false, 0));
     ASSERT_EQ(ch2.curve->GetData()[r], famsample::Value(words[static_cast<std::size_t>(2 * r + 1)], true, 1));
   }
   EXPECT_EQ(ch2.curve->GetDecimals(), 1) << "the Kelq build names its curves with their decimals";

@@ -5,11 +5,12 @@
 // cannot carry.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
-#include <array>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <memory>
 
 #include "drivesim/drivesim.h"
@@ -19,10 +20,12 @@
 #include "linkhub/devexterbusframe.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/famsample.h"
+#include "scopebase/oscini.h"
 #include "scopetq170/scopetq170wnd.h"
 #include "simclient.h"
 #include "waveview/waveviewapi.h"
 #include "win/paths.h"
+#include "win/profile.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 
@@ -149,6 +152,27 @@ TEST_F(Tq170E2E, ASilentDriveEndsTheSamplingWithItsMessageOnce) {
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
 }
 
+TEST_F(Tq170E2E, ThePanelKeepsItsSettingsInTheDeviceFolder) {
+  const QString file = oscini::FilePath(device.dataFolder);
+  wnd->Channels()->Row(1)->ChooseItem(5);
+  wnd->Channels()->SetSampCoef(7);
+  wnd->Channels()->Slots()[0].curve->SetColor(0x112233);
+  wnd->Channels()->Slots()[2].curve->SetViewRange(5.f, 4.95f);
+  api.reset();  // the panel writes its settings as it goes
+  EXPECT_EQ(GetPrivateProfileString("CHANNEL_02", "CHN_SEL", "", file), "5");
+  EXPECT_EQ(GetPrivateProfileString("CHANNEL_01", "COLOR", "", file), QString::number(0x112233));
+  EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "SAMP_COEF", "", file), "7");
+  // A new window reads them back; a range too narrow falls back.
+  api = std::make_unique<CScopeTQ170API>();
+  ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1000, 640), &page, &device, "TQ210_3"), 1);
+  wnd = api->Window();
+  EXPECT_EQ(wnd->Channels()->Slots()[1].var->id, 5);
+  EXPECT_EQ(wnd->Channels()->GetSampCoef(), 7);
+  EXPECT_EQ(wnd->Channels()->Slots()[0].curve->GetColor(true), 0x112233u);
+  EXPECT_EQ(wnd->Channels()->Slots()[2].curve->GetViewRange().max, 1000.f);
+  EXPECT_EQ(wnd->Channels()->SpanCombo()->itemText(5), "14000") << "1000 samples of 7 x 2 ms";
+}
+
 class Tq170Slow : public Tq170E2E {
  protected:
   int Baud() const override { return 19200; }
@@ -161,9 +185,9 @@ TEST_F(Tq170Slow, TheCoefficientMustSuitTheSlowLink) {
     int text;  // 0: passes
     const char* suffix;
   };
-  const Case cases[] = {{1, 1, 0, ""},     {2, 1, 425, ">=2 !"}, {3, 1, 425, ">=2 !"}, {3, 2, 0, ""},
-                        {4, 2, 425, ">=3 !"}, {4, 1, 425, ">=3 !"}, {4, 3, 0, ""},      {1, 0, 423, "1---100 !  "},
-                        {2, 101, 423, "1---100 !  "}};
+  const Case cases[] = {{1, 1, 0, ""}, {2, 1, 425, ">=2 !"},       {3, 1, 425, ">=2 !"},
+                        {3, 2, 0, ""}, {4, 2, 425, ">=3 !"},       {4, 1, 425, ">=3 !"},
+                        {4, 3, 0, ""}, {1, 0, 423, "1---100 !  "}, {2, 101, 423, "1---100 !  "}};
   for (const Case& c : cases) {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);

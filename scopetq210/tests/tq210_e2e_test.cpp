@@ -44,6 +44,13 @@ constexpr int kVariables[4] = {11, 12, 13, 14};
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
+// The boxes shown so far, for a failure's message.
+std::string Boxes() {
+  std::string all;
+  for (const tagShownMessageBox& b : CMessageBoxService::Instance()->Shown()) all += b.text.toStdString() + " | ";
+  return all;
+}
+
 QString OutputPath(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
@@ -67,9 +74,9 @@ class Tq210E2E : public ::testing::Test {
     srv = simclient::ConnectedService(kDevice, PRTC_UNIBUS_SINGLE, simclient::SerialLine(kPort, line, kBaud),
                                       drivesim::kTq210PlusStation);
     ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kTq210PlusDefinition, "Inv_ProductLine", "", 1, 1,
-                              FCLimitAll),
-              1);
+    ASSERT_EQ(
+        set.InitFunCode(win::ProgramFolder() + drivesim::kTq210PlusDefinition, "Inv_ProductLine", "", 1, 1, FCLimitAll),
+        1);
     device.dataSrv = srv;
     device.funCodes = &set;
     device.productLine = "Inv_ProductLine";
@@ -124,7 +131,7 @@ class Tq210E2E : public ::testing::Test {
     const std::vector<WORD> words = scope->Words();
     const int rows = static_cast<int>(words.size() / 4);
     ASSERT_EQ(rows, drivesim::CRecordingScope::kDefaultRows) << what;
-    ASSERT_EQ(wnd->Graph()->GetCurDataLen(), rows) << what;
+    ASSERT_EQ(wnd->Graph()->GetCurDataLen(), rows) << what << ": " << Boxes();
     for (int ch = 0; ch < 4; ++ch) {
       const float* data = Curve(ch)->GetData();
       ASSERT_NE(data, nullptr) << what;

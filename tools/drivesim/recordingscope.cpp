@@ -16,8 +16,19 @@ namespace {
 // The trigger search's bound: a condition the signal never meets leaves the
 // recording waiting (the drive keeps answering error 10).
 constexpr long long kTriggerSearchSamples = 1000000;
-enum : int { kRun = 1, kChannel1 = 2, kCoef = 6, kObjectA = 7, kConditionA = 8, kLevelA = 9, kObjectB = 10,
-             kConditionB = 11, kLevelB = 12, kCombination = 13, kFaultCode = 15 };
+enum : int {
+  kRun = 1,
+  kChannel1 = 2,
+  kCoef = 6,
+  kObjectA = 7,
+  kConditionA = 8,
+  kLevelA = 9,
+  kObjectB = 10,
+  kConditionB = 11,
+  kLevelB = 12,
+  kCombination = 13,
+  kFaultCode = 15
+};
 
 bool Meets(int object, int condition, int level, long long n) {
   const auto w = static_cast<std::int16_t>(OscVariableSample(object, n));
@@ -42,7 +53,7 @@ WORD OscVariableSample(int id, long long n) {
   long long t = n % period;
   if (t < 0) t += period;
   const long long half = period / 2;
-  const long long v = t < half ? -amplitude + 2 * amplitude * t / half : amplitude - 2 * amplitude * (t - half) / half;
+  const long long v = t < half ? 2 * amplitude * t / half : 2 * amplitude - 2 * amplitude * (t - half) / half;
   return static_cast<WORD>(static_cast<std::int16_t>(v));
 }
 
@@ -56,7 +67,8 @@ CRecordingScope::CRecordingScope(CBusStation& station, int emptyChannelId)
   station_.Model().SetWriteObserver([this](WORD first, const std::vector<WORD>& values) { OnWrite(first, values); });
   station_.SetDataBlockSource(
       [this](int block, int frame, std::vector<BYTE>& out, BYTE& error) { return OnFrame(block, frame, out, error); });
-  station_.SetOscSampleSource([](int variable, long long n) { return static_cast<int>(OscVariableSample(variable, n)); });
+  station_.SetOscSampleSource(
+      [](int variable, long long n) { return static_cast<int>(OscVariableSample(variable, n)); });
 }
 
 CRecordingScope::~CRecordingScope() {
@@ -79,8 +91,8 @@ bool CRecordingScope::LoadAppConfig(const QString& path, QString* error) {
     if (tokens.size() < 3) continue;
     const int id = tokens[0].toInt();
     bool ok = false;
-    const int address = tokens[2].startsWith("0x", Qt::CaseInsensitive) ? tokens[2].mid(2).toInt(&ok, 16)
-                                                                         : tokens[2].toInt(&ok, 10);
+    const int address =
+        tokens[2].startsWith("0x", Qt::CaseInsensitive) ? tokens[2].mid(2).toInt(&ok, 16) : tokens[2].toInt(&ok, 10);
     if (ok && id >= 1 && id <= kCodes) addresses_[id] = static_cast<WORD>(address);
   }
   return true;
@@ -278,7 +290,7 @@ int CRecordingScope::FrameRequests() const {
 int CRecordingScope::FrameRequests(int frame) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return frame >= 0 && frame < static_cast<int>(frameRequests_.size()) ? frameRequests_[static_cast<std::size_t>(frame)]
-                                                                         : 0;
+                                                                       : 0;
 }
 
 }  // namespace drivesim
