@@ -57,10 +57,10 @@ BENCHMARK(BM_PlainByteSwap)->Unit(benchmark::kMillisecond);
 void BM_DecodeUpload(benchmark::State& state) {
   const BYTE* b = Upload().data();
   auto& out = Columns();
-  const DECODE_SLOT slots[kChannels] = {
+  const DECODE_SLOT decode[kChannels] = {
       {true, 0, out[0].data()}, {false, 2, out[1].data()}, {true, 1, out[2].data()}, {false, 0, out[3].data()}};
   for (auto _ : state) {
-    CTrigUpload::DecodeRows(b, kChannels, 0, kRows, slots);
+    CTrigUpload::DecodeRows(b, kChannels, 0, kRows, decode);
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
   }
