@@ -15,12 +15,7 @@ namespace {
 
 constexpr int kTextShow = 389;
 constexpr int kTextHide = 390;
-constexpr int kTextOpenTitle = 439;
-constexpr int kTextMissingCurveOpen = 440;
-constexpr int kTextSamplesRead = 442;
-constexpr int kTextMissingCurveSave = 443;
 constexpr int kTextBadTrigLines = 486;
-constexpr int kTextSaveTitle = 253;
 constexpr int kTrigObject = 494;
 constexpr int kTrigCondition = 495;
 constexpr int kTrigLevel = 496;
@@ -45,9 +40,8 @@ int FieldInt(const QString& text) { return text.trimmed().toInt(); }
 
 }  // namespace
 
-CTq210ParamDlg::CTq210ParamDlg(CScopeTQ210Wnd* wnd) : CScopeToolStrip(wnd, wnd->Graph(), Tools(), Rules()), wnd_(wnd) {
+CTq210ParamDlg::CTq210ParamDlg(CScopeTQ210Wnd* wnd) : CFamToolStrip(wnd, Tools(), Rules()), wnd_(wnd) {
   SetText(LanText(kTextShow));
-  onFileTool = [this](int kind) { OnFileTool(kind); };
   onTextButton = [this] {
     wnd_->TogglePanel();
     SetText(LanText(wnd_->LowerCollapsed() ? kTextHide : kTextShow));
@@ -123,39 +117,11 @@ bool CTq210ParamDlg::FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const
   return true;
 }
 
-bool CTq210ParamDlg::WriteWaveFile(const QString& path) {
-  if (path.isEmpty()) return false;
-  WAVE_HEADER header;
-  auto data = std::make_unique<WAVE_DATA>();
-  if (!FillWaveRecords(header, *data, path)) {
-    ShowOscMessageLan(kTextMissingCurveSave, OSC_MSG_ERROR);
-    return false;
-  }
-  QString error;
-  if (!::WriteWaveFile(header, error, data.get())) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
-    return false;
-  }
-  return true;
-}
-
-CStreamSink::SaveFn CTq210ParamDlg::PrepareAutoSave() {
-  WAVE_HEADER header;
-  auto form = std::make_unique<WAVE_DATA>();
-  if (!FillWaveRecords(header, *form, QString())) return nullptr;
-  return famwave::MakeAutoSave(header, *form, wnd_->WaveFolder(), &autoSaves_);
-}
-
 bool CTq210ParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = Graph();
   CTq210ChnDlg* chn = wnd_->Channels();
-  const WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, 4);
   auto data = std::make_unique<WAVE_DATA>();
-  QString error;
-  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen)) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
-    return false;
-  }
+  if (!ReadIntoGraph(path, *data)) return false;
   wnd_->Mode() = data->formatCode;
   chn->SetSampCoef(data->formatCode, data->samplingCoef);
   chn->CarrierPeriodUs() = data->basePeriodUs;
@@ -176,18 +142,6 @@ bool CTq210ParamDlg::OpenWaveFile(const QString& path) {
   }
   graph->UpdateWnd();
   chn->AutoRangeAll();
-  ShowOscMessage(LanText(kTextSamplesRead) + QString::asprintf(" = %d  ", data->sampleCount), OSC_MSG_INFO);
+  SayRead(data->sampleCount);
   return true;
-}
-
-void CTq210ParamDlg::OnFileTool(int kind) {
-  if (kind == TOOL_OPEN) {
-    const QString path = ScopeFileDialog::Ask(this, false, LanText(kTextOpenTitle), wnd_->WaveFolder(),
-                                              "CSV Files(*.csv);;All Files(*.*)", QString());
-    if (!path.isEmpty()) OpenWaveFile(path);
-  } else if (kind == TOOL_SAVE) {
-    const QString path =
-        ScopeFileDialog::Ask(this, true, LanText(kTextSaveTitle), wnd_->WaveFolder(), "CSV Files(*.csv)", "CSV");
-    if (!path.isEmpty()) WriteWaveFile(path);
-  }
 }

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int kGraphId = 0xFFFD;
-constexpr int kTextDemoFirst = 406;  // 406..415: the simulator's variables
-constexpr int kSimVariables = 10;
 constexpr int kSimMaximum = 0xFFFF;
 constexpr int kTextStop = 419;
 constexpr int kTextContinuous = 474;
@@ -33,7 +30,6 @@ constexpr int kTextStopFailed = 426;
 constexpr int kTextNoChannel = 427;
 constexpr int kTextStartFailed = 429;
 constexpr int kTextConfigFailed = 725;
-constexpr int kSawStartRange = 100;
 // Continuous sampling: the destination table's first entry and the cache time of 60 frames.
 constexpr int kFramesCached = 60;
 constexpr WORD kBaudIndex19200 = 1;
@@ -60,29 +56,9 @@ int CalcMinInterval(int baud, int channels) {
   return static_cast<int>(std::ceil(2.0 * GetFrameTimeByBaud(baud) / static_cast<double>(perFrame)));
 }
 
-float GenerateDemoSample(int channel, float& saw, float& angle) {
-  if (channel == 0) {
-    float v = saw;
-    if (v > 20.0f) {
-      saw = -20.0f;
-      v = -20.0f;
-    }
-    saw = v + 1.0f;
-    return v;
-  }
-  if (channel == 1) {
-    if (angle > 359.0f) angle = 0.0f;
-    const float v = static_cast<float>(40.0 * std::sin(angle * 3.1415925 / 180.0));
-    angle += 1.0f;
-    return v;
-  }
-  return static_cast<float>(channel) * 10.0f;
-}
-
 CScopeTQ210Wnd::CScopeTQ210Wnd(QWidget* parent, const TQ210_BUILD& build, FAM_TRIG_MEMORY* memory,
                                const TQ210_TIMINGS& timings)
-    : QWidget(parent), build_(build), memory_(memory), timings_(timings) {
-  sink_ = std::make_unique<CStreamSink>(&graph_, HWND(this), timings.sink);
+    : CFamScopeWnd(parent, timings.sink), build_(build), memory_(memory), timings_(timings) {
   upload_ = std::make_unique<CTrigUpload>(HWND(this), timings.upload);
   upload_->SetLevelFormat([this](int id, LEVEL_FORMAT& f) { return FindLevelFormat(id, f); });
   progress_ = std::make_unique<CUploadProgress>(this);
@@ -94,14 +70,7 @@ CScopeTQ210Wnd::~CScopeTQ210Wnd() { Shutdown(); }
 void CScopeTQ210Wnd::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
-  running_ = false;
-  if (attached_ && device_.dataSrv) {
-    device_.dataSrv->DetachObServer(sink_.get());
-    attached_ = false;
-  }
-  // Detached first: no record reaches the sink while its threads end.
-  sink_->Stop();
+  StopThreads();
   upload_->Stop();
   progress_->hide();
   // The panel writes its settings while the curves still exist.
@@ -136,23 +105,8 @@ bool CScopeTQ210Wnd::BindDevice(const SCOPE_DEVICE& device) {
 }
 
 bool CScopeTQ210Wnd::BindSimulator(const QString& name) {
-  simulator_ = true;
-  device_ = SCOPE_DEVICE();
-  device_.name = name;
-  device_.dataFolder = GetAppDirectory();
-  device_.productLine = QString::fromLatin1(kSimProductLine);
-  device_.series = QString::fromLatin1(kSimSeries);
-  variables_.clear();
+  BindDemoDevice(name, kSimProductLine, kSimSeries);
   triggers_.clear();
-  for (int i = 0; i < kSimVariables; ++i) {
-    tagChannelPar v;
-    v.id = i;
-    v.name = LanText(kTextDemoFirst + i);
-    v.signedFlag = 1;
-    v.maximum = kSimMaximum;
-    v.oscFlag = 1;
-    variables_.push_back(v);
-  }
   triggers_.push_back({Utf8("无触发"), 0, 0, 0, kSimMaximum, 0.f});
   for (std::size_t i = 1; i < variables_.size(); ++i) {
     const tagChannelPar& v = variables_[i];
@@ -175,39 +129,20 @@ bool CScopeTQ210Wnd::FindLevelFormat(int id, LEVEL_FORMAT& format) const {
 CTq210ChnDlg* CScopeTQ210Wnd::MakeChannelPanel() { return new CTq210ChnDlg(this); }
 
 bool CScopeTQ210Wnd::CreateChildren() {
-  graphHost_ = new QWidget(this);
-  SetDlgCtrlID(graphHost_, IDC_GRAPH_FRAME);
-  if (!graph_.CreateWaveWnd(0, graphHost_, QRect(0, 0, 100, 100))) return false;
-  SetDlgCtrlID(graph_.GetWaveWnd(), kGraphId);
+  if (!CreateGraph()) return false;
   graph_.SetAutoRangeType(1);
   chn_ = MakeChannelPanel();
   chn_->Init();
   tool_ = new CTq210ParamDlg(this);
-  const int ids[4] = {IDC_CONTINUOUS, IDC_TRIG_SETTINGS, IDC_TRIG_CAPTURE, IDC_READ_DATA};
-  for (int i = 0; i < 4; ++i) {
-    if (i == 0 && !build_.continuous) continue;
-    buttons_[i] = new CZelkButton(this, ids[i]);
-    ApplyOscButtonStyle(buttons_[i]);
-  }
+  if (build_.continuous) cont_ = AddButton(IDC_CONTINUOUS, LanText(kTextContinuous));
+  settings_ = AddButton(IDC_TRIG_SETTINGS, Utf8("触发设置"));
+  capture_ = AddButton(IDC_TRIG_CAPTURE, Utf8("触发采样"));
+  read_ = AddButton(IDC_READ_DATA, Utf8("读取数据"));
   created_ = true;
   graph_.SetWndHandle(HWND(this));
-  if (buttons_[0]) buttons_[0]->setText(LanText(kTextContinuous));
-  buttons_[1]->setText(Utf8("触发设置"));
-  buttons_[2]->setText(Utf8("触发采样"));
-  buttons_[3]->setText(Utf8("读取数据"));
-  if (build_.continuous && !simulator_ && device_.dataSrv) {
-    device_.dataSrv->AttachObServer(sink_.get());
-    attached_ = true;
-  }
+  if (build_.continuous) AttachSink();
   LayoutControls();
   return true;
-}
-
-CZelkButton* CScopeTQ210Wnd::Button(int id) const {
-  for (CZelkButton* b : buttons_) {
-    if (b && GetDlgCtrlID(b) == id) return b;
-  }
-  return nullptr;
 }
 
 void CScopeTQ210Wnd::LayoutControls() {
@@ -215,40 +150,27 @@ void CScopeTQ210Wnd::LayoutControls() {
   const int w = width();
   const int h = height();
   const float s = static_cast<float>(w) / 850.0f;
-  tool_->setGeometry(0, 0, w, kToolHeight);
-  const int graphBottom = lowerCollapsed_ ? h : h - kLowerHeight;
-  const int gh = std::max(0, graphBottom - kToolHeight);
-  graphHost_->setGeometry(0, kToolHeight, w, gh);
-  graph_.UpdateWndSize(QRect(0, 0, w, gh));
+  LayoutGraph(tool_, kLowerHeight, lowerCollapsed_);
   chn_->setGeometry(2, h - 148, static_cast<int>(s * 750) - 4, 146);
   const int d = static_cast<int>(s * 5);
   const int bx = w - static_cast<int>(s * 100) + d;
   const int bw = static_cast<int>(s * 100) - 2 * d;
-  if (build_.continuous) {
-    buttons_[0]->setGeometry(bx, h - 148, bw, 30);
-    buttons_[1]->setGeometry(bx, h - 101, bw, 30);
-    buttons_[2]->setGeometry(bx, h - 66, bw, 30);
-    buttons_[3]->setGeometry(bx, h - 31, bw, 30);
+  if (cont_) {
+    cont_->setGeometry(bx, h - 148, bw, 30);
+    settings_->setGeometry(bx, h - 101, bw, 30);
   } else {
-    buttons_[1]->setGeometry(bx, h - 136, bw, 30);
-    buttons_[2]->setGeometry(bx, h - 101, bw, 30);
-    buttons_[3]->setGeometry(bx, h - 66, bw, 30);
+    settings_->setGeometry(bx, h - 136, bw, 30);
   }
+  capture_->setGeometry(bx, cont_ ? h - 66 : h - 101, bw, 30);
+  read_->setGeometry(bx, cont_ ? h - 31 : h - 66, bw, 30);
 }
 
 void CScopeTQ210Wnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
 
-void CScopeTQ210Wnd::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-}
-
 void CScopeTQ210Wnd::TogglePanel() {
   lowerCollapsed_ = !lowerCollapsed_;
   chn_->setVisible(!lowerCollapsed_);
-  for (CZelkButton* b : buttons_) {
-    if (b) b->setVisible(!lowerCollapsed_);
-  }
+  for (CZelkButton* b : buttons_) b->setVisible(!lowerCollapsed_);
   LayoutControls();
 }
 
@@ -256,20 +178,16 @@ void CScopeTQ210Wnd::TogglePanel() {
 
 void CScopeTQ210Wnd::UpdateRunControls(int state) {
   runState_ = state;
-  CZelkButton* cont = buttons_[0];
-  CZelkButton* settings = buttons_[1];
-  CZelkButton* capture = buttons_[2];
-  CZelkButton* read = buttons_[3];
   const bool idle = state == RUN_IDLE;
-  if (cont) {
-    cont->setEnabled(idle || state == RUN_CONTINUOUS);
-    cont->setText(LanText(state == RUN_CONTINUOUS ? kTextStop : kTextContinuous));
+  if (cont_) {
+    cont_->setEnabled(idle || state == RUN_CONTINUOUS);
+    cont_->setText(LanText(state == RUN_CONTINUOUS ? kTextStop : kTextContinuous));
   }
-  settings->setEnabled(idle);
-  capture->setEnabled(idle || state == RUN_CAPTURE);
-  capture->setText(state == RUN_CAPTURE ? LanText(kTextStop) : Utf8("触发采样"));
-  read->setEnabled(idle || state == RUN_READ);
-  read->setText(state == RUN_READ ? LanText(kTextStop) : Utf8("读取数据"));
+  settings_->setEnabled(idle);
+  capture_->setEnabled(idle || state == RUN_CAPTURE);
+  capture_->setText(state == RUN_CAPTURE ? LanText(kTextStop) : Utf8("触发采样"));
+  read_->setEnabled(idle || state == RUN_READ);
+  read_->setText(state == RUN_READ ? LanText(kTextStop) : Utf8("读取数据"));
   chn_->LockSettings(idle ? 0 : 1);
   tool_->LockForSampling(idle ? 0 : 1);
 }
@@ -353,8 +271,7 @@ void CScopeTQ210Wnd::StartContinuousSampling() {
   if (simulator_) {
     running_ = true;
     UpdateRunControls(RUN_CONTINUOUS);
-    sawtooth_ = static_cast<float>(std::rand() % kSawStartRange);
-    sink_->StartDemo([this](int curve) { return GenerateDemoSample(curve, sawtooth_, angle_); });
+    StartDemo();
     return;
   }
   OSC_CONFIG config;

@@ -7,7 +7,6 @@
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/scopesupport.h"
-#include "scopebase/tq210wnd.h"
 #include "textbank/lanservices.h"
 #include "waveview/graphmessages.h"
 #include "winui/ctrlid.h"
@@ -19,12 +18,8 @@ namespace {
 
 std::atomic<bool> g_deviceMode{true};
 
-constexpr int kGraphId = 0xFFFD;
-constexpr int kToolHeight = 30;
 constexpr int kLowerHeight = 160;
 constexpr int kMinVariables = 2;
-constexpr int kSimVariables = 10;
-constexpr int kTextDemoFirst = 406;
 constexpr int kTextOffline = 350;
 constexpr int kTextStart = 418;
 constexpr int kTextStop = 419;
@@ -38,7 +33,6 @@ constexpr int kTextStopFailed = 426;
 constexpr int kTextNoChannel = 427;
 constexpr int kTextConfigFailed = 428;
 constexpr int kTextStartFailed = 429;
-constexpr int kSawStartRange = 100;
 constexpr int kMinCoef = 1;
 constexpr int kMaxCoef = 100;
 constexpr int kSlowBaud = 19200;
@@ -50,22 +44,14 @@ QString ToggleText(bool expanded) { return expanded ? QString::fromUtf8(" \xef\x
 
 bool ScopeTQ170DeviceMode() { return g_deviceMode.load(); }
 
-CScopeTQ170Wnd::CScopeTQ170Wnd(QWidget* parent, const TQ170_TIMINGS& timings) : QWidget(parent), timings_(timings) {
-  sink_ = std::make_unique<CStreamSink>(&graph_, HWND(this), timings.sink);
-}
+CScopeTQ170Wnd::CScopeTQ170Wnd(QWidget* parent, const TQ170_TIMINGS& timings) : CFamScopeWnd(parent, timings.sink) {}
 
 CScopeTQ170Wnd::~CScopeTQ170Wnd() { Shutdown(); }
 
 void CScopeTQ170Wnd::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
-  running_ = false;
-  if (attached_ && device_.dataSrv) {
-    device_.dataSrv->DetachObServer(sink_.get());
-    attached_ = false;
-  }
-  sink_->Stop();
+  StopThreads();
   delete tool_;
   tool_ = nullptr;
   delete chn_;
@@ -82,60 +68,30 @@ bool CScopeTQ170Wnd::BindDevice(const SCOPE_DEVICE& device) {
 }
 
 bool CScopeTQ170Wnd::BindSimulator(const QString& name) {
-  simulator_ = true;
-  device_ = SCOPE_DEVICE();
-  device_.name = name;
-  device_.dataFolder = GetAppDirectory();
-  device_.productLine = QString::fromLatin1(kSimProductLine);
-  device_.series = QString::fromLatin1(kSimSeries);
-  variables_.clear();
-  for (int i = 0; i < kSimVariables; ++i) {
-    tagChannelPar v;
-    v.id = i;
-    v.name = LanText(kTextDemoFirst + i);
-    v.signedFlag = 1;
-    variables_.push_back(v);
-  }
+  BindDemoDevice(name, kSimProductLine, kSimSeries);
   return true;
 }
 
 bool CScopeTQ170Wnd::CreateChildren() {
-  graphHost_ = new QWidget(this);
-  SetDlgCtrlID(graphHost_, IDC_GRAPH_FRAME);
-  if (!graph_.CreateWaveWnd(0, graphHost_, QRect(0, 0, 100, 100))) return false;
-  SetDlgCtrlID(graph_.GetWaveWnd(), kGraphId);
+  if (!CreateGraph()) return false;
   chn_ = new CTq170ChnDlg(this);
   chn_->Init();
   tool_ = new CTq170ParamDlg(this);
-  const int ids[5] = {IDC_START, IDC_STOP, IDC_RESTORE, IDC_CLEAR, IDC_TOGGLE};
-  for (int i = 0; i < 5; ++i) {
-    buttons_[i] = new CZelkButton(this, ids[i]);
-    ApplyOscButtonStyle(buttons_[i]);
-  }
+  start_ = AddButton(IDC_START, LanText(kTextStart));
+  stop_ = AddButton(IDC_STOP, LanText(kTextStop));
+  restore_ = AddButton(IDC_RESTORE, LanText(kTextRestore));
+  AddButton(IDC_CLEAR, LanText(kTextClear))->hide();
+  toggle_ = AddButton(IDC_TOGGLE, ToggleText(true));
+  toggle_->SetShape(1);
+  toggle_->setToolTip(LanText(kTextToggleTip));
+  restore_->hide();
+  toggle_->hide();
   created_ = true;
   graph_.SetWndHandle(HWND(this));
-  buttons_[0]->setText(LanText(kTextStart));
-  buttons_[1]->setText(LanText(kTextStop));
-  buttons_[2]->setText(LanText(kTextRestore));
-  buttons_[3]->setText(LanText(kTextClear));
-  buttons_[4]->setText(ToggleText(true));
-  buttons_[4]->SetShape(1);
-  buttons_[4]->setToolTip(LanText(kTextToggleTip));
-  for (int i = 2; i < 5; ++i) buttons_[i]->hide();
-  if (!simulator_ && device_.dataSrv) {
-    device_.dataSrv->AttachObServer(sink_.get());
-    attached_ = true;
-  }
+  AttachSink();
   UpdateRunControls(0);
   LayoutControls();
   return true;
-}
-
-CZelkButton* CScopeTQ170Wnd::Button(int id) const {
-  for (CZelkButton* b : buttons_) {
-    if (b && GetDlgCtrlID(b) == id) return b;
-  }
-  return nullptr;
 }
 
 void CScopeTQ170Wnd::LayoutControls() {
@@ -143,32 +99,23 @@ void CScopeTQ170Wnd::LayoutControls() {
   const int w = width();
   const int h = height();
   const float x = static_cast<float>(w) / 850.0f;
-  tool_->setGeometry(0, 0, w, kToolHeight);
-  const int bottom = collapsed_ ? h : h - kLowerHeight;
-  const int gh = std::max(0, bottom - kToolHeight);
-  graphHost_->setGeometry(0, kToolHeight, w, gh);
-  graph_.UpdateWndSize(QRect(0, 0, w, gh));
-  buttons_[4]->setGeometry(w - 80, bottom, 80, 20);
+  const int bottom = LayoutGraph(tool_, kLowerHeight, collapsed_);
+  toggle_->setGeometry(w - 80, bottom, 80, 20);
   chn_->setGeometry(2, h - 148, static_cast<int>(x * 750) - 4, 146);
   const int d = static_cast<int>(x * 5);
   const int left = w - static_cast<int>(x * 100) + d;
   const int bw = static_cast<int>(x * 100) - 2 * d;
-  buttons_[0]->setGeometry(left, h - 65, bw, 28);
-  buttons_[1]->setGeometry(left, h - 32, bw, 28);
+  start_->setGeometry(left, h - 65, bw, 28);
+  stop_->setGeometry(left, h - 32, bw, 28);
 }
 
 void CScopeTQ170Wnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
 
-void CScopeTQ170Wnd::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-}
-
 void CScopeTQ170Wnd::TogglePanel() {
   const bool show = collapsed_;
-  for (int i = 0; i < 3; ++i) buttons_[i]->setVisible(show);
+  for (CZelkButton* b : {start_, stop_, restore_}) b->setVisible(show);
   chn_->setVisible(show);
-  buttons_[4]->setText(ToggleText(show));
+  toggle_->setText(ToggleText(show));
   collapsed_ = !collapsed_;
   LayoutControls();
 }
@@ -218,8 +165,7 @@ void CScopeTQ170Wnd::StartSampling() {
     PrepareGraph();
     running_ = true;
     UpdateRunControls(1);
-    sawtooth_ = static_cast<float>(std::rand() % kSawStartRange);
-    sink_->StartDemo([this](int curve) { return GenerateDemoSample(curve, sawtooth_, angle_); });
+    StartDemo();
     return;
   }
   if (!device_.dataSrv->GetConnectState()) {
@@ -275,7 +221,7 @@ void CScopeTQ170Wnd::StopSampling(int deviceStop) {
 }
 
 void CScopeTQ170Wnd::UpdateRunControls(int running) {
-  buttons_[0]->setEnabled(running == 0);
+  start_->setEnabled(running == 0);
   chn_->LockSettings(running);
   tool_->EnableTool(TOOL_OPEN, running == 0);
   if (running != 0) {

@@ -12,12 +12,7 @@ namespace {
 
 constexpr int kTextShow = 389;
 constexpr int kTextHide = 390;
-constexpr int kTextOpenTitle = 439;
-constexpr int kTextMissingCurveOpen = 440;
 constexpr int kTextUnknownVariable = 441;
-constexpr int kTextSamplesRead = 442;
-constexpr int kTextMissingCurveSave = 443;
-constexpr int kTextSaveTitle = 253;
 constexpr int kFontFace = 817;
 
 std::vector<TOOL_ENTRY> Tools() {
@@ -36,11 +31,10 @@ TOOL_STRIP_RULES Rules() {
 
 }  // namespace
 
-CTq170ParamDlg::CTq170ParamDlg(CScopeTQ170Wnd* wnd) : CScopeToolStrip(wnd, wnd->Graph(), Tools(), Rules()), wnd_(wnd) {
+CTq170ParamDlg::CTq170ParamDlg(CScopeTQ170Wnd* wnd) : CFamToolStrip(wnd, Tools(), Rules()), wnd_(wnd) {
   SetText(LanText(kTextShow));
   const int height = CSingleton<ISysLanServices>::Instance()->GetCurLanguage() < 1 ? 13 : 14;
   TextButton()->setFont(win::MakeFont(height, 400, LanText(kFontFace)));
-  onFileTool = [this](int kind) { OnFileTool(kind); };
   onTextButton = [this] {
     wnd_->TogglePanel();
     SetText(LanText(wnd_->Collapsed() ? kTextHide : kTextShow));
@@ -65,39 +59,11 @@ bool CTq170ParamDlg::FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const
   return true;
 }
 
-bool CTq170ParamDlg::WriteWaveFile(const QString& path) {
-  if (path.isEmpty()) return false;
-  WAVE_HEADER header;
-  auto data = std::make_unique<WAVE_DATA>();
-  if (!FillWaveRecords(header, *data, path)) {
-    ShowOscMessageLan(kTextMissingCurveSave, OSC_MSG_ERROR);
-    return false;
-  }
-  QString error;
-  if (!::WriteWaveFile(header, error, data.get())) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
-    return false;
-  }
-  return true;
-}
-
-CStreamSink::SaveFn CTq170ParamDlg::PrepareAutoSave() {
-  WAVE_HEADER header;
-  auto form = std::make_unique<WAVE_DATA>();
-  if (!FillWaveRecords(header, *form, QString())) return nullptr;
-  return famwave::MakeAutoSave(header, *form, wnd_->WaveFolder(), &autoSaves_);
-}
-
 bool CTq170ParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = Graph();
   CTq170ChnDlg* chn = wnd_->Channels();
-  const WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, 4);
   auto data = std::make_unique<WAVE_DATA>();
-  QString error;
-  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen)) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
-    return false;
-  }
+  if (!ReadIntoGraph(path, *data)) return false;
   graph->SetSampInterval(data->sampleInterval);
   graph->SetCurDataLen(data->sampleCount);
   for (int ch = 0; ch < 4; ++ch) {
@@ -110,18 +76,6 @@ bool CTq170ParamDlg::OpenWaveFile(const QString& path) {
   chn->SetSampCoef(data->samplingCoef);
   chn->NameCurves();
   graph->UpdateWnd();
-  ShowOscMessage(LanText(kTextSamplesRead) + QString::asprintf(" = %d  ", data->sampleCount), OSC_MSG_INFO);
+  SayRead(data->sampleCount);
   return true;
-}
-
-void CTq170ParamDlg::OnFileTool(int kind) {
-  if (kind == TOOL_OPEN) {
-    const QString path = ScopeFileDialog::Ask(this, false, LanText(kTextOpenTitle), wnd_->WaveFolder(),
-                                              "CSV Files(*.csv);;All Files(*.*)", QString());
-    if (!path.isEmpty()) OpenWaveFile(path);
-  } else if (kind == TOOL_SAVE) {
-    const QString path =
-        ScopeFileDialog::Ask(this, true, LanText(kTextSaveTitle), wnd_->WaveFolder(), "CSV Files(*.csv)", "CSV");
-    if (!path.isEmpty()) WriteWaveFile(path);
-  }
 }

@@ -46,7 +46,8 @@ void BM_PlainByteSwap(benchmark::State& state) {
   for (auto _ : state) {
     const BYTE* p = b;
     for (std::size_t r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kChannels; ++c, p += 2) out[static_cast<std::size_t>(c)][r] = static_cast<float>((p[0] << 8) | p[1]);
+      for (int c = 0; c < kChannels; ++c, p += 2)
+        out[static_cast<std::size_t>(c)][r] = static_cast<float>((p[0] << 8) | p[1]);
     }
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
@@ -132,9 +133,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_plain > 0 && g_decode > 0) {
     const double ratio = g_decode / g_plain;
-    std::printf("\nDecoding an upload of %zu words into four channels: %.1f ms, the plain byte-swap %.1f ms: %.2fx "
-                "(target at most %.0fx): %s\n",
-                kWords, g_decode, g_plain, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+    std::printf(
+        "\nDecoding an upload of %zu words into four channels: %.1f ms, the plain byte-swap %.1f ms: %.2fx "
+        "(target at most %.0fx): %s\n",
+        kWords, g_decode, g_plain, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
   }
   return 0;
 }

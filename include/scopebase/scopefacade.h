@@ -74,3 +74,22 @@ class CScopeFacade {
   int created_ = 0;
   Wnd* wnd_ = nullptr;
 };
+
+// The exported operations every oscilloscope facade forwards to its window;
+// a library's facade adds its EnableSimulator and CreateOscWnd.
+template <class Wnd>
+class CScopeFacadeAPI {
+ public:
+  CScopeFacadeAPI() = default;
+  CScopeFacadeAPI(const CScopeFacadeAPI&) = delete;
+  CScopeFacadeAPI& operator=(const CScopeFacadeAPI&) = delete;
+
+  int IsCreate() const { return facade_.IsCreate(); }
+  void ShowWnd(int show) { facade_.ShowWnd(show); }
+  void UpdateWnd() { facade_.UpdateWnd(); }
+  void UpdateWndSize(const QRect& rect) { facade_.UpdateWndSize(rect); }
+  Wnd* Window() const { return facade_.Window(); }
+
+ protected:
+  CScopeFacade<Wnd> facade_;
+};

@@ -7,17 +7,13 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
-#include <functional>
 #include <vector>
 
-#include "scopebase/streamsink.h"
-#include "scopebase/toolstrip.h"
-#include "scopebase/wavefile.h"
+#include "scopebase/famtoolstrip.h"
 
 class CScopeTQ210Wnd;
 
-class CTq210ParamDlg : public CScopeToolStrip {
+class CTq210ParamDlg : public CFamToolStrip {
  public:
   enum : int { IDC_FIRST_TOOL = 0x2100, IDC_PANEL = 0x210A };
   // Lines of the trigger block in a wave file.
@@ -28,25 +24,15 @@ class CTq210ParamDlg : public CScopeToolStrip {
   // While sampling: open, cursor, point and whole-record locked, marks and
   // the whole-record view switched off.
   void LockForSampling(int running);
-  // The records of the current recording (UI thread).
-  bool FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const QString& path);
-  // Writes the graph's recording; its error text is shown on failure.
-  bool WriteWaveFile(const QString& path);
-  // Reads a wave file into the graph and applies it; its error is shown.
-  bool OpenWaveFile(const QString& path);
-  // The automatic save of a full store, made on the UI thread when a stream
-  // starts: it keeps the values of that moment and writes, on the sink's
-  // save thread, a file named by the local time into the wave folder.
-  CStreamSink::SaveFn PrepareAutoSave();
+  bool OpenWaveFile(const QString& path) override;
   // The eleven trigger lines of the window's block.
   std::vector<tagTrigParam> BuildTrigParams() const;
-  // Files saved automatically so far (and the last one's path).
-  int AutoSaves() const { return autoSaves_.load(); }
+
+ protected:
+  bool FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const QString& path) override;
 
  private:
-  void OnFileTool(int kind);
   bool ApplyTrigParams(const std::vector<tagTrigParam>& lines);
 
   CScopeTQ210Wnd* wnd_;
-  std::atomic<int> autoSaves_{0};
 };

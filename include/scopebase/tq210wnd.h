@@ -23,12 +23,9 @@
 #include <vector>
 
 #include "defstore/paramrecords.h"
+#include "scopebase/famscopewnd.h"
 #include "scopebase/famtrigdlg.h"
-#include "scopebase/scopedevice.h"
-#include "scopebase/streamsink.h"
 #include "scopebase/trigupload.h"
-#include "waveview/waveviewapi.h"
-#include "winui/messages.h"
 
 class CTq210ChnDlg;
 class CTq210ParamDlg;
@@ -49,19 +46,17 @@ struct TQ210_TIMINGS {
   UPLOAD_TIMINGS upload;
 };
 
-class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
+class CScopeTQ210Wnd : public CFamScopeWnd {
  public:
   enum : int {
     IDC_CONTINUOUS = 8448,
     IDC_TRIG_SETTINGS = 8449,
     IDC_TRIG_CAPTURE = 8450,
     IDC_READ_DATA = 8451,
-    IDC_GRAPH_FRAME = 17001,
   };
   enum : int { RUN_IDLE = 0, RUN_CONTINUOUS = 1, RUN_CAPTURE = 2, RUN_READ = 3 };
   enum : int { MODE_CONTINUOUS = 1, MODE_TRIGGER = 2 };
   enum : int { ACTION_CAPTURE = 2, ACTION_READ = 3 };
-  static constexpr int kToolHeight = 30;
   static constexpr int kLowerHeight = 160;
   static constexpr int kNoVariable = 10;
   // The simulator's model texts.
@@ -81,7 +76,6 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   // Makes the graph, the panels and the buttons; false (and no child) when
   // the graph cannot be made.
   bool CreateChildren();
-  bool IsSimulator() const { return simulator_; }
 
   // ---- commands ---------------------------------------------------------------------
   void StartContinuousSampling();
@@ -100,12 +94,9 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   int GetBaudRate() const;
 
   // ---- what the panels read -------------------------------------------------------------
-  CWaveViewAPI* Graph() { return &graph_; }
   CTq210ChnDlg* Channels() const { return chn_; }
   CTq210ParamDlg* Tools() const { return tool_; }
   const TQ210_BUILD& Build() const { return build_; }
-  const SCOPE_DEVICE& Device() const { return device_; }
-  const std::vector<tagChannelPar>& Variables() const { return variables_; }
   const std::vector<FAM_TRIG_VAR>& TriggerObjects() const { return triggers_; }
   TRIG_SETTINGS& Trig() { return trig_; }
   const TRIG_SETTINGS& TrigSettings() const { return trig_; }
@@ -113,14 +104,10 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   int SamplingMode() const { return mode_; }
   int* ChannelIds() { return channelIds_; }
   int& TrigCoef() { return trigCoef_; }
-  QString WaveFolder() const { return device_.dataFolder; }
   bool LowerCollapsed() const { return lowerCollapsed_; }
-  bool IsRunning() const { return running_; }
   int RunState() const { return runState_; }
-  CStreamSink& Sink() { return *sink_; }
   CTrigUpload& Upload() { return *upload_; }
   CUploadProgress* Progress() const { return progress_.get(); }
-  CZelkButton* Button(int id) const;
   // The trigger marker of a fault-triggered recording.
   void ShowFaultTrigInfo(int code);
   // The sample the trigger marker is on (-1 when none is shown).
@@ -136,12 +123,10 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   // Variables and trigger objects from the description.
   bool BuildLists(const tagOscParInfo& info);
   void resizeEvent(QResizeEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
   void LayoutControls();
   // Stops whatever runs and joins every thread (the page closing).
   void Shutdown();
 
-  SCOPE_DEVICE device_;
   const std::vector<tagOscAppConfig>* appCodes_ = nullptr;
 
  private:
@@ -155,17 +140,16 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   const TQ210_BUILD build_;
   FAM_TRIG_MEMORY* memory_;
   const TQ210_TIMINGS timings_;
-  bool simulator_ = false;
-  CWaveViewAPI graph_;
-  QWidget* graphHost_ = nullptr;
   CTq210ChnDlg* chn_ = nullptr;
   CTq210ParamDlg* tool_ = nullptr;
-  CZelkButton* buttons_[4] = {};
-  std::unique_ptr<CStreamSink> sink_;
+  // The command buttons (no continuous button in the Kelq build).
+  CZelkButton* cont_ = nullptr;
+  CZelkButton* settings_ = nullptr;
+  CZelkButton* capture_ = nullptr;
+  CZelkButton* read_ = nullptr;
   std::unique_ptr<CTrigUpload> upload_;
   std::unique_ptr<CUploadProgress> progress_;
   std::shared_ptr<IOscAddressing> captureDrive_;
-  std::vector<tagChannelPar> variables_;
   std::vector<FAM_TRIG_VAR> triggers_;
   TRIG_SETTINGS trig_;
   int channelIds_[4] = {kNoVariable, kNoVariable, kNoVariable, kNoVariable};
@@ -173,14 +157,9 @@ class CScopeTQ210Wnd : public QWidget, public CMsgReceiver {
   int mode_ = MODE_CONTINUOUS;
   int action_ = 0;
   int active_[5] = {};
-  bool running_ = false;
   int runState_ = RUN_IDLE;
-  bool attached_ = false;
-  bool created_ = false;
   bool lowerCollapsed_ = false;
   bool shutDown_ = false;
-  float sawtooth_ = 0.f;
-  float angle_ = 0.f;
   int trigIndex_ = -1;
 };
 
@@ -190,7 +169,3 @@ int GetFrameTimeByBaud(int baud);
 // The shortest continuous sample interval (ms) a link of `baud` carries for
 // `channels` active channels: ceil(2 x frame time / int(60 / channels)).
 int CalcMinInterval(int baud, int channels);
-// The simulator's demo value of a curve: 0 a sawtooth -20..20, 1 a sine of
-// amplitude 40 and 360 samples, others index x 10. `saw` and `angle` carry
-// the generator's state.
-float GenerateDemoSample(int channel, float& saw, float& angle);

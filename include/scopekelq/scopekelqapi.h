@@ -62,23 +62,11 @@ class CKelqChnDlg : public CTq210ChnDlg {
   QComboBox* module_ = nullptr;
 };
 
-class CScopeKelqAPI {
+class CScopeKelqAPI : public CScopeFacadeAPI<CScopeKelqWnd> {
  public:
-  CScopeKelqAPI() = default;
-  CScopeKelqAPI(const CScopeKelqAPI&) = delete;
-  CScopeKelqAPI& operator=(const CScopeKelqAPI&) = delete;
-
   void EnableSimulator();
   int CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                    const TQ210_TIMINGS& timings = TQ210_TIMINGS());
-  int IsCreate() const { return facade_.IsCreate(); }
-  void ShowWnd(int show) { facade_.ShowWnd(show); }
-  void UpdateWnd() { facade_.UpdateWnd(); }
-  void UpdateWndSize(const QRect& rect) { facade_.UpdateWndSize(rect); }
-  CScopeKelqWnd* Window() const { return facade_.Window(); }
-
- private:
-  CScopeFacade<CScopeKelqWnd> facade_;
 };
 
 bool ScopeKelqDeviceMode();

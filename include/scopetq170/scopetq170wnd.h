@@ -21,6 +21,8 @@
 
 #include "defstore/paramrecords.h"
 #include "scopebase/chnunitdlg.h"
+#include "scopebase/famscopewnd.h"
+#include "scopebase/famtoolstrip.h"
 #include "scopebase/oscini.h"
 #include "scopebase/scopedevice.h"
 #include "scopebase/scopefacade.h"
@@ -102,29 +104,25 @@ class CTq170ChnDlg : public QWidget, public CMsgReceiver {
   bool initialised_ = false;
 };
 
-class CTq170ParamDlg : public CScopeToolStrip {
+class CTq170ParamDlg : public CFamToolStrip {
  public:
   enum : int { IDC_FIRST_TOOL = 8448, IDC_PANEL = 8457 };
 
   explicit CTq170ParamDlg(CScopeTQ170Wnd* wnd);
-  bool WriteWaveFile(const QString& path);
-  bool OpenWaveFile(const QString& path);
-  CStreamSink::SaveFn PrepareAutoSave();
-  int AutoSaves() const { return autoSaves_.load(); }
+  bool OpenWaveFile(const QString& path) override;
+
+ protected:
+  bool FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const QString& path) override;
 
  private:
-  bool FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const QString& path);
-  void OnFileTool(int kind);
-
   CScopeTQ170Wnd* wnd_;
-  std::atomic<int> autoSaves_{0};
 };
 
 struct TQ170_TIMINGS {
   SinkTimings sink;
 };
 
-class CScopeTQ170Wnd : public QWidget, public CMsgReceiver {
+class CScopeTQ170Wnd : public CFamScopeWnd {
  public:
   enum : int {
     IDC_START = 0x2100,
@@ -132,7 +130,6 @@ class CScopeTQ170Wnd : public QWidget, public CMsgReceiver {
     IDC_RESTORE = 0x2102,
     IDC_CLEAR = 0x2103,
     IDC_TOGGLE = 0x2104,
-    IDC_GRAPH_FRAME = 17001,
   };
   static constexpr const char* kSimProductLine = "TQ";
   static constexpr const char* kSimSeries = "170";
@@ -143,7 +140,6 @@ class CScopeTQ170Wnd : public QWidget, public CMsgReceiver {
   bool BindDevice(const SCOPE_DEVICE& device);
   bool BindSimulator(const QString& name);
   bool CreateChildren();
-  bool IsSimulator() const { return simulator_; }
 
   // 1 when the coefficient suits the link for the chosen channels (else its box).
   int CheckSampling();
@@ -152,23 +148,15 @@ class CScopeTQ170Wnd : public QWidget, public CMsgReceiver {
   void UpdateRunControls(int running);
   void TogglePanel();
 
-  CWaveViewAPI* Graph() { return &graph_; }
   CTq170ChnDlg* Channels() const { return chn_; }
   CTq170ParamDlg* Tools() const { return tool_; }
-  const std::vector<tagChannelPar>& Variables() const { return variables_; }
-  const SCOPE_DEVICE& Device() const { return device_; }
-  QString WaveFolder() const { return device_.dataFolder; }
   bool Collapsed() const { return collapsed_; }
-  bool IsRunning() const { return running_; }
-  CStreamSink& Sink() { return *sink_; }
-  CZelkButton* Button(int id) const;
   int BaudRate() const;
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
 
  private:
   void LayoutControls();
@@ -176,42 +164,21 @@ class CScopeTQ170Wnd : public QWidget, public CMsgReceiver {
   void EndSampling();
   void Shutdown();
 
-  const TQ170_TIMINGS timings_;
-  SCOPE_DEVICE device_;
-  bool simulator_ = false;
-  std::vector<tagChannelPar> variables_;
-  CWaveViewAPI graph_;
-  QWidget* graphHost_ = nullptr;
   CTq170ChnDlg* chn_ = nullptr;
   CTq170ParamDlg* tool_ = nullptr;
-  CZelkButton* buttons_[5] = {};
-  std::unique_ptr<CStreamSink> sink_;
-  bool running_ = false;
-  bool attached_ = false;
-  bool created_ = false;
+  CZelkButton* start_ = nullptr;
+  CZelkButton* stop_ = nullptr;
+  CZelkButton* restore_ = nullptr;
+  CZelkButton* toggle_ = nullptr;
   bool collapsed_ = false;
   bool shutDown_ = false;
-  float sawtooth_ = 0.f;
-  float angle_ = 0.f;
 };
 
-class CScopeTQ170API {
+class CScopeTQ170API : public CScopeFacadeAPI<CScopeTQ170Wnd> {
  public:
-  CScopeTQ170API() = default;
-  CScopeTQ170API(const CScopeTQ170API&) = delete;
-  CScopeTQ170API& operator=(const CScopeTQ170API&) = delete;
-
   void EnableSimulator();
   int CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                    const TQ170_TIMINGS& timings = TQ170_TIMINGS());
-  int IsCreate() const { return facade_.IsCreate(); }
-  void ShowWnd(int show) { facade_.ShowWnd(show); }
-  void UpdateWnd() { facade_.UpdateWnd(); }
-  void UpdateWndSize(const QRect& rect) { facade_.UpdateWndSize(rect); }
-  CScopeTQ170Wnd* Window() const { return facade_.Window(); }
-
- private:
-  CScopeFacade<CScopeTQ170Wnd> facade_;
 };
 
 bool ScopeTQ170DeviceMode();

@@ -16,25 +16,12 @@
 
 class QWidget;
 
-class CScopeTQ210API {
+class CScopeTQ210API : public CScopeFacadeAPI<CScopeTQ210Wnd> {
  public:
-  CScopeTQ210API() = default;
-  ~CScopeTQ210API() = default;
-  CScopeTQ210API(const CScopeTQ210API&) = delete;
-  CScopeTQ210API& operator=(const CScopeTQ210API&) = delete;
-
   // Every window of the library made from now on runs as a simulator.
   void EnableSimulator();
   int CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
                    const TQ210_TIMINGS& timings = TQ210_TIMINGS());
-  int IsCreate() const { return facade_.IsCreate(); }
-  void ShowWnd(int show) { facade_.ShowWnd(show); }
-  void UpdateWnd() { facade_.UpdateWnd(); }
-  void UpdateWndSize(const QRect& rect) { facade_.UpdateWndSize(rect); }
-  CScopeTQ210Wnd* Window() const { return facade_.Window(); }
-
- private:
-  CScopeFacade<CScopeTQ210Wnd> facade_;
 };
 
 // False once EnableSimulator was called: the library's windows run without a drive.

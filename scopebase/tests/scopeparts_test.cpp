@@ -358,3 +358,32 @@ TEST_F(Gui, TheSinkDropsUnequalRecordsAndPostsOneTimeout) {
   sink.Stop();
   EXPECT_FALSE(sink.Running());
 }
+
+TEST_F(Gui, AFullStoreIsSavedOnceAndSamplingGoesOn) {
+  QString a = "a";
+  CCurveBase* c1 = graph.CreateNewCurve(a);
+  SinkTimings t;
+  t.idleWaitMs = 2;
+  CStreamSink sink(&graph, HWND(&host), t);
+  sink.SetSlots({{c1, false, 0}});
+  std::vector<int> rows;
+  sink.SetSaveFunction([&](const SINK_SNAPSHOT& s) {
+    rows.push_back(s.rows);
+    EXPECT_EQ(s.columns[0][599999], static_cast<float>(599999 % 1000));
+  });
+  sink.Start();
+  // 600 records of 1000 samples fill the store; the two after them start it again.
+  OSC_DATA record;
+  record.nKind = OSC_KIND_STREAM;
+  std::vector<std::int32_t> block(1000);
+  for (int i = 0; i < 1000; ++i) block[static_cast<std::size_t>(i)] = i;
+  record.channels[1] = block;
+  for (int k = 0; k < 602; ++k) sink.OnOscData(&record);
+  ASSERT_TRUE(WaitFor([&] { return sink.FramesDrawn() == 602; }, 30000));
+  sink.Stop();
+  ASSERT_EQ(rows.size(), 1u) << "one save for one full store";
+  EXPECT_EQ(rows[0], WAVE_MAX_SAMPLES);
+  EXPECT_EQ(sink.StoresSaved(), 1u);
+  EXPECT_GT(graph.GetCurDataLen(), 0) << "sampling went on from the store's start";
+  EXPECT_LT(graph.GetCurDataLen(), 10000);
+}

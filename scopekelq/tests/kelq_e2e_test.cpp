@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -153,6 +154,8 @@ TEST_F(KelqE2E, ACaptureGoesToTheChosenModuleOnly) {
     ASSERT_EQ(ch2.curve->GetData()[r], famsample::Value(words[static_cast<std::size_t>(2 * r + 1)], true, 1));
   }
   EXPECT_EQ(ch2.curve->GetDecimals(), 1) << "the Kelq build names its curves with their decimals";
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  page.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("famscope-kelq-panel.png"));
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 5);
   EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
 }

@@ -91,7 +91,8 @@ TEST_F(Tq170Sim, TheWaveFileOfAStreamIsExactlyItsLayout) {
   g->SetSampInterval(6.0f);
   wnd->Channels()->NameCurves();
   for (int r = 0; r < 3; ++r) {
-    for (int ch = 0; ch < 4; ++ch) g->GetCurve(static_cast<unsigned>(ch))->PushData(static_cast<float>(r - ch) * 1.5f, 1);
+    for (int ch = 0; ch < 4; ++ch)
+      g->GetCurve(static_cast<unsigned>(ch))->PushData(static_cast<float>(r - ch) * 1.5f, 1);
   }
   g->SetCurDataLen(3);
   QTemporaryDir dir;

@@ -147,7 +147,8 @@ TEST_F(Tq210Sim, TheWaveFileOfACaptureIsExactlyItsLayout) {
   for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, ch + 2);
   wnd->Channels()->NameCurves();
   for (int r = 0; r < 3; ++r) {
-    for (int ch = 0; ch < 4; ++ch) g->GetCurve(static_cast<unsigned>(ch))->PushData(static_cast<float>(ch * 10 + r) / 4, 1);
+    for (int ch = 0; ch < 4; ++ch)
+      g->GetCurve(static_cast<unsigned>(ch))->PushData(static_cast<float>(ch * 10 + r) / 4, 1);
   }
   g->SetCurDataLen(3);
   wnd->Mode() = CScopeTQ210Wnd::MODE_TRIGGER;

@@ -50,7 +50,8 @@ class RecordingScope : public ::testing::Test {
 
 TEST(OscSignal, TheTriangleOfEachVariable) {
   // Variable 0: period 100, between 0 and 1000; variable 5: period 200, between 0 and 1500.
-  const std::pair<long long, int> zero[] = {{0, 0}, {25, 500}, {50, 1000}, {75, 500}, {100, 0}, {-50, 1000}, {-25, 500}};
+  const std::pair<long long, int> zero[] = {{0, 0},   {25, 500},   {50, 1000}, {75, 500},
+                                            {100, 0}, {-50, 1000}, {-25, 500}};
   for (const auto& [n, v] : zero) EXPECT_EQ(OscVariableSample(0, n), v) << n;
   EXPECT_EQ(OscVariableSample(5, 0), 0);
   EXPECT_EQ(OscVariableSample(5, 100), 1500);
