@@ -13,6 +13,7 @@
 // streaming allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,3 +44,21 @@ struct OSC_FRAME {
 };
 
 using COscFrameList = CJadrDoubleList<OSC_FRAME, kOscFramePoolSize>;
+
+// Copies a stream record's channels (numbered 1..N, all of one length) into
+// `out`, `count` of them; false when there are none or more than N, when a
+// number is out of range or when their lengths differ (the frame is then
+// not to be used).
+template <std::size_t N, class Channels>
+bool FillFrameChannels(const Channels& channels, OSC_FRAME_CHANNEL (&out)[N], int& count) {
+  count = 0;
+  if (channels.empty() || channels.size() > N) return false;
+  const std::size_t n = channels.begin()->second.size();
+  for (const auto& [number, samples] : channels) {
+    if (samples.size() != n || number < 1 || number > static_cast<int>(N)) return false;
+    OSC_FRAME_CHANNEL& c = out[count++];
+    c.slot = number - 1;
+    c.samples.assign(samples.begin(), samples.end());
+  }
+  return true;
+}
