@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"

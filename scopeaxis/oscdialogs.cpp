@@ -17,7 +17,7 @@
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "scopeaxis/scopeaxiswnd.h"
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "portlayer/workerthread.h"
 #include "scopeaxis/scopedecode.h"
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "waveview/waveviewapi.h"
 
 namespace {
@@ -86,26 +86,16 @@ void CScopeSampler::OnOscData(void* record) {
     return;
   }
   if (data->nKind != OSC_KIND_STREAM) return;
-  if (data->channels.empty() || data->channels.size() > static_cast<std::size_t>(kOscFrameChannels)) {
-    ++dropped_;
-    return;
-  }
   OSC_FRAME* frame = frames_.GetFree();
   if (!frame) {
     ++dropped_;
     return;
   }
-  const std::size_t n = data->channels.begin()->second.size();
   int count = 0;
-  for (const auto& [number, samples] : data->channels) {
-    if (samples.size() != n || number < 1 || number > kOscFrameChannels) {
-      frames_.PutFree(frame);
-      ++dropped_;
-      return;
-    }
-    OSC_FRAME_CHANNEL& c = frame->channel[count++];
-    c.slot = number - 1;
-    c.samples.assign(samples.begin(), samples.end());
+  if (!FillFrameChannels(data->channels, frame->channel, count)) {
+    frames_.PutFree(frame);
+    ++dropped_;
+    return;
   }
   frame->count = count;
   frames_.PushData(frame);

@@ -1,6 +1,6 @@
 #include "scopeaxis/scopesettings.h"
 
-#include "scopeaxis/inifile.h"
+#include "scopebase/inifile.h"
 #include "win/paths.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "scopeaxis/triggerrules.h"
 
-#include "numparse.h"
+#include "scopebase/numparse.h"
 
 namespace trigrule {
 

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"

@@ -1,18 +1,28 @@
-// The oscilloscope page (page kind 11): hosts the servo oscilloscope window
-// of the device that was selected when the page opened.
+// The oscilloscope page (page kind 11): hosts the oscilloscope that fits the
+// device selected when the page opened, chosen by its product line and model
+// (ChooseScope): the TQ210 oscilloscope for a TQ210Plus inverter or an "250"
+// servo, the TQ170 oscilloscope for a TQ170L or TQ210 inverter, the servo
+// oscilloscope for the other servo drives. The page of a bus device, or of
+// any other product line, stays empty.
 #pragma once
 
 #include <memory>
 
 #include "formview.h"
-#include "scopeaxis/scopedevice.h"
 #include "scopeaxis/scopesampler.h"
+#include "scopebase/scopedevice.h"
+#include "scopebase/streamsink.h"
 
 class CScopeAxisAPI;
+class CScopeTQ210API;
+class CScopeTQ170API;
 
 class CPage_1 : public CZelkFormView {
  public:
   static constexpr int kPageKind = 11;
+  static constexpr int kTextNoModel = 139;
+  // The oscilloscope library a device's page shows.
+  enum class ScopeKind { None, TQ210, TQ170, Array, Axis };
 
   CPage_1();
   ~CPage_1() override;
@@ -20,17 +30,29 @@ class CPage_1 : public CZelkFormView {
   void ResizePageCtrls() override;
   void DestroyPageCtrls() override;
   void OnPageActivate() override;
-  // The oscilloscope's facade (null once the page's controls are gone).
-  CScopeAxisAPI* Scope() const { return scope_.get(); }
+
+  // The library for a model record's product line and model.
+  static ScopeKind ChooseScope(const QString& productLine, const QString& model);
+  ScopeKind Chosen() const { return chosen_; }
+  // The servo oscilloscope's facade (null unless it is the page's).
+  CScopeAxisAPI* Scope() const { return axis_.get(); }
+  CScopeTQ210API* TQ210Scope() const { return tq210_.get(); }
+  CScopeTQ170API* TQ170Scope() const { return tq170_.get(); }
   // What the page handed the oscilloscope of its device.
   const SCOPE_DEVICE& ScopeDevice() const { return device_; }
-  // The sampler timings of the windows made from now on (tests shorten them).
+  // The thread timings of the windows made from now on (tests shorten them).
   static void SetSamplerTimings(const SamplerTimings& timings);
+  static void SetSinkTimings(const SinkTimings& timings);
 
  private:
   // Fills device_ from the page's device binding.
   void FillScopeDevice();
+  void DropScopes();
 
   SCOPE_DEVICE device_;
-  std::unique_ptr<CScopeAxisAPI> scope_;
+  ScopeKind chosen_ = ScopeKind::None;
+  // Made in this order, destroyed in the reverse one.
+  std::unique_ptr<CScopeTQ210API> tq210_;
+  std::unique_ptr<CScopeTQ170API> tq170_;
+  std::unique_ptr<CScopeAxisAPI> axis_;
 };

@@ -2,6 +2,7 @@
 // line opens as a generated page (CZelkFormView).
 #include "flowform.h"
 #include "formdialog.h"
+#include "page_blackbox.h"
 #include "page_funccode.h"
 #include "page_unicam.h"
 #include "page_userconfig.h"
@@ -14,6 +15,7 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_1::kPageKind, [] { return new CPage_1; });
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
+  RegisterPageKind(CPage_15::kPageKind, [] { return new CPage_15; });
   RegisterPageKind(CPage_16::kPageKind, [] { return new CPage_16; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "ratioreporter.h"
-#include "scopeaxis/wavefile.h"
+#include "scopebase/wavefile.h"
 
 namespace {
 

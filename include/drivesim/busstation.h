@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -99,6 +100,16 @@ class CBusStation {
   void SetDataBlock(int block, std::vector<BYTE> bytes);
   BYTE DataFrame(int block, int frame, std::vector<BYTE>& out) const;
   void SetDataBlockBusy(bool busy);
+  // Answers the data-block requests in place of the blocks set (a recording
+  // oscilloscope): true when it answered (`error` 0 and the frame's bytes, or
+  // an error code); false leaves the request to the blocks.
+  using BlockSource = std::function<bool(int block, int frame, std::vector<BYTE>& out, BYTE& error)>;
+  void SetDataBlockSource(BlockSource source);
+  // The values the module oscilloscope streams: sample n (counted from the
+  // last clear) of the channel whose address register holds `variable`. Null
+  // restores the counting pattern below.
+  using SampleSource = std::function<int(int variable, long long n)>;
+  void SetOscSampleSource(SampleSource source);
 
   // Whether the station speaks the multi-command frame (else it refuses it).
   void SetMultiCommandSupported(bool on);
@@ -139,6 +150,8 @@ class CBusStation {
   std::vector<BYTE> nameplate_;
   std::map<int, std::vector<BYTE>> blocks_;
   bool blockBusy_ = false;
+  BlockSource blockSource_;
+  SampleSource sampleSource_;
   bool multiCommand_ = true;
   std::map<WORD, int> broadcasts_;
   WORD baud_ = 0;

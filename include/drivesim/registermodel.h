@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -59,6 +60,10 @@ class CRegisterModel {
   bool GetValue(WORD address, qint64& value) const;
   // Sets a code's raw value, bypassing range and write checks (tools, tests).
   bool SetValue(WORD address, qint64 value);
+  // Told of every accepted write (its first register and values), after it
+  // was done and outside the model's lock. Null: nobody is told.
+  using WriteObserver = std::function<void(WORD first, const std::vector<WORD>& values)>;
+  void SetWriteObserver(WriteObserver observer);
 
  private:
   struct Slot {
@@ -67,8 +72,10 @@ class CRegisterModel {
   };
   static WORD RegisterOf(const tagSimCode& c, qint64 value, int part);
   static qint64 ValueOf(const tagSimCode& c, WORD high, WORD low);
+  BYTE WriteLocked(WORD first, const std::vector<WORD>& values, WriteObserver& observer);
 
   mutable std::mutex mutex_;
+  WriteObserver observer_;
   std::vector<tagSimCode> codes_;
   std::map<WORD, Slot> slots_;
 };

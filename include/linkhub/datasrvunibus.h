@@ -137,6 +137,9 @@ class CDataSrvUnibus : public CDataSrvBase {
   OSC_CONFIG GetOscConfig() const;
   // Frames in the service's buffer (tests, diagnostics).
   int OscBufferedBytes() const { return m_OscDataBuf.DataCount(); }
+  // CPU time the receive and parse threads have used, in seconds.
+  double ReceiveCpuSeconds() const { return m_RecvThread.CpuSeconds(); }
+  double ParseCpuSeconds() const { return m_ParseThread.CpuSeconds(); }
 
  protected:
   // The short form of the variants: an empty module list.

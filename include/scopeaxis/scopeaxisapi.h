@@ -13,8 +13,8 @@
 #include <QRect>
 #include <QString>
 
-#include "scopeaxis/scopedevice.h"
 #include "scopeaxis/scopesampler.h"
+#include "scopebase/scopedevice.h"
 
 class QWidget;
 class CScopeAxisWnd;

@@ -16,8 +16,8 @@
 
 #include "linkhub/datasrvtypes.h"
 #include "scopeaxis/scopedemo.h"
-#include "scopeaxis/scopedevice.h"
 #include "scopeaxis/scopesampler.h"
+#include "scopebase/scopedevice.h"
 #include "waveview/waveviewapi.h"
 #include "winui/messages.h"
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "linkhub/iobserver.h"
-#include "scopeaxis/oscframe.h"
+#include "scopebase/oscframe.h"
 #include "winui/messages.h"
 
 class CWaveViewAPI;

@@ -18,9 +18,11 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml", "Servo", 309},
+    {".\device\Elehydraulic_ProductLine\QS7\FuncCodeInf 1.0\FunCodeInf.xml", "Servo", 312},
     {".\\device\\Inv_ProductLine\\TQ170\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ170", 65},
-    {".\\device\\VivuZazudu_DEZir\\Module\\IOModule\\BM-IO16\\FuncCodeInf 1.0\\FunCodeInf.xml", "BusModule", 30},
+    {".\\device\\VivuZazudu_DEZir\\Module\\IOModule\\BM-IO16\\FuncCodeInf 1.0\\FunCodeInf.xml", "BusModule", 46},
+    {".\\device\\Inv_ProductLine\\TQ210Plus\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ210Plus", 65},
+    {".\\device\\Inv_ProductLine\\TQ210\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ210", 65},
 };
 
 void ForEachOption(const std::vector<tagParamOption>& options, const std::function<void(const tagParamOption&)>& f) {

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "scopeaxis/oscframe.h"
+#include "scopebase/oscframe.h"
 
 namespace {
 

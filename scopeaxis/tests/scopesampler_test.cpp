@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "scopeaxis/scopedecode.h"
-#include "scopeaxis/scopesupport.h"
+#include "scopebase/scopesupport.h"
 #include "waveview/waveviewapi.h"
 #include "winui/messagerecorder.h"
 

@@ -12,7 +12,7 @@
 #include <csignal>
 
 #include "childprocess.h"
-#include "scopeaxis/inifile.h"
+#include "scopebase/inifile.h"
 #include "win/profile.h"
 
 namespace {

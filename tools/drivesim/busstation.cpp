@@ -84,7 +84,25 @@ void CBusStation::SetDataBlockBusy(bool busy) {
   blockBusy_ = busy;
 }
 
+void CBusStation::SetDataBlockSource(BlockSource source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  blockSource_ = std::move(source);
+}
+
+void CBusStation::SetOscSampleSource(SampleSource source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sampleSource_ = std::move(source);
+}
+
 BYTE CBusStation::DataFrame(int block, int frame, std::vector<BYTE>& out) const {
+  BlockSource source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source = blockSource_;
+  }
+  BYTE error = 0;
+  out.clear();
+  if (source && source(block, frame, out, error)) return error;
   std::lock_guard<std::mutex> lock(mutex_);
   out.clear();
   if (blockBusy_) return kDataBlockBusy;
@@ -165,6 +183,8 @@ std::vector<int> CBusStation::EnabledChannels() const {
 
 std::vector<BYTE> CBusStation::NextOscFrame(bool corrupt) {
   const std::vector<int> channels = EnabledChannels();
+  std::vector<WORD> variables;
+  model_.ReadRegisters(kOscChannelRegister, kOscChannels, variables);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!oscRunning_ || channels.empty()) return {};
   std::vector<BYTE> frame = {station_, kOscDataTag, static_cast<BYTE>((frameNumber_ >> 8) & 0xFF),
@@ -172,7 +192,8 @@ std::vector<BYTE> CBusStation::NextOscFrame(bool corrupt) {
   const int perChannel = kOscSampleBytes / 2 / static_cast<int>(channels.size());
   for (int n = 0; n < perChannel; ++n, ++sampleNumber_) {
     for (int c : channels) {
-      const int v = c * kSampleChannelStep + (sampleNumber_ & kSampleCounterMask);
+      const int v = sampleSource_ ? sampleSource_(variables[static_cast<std::size_t>(c - 1)], sampleNumber_)
+                                  : c * kSampleChannelStep + (sampleNumber_ & kSampleCounterMask);
       frame.push_back(static_cast<BYTE>(v & 0xFF));
       frame.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
     }

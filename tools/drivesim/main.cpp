@@ -1,7 +1,7 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
 //   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] [--servo]
-//            [--tq170]
+//            [--tq170] [--tq210plus]
 //
 // With --servo the drive answers as a servo drive: its own error frame, the
 // access word, the word order, the oscilloscope and the analyses; its motor
@@ -12,6 +12,8 @@
 // then the TQ170 sample inverter's definitions unless --model says otherwise.
 // With --bus the line carries a module bus instead of one drive: a BM-IO16
 // module at each station given, and the operator panel at 0xF7.
+// With --tq210plus the line carries a TQ210Plus inverter on the bus protocol
+// (station 1). Every bus station has its recording oscilloscope.
 //
 // --com N names the pty as serial port COMn in config/ports.ini of the
 // program folder while the drive runs (the entry is removed at the end), so
@@ -37,6 +39,10 @@
 //                        "mech distorted N" (H2F58), "mech closed F" and "mech
 //                        open F" print the response the analyses measure at F Hz
 // --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
+//   fault CODE           (a number) the drives' fault: fires their recordings
+//                        armed on the fault trigger
+//   oscfault NAME [FRAME] [COUNT]   a fault of the recordings' upload
+//                        (osc_checksum, osc_header_busy, osc_silence, osc_nothing, none)
 //   signals axis|mechanism|counter  what the servo's values follow (--servo)
 //   axis NAME VALUE      set a parameter of the servo's axis model
 #include <fcntl.h>
@@ -49,9 +55,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/recordingscope.h"
 #include "drivesim/servoanalyses.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/servosimcommands.h"
@@ -63,6 +71,9 @@
 namespace {
 
 using drivesim::CDriveSim;
+
+// The recording oscilloscopes of the bus stations on the line.
+std::vector<std::unique_ptr<drivesim::CRecordingScope>> g_scopes;
 
 void Print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
@@ -77,8 +88,8 @@ bool ParseNumber(const QString& text, qint64& value) {
 
 const char* kHelp =
     "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | gap MS | set ADDRESS VALUE | "
-    "get ADDRESS | station N | stats | drop | signals axis|mechanism|counter | axis [NAME VALUE] | profile RPM... | "
-    "mech ... | quit";
+    "get ADDRESS | station N | stats | drop | fault CODE | oscfault NAME [FRAME] [COUNT] | "
+    "signals axis|mechanism|counter | axis [NAME VALUE] | profile RPM... | mech ... | quit";
 
 drivesim::CServoDrive* g_servo = nullptr;  // the line's servo drive, when there is one
 
@@ -106,6 +117,15 @@ bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* serv
     Print("PTY " + sim.PtyPath());
   } else if (cmd == "help") {
     Print(kHelp);
+  } else if (cmd == "fault" && w.size() >= 2 && ParseNumber(w[1], a)) {
+    for (auto& scope : g_scopes) scope->Fault(static_cast<int>(a));
+    Print("ok fault " + w[1]);
+  } else if (cmd == "oscfault" && w.size() >= 2) {
+    const int frame = w.size() >= 3 && ParseNumber(w[2], a) ? static_cast<int>(a) : 0;
+    const int count = w.size() >= 4 && ParseNumber(w[3], b) ? static_cast<int>(b) : 1;
+    bool ok = !g_scopes.empty();
+    for (auto& scope : g_scopes) ok = scope->SetFault(w[1], frame, count) && ok;
+    Print(ok ? "ok oscfault " + w[1] : QString("error: no such recording fault"));
   } else if (cmd == "fault" && w.size() >= 2) {
     drivesim::SimFault f;
     if (!drivesim::ParseFaultName(w[1], f)) {
@@ -145,7 +165,7 @@ bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* serv
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
-    "[--servo [--signals axis|mechanism|counter]] [--tq170] [--baud N] [--mech NAME=VALUE,...]";
+    "[--servo [--signals axis|mechanism|counter]] [--tq170] [--tq210plus] [--baud N] [--mech NAME=VALUE,...]";
 
 // The write end of the stop-signal pipe (set once, before the handler).
 int g_stopWrite = -1;
@@ -218,6 +238,26 @@ int main(int argc, char** argv) {
           return 2;
         }
       }
+      for (drivesim::CBusStation* station : bus->Stations()) {
+        if (station->Station() == drivesim::kPanelStation) continue;
+        auto scope = std::make_unique<drivesim::CRecordingScope>(*station, 0);
+        scope->LoadAppConfig(
+            drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition));
+        g_scopes.push_back(std::move(scope));
+      }
+      bus->AttachTo(sim);
+    } else if (arg == "--tq210plus" && !bus) {
+      bus = std::make_unique<drivesim::CSimBus>();
+      QString error;
+      drivesim::CBusStation& station = bus->AddStation(drivesim::kTq210PlusStation);
+      if (!drivesim::LoadRecordingDrive(station, win::ProgramFolder() + drivesim::kTq210PlusDefinition, &error)) {
+        std::fprintf(stderr, "drivesim: %s\n", error.toLocal8Bit().constData());
+        return 1;
+      }
+      auto scope = std::make_unique<drivesim::CRecordingScope>(station);
+      scope->LoadAppConfig(
+          drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kTq210PlusDefinition));
+      g_scopes.push_back(std::move(scope));
       bus->AttachTo(sim);
     } else if (arg == "--baud" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n) && n > 0) {
       sim.SetLineBaud(static_cast<unsigned>(n));  // pace the line as a serial line of that baud
@@ -292,6 +332,7 @@ int main(int argc, char** argv) {
   if (com > 0 && GetPrivateProfileString("Ports", comKey, QString(), PortsFile()) == sim.PtyPath()) {
     WritePrivateProfileString("Ports", comKey, QString(), PortsFile());
   }
+  g_scopes.clear();
   sim.Stop();
   close(sigfd);
   return 0;

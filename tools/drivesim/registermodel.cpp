@@ -78,8 +78,21 @@ BYTE CRegisterModel::ReadRegisters(WORD first, int count, std::vector<WORD>& out
   return kExceptionNone;
 }
 
-BYTE CRegisterModel::WriteRegisters(WORD first, const std::vector<WORD>& values) {
+void CRegisterModel::SetWriteObserver(WriteObserver observer) {
   std::lock_guard<std::mutex> lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+BYTE CRegisterModel::WriteRegisters(WORD first, const std::vector<WORD>& values) {
+  WriteObserver observer;
+  const BYTE result = WriteLocked(first, values, observer);
+  if (result == kExceptionNone && observer) observer(first, values);
+  return result;
+}
+
+BYTE CRegisterModel::WriteLocked(WORD first, const std::vector<WORD>& values, WriteObserver& observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  observer = observer_;
   // The new register words of every code touched, as (high, low).
   std::map<std::size_t, std::pair<WORD, WORD>> touched;
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -20,8 +20,10 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam", "Fault"],
     "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault", "Home"],
+    "Inv_ProductLine/TQ210Plus": ["Param", "Scope", "Fault", "Home"],
+    "Inv_ProductLine/TQ210": ["Param", "Scope", "Fault", "Home"],
     "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping"],
     "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
     "IndustryApp/Inv_ProductLine/Line470": ["Overview", "Scope"],

@@ -1,0 +1,89 @@
+#include "faultrecorder/blackboxinfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "win/paths.h"
+#include "win/profile.h"
+
+namespace {
+constexpr const char* kSettingsFile = "config/FaultRecorder.ini";
+constexpr const char* kDefaultInfoFile = "config/BlackBoxInfo.ini";
+constexpr int kFaultDigits = 3;
+
+// The leading decimal integer of a text (0 without one), as _wtoi reads it.
+int LeadingInt(const QString& text) {
+  int i = 0;
+  const int n = static_cast<int>(text.size());
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long v = 0;
+  while (i < n && text[i].isDigit() && v < 0x7FFFFFFF) v = v * 10 + text[i++].digitValue();
+  return static_cast<int>(negative ? -v : v);
+}
+// A path of the settings: a relative one is the program folder's.
+QString InProgramFolder(const QString& path) {
+  const QString native = win::ResolvePath(path);
+  if (!QDir::isRelativePath(native)) return native;
+  return win::WithTrailingSeparator(win::ProgramFolder()) + native;
+}
+}  // namespace
+
+QStringList BlackBoxInfoParser::ReadSectionNames(const QString& path) {
+  QStringList names = GetPrivateProfileSectionNames(path);
+  if (names.isEmpty()) names << QString();
+  return names;
+}
+
+BlackBoxVar BlackBoxInfoParser::FindVariable(int number) const {
+  for (const BlackBoxVar& v : variables_) {
+    if (v.number == number) return v;
+  }
+  return BlackBoxVar();
+}
+
+int BlackBoxInfoParser::Parse(const QString& path) {
+  variables_.clear();
+  records_.clear();
+  const QString file = win::ResolvePath(path);
+  if (!QFileInfo(file).isFile()) return 0;
+  const QStringList names = ReadSectionNames(file);
+  for (const QString& name : names) {
+    if (name.size() > kVariableNameChars) continue;
+    BlackBoxVar v;
+    v.number = LeadingInt(name);
+    v.chs = GetPrivateProfileString(name, "Chs", QString(), file);
+    v.eng = GetPrivateProfileString(name, "Eng", QString(), file);
+    variables_.push_back(v);
+  }
+  for (const QString& name : names) {
+    if (name.size() < kVariableNameChars) continue;
+    BlackBoxRecord r;
+    r.id = GetPrivateProfileString(name, "ID", QString(), file);
+    for (int k = 0; k < kRecordFields; ++k) {
+      const int number = GetPrivateProfileInt(name, QString::asprintf("F%d", k), -1, file);
+      if (number < 0) break;
+      r.fields.push_back(FindVariable(number));
+    }
+    records_.push_back(r);
+  }
+  return 1;
+}
+
+namespace blackbox {
+
+QString DefinitionPath() {
+  const QString settings = InProgramFolder(kSettingsFile);
+  const QString path = GetPrivateProfileString("BlackBox", "InfoFile", QString(), settings).trimmed();
+  return InProgramFolder(path.isEmpty() ? QString::fromLatin1(kDefaultInfoFile) : path);
+}
+
+QString FaultCodeText(const QString& valueText) {
+  const int value = LeadingInt(valueText);
+  if (value == 0) return QString();
+  const QString hex = QString::asprintf("%x", static_cast<unsigned>(value));
+  return hex.size() > kFaultDigits ? hex.right(kFaultDigits) : hex;
+}
+
+}  // namespace blackbox

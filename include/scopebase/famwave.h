@@ -1,0 +1,31 @@
+// What the family oscilloscopes' side panels share of the wave file: the
+// header that names the device, reading a file into the graph's own
+// buffers, and the automatic save of a full store.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "scopebase/scopedevice.h"
+#include "scopebase/streamsink.h"
+#include "scopebase/wavefile.h"
+
+class CWaveViewAPI;
+
+namespace famwave {
+
+// The header of a file of `device` at `path` with `channels` channels.
+WAVE_HEADER MakeHeader(const SCOPE_DEVICE& device, const QString& path, int channels);
+// Clears the graph and reads the file into its time axis and the buffers of
+// curves 0 .. channels - 1 (given buffers first where a curve has none).
+// 0 with `error` set: a language text, or `missingCurveText` when a curve is missing.
+int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error,
+                  int missingCurveText);
+// The automatic save of a full store: `form` holds the values of the moment
+// it is made (UI thread); on the sink's save thread each snapshot is written
+// to a file of `folder` named by the local time. Files written are counted in `saves`.
+CStreamSink::SaveFn MakeAutoSave(const WAVE_HEADER& header, const WAVE_DATA& form, const QString& folder,
+                                 std::atomic<int>* saves);
+
+}  // namespace famwave

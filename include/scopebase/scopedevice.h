@@ -1,0 +1,27 @@
+// SCOPE_DEVICE: what an oscilloscope window needs of its device, filled by
+// the page that hosts the window (from the device database's accessor).
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class CDataSrvBase;
+class CFunCodeInterface;
+
+// One module of a device built from modules, in the device's module order.
+struct SCOPE_MODULE {
+  int id = 0;                             // the module's id: the key of its data-service requests
+  QString name;                           // its name in the project
+  CFunCodeInterface* funCodes = nullptr;  // its parameter set (borrowed; null when it has none)
+};
+
+struct SCOPE_DEVICE {
+  QString name;                           // the device's name
+  CDataSrvBase* dataSrv = nullptr;        // its data service (borrowed)
+  CFunCodeInterface* funCodes = nullptr;  // its parameter set (borrowed)
+  QString productLine;                    // the model record's texts
+  QString series;
+  QString model;
+  QString dataFolder;                 // the device's data folder: settings and waveform files
+  std::vector<SCOPE_MODULE> modules;  // a device of modules: its modules (empty for a single drive)
+};

@@ -1,0 +1,76 @@
+#include "scopebase/famwave.h"
+
+#include "log/log.h"
+#include "textbank/lanservices.h"
+#include "waveview/waveviewapi.h"
+
+namespace famwave {
+
+WAVE_HEADER MakeHeader(const SCOPE_DEVICE& device, const QString& path, int channels) {
+  WAVE_HEADER h;
+  h.filePath = path;
+  h.productLine = device.productLine;
+  h.series = device.series;
+  h.model = device.model;
+  h.channelCount = channels;
+  return h;
+}
+
+int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error,
+                  int missingCurveText) {
+  graph.ClearAllData();
+  data.timeData = graph.GetTimeData();
+  for (int ch = 0; ch < header.channelCount; ++ch) {
+    CCurveBase* curve = graph.GetCurve(static_cast<unsigned>(ch));
+    if (!curve) {
+      error = LanText(missingCurveText);
+      return 0;
+    }
+    if (!curve->IsAllocated()) curve->AllocData();
+    data.channelData[ch] = curve->GetData();
+  }
+  return ::ReadWaveFile(header, error, &data);
+}
+
+CStreamSink::SaveFn MakeAutoSave(const WAVE_HEADER& header, const WAVE_DATA& form, const QString& folder,
+                                 std::atomic<int>* saves) {
+  auto h = std::make_shared<WAVE_HEADER>(header);
+  auto f = std::make_shared<WAVE_DATA>();
+  f->reserved = form.reserved;
+  f->channelCount = form.channelCount;
+  f->channelUnits = form.channelUnits;
+  f->formatCode = form.formatCode;
+  f->samplingCoef = form.samplingCoef;
+  f->basePeriodUs = form.basePeriodUs;
+  f->sampleInterval = form.sampleInterval;
+  f->trigParams = form.trigParams;
+  f->fcodeInfos = form.fcodeInfos;
+  return [h, f, folder, saves](const SINK_SNAPSHOT& snap) {
+    WAVE_HEADER header = *h;
+    header.filePath = AutoSaveWaveFileName(folder);
+    auto data = std::make_unique<WAVE_DATA>();
+    data->reserved = f->reserved;
+    data->channelCount = f->channelCount;
+    data->channelUnits = f->channelUnits;
+    data->formatCode = f->formatCode;
+    data->samplingCoef = f->samplingCoef;
+    data->basePeriodUs = f->basePeriodUs;
+    data->sampleInterval = f->sampleInterval;
+    data->trigParams = f->trigParams;
+    data->fcodeInfos = f->fcodeInfos;
+    data->sampleCount = snap.rows;
+    data->timeData = const_cast<float*>(snap.time.data());
+    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
+      const std::vector<float>& column = snap.columns[ch];
+      data->channelData[ch] = column.empty() ? nullptr : const_cast<float*>(column.data());
+    }
+    QString error;
+    if (::WriteWaveFile(header, error, data.get())) {
+      if (saves) ++*saves;
+    } else {
+      CLog::Instance()->Error("自动保存波形文件失败: %s\n", error.toLocal8Bit().constData());
+    }
+  };
+}
+
+}  // namespace famwave

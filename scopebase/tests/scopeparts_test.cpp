@@ -1,0 +1,389 @@
+// The parts the family oscilloscopes are built from: the link's minimum
+// sample interval, the settings schemas with their clamps, the channel
+// slots' rules, the trigger dialog's checks, the tool strip's table and
+// modes, and the stream sink's frames.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include "linkhub/iobserver.h"
+#include "scopebase/chnunitdlg.h"
+#include "scopebase/famsample.h"
+#include "scopebase/famtrigdlg.h"
+#include "scopebase/oscini.h"
+#include "scopebase/scopesupport.h"
+#include "scopebase/streamsink.h"
+#include "scopebase/toolstrip.h"
+#include "scopebase/tq210wnd.h"
+#include "waveview/waveviewapi.h"
+#include "win/profile.h"
+#include "winui/messagerecorder.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(LinkLimits, TheShortestIntervalOfEachRateAndChannelCount) {
+  EXPECT_EQ(GetFrameTimeByBaud(19200), 73);
+  EXPECT_EQ(GetFrameTimeByBaud(57600), 27);
+  EXPECT_EQ(GetFrameTimeByBaud(115200), 15);
+  EXPECT_EQ(GetFrameTimeByBaud(9600), 0);
+  const int want[4][3] = {{3, 1, 1}, {5, 2, 1}, {8, 3, 2}, {10, 4, 2}};
+  const int bauds[3] = {19200, 57600, 115200};
+  for (int ch = 1; ch <= 4; ++ch) {
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(CalcMinInterval(bauds[b], ch), want[ch - 1][b]) << ch << " x " << bauds[b];
+  }
+}
+
+TEST(SampleValues, SignAndDecimals) {
+  EXPECT_EQ(famsample::Value(65535, true, 0), -1.0f);
+  EXPECT_EQ(famsample::Value(65535, false, 0), 65535.0f);
+  EXPECT_FLOAT_EQ(famsample::Value(0xFF38, true, 2), -2.0f);
+  EXPECT_FLOAT_EQ(famsample::Value(0xFF38, false, 2), 653.36f);
+  EXPECT_FLOAT_EQ(famsample::Value(1234, false, 3), 1.234f);
+  EXPECT_EQ(famsample::Value(1234, false, 4), 1234.0f) << "other decimals leave the value";
+}
+
+TEST(SettingsSchemas, EachOscilloscopeClampsByItsRules) {
+  QTemporaryDir dir;
+  const QString file = oscini::FilePath(dir.path());
+  WritePrivateProfileString("CHANNEL_01", "CHN_SEL", "99", file);
+  WritePrivateProfileString("CHANNEL_02", "CHN_SEL", "-3", file);
+  WritePrivateProfileString("CHANNEL_01", "MAX_VALUE", "5", file);
+  WritePrivateProfileString("CHANNEL_01", "MIN_VALUE", "4.95", file);
+  WritePrivateProfileString("CHANNEL_02", "MAX_VALUE", "40", file);
+  WritePrivateProfileString("CHANNEL_02", "MIN_VALUE", "-20", file);
+  WritePrivateProfileString("CHANNEL_03", "MAX_VALUE", "2000000", file);
+  WritePrivateProfileString("CHANNEL_03", "COLOR", "0x123456", file);
+  WritePrivateProfileString("PARAM_SET", "CONT_SAMP_COEF", "0", file);
+  WritePrivateProfileString("PARAM_SET", "SING_SAMP_COEF", "101", file);
+  WritePrivateProfileString("PARAM_SET", "SAMP_COEF", "101", file);
+  WritePrivateProfileString("PARAM_SET", "SAMP_NUMB_ID", "11", file);
+
+  OSC_INI_SCHEMA tq210;
+  tq210.coefKeys[0] = "CONT_SAMP_COEF";
+  tq210.coefKeys[1] = "SING_SAMP_COEF";
+  tq210.coefDefault = 1;
+  tq210.channelRule = OSC_INI_SCHEMA::CLAMP_TO_LAST;
+  tq210.readColour = false;
+  OSC_INI_VALUES v = oscini::Read(dir.path(), tq210, 12, 10);
+  EXPECT_EQ(v.chnSel[0], 11) << "99 in a list of 12 is its last entry";
+  EXPECT_EQ(v.chnSel[1], 11);
+  EXPECT_EQ(v.chnSel[2], 1);
+  EXPECT_EQ(v.maxValue[0], 1000.f) << "a span below 0.099975 falls back";
+  EXPECT_EQ(v.minValue[0], -1000.f);
+  EXPECT_EQ(v.maxValue[1], 40.f);
+  EXPECT_EQ(v.minValue[1], -20.f);
+  EXPECT_EQ(v.maxValue[2], 1000.f) << "beyond a million falls back";
+  EXPECT_EQ(v.colour[2], oscini::kDefaultColours[2]) << "the TQ210 does not read its colours";
+  EXPECT_EQ(v.coef[0], 1);
+  EXPECT_EQ(v.coef[1], 1);
+  EXPECT_EQ(v.spanId, 6);
+
+  OSC_INI_SCHEMA tq170;
+  v = oscini::Read(dir.path(), tq170, 12, 6);
+  EXPECT_EQ(v.chnSel[0], 99) << "the TQ170 panel decides";
+  EXPECT_EQ(v.colour[2], 0x123456u);
+  EXPECT_EQ(v.coef[0], 3) << "101 reads as the TQ170's default";
+
+  // Defaults of a file without keys: the RZ250 span, the TQ210 coefficients.
+  QTemporaryDir empty;
+  v = oscini::Read(empty.path(), tq210, 12, 10);
+  EXPECT_EQ(v.spanId, 10);
+  EXPECT_EQ(v.coef[1], 1);
+  EXPECT_TRUE(QFile::exists(oscini::FilePath(empty.path()))) << "the file is made when missing";
+
+  // A typed 250 is saved as it is and reads back as the default.
+  v.coef[0] = 250;
+  oscini::Write(empty.path(), tq210, v);
+  EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "CONT_SAMP_COEF", "", oscini::FilePath(empty.path())), "250");
+  EXPECT_EQ(oscini::Read(empty.path(), tq210, 12, 6).coef[0], 1);
+}
+
+TEST(ChannelSlots, TheEmptyVariableRulesOfEachBuild) {
+  std::vector<tagChannelPar> list(4);
+  list[0].id = 10;
+  list[1].id = 0;
+  list[2].id = 3;
+  list[3].id = 10;
+  CChannelSlots tq210;
+  tq210.Bind(&list, {10, 10});
+  tq210.SetAllTo(0);
+  tq210.SetVarIndex(1, 1);
+  tq210.SetVarIndex(2, 2);
+  int out[5] = {};
+  EXPECT_EQ(tq210.GetActiveChannels(out), 2);
+  EXPECT_EQ(out[1], 1);
+  EXPECT_EQ(out[2], 2);
+  EXPECT_TRUE(tq210.HidesCurve(0));
+  EXPECT_FALSE(tq210.HidesCurve(1));
+
+  CChannelSlots kelq;
+  kelq.Bind(&list, {0, 10});
+  kelq.SetAllTo(0);
+  kelq.SetVarIndex(1, 1);
+  EXPECT_EQ(kelq.GetActiveChannels(out), 3) << "id 10 records on a Kelq drive; only id 0 is inactive";
+  EXPECT_EQ(out[1], 0);
+
+  CChannelSlots tq170;
+  tq170.Bind(&list, {0, SLOT_RULES::kFirstEntry});
+  EXPECT_TRUE(tq170.HidesCurve(0));
+  EXPECT_FALSE(tq170.HidesCurve(3)) << "only the first entry hides, whatever its id";
+
+  EXPECT_EQ(tq210.VarIndex(3), 0) << "the first entry of the channel's id";
+  tq210.SetVarIndex(3, 3);
+  EXPECT_EQ(tq210.VarIndex(3), 0) << "id 10 is first found at entry 0";
+  EXPECT_TRUE(tq210.SelectVarById(3, 3));
+  EXPECT_FALSE(tq210.SelectVarById(3, 77));
+  EXPECT_EQ(tq210.VarId(3), 3);
+  EXPECT_EQ(tq210.NameCurves(), 0) << "channels without curves";
+}
+
+class Gui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    host.resize(800, 400);
+    ASSERT_EQ(graph.CreateWaveWnd(0, &host, QRect(0, 0, 800, 300)), 1);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+  void TearDown() override { CMessageBoxService::Instance()->Reset(); }
+  QWidget host;
+  CWaveViewAPI graph;
+};
+
+TEST_F(Gui, TheTriggerDialogChecksBothLevelsBeforeItWritesAny) {
+  std::vector<FAM_TRIG_VAR> objects = {
+      {"Fault", 1, 1, 0, 0, 0.f}, {"Speed", 11, 1, 0, 65535, 1.f}, {"Torque", 14, 1, -100, 100, 1.f}};
+  TRIG_SETTINGS block;
+  block[TRIG_SETTINGS::SPARE] = 7;
+  block[TRIG_SETTINGS::FAULT_CODE] = 42;
+  FAM_TRIG_MEMORY memory;
+  CFamTrigSetDlg dlg(objects, &block, &memory);
+  dlg.OnInitDialog();
+  dlg.objectA->setCurrentIndex(1);
+  dlg.OnObjectA();
+  EXPECT_EQ(dlg.rangeA->text(), "0~65535");
+  EXPECT_EQ(dlg.levelA->text(), "0") << "choosing an object resets its level";
+  dlg.levelA->setText("65535");
+  dlg.objectB->setCurrentIndex(2);
+  dlg.OnObjectB();
+  dlg.levelB->setText("-101");
+  dlg.conditionA->setCurrentIndex(2);
+  dlg.OnOK();
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{510});
+  const TRIG_SETTINGS untouched;
+  for (int i : {0, 1, 2, 3, 4, 5, 6}) EXPECT_EQ(block[i], untouched[i]) << "index " << i << " stays after a refusal";
+
+  dlg.levelB->setText("-100");  // the minimum is accepted
+  dlg.unit->setCurrentIndex(1);
+  dlg.OnOK();
+  EXPECT_EQ(block[TRIG_SETTINGS::OBJECT_A], 11);
+  EXPECT_EQ(block[TRIG_SETTINGS::CONDITION_A], 2);
+  EXPECT_EQ(block[TRIG_SETTINGS::LEVEL_A], 65535);
+  EXPECT_EQ(block[TRIG_SETTINGS::OBJECT_B], 14);
+  EXPECT_EQ(block[TRIG_SETTINGS::LEVEL_B], -100);
+  EXPECT_EQ(block[TRIG_SETTINGS::SPARE], 0);
+  EXPECT_EQ(block[TRIG_SETTINGS::TIME_BASE], 1);
+  EXPECT_EQ(block[TRIG_SETTINGS::CARRIER_HZ], 2000) << "the carrier is the window's";
+  EXPECT_EQ(block[TRIG_SETTINGS::FAULT_CODE], 42);
+  EXPECT_EQ(memory.objectB, 2);
+  EXPECT_EQ(memory.levelA, 65535);
+
+  // The next opening shows the remembered choice; one that a shorter list
+  // lacks stays unselected.
+  std::vector<FAM_TRIG_VAR> shorter(objects.begin(), objects.begin() + 2);
+  CFamTrigSetDlg again(shorter, &block, &memory);
+  again.OnInitDialog();
+  EXPECT_EQ(again.objectA->currentIndex(), 1);
+  EXPECT_EQ(again.levelA->text(), "65535");
+  EXPECT_EQ(again.objectB->currentIndex(), -1);
+  EXPECT_EQ(again.unit->currentIndex(), 1);
+}
+
+TEST_F(Gui, AnEmptyObjectListIsSaidAndTheDialogStaysUsable) {
+  TRIG_SETTINGS block;
+  FAM_TRIG_MEMORY memory;
+  memory.objectA = 3;
+  CFamTrigSetDlg dlg({}, &block, &memory);
+  dlg.OnInitDialog();
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{503});
+  EXPECT_EQ(dlg.objectA->count(), 0);
+  dlg.OnOK();
+  EXPECT_EQ(block[TRIG_SETTINGS::OBJECT_A], 0);
+}
+
+TEST_F(Gui, TheToolStripsPlaceTheirButtonsByTheirTables) {
+  std::vector<TOOL_ENTRY> tq210;
+  for (int i = 0; i < 10; ++i) {
+    const int kinds[10] = {TOOL_OPEN, TOOL_SAVE, TOOL_BITMAP, TOOL_ZOOM,  TOOL_MOVE,
+                           TOOL_TIP,  TOOL_MARK, TOOL_CURSOR, TOOL_POINT, TOOL_WHOLE};
+    tq210.push_back({kinds[i], 0x2100 + i, false});
+  }
+  TOOL_STRIP_RULES r;
+  r.textButtonId = 0x210A;
+  CScopeToolStrip strip(&host, &graph, tq210, r);
+  strip.show();
+  strip.resize(800, 30);
+  EXPECT_EQ(strip.Tool(TOOL_OPEN)->x(), 10);
+  EXPECT_EQ(strip.Tool(TOOL_SAVE)->x(), 36);
+  EXPECT_EQ(strip.Tool(TOOL_BITMAP)->x(), 62);
+  EXPECT_EQ(strip.Tool(TOOL_ZOOM)->x(), 92) << "30 after the third";
+  EXPECT_EQ(strip.TextButton()->geometry(), QRect(680, 2, 80, 24));
+
+  const int kinds[10] = {TOOL_OPEN, TOOL_SAVE, TOOL_SEPARATOR, TOOL_BITMAP, TOOL_ZOOM,
+                         TOOL_MOVE, TOOL_TIP,  TOOL_MARK,      TOOL_CURSOR, TOOL_POINT};
+  std::vector<TOOL_ENTRY> recorder;
+  int id = 0x2100;
+  for (int k : kinds) recorder.push_back({k, k == TOOL_SEPARATOR ? 0 : id++, false});
+  TOOL_STRIP_RULES fr;
+  fr.firstX = 6;
+  fr.extraGapAfter = -1;
+  fr.tipCursorExclusive = true;
+  CScopeToolStrip bar(&host, &graph, recorder, fr);
+  bar.show();
+  bar.resize(800, 30);
+  std::vector<int> xs;
+  for (int k : kinds) {
+    if (k != TOOL_SEPARATOR) xs.push_back(bar.Tool(k)->x());
+  }
+  EXPECT_EQ(xs, (std::vector<int>{6, 32, 62, 88, 114, 140, 166, 192, 218}));
+  EXPECT_EQ(bar.ToolId(TOOL_BITMAP), 0x2102) << "ids count the buttons, not the separator";
+  EXPECT_EQ(bar.TextButton(), nullptr);
+}
+
+TEST_F(Gui, ToolModesSwitchEachOtherOffByTheStripsRules) {
+  std::vector<TOOL_ENTRY> tools = {{TOOL_ZOOM, 1}, {TOOL_MOVE, 2}, {TOOL_TIP, 3}, {TOOL_CURSOR, 4}, {TOOL_WHOLE, 5}};
+  TOOL_STRIP_RULES plain;
+  CScopeToolStrip strip(&host, &graph, tools, plain);
+  strip.ToggleMove();
+  strip.ToggleZoom();
+  EXPECT_EQ(graph.IsDragZoomEnable(), 1);
+  EXPECT_EQ(graph.IsMoveEnable(), 0);
+  EXPECT_TRUE(strip.Tool(TOOL_ZOOM)->PressedLook());
+  EXPECT_FALSE(strip.Tool(TOOL_MOVE)->PressedLook());
+  strip.ToggleMove();
+  EXPECT_EQ(graph.IsDragZoomEnable(), 0);
+  EXPECT_TRUE(strip.Tool(TOOL_MOVE)->PressedLook());
+  strip.ToggleTip();
+  strip.ShowCursors();
+  EXPECT_EQ(graph.IsShowTip(), 1) << "tips and cursors live side by side on the scopes";
+  strip.ResetCursorButton();
+
+  TOOL_STRIP_RULES recorder;
+  recorder.tipCursorExclusive = true;
+  CScopeToolStrip bar(&host, &graph, tools, recorder);
+  graph.ShowCursor(0);
+  graph.ShowTip(1);
+  bar.ShowCursors();
+  EXPECT_EQ(graph.IsShowTip(), 0) << "the cursors switch the tips off";
+  EXPECT_FALSE(bar.Tool(TOOL_TIP)->PressedLook());
+  bar.ToggleTip();
+  EXPECT_EQ(graph.IsShowCursor(), 0) << "and the tips the cursors";
+
+  bool whole = false;
+  bar.onWholeRecord = [&](bool on) { whole = on; };
+  bar.ToggleWhole();
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(graph.IsShowAll(), 1);
+  // A bitmap is saved for a ".bmp" path in any case, nothing otherwise.
+  QTemporaryDir dir;
+  graph.UpdateWnd();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(bar.SaveBitmapTo(dir.filePath("graph.BMP")));
+  EXPECT_TRUE(QFile::exists(dir.filePath("graph.BMP")));
+  EXPECT_FALSE(bar.SaveBitmapTo(dir.filePath("graph.png")));
+  EXPECT_FALSE(QFile::exists(dir.filePath("graph.png")));
+}
+
+TEST_F(Gui, TheSinkDropsUnequalRecordsAndPostsOneTimeout) {
+  QString a = "a", b = "b";
+  CCurveBase* c1 = graph.CreateNewCurve(a);
+  CCurveBase* c2 = graph.CreateNewCurve(b);
+  CMessageRecorder recorder;
+  SinkTimings t;
+  t.idleWaitMs = 2;
+  t.redrawMs = 5;
+  CStreamSink sink(&graph, HWND(&host), t);
+  sink.SetSlots({{c1, true, 0}, {c2, false, 1}});
+  // Frames left from an earlier run are not drawn into this one.
+  SINK_FRAME* stale = sink.Frames().GetFree();
+  stale->count = 1;
+  stale->channel[0].samples = {99};
+  sink.Frames().PushData(stale);
+  sink.Start();
+  EXPECT_EQ(sink.Frames().DataCount(), 0);
+
+  OSC_DATA record;
+  record.nKind = OSC_KIND_STREAM;
+  record.channels[1] = {0xFFFF, 2};
+  record.channels[2] = {15, 25};
+  sink.OnOscData(&record);
+  record.channels[2] = {15};  // one sample fewer than channel 1
+  sink.OnOscData(&record);
+  ASSERT_TRUE(WaitFor([&] { return sink.FramesDrawn() == 1; }));
+  EXPECT_EQ(sink.RecordsDropped(), 1u);
+  EXPECT_EQ(graph.GetCurDataLen(), 2);
+  EXPECT_EQ(c1->GetData()[0], -1.0f);
+  EXPECT_FLOAT_EQ(c2->GetData()[1], 2.5f);
+
+  OSC_DATA timeout;
+  timeout.bAbort = true;
+  sink.OnOscData(&timeout);
+  sink.OnOscData(&timeout);
+  int stops = 0;
+  for (const tagRecordedMsg& m : recorder.To(&host)) stops += m.msg == WM_OSC_STOP && m.lParam == OSC_STOP_TIMEOUT;
+  EXPECT_EQ(stops, 1);
+  sink.Stop();
+  EXPECT_FALSE(sink.Running());
+}
+
+TEST_F(Gui, AFullStoreIsSavedOnceAndSamplingGoesOn) {
+  QString a = "a";
+  CCurveBase* c1 = graph.CreateNewCurve(a);
+  SinkTimings t;
+  t.idleWaitMs = 2;
+  CStreamSink sink(&graph, HWND(&host), t);
+  sink.SetSlots({{c1, false, 0}});
+  std::vector<int> rows;
+  sink.SetSaveFunction([&](const SINK_SNAPSHOT& s) {
+    rows.push_back(s.rows);
+    EXPECT_EQ(s.columns[0][599999], static_cast<float>(599999 % 1000));
+  });
+  sink.Start();
+  // 600 records of 1000 samples fill the store; the two after them start it again.
+  OSC_DATA record;
+  record.nKind = OSC_KIND_STREAM;
+  std::vector<std::int32_t> block(1000);
+  for (int i = 0; i < 1000; ++i) block[static_cast<std::size_t>(i)] = i;
+  record.channels[1] = block;
+  for (int k = 0; k < 602; ++k) sink.OnOscData(&record);
+  ASSERT_TRUE(WaitFor([&] { return sink.FramesDrawn() == 602; }, 30000));
+  sink.Stop();
+  ASSERT_EQ(rows.size(), 1u) << "one save for one full store";
+  EXPECT_EQ(rows[0], WAVE_MAX_SAMPLES);
+  EXPECT_EQ(sink.StoresSaved(), 1u);
+  EXPECT_GT(graph.GetCurDataLen(), 0) << "sampling went on from the store's start";
+  EXPECT_LT(graph.GetCurDataLen(), 10000);
+}

@@ -1,0 +1,498 @@
+// Waveform files: the own file byte for byte, every refusal of its reader,
+// the legacy file, languages, models, quoted names and the row bound.
+#include "scopebase/wavefile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "childprocess.h"
+#include "textbank/lanservices.h"
+
+namespace {
+
+constexpr int kRows = 3;
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Columns of WAVE_MAX rows each, as the oscilloscope hands them in.
+struct Columns {
+  Columns() {
+    for (auto& c : channel) c.reset(new float[kWaveMaxRows]());
+    time.reset(new float[kWaveMaxRows]());
+  }
+  void Point(WAVE_DATA& d) {
+    d.timeData = time.get();
+    for (int i = 0; i < 4; ++i) d.channelData[i] = channel[i].get();
+  }
+  std::unique_ptr<float[]> time;
+  std::unique_ptr<float[]> channel[4];
+};
+
+class WaveFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSingleton<ISysLanServices>::Instance()->SetCurLanguage(1);  // English
+    header.filePath = path("wave.csv");
+    header.productLine = "Elehydraulic_ProductLine";
+    header.series = "QS7";
+    header.model = "QS7-2R8";
+    header.channelCount = 4;
+    data.sampleCount = kRows;
+    data.channelCount = 4;
+    data.channelUnits = {{"Speed", 128}, {"Torque", 130}, {"DI", 1}, {"Bus", 136}};
+    data.formatCode = 5;
+    data.samplingCoef = 17;
+    data.basePeriodUs = 62.5f;
+    data.sampleInterval = 1.0625f;
+    data.trigParams = {{"Trigger objectA", "128"}, {"Trigger levelA", "65436"}};
+    data.fcodeInfos = {{"H05-06", "Speed loop gain", "12.5"}};
+    in.Point(data);
+    const float t[kRows] = {0.f, 1.0625f, 2.125f};
+    const float v[4][kRows] = {
+        {1.f, -2.5f, 3.25f}, {100.f, 200.f, 300.f}, {5.f, 0.f, 1023.f}, {-0.0004f, 0.0005f, 7.f}};
+    for (int r = 0; r < kRows; ++r) {
+      in.time[r] = t[r];
+      for (int c = 0; c < 4; ++c) in.channel[c][r] = v[c][r];
+    }
+  }
+  QString path(const char* name) const { return dir.path() + "/" + name; }
+  // A fresh record pointing at fresh columns.
+  int Read(const QString& file, QString& error, WAVE_DATA& d, Columns& out) {
+    out.Point(d);
+    WAVE_HEADER h = header;
+    h.filePath = file;
+    return ReadWaveFile(h, error, &d);
+  }
+
+  QTemporaryDir dir;
+  WAVE_HEADER header;
+  WAVE_DATA data;
+  Columns in;
+};
+
+const char kGolden[] =
+    "VERSION,FROM ZELK,\r\n"
+    "Device,\r\n"
+    "Product line,Elehydraulic_ProductLine,\r\n"
+    "Series,QS7,\r\n"
+    "Model,QS7-2R8,\r\n"
+    "Counts,\r\n"
+    "Reserved,0,\r\n"
+    "Samples,3,\r\n"
+    "Channels,4,\r\n"
+    "Speed,128,\r\n"
+    "Torque,130,\r\n"
+    "DI,1,\r\n"
+    "Bus,136,\r\n"
+    "Sampling,\r\n"
+    "Mode,5,\r\n"
+    "Sampling coefficient,17,\r\n"
+    "Base period (us),62.500,\r\n"
+    "Sample interval (ms),1.063,\r\n"  // 1.0625 as a float rounds half to even
+    "Trigger parameters,2,\r\n"
+    "Trigger objectA,128,\r\n"
+    "Trigger levelA,65436,\r\n"
+    "Saved parameters,1,\r\n"
+    "H05-06,Speed loop gain,12.5,\r\n"
+    "Channel names,Speed,Torque,DI,Bus,\r\n"
+    "0.000,1.000,100.000,5.000,-0.000,\r\n"
+    "1.062,-2.500,200.000,0.000,0.001,\r\n"
+    "2.125,3.250,300.000,1023.000,7.000,\r\n";
+
+TEST_F(WaveFile, TheWriterPutsEveryLineAsTheFormatSays) {
+  QString error;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1) << error.toStdString();
+  EXPECT_EQ(ReadAll(header.filePath), QByteArray(kGolden));
+  EXPECT_EQ(IsOwnWaveFile(header.filePath), 1);
+  int rows = -1;
+  EXPECT_EQ(ReadWaveRowCount(header.filePath, rows), 1);
+  EXPECT_EQ(rows, kRows);
+}
+
+TEST_F(WaveFile, AWrittenFileReadsBackInEveryLanguage) {
+  QString error;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1);
+  CSingleton<ISysLanServices>::Instance()->SetCurLanguage(0);  // read with the other language's texts
+  WAVE_DATA back;
+  Columns out;
+  ASSERT_EQ(Read(header.filePath, error, back, out), 1) << error.toStdString();
+  EXPECT_EQ(back.sampleCount, kRows);
+  EXPECT_EQ(back.formatCode, 5);
+  EXPECT_EQ(back.samplingCoef, 17);
+  EXPECT_FLOAT_EQ(back.basePeriodUs, 62.5f);
+  ASSERT_EQ(back.channelUnits.size(), 4u);
+  EXPECT_EQ(back.channelUnits[1].name, "Torque");
+  EXPECT_EQ(back.channelUnits[3].value, 136);
+  ASSERT_EQ(back.trigParams.size(), 2u);
+  EXPECT_EQ(back.trigParams[1].value, "65436");
+  ASSERT_EQ(back.fcodeInfos.size(), 1u);
+  EXPECT_EQ(back.fcodeInfos[0].name, "Speed loop gain");
+  for (int r = 0; r < kRows; ++r) {
+    EXPECT_NEAR(out.time[r], in.time[r], 0.0006);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(out.channel[c][r], in.channel[c][r], 0.0006) << c << " " << r;
+  }
+}
+
+TEST_F(WaveFile, NamesWithCommasAndQuotesAreQuotedAndReadWhole) {
+  data.channelUnits[0].name = "Speed, filtered";
+  data.fcodeInfos[0].name = "Gain \"fast\", loop";
+  QString error;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1);
+  const QByteArray bytes = ReadAll(header.filePath);
+  EXPECT_TRUE(bytes.contains("\"Speed, filtered\",128,\r\n"));
+  EXPECT_TRUE(bytes.contains("H05-06,\"Gain \"\"fast\"\", loop\",12.5,\r\n"));
+  WAVE_DATA back;
+  Columns out;
+  ASSERT_EQ(Read(header.filePath, error, back, out), 1) << error.toStdString();
+  EXPECT_EQ(back.channelUnits[0].name, "Speed, filtered");
+  EXPECT_EQ(back.fcodeInfos[0].name, "Gain \"fast\", loop");
+}
+
+TEST_F(WaveFile, TheWriterRefusesBadRequestsAndReportsAFileItCannotMake) {
+  QString error;
+  WAVE_HEADER h = header;
+  h.filePath = path("wave.txt");
+  EXPECT_EQ(WriteWaveFile(h, error, &data), 0);
+  EXPECT_EQ(error, LanText(764));
+  h.filePath = path("WAVE.CSV");  // capitals save like lower case
+  EXPECT_EQ(WriteWaveFile(h, error, &data), 1);
+  EXPECT_EQ(ReadAll(h.filePath), QByteArray(kGolden));
+  EXPECT_EQ(WriteWaveFile(header, error, nullptr), 0);
+  EXPECT_EQ(error, LanText(765));
+  WAVE_DATA noTime = data;
+  noTime.timeData = nullptr;
+  EXPECT_EQ(WriteWaveFile(header, error, &noTime), 0);
+  h = header;
+  h.channelCount = 3;
+  EXPECT_EQ(WriteWaveFile(h, error, &data), 0);
+  EXPECT_EQ(error, LanText(765));
+  h = header;
+  h.filePath = path("missing-folder/wave.csv");
+  error.clear();
+  EXPECT_EQ(WriteWaveFile(h, error, &data), 0);
+  EXPECT_EQ(error, LanText(779));
+  // A null column writes zeros.
+  data.channelData[2] = nullptr;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1);
+  EXPECT_TRUE(ReadAll(header.filePath).endsWith("2.125,3.250,300.000,0.000,7.000,\r\n"));
+}
+
+// One broken variant of the golden file per refusal: the line replaced (by
+// its number from 1, or a text to find), and the text that names it.
+TEST_F(WaveFile, EveryDamagedPartIsRefusedWithItsOwnText) {
+  struct Case {
+    const char* find;
+    const char* replace;
+    int text;
+  };
+  const Case cases[] = {
+      {"Product line,Elehydraulic_ProductLine,", "Product line,Inv_ProductLine,", 767},
+      {"Model,QS7-2R8,", "Model,QS7-2R8", 767},
+      {"Reserved,0,", "Reserved,0", 768},
+      {"Samples,3,", "Samples,600001,", 768},  // more rows than a column holds
+      {"Samples,3,", "Samples,-1,", 768},
+      {"Channels,4,", "Channels,3,", 769},
+      {"Torque,130,", "Torque,130", 770},
+      {"Sampling coefficient,17,", "Sampling coefficient,17,x,", 771},
+      {"Trigger parameters,2,", "Trigger parameters,2", 772},
+      {"Trigger parameters,2,", "Trigger parameters,101,", 773},
+      {"Trigger parameters,2,", "Trigger parameters,-1,", 773},
+      {"Trigger levelA,65436,", "Trigger levelA,", 774},
+      {"Saved parameters,1,", "Saved parameters,", 775},
+      {"Saved parameters,1,", "Saved parameters,4294967297,", 776},
+      {"H05-06,Speed loop gain,12.5,", "H05-06,12.5,", 777},
+      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,0.001,9,", 778},
+      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,", 778},
+      {"2.125,3.250,300.000,1023.000,7.000,\r\n", "", 778},  // the file ends early
+  };
+  for (const Case& c : cases) {
+    QByteArray bytes(kGolden);
+    ASSERT_TRUE(bytes.contains(c.find)) << c.find;
+    bytes.replace(bytes.indexOf(c.find), static_cast<int>(qstrlen(c.find)), c.replace);
+    WriteBytes(header.filePath, bytes);
+    WAVE_DATA back;
+    Columns out;
+    QString error;
+    EXPECT_EQ(Read(header.filePath, error, back, out), 0) << c.replace;
+    EXPECT_EQ(error, LanText(c.text)) << c.replace;
+  }
+  // The rows before a bad row are stored.
+  QByteArray bytes(kGolden);
+  bytes.replace("2.125,3.250,", "2.125,");
+  WriteBytes(header.filePath, bytes);
+  WAVE_DATA back;
+  Columns out;
+  QString error;
+  EXPECT_EQ(Read(header.filePath, error, back, out), 0);
+  EXPECT_FLOAT_EQ(out.channel[0][1], -2.5f);
+
+  WAVE_HEADER h = header;
+  h.filePath = path("wave.dat");
+  EXPECT_EQ(ReadWaveFile(h, error, &back), 0);
+  EXPECT_EQ(error, LanText(764));
+  back.timeData = nullptr;
+  EXPECT_EQ(ReadWaveFile(header, error, &back), 0);
+  EXPECT_EQ(error, LanText(765));
+}
+
+TEST_F(WaveFile, AChannelWithoutAnIdentifierLeavesItsColumnAlone) {
+  data.channelUnits[1].value = 0;
+  QString error;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1);
+  WAVE_DATA back;
+  Columns out;
+  out.channel[1][0] = 42.f;
+  ASSERT_EQ(Read(header.filePath, error, back, out), 1);
+  EXPECT_FLOAT_EQ(out.channel[1][0], 42.f);
+  EXPECT_FLOAT_EQ(out.channel[0][1], -2.5f);
+  EXPECT_FLOAT_EQ(out.time[2], 2.125f);
+}
+
+TEST_F(WaveFile, TheBareModelNumbersReadOnTheirPModels) {
+  struct Case {
+    const char* inFile;
+    const char* device;
+    bool reads;
+  };
+  const Case cases[] = {{"330", "330P", true}, {"330P", "330P", true}, {"330", "330", false},
+                        {"310", "310P", true}, {"210", "210P", false}, {"qs7-2r8", "QS7-2R8", false}};
+  for (const Case& c : cases) {
+    QByteArray bytes(kGolden);
+    bytes.replace("Model,QS7-2R8,", QByteArray("Model,") + c.inFile + ",");
+    WriteBytes(header.filePath, bytes);
+    header.model = c.device;
+    WAVE_DATA back;
+    Columns out;
+    QString error;
+    EXPECT_EQ(Read(header.filePath, error, back, out), c.reads ? 1 : 0) << c.inFile << " on " << c.device;
+  }
+}
+
+TEST_F(WaveFile, MoreRowsThanAColumnHoldsAreRefusedBeforeAnyIsStored) {
+  // A file of 600,001 real rows.
+  QByteArray bytes(kGolden);
+  bytes.replace("Samples,3,", "Samples,600001,");
+  const int head = static_cast<int>(bytes.indexOf("0.000,1.000"));
+  bytes.truncate(head);
+  bytes.reserve(head + 600001 * 32);
+  for (int r = 0; r < 600001; ++r) bytes += "1.000,2.000,3.000,4.000,5.000,\r\n";
+  WriteBytes(header.filePath, bytes);
+  WAVE_DATA back;
+  Columns out;
+  QString error;
+  EXPECT_EQ(Read(header.filePath, error, back, out), 0);
+  EXPECT_EQ(error, LanText(768));
+  EXPECT_FLOAT_EQ(out.time[0], 0.f);
+  int rows = 0;
+  EXPECT_EQ(ReadWaveRowCount(header.filePath, rows), 0);
+  // Exactly the capacity reads.
+  bytes.replace("Samples,600001,", "Samples,600000,");
+  WriteBytes(header.filePath, bytes);
+  WAVE_DATA full;
+  ASSERT_EQ(Read(header.filePath, error, full, out), 1) << error.toStdString();
+  EXPECT_FLOAT_EQ(out.channel[3][599999], 5.f);
+}
+
+TEST_F(WaveFile, LongLinesEndReading) {
+  QByteArray bytes(kGolden);
+  bytes.replace("Speed,128,", QByteArray(2998, 'x') + ",128,");
+  WriteBytes(header.filePath, bytes);
+  WAVE_DATA back;
+  Columns out;
+  QString error;
+  EXPECT_EQ(Read(header.filePath, error, back, out), 0);
+  EXPECT_EQ(error, LanText(770));
+}
+
+// ---- legacy files -----------------------------------------------------------------------------
+
+// The six columns a legacy file fills, pointed at by the record.
+struct LegacyColumns {
+  explicit LegacyColumns(WAVE_DATA& d) {
+    for (int k = 0; k < 6; ++k) {
+      column[k].reset(new float[kWaveMaxRows]());
+      d.channelData[k] = column[k].get();
+    }
+  }
+  float* operator[](int k) const { return column[k].get(); }
+  std::unique_ptr<float[]> column[6];
+};
+
+const char kLegacy[] =
+    "Legacy oscilloscope file\r\n"
+    "Trigger,0\r\n"
+    "Format,1,20,33154,33930,4736,65436,261,0,1,50\r\n"
+    "Interval,2.5\r\n"
+    "Period,0.125\r\n"
+    "Parameters\r\n"
+    "Count,2\r\n"
+    "H0506,Gain,12\r\n"
+    "H05-07,Filter,3\r\n"
+    "Rows,2\r\n"
+    "CH1,CH2,CH3,CH4,B3,B4\r\n"
+    "1,2,3,4,5,6\r\n"
+    "-1.5,0,0,0,1023,255\r\n";
+
+TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
+  const QString legacy = path("old.csv");
+  WriteBytes(legacy, kLegacy);
+  EXPECT_EQ(IsOwnWaveFile(legacy), 0);
+  WAVE_DATA d;
+  LegacyColumns cols(d);
+  WAVE_HEADER h;
+  h.filePath = legacy;
+  QString error;
+  ASSERT_EQ(ReadLegacyWaveFile(h, &d, error), 1) << error.toStdString();
+  EXPECT_EQ(d.formatCode, 6);  // continuous: + 5
+  EXPECT_EQ(d.samplingCoef, 20);
+  ASSERT_EQ(d.channelUnits.size(), 4u);
+  EXPECT_EQ(d.channelUnits[0].value, 0x81);  // 33154 = 0x8182
+  EXPECT_EQ(d.channelUnits[1].value, 0x82);
+  EXPECT_EQ(d.channelUnits[2].value, 0x84);  // 33930 = 0x848A
+  EXPECT_EQ(d.channelUnits[3].value, 0x8A);
+  ASSERT_EQ(d.trigParams.size(), 8u);
+  const char* trig[8] = {"128", "18", "65436", "5", "1", "0", "1", "50"};  // 4736 = 0x1280, 261 = 0x0105
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(d.trigParams[static_cast<std::size_t>(k)].value, trig[k]) << k;
+    EXPECT_EQ(d.trigParams[static_cast<std::size_t>(k)].name, QString("TrigParam%1").arg(k));
+  }
+  EXPECT_FLOAT_EQ(d.sampleInterval, 2.5f);
+  EXPECT_FLOAT_EQ(d.basePeriodUs, 125.f);
+  ASSERT_EQ(d.fcodeInfos.size(), 2u);
+  EXPECT_EQ(d.fcodeInfos[0].number, "H05-06");
+  EXPECT_EQ(d.fcodeInfos[1].number, "H05-07");
+  EXPECT_EQ(d.sampleCount, 2);
+  EXPECT_FLOAT_EQ(cols[0][1], -1.5f);
+  EXPECT_FLOAT_EQ(cols[4][1], 1023.f);
+  EXPECT_FLOAT_EQ(cols[5][0], 6.f);
+  int rows = 0;
+  EXPECT_EQ(ReadLegacyRowCount(legacy, rows), 1);
+  EXPECT_EQ(rows, 2);
+
+  struct Case {
+    const char* find;
+    const char* replace;
+    int text;
+  };
+  const Case broken[] = {
+      {"Trigger,0", "Trigger", 780},
+      {"Format,1,20,", "Format,1,", 781},
+      {"Interval,2.5", "Interval,2.5,", 782},
+      {"Period,0.125", "Period", 783},
+      {"Count,2", "Count", 784},
+      {"H05-07,Filter,3", "H05-07,3", 785},
+      {"Rows,2", "Rows", 786},
+      {"Rows,2", "Rows,600001", 786},
+      {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 778},
+      {"Count,2", "Count,99999999", 776},  // more than the own file's list holds
+      {"Count,2", "Count,-1", 776},
+  };
+  for (const Case& c : broken) {
+    QByteArray bytes(kLegacy);
+    bytes.replace(c.find, c.replace);
+    WriteBytes(legacy, bytes);
+    WAVE_DATA again;
+    EXPECT_EQ(ReadLegacyWaveFile(h, &again, error), 0) << c.replace;
+    EXPECT_EQ(error, LanText(c.text)) << c.replace;
+  }
+  h.filePath = path("old.txt");
+  EXPECT_EQ(ReadLegacyWaveFile(h, &d, error), 0);
+  EXPECT_EQ(error, LanText(764));
+}
+
+// The row count a comparison asks for first comes from the lines the reader
+// reads, taken the same way: a NUL byte is a byte of its line for both.
+TEST_F(WaveFile, TheLegacyRowCountAgreesWithTheReader) {
+  const QString legacy = path("old.csv");
+  WAVE_HEADER h;
+  h.filePath = legacy;
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"Rows,2", QByteArray("Rows,2\0,x", 10)},    // a field after the NUL byte
+      {"Rows,2", QByteArray("Rows,2\0", 7)},       // the count ends at the NUL byte
+      {"Count,2", QByteArray("Count,2\0,x", 11)},  // in the parameter count's line
+      {"H0506,Gain,12", QByteArray("H0506,Gain\0,12", 15)},
+      {"H0506,Gain,12", QByteArray("H0506\0,Gain,12", 15)},
+      {"Count,2", "Count,101"},  // more than a list holds
+      {"Rows,2", "Rows,2"},      // the file as it is
+  };
+  for (const auto& [find, replace] : cases) {
+    QByteArray bytes(kLegacy);
+    bytes.replace(find, replace);
+    WriteBytes(legacy, bytes);
+    WAVE_DATA d;
+    LegacyColumns cols(d);
+    QString error;
+    int rows = -1;
+    const int counted = ReadLegacyRowCount(legacy, rows);
+    const int read = ReadLegacyWaveFile(h, &d, error);
+    EXPECT_EQ(counted, read) << replace.toPercentEncoding().toStdString();
+    if (counted && read) {
+      EXPECT_EQ(rows, d.sampleCount) << replace.toPercentEncoding().toStdString();
+    }
+  }
+}
+
+// A legacy file of 100 MB that announces 17.5 million parameters is refused at
+// its count, within a stated memory bound (the read runs in a child process
+// that may not grow by more), as the own file's list is.
+TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
+  constexpr std::int64_t kBound = 256LL * 1024 * 1024;
+  constexpr int kLines = 17'500'000;
+  const QString legacy = path("flood.csv");
+  {
+    QFile f(legacy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("Legacy oscilloscope file\r\nTrigger,0\r\nFormat,1,20,33154,33930,4736,65436,261,0,1,50\r\n"
+                       "Interval,2.5\r\nPeriod,0.125\r\nParameters\r\nCount,") +
+            QByteArray::number(kLines) + "\r\n");
+    QByteArray block;
+    for (int i = 0; i < 100000; ++i) block += "H0,G,1\r\n";
+    for (int i = 0; i < kLines / 100000; ++i) ASSERT_EQ(f.write(block), block.size());
+    f.write("Rows,2\r\nCH1,CH2,CH3,CH4,B3,B4\r\n1,2,3,4,5,6\r\n-1.5,0,0,0,1023,255\r\n");
+  }
+  const QString expected = LanText(776);
+  const zelktest::ChildResult r = zelktest::RunWithinMemory(kBound, [&] {
+    WAVE_DATA d;
+    LegacyColumns cols(d);
+    WAVE_HEADER h;
+    h.filePath = legacy;
+    QString error;
+    int rows = 0;
+    if (ReadLegacyWaveFile(h, &d, error) != 0 || ReadLegacyRowCount(legacy, rows) != 0) return 1;
+    return error == expected && d.fcodeInfos.empty() ? 0 : 2;
+  });
+  EXPECT_EQ(r.status, zelktest::ChildResult::kExited);
+  EXPECT_EQ(r.code, 0);
+  QFile::remove(legacy);
+}
+
+TEST(WaveFileHelpers, SplittingPathsAndLegacyCodes) {
+  QStringList f;
+  EXPECT_EQ(SplitCsvFields("a,b,", 2, f), 1);
+  EXPECT_EQ(SplitCsvFields("a,b,tail", 2, f), 1);  // text after the last comma is dropped
+  EXPECT_EQ(f, QStringList({"a", "b"}));
+  EXPECT_EQ(SplitCsvFields("a,b", 2, f), 0);
+  EXPECT_EQ(SplitCsvFieldsWithTail("a,b", 2, f), 1);
+  EXPECT_EQ(SplitCsvFieldsWithTail("a,b,", 3, f), 1);  // an empty last field
+  EXPECT_EQ(FormatLegacyCode("H0506"), "H05-06");
+  EXPECT_EQ(FormatLegacyCode("H05-06"), "H05-06");
+  EXPECT_EQ(IsCsvPath(""), 0);
+  EXPECT_EQ(IsCsvPath("/a.b/wave"), 0);
+  EXPECT_EQ(IsCsvPath("/a/wave.Csv"), 1);
+  EXPECT_TRUE(AutoSaveWaveFileName("/w").contains(QRegularExpression("^/w/\\d{14}\\.csv$")));
+}
+
+}  // namespace

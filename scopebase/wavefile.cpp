@@ -1,0 +1,497 @@
+#include "scopebase/wavefile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <charconv>
+#include <cstring>
+
+#include "scopebase/numparse.h"
+#include "textbank/lanservices.h"
+#include "win/atomicsave.h"
+#include "win/codepage.h"
+#include "win/paths.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+// Bytes of one formatted value at most ("%0.3f" of a float, with its comma).
+constexpr int kValueBytes = 64;
+// Rows formatted before each write of the output buffer.
+constexpr int kFlushBytes = 1 << 20;
+
+// ---- reading ------------------------------------------------------------------------
+
+// The lines of a file held in memory (mapped when possible). A line of
+// kWaveLineLimit bytes or more (its line end counted) ends reading: it and
+// every line after it read empty, so the step that needs it fails.
+class CLineSource {
+ public:
+  explicit CLineSource(const QString& path) : file_(win::ResolvePath(path)) {}
+  bool Open() {
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file_.size();
+    p_ = end_ = "";
+    if (size > 0) {
+      map_ = file_.map(0, size);
+      if (map_) {
+        p_ = reinterpret_cast<const char*>(map_);
+        end_ = p_ + size;
+      } else {
+        copy_ = file_.readAll();
+        p_ = copy_.constData();
+        end_ = p_ + copy_.size();
+      }
+    }
+    return true;
+  }
+  // The next line without its line end; false (and an empty line) at the end.
+  bool Next(const char*& begin, const char*& end) {
+    begin = end = p_;
+    if (ended_ || p_ >= end_) return false;
+    const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
+    const char* stop = nl ? nl : end_;
+    if (stop - p_ + 1 >= kWaveLineLimit) {
+      ended_ = true;
+      return false;
+    }
+    begin = p_;
+    end = stop;
+    if (end > begin && end[-1] == '\r') --end;
+    p_ = nl ? nl + 1 : end_;
+    return true;
+  }
+  QString NextText() {
+    const char* b;
+    const char* e;
+    Next(b, e);
+    return win::AnsiToUnicode(b, e - b);
+  }
+  bool Skip() {
+    const char* b;
+    const char* e;
+    return Next(b, e);
+  }
+
+ private:
+  QFile file_;
+  uchar* map_ = nullptr;
+  QByteArray copy_;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  bool ended_ = false;
+};
+
+// Comma-terminated fields of a UTF-16 line; a field that starts with a
+// double quote runs to its closing quote ("" is one quote inside).
+QStringList SplitFields(const QString& line, bool withTail) {
+  QStringList fields;
+  const int n = static_cast<int>(line.size());
+  int i = 0;
+  while (i < n) {
+    QString field;
+    int j = i;
+    if (line[i] == QLatin1Char('"')) {
+      j = i + 1;
+      while (j < n) {
+        if (line[j] == QLatin1Char('"')) {
+          if (j + 1 < n && line[j + 1] == QLatin1Char('"')) {
+            field += QLatin1Char('"');
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        field += line[j++];
+      }
+      // Text between the closing quote and the comma stays with the field.
+      const int comma = static_cast<int>(line.indexOf(QLatin1Char(','), j));
+      if (comma < 0) {
+        if (withTail) fields << field + line.mid(j);
+        return fields;
+      }
+      field += line.mid(j, comma - j);
+      fields << field;
+      i = comma + 1;
+      continue;
+    }
+    const int comma = static_cast<int>(line.indexOf(QLatin1Char(','), i));
+    if (comma < 0) break;
+    fields << line.mid(i, comma - i);
+    i = comma + 1;
+  }
+  if (withTail) fields << line.mid(i);
+  return fields;
+}
+
+int FieldInt(const QString& text) {
+  const QByteArray b = text.toLatin1();
+  const long long v = scope::LeadingInteger(b.constData(), b.constData() + b.size());
+  return static_cast<int>(v);
+}
+long long FieldLong(const QString& text) {
+  const QByteArray b = text.toLatin1();
+  return scope::LeadingInteger(b.constData(), b.constData() + b.size());
+}
+float FieldFloat(const QString& text) {
+  const QByteArray b = text.toLatin1();
+  return static_cast<float>(scope::LeadingDouble(b.constData(), b.constData() + b.size()));
+}
+
+bool TwoFields(CLineSource& src, QStringList& f) { return SplitCsvFields(src.NextText(), 2, f) != 0; }
+
+// A line of a legacy file: every byte of it (a NUL byte too), the text after
+// the last comma a field of its own; true when it has `expected` fields.
+bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
+  const char* b;
+  const char* e;
+  src.Next(b, e);
+  f = SplitFields(win::AnsiToUnicode(b, e - b), true);
+  return f.size() == expected;
+}
+
+// The numeric row of an own file: exactly `expected` comma-terminated fields
+// (the text after the last comma dropped); the values go to `out`.
+bool ParseRow(const char* p, const char* end, int expected, float* out) {
+  int count = 0;
+  while (p < end) {
+    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+    if (!comma) break;
+    if (count >= expected) return false;
+    out[count++] = static_cast<float>(scope::LeadingDouble(p, comma));
+    p = comma + 1;
+  }
+  return count == expected;
+}
+
+// The numeric row of a legacy file: fields separated by commas, the text after
+// the last comma a field of its own.
+bool ParseTailRow(const char* p, const char* end, int expected, float* out) {
+  int count = 0;
+  for (;;) {
+    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+    const char* stop = comma ? comma : end;
+    if (count >= expected) return false;
+    out[count++] = static_cast<float>(scope::LeadingDouble(p, stop));
+    if (!comma) break;
+    p = comma + 1;
+  }
+  return count == expected;
+}
+
+QString ModelAsDevice(const QString& model) {
+  if (model == QLatin1String(kBareModelRZ310) || model == QLatin1String(kBareModelRZ330)) return model + "P";
+  return model;
+}
+
+// ---- writing ------------------------------------------------------------------------
+
+void AppendLine(QByteArray& out, const QString& line) {
+  out += win::UnicodeToAnsi(line);
+  out += kCrLf;
+}
+QString Label(int number) { return QuoteCsvField(LanText(number)); }
+QString Num(int v) { return QString::number(v); }
+QString Fixed3(float v) { return QString::asprintf("%0.3f", static_cast<double>(v)); }
+
+// Appends "%0.3f," of `v` (as printf formats the float promoted to double).
+inline void AppendValue(char*& p, float v) {
+  const auto r = std::to_chars(p, p + kValueBytes - 1, static_cast<double>(v), std::chars_format::fixed, 3);
+  p = r.ptr;
+  *p++ = ',';
+}
+
+}  // namespace
+
+int IsCsvPath(const QString& path) {
+  const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
+  if (path.isEmpty() || dot < 0) return 0;
+  return path.mid(dot).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+}
+
+int SplitCsvFields(const QString& line, int expected, QStringList& fields) {
+  fields = SplitFields(line, false);
+  return fields.size() == expected ? 1 : 0;
+}
+
+int SplitCsvFieldsWithTail(const char* line, int expected, QStringList& fields) {
+  fields = SplitFields(win::AnsiToUnicode(QByteArray(line)), true);
+  return fields.size() == expected ? 1 : 0;
+}
+
+QString FormatLegacyCode(const QString& number) {
+  if (number.size() != 5) return number;
+  return number.left(3) + "-" + number.right(2);
+}
+
+QString QuoteCsvField(const QString& field) {
+  if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))) return field;
+  QString quoted = field;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return "\"" + quoted + "\"";
+}
+
+QString AutoSaveWaveFileName(const QString& folder) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return win::WithTrailingSeparator(folder) + QString::asprintf("%d%02d%02d%02d%02d%02d.csv", d.year(), d.month(),
+                                                                d.day(), t.hour(), t.minute(), t.second());
+}
+
+int WriteWaveFile(const WAVE_HEADER& header, QString& error, const WAVE_DATA* data) {
+  if (!IsCsvPath(header.filePath)) {
+    error = LanText(wavetext::kNotCsv);
+    return 0;
+  }
+  if (!data || data->channelUnits.empty() || static_cast<int>(data->channelUnits.size()) != data->channelCount ||
+      data->channelCount != header.channelCount || data->channelCount > kWaveMaxChannels || !data->timeData ||
+      data->sampleCount < 0 || data->sampleCount > kWaveMaxRows) {
+    error = LanText(wavetext::kNoData);
+    return 0;
+  }
+  const int n = data->channelCount;
+  QByteArray out;
+  AppendLine(out, QString("VERSION,%1,").arg(kWaveFileMarker));
+  AppendLine(out, Label(749) + ",");
+  AppendLine(out, Label(750) + "," + QuoteCsvField(header.productLine) + ",");
+  AppendLine(out, Label(751) + "," + QuoteCsvField(header.series) + ",");
+  AppendLine(out, Label(752) + "," + QuoteCsvField(header.model) + ",");
+  AppendLine(out, Label(753) + ",");
+  AppendLine(out, Label(754) + "," + Num(data->reserved) + ",");
+  AppendLine(out, Label(755) + "," + Num(data->sampleCount) + ",");
+  AppendLine(out, Label(756) + "," + Num(n) + ",");
+  for (const tagChnUnit& u : data->channelUnits) AppendLine(out, QuoteCsvField(u.name) + "," + Num(u.value) + ",");
+  AppendLine(out, Label(757) + ",");
+  AppendLine(out, Label(758) + "," + Num(data->formatCode) + ",");
+  AppendLine(out, Label(759) + "," + Num(data->samplingCoef) + ",");
+  AppendLine(out, Label(760) + "," + Fixed3(data->basePeriodUs) + ",");
+  AppendLine(out, Label(761) + "," + Fixed3(data->sampleInterval) + ",");
+  AppendLine(out, Label(762) + "," + Num(static_cast<int>(data->trigParams.size())) + ",");
+  for (const tagTrigParam& t : data->trigParams) {
+    AppendLine(out, QuoteCsvField(t.name) + "," + QuoteCsvField(t.value) + ",");
+  }
+  AppendLine(out, Label(763) + "," + Num(static_cast<int>(data->fcodeInfos.size())) + ",");
+  for (const tagFCodeInfo& f : data->fcodeInfos) {
+    AppendLine(out, QuoteCsvField(f.number) + "," + QuoteCsvField(f.name) + "," + QuoteCsvField(f.value) + ",");
+  }
+  QString names = Label(wavetext::kChannelNames) + ",";
+  for (const tagChnUnit& u : data->channelUnits) names += QuoteCsvField(u.name) + ",";
+  AppendLine(out, names);
+
+  win::CAtomicSave save(win::ResolvePath(header.filePath));
+  if (!save.Open(nullptr)) {
+    error = LanText(wavetext::kCannotWrite);
+    return 0;
+  }
+  QFile& file = save.File();
+  bool ok = file.write(out) == out.size();
+  // Rows, formatted into one buffer and written in large pieces.
+  std::vector<char> buffer(static_cast<std::size_t>(kFlushBytes) + static_cast<std::size_t>(n + 1) * kValueBytes + 2);
+  char* p = buffer.data();
+  for (int r = 0; ok && r < data->sampleCount; ++r) {
+    AppendValue(p, data->timeData[r]);
+    for (int j = 0; j < n; ++j) {
+      const float* column = data->channelData[j];
+      AppendValue(p, column ? column[r] : 0.0f);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    if (p - buffer.data() >= kFlushBytes) {
+      ok = file.write(buffer.data(), p - buffer.data()) == p - buffer.data();
+      p = buffer.data();
+    }
+  }
+  if (ok && p != buffer.data()) ok = file.write(buffer.data(), p - buffer.data()) == p - buffer.data();
+  if (!ok || !save.Commit(nullptr)) {
+    error = LanText(wavetext::kCannotWrite);
+    return 0;  // the old file stays; the temporary goes with the save
+  }
+  return 1;
+}
+
+int RemoveStaleAutoSaveTemporaries(const QString& folder) {
+  const QRegularExpression autoSaveName(QStringLiteral("^\\d{14}\\.csv$"));
+  return static_cast<int>(win::RemoveStaleSaveTemporariesIn(folder, [&](const QString& name) {
+                            return autoSaveName.match(name).hasMatch();
+                          }).removed.size());
+}
+
+int IsOwnWaveFile(const QString& path) {
+  if (!IsCsvPath(path)) return 0;
+  CLineSource src(path);
+  if (!src.Open()) return 0;
+  QStringList f;
+  return SplitCsvFields(src.NextText(), 2, f) && f[1] == QLatin1String(kWaveFileMarker) ? 1 : 0;
+}
+
+int ReadWaveRowCount(const QString& path, int& rows) {
+  CLineSource src(path);
+  if (!src.Open()) return 0;
+  for (int i = 0; i < 7; ++i) src.Skip();
+  QStringList f;
+  if (!TwoFields(src, f)) return 0;
+  const long long n = FieldLong(f[1]);
+  if (n < 0 || n > kWaveMaxRows) return 0;
+  rows = static_cast<int>(n);
+  return 1;
+}
+
+int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
+  auto fail = [&error](int text) {
+    error = LanText(text);
+    return 0;
+  };
+  if (!IsCsvPath(header.filePath)) return fail(wavetext::kNotCsv);
+  if (!data || !data->timeData) return fail(wavetext::kNoData);
+  CLineSource src(header.filePath);
+  if (!src.Open()) return fail(wavetext::kOtherDevice);
+  QStringList f;
+  src.Skip();  // the version line (IsOwnWaveFile looked at it)
+  // The device the file was written for.
+  src.Skip();
+  if (!TwoFields(src, f) || f[1] != header.productLine) return fail(wavetext::kOtherDevice);
+  src.Skip();
+  if (!TwoFields(src, f) || ModelAsDevice(f[1]) != header.model) return fail(wavetext::kOtherDevice);
+  // Counts.
+  src.Skip();
+  long long counts[3];
+  for (long long& c : counts) {
+    if (!TwoFields(src, f)) return fail(wavetext::kCounts);
+    c = FieldLong(f[1]);
+  }
+  if (counts[1] < 0 || counts[1] > kWaveMaxRows) return fail(wavetext::kCounts);
+  data->reserved = static_cast<int>(counts[0]);
+  data->sampleCount = static_cast<int>(counts[1]);
+  if (counts[2] != header.channelCount || counts[2] < 1 || counts[2] > kWaveMaxChannels) {
+    return fail(wavetext::kChannelCount);
+  }
+  data->channelCount = static_cast<int>(counts[2]);
+  const int n = data->channelCount;
+  for (int i = 0; i < n; ++i) {
+    if (!TwoFields(src, f)) return fail(wavetext::kChannelLine);
+    data->channelUnits.push_back({f[0], FieldInt(f[1])});
+  }
+  // Sampling.
+  src.Skip();
+  QStringList s[4];
+  for (QStringList& one : s) {
+    if (!TwoFields(src, one)) return fail(wavetext::kSampling);
+  }
+  data->formatCode = FieldInt(s[0][1]);
+  data->samplingCoef = FieldInt(s[1][1]);
+  data->basePeriodUs = FieldFloat(s[2][1]);
+  data->sampleInterval = FieldFloat(s[3][1]);
+  // Trigger parameters.
+  if (!TwoFields(src, f)) return fail(wavetext::kTrigCountLine);
+  const long long triggers = FieldLong(f[1]);
+  if (triggers < 0 || triggers > kWaveMaxListEntries) return fail(wavetext::kTrigCount);
+  for (long long i = 0; i < triggers; ++i) {
+    if (!TwoFields(src, f)) return fail(wavetext::kTrigLine);
+    data->trigParams.push_back({f[0], f[1]});
+  }
+  // Saved parameters.
+  if (!TwoFields(src, f)) return fail(wavetext::kParamCountLine);
+  const long long params = FieldLong(f[1]);
+  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
+  for (long long i = 0; i < params; ++i) {
+    if (!SplitCsvFields(src.NextText(), 3, f)) return fail(wavetext::kParamLine);
+    data->fcodeInfos.push_back({f[0], f[1], f[2]});
+  }
+  src.Skip();  // channel names
+  // Rows.
+  std::vector<float> values(static_cast<std::size_t>(n) + 1);
+  std::vector<float*> columns(static_cast<std::size_t>(n), nullptr);
+  for (int j = 0; j < n; ++j) {
+    if (data->channelUnits[static_cast<std::size_t>(j)].value != 0)
+      columns[static_cast<std::size_t>(j)] = data->channelData[j];
+  }
+  for (int r = 0; r < data->sampleCount; ++r) {
+    const char* b;
+    const char* e;
+    src.Next(b, e);
+    if (!ParseRow(b, e, n + 1, values.data())) return fail(wavetext::kRow);
+    data->timeData[r] = values[0];
+    for (int j = 0; j < n; ++j) {
+      if (float* column = columns[static_cast<std::size_t>(j)]) column[r] = values[static_cast<std::size_t>(j) + 1];
+    }
+  }
+  return 1;
+}
+
+int ReadLegacyRowCount(const QString& path, int& rows) {
+  // The lines as the reader takes them: the parameter list, then the row count.
+  CLineSource src(path);
+  if (!src.Open()) return 0;
+  for (int i = 0; i < 6; ++i) src.Skip();
+  QStringList f;
+  if (!SplitLegacyLine(src, 2, f)) return 0;
+  const long long params = FieldLong(f[1]);
+  if (params < 0 || params > kWaveMaxListEntries) return 0;
+  for (long long i = 0; i < params; ++i) {
+    if (!SplitLegacyLine(src, 3, f)) return 0;
+  }
+  if (!SplitLegacyLine(src, 2, f)) return 0;
+  const long long n = FieldLong(f[1]);
+  if (n < 0 || n > kWaveMaxRows) return 0;
+  rows = static_cast<int>(n);
+  return 1;
+}
+
+int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& error) {
+  auto fail = [&error](int text) {
+    error = LanText(text);
+    return 0;
+  };
+  if (!IsCsvPath(header.filePath)) return fail(wavetext::kNotCsv);
+  if (!data) return fail(wavetext::kNoData);
+  CLineSource src(header.filePath);
+  if (!src.Open()) return fail(wavetext::kLegacyLine2);
+  auto split = [&src](int expected, QStringList& f) { return SplitLegacyLine(src, expected, f); };
+  QStringList f;
+  src.Skip();
+  if (!split(2, f)) return fail(wavetext::kLegacyLine2);
+  const bool triggered = FieldInt(f[1]) != 0;
+  if (!split(11, f)) return fail(wavetext::kLegacyLine3);
+  data->formatCode = FieldInt(f[1]) + (triggered ? 0 : 5);
+  data->samplingCoef = FieldInt(f[2]);
+  const auto word = [&f](int i) { return static_cast<unsigned>(FieldInt(f[i])) & 0xFFFFu; };
+  const unsigned ids[4] = {word(3) >> 8, word(3) & 0xFF, word(4) >> 8, word(4) & 0xFF};
+  for (unsigned id : ids) data->channelUnits.push_back({QString(), static_cast<int>(id)});
+  const unsigned trig[8] = {word(5) & 0xFF, word(5) >> 8, word(6), word(7) & 0xFF,
+                            word(7) >> 8,   word(8),      word(9), word(10)};
+  for (int k = 0; k < 8; ++k) {
+    data->trigParams.push_back({QString::asprintf("TrigParam%d", k), QString::number(trig[k])});
+  }
+  if (!split(2, f)) return fail(wavetext::kLegacyLine4);
+  data->sampleInterval = FieldFloat(f[1]);
+  if (!split(2, f)) return fail(wavetext::kLegacyLine5);
+  data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
+  src.Skip();
+  if (!split(2, f)) return fail(wavetext::kLegacyLine7);
+  // At most as many parameters as the own file holds; each announced line must be there.
+  const long long params = FieldLong(f[1]);
+  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
+  for (long long i = 0; i < params; ++i) {
+    if (!split(3, f)) return fail(wavetext::kLegacyParam);
+    data->fcodeInfos.push_back({FormatLegacyCode(f[0]), f[1], f[2]});
+  }
+  if (!split(2, f)) return fail(wavetext::kLegacyRows);
+  const long long rows = FieldLong(f[1]);
+  if (rows < 0 || rows > kWaveMaxRows) return fail(wavetext::kLegacyRows);
+  data->sampleCount = static_cast<int>(rows);
+  src.Skip();
+  constexpr int kLegacyColumns = 6;
+  float values[kLegacyColumns];
+  for (int r = 0; r < data->sampleCount; ++r) {
+    const char* b;
+    const char* e;
+    src.Next(b, e);
+    if (!ParseTailRow(b, e, kLegacyColumns, values)) return fail(wavetext::kRow);
+    for (int k = 0; k < kLegacyColumns; ++k) {
+      if (data->channelData[k]) data->channelData[k][r] = values[k];
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,191 @@
+// The TQ210 oscilloscope without a drive (the simulator of the whole test
+// program): its demo variables and model, the demo curves, the layout of its
+// parts, its run states, the facade's rules, its wave file byte for byte,
+// and the trigger dialog's picture.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "scopebase/famtrigdlg.h"
+#include "scopebase/scopesupport.h"
+#include "scopebase/tq210chndlg.h"
+#include "scopebase/tq210paramdlg.h"
+#include "scopetq210/scopetq210api.h"
+#include "textbank/lanservices.h"
+#include "waveview/waveviewapi.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace {
+
+QString Output(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+}
+
+class Tq210Sim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    api.EnableSimulator();
+    page.resize(850, 600);
+    TQ210_TIMINGS t;
+    t.sink.demoMs = 1;
+    t.sink.redrawMs = 10;
+    ASSERT_EQ(api.CreateOscWnd(QRect(0, 0, 850, 600), &page, nullptr, "Demo", t), 1);
+    wnd = api.Window();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  }
+  void TearDown() override { CMessageBoxService::Instance()->Reset(); }
+  bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+  }
+
+  QWidget page;
+  CScopeTQ210API api;
+  CScopeTQ210Wnd* wnd = nullptr;
+};
+
+}  // namespace
+
+TEST(Tq210Facade, NothingHappensBeforeAWindowExists) {
+  CScopeTQ210API api;
+  EXPECT_EQ(api.IsCreate(), 0);
+  api.ShowWnd(1);
+  api.UpdateWnd();
+  api.UpdateWndSize(QRect(0, 0, 10, 10));
+  EXPECT_EQ(api.Window(), nullptr);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_EQ(api.CreateOscWnd(QRect(), nullptr, nullptr, "x"), 0) << "no parent";
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{404});
+  CMessageBoxService::Instance()->Reset();
+}
+
+TEST_F(Tq210Sim, TheSimulatorHasItsDemoDeviceAndFolders) {
+  EXPECT_TRUE(wnd->IsSimulator());
+  EXPECT_EQ(wnd->Device().productLine, "TQ");
+  EXPECT_EQ(wnd->Device().series, "210");
+  EXPECT_EQ(wnd->WaveFolder(), GetAppDirectory());
+  ASSERT_EQ(wnd->Variables().size(), 10u);
+  EXPECT_EQ(wnd->Variables()[3].name, LanText(409));
+  ASSERT_EQ(wnd->TriggerObjects().size(), 10u);
+  EXPECT_EQ(wnd->TriggerObjects()[0].name, QString::fromUtf8("无触发"));
+  EXPECT_EQ(wnd->TriggerObjects()[0].enabled, 0);
+  EXPECT_EQ(wnd->TriggerObjects()[1].id, 1);
+  // The facade keeps its one window: a second create makes none.
+  QWidget other;
+  EXPECT_EQ(api.CreateOscWnd(QRect(0, 0, 10, 10), &other, nullptr, "Again"), 1);
+  EXPECT_EQ(api.Window(), wnd);
+  EXPECT_EQ(wnd->parentWidget(), &page);
+}
+
+TEST_F(Tq210Sim, TheLowerPartLaysOutByTheWidthAndCollapses) {
+  CWaveViewAPI* g = wnd->Graph();
+  const QWidget* frame = g->GetWaveWnd()->parentWidget();
+  EXPECT_EQ(frame->geometry(), QRect(0, 30, 850, 600 - 190));
+  EXPECT_EQ(wnd->Channels()->geometry(), QRect(2, 600 - 148, 746, 146));
+  CZelkButton* cont = wnd->Button(CScopeTQ210Wnd::IDC_CONTINUOUS);
+  EXPECT_EQ(cont->geometry(), QRect(755, 452, 90, 30));
+  EXPECT_EQ(wnd->Button(CScopeTQ210Wnd::IDC_TRIG_SETTINGS)->y(), 600 - 101);
+  EXPECT_EQ(wnd->Button(CScopeTQ210Wnd::IDC_READ_DATA)->y(), 600 - 31);
+  wnd->TogglePanel();
+  EXPECT_EQ(frame->geometry(), QRect(0, 30, 850, 570)) << "collapsed, the graph reaches the bottom";
+  EXPECT_FALSE(wnd->Channels()->isVisible());
+  EXPECT_FALSE(cont->isVisible());
+  wnd->TogglePanel();
+  EXPECT_EQ(frame->geometry().bottom() + 1, 600 - 160);
+}
+
+TEST_F(Tq210Sim, TheDemoCurvesAndTheRunStates) {
+  SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ210Wnd::IDC_CONTINUOUS, 0);
+  ASSERT_TRUE(wnd->IsRunning());
+  EXPECT_EQ(wnd->Button(CScopeTQ210Wnd::IDC_CONTINUOUS)->text(), LanText(419));
+  EXPECT_FALSE(wnd->Button(CScopeTQ210Wnd::IDC_TRIG_CAPTURE)->isEnabled());
+  EXPECT_FALSE(wnd->Channels()->CoefEdit(CScopeTQ210Wnd::MODE_CONTINUOUS)->isEnabled());
+  EXPECT_FALSE(wnd->Tools()->Tool(TOOL_OPEN)->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return wnd->Graph()->GetCurDataLen() > 400; }));
+  SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ210Wnd::IDC_CONTINUOUS, 0);
+  ASSERT_FALSE(wnd->IsRunning());
+  EXPECT_EQ(wnd->Button(CScopeTQ210Wnd::IDC_CONTINUOUS)->text(), LanText(474));
+  EXPECT_TRUE(wnd->Tools()->Tool(TOOL_OPEN)->isEnabled());
+  const int n = wnd->Graph()->GetCurDataLen();
+  const float* saw = wnd->Graph()->GetCurve(0)->GetData();
+  const float* sine = wnd->Graph()->GetCurve(1)->GetData();
+  for (int i = 1; i < n; ++i) {
+    ASSERT_GE(saw[i], -20.f);
+    ASSERT_LE(saw[i], 20.f);
+    ASSERT_TRUE(saw[i] == saw[i - 1] + 1 || (saw[i] == -20.f && saw[i - 1] >= 20.f)) << i;
+    ASSERT_LE(std::fabs(sine[i]), 40.f);
+  }
+  for (int i = 0; i + 360 < n; i += 97) ASSERT_NEAR(sine[i], sine[i + 360], 1e-4) << "a period of 360 samples";
+  EXPECT_EQ(wnd->Graph()->GetCurve(2)->GetData()[5], 20.f);
+  EXPECT_EQ(wnd->Graph()->GetCurve(3)->GetData()[5], 30.f);
+  // The simulator records no captures.
+  SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ210Wnd::IDC_TRIG_CAPTURE, 0);
+  EXPECT_FALSE(wnd->IsRunning());
+}
+
+TEST_F(Tq210Sim, TheWaveFileOfACaptureIsExactlyItsLayout) {
+  // A capture of three rows, its settings and trigger block.
+  CWaveViewAPI* g = wnd->Graph();
+  g->ClearAllData();
+  g->SetSampInterval(0.5f);
+  for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, ch + 2);
+  wnd->Channels()->NameCurves();
+  for (int r = 0; r < 3; ++r) {
+    for (int ch = 0; ch < 4; ++ch)
+      g->GetCurve(static_cast<unsigned>(ch))->PushData(static_cast<float>(ch * 10 + r) / 4, 1);
+  }
+  g->SetCurDataLen(3);
+  wnd->Mode() = CScopeTQ210Wnd::MODE_TRIGGER;
+  wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER, 4);
+  wnd->Channels()->CarrierPeriodUs() = 125.f;
+  TRIG_SETTINGS& t = wnd->Trig();
+  t[TRIG_SETTINGS::OBJECT_A] = 1;
+  t[TRIG_SETTINGS::LEVEL_A] = -5;
+  t[TRIG_SETTINGS::CARRIER_HZ] = 8000;
+  t[TRIG_SETTINGS::TIME_BASE] = 1;
+  t[TRIG_SETTINGS::FAULT_CODE] = 673;
+  QTemporaryDir dir;
+  const QString path = dir.filePath("capture.CSV");  // the extension in capitals saves as well
+  ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
+  QFile::remove(Output("famscope-tq210-layout.csv"));
+  QFile::copy(path, Output("famscope-tq210-layout.csv"));  // beside the pictures, to compare by eye
+  QFile written(path);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  QFile golden(ZELK_TEST_GOLDEN_DIR "/tq210-capture.csv");
+  ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << "kept as " << written.fileName().toStdString();
+  EXPECT_EQ(written.readAll(), golden.readAll());
+  // Read back into the window.
+  EXPECT_TRUE(wnd->Tools()->OpenWaveFile(path));
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 673);
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::TIME_BASE], 1);
+  EXPECT_EQ(wnd->Channels()->GetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER), 4) << "the file's own multiple";
+  EXPECT_FLOAT_EQ(g->GetSampInterVal(), 0.5f);
+  EXPECT_EQ(wnd->TriggerIndex(), 0) << "a fault trigger in a file of 3 rows";
+}
+
+TEST_F(Tq210Sim, TheTriggerDialogLooksAsItShould) {
+  CFamTrigSetDlg dlg(wnd->TriggerObjects(), &wnd->Trig(), &ScopeTQ210TrigMemory(), wnd);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.objectA->setCurrentIndex(2);
+  dlg.OnObjectA();
+  dlg.grab().save(Output("famscope-trigger-dialog.png"));
+  EXPECT_EQ(dlg.rangeA->text(), "0~65535");
+  dlg.EndDialog(IDCANCEL);
+}

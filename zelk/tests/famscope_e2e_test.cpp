@@ -1,0 +1,199 @@
+// The oscilloscope and fault-recorder pages of the workbench on the sample
+// project FamilyBench, against three simulated drives: the QS7 servo on COM1,
+// a TQ210Plus inverter (the bus protocol, with its recording oscilloscope) on
+// COM2 and a TQ210 inverter (the TQ170 oscilloscope service) on COM3. The
+// "Oscilloscope" entry of each device opens the oscilloscope its model asks
+// for; the servo's "Fault recorder" entry opens the black-box page.
+#include <QDir>
+
+#include "devicetree.h"
+#include "drivesim/recordingscope.h"
+#include "drivesim/servodrive.h"
+#include "drivesim/simbus.h"
+#include "drivesim/tq170drive.h"
+#include "faultrecorder/blackboxapi.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "page_blackbox.h"
+#include "page_wave.h"
+#include "pagemanager.h"
+#include "scopeaxis/scopeaxisapi.h"
+#include "scopebase/famsample.h"
+#include "scopebase/tq210chndlg.h"
+#include "scopetq170/scopetq170wnd.h"
+#include "scopetq210/scopetq210api.h"
+#include "shellfixture.h"
+#include "simclient.h"
+#include "win/profile.h"
+#include "zelkcontrols/notify.h"
+
+namespace {
+
+using namespace shell;
+using shelltest::WaitFor;
+
+constexpr const char* kTq210Definition = "device/Inv_ProductLine/TQ210/FuncCodeInf 1.0/FunCodeInf.xml";
+
+QString Output(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+}
+
+class FamilyBench : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    SinkTimings sink;
+    sink.idleWaitMs = 2;
+    sink.redrawMs = 20;
+    CPage_1::SetSinkTimings(sink);
+    BLACKBOX_TIMINGS box;
+    box.statusMs = 30;
+    box.readTimeoutMs = 500;
+    CPage_15::SetTimings(box);
+    // The drives.
+    ASSERT_TRUE(simclient::LoadModel(servoLine, drivesim::kServoDefinition, drivesim::kServoFamily));
+    drivesim::CBusStation& station = bus.AddStation(drivesim::kTq210PlusStation);
+    ASSERT_TRUE(drivesim::LoadRecordingDrive(station, win::ProgramFolder() + drivesim::kTq210PlusDefinition));
+    recording = std::make_unique<drivesim::CRecordingScope>(station);
+    ASSERT_TRUE(recording->LoadAppConfig(
+        drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kTq210PlusDefinition)));
+    bus.SetFramePeriodMs(5);
+    bus.AttachTo(plusLine);
+    ASSERT_TRUE(simclient::LoadModel(tq210Line, kTq210Definition, "Inv_ProductLine"));
+    for (drivesim::CDriveSim* line : {&servoLine, &plusLine, &tq210Line}) ASSERT_TRUE(line->Start());
+    const QString ports = folder->Path("config/ports.ini");
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", servoLine.PtyPath(), ports));
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM2", plusLine.PtyPath(), ports));
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM3", tq210Line.PtyPath(), ports));
+    ASSERT_TRUE(Start({Sample("FamilyBench")}));
+    Frame()->resize(1600, 900);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    bus.SetOutput({});
+    for (drivesim::CDriveSim* line : {&servoLine, &plusLine, &tq210Line}) line->Stop();
+    recording.reset();
+    CPage_1::SetSinkTimings(SinkTimings());
+    CPage_15::SetTimings(BLACKBOX_TIMINGS());
+  }
+  // Selects and connects the device, opens its entry; the page.
+  template <class Page>
+  Page* Open(const QString& device, const QString& entry) {
+    if (!Frame()->DeviceTree()->SwitchDevice(device)) return nullptr;
+    if (Command(kCmdConnect) != 1) return nullptr;
+    FunctionList* function = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
+    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
+    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+  }
+  static void Press(QWidget* wnd, int id) { SendMessage(HWND(wnd), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0); }
+
+  drivesim::CDriveSim servoLine;
+  drivesim::CServoDrive servo{servoLine};
+  drivesim::CDriveSim plusLine;
+  drivesim::CSimBus bus;
+  std::unique_ptr<drivesim::CRecordingScope> recording;
+  drivesim::CDriveSim tq210Line;
+  drivesim::CTq170Drive tq210{tq210Line};
+};
+
+TEST(ScopeChoice, ThePageChoosesTheLibraryByProductLineAndModel) {
+  using K = CPage_1::ScopeKind;
+  const struct {
+    const char* line;
+    const char* model;
+    K kind;
+  } cases[] = {
+      {"Inv_ProductLine", "TQ170L", K::TQ170},        {"Inv_ProductLine", "TQ210", K::TQ170},
+      {"Inv_ProductLine", "TQ210Plus", K::TQ210},     {"Inv_ProductLine", "TQ170", K::Array},
+      {"MotionControl_ProductLine", "250", K::TQ210}, {"MotionControl_ProductLine", "QS7", K::Axis},
+      {"Elehydraulic_ProductLine", "QS7", K::Axis},   {"Elehydraulic_ProductLine", "250", K::TQ210},
+      {"VivuZazudu_DEZir", "BM-Rack", K::Array},      {"AutomobileEle_ProductLine", "WN", K::None},
+      {"Other_ProductLine", "TQ210Plus", K::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CPage_1::ChooseScope(c.line, c.model), c.kind) << c.line << " " << c.model;
+}
+
+TEST_F(FamilyBench, TheTq210PlusCapturesItsFaultRecording) {
+  CPage_1* page = Open<CPage_1>("TQ210Plus_2", "Oscilloscope");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ210);
+  ASSERT_NE(page->TQ210Scope(), nullptr);
+  ASSERT_EQ(page->TQ210Scope()->IsCreate(), 1);
+  CScopeTQ210Wnd* wnd = page->TQ210Scope()->Window();
+  EXPECT_EQ(wnd->geometry(), page->PageRect());
+  EXPECT_EQ(page->Scope(), nullptr) << "no servo oscilloscope on an inverter's page";
+  EXPECT_EQ(wnd->WaveFolder(), page->ScopeDevice().dataFolder);
+  EXPECT_TRUE(Boxes().empty());
+
+  for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, 11 + ch);
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  Press(wnd, CScopeTQ210Wnd::IDC_TRIG_CAPTURE);
+  ASSERT_TRUE(wnd->IsRunning());
+  ASSERT_TRUE(simclient::WaitFor([&] { return recording->Armed(); }));
+  recording->Fault(0x2a1);
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
+  const std::vector<WORD> words = recording->Words();
+  ASSERT_EQ(wnd->Graph()->GetCurDataLen(), static_cast<int>(words.size() / 4));
+  for (int ch = 0; ch < 4; ++ch) {
+    const tagChnCurve& c = wnd->Channels()->Slots()[ch];
+    for (std::size_t r = 0; r < words.size() / 4; ++r) {
+      ASSERT_EQ(c.curve->GetData()[r], famsample::Value(words[r * 4 + ch], c.var->signedFlag != 0, c.var->decimals));
+    }
+  }
+  EXPECT_EQ(wnd->TriggerIndex(), wnd->Graph()->GetCurDataLen() - 101);
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 0x2a1);
+  wnd->Graph()->UpdateWnd();
+  QApplication::processEvents();
+  Frame()->grab().save(Output("famscope-tq210-capture.png"));
+}
+
+TEST_F(FamilyBench, TheTq210StreamsOnTheTq170OscilloscopeAndStopsOnSilence) {
+  CPage_1* page = Open<CPage_1>("TQ210_3", "Oscilloscope");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ170);
+  ASSERT_NE(page->TQ170Scope(), nullptr);
+  CScopeTQ170Wnd* wnd = page->TQ170Scope()->Window();
+  ASSERT_NE(wnd, nullptr);
+  for (int ch = 0; ch < 4; ++ch) wnd->Channels()->Row(ch)->ChooseItem(ch + 1);
+  wnd->Channels()->SetSampCoef(2);
+  Press(wnd, CScopeTQ170Wnd::IDC_START);
+  ASSERT_TRUE(wnd->IsRunning()) << Boxes().size();
+  ASSERT_TRUE(WaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 200; }, simclient::kWaitMs));
+  wnd->Graph()->UpdateWnd();
+  QApplication::processEvents();
+  Frame()->grab().save(Output("famscope-tq170-stream.png"));
+  tq210.PauseStream(true);
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
+  ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(QString::fromUtf8("接收示波器数据超时")));
+}
+
+TEST_F(FamilyBench, TheServoKeepsItsOscilloscopeAndShowsItsBlackBox) {
+  CPage_1* scope = Open<CPage_1>("QS7_1", "Oscilloscope");
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->Chosen(), CPage_1::ScopeKind::Axis);
+  ASSERT_NE(scope->Scope(), nullptr);
+  EXPECT_EQ(scope->Scope()->IsCreate(), 1);
+
+  servoLine.Model().SetValue(0x0B22, 0x410);  // H0B-34
+  FunctionList* function = nullptr;
+  ASSERT_EQ(CProjProc::Instance()->GetDeviceFunctionsAtName("Fault recorder", function), 1);
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(function), 1);
+  auto* page = dynamic_cast<CPage_15*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Recorder()->FaultRecorderCreate(), 1);
+  CBlackBoxDlg* box = page->Recorder()->Window();
+  EXPECT_EQ(box->geometry(), page->PageRect());
+  EXPECT_EQ(box->Channels()->Records().size(), 3u) << "the sample definitions of the program folder";
+  ASSERT_TRUE(WaitFor([&] { return box->Channels()->StatusText() == "[ERR 410]"; }, simclient::kWaitMs));
+  SendMessage(HWND(box->Channels()), WM_ZELK_BUTTON_UP, CBlackBoxChannelDlg::IDC_SHOW_RECORD, 0);
+  EXPECT_EQ(box->Channels()->Row(1)->CurrentItem(), 6) << "record 410: variable 6 on channel 2";
+  Frame()->grab().save(Output("faultrec-page.png"));
+}
+
+}  // namespace
