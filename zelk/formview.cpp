@@ -323,12 +323,12 @@ void CZelkFormView::OpenEntryByName(const QString& name) {
 void CZelkFormView::BuildSubPages() {
   for (int i = 0; i < group_.Count(); ++i) {
     CFuncPageInfo& page = group_.m_Pages[static_cast<std::size_t>(i)];
-    if (page.m_pForm) continue;
+    if (page.m_pWnd) continue;
     CZelkFormDialog* form = CreateFormDialog(this);
     form->m_nStandalone = 0;
     form->m_Device = DeviceContext();
     form->setGeometry(0, kFormTop, kFormWidth, kFormHeight);
-    page.m_pForm = form;
+    page.m_pWnd = form;
     auto* tab = new CZelkButton(this, kSubPageTabId + i, page.m_strName);
     tab->setObjectName(QStringLiteral("subPageTab"));
     tab->setToolTip(page.m_strName);
@@ -353,10 +353,11 @@ void CZelkFormView::LoadSubPages() {
     x += page.m_nTabWidth + kTabGap;
   }
   for (CFuncPageInfo& page : group_.m_Pages) {
-    if (!page.m_pForm) continue;
-    page.m_pForm->NewFlowPage();
-    page.m_pForm->LoadFlowPage(page.m_strPageKey);
-    page.m_pForm->show();
+    CZelkFormDialog* form = FormOf(page);
+    if (!form) continue;
+    form->NewFlowPage();
+    form->LoadFlowPage(page.m_strPageKey);
+    form->show();
     if (page.m_pTab) {
       // The button's shape was made for its first size: make it again for the tab's.
       page.m_pTab->setGeometry(page.m_rcTab);
@@ -388,7 +389,7 @@ void CZelkFormView::SelectSubPage(int n) {
     tab->update();
   }
   for (int i = 0; i < group_.Count(); ++i) {
-    CZelkFormDialog* form = group_.m_Pages[static_cast<std::size_t>(i)].m_pForm;
+    CZelkFormDialog* form = FormOf(group_.m_Pages[static_cast<std::size_t>(i)]);
     if (form) form->setVisible(i == n);
   }
   group_.m_nCurrent = n;
@@ -402,15 +403,15 @@ void CZelkFormView::ShowCurrentSubPage() {
 CZelkFormDialog* CZelkFormView::GetCurrentForm() const {
   const int n = group_.m_nCurrent;
   if (n < 0 || n >= group_.Count()) return nullptr;
-  return group_.m_Pages[static_cast<std::size_t>(n)].m_pForm;
+  return FormOf(group_.m_Pages[static_cast<std::size_t>(n)]);
 }
 
 void CZelkFormView::DestroySubPages() {
   for (CFuncPageInfo& page : group_.m_Pages) {
-    if (page.m_pForm) {
-      page.m_pForm->DestroyForm();
-      delete page.m_pForm;
-      page.m_pForm = nullptr;
+    if (CZelkFormDialog* form = FormOf(page)) {
+      form->DestroyForm();
+      delete form;
+      page.m_pWnd = nullptr;
     }
     delete page.m_pTab;
     page.m_pTab = nullptr;
