@@ -248,14 +248,6 @@ class CTablePage : public CFastDebugPageBase {
   const CTabContainer::Table& table_;
 };
 
-constexpr COLORREF kSelectedFrom = 0xD4892E;
-constexpr COLORREF kSelectedTo = 0xC56B1F;
-constexpr COLORREF kSelectedText = 0xFFFFFF;
-constexpr COLORREF kTabFrom = 0xE6FAF0;
-constexpr COLORREF kTabTo = 0xFAF0E6;
-constexpr COLORREF kTabText = 0x615753;
-constexpr COLORREF kTabFocusText = 0xB7512C;
-
 // Value / label ids of the sixteen segments of each table.
 constexpr int kPos1[16][2] = {{2175, 2176}, {2178, 2177}, {2180, 2179}, {2182, 2181}, {2184, 2183}, {2186, 2185},
                               {2188, 2187}, {2190, 2189}, {2192, 2191}, {2194, 2193}, {2196, 2195}, {2198, 2197},
@@ -338,7 +330,7 @@ void CTabContainer::CreateSubPages() {
     tab->SetShape(6);
     tab->m_nBrushMode = 4;
     tab->m_nTextMode = 2;
-    tab->SetTextFont(12, PageFace());
+    tab->SetTextFont(PageFace());  // the face only: height 12, thin
     tab->show();
     m_Group.AddPageInfo(page, tab, caption, caption, QString());
     ++k;
@@ -355,21 +347,8 @@ void CTabContainer::AdjustLayout() {
   if (created_) SelectTab(m_nCurTab);
 }
 
-void CTabContainer::ColourTabs(int k) {
-  for (int i = 0; i < m_Group.Count(); ++i) {
-    CZelkButton* tab = m_Group.m_Pages[static_cast<std::size_t>(i)].m_pTab;
-    if (!tab) continue;
-    const bool selected = i == k;
-    tab->m_clrGradientFrom = selected ? kSelectedFrom : kTabFrom;
-    tab->m_clrGradientTo = selected ? kSelectedTo : kTabTo;
-    tab->m_clrRegular = tab->m_skin.m_clrText[0] = selected ? kSelectedText : kTabText;
-    tab->m_clrHover = tab->m_skin.m_clrText[1] = selected ? kSelectedText : kTabFocusText;
-    tab->update();
-  }
-}
-
 void CTabContainer::SelectTab(int k) {
-  ColourTabs(k);
+  m_Group.ColourTabs(k);
   m_Group.ShowOnly(k);
   m_Group.m_nCurrent = k;
 }

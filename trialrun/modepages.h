@@ -165,7 +165,6 @@ class CTabContainer : public CFastDebugPageBase {
 
  private:
   void CreateSubPages();
-  void ColourTabs(int k);
   // Shows every table's values from the parameter set, then stores them all.
   void RefreshAndStore();
 

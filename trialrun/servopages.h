@@ -182,14 +182,33 @@ class CSiFuTiaoShiStep_4 : public CFastDebugPageBase {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
+// ---- steps with sub-pages ---------------------------------------------------------------------------
+
+// A step page of sub-pages (steps 5 and 6): each sub-page on the empty
+// template in the page's rectangle less its bottom 100 pixels, the first
+// shown, the page buttons below; storing the step stores the shown
+// sub-page and never refuses.
+class CSubPagedStep : public CFastDebugPageBase {
+ public:
+  static constexpr int kButtonRoom = 100;  // below the sub-pages: the page buttons
+  void FreeControls() override;
+  int StoreBindings() override;
+
+ protected:
+  // Creates the sub-pages in order, shows the first and makes the page buttons.
+  void CreateSubPages(std::initializer_list<CFastDebugPageBase*> pages);
+  // Moves to the sub-page `delta` away (nothing past either end); the
+  // buttons' enabling follows.
+  void MoveSubPage(int delta);
+  void EnablePageButtons();
+};
+
 // ---- step 5: the terminals -------------------------------------------------------------------------
 
-class CSiFuTiaoShiStep_5 : public CFastDebugPageBase {
+class CSiFuTiaoShiStep_5 : public CSubPagedStep {
  public:
   CSiFuTiaoShiStep_5() { setObjectName(QStringLiteral("CSiFuTiaoShiStep_5")); }
   void CreateControls() override;
-  void FreeControls() override;
-  int StoreBindings() override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -224,7 +243,7 @@ class CSiFuTiaoShiStep_5_Sub2 : public CFastDebugPageBase {
 
 // ---- step 6: the final parameters, the summary and the end ---------------------------------
 
-class CSiFuTiaoShiStep_6 : public CFastDebugPageBase {
+class CSiFuTiaoShiStep_6 : public CSubPagedStep {
  public:
   static constexpr int kSummaryButton = 8552;
   static constexpr int kHiddenButton = 8553;
@@ -234,8 +253,6 @@ class CSiFuTiaoShiStep_6 : public CFastDebugPageBase {
   CSiFuTiaoShiStep_6();
   ~CSiFuTiaoShiStep_6() override;
   void CreateControls() override;
-  void FreeControls() override;
-  int StoreBindings() override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void CollectSummary();
@@ -248,7 +265,6 @@ class CSiFuTiaoShiStep_6 : public CFastDebugPageBase {
   QDialog* SummaryWindow() const { return m_pSummaryWnd; }
 
  private:
-  void MoveSubPage(int delta);
   void ShowSummaryWindow();
 
   std::vector<CFunCode*> m_Summary;

@@ -88,38 +88,55 @@ LRESULT CSiFuTiaoShiStep_4::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
 }
 
-// ---- step 5 ----------------------------------------------------------------------------------
+// ---- steps with sub-pages --------------------------------------------------------------------
 
-void CSiFuTiaoShiStep_5::CreateControls() {
-  const QRect sub(m_rcPage.left(), m_rcPage.top(), m_rcPage.width(), m_rcPage.height() - 100);
-  auto* assign = new CSiFuTiaoShiStep_5_Sub1;
-  assign->m_strDevice = m_strDevice;
-  assign->CreatePage(kTemplate, this);
-  assign->setGeometry(sub);
-  m_SubPages.push_back(assign);
-  auto* diagram = new CSiFuTiaoShiStep_5_Sub2;
-  diagram->m_bColorStatic = 0;  // the diagram's panels keep their own colours
-  diagram->m_strDevice = m_strDevice;
-  diagram->CreatePage(kTemplate, this);
-  diagram->setGeometry(sub);
-  m_SubPages.push_back(diagram);
+void CSubPagedStep::CreateSubPages(std::initializer_list<CFastDebugPageBase*> pages) {
+  const QRect sub(m_rcPage.left(), m_rcPage.top(), m_rcPage.width(), m_rcPage.height() - kButtonRoom);
+  for (CFastDebugPageBase* page : pages) {
+    page->m_strDevice = m_strDevice;
+    page->CreatePage(kTemplate, this);
+    page->setGeometry(sub);
+    m_SubPages.push_back(page);
+  }
   ShowSubPage(0);
   CreatePageButtons();
-  EnableControl(kPrevButton, m_nSubPage - 1 >= 0);
-  EnableControl(kNextButton, m_nSubPage + 1 < 2);
-  if (m_pPrev) m_pPrev->hide();
-  if (m_pNext) m_pNext->hide();
+  EnablePageButtons();
 }
 
-void CSiFuTiaoShiStep_5::FreeControls() {
+void CSubPagedStep::EnablePageButtons() {
+  EnableControl(kPrevButton, m_nSubPage - 1 >= 0);
+  EnableControl(kNextButton, m_nSubPage + 1 < static_cast<int>(m_SubPages.size()));
+}
+
+void CSubPagedStep::MoveSubPage(int delta) {
+  const int next = m_nSubPage + delta;
+  if (next >= 0 && next < static_cast<int>(m_SubPages.size())) {
+    m_nSubPage = next;
+    ShowSubPage(m_nSubPage);
+  }
+  EnablePageButtons();
+}
+
+void CSubPagedStep::FreeControls() {
   FreeSubPages();
   FreePageButtons();
 }
 
-int CSiFuTiaoShiStep_5::StoreBindings() {
+int CSubPagedStep::StoreBindings() {
   if (m_nSubPage >= 0 && m_nSubPage < static_cast<int>(m_SubPages.size()))
     m_SubPages[static_cast<std::size_t>(m_nSubPage)]->StoreBindings();
-  return 0;  // leaving step 5 is never refused
+  return 0;  // leaving the step is never refused
+}
+
+// ---- step 5 ----------------------------------------------------------------------------------
+
+void CSiFuTiaoShiStep_5::CreateControls() {
+  auto* diagram = new CSiFuTiaoShiStep_5_Sub2;
+  diagram->m_bColorStatic = 0;  // the diagram's panels keep their own colours
+  CreateSubPages({new CSiFuTiaoShiStep_5_Sub1, diagram});
+  // The step shows the assignment only: no button brings the diagram.
+  if (m_pPrev) m_pPrev->hide();
+  if (m_pNext) m_pNext->hide();
 }
 
 LRESULT CSiFuTiaoShiStep_5::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -127,14 +144,7 @@ LRESULT CSiFuTiaoShiStep_5::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (SubPageCanSwitch() == 0) return 0;
   const int id = static_cast<int>(wParam);
   if (id == kPrevButton || id == kNextButton) {
-    const int n = static_cast<int>(m_SubPages.size());
-    const int next = m_nSubPage + (id == kNextButton ? 1 : -1);
-    if (next >= 0 && next < n) {
-      m_nSubPage = next;
-      ShowSubPage(m_nSubPage);
-    }
-    EnableControl(kPrevButton, m_nSubPage - 1 >= 0);
-    EnableControl(kNextButton, m_nSubPage + 1 < n);
+    MoveSubPage(id == kNextButton ? 1 : -1);
   } else if (id == kSkipButton) {
     CMessageBoxService::Instance()->Show(this, m_strTitle, LanText(kTextSkipStep), MB_OK);
   }

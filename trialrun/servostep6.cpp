@@ -17,10 +17,12 @@
 #include "textbank/lanservices.h"
 #include "trialruntexts.h"
 #include "winui/bitmap.h"
+#include "winui/colors.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/shellmsgs.h"
+#include "zelkcontrols/skincolors.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelkstatic.h"
 
@@ -80,7 +82,6 @@ const std::vector<QString>& SummaryCodes() {
 namespace {
 
 constexpr int kLabelFont = 14;
-constexpr int kSubPages = 2;
 const QString kWorkbookFilter = QStringLiteral("Excel Files (*.xlsx)");
 
 QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
@@ -163,45 +164,11 @@ CSiFuTiaoShiStep_6::CSiFuTiaoShiStep_6() { setObjectName(QStringLiteral("CSiFuTi
 CSiFuTiaoShiStep_6::~CSiFuTiaoShiStep_6() { delete m_pSummaryWnd; }
 
 void CSiFuTiaoShiStep_6::CreateControls() {
-  const QRect sub(m_rcPage.left(), m_rcPage.top(), m_rcPage.width(), m_rcPage.height() - 100);
-  for (int i = 0; i < kSubPages; ++i) {
-    CFastDebugPageBase* page = i == 0 ? static_cast<CFastDebugPageBase*>(new CSiFuTiaoShiStep_6_Sub1)
-                                      : static_cast<CFastDebugPageBase*>(new CSiFuTiaoShiStep_6_Sub2);
-    page->m_strDevice = m_strDevice;
-    page->CreatePage(kTemplate, this);
-    page->setGeometry(sub);
-    m_SubPages.push_back(page);
-  }
-  ShowSubPage(0);
-  CreatePageButtons();
-  EnableControl(kPrevButton, m_nSubPage - 1 >= 0);
-  EnableControl(kNextButton, m_nSubPage + 1 < kSubPages);
+  CreateSubPages({new CSiFuTiaoShiStep_6_Sub1, new CSiFuTiaoShiStep_6_Sub2});
   CZelkButton* summary = AddButton(kSummaryButton, Ltrb(500, 455, 600, 480), LanText(kTextSummaryButton));
   summary->SetBlueStyle();
   CZelkButton* hidden = AddButton(kHiddenButton, Ltrb(620, 455, 720, 480), LanText(kTextHiddenButton));
   hidden->hide();
-}
-
-void CSiFuTiaoShiStep_6::FreeControls() {
-  FreeSubPages();
-  FreePageButtons();
-}
-
-int CSiFuTiaoShiStep_6::StoreBindings() {
-  if (m_nSubPage >= 0 && m_nSubPage < static_cast<int>(m_SubPages.size()))
-    m_SubPages[static_cast<std::size_t>(m_nSubPage)]->StoreBindings();
-  return 0;  // leaving step 6 is never refused
-}
-
-void CSiFuTiaoShiStep_6::MoveSubPage(int delta) {
-  StoreBindings();
-  const int next = m_nSubPage + delta;
-  if (next >= 0 && next < kSubPages) {
-    m_nSubPage = next;
-    ShowSubPage(m_nSubPage);
-  }
-  EnableControl(kPrevButton, m_nSubPage - 1 >= 0);
-  EnableControl(kNextButton, m_nSubPage + 1 < kSubPages);
 }
 
 LRESULT CSiFuTiaoShiStep_6::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -211,8 +178,11 @@ LRESULT CSiFuTiaoShiStep_6::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (msg != WM_ZELK_NOTIFY) return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
   switch (static_cast<int>(wParam)) {
-    case kPrevButton: MoveSubPage(-1); break;
-    case kNextButton: MoveSubPage(1); break;
+    case kPrevButton:
+    case kNextButton:
+      StoreBindings();  // the shown page first
+      MoveSubPage(wParam == static_cast<WPARAM>(kNextButton) ? 1 : -1);
+      break;
     case kSkipButton: CMessageBoxService::Instance()->Show(this, m_strTitle, LanText(kTextSkipStep), MB_OK); break;
     case kSummaryButton: CollectSummary(); break;
     default: break;
@@ -243,6 +213,10 @@ void CSiFuTiaoShiStep_6::ShowSummaryWindow() {
     m_pSummaryWnd->setObjectName(QStringLiteral("trialRunSummary"));
     m_pSummaryWnd->setWindowTitle(LanText(kTextSummarySheet));
     m_pSummaryWnd->resize(720, 560);
+    QPalette back = m_pSummaryWnd->palette();
+    back.setColor(QPalette::Window, win::ToQColor(CSkinColors::TrialRun().Get(1)));  // the wizards' own pale ground
+    m_pSummaryWnd->setPalette(back);
+    m_pSummaryWnd->setAutoFillBackground(true);
     m_pSummaryTable = new QTableWidget(m_pSummaryWnd);
     m_pSummaryTable->setGeometry(10, 10, 700, 500);
     m_pSummaryTable->setColumnCount(4);

@@ -30,14 +30,6 @@ namespace {
 
 QSize g_screenOverride;
 
-// Tab colours of the selected and the other sub-pages.
-constexpr COLORREF kSelectedFrom = 0xD4892E;
-constexpr COLORREF kSelectedTo = 0xC56B1F;
-constexpr COLORREF kSelectedText = 0xFFFFFF;
-constexpr COLORREF kTabFrom = 0xE6FAF0;
-constexpr COLORREF kTabTo = 0xFAF0E6;
-constexpr COLORREF kTabText = 0x615753;
-constexpr COLORREF kTabHotText = 0xB7512C;
 // The gradient a new tab starts with.
 constexpr COLORREF kNewTabFrom = 0xDCDCDC;
 constexpr COLORREF kNewTabTo = 0xFAF0E6;
@@ -367,31 +359,8 @@ void CZelkFormView::LoadSubPages() {
 }
 
 void CZelkFormView::SelectSubPage(int n) {
-  for (int i = 0; i < group_.Count(); ++i) {
-    CFuncPageInfo& page = group_.m_Pages[static_cast<std::size_t>(i)];
-    CZelkButton* tab = page.m_pTab;
-    if (!tab) continue;
-    if (i == n) {
-      tab->m_clrGradientFrom = kSelectedFrom;
-      tab->m_clrGradientTo = kSelectedTo;
-      tab->m_clrRegular = kSelectedText;
-      tab->m_clrHover = kSelectedText;
-      tab->m_skin.m_clrText[0] = kSelectedText;
-      tab->m_skin.m_clrText[1] = kSelectedText;
-    } else {
-      tab->m_clrGradientFrom = kTabFrom;
-      tab->m_clrGradientTo = kTabTo;
-      tab->m_clrRegular = kTabText;
-      tab->m_clrHover = kTabHotText;
-      tab->m_skin.m_clrText[0] = kTabText;
-      tab->m_skin.m_clrText[1] = kTabHotText;
-    }
-    tab->update();
-  }
-  for (int i = 0; i < group_.Count(); ++i) {
-    CZelkFormDialog* form = FormOf(group_.m_Pages[static_cast<std::size_t>(i)]);
-    if (form) form->setVisible(i == n);
-  }
+  group_.ColourTabs(n);
+  group_.ShowOnly(n);
   group_.m_nCurrent = n;
 }
 

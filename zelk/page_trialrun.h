@@ -13,8 +13,9 @@ class CZelkButton;
 
 class CPage_TrialRun : public CZelkFormView {
  public:
-  // A kind of our own: no page kind of the definitions opens a wizard.
-  static constexpr int kPageKind = 140;
+  // A kind of our own (no page kind of the definitions opens a wizard),
+  // below 100: the page is not kept alive, so the wizard's end closes it.
+  static constexpr int kPageKind = 70;
   static constexpr int kFinishButton = 0x3F10;  // outside the skinned controls' notice ranges
   static constexpr int kFinishOperation = 3;
 

@@ -51,6 +51,9 @@ class CFuncGroupInfo {
   // window (entries without a window are skipped); an index outside the list
   // hides them all.
   void ShowOnly(int index);
+  // Colours every entry's tab button: the one at `selected` in the page
+  // buttons' blue with white text, the others pale with dark text.
+  void ColourTabs(int selected);
   // Forgets every entry; their windows and buttons are not touched.
   void RemoveAll() {
     m_Pages.clear();

@@ -96,6 +96,8 @@ TEST_F(Step1Test, FromAnOfflineDriveNothingChanges) {
 }
 
 TEST_F(Step1Test, AnImportedFileSetsTheCodesOfTheImportSet) {
+  ASSERT_EQ(ImportCodeSet().size(), 221u);
+  EXPECT_FALSE(ImportCodeSet().count("H11-13")) << "the low half of a displacement is no code";
   for (const char* n : {"H02-00", "H03-51", "H03-50", "H11-12", "H06-03", "H06-07", "H08-00", "H05-15", "H05-51"})
     SetPending(n, 7);
   const QString path = Csv("servo.csv", {{"H02-00", "2"},

@@ -37,6 +37,12 @@ TEST(FuncGroupInfo, ShowOnlyShowsOneEntryAndRemoveAllLeavesTheWindows) {
       EXPECT_EQ(!a->isHidden(), c.aShown) << c.index;
       EXPECT_EQ(!b->isHidden(), c.bShown) << c.index;
     }
+    group.ColourTabs(0);
+    EXPECT_EQ(tab->m_clrGradientFrom, 0xD4892Eu) << "selected";
+    EXPECT_EQ(tab->m_skin.m_clrText[0], 0xFFFFFFu);
+    group.ColourTabs(2);
+    EXPECT_EQ(tab->m_clrGradientFrom, 0xE6FAF0u);
+    EXPECT_EQ(tab->m_clrHover, 0xB7512Cu);
     group.RemoveAll();
     EXPECT_EQ(group.Count(), 0);
     group.AddPageInfo(a, nullptr, "again", QString(), QString());
