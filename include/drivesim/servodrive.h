@@ -41,6 +41,8 @@
 namespace drivesim {
 
 class CFrameStreamThread;
+class CServoCamTable;
+class CDriveWriteLog;
 
 class CDriveSim;
 
@@ -123,6 +125,11 @@ class CServoDrive {
   bool Streaming() const;
   bool Analysing() const;  // an analysis runs (not yet ready or abandoned)
   int BeatCount() const;   // H2F00 := 50 writes
+  // The cam table (camtable.h) and the time-stamped log of every register
+  // write the drive accepted (writelog.h).
+  CServoCamTable& CamTable();
+  CDriveWriteLog& WriteLog();
+  bool LowWordFirst() const;  // the word order H0C26 gives
 
   struct Core;
 

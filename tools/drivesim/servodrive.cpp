@@ -7,9 +7,11 @@
 #include <mutex>
 #include <set>
 
+#include "drivesim/camtable.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/writelog.h"
 
 namespace drivesim {
 namespace {
@@ -189,7 +191,9 @@ struct CServoDrive::Core {
     for (int i = 0; i < count; ++i) {
       const WORD r = static_cast<WORD>(first + i);
       WORD value = 0;
-      if (regs.count(r)) {
+      if (CServoCamTable::Owns(r)) {
+        value = cam.Read(r);
+      } else if (regs.count(r)) {
         value = ReadOwn(r);
       } else {
         std::vector<WORD> one;
@@ -212,7 +216,7 @@ struct CServoDrive::Core {
       const WORD r = static_cast<WORD>(first + i);
       const auto refusal = refused.find(r);
       if (refusal != refused.end() && refusal->second != 0) return refusal->second;
-      own = own || regs.count(r) != 0;
+      own = own || regs.count(r) != 0 || CServoCamTable::Owns(r);
     }
     BYTE code = 0;
     if (!own && !LowWordFirst()) {
@@ -220,7 +224,9 @@ struct CServoDrive::Core {
     } else {
       for (WORD i = 0; i < n && code == 0; ++i) {
         const WORD r = static_cast<WORD>(first + i);
-        if (regs.count(r)) {
+        if (CServoCamTable::Owns(r)) {
+          code = cam.Write(r, values[i]);
+        } else if (regs.count(r)) {
           code = WriteOwn(r, values[i]);
         } else if (LowWordFirst() && wide.count(r) && i + 1 < n && !regs.count(static_cast<WORD>(r + 1))) {
           code = ServoCodeOf(model.WriteRegisters(r, {values[i + 1], values[i]}));  // both halves at once
@@ -231,7 +237,10 @@ struct CServoDrive::Core {
       }
     }
     if (code == 0) {
-      for (WORD i = 0; i < n; ++i) writes[static_cast<WORD>(first + i)].push_back(values[i]);
+      for (WORD i = 0; i < n; ++i) {
+        writes[static_cast<WORD>(first + i)].push_back(values[i]);
+        writeLog.Add(static_cast<WORD>(first + i), values[i]);
+      }
     }
     return code;
   }
@@ -388,6 +397,8 @@ struct CServoDrive::Core {
   int errorNext = 0;
   BYTE errorCode = 0;
   std::map<WORD, std::vector<int>> writes;
+  CServoCamTable cam;
+  CDriveWriteLog writeLog;
 
   int recordMs = 30;
   int triggerPoint = 0;
@@ -523,6 +534,11 @@ bool CServoDrive::Analysing() const {
     c.UpdateAnalysis();
     return c.analysis == Core::Analysis::Running;
   });
+}
+CServoCamTable& CServoDrive::CamTable() { return core_->cam; }
+CDriveWriteLog& CServoDrive::WriteLog() { return core_->writeLog; }
+bool CServoDrive::LowWordFirst() const {
+  return Reading(*core_, [](const Core& c) { return c.LowWordFirst(); });
 }
 int CServoDrive::BeatCount() const {
   return Reading(*core_, [](const Core& c) { return c.beats; });
