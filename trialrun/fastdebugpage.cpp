@@ -99,6 +99,15 @@ int CFastDebugPageBase::StoreBindings() {
   return 0;
 }
 
+void CFastDebugPageBase::BindRows(std::initializer_list<tagBindRow> rows) {
+  m_Binds.clear();
+  for (const tagBindRow& r : rows) {
+    tagFunCodeBind bind(m_strDevice);
+    bind.BindLabelValue(r.value, this, QString::fromLatin1(r.number), r.label);
+    m_Binds.push_back(bind);
+  }
+}
+
 void CFastDebugPageBase::ShowBindings() {
   for (tagFunCodeBind& b : m_Binds) b.Show();
 }

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 #include "funcodebind.h"
@@ -67,6 +68,15 @@ class CFastDebugPageBase : public CDialog, public IObServer {
   virtual int StoreBindings();
   // Shows every binding from the parameter set (also done on every show).
   void ShowBindings();
+  // One row of a page: a value control, the code's number and its label.
+  struct tagBindRow {
+    int value;
+    const char* number;
+    int label;
+  };
+  // Empties the binding list, then binds each row (value control and label)
+  // in order and appends its record, bound or not.
+  void BindRows(std::initializer_list<tagBindRow> rows);
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -104,6 +104,16 @@ int CheckFunCodeText(const QString& text, CFunCode* code, unsigned& raw, QWidget
   return 0;
 }
 
+QWidget* tagFunCodeBind::ValueControl() {
+  if (!value_ && parent) value_ = GetDlgItem(parent, valueId);
+  return value_;
+}
+
+QWidget* tagFunCodeBind::LabelControl() {
+  if (!label_ && parent) label_ = GetDlgItem(parent, labelId);
+  return label_;
+}
+
 int tagFunCodeBind::Lookup(CFastDebugPageBase* page, const QString& number) {
   CFunCodeInterface* set = DeviceFunCodes(device);
   if (!set) return -1;
@@ -135,8 +145,8 @@ int tagFunCodeBind::Bind(CFastDebugPageBase* page, int bindKind, const QString& 
   return 0;
 }
 
-bool tagFunCodeBind::ShowsNumber() const {
-  QWidget* value = parent ? GetDlgItem(parent, valueId) : nullptr;
+bool tagFunCodeBind::ShowsNumber() {
+  QWidget* value = ValueControl();
   if (!code) return false;
   if (code->parseKind == kParseNumber) return true;
   // A list code in an edit is shown and stored as its number.
@@ -144,7 +154,7 @@ bool tagFunCodeBind::ShowsNumber() const {
 }
 
 void tagFunCodeBind::ShowLabel() {
-  if (QWidget* label = GetDlgItem(parent, labelId)) SetControlText(label, FunCodeLabelText(*code));
+  if (QWidget* label = LabelControl()) SetControlText(label, FunCodeLabelText(*code));
 }
 
 void tagFunCodeBind::FillList(QWidget* w, bool firstThreeOnly) {
@@ -168,10 +178,13 @@ void tagFunCodeBind::FillList(QWidget* w, bool firstThreeOnly) {
 void tagFunCodeBind::Show() {
   if (!code || !parent) return;
   ShowLabel();
-  QWidget* value = GetDlgItem(parent, valueId);
+  QWidget* value = ValueControl();
   if (ShowsNumber()) {
-    if (value) SetControlText(value, FunCodeValueText(*code));
-    parent->AddToolTip(valueId, FunCodeRangeTip(*code));
+    if (value) {
+      SetControlText(value, FunCodeValueText(*code));
+      const QString tip = FunCodeRangeTip(*code);
+      if (value->toolTip() != tip) value->setToolTip(tip);
+    }
   } else if (code->parseKind == kParseOptionList) {
     FillList(value, code->number == kControlModeNumber);
   }
@@ -179,7 +192,7 @@ void tagFunCodeBind::Show() {
 
 void tagFunCodeBind::ShowByKind() {
   if (!parent || !code) return;
-  QWidget* w = GetDlgItem(parent, valueId);
+  QWidget* w = ValueControl();
   if (kind == kLabel) {
     if (w) SetControlText(w, FunCodeLabelText(*code));
   } else if (kind == kValueText && code->parseKind == kParseNumber) {
@@ -208,7 +221,7 @@ int tagFunCodeBind::Store() {
 }
 
 int tagFunCodeBind::StoreWith(CFunCodeInterface* set) {
-  QWidget* value = parent ? GetDlgItem(parent, valueId) : nullptr;
+  QWidget* value = ValueControl();
   if (value && !OwnEnabled(value)) return 0;
   if (!set || !code || !parent) return -2;
   ShowLabel();

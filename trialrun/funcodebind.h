@@ -11,13 +11,14 @@
 // code's monitor count.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 class CFunCode;
 class CFunCodeInterface;
 class CFastDebugPageBase;
-class QWidget;
 
 namespace trialrun {
 
@@ -77,10 +78,17 @@ struct tagFunCodeBind {
   QString device;
 
  private:
+  // The value and label controls, found by id once (a lookup by id walks
+  // the page's children).
+  QWidget* ValueControl();
+  QWidget* LabelControl();
+  QPointer<QWidget> value_;
+  QPointer<QWidget> label_;
+
   int Lookup(CFastDebugPageBase* page, const QString& number);
   void ShowLabel();
   void FillList(QWidget* list, bool firstThreeOnly);
   // Whether the value control shows the value as a number (an edit, also for
   // a list code) rather than as a list.
-  bool ShowsNumber() const;
+  bool ShowsNumber();
 };

@@ -239,10 +239,6 @@ class CTablePage : public CFastDebugPageBase {
       for (int i = 0; i < CTabContainer::kSegments; ++i) FitDropDown(table_.ids[i][0]);
     }
   }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_ZELK_NOTIFY || msg == WM_ZELK_COMBO_SELCHANGE) return 0;
-    return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
-  }
 
  private:
   const CTabContainer::Table& table_;

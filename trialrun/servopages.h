@@ -179,7 +179,6 @@ class CSiFuTiaoShiStep_4 : public CFastDebugPageBase {
   void CreateControls() override;
   void FreeControls() override { FreeSubPages(); }
   int StoreBindings() override;
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 // ---- steps with sub-pages ---------------------------------------------------------------------------
@@ -238,7 +237,6 @@ class CSiFuTiaoShiStep_5_Sub2 : public CFastDebugPageBase {
  public:
   CSiFuTiaoShiStep_5_Sub2() { setObjectName(QStringLiteral("CSiFuTiaoShiStep_5_Sub2")); }
   void CreateControls() override;
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 // ---- step 6: the final parameters, the summary and the end ---------------------------------

@@ -46,22 +46,8 @@ class CSiFuTiaoShiStep_4_Sub1 : public CFastDebugPageBase {
               LanText(kTextStep4Group + 3) + QStringLiteral("\n") + LanText(kTextStep4Group + 4), kLabelFont);
   }
   void InitControls() override {
-    m_Binds.clear();
-    const struct {
-      int value;
-      const char* number;
-      int label;
-    } rows[] = {{9216, "H02-03", 0x3002}, {9984, "H05-17", 0x3003}, {9217, "H05-38", 0x3004}, {9218, "H05-41", 0x3005}};
-    for (const auto& r : rows) {
-      tagFunCodeBind bind(m_strDevice);
-      bind.BindLabelValue(r.value, this, QString::fromLatin1(r.number), r.label);
-      m_Binds.push_back(bind);
-    }
+    BindRows({{9216, "H02-03", 0x3002}, {9984, "H05-17", 0x3003}, {9217, "H05-38", 0x3004}, {9218, "H05-41", 0x3005}});
     for (int id : {9216, 9217, 9218}) FitDropDown(id);
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_ZELK_NOTIFY || msg == WM_ZELK_COMBO_SELCHANGE) return 0;
-    return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
   }
 };
 
@@ -81,11 +67,6 @@ void CSiFuTiaoShiStep_4::CreateControls() {
 int CSiFuTiaoShiStep_4::StoreBindings() {
   for (CFastDebugPageBase* sub : m_SubPages) sub->StoreBindings();
   return 0;  // leaving step 4 is never refused
-}
-
-LRESULT CSiFuTiaoShiStep_4::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ZELK_NOTIFY) return 0;
-  return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
 }
 
 // ---- steps with sub-pages --------------------------------------------------------------------
@@ -291,9 +272,4 @@ void CSiFuTiaoShiStep_5_Sub2::CreateControls() {
   for (int r = 0; r < kOutputsShown; ++r)
     text(Ltrb(475, 50 + kRow * r, 505, 70 + kRow * r), QString::asprintf("DO%d", r + 1));
   for (int r = 0; r < kOutputsShown; ++r) text(Ltrb(505, 50 + kRow * r, 705, 70 + kRow * r), output.arg(r + 1));
-}
-
-LRESULT CSiFuTiaoShiStep_5_Sub2::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ZELK_NOTIFY || msg == WM_ZELK_COMBO_SELCHANGE) return 0;
-  return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
 }

@@ -98,22 +98,8 @@ class CSiFuTiaoShiStep_6_Sub1 : public CFastDebugPageBase {
     AddCombo(9218, Ltrb(30, 190, 270, 210));
   }
   void InitControls() override {
-    m_Binds.clear();
-    const struct {
-      int value;
-      const char* number;
-      int label;
-    } rows[] = {{9216, "H02-05", 0x3000}, {9217, "H02-06", 12289}, {9218, "H02-07", 12290}};
-    for (const auto& r : rows) {
-      tagFunCodeBind bind(m_strDevice);
-      bind.BindLabelValue(r.value, this, QString::fromLatin1(r.number), r.label);
-      m_Binds.push_back(bind);
-    }
+    BindRows({{9216, "H02-05", 0x3000}, {9217, "H02-06", 12289}, {9218, "H02-07", 12290}});
     for (int id : {9216, 9217, 9218}) FitDropDown(id);
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_ZELK_NOTIFY) return 0;
-    return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
   }
 };
 
@@ -137,23 +123,14 @@ class CSiFuTiaoShiStep_6_Sub2 : public CFastDebugPageBase {
     AddGroup(8449, Ltrb(0, 190, 345, 430), LanText(kTextStep6Groups + 1));
   }
   void InitControls() override {
-    m_Binds.clear();
-    const struct {
-      int value;
-      const char* number;
-      int label;
-    } rows[] = {{9216, "H02-25", 12289}, {9984, "H02-26", 12290}, {9985, "H02-27", 12291}, {9986, "H02-09", 12292},
-                {9987, "H02-10", 12293}, {9988, "H02-11", 12294}, {9989, "H02-12", 12295}};
-    for (const auto& r : rows) {
-      tagFunCodeBind bind(m_strDevice);
-      bind.BindLabelValue(r.value, this, QString::fromLatin1(r.number), r.label);
-      m_Binds.push_back(bind);
-    }
+    BindRows({{9216, "H02-25", 12289},
+              {9984, "H02-26", 12290},
+              {9985, "H02-27", 12291},
+              {9986, "H02-09", 12292},
+              {9987, "H02-10", 12293},
+              {9988, "H02-11", 12294},
+              {9989, "H02-12", 12295}});
     FitDropDown(9216);
-  }
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_ZELK_NOTIFY) return 0;
-    return CFastDebugPageBase::OnMessage(msg, wParam, lParam);
   }
 };
 

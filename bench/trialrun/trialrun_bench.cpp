@@ -95,9 +95,11 @@ struct Bench {
   }
 };
 
+// Made after the application and freed before it goes (main).
+std::unique_ptr<Bench> g_bench;
 Bench& Fix() {
-  static Bench b;
-  return b;
+  if (!g_bench) g_bench = std::make_unique<Bench>();
+  return *g_bench;
 }
 
 void BM_PositionTables(benchmark::State& state) {
@@ -163,5 +165,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_bench.reset();
+  CSingleton<CLogicManage>::DeleteSingleton();
   return 0;
 }
