@@ -202,7 +202,9 @@ void CSiFuTiaoShiStep_6::ShowSummaryWindow() {
     m_pSummaryTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pSummaryTable->verticalHeader()->hide();
     m_pSummaryTable->horizontalHeader()->setStretchLastSection(true);
-    auto* save = new CZelkButton(m_pSummaryWnd, kSummaryButton, LanText(kTextSummaryButton));
+    // The name is the longest text: it gets the room the values do not need.
+    for (int col = 0; col < 4; ++col) m_pSummaryTable->setColumnWidth(col, col == 1 ? 300 : 100);
+    auto* save = new CZelkButton(m_pSummaryWnd, kSummaryButton, LanText(kTextSummarySave));
     save->setObjectName(QStringLiteral("summarySave"));
     save->setGeometry(500, 520, 100, 28);
     save->SetBlueStyle();
