@@ -1,7 +1,6 @@
 // What each report item prints.
 #include "docbuilder/debugprinter.h"
 #include "docbuilder/mswordprinter.h"
-#include "office/rawvalue.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -59,8 +58,7 @@ void CTable::Print(CMSWordPrinter* printer) {
   for (const CFunCode& c : m_codes) {
     Cell(w, c.number);
     Cell(w, c.name);
-    Cell(w, office::FormatRawParameterValue(static_cast<int>(c.GetCurValue()), c.signedFlag != 0, c.width, c.radixKind,
-                                            c.decimals));
+    Cell(w, FormatFunCodeValue(static_cast<int>(c.GetCurValue()), c));
     Cell(w, c.rangeText);
   }
   LeaveTable(w);

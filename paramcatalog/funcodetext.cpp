@@ -2,6 +2,7 @@
 // and bits, option texts and selector links.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "numtext.h"
 #include "paramcatalog/funcode.h"
@@ -13,6 +14,7 @@ constexpr int kWideWidth = 32;
 constexpr int kDecimalRadix = 1;  // radix kind of decimal codes
 constexpr int kBitsPerValue = 32;
 constexpr int kDisplayTypeBitOptions = 3;  // display type whose sub-option lists are keyed by bit number
+constexpr int kMaxHexDigits = 8;           // a 32-bit value
 
 // Largest position whose radix power still fits 64 bits.
 int MaxPosition(int radix) { return radix == 2 ? 62 : radix == 16 ? 15 : 18; }
@@ -47,6 +49,43 @@ QString ShowText(const CFunCode& c, unsigned raw) {
   return c.radixKind == kDecimalRadix ? numtext::DecimalText(v, c.decimals) : numtext::HexText(v, c.width);
 }
 
+// The raw value SetAmendValueByShow reads from a display text.
+long long ShowTextRaw(const CFunCode& c, const QString& text) {
+  QString t = text;
+  if (HasHexPrefix(t)) t = t.mid(2);
+  if (c.radixKind == kDecimalRadix) return numtext::ScaleRound(numtext::LeadingDouble(t), c.decimals);
+  return static_cast<int>(TypedHex(t));
+}
+
+// Whether the text is one number of the radix and nothing else (blanks around it allowed).
+bool IsOneNumber(const QString& text, bool decimal) {
+  const QString t = text.trimmed();
+  qsizetype i = 0;
+  const auto digitsFrom = [&t, &i](bool hex) {
+    const qsizetype start = i;
+    while (i < t.size()) {
+      const char16_t u = t[i].unicode();
+      const bool digit = u >= '0' && u <= '9';
+      const bool hexDigit = (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+      if (!digit && !(hex && hexDigit)) break;
+      ++i;
+    }
+    return i - start;
+  };
+  if (!decimal) {
+    if (HasHexPrefix(t)) i = 2;
+    const qsizetype n = digitsFrom(true);
+    return n > 0 && n <= kMaxHexDigits && i == t.size();
+  }
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  qsizetype n = digitsFrom(false);
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    n += digitsFrom(false);
+  }
+  return n > 0 && i == t.size();
+}
+
 }  // namespace
 
 // ---- value texts ------------------------------------------------------------
@@ -64,14 +103,37 @@ int CFunCode::SetFunCodeValue(const QString& text, int toCur) {
   return 1;
 }
 
+QString FormatFunCodeValue(int raw, const CFunCode& code) {
+  constexpr int kRadixHex = 2;
+  constexpr int kMaxFormatDecimals = 4;
+  constexpr int kSigned16Max = 0x7FFF;
+  constexpr double kRoundingNudge = 0.000005;  // added before printing, as the exchanged files always had it
+  int value = raw;
+  if (code.signedFlag && code.width == 16 && value > kSigned16Max) value -= static_cast<int>(kWordSpan);
+  char buf[64];
+  if (code.radixKind == kRadixHex) {
+    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(value));
+    return QString::fromLatin1(buf);
+  }
+  if (code.radixKind != kDecimalRadix) return {};
+  if (code.decimals == 0) {
+    std::snprintf(buf, sizeof buf, "%d", value);
+    return QString::fromLatin1(buf);
+  }
+  if (code.decimals < 1 || code.decimals > kMaxFormatDecimals) return {};
+  std::snprintf(buf, sizeof buf, "%.*f", code.decimals, value / numtext::Pow10(code.decimals) + kRoundingNudge);
+  return QString::fromLatin1(buf);
+}
+
 int CFunCode::SetAmendValueByShow(const QString& text) {
-  QString t = text;
-  if (HasHexPrefix(t)) t = t.mid(2);
-  long long raw;
-  if (radixKind == kDecimalRadix) raw = numtext::ScaleRound(numtext::LeadingDouble(t), decimals);
-  else raw = static_cast<int>(TypedHex(t));
-  amendValue = SignToUnsign(static_cast<int>(raw));
+  amendValue = SignToUnsign(static_cast<int>(ShowTextRaw(*this, text)));
   return 1;
+}
+
+bool CFunCode::ParseShowText(const QString& text, long long* raw) const {
+  if (!IsOneNumber(text, radixKind == kDecimalRadix)) return false;
+  if (raw) *raw = ShowTextRaw(*this, text.trimmed());
+  return true;
 }
 
 QString CFunCode::GetDefaultValue() const {

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <cmath>
 
-#include "office/rawvalue.h"
 #include "office/workbook.h"
 #include "paramcatalog/funcode.h"
 #include "textbank/lanservices.h"
@@ -29,12 +28,8 @@ bool AskGoOnWithOtherVersion() {
   return MessageBoxLan(nullptr, kTextOtherVersion, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
 }
 
-QString FormatFunCodeValue(int raw, CFunCode code) {
-  return office::FormatRawParameterValue(raw, code.signedFlag != 0, code.width, code.radixKind, code.decimals);
-}
-
 QString ValueText(const CFunCode& code) {
-  const QString text = FormatFunCodeValue(static_cast<int>(code.GetCurValue()), code);
+  const QString text = ::FormatFunCodeValue(static_cast<int>(code.GetCurValue()), code);
   return code.radixKind == kRadixHex ? QStringLiteral("0x") + text : text;
 }
 

@@ -8,9 +8,8 @@ class CFunCode;
 
 namespace sheetbridge {
 
-// The display text of a raw value (decimal, or hexadecimal digits).
-QString FormatFunCodeValue(int raw, CFunCode code);
-// The value column: FormatFunCodeValue of the current value, "0x" before hexadecimal digits.
+// The value column: the parameter model's FormatFunCodeValue of the current
+// value, "0x" before hexadecimal digits.
 QString ValueText(const CFunCode& code);
 // "0.01 Hz": the step of the code's decimals and its unit; empty beyond 6 decimals.
 QString UnitText(const CFunCode& code);

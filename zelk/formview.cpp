@@ -30,14 +30,6 @@ namespace {
 
 QSize g_screenOverride;
 
-// Tab colours of the selected and the other sub-pages.
-constexpr COLORREF kSelectedFrom = 0xD4892E;
-constexpr COLORREF kSelectedTo = 0xC56B1F;
-constexpr COLORREF kSelectedText = 0xFFFFFF;
-constexpr COLORREF kTabFrom = 0xE6FAF0;
-constexpr COLORREF kTabTo = 0xFAF0E6;
-constexpr COLORREF kTabText = 0x615753;
-constexpr COLORREF kTabHotText = 0xB7512C;
 // The gradient a new tab starts with.
 constexpr COLORREF kNewTabFrom = 0xDCDCDC;
 constexpr COLORREF kNewTabTo = 0xFAF0E6;
@@ -323,12 +315,12 @@ void CZelkFormView::OpenEntryByName(const QString& name) {
 void CZelkFormView::BuildSubPages() {
   for (int i = 0; i < group_.Count(); ++i) {
     CFuncPageInfo& page = group_.m_Pages[static_cast<std::size_t>(i)];
-    if (page.m_pForm) continue;
+    if (page.m_pWnd) continue;
     CZelkFormDialog* form = CreateFormDialog(this);
     form->m_nStandalone = 0;
     form->m_Device = DeviceContext();
     form->setGeometry(0, kFormTop, kFormWidth, kFormHeight);
-    page.m_pForm = form;
+    page.m_pWnd = form;
     auto* tab = new CZelkButton(this, kSubPageTabId + i, page.m_strName);
     tab->setObjectName(QStringLiteral("subPageTab"));
     tab->setToolTip(page.m_strName);
@@ -354,11 +346,12 @@ void CZelkFormView::LoadSubPages() {
   }
   QSize needed;
   for (CFuncPageInfo& page : group_.m_Pages) {
-    if (!page.m_pForm) continue;
-    page.m_pForm->NewFlowPage();
-    page.m_pForm->LoadFlowPage(page.m_strPageKey);
-    page.m_pForm->show();
-    needed = needed.expandedTo(page.m_pForm->GetContentSize() + QSize(0, kFormTop));
+    CZelkFormDialog* form = FormOf(page);
+    if (!form) continue;
+    form->NewFlowPage();
+    form->LoadFlowPage(page.m_strPageKey);
+    form->show();
+    needed = needed.expandedTo(form->GetContentSize() + QSize(0, kFormTop));
     if (page.m_pTab) {
       // The button's shape was made for its first size: make it again for the tab's.
       page.m_pTab->setGeometry(page.m_rcTab);
@@ -370,31 +363,8 @@ void CZelkFormView::LoadSubPages() {
 }
 
 void CZelkFormView::SelectSubPage(int n) {
-  for (int i = 0; i < group_.Count(); ++i) {
-    CFuncPageInfo& page = group_.m_Pages[static_cast<std::size_t>(i)];
-    CZelkButton* tab = page.m_pTab;
-    if (!tab) continue;
-    if (i == n) {
-      tab->m_clrGradientFrom = kSelectedFrom;
-      tab->m_clrGradientTo = kSelectedTo;
-      tab->m_clrRegular = kSelectedText;
-      tab->m_clrHover = kSelectedText;
-      tab->m_skin.m_clrText[0] = kSelectedText;
-      tab->m_skin.m_clrText[1] = kSelectedText;
-    } else {
-      tab->m_clrGradientFrom = kTabFrom;
-      tab->m_clrGradientTo = kTabTo;
-      tab->m_clrRegular = kTabText;
-      tab->m_clrHover = kTabHotText;
-      tab->m_skin.m_clrText[0] = kTabText;
-      tab->m_skin.m_clrText[1] = kTabHotText;
-    }
-    tab->update();
-  }
-  for (int i = 0; i < group_.Count(); ++i) {
-    CZelkFormDialog* form = group_.m_Pages[static_cast<std::size_t>(i)].m_pForm;
-    if (form) form->setVisible(i == n);
-  }
+  group_.ColourTabs(n);
+  group_.ShowOnly(n);
   group_.m_nCurrent = n;
 }
 
@@ -406,15 +376,15 @@ void CZelkFormView::ShowCurrentSubPage() {
 CZelkFormDialog* CZelkFormView::GetCurrentForm() const {
   const int n = group_.m_nCurrent;
   if (n < 0 || n >= group_.Count()) return nullptr;
-  return group_.m_Pages[static_cast<std::size_t>(n)].m_pForm;
+  return FormOf(group_.m_Pages[static_cast<std::size_t>(n)]);
 }
 
 void CZelkFormView::DestroySubPages() {
   for (CFuncPageInfo& page : group_.m_Pages) {
-    if (page.m_pForm) {
-      page.m_pForm->DestroyForm();
-      delete page.m_pForm;
-      page.m_pForm = nullptr;
+    if (CZelkFormDialog* form = FormOf(page)) {
+      form->DestroyForm();
+      delete form;
+      page.m_pWnd = nullptr;
     }
     delete page.m_pTab;
     page.m_pTab = nullptr;

@@ -34,6 +34,7 @@
 #include "modelcatalog/funcqueryer.h"
 #include "pages.h"
 #include "winui/timers.h"
+#include "zelkcontrols/funcgroupinfo.h"
 
 class CDataSrvBase;
 class CFunCodeInterface;
@@ -44,39 +45,8 @@ class CZelkLinkCtrl;
 class CZelkFormDialog;
 class CChildFrame;
 
-// One sub-page of a generated page.
-class CFuncPageInfo {
- public:
-  static constexpr int kDefaultTabWidth = 116;
-  CFuncPageInfo() = default;
-  CFuncPageInfo(const QString& name, const QString& description, const QString& pageKey)
-      : m_strName(name), m_strDescription(description), m_strPageKey(pageKey) {}
-  virtual ~CFuncPageInfo() = default;
-  CFuncPageInfo(const CFuncPageInfo&) = default;  // copies the pointers without owning them
-  CFuncPageInfo& operator=(const CFuncPageInfo&) = default;
-
-  CZelkFormDialog* m_pForm = nullptr;  // owned by the view
-  CZelkButton* m_pTab = nullptr;       // owned by the view
-  QString m_strName;
-  QString m_strDescription;
-  QString m_strPageKey;
-  int m_nShown = 1;
-  QRect m_rcTab;  // (left, top) .. (right, bottom) as laid out
-  int m_nTabWidth = kDefaultTabWidth;
-};
-
-// The sub-pages of one page and the index of the shown one.
-class CFuncGroupInfo {
- public:
-  virtual ~CFuncGroupInfo() = default;
-  void AddSubPage(const QString& name, const QString& description, const QString& pageKey) {
-    m_Pages.emplace_back(name, description, pageKey);
-  }
-  int Count() const { return static_cast<int>(m_Pages.size()); }
-
-  std::vector<CFuncPageInfo> m_Pages;
-  int m_nCurrent = 0;
-};
+// The form page of a sub-page entry (the view makes every entry's window a form page).
+inline CZelkFormDialog* FormOf(const CFuncPageInfo& page) { return static_cast<CZelkFormDialog*>(page.m_pWnd); }
 
 class CZelkFormView : public CZelkView {
  public:

@@ -4,6 +4,7 @@
 #include "formdialog.h"
 #include "page_blackbox.h"
 #include "page_funccode.h"
+#include "page_trialrun.h"
 #include "page_unicam.h"
 #include "page_userconfig.h"
 #include "page_wave.h"
@@ -16,6 +17,7 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
   RegisterPageKind(CPage_15::kPageKind, [] { return new CPage_15; });
+  RegisterPageKind(CPage_TrialRun::kPageKind, [] { return new CPage_TrialRun; });
   RegisterPageKind(CPage_16::kPageKind, [] { return new CPage_16; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

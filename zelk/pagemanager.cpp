@@ -155,7 +155,7 @@ CZelkFormView* CPageManager::OpenPage(const FunctionList& entries) {
     for (std::size_t i = from; i < entries.size(); ++i) {
       const _FunctionInfo_* e = entries[i];
       if (!e || e->nFunctionId == PageKind::wndModalDisplay) continue;
-      view->SubPages().AddSubPage(e->strName, e->strText2, e->strPageFile);
+      view->SubPages().AddPageInfo(nullptr, nullptr, e->strName, e->strText2, e->strPageFile);
     }
     view->BuildSubPages();
     view->LoadSubPages();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drivesim/functionhandler.h"
+#include "drivesim/requestlog.h"
 #include "drivesim/simfault.h"
 
 namespace drivesim {
@@ -50,6 +51,8 @@ class CSimResponder {
   bool HasPartial() const { return !pending_.empty(); }
 
   CFaultSwitch& Faults() { return faults_; }
+  // Every request this station took, in order (requestlog.h).
+  CRequestLog& RequestLog() { return requestLog_; }
 
   // Counters for tests and the program's "stats" command.
   std::uint64_t Requests() const { return requests_.load(); }  // complete requests to this station
@@ -68,6 +71,7 @@ class CSimResponder {
   std::vector<BYTE> pending_;
   std::atomic<BYTE> station_{1};
   CFaultSwitch faults_;
+  CRequestLog requestLog_;
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<std::uint64_t> replies_{0};
   std::atomic<std::uint64_t> dropped_{0};

@@ -130,7 +130,18 @@ class CFunCode {
   QString GetFunCodeValue(int useCur) const;    // signed decimal with the code's decimals
   QString GetFCodeShowValue(int useCur) const;  // decimal or hexadecimal by radix kind
   int SetFunCodeValue(const QString& text, int toCur);
+  // A display text (decimal with the code's decimals, or hexadecimal digits
+  // with an optional "0x" by the radix) into the amend value, rounded to the
+  // code's last decimal; lenient: the number the text starts with. 1.
   int SetAmendValueByShow(const QString& text);
+  // The raw value a display text stands for, exactly as SetAmendValueByShow
+  // reads it (before the 16-bit two's complement of a signed code), so that a
+  // value checked with it is the value stored: true when the text
+  // is one number of the code's radix and nothing else (blanks around it
+  // allowed): decimal "[+-]digits[.digits]" or "[+-].digits", or up to eight
+  // hexadecimal digits after an optional "0x". An empty text, a lone sign,
+  // "1-2", "1.2.3" and the like give false and leave *raw as it was.
+  bool ParseShowText(const QString& text, long long* raw) const;
   QString GetDefaultValue() const;
   QString GetFunCodeArea() const;  // lower + "~" + upper
   int CheckValueArea(const QString& text) const;
@@ -175,3 +186,12 @@ class CFunCode {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
   }
 };
+
+// The display text of a raw parameter value as the exchanged files, the
+// reports and the trial-run pages print it: the raw value is taken as a
+// signed 32-bit number, and a signed 16-bit code's value above 32767 as
+// negative (65536 less). Radix 2 prints upper-case hexadecimal without prefix
+// or padding ("%X"); radix 1 prints decimals 0 as "%d" and decimals 1 to 4 as
+// the value divided by 10^decimals, plus 0.000005, with that many digits
+// after the point; any other radix or decimals give an empty text.
+QString FormatFunCodeValue(int raw, const CFunCode& code);

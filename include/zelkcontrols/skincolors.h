@@ -2,6 +2,9 @@
 // pages: 57 COLORREF entries in one process-wide object
 // (CSkinColors::Instance(); CSkinColors::DeleteSingleton() at exit). The
 // values never change at run time.
+//
+// The trial-run wizards draw with their own set (CSkinColors::TrialRun()):
+// the workbench's but for entries 0 and 1, a pale blue-grey instead of white.
 #pragma once
 
 #include "win/singleton.h"
@@ -34,7 +37,13 @@ class CSkinColors : public CSingleton<CSkinColors> {
     MonitorText = 49,
   };
 
+  // The palettes: the workbench's, and the trial-run wizards' variant of it.
+  enum class Palette { Workbench, TrialRun };
+
   CSkinColors();
+  explicit CSkinColors(Palette palette);
+  // The trial-run wizards' set (one object for the process, never deleted).
+  static const CSkinColors& TrialRun();
   // The entry at `index`; 0 outside 0..56 (entries 43 and 44 have no value: 0).
   COLORREF Get(int index) const;
 

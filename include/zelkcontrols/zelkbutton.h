@@ -48,6 +48,9 @@ class CZelkButton : public QPushButton {
   void CreateStateBitmaps() {}
   void DeleteStateBitmaps();
   void SetTextFont(int height, const QString& face);
+  // The trial-run wizards' button font: the face only, height 12, weight
+  // FW_THIN ("Microsoft Sans Serif" for an empty face).
+  void SetTextFont(const QString& face);
   void SetLogFont(const LOGFONT* lf);
   int GetTextWidth() const;
   void SetBlueStyle();

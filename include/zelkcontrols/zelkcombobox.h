@@ -26,6 +26,8 @@ class CZelkComboBox : public QComboBox {
 
   // An empty face is "Microsoft Sans Serif"; height 14, weight FW_THIN.
   void SetTextFont(const QString& face);
+  // The same with the height given.
+  void SetTextFont(int height, const QString& face);
   // Height and face of the LOGFONT, weight FW_THIN.
   void SetLogFont(const LOGFONT* lf);
   // A solid brush becomes the normal background; null or hollow changes nothing.

@@ -252,6 +252,70 @@ TEST(FunCodeText, TypedValues) {
   EXPECT_EQ(c.curValue, 25u);
 }
 
+// A text is one number of the code's radix or nothing: the raw value it
+// gives is the one SetAmendValueByShow stores, so a value checked with it is
+// the value stored.
+TEST(FunCodeText, ShowTextsParseStrictlyToTheStoredRawValue) {
+  const struct {
+    int signedFlag, width, decimals, radix;
+    const char* text;
+    bool one;       // one number of the radix
+    long long raw;  // the raw value it stands for
+  } cases[] = {
+      {0, 16, 1, 1, "10.05", true, 101},  // rounded as stored, not truncated to 100
+      {0, 16, 2, 1, "0.29", true, 29},    // not 28
+      {0, 16, 2, 1, " 1.5 ", true, 150},
+      {0, 16, 2, 1, ".5", true, 50},
+      {0, 16, 0, 1, "7.", true, 7},
+      {1, 16, 0, 1, "-5", true, -5},
+      {1, 32, 0, 1, "-100000", true, -100000},
+      {0, 16, 0, 1, "+12", true, 12},
+      {0, 16, 0, 2, "1A", true, 26},
+      {0, 16, 0, 2, "0x1f", true, 31},
+      {0, 32, 0, 2, "FFFFFFFF", true, -1},
+      {0, 16, 0, 1, "", false, 0},
+      {0, 16, 0, 1, "-", false, 0},
+      {0, 16, 0, 1, "1-2", false, 0},
+      {0, 16, 0, 1, "1.2.3", false, 0},
+      {0, 16, 0, 1, ".", false, 0},
+      {0, 16, 0, 1, "1e3", false, 0},
+      {0, 16, 0, 1, "0x10", false, 0},
+      {0, 16, 0, 2, "0x", false, 0},
+      {0, 16, 0, 2, "1G", false, 0},
+      {0, 16, 0, 2, "123456789", false, 0},
+      {0, 16, 0, 1, "\u0661", false, 0},  // an Arabic-Indic digit is no digit here
+  };
+  for (const auto& t : cases) {
+    CFunCode c = Code(t.signedFlag, t.width, t.decimals, t.radix);
+    long long raw = 12345;
+    EXPECT_EQ(c.ParseShowText(QString::fromUtf8(t.text), &raw), t.one) << t.text;
+    if (!t.one) {
+      EXPECT_EQ(raw, 12345) << t.text << ": left as it was";
+      continue;
+    }
+    EXPECT_EQ(raw, t.raw) << t.text;
+    c.SetAmendValueByShow(QString::fromUtf8(t.text));
+    EXPECT_EQ(c.amendValue, c.SignToUnsign(static_cast<int>(raw))) << t.text << ": checked is stored";
+  }
+}
+
+// The one formatter of raw values: a signed code's sign by its width.
+TEST(FunCodeText, FormatFunCodeValueTakesTheSignByWidth) {
+  const struct {
+    int signedFlag, width, decimals, radix;
+    int raw;
+    const char* text;
+  } cases[] = {
+      {1, 16, 0, 1, 0xFFFE, "-2"},    {0, 16, 0, 1, 0xFFFE, "65534"}, {1, 32, 0, 1, -100000, "-100000"},
+      {1, 32, 0, 1, 0xFFFE, "65534"},  // 32 bits: no 0x10000
+      {0, 16, 2, 1, 1234, "12.34"},   {0, 16, 1, 1, 5, "0.5"},        {0, 16, 5, 1, 5, ""},
+      {0, 16, 0, 2, 26, "1A"},        {0, 16, 0, 3, 26, ""},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(FormatFunCodeValue(t.raw, Code(t.signedFlag, t.width, t.decimals, t.radix)), t.text) << t.raw;
+  }
+}
+
 TEST(FunCodeText, RangeCheck) {
   const struct {
     int decimals, min, max;

@@ -30,7 +30,7 @@ class ProgramFolder {
   // `ownConfig`: a copy of the settings (config/ports.ini, ...) likewise.
   explicit ProgramFolder(bool ownDevices = false, bool ownConfig = false) {
     installed_ = win::ProgramFolder();  // the build's program folder ($ZELK_HOME)
-    for (const char* part : {"device", "language", "config", "icon", "skin"}) {
+    for (const char* part : {"device", "language", "config", "icon", "skin", "FastDebugPic"}) {
       const QByteArray name(part);
       if ((ownDevices && name == "device") || (ownConfig && name == "config"))
         CopyTree(installed_ + part, home_.filePath(part));

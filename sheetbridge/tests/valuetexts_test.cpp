@@ -33,7 +33,7 @@ TEST(ValueTextTest, RawValuesPrintByRadixDecimalsSignAndWidth) {
   for (const Case& c : cases) {
     const CFunCode code = MakeCode("P00-01", c.raw, c.decimals, c.radix, c.isSigned, c.width);
     EXPECT_EQ(ValueText(code), c.value) << c.raw << "/" << c.decimals << "/" << c.radix;
-    EXPECT_EQ(FormatFunCodeValue(c.raw, code), c.plain) << c.raw << "/" << c.decimals << "/" << c.radix;
+    EXPECT_EQ(::FormatFunCodeValue(c.raw, code), c.plain) << c.raw << "/" << c.decimals << "/" << c.radix;
   }
 }
 

@@ -85,6 +85,7 @@ void CSimResponder::Answer(const BYTE* request, int length, std::vector<tagSimRe
   IFunctionHandler& handler = *handlers_[request[1]];
   if (!handler.AcceptsStation(station, Station())) return;  // another drive's request
   ++requests_;
+  requestLog_.AddFrame(request, length);
   std::vector<BYTE> pdu = handler.Handle(request, length, model_);
   if (station == kBroadcastStation || pdu.empty()) return;
   ApplyFault(std::move(pdu), handler, replies);

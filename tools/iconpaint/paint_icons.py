@@ -20,7 +20,7 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam", "Fault"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam", "Fault", "Wizard"],
     "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault", "Home"],
     "Inv_ProductLine/TQ210Plus": ["Param", "Scope", "Fault", "Home"],
     "Inv_ProductLine/TQ210": ["Param", "Scope", "Fault", "Home"],
@@ -33,7 +33,7 @@ INDUSTRY_PICTURES = {"Inv_ProductLine": "line", "Line470": "line"}
 
 COLOURS = {
     "Param": (52, 101, 164), "Scope": (46, 139, 87), "Tune": (204, 121, 32), "Jog": (204, 121, 32),
-    "Gain": (204, 121, 32), "Info": (52, 101, 164), "Help": (117, 80, 123), "Fault": (190, 40, 40),
+    "Gain": (204, 121, 32), "Wizard": (52, 101, 164), "Info": (52, 101, 164), "Help": (117, 80, 123), "Fault": (190, 40, 40),
     "Cam": (46, 139, 87), "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
 }
 WHITE = (255, 255, 255)
@@ -137,6 +137,11 @@ def glyph(c, name):
         c.triangle([(16, 5), (27, 15), (5, 15)], WHITE)
         c.rect(8, 15, 24, 26, WHITE)
         c.rect(14, 18, 18, 26, COLOURS["Home"])
+    elif name == "Wizard":  # the commissioning wizard: steps climbing to a tick
+        for i in range(3):
+            c.rect(5 + 7 * i, 22 - 5 * i, 12 + 7 * i, 26, WHITE)
+        c.line(19, 8, 22, 11, WHITE, 2.5)
+        c.line(22, 11, 27, 5, WHITE, 2.5)
     elif name == "Cam":
         pts = [(6 + i, 24 - 16 * (10 * (i / 20) ** 3 - 15 * (i / 20) ** 4 + 6 * (i / 20) ** 5)) for i in range(21)]
         for (x0, y0), (x1, y1) in zip(pts, pts[1:]):

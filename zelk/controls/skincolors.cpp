@@ -11,3 +11,15 @@ CSkinColors::CSkinColors()
             0xEDF5F5} {}                                                                     // 56
 
 COLORREF CSkinColors::Get(int index) const { return index >= 0 && index < kCount ? m_clr[index] : 0; }
+
+CSkinColors::CSkinColors(Palette palette) : CSkinColors() {
+  if (palette == Palette::TrialRun) {
+    m_clr[0] = 0xE5D7D7;  // RGB (215, 215, 229)
+    m_clr[1] = 0xF7F3F3;  // RGB (243, 243, 247)
+  }
+}
+
+const CSkinColors& CSkinColors::TrialRun() {
+  static const CSkinColors colours(Palette::TrialRun);
+  return colours;
+}

@@ -127,6 +127,12 @@ void CZelkButton::SetTextFont(int height, const QString& face) {
   setFont(m_skin.m_font);
 }
 
+void CZelkButton::SetTextFont(const QString& face) {
+  constexpr int kFaceOnlyHeight = 12;
+  m_skin.SetFont(kFaceOnlyHeight, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+  setFont(m_skin.m_font);
+}
+
 void CZelkButton::SetLogFont(const LOGFONT* lf) {
   if (!lf) return;
   m_skin.SetFont(lf->lfHeight, FW_THIN, lf->lfFaceName);

@@ -44,8 +44,10 @@ void CZelkComboBox::ApplyFont() {
   view()->setFont(m_skin.m_font);
 }
 
-void CZelkComboBox::SetTextFont(const QString& face) {
-  m_skin.SetFont(kDefaultHeight, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+void CZelkComboBox::SetTextFont(const QString& face) { SetTextFont(kDefaultHeight, face); }
+
+void CZelkComboBox::SetTextFont(int height, const QString& face) {
+  m_skin.SetFont(height, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
   ApplyFont();
 }
 

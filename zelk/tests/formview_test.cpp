@@ -66,7 +66,8 @@ class FormViewTest : public ::testing::Test {
     view->resize(1200, 700);
     view->CreatePage();
     view->OnInitialUpdate();
-    for (const QString& name : subPages) view->SubPages().AddSubPage(name, name + " text", "key_" + name);
+    for (const QString& name : subPages)
+      view->SubPages().AddPageInfo(nullptr, nullptr, name, name + " text", "key_" + name);
     if (!subPages.isEmpty()) {
       view->BuildSubPages();
       view->LoadSubPages();
@@ -76,7 +77,7 @@ class FormViewTest : public ::testing::Test {
   }
   static std::vector<bool> FormsShown(CZelkFormView& view) {
     std::vector<bool> shown;
-    for (const CFuncPageInfo& p : view.SubPages().m_Pages) shown.push_back(!p.m_pForm->isHidden());
+    for (const CFuncPageInfo& p : view.SubPages().m_Pages) shown.push_back(!p.m_pWnd->isHidden());
     return shown;
   }
 };
@@ -164,7 +165,7 @@ TEST_F(FormViewTest, SubPageTabsStandInARowAndWidenForLongerNames) {
   EXPECT_GE(pages[4].m_pTab->GetTextWidth() + 20, 3 * 116);
   EXPECT_EQ(pages[4].m_nTabWidth, 116) << "too long: keeps the default";
   EXPECT_EQ(RecordingForm::Calls().mid(0, 2), QStringList({"load key_A", "load key_B"}));
-  for (const CFuncPageInfo& p : pages) EXPECT_EQ(p.m_pForm->geometry(), QRect(0, 80, 3000, 1420));
+  for (const CFuncPageInfo& p : pages) EXPECT_EQ(p.m_pWnd->geometry(), QRect(0, 80, 3000, 1420));
 }
 
 TEST_F(FormViewTest, TabsAndButtonsSelectSubPages) {
@@ -184,7 +185,7 @@ TEST_F(FormViewTest, TabsAndButtonsSelectSubPages) {
     EXPECT_EQ(view->SubPages().m_nCurrent, c.current) << c.id;
     EXPECT_EQ(FormsShown(*view), c.shown) << c.id;
   }
-  EXPECT_EQ(view->GetCurrentForm(), view->SubPages().m_Pages[0].m_pForm);
+  EXPECT_EQ(view->GetCurrentForm(), FormOf(view->SubPages().m_Pages[0]));
   view->SelectSubPage(7);
   EXPECT_EQ(view->GetCurrentForm(), nullptr);
   EXPECT_FALSE(view->SubPages().m_Pages[0].m_pTab->isHidden()) << "three tabs stay";

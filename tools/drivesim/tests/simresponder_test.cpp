@@ -36,6 +36,33 @@ TEST_F(Responder, AnswersReadsAndWritesByteForByte) {
             WithCrc({1, 0x03, 0x06, 0x00, 0x05, 0x00, 0x01, 0x86, 0xA0}));
 }
 
+// Every request the station took is logged, refused writes included, and
+// requests for other stations or with a bad CRC are not.
+TEST_F(Responder, LogsTheRequestsItTook) {
+  Feed(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01}));
+  Feed(WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x07}));  // out of range: refused, still asked
+  Feed(WithCrc({1, 0x10, 0x02, 0x01, 0x00, 0x02, 0x04, 0x00, 0x01, 0x86, 0xA0}));
+  Feed(WithCrc({2, 0x06, 0x02, 0x00, 0x00, 0x05}));  // another station's
+  Bytes bad = WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x05});
+  bad.back() ^= 0xFF;
+  Feed(bad);
+  const std::vector<tagLoggedRequest> all = responder.RequestLog().Entries();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].function, 0x03);
+  EXPECT_EQ(all[0].address, 0x0200);
+  EXPECT_TRUE(all[0].values.empty());
+  EXPECT_EQ(all[1].values, std::vector<WORD>{7});
+  EXPECT_EQ(all[2].address, 0x0201);
+  EXPECT_EQ(all[2].values, (std::vector<WORD>{0x0001, 0x86A0}));
+  EXPECT_LE(all[0].us, all[2].us);
+  EXPECT_EQ(responder.RequestLog().Writes().size(), 2u);
+  const QStringList lines = responder.RequestLog().Lines();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[2].endsWith("st 1 fn 0x10 0x0201 1 34464")) << lines[2].toStdString();
+  responder.RequestLog().Clear();
+  EXPECT_TRUE(responder.RequestLog().Entries().empty());
+}
+
 TEST_F(Responder, AnswersBadRequestsWithExceptions) {
   struct Case {
     const char* what;

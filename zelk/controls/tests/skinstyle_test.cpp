@@ -62,6 +62,12 @@ TEST(SkinColors, TheEntriesTheProgramReads) {
   EXPECT_EQ(c->Get(56), 0xEDF5F5u);
   EXPECT_EQ(c->Get(57), 0u);
   EXPECT_EQ(CSkinColors::Instance(), c);
+  // The trial-run wizards' set differs in entries 0 and 1 only.
+  const CSkinColors& trial = CSkinColors::TrialRun();
+  EXPECT_EQ(c->Get(0), 0xFFFFFFu);
+  EXPECT_EQ(trial.Get(0), 0xE5D7D7u);  // RGB (215, 215, 229)
+  EXPECT_EQ(trial.Get(1), 0xF7F3F3u);  // RGB (243, 243, 247)
+  for (int i = 2; i <= CSkinColors::kCount; ++i) EXPECT_EQ(trial.Get(i), c->Get(i)) << i;
   CSkinColors::DeleteSingleton();
 }
 
