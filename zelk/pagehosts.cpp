@@ -3,6 +3,7 @@
 #include "flowform.h"
 #include "formdialog.h"
 #include "page_funccode.h"
+#include "page_pdomapping.h"
 #include "page_unicam.h"
 #include "page_userconfig.h"
 #include "page_wave.h"
@@ -15,5 +16,6 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
   RegisterPageKind(CPage_16::kPageKind, [] { return new CPage_16; });
+  RegisterPageKind(CPage_29::kPageKind, [] { return new CPage_29; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

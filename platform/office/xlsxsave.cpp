@@ -1,4 +1,5 @@
-// Writing .xlsx through libxlsxwriter, and writing a sheet as CSV.
+// Writing .xlsx through libxlsxwriter (values, styles, merged ranges and
+// column widths), and writing a sheet as CSV.
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -8,27 +9,23 @@
 
 #include "office/officefiles.h"
 #include "win/codepage.h"
+#include "xlsxformats.h"
 
 namespace office {
-
-namespace {
-
-constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
-
-}  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
   const QString temporary = TemporaryPathBeside(path);
   const QByteArray nativeTemp = QFile::encodeName(temporary);
   lxw_workbook_options options = {};
-  options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
+  // Rows streamed to the file, texts inline; merged ranges need the whole
+  // sheet in memory.
+  options.constant_memory = HasMergedRanges(book) ? LXW_FALSE : LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);
   if (!wb) {
     if (error) *error = QStringLiteral("%1: cannot create the workbook").arg(path);
     return false;
   }
-  lxw_format* red = workbook_add_format(wb);
-  format_set_font_color(red, kRedFont);
+  CXlsxFormats formats(wb);
 
   bool ok = true;
   QString why;
@@ -41,22 +38,33 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
       why = QStringLiteral("sheet name \"%1\" is not allowed").arg(sheet.Name());
       break;
     }
+    if (!WriteSheetLayout(ws, sheet, formats, &why)) {
+      ok = false;
+      break;
+    }
     // Rows go out in ascending order (the writer keeps one row in memory at a
     // time); a red row gets the red font as its row format first, so that its
-    // empty cells are red too without one element per cell.
+    // empty cells are red too without one element per cell. A styled cell
+    // without a value is written blank in its style.
     std::set<int> rows = sheet.RedRows();
     for (const auto& entry : sheet.Rows()) rows.insert(entry.first);
+    for (const auto& entry : sheet.Styles()) rows.insert(entry.first);
     for (int row : rows) {
       const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
       const bool isRed = sheet.IsRowRed(row);
-      if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, red);
-      auto cells = sheet.Rows().find(row);
-      if (cells == sheet.Rows().end()) continue;
-      for (const auto& [column, value] : cells->second) {
+      if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, formats.Get(nullptr, true));
+      std::set<int> columns;
+      if (auto cells = sheet.Rows().find(row); cells != sheet.Rows().end())
+        for (const auto& cell : cells->second) columns.insert(cell.first);
+      if (auto styled = sheet.Styles().find(row); styled != sheet.Styles().end())
+        for (const auto& cell : styled->second) columns.insert(cell.first);
+      for (int column : columns) {
         const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
-        lxw_format* fmt = isRed ? red : nullptr;
-        lxw_error e = value.numeric ? worksheet_write_number(ws, r, c, value.number, fmt)
-                                    : worksheet_write_string(ws, r, c, value.text.toUtf8().constData(), fmt);
+        lxw_format* fmt = formats.Get(sheet.Style(row, column), isRed);
+        const CellValue* value = sheet.Value(row, column);
+        lxw_error e = !value           ? worksheet_write_blank(ws, r, c, fmt)
+                      : value->numeric ? worksheet_write_number(ws, r, c, value->number, fmt)
+                                       : worksheet_write_string(ws, r, c, value->text.toUtf8().constData(), fmt);
         if (e != LXW_NO_ERROR) {
           ok = false;
           why = QString::fromUtf8(lxw_strerror(e));
