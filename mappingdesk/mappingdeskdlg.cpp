@@ -80,7 +80,8 @@ void CMappingDeskDlg::Tick() {
 void CMappingDeskDlg::OnCommand(int id) {
   if (!controller_ || device_.isEmpty()) return;
   if (id == pdokit::kModeDp || id == pdokit::kModeCanOpen) SetMode(id == pdokit::kModeDp ? 0 : 1);
-  else if (id >= pdokit::kDriveRadio && id < pdokit::kDriveRadio + pdokit::kSlots) controller_->OnDriveChosen(id - pdokit::kDriveRadio);
+  else if (id >= pdokit::kDriveRadio && id < pdokit::kDriveRadio + pdokit::kSlots)
+    controller_->OnDriveChosen(id - pdokit::kDriveRadio);
   else if (id == pdokit::kReadSelected) controller_->ReadSelected();
   else if (id == pdokit::kWriteSelected) controller_->WriteSelected();
   else if (id == pdokit::kReadAll) controller_->ReadAll();
@@ -95,7 +96,8 @@ LRESULT CMappingDeskDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ZELK_COMBO_SELCHANGE && controller_ && !device_.isEmpty()) {
     const int id = static_cast<int>(wParam);
     int group = 0, row = 0;
-    if (id >= pdokit::kKindCombo && id < pdokit::kKindCombo + pdokit::kSlots) controller_->OnKindChanged(id - pdokit::kKindCombo);
+    if (id >= pdokit::kKindCombo && id < pdokit::kKindCombo + pdokit::kSlots)
+      controller_->OnKindChanged(id - pdokit::kKindCombo);
     else if (pdokit::EntryComboPosition(id, &group, &row)) controller_->OnEntryChanged(group, row);
     return 0;
   }

@@ -37,7 +37,8 @@ void CPDOControls::FillDriveList() {
   QStringList names;
   for (const PDOKindDef& def : model_->kinds) names << def.name;
   for (int i = 0; i < pdokit::kSlots; ++i) {
-    c_.radios[static_cast<std::size_t>(i)]->setText(QStringLiteral("Drive %1(%2)").arg(i + 1).arg(LanText(mappingtext::kOffline)));
+    c_.radios[static_cast<std::size_t>(i)]->setText(
+        QStringLiteral("Drive %1(%2)").arg(i + 1).arg(LanText(mappingtext::kOffline)));
     CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
     kind->clear();
     kind->addItems(names);
@@ -170,7 +171,8 @@ void CPDOController::OnDriveChosen(int slot) {
   if (!model_->ValidSlot(slot)) return;
   model_->selectedSlot = slot;
   pdokit::tagPageControls& c = controls_->Controls();
-  for (int i = 0; i < pdokit::kSlots; ++i) c.kinds[static_cast<std::size_t>(i)]->setEnabled(i == slot && !model_->anyOnline);
+  for (int i = 0; i < pdokit::kSlots; ++i)
+    c.kinds[static_cast<std::size_t>(i)]->setEnabled(i == slot && !model_->anyOnline);
   controls_->FillEntryCombos(slot);
   controls_->ShowSelections(slot);
 }
@@ -217,7 +219,8 @@ void CPDOController::StoreSelections(int slot) {
   pdokit::tagPageControls& c = controls_->Controls();
   for (int g = 0; g < pdokit::kGroups; ++g) {
     for (int r = 0; r < model_->GroupRows(slot, g); ++r)
-      model_->SetEntry(g, r, pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
+      model_->SetEntry(g, r,
+                       pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
   }
   model_->selectedSlot = saved;
 }
@@ -257,7 +260,8 @@ void CPDOController::WriteSelected() {
   } else if (r.failed.isEmpty()) {
     Box(mappingtext::kWritten);
   } else {
-    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + r.failed.join('\n'),
+    CMessageBoxService::Instance()->Show(page_,
+                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + r.failed.join('\n'),
                                          QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
   }
 }
@@ -300,7 +304,8 @@ void CPDOController::OnReadAllDone() {
   comm_->StopReadAll();  // joins the worker, which has ended
   LockMainWindow(false);
   if (comm_->ReadAllHadProblems()) {
-    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(),
+    CMessageBoxService::Instance()->Show(page_,
+                                         LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(),
                                          QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadAllLog);
   }
   if (exportPending_) {
@@ -377,7 +382,8 @@ void CPDOController::OnPlcEdit(int id) {
   QLineEdit* edit = id == pdokit::kPlcQ ? c.plcQ : c.plcI;
   int value = edit->text().toInt();
   if (value > kMaxPlcBase || value < 0) {
-    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kPlcRange), QString(), MB_OK, mappingtext::kPlcRange);
+    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kPlcRange), QString(), MB_OK,
+                                         mappingtext::kPlcRange);
     value = 0;
     edit->setText(QStringLiteral("0"));
   }
@@ -390,8 +396,9 @@ void CPDOController::OnExportCountEdit() {
   QLineEdit* edit = controls_->Controls().exportCount;
   int value = edit->text().toInt();
   if (value > kMaxExportCount || value < 0) {
-    CMessageBoxService::Instance()->Show(page_, LanText(value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow),
-                                         QString(), MB_OK, value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow);
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow), QString(), MB_OK,
+        value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow);
     edit->setText(QStringLiteral("0"));
     value = 0;  // the count the edit shows
   }

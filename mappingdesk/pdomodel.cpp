@@ -22,7 +22,7 @@ const char* const kKindFolders[CPDOModel::kKinds] = {
 };
 // The module types of the model records, by kind.
 const char* const kKindTypes[CPDOModel::kKinds] = {"Rectifier", "Inverter", "Servo"};
-constexpr int kVersionChars = 3;       // "1.1" of "FuncCodeInf 1.1"
+constexpr int kVersionChars = 3;  // "1.1" of "FuncCodeInf 1.1"
 constexpr double kVersionRound = 0.0000005;
 constexpr int kLoadArgument = 1;
 constexpr int kHalf = 4;  // entries of PDO 1; PDO 2 takes the next four
@@ -45,7 +45,8 @@ CPDOModel::CPDOModel(IDeviceManage* db) : explicitDb_(db) { SetModeLabels(0); }
 
 void CPDOModel::SetModeLabels(int mode) {
   if (mode == 0) {
-    labels.titles = {QStringLiteral("OUT 01"), QStringLiteral("OUT 02"), QStringLiteral("IN 01"), QStringLiteral("IN 02")};
+    labels.titles = {QStringLiteral("OUT 01"), QStringLiteral("OUT 02"), QStringLiteral("IN 01"),
+                     QStringLiteral("IN 02")};
     for (int r = 0; r < pdokit::kRows; ++r) {
       labels.rows[0][static_cast<std::size_t>(r)] = QStringLiteral("OUT %1").arg(r + 1);
       labels.rows[1][static_cast<std::size_t>(r)] = QStringLiteral("OUT %1").arg(r + 1 + kHalf);
@@ -54,9 +55,11 @@ void CPDOModel::SetModeLabels(int mode) {
     }
     return;
   }
-  labels.titles = {QStringLiteral("RPD 01"), QStringLiteral("RPD 02"), QStringLiteral("TPD 01"), QStringLiteral("TPD 02")};
+  labels.titles = {QStringLiteral("RPD 01"), QStringLiteral("RPD 02"), QStringLiteral("TPD 01"),
+                   QStringLiteral("TPD 02")};
   for (auto& rows : labels.rows) {
-    for (int r = 0; r < pdokit::kRows; ++r) rows[static_cast<std::size_t>(r)] = QStringLiteral("SubIndex %1").arg(r + 1);
+    for (int r = 0; r < pdokit::kRows; ++r)
+      rows[static_cast<std::size_t>(r)] = QStringLiteral("SubIndex %1").arg(r + 1);
   }
 }
 CPDOModel::~CPDOModel() = default;
@@ -325,7 +328,8 @@ bool CPDOModel::SetEntry(int group, int row, int comboIndex) {
   const int slot = selectedSlot;
   if (!ValidSlot(slot) || group < 0 || group >= pdokit::kGroups) return false;
   if (row < 0 || row >= GroupRows(slot, group)) return false;
-  _PeerFun& e = drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
+  _PeerFun& e =
+      drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
   if (comboIndex < 0) {
     e.selIndex = 0;
     e.word1 = 0;
@@ -348,5 +352,7 @@ bool CPDOModel::SetEntry(int group, int row, int comboIndex) {
 
 int CPDOModel::GetEntrySelection(int slot, int group, int row) const {
   if (!ValidSlot(slot) || group < 0 || group >= pdokit::kGroups || row < 0 || row >= GroupRows(slot, group)) return -1;
-  return drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)].selIndex;
+  return drives[static_cast<std::size_t>(slot)]
+      .groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)]
+      .selIndex;
 }

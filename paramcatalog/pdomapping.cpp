@@ -55,7 +55,8 @@ bool GroupAllows(const std::array<int, kEntriesPerGroup>& widths, int row, int n
 }
 
 QString FormatHex4(int value) {
-  return QStringLiteral("0x") + QString::number(static_cast<unsigned>(value), kHexBase).toUpper().rightJustified(kHexDigits, u'0');
+  return QStringLiteral("0x") +
+         QString::number(static_cast<unsigned>(value), kHexBase).toUpper().rightJustified(kHexDigits, u'0');
 }
 
 }  // namespace pdo

@@ -15,17 +15,19 @@ constexpr int kTitleRow = 1;
 constexpr int kCountRow = 2;
 constexpr int kHeadingRow = 4;
 constexpr int kDeviceRow = 6;
-constexpr int kHalf = 4;         // rows of PDO 1; PDO 2 below them
-constexpr int kWideCode = 32;    // bits of a code that takes two PLC words
-constexpr int kWideStep = 4;     // PLC addresses of a 32-bit code
-constexpr int kNarrowStep = 2;   // and of any other
+constexpr int kHalf = 4;        // rows of PDO 1; PDO 2 below them
+constexpr int kWideCode = 32;   // bits of a code that takes two PLC words
+constexpr int kWideStep = 4;    // PLC addresses of a 32-bit code
+constexpr int kNarrowStep = 2;  // and of any other
 constexpr int kColA = 1, kColB = 2, kColC = 3, kColE = 5, kColF = 6, kColG = 7, kColH = 8, kColI = 9, kColJ = 10,
               kColL = 12, kColM = 13, kColN = 14, kColO = 15, kColP = 16, kColQ = 17;
 const QString kNoCode = QStringLiteral("NULL");
 
 QString Cell(int row, int column) { return office::ColumnName(column) + QString::number(row); }
 
-QString WordText(const QString& parameter, int word) { return parameter + QStringLiteral(" : ") + pdo::FormatHex4(word); }
+QString WordText(const QString& parameter, int word) {
+  return parameter + QStringLiteral(" : ") + pdo::FormatHex4(word);
+}
 
 }  // namespace
 
@@ -43,7 +45,7 @@ tagSheetEntry SheetEntryOf(const _PeerFun* entry) {
 }
 
 const std::array<int, kLastColumn>& CPDOSheetWriter::ColumnPixels() {
-  static const std::array<int, kLastColumn> pixels = {95, 190, 44, 40, 40, 55, 55, 115, 115,
+  static const std::array<int, kLastColumn> pixels = {95, 190, 44, 40, 40, 55,  55,  115, 115,
                                                       80, 40,  40, 55, 55, 115, 115, 80};
   return pixels;
 }

@@ -68,7 +68,8 @@ void CDPBridgeModel::SetModeLabels(int mode) {
   }
   titles = {QStringLiteral("RPD 01"), QStringLiteral("RPD 02"), QStringLiteral("TPD 01"), QStringLiteral("TPD 02")};
   for (auto& rows : rowLabels) {
-    for (int r = 0; r < pdokit::kRows; ++r) rows[static_cast<std::size_t>(r)] = QStringLiteral("SubIndex %1").arg(r + 1);
+    for (int r = 0; r < pdokit::kRows; ++r)
+      rows[static_cast<std::size_t>(r)] = QStringLiteral("SubIndex %1").arg(r + 1);
   }
 }
 CDPBridgeModel::~CDPBridgeModel() = default;
@@ -162,15 +163,18 @@ int CDPBridgeModel::GroupBits(int slot, int group) const {
 int CDPBridgeModel::StoreEntry(int slot, int kind, int group, int row, int index) {
   if (slot < 0 || slot >= pdokit::kSlots || group < 0 || group >= pdokit::kGroups || row < 0 || row >= pdokit::kRows)
     return kNoSuchItem;
-  _PeerFun& e = drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
+  _PeerFun& e =
+      drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
   const std::vector<CFunCode*>* list = List(kind, group);
-  CFunCode* chosen = list && index > 0 && index < static_cast<int>(list->size()) ? (*list)[static_cast<std::size_t>(index)]
-                                                                                : nullptr;
+  CFunCode* chosen =
+      list && index > 0 && index < static_cast<int>(list->size()) ? (*list)[static_cast<std::size_t>(index)] : nullptr;
   if (index > 0 && !chosen) return kNoSuchItem;  // beyond the list
   if (chosen) {
     std::array<int, pdo::kEntriesPerGroup> widths{};
     for (int r = 0; r < pdokit::kRows; ++r) {
-      const CFunCode* c = drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)].mapped;
+      const CFunCode* c = drives[static_cast<std::size_t>(slot)]
+                              .groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)]
+                              .mapped;
       widths[static_cast<std::size_t>(r)] = c ? c->width : 0;
     }
     if (!pdo::GroupAllows(widths, row, chosen->width)) return kTooManyBits;

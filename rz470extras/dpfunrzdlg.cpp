@@ -85,7 +85,9 @@ void CDPFunRZDlg::FillDriveList() {
     kind->addItems({QStringLiteral("整流"), QStringLiteral("逆变")});
     const int k = model_->drives[static_cast<std::size_t>(i)].kind;
     // Both inverter kinds show "逆变"; a module of an unknown model shows nothing.
-    kind->setCurrentIndex(k == CDPBridgeModel::kRectifier ? kRectifierItem : k == CDPBridgeModel::kNoKind ? -1 : kInverterItem);
+    kind->setCurrentIndex(k == CDPBridgeModel::kRectifier ? kRectifierItem
+                          : k == CDPBridgeModel::kNoKind  ? -1
+                                                          : kInverterItem);
   }
 }
 
@@ -94,11 +96,16 @@ void CDPFunRZDlg::RefreshDriveList() {
   for (int i = 0; i < pdokit::kSlots; ++i) {
     const bool online = model_->drives[static_cast<std::size_t>(i)].online;
     QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
-    radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + kGap + (any && online ? QStringLiteral("在线") : QStringLiteral("离线")));
+    radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + kGap +
+                   (any && online ? QStringLiteral("在线") : QStringLiteral("离线")));
     radio->setEnabled(!any || online);
     c_.kinds[static_cast<std::size_t>(i)]->setEnabled(!any);
   }
   c_.exportCount->setEnabled(!any);
+}
+
+void CDPFunRZDlg::SetPagePeriod(UINT ms) {
+  if (timers_.IsRunning(kPageTimer)) timers_.SetTimer(kPageTimer, ms);
 }
 
 void CDPFunRZDlg::Tick() {
@@ -151,7 +158,8 @@ void CDPFunRZDlg::StoreSelections(int slot) {
   const int kind = ListKind(slot);
   for (int g = 0; g < pdokit::kGroups; ++g) {
     for (int r = 0; r < pdokit::kRows; ++r)
-      model_->StoreEntry(slot, kind, g, r, pdokit::EntrySelection(c_.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
+      model_->StoreEntry(slot, kind, g, r,
+                         pdokit::EntrySelection(c_.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
   }
 }
 
@@ -175,8 +183,9 @@ void CDPFunRZDlg::OnEntryChanged(int group, int row) {
   if (refused != CDPBridgeModel::kStored) {
     Tell(refused == CDPBridgeModel::kNotMappable ? QStringLiteral("该功能码无法映射！")
                                                  : QStringLiteral("超出当前组最大支持位数！请重新选择"));
-    combo->setCurrentIndex(
-        model_->drives[static_cast<std::size_t>(slot)].groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)].selIndex);
+    combo->setCurrentIndex(model_->drives[static_cast<std::size_t>(slot)]
+                               .groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)]
+                               .selIndex);
   }
   pdokit::CascadeGroup(c_, group);
 }
@@ -217,7 +226,8 @@ void CDPFunRZDlg::ReadAll() {
     if (first < 0) first = i;
     QStringList failed;
     const bool ok = model_->ReadDrive(i, &failed) && failed.isEmpty();
-    text += QStringLiteral("地址: %1 驱动器").arg(i + 1) + (ok ? QStringLiteral(" 读取DP配置成功\n") : QStringLiteral(" 读取DP配置失败\n"));
+    text += QStringLiteral("地址: %1 驱动器").arg(i + 1) +
+            (ok ? QStringLiteral(" 读取DP配置成功\n") : QStringLiteral(" 读取DP配置失败\n"));
   }
   Tell(text);
   if (model_->selectedDrive < 1) {
@@ -278,8 +288,8 @@ void CDPFunRZDlg::Export() {
     else Tell(QStringLiteral("配置导出失败: ") + why, MB_ICONERROR);
   };
   if (model_->drives[0].online) {
-    if (CMessageBoxService::Instance()->Show(this, QStringLiteral("是否需要上传当前已连接驱动器的DP参数配置"), QString(),
-                                             MB_OKCANCEL) == IDOK)
+    if (CMessageBoxService::Instance()->Show(this, QStringLiteral("是否需要上传当前已连接驱动器的DP参数配置"),
+                                             QString(), MB_OKCANCEL) == IDOK)
       ReadAll();
     exportTo(true);
     return;
@@ -295,7 +305,8 @@ LRESULT CDPFunRZDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     const int id = LOWORD(wParam);
     if (id == pdokit::kModeDp || id == pdokit::kModeCanOpen) SetMode(id == pdokit::kModeDp ? 0 : 1);
-    else if (id >= pdokit::kDriveRadio && id < pdokit::kDriveRadio + pdokit::kSlots) OnDriveChosen(id - pdokit::kDriveRadio + 1);
+    else if (id >= pdokit::kDriveRadio && id < pdokit::kDriveRadio + pdokit::kSlots)
+      OnDriveChosen(id - pdokit::kDriveRadio + 1);
     else if (id == pdokit::kReadSelected) ReadSelected();
     else if (id == pdokit::kWriteSelected) WriteSelected();
     else if (id == pdokit::kReadAll) ReadAll();

@@ -16,7 +16,9 @@ class CPage_29 : public CZelkFormView {
   ~CPage_29() override;
   void CreatePageCtrls() override;
   void ResizePageCtrls() override;
-  void DestroyPageCtrls() override {}  // the facade's destructor ends the page
+  // The page stops (its read of all drives stopped and joined) when the
+  // workbench closes it, not when the view is deleted later.
+  void DestroyPageCtrls() override;
   IMappingDesk* Desk() const { return desk_.get(); }
 
  private:

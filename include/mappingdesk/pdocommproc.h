@@ -59,8 +59,8 @@ class CPDOCommProc {
                 const pdokit::tagDriveAccess& drive);
 
   struct tagWriteResult {
-    bool usable = false;     // the slot could be used
-    QStringList failed;      // entries the drive does not hold as chosen
+    bool usable = false;  // the slot could be used
+    QStringList failed;   // entries the drive does not hold as chosen
   };
   // Writes all 16 entries of the slot; an entry whose code the module does
   // not have, or cannot map, is not written and is named as failed.

@@ -56,7 +56,7 @@ struct PDODriveSlot {
   int moduleId = -1;
   const std::vector<CFunCode*>* receiveList = nullptr;  // borrowed from the kind
   const std::vector<CFunCode*>* transmitList = nullptr;
-  std::array<int, pdokit::kGroups> bits{};  // sum of the chosen codes' widths per group
+  std::array<int, pdokit::kGroups> bits{};                    // sum of the chosen codes' widths per group
   std::array<std::vector<_PeerFun>, pdokit::kGroups> groups;  // four entries each when the kind has them
 
   // The list groups 0 and 1 (receive) or 2 and 3 (transmit) choose from.

@@ -23,7 +23,7 @@ namespace pdokit {
 
 constexpr int kBlockRows = 8;  // entries of a drive shown per side
 constexpr int kFirstBlockRow = 8;
-constexpr int kBlockStep = 9;  // one empty row between blocks
+constexpr int kBlockStep = 9;    // one empty row between blocks
 constexpr int kLastColumn = 17;  // Q
 
 // One entry as the sheet shows it.
@@ -50,13 +50,13 @@ struct tagSheetDrive {
 
 // The export's own texts.
 struct tagSheetTexts {
-  QString drivesTitle;       // A1
-  QString exportedTitle;     // B1
-  QString stationTitle;      // A4; column A of a block is it followed by the drive number
-  QString parameterTitle;    // B4
-  QString valueTitle;        // C4
-  QString plcQTitle;         // J4
-  QString plcITitle;         // Q4
+  QString drivesTitle;         // A1
+  QString exportedTitle;       // B1
+  QString stationTitle;        // A4; column A of a block is it followed by the drive number
+  QString parameterTitle;      // B4
+  QString valueTitle;          // C4
+  QString plcQTitle;           // J4
+  QString plcITitle;           // Q4
   bool labelsRestart = false;  // rows 5..8 labelled "OUT 1".."OUT 4" again (else 5..8)
 };
 

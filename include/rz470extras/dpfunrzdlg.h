@@ -46,6 +46,8 @@ class CDPFunRZDlg : public CDialog {
   void OnPlcEdit(int id);
   void OnExportCountEdit();
   void Tick();
+  // Another period of the page's timer (tests).
+  void SetPagePeriod(UINT ms);
 
   CDPBridgeModel* Model() const { return model_.get(); }
   CDPBridgeExport* BridgeExport() const { return export_.get(); }

@@ -109,14 +109,13 @@ TEST_F(PdoBus, PairsReadFromTheDriveMapOnlyWhatTheyName) {
     const char* mapped;
   };
   const Case cases[] = {
-      {0x200E, 0x1310, "H0E-12"},
-      {0x200E, 0x1320, "H0E-12"},  // a 32-bit length byte
-      {0x200E, 0x1308, "H0E-12"},  // an 8-bit one
-      {0x6040, 0x0010, "none"},    // another object
-      {0x2012, 0x0110, "none"},    // an address the list lacks
-      {0x2000, 0x0110, "none"},    // address 0
-      {0x0000, 0x0000, "none"},    // no mapping
-      {0x200E, 0x0010, "none"},    // sub-index 0
+      {0x200E, 0x1310, "H0E-12"}, {0x200E, 0x1320, "H0E-12"},  // a 32-bit length byte
+      {0x200E, 0x1308, "H0E-12"},                              // an 8-bit one
+      {0x6040, 0x0010, "none"},                                // another object
+      {0x2012, 0x0110, "none"},                                // an address the list lacks
+      {0x2000, 0x0110, "none"},                                // address 0
+      {0x0000, 0x0000, "none"},                                // no mapping
+      {0x200E, 0x0010, "none"},                                // sub-index 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.word1 << "/" << c.word2);

@@ -78,7 +78,7 @@ class PdoExport : public ::testing::Test {
   }
   static QSet<QString> BlockMerges(int r) {
     const auto range = [](char c, int a, int b) { return QStringLiteral("%1%2:%1%3").arg(c).arg(a).arg(b); };
-    return {range('A', r, r + 7), range('B', r, r + 3), range('B', r + 4, r + 7), range('C', r, r + 3),
+    return {range('A', r, r + 7),     range('B', r, r + 3), range('B', r + 4, r + 7), range('C', r, r + 3),
             range('C', r + 4, r + 7), range('E', r, r + 7), range('L', r, r + 7)};
   }
 

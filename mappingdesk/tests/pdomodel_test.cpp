@@ -109,9 +109,8 @@ TEST_F(PdoModelTest, SlotsFollowTheModulesAtTheirBusAddresses) {
   };
   const Want wants[] = {
       {0, false, -1, CPDOModel::kRectifier},  // no module: the reset kind
-      {1, true, 11, CPDOModel::kInverter},    {2, true, 12, CPDOModel::kInverter},
-      {3, true, 10, CPDOModel::kServo},       {4, false, 15, CPDOModel::kRectifier},
-      {5, true, 14, CPDOModel::kNoKind},  // a type the page has no lists for
+      {1, true, 11, CPDOModel::kInverter},    {2, true, 12, CPDOModel::kInverter}, {3, true, 10, CPDOModel::kServo},
+      {4, false, 15, CPDOModel::kRectifier},  {5, true, 14, CPDOModel::kNoKind},  // a type the page has no lists for
       {29, false, -1, CPDOModel::kRectifier},
   };
   for (const Want& w : wants) {
@@ -220,9 +219,9 @@ TEST(PdoExportName, TheFileNameRule) {
     bool allowed;
   };
   const Case cases[] = {
-      {"plan", true},      {"plan.xls", true},   {"plan.old.xls", false}, {"plan.xlsx", true},
-      {"pl:an", false},    {"a[1]", false},      {"it's", false},         {"", false},
-      {"计划", true},       {"plan`", false},     {"x|y", false},
+      {"plan", true},   {"plan.xls", true}, {"plan.old.xls", false}, {"plan.xlsx", true},
+      {"pl:an", false}, {"a[1]", false},    {"it's", false},         {"", false},
+      {"计划", true},   {"plan`", false},   {"x|y", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CPDOController::IsValidExportName(c.name), c.allowed) << c.name;
   EXPECT_EQ(pdokit::WithXlsSuffix("/tmp/plan"), "/tmp/plan.xls");

@@ -22,8 +22,7 @@ TEST(PdoMapping, EncodingGivesTheObjectIndexAndSubIndexWithLength16) {
   const EncodeCase cases[] = {
       {0x0E12, 0x200E, 0x1310},  // group 0x0E, index 0x12
       {0x0000, 0x0000, 0x0000},  // no mapping
-      {0x0100, 0x2001, 0x0110},
-      {0x30FE, 0x2030, 0xFF10},
+      {0x0100, 0x2001, 0x0110},  {0x30FE, 0x2030, 0xFF10},
       {0x11FF, 0x2011, 0x0010},   // the sub-index 0x100 does not fit: cut to 16 bits
       {0x12E12, 0x202E, 0x1310},  // only the low 16 bits of an address count
   };
@@ -41,16 +40,15 @@ TEST(PdoMapping, DecodingNamesOnlyTheCodeTheEntryMaps) {
     std::optional<unsigned> address;
   };
   const Case cases[] = {
-      {0x200E, 0x1310, 0x0E12},
-      {0x200E, 0x1320, 0x0E12},        // a 32-bit length byte maps the same code
-      {0x200E, 0x1308, 0x0E12},        // so does a length byte below 0x10
-      {0x2000, 0x0110, 0x0000},        // group 0, index 0 (a code no list holds)
-      {0x20FF, 0xFF10, 0xFFFE},        //
-      {0x0000, 0x0000, std::nullopt},  // no mapping
-      {0x2011, 0x0010, std::nullopt},  // sub-index 0: the cut word of an index byte 0xFF
-      {0x1F0E, 0x1310, std::nullopt},  // a word 1 below 0x2000
-      {0x210E, 0x1310, std::nullopt},  // and above 0x20FF
-      {0x600E, 0x1310, std::nullopt},  // an object index of another range
+      {0x200E, 0x1310, 0x0E12},       {0x200E, 0x1320, 0x0E12},  // a 32-bit length byte maps the same code
+      {0x200E, 0x1308, 0x0E12},                                  // so does a length byte below 0x10
+      {0x2000, 0x0110, 0x0000},                                  // group 0, index 0 (a code no list holds)
+      {0x20FF, 0xFF10, 0xFFFE},                                  //
+      {0x0000, 0x0000, std::nullopt},                            // no mapping
+      {0x2011, 0x0010, std::nullopt},                            // sub-index 0: the cut word of an index byte 0xFF
+      {0x1F0E, 0x1310, std::nullopt},                            // a word 1 below 0x2000
+      {0x210E, 0x1310, std::nullopt},                            // and above 0x20FF
+      {0x600E, 0x1310, std::nullopt},                            // an object index of another range
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.word1 << "/" << c.word2);

@@ -88,7 +88,8 @@ class MappingBus {
     if (!line.Start()) return ::testing::AssertionFailure() << "the line does not start";
     srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_TQ470, simclient::SerialLine(port, line),
                                                        modules, false);
-    if (!srv || srv->OpenConnect() != kSrvOk) return ::testing::AssertionFailure() << "the bus service does not connect";
+    if (!srv || srv->OpenConnect() != kSrvOk)
+      return ::testing::AssertionFailure() << "the bus service does not connect";
     device.srv = srv;
     if (!simclient::WaitFor([this] { return AllOnline(); }))
       return ::testing::AssertionFailure() << "the drives do not come online";

@@ -196,7 +196,8 @@ void CExcelAutomation::MergeRange(int merge) {
     return;
   }
   if (range_.Cells() > office::kMaxStyledCells) {
-    Refuse(QStringLiteral("The range of %1 x %2 cells is too large to merge.").arg(range_.Rows()).arg(range_.Columns()));
+    Refuse(
+        QStringLiteral("The range of %1 x %2 cells is too large to merge.").arg(range_.Rows()).arg(range_.Columns()));
     return;
   }
   const int rows = GetRowCount();

@@ -110,10 +110,9 @@ bool WriteSheetLayout(lxw_worksheet* ws, const Sheet& sheet, CXlsxFormats& forma
   for (const CellRange& m : sheet.Merges()) {
     if (m.Cells() < 2) continue;  // a file cannot hold a one-cell merge, nor needs one
     lxw_format* f = formats.Get(sheet.Style(m.firstRow, m.firstColumn), sheet.IsRowRed(m.firstRow));
-    const lxw_error e = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1),
-                                              static_cast<lxw_col_t>(m.firstColumn - 1),
-                                              static_cast<lxw_row_t>(m.lastRow - 1),
-                                              static_cast<lxw_col_t>(m.lastColumn - 1), "", f);
+    const lxw_error e =
+        worksheet_merge_range(ws, static_cast<lxw_row_t>(m.firstRow - 1), static_cast<lxw_col_t>(m.firstColumn - 1),
+                              static_cast<lxw_row_t>(m.lastRow - 1), static_cast<lxw_col_t>(m.lastColumn - 1), "", f);
     if (e != LXW_NO_ERROR) {
       *why = QString::fromUtf8(lxw_strerror(e));
       return false;

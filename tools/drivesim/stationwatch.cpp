@@ -30,7 +30,8 @@ class CWatchedWrite : public Base {
     const bool single = std::is_same_v<Base, CWriteSingleHandler>;
     const WORD first = WordAt(request + 2);
     const int count = single ? 1 : WordAt(request + 4);
-    if (!single && (count < 1 || count > kMaxWriteCount || request[6] != 2 * count)) return Base::Handle(request, length, model);
+    if (!single && (count < 1 || count > kMaxWriteCount || request[6] != 2 * count))
+      return Base::Handle(request, length, model);
     const int offset = single ? kSingleValueOffset : kMultiHeaderLen;
     std::vector<WORD> values;
     for (int i = 0; i < count; ++i) values.push_back(WordAt(request + offset + 2 * i));
@@ -86,7 +87,8 @@ BYTE CStationWatch::Filter(WORD first, std::vector<WORD>& values) {
 void CStationWatch::Record(WORD first, const std::vector<WORD>& values) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto now = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < values.size(); ++i) writes_.push_back({now, station_, static_cast<WORD>(first + i), values[i]});
+  for (std::size_t i = 0; i < values.size(); ++i)
+    writes_.push_back({now, station_, static_cast<WORD>(first + i), values[i]});
 }
 
 std::vector<tagStationWrite> CStationWatch::Writes() const {
@@ -139,7 +141,8 @@ QStringList StationWriteLines(const std::vector<const CStationWatch*>& watches) 
     const std::vector<tagStationWrite> writes = w->Writes();
     all.insert(all.end(), writes.begin(), writes.end());
   }
-  std::stable_sort(all.begin(), all.end(), [](const tagStationWrite& a, const tagStationWrite& b) { return a.at < b.at; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](const tagStationWrite& a, const tagStationWrite& b) { return a.at < b.at; });
   QStringList lines;
   for (const tagStationWrite& w : all) {
     const double ms = std::chrono::duration<double, std::milli>(w.at - all.front().at).count();

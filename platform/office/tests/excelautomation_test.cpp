@@ -30,9 +30,7 @@ class ExcelAutomation : public ::testing::Test {
     EXPECT_FALSE(json.isEmpty()) << error.toStdString();
     return json;
   }
-  static QJsonObject Sheet(const QJsonObject& book, int i = 0) {
-    return book["sheets"].toArray()[i].toObject();
-  }
+  static QJsonObject Sheet(const QJsonObject& book, int i = 0) { return book["sheets"].toArray()[i].toObject(); }
   std::vector<QString> Boxes() {
     std::vector<QString> out;
     for (const tagShownMessageBox& b : CMessageBoxService::Instance()->Shown()) out.push_back(b.text);
