@@ -8,14 +8,17 @@
 #include <set>
 
 #include "office/officefiles.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "xlsxformats.h"
 
 namespace office {
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
-  const QString temporary = TemporaryPathBeside(path);
-  const QByteArray nativeTemp = QFile::encodeName(temporary);
+  // The writer writes the held temporary by its name.
+  win::CAtomicSave save(path);
+  if (!save.Open(error)) return false;
+  const QByteArray nativeTemp = QFile::encodeName(save.TemporaryPath());
   lxw_workbook_options options = {};
   // Rows streamed to the file, texts inline; merged ranges need the whole
   // sheet in memory.
@@ -81,11 +84,10 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
     why = QString::fromUtf8(lxw_strerror(closed));
   }
   if (!ok) {
-    QFile::remove(temporary);
     if (error) *error = QStringLiteral("%1: %2").arg(path, why);
-    return false;
+    return false;  // the save's temporary goes with it
   }
-  return ReplaceWithTemporary(temporary, path, error);
+  return save.Commit(error);
 }
 
 bool WriteCsvWorkbookFile(const QString& path, const Workbook& book, QString* error) {
