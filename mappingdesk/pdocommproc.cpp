@@ -152,6 +152,8 @@ void CPDOCommProc::CreateWaitDialog() {
   wait_->onTimeout = [this] { stop_.store(true); };
   wait_->Create();
   wait_->hide();
+  // Its window is made now, so that its first show during a read only shows it.
+  wait_->winId();
 }
 
 void CPDOCommProc::SetWaitTimings(unsigned driveLimitMs, unsigned dotPeriodMs) {

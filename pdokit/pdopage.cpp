@@ -82,7 +82,7 @@ void CreatePageControls(CDialog* page, tagPageControls* c) {
   for (int i = 0; i < kSlots; ++i)
     Box(page, 0, kRadioX[i % kPerRow] + kFrameDx, kRadioY[i / kPerRow] + kFrameDy, kFrameW, kFrameH);
 
-  c->modeDp = Make(page, kModeDp, 25, 21, 67, 10, new QCheckBox(QStringLiteral("DP To CANopen"), page));
+  c->modeDp = Make(page, kModeDp, 25, 21, 80, 10, new QCheckBox(QStringLiteral("DP To CANopen"), page));
   c->modeCanOpen = Make(page, kModeCanOpen, 116, 21, 46, 10, new QCheckBox(QStringLiteral("CANopen"), page));
   win::RouteClicksAsCommands(c->modeDp);
   win::RouteClicksAsCommands(c->modeCanOpen);
@@ -96,9 +96,9 @@ void CreatePageControls(CDialog* page, tagPageControls* c) {
                new CZelkComboBox(page, kComboIds[static_cast<std::size_t>(g)] + r));
     }
   }
-  c->plcQLabel = Label(page, kPlcQLabel, 19, 128, 83, 8);
+  c->plcQLabel = Label(page, kPlcQLabel, 19, 127, 83, 11);
   c->plcQ = Make(page, kPlcQ, 18, 140, 46, 14, new QLineEdit(page));
-  c->plcILabel = Label(page, kPlcILabel, 116, 128, 83, 8);
+  c->plcILabel = Label(page, kPlcILabel, 116, 127, 83, 11);
   c->plcI = Make(page, kPlcI, 115, 140, 46, 14, new QLineEdit(page));
   c->readSelected = Button(page, kReadSelected, 208, 138, 77, 16);
   c->writeSelected = Button(page, kWriteSelected, 292, 138, 77, 16);

@@ -238,8 +238,9 @@ TEST_F(DpBridge, ARefusedWordIsReportedAndWordOneGetsItsValueBack) {
   // Reading all: one box, a line per drive; a silent drive is named as failed.
   bus.Station(1)->Faults().Set(drivesim::SimFault::Silence, -1);
   page->ReadAll();
-  const std::vector<QString> read = {"地址: 1 驱动器 读取DP配置失败\n地址: 2 驱动器 读取DP配置成功\n"
-                                    "地址: 3 驱动器 读取DP配置成功\n"};
+  const std::vector<QString> read = {
+      "地址: 1 驱动器 读取DP配置失败\n地址: 2 驱动器 读取DP配置成功\n"
+      "地址: 3 驱动器 读取DP配置成功\n"};
   EXPECT_EQ(Boxes(), read);
   bus.Station(1)->Faults().Set(drivesim::SimFault::None, -1);
 }
@@ -273,9 +274,9 @@ TEST_F(DpBridge, TheOnlineDrivesAreExportedAfterAReadAndTheHeldOnesWithoutIt) {
   chosenFile = dir.filePath("plan.xls");
   page->Export();
   const std::vector<QString> asked = {"是否需要上传当前已连接驱动器的DP参数配置",
-                                     "地址: 1 驱动器 读取DP配置成功\n地址: 2 驱动器 读取DP配置成功\n"
-                                     "地址: 3 驱动器 读取DP配置成功\n",
-                                     "导出文件名称输入有误,请重试!"};
+                                      "地址: 1 驱动器 读取DP配置成功\n地址: 2 驱动器 读取DP配置成功\n"
+                                      "地址: 3 驱动器 读取DP配置成功\n",
+                                      "导出文件名称输入有误,请重试!"};
   EXPECT_EQ(Boxes(), asked);
   chosenFile = dir.filePath("plan");
   CMessageBoxService::Instance()->PushAnswer(IDCANCEL);
@@ -314,7 +315,8 @@ TEST_F(DpBridge, TheOnlineDrivesAreExportedAfterAReadAndTheHeldOnesWithoutIt) {
   chosenFile = dir.filePath("held");
   page->Export();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"配置导出完成!"}));
-  const QJsonObject held = officetest::ReadWithIndependentReader("read_xlsx_styles.py", dir.filePath("held.xlsx"), &error);
+  const QJsonObject held =
+      officetest::ReadWithIndependentReader("read_xlsx_styles.py", dir.filePath("held.xlsx"), &error);
   const QJsonObject heldSheet = held["sheets"].toArray()[0].toObject();
   EXPECT_EQ(heldSheet["name"].toString(), "所有驱动器网桥配置");
   EXPECT_EQ(heldSheet["cells"].toObject()["A2"].toInt(), 30);

@@ -65,8 +65,8 @@ class MappingWorkbench : public ShellTest {
     for (const auto& [address, model, version] : drives) {
       drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(address));
       drivesim::CDefinitionModelLoader loader(
-          win::ProgramFolder() + QStringLiteral("device/Inv_ProductLine/Module/%1/FuncCodeInf %2/FunCodeInf.xml")
-                                     .arg(model, version),
+          win::ProgramFolder() +
+              QStringLiteral("device/Inv_ProductLine/Module/%1/FuncCodeInf %2/FunCodeInf.xml").arg(model, version),
           QString());
       ASSERT_TRUE(s.LoadModel(loader));
       watches[address] = std::make_unique<drivesim::CStationWatch>(s);
@@ -170,7 +170,8 @@ TEST_F(MappingWorkbench, CodesWrittenToDrive2ReadBackAndTouchNothingElse) {
   Click(page, pdokit::kWriteSelected);
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kWritten});
   const std::map<int, std::map<WORD, WORD>> want = {
-      {2, {{0x1D00, 0x200E}, {0x1D01, 0x1310}, {0x1D02, 0x200E}, {0x1D03, 0x1510}, {0x1E00, 0x200F}, {0x1E01, 0x0310}}}};
+      {2,
+       {{0x1D00, 0x200E}, {0x1D01, 0x1310}, {0x1D02, 0x200E}, {0x1D03, 0x1510}, {0x1E00, 0x200F}, {0x1E01, 0x0310}}}};
   EXPECT_EQ(Diff(before, Snapshots()), want) << "only drive 2's entry words";
   EXPECT_TRUE(watches[1]->Writes().empty());
   EXPECT_TRUE(watches[4]->Writes().empty());
@@ -251,7 +252,8 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kExported});
   EXPECT_FALSE(page->Controller()->ExportPending());
   QString error;
-  const QJsonObject book = officetest::ReadWithIndependentReader("read_xlsx_styles.py", Out("mapping-export.xlsx"), &error);
+  const QJsonObject book =
+      officetest::ReadWithIndependentReader("read_xlsx_styles.py", Out("mapping-export.xlsx"), &error);
   ASSERT_FALSE(book.isEmpty()) << error.toStdString();
   const QJsonObject cells = book["sheets"].toArray()[0].toObject()["cells"].toObject();
   EXPECT_EQ(cells["A2"].toInt(), 3) << "drives online";
