@@ -25,10 +25,10 @@ constexpr int kComboX[kGroups] = {91, 251, 426, 589};
 constexpr int kRowDy[kGroups] = {0, 0, 1, 1};  // the transmit groups' rows sit one unit lower
 constexpr int kGroupY = 36, kGroupW = 154, kGroupH = 82;
 constexpr int kFirstRowY = 49, kRowStep = 16;
-constexpr int kLabelW = 65, kLabelH = 8, kComboW = 64, kComboH = 12;
+constexpr int kLabelW = 65, kLabelH = 8, kComboW = 70, kComboH = 12;
 constexpr int kRadioX[6] = {16, 124, 232, 341, 450, 559};
 constexpr int kRadioY[5] = {197, 219, 241, 263, 286};
-constexpr int kRadioW = 44, kRadioH = 16, kKindDx = 48, kKindW = 44, kKindH = 12;
+constexpr int kRadioW = 44, kRadioH = 16, kKindDx = 48, kKindW = 50, kKindH = 12;
 constexpr int kFrameW = 103, kFrameH = 25, kFrameDx = -4, kFrameDy = -5;
 constexpr int kPerRow = 6;
 const QString kNullNumber = QStringLiteral("NULL");
