@@ -228,6 +228,8 @@ TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   EXPECT_TRUE(wait->grab().save(Out("mapping-wait-workbench.png")));
   wait->ClickCancel();
   ASSERT_TRUE(ReadAllEnded(page));
+  // Cancel unlocks the workbench at once; the log comes with the worker's posted end.
+  ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog}) << "stopped drives are told";
   EXPECT_EQ(page->Controller()->CommProc()->ReadAllLog(), "Drive 1  read\nDrive 2  stopped\nDrive 4  stopped\n");
   EXPECT_FALSE(wait->isVisible());
@@ -282,6 +284,7 @@ TEST_F(MappingWorkbench, ALineDropEndsAReadOfAllCleanly) {
   line.Stop();  // the line drops
   ASSERT_TRUE(ReadAllEnded(page));
   EXPECT_TRUE(page->Controller()->CommProc()->ReadAllHadProblems());
+  ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog});
   EXPECT_FALSE(wait->isVisible());
 }
