@@ -225,16 +225,22 @@ void CPDOController::StoreSelections(int slot) {
   model_->selectedSlot = saved;
 }
 
-void CPDOController::ReadSelected() {
+int CPDOController::SelectedOnlineSlot() const {
   const int slot = model_->selectedSlot;
   if (!model_->ValidSlot(slot)) {
     Box(mappingtext::kNoSelection);
-    return;
+    return -1;
   }
   if (!model_->drives[static_cast<std::size_t>(slot)].online) {
     Box(mappingtext::kSelectedOffline);
-    return;
+    return -1;
   }
+  return slot;
+}
+
+void CPDOController::ReadSelected() {
+  const int slot = SelectedOnlineSlot();
+  if (slot < 0) return;
   const int r = comm_->ReadDrive(slot);
   Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
       : r == pdokit::kReadStopped ? mappingtext::kReadStopped
@@ -244,15 +250,8 @@ void CPDOController::ReadSelected() {
 }
 
 void CPDOController::WriteSelected() {
-  const int slot = model_->selectedSlot;
-  if (!model_->ValidSlot(slot)) {
-    Box(mappingtext::kNoSelection);
-    return;
-  }
-  if (!model_->drives[static_cast<std::size_t>(slot)].online) {
-    Box(mappingtext::kSelectedOffline);
-    return;
-  }
+  const int slot = SelectedOnlineSlot();
+  if (slot < 0) return;
   StoreSelections(slot);
   const CPDOCommProc::tagWriteResult r = comm_->WriteDrive(slot);
   if (!r.usable) {

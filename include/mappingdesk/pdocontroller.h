@@ -112,6 +112,8 @@ class CPDOController {
  private:
   // The 16 combo choices of the slot into its entries (a disabled combo: no mapping).
   void StoreSelections(int slot);
+  // The selected slot when its drive is online; -1 (and the reason told) otherwise.
+  int SelectedOnlineSlot() const;
   int Box(int text, UINT type = 0) const;
   void TellExportFailure(const QString& why) const;
   void LockMainWindow(bool lock);
