@@ -5,6 +5,7 @@
 #include "page_blackbox.h"
 #include "page_funccode.h"
 #include "page_trialrun.h"
+#include "page_pdomapping.h"
 #include "page_unicam.h"
 #include "page_userconfig.h"
 #include "page_wave.h"
@@ -19,5 +20,6 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_15::kPageKind, [] { return new CPage_15; });
   RegisterPageKind(CPage_TrialRun::kPageKind, [] { return new CPage_TrialRun; });
   RegisterPageKind(CPage_16::kPageKind, [] { return new CPage_16; });
+  RegisterPageKind(CPage_29::kPageKind, [] { return new CPage_29; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <map>
 #include <set>
 #include <vector>
@@ -41,6 +42,67 @@ QString ColumnName(int column);
 // Parses "B12" into row 12, column 2; false when it is no cell reference.
 bool ParseCellReference(const QString& ref, int* row, int* column);
 
+// The font of a styled cell.
+struct CellFont {
+  QString name;         // empty: the workbook's default font
+  int size = 11;        // points
+  unsigned colour = 0;  // COLORREF (0x00BBGGRR)
+  bool bold = false;
+  bool italic = false;
+  bool strikeout = false;
+  bool shadow = false;
+  int script = 0;     // 0 normal, 1 superscript, 2 subscript
+  int underline = 0;  // 0 none, 1 single, 2 double, 3 single accounting, 4 double accounting
+  bool operator==(const CellFont&) const = default;
+};
+
+enum class HAlign { General, Left, Centre, Right, Fill, Justify, CentreAcross, Distributed };
+enum class VAlign { Bottom, Top, Centre, Justify, Distributed };
+
+// The number format that keeps typed input as text.
+inline constexpr char16_t kTextNumberFormat[] = u"@";
+
+// How a cell is shown besides its value. A default style is no style.
+struct CellStyle {
+  bool hasFont = false;  // else the workbook's default font
+  CellFont font;
+  HAlign horizontal = HAlign::General;
+  VAlign vertical = VAlign::Bottom;
+  QString numberFormat;  // empty: General
+  bool IsDefault() const { return *this == CellStyle(); }
+  bool IsText() const { return numberFormat == QStringView(kTextNumberFormat); }
+  bool operator==(const CellStyle&) const = default;
+};
+
+// A rectangle of cells, rows and columns counted from 1, first <= last.
+struct CellRange {
+  int firstRow = 1;
+  int firstColumn = 1;
+  int lastRow = 1;
+  int lastColumn = 1;
+  int Rows() const { return lastRow - firstRow + 1; }
+  int Columns() const { return lastColumn - firstColumn + 1; }
+  qint64 Cells() const { return static_cast<qint64>(Rows()) * Columns(); }
+  bool Contains(int row, int column) const {
+    return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
+  }
+  bool Intersects(const CellRange& o) const {
+    return firstRow <= o.lastRow && o.firstRow <= lastRow && firstColumn <= o.lastColumn && o.firstColumn <= lastColumn;
+  }
+  bool IsValid() const {
+    return firstRow >= 1 && firstColumn >= 1 && lastRow <= kMaxRows && lastColumn <= kMaxColumns &&
+           firstRow <= lastRow && firstColumn <= lastColumn;
+  }
+  bool operator==(const CellRange&) const = default;
+};
+// The range between two cell references ("A1", "Q8") in either order; false
+// when one is no cell reference.
+bool ParseCellRange(const QString& first, const QString& last, CellRange* out);
+// Every cell of a sheet (A1 to XFD1048576).
+constexpr CellRange kWholeSheet{1, 1, kMaxRows, kMaxColumns};
+// Most cells one style operation may touch (a style is kept per cell).
+constexpr qint64 kMaxStyledCells = 1 << 20;
+
 struct CellValue {
   QString text;  // as the spreadsheet shows it; empty for a number in the general format
   bool numeric = false;
@@ -54,8 +116,9 @@ class Sheet {
   const QString& Name() const { return name_; }
   void SetName(const QString& name) { name_ = name; }
 
-  // Types `text` into the cell (a plain number becomes a number); an empty
-  // text empties the cell. Rows and columns outside the sheet are ignored.
+  // Types `text` into the cell (a plain number becomes a number, unless the
+  // cell has the text number format); an empty text empties the cell. Rows
+  // and columns outside the sheet are ignored.
   void SetText(int row, int column, const QString& text);
   // Stores a value read from a file, shown as `value.text`.
   void SetValue(int row, int column, const CellValue& value);
@@ -80,12 +143,43 @@ class Sheet {
   // Rows in ascending order, each with its cells in ascending column order.
   const std::map<int, std::map<int, CellValue>>& Rows() const { return rows_; }
 
+  // ---- styles, merged ranges, column widths ------------------------------------
+  // Each sets one part of the style of every cell of the range, keeping the
+  // other parts; false, and nothing changes, for a range that is not valid or
+  // holds more than kMaxStyledCells cells. A cell whose number format is the
+  // text format keeps typed numbers as texts (SetText).
+  bool SetFont(const CellRange& range, const CellFont& font);
+  bool SetAlignment(const CellRange& range, HAlign horizontal, VAlign vertical);
+  bool SetNumberFormat(const CellRange& range, const QString& format);
+  // The cell's style; null for the default style.
+  const CellStyle* Style(int row, int column) const;
+  const std::map<int, std::map<int, CellStyle>>& Styles() const { return styles_; }
+
+  // Merges the range (the merged ranges it overlaps are taken apart first);
+  // a one-cell range is kept as merged but means nothing in a file. False for
+  // a range that is not valid.
+  bool Merge(const CellRange& range);
+  // Takes apart every merged range that overlaps the range.
+  void Unmerge(const CellRange& range);
+  const std::vector<CellRange>& Merges() const { return merges_; }
+
+  // Width in characters of the columns first to last (outside 1..kMaxColumns ignored).
+  void SetColumnWidth(int firstColumn, int lastColumn, double characters);
+  // Columns with a width of their own.
+  const std::map<int, double>& ColumnWidths() const { return widths_; }
+
  private:
   void Extend(int row, int column);
   void Recompute();
 
+  template <class Change>
+  bool ChangeStyles(const CellRange& range, Change change);
+
   QString name_;
   std::map<int, std::map<int, CellValue>> rows_;
+  std::map<int, std::map<int, CellStyle>> styles_;
+  std::vector<CellRange> merges_;
+  std::map<int, double> widths_;
   std::set<int> redRows_;
   int firstRow_ = 0, firstColumn_ = 0, lastRow_ = 0, lastColumn_ = 0;
 };

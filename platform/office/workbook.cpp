@@ -1,5 +1,6 @@
 #include "office/workbook.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -105,7 +106,8 @@ bool ParseCellReference(const QString& ref, int* row, int* column) {
 void Sheet::SetText(int row, int column, const QString& text) {
   CellValue value;
   double number = 0.0;
-  if (ParseTypedNumber(text, &number)) {
+  const CellStyle* style = Style(row, column);
+  if (!(style && style->IsText()) && ParseTypedNumber(text, &number)) {
     value.numeric = true;  // shown in the general format (Text)
     value.number = number;
   } else {
@@ -176,6 +178,68 @@ void Sheet::Recompute() {
     firstColumn_ = std::min(firstColumn_, cells.begin()->first);
     lastColumn_ = std::max(lastColumn_, cells.rbegin()->first);
   }
+}
+
+bool ParseCellRange(const QString& first, const QString& last, CellRange* out) {
+  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!ParseCellReference(first, &r1, &c1) || !ParseCellReference(last, &r2, &c2)) return false;
+  *out = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+  return true;
+}
+
+template <class Change>
+bool Sheet::ChangeStyles(const CellRange& range, Change change) {
+  if (!range.IsValid() || range.Cells() > kMaxStyledCells) return false;
+  for (int r = range.firstRow; r <= range.lastRow; ++r) {
+    std::map<int, CellStyle>& row = styles_[r];
+    for (int c = range.firstColumn; c <= range.lastColumn; ++c) {
+      CellStyle& style = row[c];
+      change(style);
+      if (style.IsDefault()) row.erase(c);
+    }
+    if (row.empty()) styles_.erase(r);
+  }
+  return true;
+}
+
+bool Sheet::SetFont(const CellRange& range, const CellFont& font) {
+  return ChangeStyles(range, [&](CellStyle& s) {
+    s.hasFont = true;
+    s.font = font;
+  });
+}
+
+bool Sheet::SetAlignment(const CellRange& range, HAlign horizontal, VAlign vertical) {
+  return ChangeStyles(range, [&](CellStyle& s) {
+    s.horizontal = horizontal;
+    s.vertical = vertical;
+  });
+}
+
+bool Sheet::SetNumberFormat(const CellRange& range, const QString& format) {
+  return ChangeStyles(range, [&](CellStyle& s) { s.numberFormat = format; });
+}
+
+const CellStyle* Sheet::Style(int row, int column) const {
+  auto r = styles_.find(row);
+  if (r == styles_.end()) return nullptr;
+  auto c = r->second.find(column);
+  return c == r->second.end() ? nullptr : &c->second;
+}
+
+bool Sheet::Merge(const CellRange& range) {
+  if (!range.IsValid()) return false;
+  Unmerge(range);
+  merges_.push_back(range);
+  return true;
+}
+
+void Sheet::Unmerge(const CellRange& range) {
+  std::erase_if(merges_, [&](const CellRange& m) { return m.Intersects(range); });
+}
+
+void Sheet::SetColumnWidth(int firstColumn, int lastColumn, double characters) {
+  for (int c = std::max(1, firstColumn); c <= std::min(lastColumn, kMaxColumns); ++c) widths_[c] = characters;
 }
 
 int Workbook::FindSheet(const QString& name) const {

@@ -1,4 +1,5 @@
-// Writing .xlsx through libxlsxwriter, and writing a sheet as CSV.
+// Writing .xlsx through libxlsxwriter (values, styles, merged ranges and
+// column widths), and writing a sheet as CSV.
 #include <xlsxwriter.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,12 +15,11 @@
 #include "office/officefiles.h"
 #include "win/atomicsave.h"
 #include "win/codepage.h"
+#include "xlsxformats.h"
 
 namespace office {
 
 namespace {
-
-constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
 
 // Free heap the C library keeps at the top of the heap before it returns it
 // to the system (bytes).
@@ -46,14 +46,15 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
   const QByteArray nativeTemp = QFile::encodeName(save.TemporaryPath());
   KeepCompressorHeap();
   lxw_workbook_options options = {};
-  options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
+  // Rows streamed to the file, texts inline; merged ranges need the whole
+  // sheet in memory.
+  options.constant_memory = HasMergedRanges(book) ? LXW_FALSE : LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);
   if (!wb) {
     if (error) *error = QStringLiteral("%1: cannot create the workbook").arg(path);
     return false;
   }
-  lxw_format* red = workbook_add_format(wb);
-  format_set_font_color(red, kRedFont);
+  CXlsxFormats formats(wb);
 
   bool ok = true;
   QString why;
@@ -68,43 +69,61 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
       why = QStringLiteral("sheet name \"%1\" is not allowed").arg(sheet.Name());
       break;
     }
+    if (!WriteSheetLayout(ws, sheet, formats, &why)) {
+      ok = false;
+      break;
+    }
     // Rows go out in ascending order (the writer keeps one row in memory at a
-    // time): the rows with cells and the red rows, merged as they come. A red
-    // row gets the red font as its row format first, so that its empty cells
-    // are red too without one element per cell.
-    const std::map<int, std::map<int, CellValue>>& filled = sheet.Rows();
-    const std::set<int>& reds = sheet.RedRows();
-    auto cells = filled.begin();
-    auto redRow = reds.begin();
-    while (ok && (cells != filled.end() || redRow != reds.end())) {
-      const int row = cells == filled.end()                            ? *redRow
-                      : redRow == reds.end() || cells->first < *redRow ? cells->first
-                                                                       : *redRow;
-      const bool isRed = redRow != reds.end() && *redRow == row;
-      if (isRed) ++redRow;
+    // time); a red row gets the red font as its row format first, so that its
+    // empty cells are red too without one element per cell. A styled cell
+    // without a value is written blank in its style.
+    std::set<int> rows = sheet.RedRows();
+    for (const auto& entry : sheet.Rows()) rows.insert(entry.first);
+    for (const auto& entry : sheet.Styles()) rows.insert(entry.first);
+    for (int row : rows) {
       const lxw_row_t r = static_cast<lxw_row_t>(row - 1);
-      if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, red);
-      if (cells == filled.end() || cells->first != row) continue;
-      lxw_format* fmt = isRed ? red : nullptr;
-      for (const auto& [column, value] : cells->second) {
+      const bool isRed = sheet.IsRowRed(row);
+      if (isRed) worksheet_set_row(ws, r, LXW_DEF_ROW_HEIGHT, formats.Get(nullptr, true));
+      const auto write = [&](int column, const CellValue* value) {
         const lxw_col_t c = static_cast<lxw_col_t>(column - 1);
+        lxw_format* fmt = formats.Get(sheet.Style(row, column), isRed);
         lxw_error e = LXW_NO_ERROR;
-        if (value.numeric) {
-          e = worksheet_write_number(ws, r, c, value.number, fmt);
+        if (!value) {
+          e = worksheet_write_blank(ws, r, c, fmt);
+        } else if (value->numeric) {
+          e = worksheet_write_number(ws, r, c, value->number, fmt);
         } else {
           // One buffer for every text of the sheet (the writer copies what it is given).
-          utf8.resize(toUtf8.requiredSpace(value.text.size()));
-          char* end = toUtf8.appendToBuffer(utf8.data(), value.text);
+          utf8.resize(toUtf8.requiredSpace(value->text.size()));
+          char* end = toUtf8.appendToBuffer(utf8.data(), value->text);
           utf8.truncate(static_cast<qsizetype>(end - utf8.data()));
           e = worksheet_write_string(ws, r, c, utf8.constData(), fmt);
         }
         if (e != LXW_NO_ERROR) {
           ok = false;
           why = QString::fromUtf8(lxw_strerror(e));
-          break;
+        }
+        return ok;
+      };
+      const auto cells = sheet.Rows().find(row);
+      const auto styled = sheet.Styles().find(row);
+      if (styled == sheet.Styles().end()) {
+        // The common row: its cells in column order, no styles to merge in.
+        if (cells != sheet.Rows().end()) {
+          for (const auto& [column, value] : cells->second) {
+            if (!write(column, &value)) break;
+          }
+        }
+      } else {
+        std::set<int> columns;
+        if (cells != sheet.Rows().end())
+          for (const auto& cell : cells->second) columns.insert(cell.first);
+        for (const auto& cell : styled->second) columns.insert(cell.first);
+        for (int column : columns) {
+          if (!write(column, sheet.Value(row, column))) break;
         }
       }
-      ++cells;
+      if (!ok) break;
     }
     if (!ok) break;
   }

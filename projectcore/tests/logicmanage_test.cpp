@@ -107,7 +107,10 @@ TEST_F(LogicManage, InstalledCataloguesLoadWithTheirTexts) {
   EXPECT_EQ(servo.strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/Servo.bmp");
   ASSERT_EQ(servo.series.size(), 1u);
   EXPECT_EQ(servo.series[0].models[0].strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/QS7.bmp");
-  EXPECT_EQ(logic->GetAllSelectModuleInfo()->size(), 1u);
+  // The module models: the multi-drive system's (rectifier, inverters, servo)
+  // and the bus I/O modules.
+  ASSERT_EQ(logic->GetAllSelectModuleInfo()->size(), 2u);
+  EXPECT_EQ(logic->GetAllSelectModuleInfo()->at(0).strKey, "Inv_ProductLine");
   const auto* industries = logic->GetIndustryBootInfo();
   ASSERT_EQ(industries->size(), 1u);
   EXPECT_EQ(industries->at(0).strPicture, logic->GetDeviceFolderPath() + "IndustryApp/Inv_ProductLine.bmp");

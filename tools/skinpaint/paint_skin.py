@@ -10,6 +10,8 @@ Windows bitmaps (the same layout the window layer's BMP writer produces).
   checkbox_tick.bmp      10 x 10  the tick of a checked list row
   logo.gif               96 x 32  the maker's mark in the debugging report's page header
                                   (a GIF, as the report names it)
+  Close_button_normal.bmp 32 x 32 the Cancel button of the mapping page's wait window:
+                                  a round red button with a white cross
 """
 import os
 import struct
@@ -155,6 +157,31 @@ def tick():
     return px
 
 
+def close_button():
+    """A round red button with a white cross, on white, edges blended."""
+    n = 32
+    white = (0xFF, 0xFF, 0xFF)
+    top, bottom = (0xF0, 0x5A, 0x4A), (0xC0, 0x2A, 0x1E)
+    px = [[white] * n for _ in range(n)]
+    c = (n - 1) / 2
+    radius = 14.5
+    for y in range(n):
+        fill = lerp(top, bottom, y / (n - 1))
+        for x in range(n):
+            d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+            if d <= radius - 0.5:
+                px[y][x] = fill
+            elif d <= radius + 0.5:
+                px[y][x] = lerp(fill, white, d - (radius - 0.5))
+    for t in range(-7, 8):
+        for w in (-1, 0, 1):
+            for x, y in ((c + t + w, c + t), (c + t + w, c - t)):
+                xi, yi = int(round(x)), int(round(y))
+                if 0 <= xi < n and 0 <= yi < n:
+                    px[yi][xi] = white
+    return px
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     blue_frame = (0x2E, 0x73, 0xD4)
@@ -168,6 +195,7 @@ def main():
         write_bmp(os.path.join(OUT, "combo_button_%d.bmp" % i), combo_arrow(*colours))
     write_bmp(os.path.join(OUT, "checkbox_tick.bmp"), tick())
     write_gif(os.path.join(OUT, "logo.gif"), logo())
+    write_bmp(os.path.join(OUT, "Close_button_normal.bmp"), close_button())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,131 @@
+// The mapping page's controls (CPDOControls: the drive list, the entry
+// combos of the selected drive, the mode's labels) and its commands
+// (CPDOController: choosing a drive, an entry or a kind, reading one or all
+// drives, writing one, the PLC bases and the export count, and the export).
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "pdokit/pdopage.h"
+#include "win/types.h"
+
+class CPDOCommProc;
+class CPDOExcelExport;
+class CPDOModel;
+class IGetDeviceInfo;
+class QWidget;
+
+// Language texts of the page.
+namespace mappingtext {
+constexpr int kOffline = 113;
+constexpr int kOnline = 116;
+constexpr int kSlotUnusable = 459;
+constexpr int kPlcRange = 1279;
+constexpr int kCountAbove = 1280;
+constexpr int kCountBelow = 1281;
+constexpr int kGroupBits = 1294;
+constexpr int kNoSelection = 1295;
+constexpr int kSelectedOffline = 1297;
+constexpr int kReadStopped = 1298;
+constexpr int kReadDone = 1299;
+constexpr int kNoneOnline = 1300;
+constexpr int kWritten = 1301;
+constexpr int kExportNoSelection = 1303;
+constexpr int kExported = 1304;
+constexpr int kModeTitle = 1305;  // .. 1313: the template's texts
+constexpr int kReplaceFile = 180;
+constexpr int kNotMappable = 42200;
+constexpr int kWritePartly = 42201;
+constexpr int kReadFailed = 42205;
+constexpr int kReadUnusable = 42206;
+constexpr int kReadAllLog = 42207;
+constexpr int kExportFailed = 42208;
+constexpr int kBadFileName = 42210;
+constexpr int kReadAllNotStarted = 42211;
+}  // namespace mappingtext
+
+class CPDOControls {
+ public:
+  CPDOControls(CPDOModel* model, pdokit::tagPageControls controls);
+
+  pdokit::tagPageControls& Controls() { return c_; }
+  // Radio texts "Drive n(offline)", kind combos with the loaded kinds, PLC edits "0".
+  void FillDriveList();
+  // Texts and enabling of the radios and kind combos from the drives (every tick).
+  void RefreshDriveList();
+  // The entry combos for the slot's kind (empty without one).
+  void FillEntryCombos(int slot);
+  // The slot's entries in the combos: the item of each entry's code, item 0
+  // for an entry without one; then the enabling rule.
+  void ShowSelections(int slot);
+  void CascadeAll(int slot);
+  // Group titles and row labels of mode 0 (DP to CANopen) or 1 (CANopen).
+  void SetMode(int mode);
+  int Mode() const { return mode_; }
+
+ private:
+  CPDOModel* model_;
+  pdokit::tagPageControls c_;
+  std::array<int, pdokit::kSlots> shownKinds_{};
+  int mode_ = 0;
+};
+
+class CPDOController {
+ public:
+  CPDOController(CPDOModel* model, CPDOControls* controls);
+  ~CPDOController();  // the read-all worker is stopped and joined first
+
+  void SetPage(QWidget* page);
+  // The device (its accessor from the device database, or `accessor` when given).
+  void SetDevice(QWidget* parent, const QString& device, IGetDeviceInfo* accessor = nullptr);
+  void SelectFirstDrive();
+  void OnDriveChosen(int slot);
+  void OnEntryChanged(int group, int row);
+  void OnKindChanged(int slot);
+  void ReadSelected();
+  void WriteSelected();
+  // 1 when the read of all drives started.
+  int ReadAll();
+  void OnReadAllDone();
+  void Export();
+  void OnPlcEdit(int id);
+  void OnExportCountEdit();
+  // One page timer tick.
+  void OnTick();
+
+  CPDOCommProc* CommProc() const { return comm_.get(); }
+  CPDOExcelExport* ExcelExport() const { return export_.get(); }
+  void SetFileDialog(std::unique_ptr<pdokit::IExportFileDialog> dialog);
+  bool ExportPending() const { return exportPending_; }
+  const QString& ExportPath() const { return exportPath_; }
+
+  // The choice of the export file: the path with ".xls" (written as
+  // ".xlsx"), empty when cancelled, refused or not to be replaced.
+  QString ChooseExportFile();
+  // The name (without folder) may be exported to: after a trailing ".xls"
+  // (and anything after it) is dropped, none of . " ' * / : < > ? [ \ ] ` |.
+  static bool IsValidExportName(const QString& name);
+  void ExportWithoutRead();
+
+ private:
+  // The 16 combo choices of the slot into its entries (a disabled combo: no mapping).
+  void StoreSelections(int slot);
+  // The selected slot when its drive is online; -1 (and the reason told) otherwise.
+  int SelectedOnlineSlot() const;
+  int Box(int text, UINT type = 0) const;
+  void TellExportFailure(const QString& why) const;
+  void LockMainWindow(bool lock);
+
+  QPointer<QWidget> page_;
+  CPDOModel* model_;
+  CPDOControls* controls_;
+  std::unique_ptr<CPDOCommProc> comm_;
+  std::unique_ptr<CPDOExcelExport> export_;
+  std::unique_ptr<pdokit::IExportFileDialog> dialog_;
+  QPointer<QWidget> lockedWindow_;
+  bool exportPending_ = false;
+  QString exportPath_;
+  bool inCountEdit_ = false;
+};

@@ -1,0 +1,80 @@
+// The drive side of a mapping page: reading and writing the two 16-bit
+// words of a drive's PDO mapping entries through the device's data service,
+// one module (drive) at a time, with the checks that keep the drive's other
+// registers as they were.
+//
+//   pdokit::tagDriveAccess drive{srv, srvModuleId, moduleSet};
+//   unsigned w1 = 0, w2 = 0;
+//   int r = pdokit::ReadEntryWords(drive, entry, &w1, &w2, mayContinue);
+//   CFunCode* mapped = pdokit::DecodedCode(w1, w2, *moduleSet->GetRPParamGrid());
+//
+//   std::vector<pdokit::tagEntryWrite> writes = ...;   // one per entry, its address
+//   QStringList failed = pdokit::WriteEntries(drive, writes);
+//
+// Every word parameter is one register: a parameter that the module's
+// definitions give 32 bits would be written over the register after it, so
+// an entry naming one is refused. Calls are synchronous requests on the
+// caller's thread (the user-interface thread or the read-all worker).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "paramcatalog/paramrecords.h"
+
+class CDataSrvBase;
+class CFunCode;
+class CFunCodeInterface;
+
+namespace pdokit {
+
+constexpr unsigned kBusTimeoutMs = 200;  // one request to a drive of the bus
+constexpr int kGroups = 4;               // receive PDO 1 and 2, transmit PDO 1 and 2
+constexpr int kRows = 4;                 // entries of one PDO
+constexpr int kSlots = 30;               // bus addresses 1 to 30
+
+// Results of reading one entry (or one drive: the first that is not done).
+enum EReadResult { kReadDone = 1, kReadStopped = 0, kReadFailed = -1, kReadUnusable = -2 };
+
+// The module (drive) a page reads and writes.
+struct tagDriveAccess {
+  CDataSrvBase* srv = nullptr;
+  int module = -1;                   // the data service's id of the module
+  CFunCodeInterface* set = nullptr;  // the module's own parameter set
+  unsigned timeoutMs = kBusTimeoutMs;
+  bool Usable() const { return srv && module >= 0 && set; }
+};
+
+// The module's parameter of that number (a _PeerFun's mapCode or
+// secondCode), when it is one 16-bit register; null otherwise.
+CFunCode* WordCode(const CFunCodeInterface& set, const CFunCode* bare);
+
+// Reads the entry's word 1 and word 2 from the drive. `mayContinue` (may be
+// empty) is asked before the first read and after the second: kReadStopped
+// when it says no. kReadUnusable when the drive or a word parameter is not
+// usable, kReadFailed when a read failed.
+int ReadEntryWords(const tagDriveAccess& drive, const _PeerFun& entry, unsigned* word1, unsigned* word2,
+                   const std::function<bool()>& mayContinue = {});
+
+// The first code of `list` that the two words map; null when they map none
+// (no mapping, words of another object, or an address the list lacks).
+CFunCode* DecodedCode(unsigned word1, unsigned word2, const std::vector<CFunCode*>& list);
+
+// One entry to write: its word parameters and the address it is to map (0:
+// no mapping). `label` names the entry in what WriteEntries reports.
+struct tagEntryWrite {
+  const _PeerFun* entry = nullptr;
+  unsigned address = 0;
+  QString label;
+};
+
+// Writes the entries in order: for each, word 1's present value is read, word
+// 1 written, then word 2; when word 2 fails, word 1 gets its old value back.
+// Then every word that was written is read back and compared. Returns the
+// labels of the entries whose words the drive does not hold as asked (empty:
+// all written); nothing is tried for a drive that is not usable (every label).
+QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes);
+
+}  // namespace pdokit

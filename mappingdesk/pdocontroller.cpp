@@ -1,0 +1,414 @@
+#include "mappingdesk/pdocontroller.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "mappingdesk/pdocommproc.h"
+#include "mappingdesk/pdoexcelexport.h"
+#include "mappingdesk/pdomodel.h"
+#include "mappingdesk/pdowaitdlg.h"
+#include "office/excelautomation.h"
+#include "paramcatalog/funcode.h"
+#include "textbank/lanservices.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/zelkcombobox.h"
+#include "zelkcontrols/zelkstatic.h"
+
+namespace {
+
+constexpr int kMaxPlcBase = 65535;
+constexpr int kMaxExportCount = 30;
+const QString kBitUnit = QStringLiteral("bit");
+const QString kSuffixGap = QStringLiteral("    ");
+
+}  // namespace
+
+// ---- controls ------------------------------------------------------------------------------
+
+CPDOControls::CPDOControls(CPDOModel* model, pdokit::tagPageControls controls) : model_(model), c_(controls) {
+  shownKinds_.fill(-1);
+}
+
+void CPDOControls::FillDriveList() {
+  QStringList names;
+  for (const PDOKindDef& def : model_->kinds) names << def.name;
+  for (int i = 0; i < pdokit::kSlots; ++i) {
+    c_.radios[static_cast<std::size_t>(i)]->setText(
+        QStringLiteral("Drive %1(%2)").arg(i + 1).arg(LanText(mappingtext::kOffline)));
+    CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
+    kind->clear();
+    kind->addItems(names);
+    kind->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    shownKinds_[static_cast<std::size_t>(i)] = kind->currentIndex();
+  }
+  c_.plcQ->setText(QStringLiteral("0"));
+  c_.plcI->setText(QStringLiteral("0"));
+}
+
+void CPDOControls::RefreshDriveList() {
+  const QString online = kSuffixGap + LanText(mappingtext::kOnline);
+  const QString offline = kSuffixGap + LanText(mappingtext::kOffline);
+  const int selected = model_->selectedSlot;
+  if (model_->anyOnline) {
+    for (int i = 0; i < pdokit::kSlots; ++i) {
+      const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(i)];
+      QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
+      CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
+      radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + (s.online ? online : offline));
+      radio->setEnabled(s.online);
+      if (s.online) kind->setEnabled(false);
+      const int item = s.kind >= 0 && s.kind < kind->count() ? s.kind : -1;
+      if (item != kind->currentIndex()) {
+        kind->setCurrentIndex(item);
+        if (i == selected && s.online) {  // the selected drive's kind changed: its lists too
+          FillEntryCombos(i);
+          ShowSelections(i);
+        }
+      }
+      shownKinds_[static_cast<std::size_t>(i)] = item;
+    }
+  } else {
+    for (int i = 0; i < pdokit::kSlots; ++i) {
+      QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
+      radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + offline);
+      radio->setEnabled(true);
+      c_.kinds[static_cast<std::size_t>(i)]->setEnabled(i == selected);
+    }
+  }
+  c_.exportCount->setEnabled(!model_->anyOnline);
+}
+
+void CPDOControls::FillEntryCombos(int slot) {
+  const PDODriveSlot* s = model_->ValidSlot(slot) ? &model_->drives[static_cast<std::size_t>(slot)] : nullptr;
+  for (int g = 0; g < pdokit::kGroups; ++g) pdokit::FillGroup(c_, g, s ? s->List(g) : nullptr, kBitUnit);
+}
+
+void CPDOControls::ShowSelections(int slot) {
+  if (!model_->ValidSlot(slot)) return;
+  for (int g = 0; g < pdokit::kGroups; ++g) {
+    for (int r = 0; r < pdokit::kRows; ++r) {
+      CZelkComboBox* combo = c_.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)];
+      const CFunCode* code = model_->EntryCode(slot, g, r);
+      // An entry without a code shows no mapping, in every group.
+      if (!code || !pdokit::SelectItemStartingWith(combo, code->number + QLatin1Char(' ')))
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    }
+  }
+  CascadeAll(slot);
+}
+
+void CPDOControls::CascadeAll(int slot) {
+  for (int g = 0; g < pdokit::kGroups; ++g) pdokit::CascadeGroup(c_, g, model_->GroupRows(slot, g));
+}
+
+void CPDOControls::SetMode(int mode) {
+  mode_ = mode;
+  model_->SetModeLabels(mode);
+  const PDOLabels& l = model_->labels;
+  for (int g = 0; g < pdokit::kGroups; ++g) {
+    c_.groups[static_cast<std::size_t>(g)]->setTitle(l.titles[static_cast<std::size_t>(g)]);
+    for (int r = 0; r < pdokit::kRows; ++r)
+      c_.labels[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]->SetWindowText(
+          l.rows[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]);
+  }
+  c_.modeDp->setChecked(mode == 0);
+  c_.modeCanOpen->setChecked(mode != 0);
+  c_.exportButton->setEnabled(mode == 0);
+}
+
+// ---- controller ---------------------------------------------------------------------------
+
+CPDOController::CPDOController(CPDOModel* model, CPDOControls* controls)
+    : model_(model),
+      controls_(controls),
+      comm_(std::make_unique<CPDOCommProc>(model)),
+      export_(std::make_unique<CPDOExcelExport>(model)),
+      dialog_(pdokit::DesktopExportFileDialog()) {}
+
+CPDOController::~CPDOController() {
+  comm_->StopReadAll();
+  LockMainWindow(false);
+}
+
+void CPDOController::SetPage(QWidget* page) {
+  page_ = page;
+  comm_->SetPageWindow(page);
+}
+
+void CPDOController::SetFileDialog(std::unique_ptr<pdokit::IExportFileDialog> dialog) { dialog_ = std::move(dialog); }
+
+void CPDOController::SetDevice(QWidget* /*parent*/, const QString& device, IGetDeviceInfo* accessor) {
+  if (accessor) model_->SetDevice(device, accessor);
+  else model_->SetDevice(device);
+  model_->ResetDriveKinds();
+  controls_->FillDriveList();
+  comm_->SetDevice(device);
+}
+
+int CPDOController::Box(int text, UINT type) const {
+  return CMessageBoxService::Instance()->Show(page_, LanText(text), QString(), type | MB_TOPMOST, text);
+}
+
+void CPDOController::SelectFirstDrive() {
+  int slot = 0;
+  if (model_->anyOnline) {
+    for (int i = 0; i < pdokit::kSlots; ++i) {
+      if (model_->drives[static_cast<std::size_t>(i)].online) {
+        slot = i;
+        break;
+      }
+    }
+  }
+  controls_->Controls().radios[static_cast<std::size_t>(slot)]->setChecked(true);
+  OnDriveChosen(slot);
+}
+
+void CPDOController::OnDriveChosen(int slot) {
+  if (!model_->ValidSlot(slot)) return;
+  model_->selectedSlot = slot;
+  pdokit::tagPageControls& c = controls_->Controls();
+  for (int i = 0; i < pdokit::kSlots; ++i)
+    c.kinds[static_cast<std::size_t>(i)]->setEnabled(i == slot && !model_->anyOnline);
+  controls_->FillEntryCombos(slot);
+  controls_->ShowSelections(slot);
+}
+
+void CPDOController::OnEntryChanged(int group, int row) {
+  const int slot = model_->selectedSlot;
+  if (!model_->ValidSlot(slot)) return;
+  CZelkComboBox* combo = controls_->Controls().combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
+  const int selection = pdokit::EntrySelection(combo);
+  if (selection < 0) return;
+  int refusal = 0;
+  if (!model_->CheckGroupBits(slot, selection, group, row)) refusal = mappingtext::kGroupBits;
+  else if (!model_->CheckMappable(slot, selection, group)) refusal = mappingtext::kNotMappable;
+  if (refusal) {
+    Box(refusal);
+    combo->setCurrentIndex(std::max(0, model_->GetEntrySelection(slot, group, row)));
+  } else {
+    model_->SetEntry(group, row, selection);
+  }
+  // Rows after a row that shows no mapping hold none.
+  for (int r = row + 1; combo->currentIndex() <= 0 && r < model_->GroupRows(slot, group); ++r) {
+    if (model_->EntryCode(slot, group, r)) {
+      model_->SetEntry(group, r, -1);
+      controls_->Controls().combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)]->setCurrentIndex(0);
+    }
+  }
+  controls_->CascadeAll(slot);
+}
+
+void CPDOController::OnKindChanged(int slot) {
+  pdokit::tagPageControls& c = controls_->Controls();
+  if (!model_->ValidSlot(slot) || !c.radios[static_cast<std::size_t>(slot)]->isChecked()) return;
+  const int changed = model_->ChangeDriveKind(c.kinds[static_cast<std::size_t>(slot)]->currentIndex(), slot);
+  if (changed == 1) {
+    controls_->FillEntryCombos(slot);
+    controls_->ShowSelections(slot);
+  }
+}
+
+void CPDOController::StoreSelections(int slot) {
+  if (!model_->ValidSlot(slot)) return;
+  const int saved = model_->selectedSlot;
+  model_->selectedSlot = slot;
+  pdokit::tagPageControls& c = controls_->Controls();
+  for (int g = 0; g < pdokit::kGroups; ++g) {
+    for (int r = 0; r < model_->GroupRows(slot, g); ++r)
+      model_->SetEntry(g, r,
+                       pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
+  }
+  model_->selectedSlot = saved;
+}
+
+int CPDOController::SelectedOnlineSlot() const {
+  const int slot = model_->selectedSlot;
+  if (!model_->ValidSlot(slot)) {
+    Box(mappingtext::kNoSelection);
+    return -1;
+  }
+  if (!model_->drives[static_cast<std::size_t>(slot)].online) {
+    Box(mappingtext::kSelectedOffline);
+    return -1;
+  }
+  return slot;
+}
+
+void CPDOController::ReadSelected() {
+  const int slot = SelectedOnlineSlot();
+  if (slot < 0) return;
+  const int r = comm_->ReadDrive(slot);
+  Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
+      : r == pdokit::kReadStopped ? mappingtext::kReadStopped
+      : r == pdokit::kReadFailed  ? mappingtext::kReadFailed
+                                  : mappingtext::kReadUnusable);
+  controls_->ShowSelections(slot);
+}
+
+void CPDOController::WriteSelected() {
+  const int slot = SelectedOnlineSlot();
+  if (slot < 0) return;
+  StoreSelections(slot);
+  const CPDOCommProc::tagWriteResult r = comm_->WriteDrive(slot);
+  if (!r.usable) {
+    Box(mappingtext::kSlotUnusable);
+  } else if (r.failed.isEmpty()) {
+    Box(mappingtext::kWritten);
+  } else {
+    CMessageBoxService::Instance()->Show(page_,
+                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + r.failed.join('\n'),
+                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
+  }
+}
+
+void CPDOController::LockMainWindow(bool lock) {
+  if (lock) {
+    lockedWindow_ = page_ ? page_->window() : nullptr;
+    if (lockedWindow_) lockedWindow_->setEnabled(false);
+  } else if (lockedWindow_) {
+    lockedWindow_->setEnabled(true);
+    lockedWindow_ = nullptr;
+  }
+}
+
+int CPDOController::ReadAll() {
+  if (!model_->anyOnline) {
+    Box(mappingtext::kNoneOnline);
+    return 0;
+  }
+  comm_->SetPageWindow(page_);
+  comm_->CreateWaitDialog();
+  comm_->WaitDialog()->onCancel = [this] {
+    comm_->Cancel();
+    LockMainWindow(false);
+  };
+  if (comm_->StartReadAll() != 1) {
+    Box(mappingtext::kReadAllNotStarted);
+    return 0;
+  }
+  LockMainWindow(true);
+  return 1;
+}
+
+void CPDOController::TellExportFailure(const QString& why) const {
+  CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kExportFailed) + QLatin1Char('\n') + why, QString(),
+                                       MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kExportFailed);
+}
+
+void CPDOController::OnReadAllDone() {
+  comm_->StopReadAll();  // joins the worker, which has ended
+  LockMainWindow(false);
+  if (comm_->ReadAllHadProblems()) {
+    CMessageBoxService::Instance()->Show(page_,
+                                         LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(),
+                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadAllLog);
+  }
+  if (exportPending_) {
+    const QString path = exportPath_;
+    exportPending_ = false;
+    exportPath_.clear();
+    if (!path.isEmpty()) {
+      QString why;
+      if (export_->Export(true, path, &why)) Box(mappingtext::kExported);
+      else TellExportFailure(why);
+    }
+  }
+  const int slot = model_->selectedSlot;
+  if (model_->ValidSlot(slot)) controls_->ShowSelections(slot);
+}
+
+bool CPDOController::IsValidExportName(const QString& name) {
+  QString rest = name;
+  const int xls = rest.indexOf(QLatin1String(".xls"));
+  if (xls >= 0) rest.truncate(xls);
+  return !rest.isEmpty() && !pdokit::HasForbiddenNameCharacter(rest);
+}
+
+QString CPDOController::ChooseExportFile() {
+  const QString chosen = dialog_->SaveFileName(page_, QString::fromLatin1(pdokit::kExportFilter));
+  if (chosen.isEmpty()) return {};
+  if (!IsValidExportName(QFileInfo(chosen).fileName())) {
+    Box(mappingtext::kBadFileName);
+    return {};
+  }
+  const QString path = pdokit::WithXlsSuffix(chosen);
+  // The question is about the file that is really written.
+  const QString written = CExcelAutomation::WrittenPathFor(path);
+  if (QFileInfo::exists(written) &&
+      CMessageBoxService::Instance()->Show(page_, written + LanText(mappingtext::kReplaceFile), QString(),
+                                           MB_YESNO | MB_ICONQUESTION | MB_TOPMOST, mappingtext::kReplaceFile) != IDYES)
+    return {};
+  return path;
+}
+
+void CPDOController::Export() {
+  exportPath_.clear();
+  const QString path = ChooseExportFile();
+  if (path.isEmpty()) return;
+  if (model_->drives[0].online) {
+    exportPath_ = path;
+    exportPending_ = true;
+    if (ReadAll() != 1) {
+      exportPending_ = false;
+      exportPath_.clear();
+    }
+    return;
+  }
+  exportPath_ = path;
+  ExportWithoutRead();
+}
+
+void CPDOController::ExportWithoutRead() {
+  const int slot = model_->selectedSlot;
+  if (!model_->ValidSlot(slot)) {
+    Box(mappingtext::kExportNoSelection);
+    return;
+  }
+  StoreSelections(slot);
+  QString why;
+  const int written = export_->Export(false, exportPath_, &why);
+  exportPath_.clear();
+  if (written) Box(mappingtext::kExported);
+  else TellExportFailure(why);
+}
+
+void CPDOController::OnPlcEdit(int id) {
+  pdokit::tagPageControls& c = controls_->Controls();
+  QLineEdit* edit = id == pdokit::kPlcQ ? c.plcQ : c.plcI;
+  int value = edit->text().toInt();
+  if (value > kMaxPlcBase || value < 0) {
+    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kPlcRange), QString(), MB_OK,
+                                         mappingtext::kPlcRange);
+    value = 0;
+    edit->setText(QStringLiteral("0"));
+  }
+  (id == pdokit::kPlcQ ? model_->plcQBase : model_->plcIBase) = value;
+}
+
+void CPDOController::OnExportCountEdit() {
+  if (inCountEdit_) return;
+  inCountEdit_ = true;
+  QLineEdit* edit = controls_->Controls().exportCount;
+  int value = edit->text().toInt();
+  if (value > kMaxExportCount || value < 0) {
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow), QString(), MB_OK,
+        value > 0 ? mappingtext::kCountAbove : mappingtext::kCountBelow);
+    edit->setText(QStringLiteral("0"));
+    value = 0;  // the count the edit shows
+  }
+  const int base = model_->anyOnline ? model_->CountOnline() : kMaxExportCount;
+  model_->exportCount = std::min(base, value);
+  inCountEdit_ = false;
+}
+
+void CPDOController::OnTick() {
+  if (comm_->IsReadAllRunning()) return;  // the worker fills the slots
+  model_->UpdateOnlineStates();
+  if (model_->anyOnline) model_->UpdateDriveKinds();
+  controls_->RefreshDriveList();
+}

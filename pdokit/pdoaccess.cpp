@@ -1,0 +1,111 @@
+#include "pdokit/pdoaccess.h"
+
+#include <optional>
+
+#include "linkhub/datasrvbase.h"
+#include "log/log.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "paramcatalog/pdomapping.h"
+
+namespace pdokit {
+
+namespace {
+
+constexpr int kWordBits = 16;
+
+bool Read(const tagDriveAccess& d, CFunCode* code) {
+  return d.srv->ReadModuleFunCode(d.module, code, d.timeoutMs, true) == kSrvOk;
+}
+
+bool Write(const tagDriveAccess& d, CFunCode* code, unsigned value) {
+  code->SetAmendValue(value);
+  return d.srv->WriteModuleFunCode(d.module, code, d.timeoutMs, true, true) == kSrvOk;
+}
+
+}  // namespace
+
+CFunCode* WordCode(const CFunCodeInterface& set, const CFunCode* bare) {
+  if (!bare) return nullptr;
+  CFunCode* code = set.GetFunCodePtrByNum(bare->number);
+  if (code && code->width != kWordBits) {
+    CLog::Instance()->Error("映射字参数%s为%d位,不写入\n", code->number.toUtf8().constData(), code->width);
+    return nullptr;
+  }
+  return code;
+}
+
+int ReadEntryWords(const tagDriveAccess& drive, const _PeerFun& entry, unsigned* word1, unsigned* word2,
+                   const std::function<bool()>& mayContinue) {
+  if (mayContinue && !mayContinue()) return kReadStopped;
+  if (!drive.Usable()) return kReadUnusable;
+  CFunCode* first = WordCode(*drive.set, entry.mapCode);
+  if (!first) return kReadUnusable;
+  if (!Read(drive, first)) return kReadFailed;
+  CFunCode* second = WordCode(*drive.set, entry.secondCode);
+  if (!second) return kReadUnusable;
+  if (!Read(drive, second)) return kReadFailed;
+  if (mayContinue && !mayContinue()) return kReadStopped;
+  *word1 = first->GetCurValue() & pdo::kWordMask;
+  *word2 = second->GetCurValue() & pdo::kWordMask;
+  return kReadDone;
+}
+
+CFunCode* DecodedCode(unsigned word1, unsigned word2, const std::vector<CFunCode*>& list) {
+  const std::optional<unsigned> address = pdo::DecodeEntry(word1, word2);
+  if (!address || !pdo::IsMappableAddress(*address)) return nullptr;  // address 0 means no mapping
+  for (CFunCode* code : list) {
+    if (code && code->regAddr == *address) return code;
+  }
+  return nullptr;
+}
+
+QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes) {
+  QStringList failed;
+  const auto fail = [&failed](const QString& label) {
+    if (!failed.contains(label)) failed << label;
+  };
+  if (!drive.Usable()) {
+    for (const tagEntryWrite& w : writes) fail(w.label);
+    return failed;
+  }
+  struct Written {
+    CFunCode* code;
+    unsigned value;
+    QString label;
+  };
+  std::vector<Written> written;
+  for (const tagEntryWrite& w : writes) {
+    CFunCode* first = w.entry ? WordCode(*drive.set, w.entry->mapCode) : nullptr;
+    CFunCode* second = w.entry ? WordCode(*drive.set, w.entry->secondCode) : nullptr;
+    if (!first || !second) {
+      fail(w.label);
+      continue;
+    }
+    const pdo::tagEntryWords words = pdo::EncodeEntry(w.address);
+    if (!Read(drive, first)) {  // word 1's value before, to put back if word 2 fails
+      fail(w.label);
+      continue;
+    }
+    const unsigned before = first->GetCurValue();
+    if (!Write(drive, first, words.word1)) {
+      fail(w.label);
+      continue;
+    }
+    if (!Write(drive, second, words.word2)) {
+      if (!Write(drive, first, before))
+        CLog::Instance()->Error("映射字%s未能恢复为0x%04X\n", first->number.toUtf8().constData(), before);
+      fail(w.label);
+      continue;
+    }
+    written.push_back({first, words.word1, w.label});
+    written.push_back({second, words.word2, w.label});
+  }
+  // Every word as the drive holds it now.
+  for (const Written& w : written) {
+    if (!Read(drive, w.code) || (w.code->GetCurValue() & pdo::kWordMask) != w.value) fail(w.label);
+  }
+  return failed;
+}
+
+}  // namespace pdokit
