@@ -282,7 +282,7 @@ bool CDataSrvServoNew::WaitForBlock() {
 
 int CDataSrvServoNew::ReadSectorAnswer(CJadrIOBase& link, BYTE* out) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kSectorAnswerMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(m_Timings.servoSectorAnswerMs);
   int got = 0;
   while (got < kServoSectorAnswer) {
     const auto now = Clock::now();
@@ -609,5 +609,6 @@ void CDataSrvServoNew::StopInteractionBeat() {
     m_bBeatStop.store(true);
   }
   m_BeatCv.notify_all();
+  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();  // a beat waiting for its echo gives up
   m_BeatThread.Join(kBeatThreadJoinMs);
 }

@@ -69,12 +69,16 @@ class LineFaultTest : public LineTest, public ::testing::WithParamInterface<Line
   explicit LineFaultTest(int port) : LineTest(port) {}
 
   // The reply timings of the tests: the quiet time after a reply is
-  // generous for a loaded machine; the guard time stays the product's.
+  // generous for a loaded machine; the guard time stays the product's; the
+  // distrust guard is longer than the copies' gap (the drive's default 40 ms)
+  // by as much as the product's is longer than the longest gap it covers.
   static void UseTestTimings(CDataSrvBase* srv) {
     CDataSrvBase::tagReplyTimings t;
     t.quietMs = 30;
+    t.distrustGuardMs = kDistrustGuardMs;
     srv->SetReplyTimings(t);
   }
+  static constexpr unsigned kDistrustGuardMs = 140;
 
   // Turns the parameter's fault on for every request (of `function` only
   // when given); a late reply comes kLateAfterTimeoutMs after `timeoutMs`.

@@ -68,6 +68,7 @@ inline DataSrvTimings TestTimings() {
   t.servoBeatFailPauseMs = 40;
   t.servoAnalysisSettleMs = 10;
   t.servoBlockPollMs = 20;
+  t.servoSectorAnswerMs = 500;  // a sector's answer is 137 bytes: milliseconds at 115200 baud
   t.servoAnalysisPollMs = 30;
   t.streamIdleLimitMs = 1000;
   t.link.closeSettleMs = 0;
