@@ -82,7 +82,14 @@ struct LineState {
   LineClock::time_point lastStray{};
   LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
   LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
+  // Whether replies come as a serial line carries them (never sooner than
+  // their request's and their own bytes take at the baud): learnt from the
+  // line's clean replies; a pseudo-terminal without pacing is not.
+  int pacedReplies = 0;
+  bool unpaced = false;
 };
+// Clean replies that must have taken their wire time before a line counts as paced.
+constexpr int kPacedRepliesNeeded = 3;
 // Replies kept per line at most (a line that answers fast keeps the last few).
 constexpr std::size_t kRecentReplies = 32;
 std::mutex g_linesMutex;
@@ -101,6 +108,33 @@ bool RepeatsRecentReply(const CJadrIOBase& link, const BYTE* reply, int length, 
       std::any_of(recent.begin(), recent.end(), [&](const LineState::Taken& t) { return t.bytes == bytes; });
   recent.push_back({now, std::move(bytes)});
   return repeated;
+}
+
+// True when `bytes` hold a reply the link took lately, byte for byte.
+bool HoldsRecentReply(const CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return false;
+  for (const LineState::Taken& t : it->second.recent) {
+    if (!t.bytes.empty() && std::search(bytes.begin(), bytes.end(), t.bytes.begin(), t.bytes.end()) != bytes.end())
+      return true;
+  }
+  return false;
+}
+
+bool LinePaced(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it != g_lines.end() && !it->second.unpaced && it->second.pacedReplies >= kPacedRepliesNeeded;
+}
+
+// A clean reply came `latency` after its request, whose and whose reply's
+// bytes take `wire` on the line.
+void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std::chrono::microseconds wire) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  LineState& line = g_lines[&link];
+  if (latency * 2 < wire) line.unpaced = true;
+  else if (latency * 5 >= wire * 4) ++line.pacedReplies;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -316,6 +350,10 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
                 m_nDevID, m_nDistrustGuardMs.load());
 }
 
+void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
+}
+
 void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -358,17 +396,11 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
 void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
   const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
   const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
-  BYTE chunk[kAppBufSize];
   for (;;) {
-    int discarded = 0;
-    for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
-      const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
-      if (n <= 0) break;
-      discarded += n;
-    }
-    if (discarded > 0) {
-      Log()->Debug("设备:%d,请求前丢弃线路上的%d个字节\n", m_nDevID, discarded);
-      NoteStrayBytes(link);
+    const std::vector<BYTE> discarded = TakeWhatWaits(link);
+    if (!discarded.empty()) {
+      Log()->Debug("设备:%d,请求前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
+      NoteDiscarded(link, discarded);
     }
     const auto now = LineClock::now();
     const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
@@ -384,21 +416,32 @@ void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
 
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
+  const auto sentAt = LineClock::now();  // the request was written just before
+  m_ReplyLatency = std::chrono::microseconds(-1);
   const int want = std::min(expected, kAppBufSize);
   if (want <= 0) {
     reply.length = 0;
     return kSrvNoReply;
   }
-  // A service thread's wait ends as soon as it is asked to pause or stop: a
-  // pause never waits out a silent drive's time-out.
+  // A service thread asked to pause or stop gives the exchange up once the
+  // drive has had the time to answer (the exchange's wire time and
+  // kRepeatMarginMs): a drive that answers finishes it, a silent one never
+  // holds a pause or a stop up for its whole time-out.
   const std::atomic<bool>* cancel = t_linkWaitCancel;
-  if (cancel && link.GetIntState() && !link.WaitBufCount(want, timeoutMs, cancel) && cancel->load()) {
+  const auto timeout = std::chrono::microseconds(std::chrono::milliseconds(timeoutMs));
+  auto grace = std::chrono::microseconds(std::chrono::milliseconds(kRepeatMarginMs));
+  if (HasBaud(m_DevAddr)) grace += HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + want));
+  grace = std::min(grace, timeout);
+  if (cancel && link.GetIntState() && !link.WaitBufCount(want, grace) &&
+      !link.WaitBufCount(want, timeout - grace, cancel) && cancel->load()) {
     reply.length = 0;
     Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
     OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
     return kSrvNoReply;
   }
   reply.length = link.ReadBuf(reply.data, want, cancel ? 0 : timeoutMs);
+  m_ReplyLatency = reply.length > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt)
+                                    : std::chrono::microseconds(-1);
   if (reply.length <= 0) {
     reply.length = 0;
     DrainLine(link);  // a reply that comes after all is not the next request's
@@ -407,7 +450,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   if (!prtc.MatchReply(request, reply)) {
     Log()->Error("设备:%d,应答与请求不符(站号%02X,功能码%02X),丢弃\n", m_nDevID, reply.data[0],
                  reply.length > 1 ? reply.data[1] : 0);
-    NoteStrayBytes(link);
+    NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
     DrainLine(link);
     return kSrvBadReply;
   }
@@ -415,10 +458,23 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
 }
 
 void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs, unsigned limitMs) {
-  const int n =
-      DrainLineFor(link, discarded, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
-                   std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
-  if (n > 0) NoteStrayBytes(link);
+  std::vector<BYTE> own;
+  std::vector<BYTE>& bytes = discarded ? *discarded : own;
+  const std::size_t before = bytes.size();
+  DrainLineFor(link, &bytes, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
+               std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
+  NoteDiscarded(link, std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(before), bytes.end()));
+}
+
+std::vector<BYTE> CDataSrvBase::TakeWhatWaits(CJadrIOBase& link) {
+  std::vector<BYTE> bytes;
+  BYTE chunk[kAppBufSize];
+  for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
+    const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
 }
 
 int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
@@ -448,14 +504,39 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
                                     int length) {
   const int expected = length;
   const auto window = std::chrono::milliseconds(m_nDistrustGuardMs.load());
+  const bool repeated = RepeatsRecentReply(link, reply, length, window);  // kept as the newest reply
+  const std::chrono::microseconds latency = m_ReplyLatency;
+  m_ReplyLatency = std::chrono::microseconds(-1);
   // On a distrusted line every reply is looked after as a repeated one.
-  const bool repeated = RepeatsRecentReply(link, reply, length, window);
-  const std::chrono::microseconds quiet = QuietAfterReply(repeated || LineDistrusted(link), request.length, length);
+  bool look = LineDistrusted(link);
+  if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
+    // A serial line: a reply cannot come whole sooner than its request's and
+    // its own bytes take on the wire. On a line that carries its replies so,
+    // one that came sooner was on its way before the request (a copy of an
+    // earlier reply, another request's late answer); one that came late may
+    // be such a frame that met this request, the true answer on its way.
+    const std::chrono::microseconds wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
+    const bool paced = LinePaced(link);
+    // (The wire time counts 11 bits a character; a line of 10 still takes
+    // more than 0.6 of it.)
+    if (paced && latency * 10 < wire * 6) {
+      Log()->Error("设备:%d,应答来得比线路能传的还快,是之前的帧,丢弃\n", m_nDevID);
+      NoteStrayBytes(link, true);
+      DrainLine(link);
+      return false;
+    }
+    if (latency > wire + std::chrono::milliseconds(kLateReplyMs)) look = true;
+    else if (!paced && repeated) look = true;
+    else LearnPacing(link, latency, wire);
+  } else if (!look) {
+    look = repeated;
+  }
+  const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
   std::vector<BYTE> after;
   DrainLineFor(link, &after, quiet, std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-  NoteStrayBytes(link);
+  NoteDiscarded(link, after);
   for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
     _AppBuf candidate;
     std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
@@ -492,10 +573,7 @@ void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
 
 void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
   if (!QuietKeptBeforeRequest()) {
-    if (link.GetBufLenth() > 0) {
-      link.ResetBuf();  // the quiet time was kept after the reply
-      NoteStrayBytes(link);
-    }
+    NoteDiscarded(link, TakeWhatWaits(link));  // the quiet time was kept after the reply
     return;
   }
   using Clock = CRingBuffer::Clock;
@@ -503,9 +581,11 @@ void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
   const auto end = Clock::now() + std::chrono::milliseconds(kReplyQuietMs);
   for (;;) {
     if (link.GetBufLenth() > 0) {
-      DrainLineFor(link, nullptr, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
-      link.ResetBuf();
-      NoteStrayBytes(link);
+      std::vector<BYTE> discarded;
+      DrainLineFor(link, &discarded, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+      const std::vector<BYTE> rest = TakeWhatWaits(link);
+      discarded.insert(discarded.end(), rest.begin(), rest.end());
+      NoteDiscarded(link, discarded);
     }
     const auto now = Clock::now();
     const auto silentFor = now - link.LastArrival();

@@ -260,9 +260,11 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // line brings within the stop gap is let pass while the link is still
     // ours, so that the echo never meets the next request on the link.
     const unsigned windowMs = m_Timings.stopCommandGapMs;
-    DrainLineFor(*link, nullptr, std::chrono::milliseconds(windowMs), std::chrono::milliseconds(windowMs));
-    // An echo that comes later still is no stray frame of the line.
-    ExpectResidue(*link, GetReplyTimings().guardMs);
+    const int got =
+        DrainLineFor(*link, nullptr, std::chrono::milliseconds(windowMs), std::chrono::milliseconds(windowMs));
+    // An echo that comes later still is no stray frame of the line, and the
+    // next request that awaits a reply waits for it first.
+    if (got == 0) OweReply(*link, GetReplyTimings().guardMs);
     return kSrvOk;
   }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);

@@ -323,7 +323,7 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     request.data[4] = 0x00;
     request.data[5] = kSectorLengthByte;
     CPrtcBase::AppendCrc(request, kSectorRequestBytes);
-    Pause(kSectorSettleMs);
+    Pause(m_Timings.servoSectorSettleMs);
     ClearLineBeforeRequest(*link);
     if (link->WriteBuf(request.data, request.length) < request.length) {
       Log()->SetLastError(QStringLiteral("单次采集发送采集帧错误"));

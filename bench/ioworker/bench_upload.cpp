@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -126,6 +127,8 @@ struct Rig {
   double Replay() {
     modbus_t* ctx = modbus_new_rtu(line.PtyPath().toLocal8Bit().constData(), static_cast<int>(kBaud), 'N', 8, 2);
     if (!ctx || modbus_connect(ctx) != 0) {
+      std::fprintf(stderr, "libmodbus cannot open %s: %s\n", line.PtyPath().toLocal8Bit().constData(),
+                   modbus_strerror(errno));
       if (ctx) modbus_free(ctx);
       return -1;
     }
@@ -135,6 +138,8 @@ struct Rig {
       std::lock_guard<std::mutex> lock(framesMutex);
       requests = frames;
     }
+    // libmodbus takes replies of its own slave only: the drive's station.
+    if (!requests.empty()) modbus_set_slave(ctx, requests.front()[0]);
     uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
     double seconds = 0;
     const auto t0 = Clock::now();
@@ -142,6 +147,8 @@ struct Rig {
       // libmodbus appends the CRC itself.
       if (modbus_send_raw_request(ctx, r.data(), static_cast<int>(r.size()) - kCrcBytes) < 0 ||
           modbus_receive_confirmation(ctx, reply) <= 0) {
+        std::fprintf(stderr, "libmodbus request %zu of %zu failed: %s\n",
+                     static_cast<std::size_t>(&r - requests.data()), requests.size(), modbus_strerror(errno));
         seconds = -1;
         break;
       }

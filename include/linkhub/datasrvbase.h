@@ -90,6 +90,9 @@ class CDataSrvBase {
   static constexpr unsigned kReplyQuietMs = 5;
   static constexpr unsigned kSerialCharBits = 11;
   static constexpr unsigned kRepeatMarginMs = 50;
+  // A reply later than its wire time by this much may be a copy or a late
+  // answer that met its request: it is looked after as a repeated one.
+  static constexpr unsigned kLateReplyMs = 30;
   // A reply that repeats a reply the link took lately (within the distrust
   // guard below) byte for byte may be that reply sent again, taken
   // for this request's answer while the true answer is still on its way:
@@ -401,9 +404,18 @@ class CDataSrvBase {
   // that answers the request just answered (a duplicated reply) distrusts
   // the line whatever residue is expected.
   void NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply = false);
+  // NoteStrayBytes for discarded bytes: a duplicated reply when they hold a
+  // reply the link took lately.
+  void NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes);
+  // Takes (and returns) what waits in the receive ring now.
+  static std::vector<BYTE> TakeWhatWaits(CJadrIOBase& link);
   // What the line brings for the next ms is the residue of a stop or of a
   // frame whose reply nobody waits for: discarding it distrusts nothing.
   void ExpectResidue(CJadrIOBase& link, unsigned ms);
+  // A reply (an echo) may still come within ms that nobody will take: the
+  // next request that awaits a reply waits for it first (an exchange given
+  // up, a write whose echo did not come within its window).
+  void OweReply(CJadrIOBase& link, unsigned ms);
   // After a complete, accepted reply (`length` bytes at `reply`): true when
   // the line stays silent for the quiet time kept right after the reply (the
   // repeat quiet time when the reply repeats the link's previous reply; none
@@ -468,6 +480,9 @@ class CDataSrvBase {
   // The quiet time kept right after a reply (zero when the next request keeps it).
   std::chrono::microseconds QuietAfterReply(bool repeated, int requestBytes, int replyBytes) const;
   std::atomic<unsigned> m_nReplyQuietMs{0};
+  // How long the reply TakeReply took came after its request (-1: unknown);
+  // used under the link lock only.
+  std::chrono::microseconds m_ReplyLatency{-1};
   std::atomic<unsigned> m_nReplyGuardMs{kReplyGuardMs};
   std::atomic<unsigned> m_nReplyDrainLimitMs{kReplyDrainLimitMs};
   std::atomic<unsigned> m_nDistrustGuardMs{kDistrustGuardMs};
@@ -475,8 +490,6 @@ class CDataSrvBase {
   bool LineDistrusted(const CJadrIOBase& link) const;
   // Waits (discarding) until the line has been silent for the distrust guard.
   void WaitForSilentLine(CJadrIOBase& link);
-  // An exchange was given up while its reply may still come within ms.
-  void OweReply(CJadrIOBase& link, unsigned ms);
   // Waits for (and discards) the reply owed by a given-up exchange.
   void WaitForOwedReply(CJadrIOBase& link);
   // ClearLineBeforeRequest on a trusted line.

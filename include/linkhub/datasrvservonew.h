@@ -103,10 +103,11 @@ class CDataSrvServoNew : public CDataSrvBase {
   // pause after each.
   static constexpr int kAnalysisReadFailures = 10;
   static constexpr unsigned kAnalysisRetryMs = 50;
-  // A sector: the pause after taking the link (ms), the answer's time-out in
-  // production (each service uses its timings' servoSectorAnswerMs), the
-  // silence that ends an answer once it has begun, failures per block.
-  static constexpr unsigned kSectorSettleMs = 10;
+  // A sector: the pause after taking the link (ms) and the answer's time-out
+  // in production (each service uses its timings' servoSectorSettleMs and
+  // servoSectorAnswerMs), the silence that ends an answer once it has begun,
+  // failures per block.
+  static constexpr unsigned kSectorSettleMs = DataSrvTimings{}.servoSectorSettleMs;
   static constexpr unsigned kSectorAnswerMs = DataSrvTimings{}.servoSectorAnswerMs;
   static constexpr unsigned kSectorAnswerGapMs = 100;
   static constexpr int kSectorFailures = 3;

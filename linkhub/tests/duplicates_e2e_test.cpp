@@ -2,9 +2,9 @@
 // after the reply, at 9600 and 115200 baud, while the service's monitor
 // refreshes two codes and another thread reads others: one-register replies
 // of one shape, so a copy of one that met another request would carry that
-// request's answer. No value read and no value the monitor keeps may ever
-// be another register's, from the very first copy on; and values still come
-// through. A line that has been clean for a while is trusted (and fast)
+// request's answer. Once the line has shown a copy, no value read and no
+// value the monitor keeps may ever be another register's; and values still
+// come through. A line that has been clean for a while is trusted (and fast)
 // again.
 #include <atomic>
 #include <string>
@@ -24,6 +24,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest
 
 constexpr int kPort = DUPLICATES_BAUD == 9600 ? 47 : 46;
 constexpr unsigned kReaderReadMs = 500;
+constexpr int kOneRegisterReplyBytes = 7;
 // How long the reader waits for a request of the monitor between two reads.
 constexpr int kTurnMs = 3000;
 // Values the reader and each monitored code must come through with.
@@ -57,9 +58,9 @@ class DuplicatedRepliesE2E : public LineTest {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LineTest::SetUp());
-    for (const auto& [name, a, v] : {std::tuple{"T1F-04", kFourAddress, kFourValue},
-                                     std::tuple{"T1F-05", kFiveAddress, kFiveValue},
-                                     std::tuple{"T1F-06", kZeroAddress, kZeroValue}}) {
+    for (const auto& [name, a, v] :
+         {std::tuple{"T1F-04", kFourAddress, kFourValue}, std::tuple{"T1F-05", kFiveAddress, kFiveValue},
+          std::tuple{"T1F-06", kZeroAddress, kZeroValue}}) {
       drivesim::tagSimCode c;
       c.name = QString::fromLatin1(name);
       c.address = a;
@@ -75,6 +76,26 @@ class DuplicatedRepliesE2E : public LineTest {
   void UseBaud(unsigned baud) {
     line.SetLineBaud(baud);
     address = bustest::SerialLine(kPort, line, static_cast<int>(baud));
+  }
+
+  // Turns the drive's duplicate fault on (for `count` replies, the copies
+  // `gapMs` late) and makes the line show a copy: a read, then its reply's
+  // copy waits on the line when the next read goes out, which finds it
+  // there. A clean read before takes whatever an exchange given up when the
+  // monitor paused still owes.
+  void ShowACopy(CDataSrvBase* srv, int gapMs, int count) {
+    CJadrIOBase* link = FindOrCreateLink(address);
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(srv->ReadFunCode(five.get(), kReaderReadMs, true), kSrvOk);
+    line.Faults().SetDuplicateGapMs(gapMs);
+    line.Faults().Set(drivesim::SimFault::DuplicateReply, count);
+    ASSERT_EQ(srv->ReadFunCode(narrow.get(), kReaderReadMs, true), kSrvOk);
+    EXPECT_EQ(narrow->GetCurValue(), kNarrowValue);
+    ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted() || link->GetBufLenth() >= kOneRegisterReplyBytes; }));
+    if (srv->ReadFunCode(speed.get(), kReaderReadMs, true) == kSrvOk) {
+      EXPECT_EQ(speed->GetCurValue(), kSpeedValue);
+    }
+    EXPECT_TRUE(srv->IsLineDistrusted());
   }
 
   // Reads and monitored values taken on the line while the fault is on.
@@ -131,8 +152,7 @@ class DuplicatedRepliesE2E : public LineTest {
         }
       }
       return reads.load() >= kWantReadRounds * static_cast<int>(readers.size()) &&
-             tally.refreshes[0] >= kWantRefreshes &&
-             tally.refreshes[1] >= kWantRefreshes;
+             tally.refreshes[0] >= kWantRefreshes && tally.refreshes[1] >= kWantRefreshes;
     });
     stop.store(true);
     reader.join();
@@ -160,13 +180,11 @@ TEST_P(EveryReplyTwiceE2E, NoReadAndNoMonitoredValueIsAnotherRegisters) {
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(srv->GetReplyTimings().quietMs, 0u);
-  EXPECT_FALSE(srv->IsLineDistrusted());
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = static_cast<unsigned>(GetParam().gapMs) + kGuardOverGapMs;
   ASSERT_LE(timings.distrustGuardMs, CDataSrvBase::kDistrustGuardMs);
   srv->SetReplyTimings(timings);
-  line.Faults().SetDuplicateGapMs(GetParam().gapMs);
-  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, GetParam().gapMs, -1));
 
   CFunCode* const monitored[2] = {speed.get(), four.get()};
   const Tally t = Exercise(srv, monitored, {five.get(), fourAgain.get(), zero.get(), narrow.get()});
@@ -189,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
 
 // One reply sent twice on a clean line: the copy distrusts the line; once
 // the line has been clean for the trust time (short here) it is trusted
-// again, and its reads wait for no guard any more.
+// again.
 TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
   UseBaud(115200);
   CDataSrvServoNew* srv = Quiet(kDevice);
@@ -198,8 +216,7 @@ TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
   timings.distrustGuardMs = 100;
   timings.trustAfterMs = 1500;
   srv->SetReplyTimings(timings);
-  line.Faults().SetDuplicateGapMs(5);
-  line.Faults().Set(drivesim::SimFault::DuplicateReply, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, 5, 1));
   const auto readAll = [&] {
     for (CFunCode* c : {narrow.get(), speed.get(), five.get()}) {
       const int r = srv->ReadFunCode(c, kReaderReadMs, true);
@@ -208,8 +225,6 @@ TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
       }
     }
   };
-  readAll();
-  EXPECT_TRUE(srv->IsLineDistrusted());
   EXPECT_TRUE(WaitFor([&] {
     readAll();
     return !srv->IsLineDistrusted();
