@@ -87,6 +87,9 @@ struct LineState {
   // line's clean replies; a pseudo-terminal without pacing is not.
   int pacedReplies = 0;
   bool unpaced = false;
+  // How much later than their wire time the line's clean replies come, on
+  // average (the drive's turn-around, the adapter's delivery).
+  std::chrono::microseconds usualDelay{0};
 };
 // Clean replies that must have taken their wire time before a line counts as paced.
 constexpr int kPacedRepliesNeeded = 3;
@@ -135,6 +138,15 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   LineState& line = g_lines[&link];
   if (latency * 2 < wire) line.unpaced = true;
   else if (latency * 5 >= wire * 4) ++line.pacedReplies;
+  const auto delay = std::max(std::chrono::microseconds(0), latency - wire);
+  line.usualDelay += (delay - line.usualDelay) / 8;
+}
+
+// How much later than its wire time a reply of the line usually comes.
+std::chrono::microseconds UsualDelay(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it == g_lines.end() ? std::chrono::microseconds(0) : it->second.usualDelay;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -525,7 +537,7 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
       DrainLine(link);
       return false;
     }
-    if (latency > wire + std::chrono::milliseconds(kLateReplyMs)) look = true;
+    if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) look = true;
     else if (!paced && repeated) look = true;
     else LearnPacing(link, latency, wire);
   } else if (!look) {
@@ -562,7 +574,13 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
 }
 
 void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
-  if (awaitsReply) WaitForOwedReply(link);
+  if (!awaitsReply) {
+    // No reply will be taken: the line's own quiet time only, no guard (a
+    // stop sent into a stream on a distrusted line goes out at once).
+    KeepQuietBeforeRequest(link);
+    return;
+  }
+  WaitForOwedReply(link);
   if (!LineDistrusted(link)) {
     KeepQuietBeforeRequest(link);
     // Bytes that came unasked just now distrust the line for this request already.

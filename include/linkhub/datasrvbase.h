@@ -90,19 +90,22 @@ class CDataSrvBase {
   static constexpr unsigned kReplyQuietMs = 5;
   static constexpr unsigned kSerialCharBits = 11;
   static constexpr unsigned kRepeatMarginMs = 50;
-  // A reply later than its wire time by this much may be a copy or a late
-  // answer that met its request: it is looked after as a repeated one.
+  // A reply may be a copy of an earlier one (or another request's late
+  // answer) taken for this request's answer while the true answer is still
+  // on its way. On a serial line whose replies are known to come as the wire
+  // carries them, a reply that came whole sooner than its request's and its
+  // own bytes take is refused as such a frame, and one later than that time
+  // by kLateReplyMs more than the line's replies usually are is looked after;
+  // on other lines a reply that repeats one
+  // the link took lately (within the distrust guard below) byte for byte is.
+  // Looking after a reply means keeping the repeat quiet time right after it:
+  // as long as it takes the true answer to come whole (the request's bytes,
+  // the reply's and 3.5 characters at the line's baud) and kRepeatMarginMs
+  // for the drive's turn-around and a serial adapter's delivery
+  // (kReplyQuietMs on a link without a baud); a frame that answers the same
+  // request within it makes the reply ambiguous, unless it carries the same
+  // bytes (the reply's own copy).
   static constexpr unsigned kLateReplyMs = 30;
-  // A reply that repeats a reply the link took lately (within the distrust
-  // guard below) byte for byte may be that reply sent again, taken
-  // for this request's answer while the true answer is still on its way:
-  // such a reply is followed right away by the repeat quiet time, as long as
-  // it takes the true answer to come whole (the request's bytes, the reply's
-  // and 3.5 characters at the line's baud) and kRepeatMarginMs for the
-  // drive's turn-around and a serial adapter's delivery (kReplyQuietMs on a
-  // link without a baud); a frame that
-  // answers the same request within it makes the reply ambiguous, unless it
-  // carries the same bytes (the reply's own copy).
   // After a time-out or a refused reply, what the line still brings is
   // discarded until it has been silent this long (a reply that comes up to
   // this much after its request's time-out never meets the next request);
@@ -435,7 +438,8 @@ class CDataSrvBase {
   // guard instead (bounded by the guard and the drain limit). A request that
   // awaits a reply first waits for the reply of an exchange a pause or a
   // stop gave up (OweReply), until it has come or that exchange's time-out
-  // and the guard time have passed, so that it never meets this request.
+  // and the guard time have passed, so that it never meets this request. A
+  // frame whose reply nobody takes waits for nothing.
   void ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply = true);
   // The reply to the write `frame` (sent): done (kSrvOk) only when its own
   // echo comes back whole and alone; kSrvNoReply when nothing came, else
