@@ -57,6 +57,10 @@ long CurrentThreadId() {
 }  // namespace
 
 CLog::CLog() : level_(BuiltInLevel()) {
+  // The time zone is read here, once: every thread's stamps only convert
+  // with it afterwards (glibc reads it under a lock of its own, which a
+  // thread checker cannot see).
+  ::tzset();
   const QByteArray env = qgetenv("ZELK_LOG_LEVEL");
   const QString configured =
       env.isEmpty() ? GetPrivateProfileString("Log", "Level", QString(), win::ProgramFolder() + "config/LogConfig.ini")
