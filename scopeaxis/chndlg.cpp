@@ -216,6 +216,7 @@ void CChnDlg::CreateCurves() {
 
 void CChnDlg::LoadSettings() {
   settings_ = scope::LoadScopeSettings(ctx_.settingsFolder);
+  if (!settings_.sampCoefStored) settings_.sampCoef = LinkSampCoef();
   for (int ch = 0; ch < 4; ++ch) {
     const SCOPE_CHANNEL_SETTINGS& s = settings_.channels[ch];
     colourPicker_[ch]->SetColour(s.color);
@@ -562,7 +563,7 @@ void CChnDlg::SetBasePeriod(float us) {
   statics_[ST_BASE_PERIOD]->setText(QString::asprintf("*%.1fus", static_cast<double>(us)));
 }
 
-bool CChnDlg::ReadBaseFrequency(float* hz) {
+bool CChnDlg::ReadBaseFrequencyQuietly(float* hz) const {
   CFunCode code;
   code.number = QStringLiteral("H32-09");
   code.width = 16;
@@ -571,8 +572,23 @@ bool CChnDlg::ReadBaseFrequency(float* hz) {
     *hz = static_cast<float>(code.GetCurValue());
     return true;
   }
+  return false;
+}
+
+bool CChnDlg::ReadBaseFrequency(float* hz) {
+  if (ReadBaseFrequencyQuietly(hz)) return true;
   ShowOscMessageLan(kTextBaseFrequency, OSC_MSG_ERROR);
   return false;
+}
+
+int CChnDlg::LinkSampCoef() const {
+  float hz = 0;
+  if (!ctx_.dataSrv || !ctx_.dataSrv->GetConnectState() || !ReadBaseFrequencyQuietly(&hz)) {
+    return scope::kDefaultSampCoef;
+  }
+  _Comm_Address_ address;
+  ctx_.dataSrv->GetSysCommPara(address);
+  return scope::LinkDefaultSampCoef(hz, scope::LinkEquivalentBaud(address), scope::kDefaultSampCoef);
 }
 
 bool CChnDlg::UpdateBasePeriod(float* ms) {
@@ -781,6 +797,22 @@ void CChnDlg::SyncScaleCombo(int channel) {
 void CChnDlg::AutoRangeChannel(int channel) {
   ctx_.graph->AutoRange(channel);
   SyncScaleCombo(channel);
+}
+
+void CChnDlg::KeepChannelsInView() {
+  if (!ctx_.graph || !ctx_.graph->IsCreated()) return;
+  bool changed = false;
+  for (int ch = 0; ch < 4; ++ch) {
+    const CHN_ENTRY& e = entries_[ch];
+    if (!IsCarried(ch) || e.kind != scope::CHN_VARIABLE || !e.curve) continue;
+    float max = 0, min = 0;
+    if (!ctx_.graph->GetViewExtremes(ch, max, min)) continue;
+    const CURVE_RANGE view = e.curve->GetViewRange();
+    if (max <= view.max && min >= view.min) continue;
+    AutoRangeChannel(ch);
+    changed = true;
+  }
+  if (changed) ctx_.graph->UpdateWnd();
 }
 
 void CChnDlg::ShiftChannel(int channel, bool up) {

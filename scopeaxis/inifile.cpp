@@ -13,6 +13,7 @@ constexpr int kValueChars = 299;
 
 void CIniFile::SetFileName(const QString& path) {
   path_ = path;
+  snapshot_.reset();
   const QString resolved = win::ResolvePath(path);
   if (!QFile::exists(resolved)) {
     QFile file(resolved);
@@ -22,7 +23,35 @@ void CIniFile::SetFileName(const QString& path) {
 
 QString CIniFile::Read(const QString& key, const QString& section) const {
   if (path_.isEmpty()) return QString();
-  return GetPrivateProfileString(section, key, QString(), path_).left(kValueChars);
+  const QString value =
+      snapshot_ ? snapshot_->String(section, key, QString()) : GetPrivateProfileString(section, key, QString(), path_);
+  return value.left(kValueChars);
+}
+
+void CIniFile::TakeSnapshot() {
+  if (!path_.isEmpty()) snapshot_ = std::make_unique<CProfileSnapshot>(path_);
+}
+
+void CIniFile::Write(const QString& key, const QString& section, const QString& value) const {
+  if (collecting_) {
+    collected_.push_back({section, key, value});
+    return;
+  }
+  WritePrivateProfileString(section, key, value, path_);
+  snapshot_.reset();
+}
+
+void CIniFile::BeginWrites() {
+  collecting_ = true;
+  collected_.clear();
+}
+
+bool CIniFile::CommitWrites() {
+  collecting_ = false;
+  std::vector<ProfileWrite> set;
+  set.swap(collected_);
+  snapshot_.reset();
+  return path_.isEmpty() || set.empty() || WritePrivateProfileStrings(set, path_) != FALSE;
 }
 
 long long CIniFile::ParseInteger(const QString& text) {
@@ -51,7 +80,7 @@ int CIniFile::ReadColor(int* out, const QString& section, int def) const {
 }
 
 void CIniFile::WriteColor(const QString& section, DWORD colour) const {
-  WritePrivateProfileString(section, "COLOR", QString::number(colour), path_);
+  Write("COLOR", section, QString::number(colour));
 }
 
 void CIniFile::ReadInt(const QString& key, const QString& section, int def, int* out) const {
@@ -60,7 +89,7 @@ void CIniFile::ReadInt(const QString& key, const QString& section, int def, int*
 }
 
 void CIniFile::WriteInt(const QString& key, const QString& section, int value) const {
-  WritePrivateProfileString(section, key, QString::number(value), path_);
+  Write(key, section, QString::number(value));
 }
 
 float CIniFile::ReadFloat(const QString& key, const QString& section, float def, float* out) const {
@@ -70,5 +99,5 @@ float CIniFile::ReadFloat(const QString& key, const QString& section, float def,
 }
 
 void CIniFile::WriteFloat(const QString& key, const QString& section, float value) const {
-  WritePrivateProfileString(section, key, QString::asprintf("%f", static_cast<double>(value)), path_);
+  Write(key, section, QString::asprintf("%f", static_cast<double>(value)));
 }

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +32,35 @@ constexpr int kListHeight = 228;
 Qt::Alignment ColumnAlignment(int column) {
   return (column == 1 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
 }
+
+// Where a list draws a row's check box, as its delegate places it.
+class CCheckBoxProbe : public QStyledItemDelegate {
+ public:
+  QRect Rect(const QTreeWidget* list, const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(index);
+    initStyleOption(&option, index);
+    if (!(option.features & QStyleOptionViewItem::HasCheckIndicator)) return {};
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+  }
+};
+
+// A double click on a row's check box is two clicks of the box: the view
+// toggles it, and no value editor opens.
+class CCheckBoxDoubleClick : public QObject {
+ public:
+  explicit CCheckBoxDoubleClick(CFunCodeRW* dlg) : QObject(dlg), dlg_(dlg) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const QModelIndex index = dlg_->list->indexAt(at);
+    return index.isValid() && dlg_->CheckBoxRect(index.row()).contains(at);
+  }
+
+ private:
+  CFunCodeRW* dlg_;
+};
 
 QDialogButtonBox* OkCancel(CDialog* dlg) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
@@ -164,6 +195,14 @@ CFunCodeRW::CFunCodeRW(const std::vector<CFunCode*>& codes, bool sampling, CData
   });
   connect(list, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { EditRow(list->indexOfTopLevelItem(item)); });
+  list->viewport()->installEventFilter(new CCheckBoxDoubleClick(this));
+}
+
+QRect CFunCodeRW::CheckBoxRect(int row) const {
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  if (!item) return {};
+  const CCheckBoxProbe probe;
+  return probe.Rect(list, list->model()->index(row, 0));
 }
 
 BOOL CFunCodeRW::OnInitDialog() {

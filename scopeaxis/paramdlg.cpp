@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QPainter>
+#include <algorithm>
 
 #include "linkhub/datasrvbase.h"
 #include "log/log.h"
@@ -325,6 +326,7 @@ bool CParamDlg::SaveSnapshot(const SCOPE_SNAPSHOT& snapshot) {
     data->timeData = const_cast<float*>(snapshot.time.data());
   }
   const SCOPE_DEVICE& d = wnd_->Device();
+  RemoveStaleAutoSaveTemporaries(d.dataFolder);  // what killed automatic saves left
   const WAVE_HEADER header{AutoSaveWaveFileName(d.dataFolder), d.productLine, d.series, d.model, 4};
   QString error;
   if (!WriteWaveFile(header, error, data.get())) {
@@ -385,22 +387,16 @@ void CParamDlg::SplitToBitCurves(int channel, const float* values, int count) {
 bool CParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* g = wnd_->Graph();
   CChnDlg* chn = wnd_->Channels();
-  g->ClearAllData();
   const bool own = IsOwnWaveFile(path) != 0;
-  std::vector<float> work[4];
-  for (std::vector<float>& w : work) w.assign(kWaveMaxRows, 0.f);
+  // The file is read into columns of its own and checked whole before the
+  // screen changes: a refused file leaves the waveform shown as it was.
+  std::vector<float> time(kWaveMaxRows);
+  std::vector<float> work[6];
   WAVE_DATA data;
-  data.timeData = g->GetTimeData();
-  for (int ch = 0; ch < 2; ++ch) {
-    CCurveBase* c = chn->Entry(ch).curve;
-    if (c && !c->IsAllocated()) c->AllocData();
-    data.channelData[ch] = c ? c->GetData() : nullptr;
-  }
-  data.channelData[2] = work[0].data();
-  data.channelData[3] = work[1].data();
-  if (!own) {
-    data.channelData[4] = work[2].data();
-    data.channelData[5] = work[3].data();
+  data.timeData = time.data();
+  for (int k = 0; k < (own ? 4 : 6); ++k) {
+    work[k].assign(kWaveMaxRows, 0.f);
+    data.channelData[k] = work[k].data();
   }
   const SCOPE_DEVICE& d = wnd_->Device();
   const WAVE_HEADER header{path, d.productLine, d.series, d.model, 4};
@@ -410,7 +406,7 @@ bool CParamDlg::OpenWaveFile(const QString& path) {
     ShowOscMessage(error, OSC_MSG_ERROR);
     return false;
   }
-  if (!ApplySampling(data)) {
+  if (data.formatCode < 0 || data.formatCode >= scope::kLayoutCodeCount) {
     ShowOscMessageLan(485, OSC_MSG_ERROR);
     return false;
   }
@@ -418,29 +414,40 @@ bool CParamDlg::OpenWaveFile(const QString& path) {
     ShowOscMessageLan(486, OSC_MSG_ERROR);
     return false;
   }
-  ApplyTrigParams(data);
-  ApplyFCodeInfos(data);
   if (!own && data.channelUnits.size() != 4) {
     ShowOscMessageLan(488, OSC_MSG_ERROR);
     return false;
   }
+  QString names[4];
   bool any = false;
-  for (int ch = 0; ch < 4 && ch < static_cast<int>(data.channelUnits.size()); ++ch) {
-    QString name;
-    const bool found = chn->FindChannelName(ch, data.channelUnits[static_cast<std::size_t>(ch)].value, name);
-    any = any || found;
-    chn->SelectChannelByName(ch, name);
-  }
+  for (int ch = 0; ch < 4 && ch < static_cast<int>(data.channelUnits.size()); ++ch)
+    any = chn->FindChannelName(ch, data.channelUnits[static_cast<std::size_t>(ch)].value, names[ch]) || any;
   if (!any) {
     ShowOscMessageLan(487, OSC_MSG_ERROR);
     return false;
   }
+
+  // The file is good: it replaces what is shown.
+  const auto rows = static_cast<std::size_t>(data.sampleCount);
+  g->ClearAllData();
+  std::copy_n(time.data(), rows, g->GetTimeData());
+  for (int ch = 0; ch < 2; ++ch) {
+    CCurveBase* c = chn->Entry(ch).curve;
+    if (!c) continue;
+    if (!c->IsAllocated()) c->AllocData();
+    std::copy_n(work[ch].data(), rows, c->GetData());
+  }
+  ApplySampling(data);
+  ApplyTrigParams(data);
+  ApplyFCodeInfos(data);
+  for (int ch = 0; ch < 4 && ch < static_cast<int>(data.channelUnits.size()); ++ch)
+    chn->SelectChannelByName(ch, names[ch]);
   chn->RefreshChannelNames();
   // Channels 3 and 4: a variable's values, or (legacy) its bit pattern for bit channels.
   for (int ch = 2; ch < 4; ++ch) {
     const int kind = chn->Entry(ch).kind;
     const bool bits = kind >= scope::CHN_DI;
-    const float* column = !own && bits ? work[ch].data() : work[ch - 2].data();
+    const float* column = !own && bits ? work[ch + 2].data() : work[ch].data();
     SplitToBitCurves(ch, column, data.sampleCount);
   }
   g->SetSampInterval(data.sampleInterval);

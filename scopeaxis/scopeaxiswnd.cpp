@@ -46,7 +46,7 @@ constexpr int kTextAlreadyRunning = 479;
 constexpr int kTextTriggerFailed = 480;
 constexpr int kTextConfigFailed = 481;
 // The box of a sampling that the drive ended (the data stopped coming).
-const char* const kTimeoutText = "示波器采样数据回应超时,示波器复位!";
+constexpr int kTextTimeout = 41000;
 
 // The simulator's drive and its channel set.
 const char* const kSimProductLine = "RZ";
@@ -103,6 +103,12 @@ CScopeAxisWnd::CScopeAxisWnd(QWidget* parent, const SamplerTimings& timings) : Q
   sampler_ = std::make_unique<CScopeSampler>(&graph_, HWND(this), timings);
   demo_ = std::make_unique<CScopeDemoFeeder>();
   progress_ = std::make_unique<CSampProgress>(this, HWND(this));
+  // The automatic range of a stream, which has no end to range at: the
+  // channels are ranged again whenever their shown samples leave the view.
+  inView_.setInterval(static_cast<int>(timings_.redrawMs));
+  connect(&inView_, &QTimer::timeout, this, [this] {
+    if (running_ && chn_ && tool_ && tool_->AutoRange()) chn_->KeepChannelsInView();
+  });
 }
 
 CScopeAxisWnd::~CScopeAxisWnd() { Shutdown(); }
@@ -110,6 +116,7 @@ CScopeAxisWnd::~CScopeAxisWnd() { Shutdown(); }
 void CScopeAxisWnd::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  inView_.stop();
   if (running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
   running_ = false;
   if (attached_ && device_.dataSrv) {
@@ -378,6 +385,8 @@ void CScopeAxisWnd::StopSampling(bool request) {
 
 void CScopeAxisWnd::SetRunState(int state) {
   runState_ = state;
+  if (state == RUN_CONTINUOUS) inView_.start();
+  else inView_.stop();
   CZelkButton* cont = buttons_[0];
   CZelkButton* trig = buttons_[1];
   CZelkButton* settings = buttons_[2];
@@ -441,7 +450,7 @@ LRESULT CScopeAxisWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (running_) {
         // The drive's data stopped coming: the service has ended the sampling.
         FinishSampling();
-        MessageBox(this, QString::fromUtf8(kTimeoutText), QCoreApplication::applicationName(), MB_OK);
+        MessageBox(this, LanText(kTextTimeout), QCoreApplication::applicationName(), MB_OK);
       }
       return 0;
     case WM_OSC_PROGRESS:

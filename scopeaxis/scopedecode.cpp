@@ -1,5 +1,7 @@
 #include "scopeaxis/scopedecode.h"
 
+#include <algorithm>
+
 namespace scope {
 
 namespace {
@@ -85,6 +87,11 @@ int MinStreamSampCoef(float hz, int baud, int code) {
   if (divisor == 0 || baud <= 0) return -1;
   const double need = static_cast<double>(hz) * kStreamBitsFactor / (static_cast<double>(baud) * divisor);
   return static_cast<int>(need + kStreamCoefMargin);
+}
+
+int LinkDefaultSampCoef(float hz, int baud, int stored) {
+  const int least = MinStreamSampCoef(hz, baud, kContinuousOffset);
+  return least <= stored ? stored : std::min(least, kMaxSampCoef);
 }
 
 }  // namespace scope

@@ -183,6 +183,11 @@ void CScopeSampler::ConsumerMain() {
     ConsumeFrame(frame);
     frames_.PutFree(frame);
   }
+  // The records that came before the stop are drawn too (at most the pool).
+  while (OSC_FRAME* frame = frames_.PopData()) {
+    ConsumeFrame(frame);
+    frames_.PutFree(frame);
+  }
   graph_->UpdateWnd();
   AddCpuOfThisThread();
 }

@@ -5,6 +5,7 @@
 
 namespace {
 constexpr const char* kParamSection = "PARAM_SET";
+constexpr int kNoSampCoef = 0;  // outside 1..100: read as missing
 QString ChannelSection(int i) { return QString::asprintf("CHANNEL_%02d", i + 1); }
 }  // namespace
 
@@ -29,6 +30,7 @@ SCOPE_SETTINGS LoadScopeSettings(const QString& folder) {
   SCOPE_SETTINGS s;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.TakeSnapshot();  // every key from one reading
   for (int i = 0; i < 4; ++i) {
     SCOPE_CHANNEL_SETTINGS& c = s.channels[i];
     const QString section = ChannelSection(i);
@@ -43,8 +45,9 @@ SCOPE_SETTINGS LoadScopeSettings(const QString& folder) {
       c.minValue = kDefaultMinValue;
     }
   }
-  ini.ReadInt("SAMP_COEF", kParamSection, kDefaultSampCoef, &s.sampCoef);
-  if (s.sampCoef < 1 || s.sampCoef > 100) s.sampCoef = kDefaultSampCoef;
+  ini.ReadInt("SAMP_COEF", kParamSection, kNoSampCoef, &s.sampCoef);
+  s.sampCoefStored = s.sampCoef >= 1 && s.sampCoef <= 100;
+  if (!s.sampCoefStored) s.sampCoef = kDefaultSampCoef;
   ini.ReadInt("SAMP_NUMB_ID", kParamSection, kDefaultSampNumbId, &s.sampNumbId);
   if (s.sampNumbId < 0 || s.sampNumbId >= kSampNumbIds) s.sampNumbId = kDefaultSampNumbId;
   int on = 1;
@@ -59,6 +62,7 @@ void SaveChannelSettings(const QString& folder, const SCOPE_SETTINGS& settings) 
   if (folder.isEmpty()) return;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.BeginWrites();  // the channel panel's keys are one set: all written, or none
   for (int i = 0; i < 4; ++i) {
     const SCOPE_CHANNEL_SETTINGS& c = settings.channels[i];
     const QString section = ChannelSection(i);
@@ -69,14 +73,17 @@ void SaveChannelSettings(const QString& folder, const SCOPE_SETTINGS& settings) 
   }
   ini.WriteInt("SAMP_COEF", kParamSection, settings.sampCoef);
   ini.WriteInt("SAMP_NUMB_ID", kParamSection, settings.sampNumbId);
+  ini.CommitWrites();
 }
 
 void SaveDisplaySettings(const QString& folder, int autoRange, int discretePoint) {
   if (folder.isEmpty()) return;
   CIniFile ini;
   ini.SetFileName(OscConfigPath(folder));
+  ini.BeginWrites();
   ini.WriteInt("AUTO_RANGE", kParamSection, autoRange != 0 ? 1 : 0);
   ini.WriteInt("DISCRETE_POINT", kParamSection, discretePoint != 0 ? 1 : 0);
+  ini.CommitWrites();
 }
 
 }  // namespace scope

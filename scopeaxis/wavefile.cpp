@@ -2,12 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <charconv>
 #include <cstring>
 
 #include "numparse.h"
 #include "textbank/lanservices.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 
@@ -140,6 +141,16 @@ float FieldFloat(const QString& text) {
 
 bool TwoFields(CLineSource& src, QStringList& f) { return SplitCsvFields(src.NextText(), 2, f) != 0; }
 
+// A line of a legacy file: every byte of it (a NUL byte too), the text after
+// the last comma a field of its own; true when it has `expected` fields.
+bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
+  const char* b;
+  const char* e;
+  src.Next(b, e);
+  f = SplitFields(win::AnsiToUnicode(b, e - b), true);
+  return f.size() == expected;
+}
+
 // The numeric row of an own file: exactly `expected` comma-terminated fields
 // (the text after the last comma dropped); the values go to `out`.
 bool ParseRow(const char* p, const char* end, int expected, float* out) {
@@ -269,11 +280,12 @@ int WriteWaveFile(const WAVE_HEADER& header, QString& error, const WAVE_DATA* da
   for (const tagChnUnit& u : data->channelUnits) names += QuoteCsvField(u.name) + ",";
   AppendLine(out, names);
 
-  QSaveFile file(win::ResolvePath(header.filePath));
-  if (!file.open(QIODevice::WriteOnly)) {
+  win::CAtomicSave save(win::ResolvePath(header.filePath));
+  if (!save.Open(nullptr)) {
     error = LanText(wavetext::kCannotWrite);
     return 0;
   }
+  QFile& file = save.File();
   bool ok = file.write(out) == out.size();
   // Rows, formatted into one buffer and written in large pieces.
   std::vector<char> buffer(static_cast<std::size_t>(kFlushBytes) + static_cast<std::size_t>(n + 1) * kValueBytes + 2);
@@ -292,11 +304,18 @@ int WriteWaveFile(const WAVE_HEADER& header, QString& error, const WAVE_DATA* da
     }
   }
   if (ok && p != buffer.data()) ok = file.write(buffer.data(), p - buffer.data()) == p - buffer.data();
-  if (!ok || !file.commit()) {
+  if (!ok || !save.Commit(nullptr)) {
     error = LanText(wavetext::kCannotWrite);
-    return 0;
+    return 0;  // the old file stays; the temporary goes with the save
   }
   return 1;
+}
+
+int RemoveStaleAutoSaveTemporaries(const QString& folder) {
+  const QRegularExpression autoSaveName(QStringLiteral("^\\d{14}\\.csv$"));
+  return static_cast<int>(win::RemoveStaleSaveTemporariesIn(folder, [&](const QString& name) {
+                            return autoSaveName.match(name).hasMatch();
+                          }).removed.size());
 }
 
 int IsOwnWaveFile(const QString& path) {
@@ -402,16 +421,18 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
 }
 
 int ReadLegacyRowCount(const QString& path, int& rows) {
+  // The lines as the reader takes them: the parameter list, then the row count.
   CLineSource src(path);
   if (!src.Open()) return 0;
   for (int i = 0; i < 6; ++i) src.Skip();
   QStringList f;
-  if (!SplitCsvFieldsWithTail(win::UnicodeToAnsi(src.NextText()).constData(), 2, f)) return 0;
+  if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long params = FieldLong(f[1]);
+  if (params < 0 || params > kWaveMaxListEntries) return 0;
   for (long long i = 0; i < params; ++i) {
-    if (!src.Skip()) return 0;
+    if (!SplitLegacyLine(src, 3, f)) return 0;
   }
-  if (!SplitCsvFieldsWithTail(win::UnicodeToAnsi(src.NextText()).constData(), 2, f)) return 0;
+  if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long n = FieldLong(f[1]);
   if (n < 0 || n > kWaveMaxRows) return 0;
   rows = static_cast<int>(n);
@@ -427,13 +448,7 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   if (!data) return fail(wavetext::kNoData);
   CLineSource src(header.filePath);
   if (!src.Open()) return fail(wavetext::kLegacyLine2);
-  auto split = [&src](int expected, QStringList& f) {
-    const char* b;
-    const char* e;
-    src.Next(b, e);
-    f = SplitFields(win::AnsiToUnicode(b, e - b), true);
-    return f.size() == expected;
-  };
+  auto split = [&src](int expected, QStringList& f) { return SplitLegacyLine(src, expected, f); };
   QStringList f;
   src.Skip();
   if (!split(2, f)) return fail(wavetext::kLegacyLine2);
@@ -455,8 +470,9 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
   src.Skip();
   if (!split(2, f)) return fail(wavetext::kLegacyLine7);
-  // The parameter count is not bounded: each announced line must be there.
+  // At most as many parameters as the own file holds; each announced line must be there.
   const long long params = FieldLong(f[1]);
+  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
   for (long long i = 0; i < params; ++i) {
     if (!split(3, f)) return fail(wavetext::kLegacyParam);
     data->fcodeInfos.push_back({FormatLegacyCode(f[0]), f[1], f[2]});

@@ -210,6 +210,26 @@ bool CGraphData::DataExtremes(int index, float& max, float& min) const {
   return true;
 }
 
+bool CGraphData::ViewExtremes(int index, float& max, float& min) const {
+  CCurve* c = GetCurve(index);
+  if (!c) return false;
+  int first = 0, last = -1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (length_ < 1) return false;
+    first = std::max(0, plot::FirstAtLeast(time_.get(), length_, view_.min));
+    last = std::min(length_ - 1, plot::LastAtMost(time_.get(), length_, view_.max));
+  }
+  if (first > last) return false;
+  auto lock = c->LockSamples();
+  const float* v = c->Samples();
+  float mn, mx;
+  if (!v || !plot::RunMinMax(v, first, last, mn, mx)) return false;
+  max = mx;
+  min = mn;
+  return true;
+}
+
 void CGraphData::AutoRange(int index) {
   float max, min;
   if (!DataExtremes(index, max, min)) return;

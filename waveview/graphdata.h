@@ -116,6 +116,9 @@ class CGraphData {
   // calling SnapshotLocked() and reading Time() below the snapshot's length.
   std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(mutex_); }
   Snapshot SnapshotLocked() const { return {length_, interval_, window_, view_}; }
+  // The largest and smallest sample of a curve in the shown time span; false
+  // without samples there. Any thread (the curve's samples are locked).
+  bool ViewExtremes(int index, float& max, float& min) const;
 
  private:
   void FollowEndLocked();

@@ -181,6 +181,8 @@ void CGraphWnd::AutoRange(int index) {
   update();
 }
 
+bool CGraphWnd::ViewExtremes(int index, float& max, float& min) { return data_.ViewExtremes(index, max, min); }
+
 void CGraphWnd::AutoRangeSym(int index, int) {
   data_.AutoRangeSym(index);
   update();

@@ -65,6 +65,7 @@ class CGraphWnd : public CGraphBase {
   // Ranges.
   void SetYRange(int index, float step) override;
   void AutoRange(int index) override;
+  bool ViewExtremes(int index, float& max, float& min) override;
   void AutoRangeSym(int index, int) override;
   void GetGridArray(QStringList& texts, int) override;
   int GetYGridIndex(int index, int& gridIndex) override;

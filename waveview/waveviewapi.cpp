@@ -55,6 +55,10 @@ float CWaveViewAPI::GetSampInterVal() { return wnd_->GetSampInterVal(); }
 void CWaveViewAPI::SetXSampNumb(int samples) { wnd_->SetXSampNumb(samples); }
 void CWaveViewAPI::GetSampNumbArray(int* sizes) { wnd_->GetSampNumbArray(sizes); }
 
+int CWaveViewAPI::GetViewExtremes(int index, float& max, float& min) {
+  return wnd_ && wnd_->ViewExtremes(index, max, min) ? 1 : 0;
+}
+
 void CWaveViewAPI::AutoRange(int index) {
   if (autoRangeType_ == 1) wnd_->AutoRangeSym(index, 1);
   else wnd_->AutoRange(index);

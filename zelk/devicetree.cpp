@@ -346,6 +346,10 @@ void CDeviceView::DeleteNode(const QString& node) {
       proc_->ClosePages();
       SendToMain(WM_ZELK_STOP_POLL);
       ResetPanes();
+      // The refilled monitor counts the device's codes again: it withdraws
+      // them (and lets go of its rows) before the deletion frees them.
+      CMainFrame* frame = CMainFrame::Current();
+      if (frame && frame->MonitorPane()) frame->MonitorPane()->ClearAll();
       proc->DeleteDevice(node);
       if (QTreeWidgetItem* item = DeviceItem(node)) delete item;
       if (proc->GetDeviceNum(false) >= 1) {
@@ -353,8 +357,6 @@ void CDeviceView::DeleteNode(const QString& node) {
         SwitchDevice(QString());
         SendToMain(WM_ZELK_START_POLL);
       } else {
-        CMainFrame* frame = CMainFrame::Current();
-        if (frame && frame->MonitorPane()) frame->MonitorPane()->ClearAll();
         CSingleton<CProjWnd>::Instance()->RefreshButtonTable();
         if (frame) frame->ControlDialog()->RebuildMenus(false);
         proc_->SetDevice(QString());

@@ -3,6 +3,7 @@
 #include "flowform.h"
 #include "formdialog.h"
 #include "page_funccode.h"
+#include "page_unicam.h"
 #include "page_userconfig.h"
 #include "page_wave.h"
 #include "pagemanager.h"
@@ -13,5 +14,6 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_1::kPageKind, [] { return new CPage_1; });
   RegisterPageKind(CPage_3::kPageKind, [] { return new CPage_3; });
   RegisterPageKind(14, [] { return new CPage_4; });
+  RegisterPageKind(CPage_16::kPageKind, [] { return new CPage_16; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

@@ -27,20 +27,38 @@
 // SetBeatTimeoutMs, else its data go bad (H2F55 bit 2); after SetAnalysisMs
 // H2F55 reads 3 and the blocks of the analysis (H3207 picks one) can be read.
 //
-// Samples: a block sample is ServoBlockSample(block, channel, index, width),
-// a stream sample ServoStreamSample(frame, channel, index, width) (channel
-// from 0), so tests know every value the drive sends.
+// Samples come from the drive's signals, chosen by name (SetSignals):
+//  - "counter" (the default): a block sample is ServoBlockSample(block,
+//    channel, index, width), a stream sample ServoStreamSample(frame,
+//    channel, index, width) (channel from 0), and the registers keep what
+//    they were set to;
+//  - "axis": the axis model (axismodel.h, servoaxis.h) moves the motor. The
+//    monitor registers of group H0B show the axis at the drive's time, and
+//    the oscilloscope samples the channels' variables every H3211 base
+//    periods (1 / H32-09) from the base period at which it started.
+// Either way StreamSample and BlockSample give what the drive sends, so
+// tests know every value.
+//
+// The stream sends one frame each time its samples are taken: a frame of n
+// samples a channel goes out every n * H3211 / H32-09 seconds (unless
+// SetFramePeriodUs fixes the period).
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "drivesim/axismodel.h"
 #include "win/types.h"
 
 namespace drivesim {
 
 class CFrameStreamThread;
+class CServoCamTable;
+class CDriveWriteLog;
 
 class CDriveSim;
 
@@ -59,6 +77,13 @@ constexpr WORD kServoAnalysisStateRegister = 0x2F1C;    // H2F28
 constexpr WORD kServoAnalysisRateRegister = 0x2F33;     // H2F51
 constexpr WORD kServoAnalysisGoRegister = 0x2F36;       // H2F54
 constexpr WORD kServoAnalysisDataRegister = 0x2F37;     // H2F55
+constexpr WORD kServoBaseFrequencyRegister = 0x3209;    // H32-09, the oscilloscope's base frequency in Hz
+constexpr WORD kServoDividerRegister = 0x320B;          // H3211, the sampling coefficient
+constexpr WORD kServoFirmwareRegister = 0x0100;         // H01-00, the firmware version (two decimals)
+// The base frequency when the model has no H32-09, and the firmware version
+// the drive reports unless told otherwise (1.00).
+constexpr int kServoDefaultBaseHz = 8000;
+constexpr WORD kServoDefaultFirmware = 100;
 // The access word the drive expects unless told otherwise (the workbench's default).
 constexpr WORD kServoDefaultUnlockWord = 0x2F5D;
 // Frame period of a stream at the full rate of a 115200-baud line (137
@@ -96,9 +121,11 @@ class CServoDrive {
   void SetWordOrder(int value);
   void Lock();
   bool Locked() const;
-  void SetRecordMs(int ms);             // a recorded block is ready this long after the start
-  void SetTriggerPoint(int point);      // H3222 after a recording
-  void SetFramePeriodUs(int us);        // the stream's frame period
+  void SetRecordMs(int ms);         // a recorded block is ready this long after the start
+  void SetTriggerPoint(int point);  // H3222 after a recording
+  // The stream's frame period; 0 (the default): each frame goes out when its
+  // samples are taken (n samples * H3211 / H32-09).
+  void SetFramePeriodUs(int us);
   void PauseStream(bool paused);        // a streaming drive falls silent (or goes on)
   void CorruptNextStreamFrames(int n);  // check sums swapped
   // The next `times` requests of `sector` are answered with error `code`
@@ -113,6 +140,38 @@ class CServoDrive {
   void SetAnalysisDataError(bool on);
   // A servo register's raw value (H2F28, H2F51, H3221 ... as the tests need).
   void SetRegister(WORD address, WORD value);
+  // The firmware version H01-00 reports (raw, two decimals: 100 is 1.00).
+  void SetFirmwareVersion(WORD raw);
+
+  // ---- signals ----------------------------------------------------------------------
+  // "counter" or "axis" (above); false for another name.
+  bool SetSignals(const QString& name);
+  QString Signals() const;
+  // The axis model's parameters by name and its profile (axismodel.h); its
+  // history starts again from rest. False for an unknown name or a value
+  // out of range.
+  bool SetAxisParameter(const std::string& name, double value);
+  double AxisParameter(const std::string& name) const;
+  bool SetAxisProfile(const std::vector<double>& levelsRpm);
+  // Another axis model (a class derived from CAxisModel); null keeps the
+  // present one. Its history starts again from rest.
+  void SetAxisModel(std::unique_ptr<CAxisModel> model);
+  // The drive's time in seconds, which the axis model runs on: by default
+  // the time since the drive was made; tests may hand in their own clock.
+  void SetAxisClock(std::function<double()> seconds);
+  double AxisTime() const;
+  // The axis after k base periods, and the length of one (1 / H32-09).
+  tagAxisOutputs AxisAtStep(std::int64_t k) const;
+  double AxisStepSeconds() const;
+  // The base period at which the oscilloscope last started, and its
+  // sampling coefficient then (H3211, at least 1).
+  std::int64_t OscStartStep() const;
+  int OscCoefficient() const;
+  // What the drive sends in the mode of the last start: sample `index` of
+  // `channel` (0..3) in stream frame `frame` (from 0), or in the recorded
+  // block; 0 for a channel the mode does not carry.
+  std::int32_t StreamSample(int frame, int channel, int index) const;
+  std::int32_t BlockSample(int channel, int index) const;
 
   // ---- what the drive saw ---------------------------------------------------------------
   WORD Register(WORD address) const;
@@ -123,6 +182,11 @@ class CServoDrive {
   bool Streaming() const;
   bool Analysing() const;  // an analysis runs (not yet ready or abandoned)
   int BeatCount() const;   // H2F00 := 50 writes
+  // The cam table (camtable.h) and the time-stamped log of every register
+  // write the drive accepted (writelog.h).
+  CServoCamTable& CamTable();
+  CDriveWriteLog& WriteLog();
+  bool LowWordFirst() const;  // the word order H0C26 gives
 
   struct Core;
 

@@ -16,12 +16,23 @@
 // every value the drive sends. Stream faults: a gap in the frame numbers
 // (SkipFrames), a first frame number near the wrap (SetFirstFrameNumber),
 // bytes that carry no frame (SendNoise), silence (PauseStream).
+//
+// The inverter runs (inverterramp.h): register 0x2000 takes its commands (1
+// forward run, 2 reverse run, 3 and 4 the jogs, 5 coast stop, 6 ramp stop, 7
+// fault reset; another value is refused with error 3), and the output
+// frequency ramps with the parameters F0-08, F0-09, F0-10, F0-12, F0-17,
+// F0-18 and the motor's F1-02 to F1-04. Every parameter request shows the
+// output at the drive's time in U0-00 to U0-06, U0-08 (bit 1, the relay,
+// while running) and U0-10 (0 stopped, 1 forward run, 2 reverse run); F7-11
+// reports the firmware version.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "drivesim/inverterramp.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -36,6 +47,9 @@ inline constexpr const char* kTq170Family = "TQ170";
 
 constexpr BYTE kTq170DriveStation = 0xAC;
 constexpr WORD kTq170DriveHeartbeatRegister = 0xA001;
+constexpr WORD kTq170CommandRegister = 0x2000;
+constexpr WORD kTq170FirmwareRegister = 0xF70B;  // F7-11, two decimals
+constexpr WORD kTq170DefaultFirmware = 100;      // 1.00
 constexpr int kTq170DriveFrameBytes = 68;
 // Frame period of the stream at the full rate of a 115200-baud line (68
 // bytes of 10 bits each), in microseconds.
@@ -74,8 +88,16 @@ class CTq170Drive {
   void PauseStream(bool paused);
   // The next `count` parameter requests get the error frame with `code`.
   void ErrorNext(int count, BYTE code);
-  // The value of one of the drive's own registers (0xA001).
+  // The value of one of the drive's own registers (0xA001); any other
+  // register set here shadows the model's (and the ramp's) value.
   void SetRegister(WORD address, WORD value);
+  // The firmware version F7-11 reports (raw, two decimals: 100 is 1.00).
+  void SetFirmwareVersion(WORD raw);
+  // The drive's time in seconds, which the ramp runs on: by default the time
+  // since the drive was made; tests may hand in their own clock.
+  void SetClock(std::function<double()> seconds);
+  // The output at the drive's time now.
+  tagInverterOutputs Output() const;
 
   // ---- what the drive saw --------------------------------------------------------------
   // The data bytes of every command of `function` (0x31 to 0x34), oldest first.

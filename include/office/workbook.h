@@ -20,8 +20,13 @@
 
 namespace office {
 
-constexpr int kMaxRows = 1048576;   // rows of an Office Open XML sheet
-constexpr int kMaxColumns = 16384;  // columns of an Office Open XML sheet (XFD)
+constexpr int kMaxRows = 1048576;     // rows of an Office Open XML sheet
+constexpr int kMaxColumns = 16384;    // columns of an Office Open XML sheet (XFD)
+constexpr int kMaxCellChars = 32767;  // characters a cell of a sheet holds
+// The memory the cells and texts that a reader keeps of one file may take
+// (an estimate counted as they are read): a file that needs more is refused
+// as soon as that shows, before the rest of it is read.
+constexpr qint64 kMaxWorkbookBytes = 64LL * 1024 * 1024;
 
 // The text a spreadsheet shows for a number in the general format: at most
 // 15 significant digits, no trailing zeros ("0.1", "12", "1E+20").

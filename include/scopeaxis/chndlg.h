@@ -113,6 +113,9 @@ class CChnDlg : public QWidget, public CMsgReceiver {
   // ---- a channel's Y axis --------------------------------------------------------------
   // The graph's automatic range for the channel, then its scale combo in step.
   void AutoRangeChannel(int channel);
+  // While a stream runs: ranges each variable channel whose shown samples
+  // leave its Y range, so that its curve stays in sight.
+  void KeepChannelsInView();
   // Moves the channel's trace one division (its scale) up or down.
   void ShiftChannel(int channel, bool up);
   // Selects the scale combo item the graph uses for the channel, if any.
@@ -144,6 +147,11 @@ class CChnDlg : public QWidget, public CMsgReceiver {
  private:
   void CreateCurves();
   void LoadSettings();
+  // H32-09 without a box when it cannot be read.
+  bool ReadBaseFrequencyQuietly(float* hz) const;
+  // The coefficient of a device whose file holds none: the least one the
+  // link carries a stream of the first layout with (at least 3; 3 offline).
+  int LinkSampCoef() const;
   void InitControls();
   void ApplyChannelDisplay(int channel);
   void EnableChannelRow(int channel);

@@ -8,14 +8,24 @@
 // Reading: a missing or empty key gives the default. Integers are hexadecimal
 // after "0x"/"0X", else decimal with an optional sign; parsing stops at the
 // first character that does not belong to the number (no digits: 0). Colours
-// read the same way, unsigned. Floats are decimal ("2.5", "1e3"). Writes go
-// through the platform's INI functions (atomic; a failure is ignored).
+// read the same way, unsigned. Floats are decimal ("2.5", "1e3"). After
+// TakeSnapshot the reads answer from one reading of the file (many keys, one
+// reading) until the next write. Writes go through the
+// platform's INI functions (atomic; a failure is ignored); between
+// BeginWrites and CommitWrites they are collected and written as one set:
+//
+//   ini.BeginWrites();
+//   ini.WriteInt("SAMP_COEF", "PARAM_SET", 3); ...
+//   ini.CommitWrites();                         // all of them or none
 // Binding a file never changes its permissions (a read-only file is read as
 // it is).
 #pragma once
 
 #include <QString>
+#include <memory>
+#include <vector>
 
+#include "win/profile.h"
 #include "win/types.h"
 
 class CIniFile {
@@ -33,11 +43,24 @@ class CIniFile {
   float ReadFloat(const QString& key, const QString& section, float def, float* out) const;
   void WriteFloat(const QString& key, const QString& section, float value) const;
 
+  // Reads from now on answer from one reading of the file, taken now, until
+  // a write or another file.
+  void TakeSnapshot();
+  // Collects the writes that follow until CommitWrites.
+  void BeginWrites();
+  // Writes the collected set in one replacement of the file; false (and the
+  // file as it was) when it cannot be written.
+  bool CommitWrites();
+
   // The number parsers the readers use.
   static long long ParseInteger(const QString& text);
   static double ParseFloat(const QString& text);
 
  private:
   QString Read(const QString& key, const QString& section) const;
+  void Write(const QString& key, const QString& section, const QString& value) const;
   QString path_;
+  mutable std::unique_ptr<CProfileSnapshot> snapshot_;  // the reading the reads answer from
+  bool collecting_ = false;
+  mutable std::vector<ProfileWrite> collected_;
 };

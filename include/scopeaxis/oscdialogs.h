@@ -3,6 +3,7 @@
 // the editor of one parameter's pending value (CSetValue).
 #pragma once
 
+#include <QRect>
 #include <vector>
 
 #include "winui/dialog.h"
@@ -51,6 +52,8 @@ class CFunCodeRW : public CDialog {
   // Reads (or writes) every checked row; the boxes it shows name each failure.
   void ReadWriteChecked(bool read);
   void EditRow(int row);
+  // Where row `row` shows its check box (the list's viewport coordinates).
+  QRect CheckBoxRect(int row) const;
   QTreeWidget* list = nullptr;
   QCheckBox* selectAll = nullptr;
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -99,6 +100,7 @@ class CScopeAxisWnd : public QWidget, public CMsgReceiver {
   std::unique_ptr<tagOscParInfo> simInfo_;  // the simulator's own channel set
   tagOscParInfo* info_ = nullptr;
   SamplerTimings timings_;
+  QTimer inView_;  // while a stream runs with AUTO_RANGE: keeps the curves in sight
   bool simulator_ = false;
   std::unique_ptr<CSampProgress> progress_;
   SERVO_OSC_TRIGGER trigger_;

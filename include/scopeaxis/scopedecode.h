@@ -73,4 +73,9 @@ int LinkEquivalentBaud(const _Comm_Address_& address);
 // that is no stream or a rate of 0.
 int MinStreamSampCoef(float hz, int baud, int code);
 
+// The coefficient a device's oscilloscope starts with when none was stored:
+// `stored` (the usual 3) unless a continuous stream of the first layout
+// (code 5) needs more on this link, then that least one, at most 100.
+int LinkDefaultSampCoef(float hz, int baud, int stored);
+
 }  // namespace scope

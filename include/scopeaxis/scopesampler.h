@@ -15,7 +15,8 @@
 //
 // Start and Stop belong to the window's thread. Stop clears the running flag
 // and joins every thread the sampler started (the save thread too, after
-// its file is written), so nothing of the sampler runs once it returns.
+// its file is written), so nothing of the sampler runs once it returns; the
+// frames queued before the stop are drawn before the consumer ends.
 #pragma once
 
 #include <QString>

@@ -19,10 +19,11 @@ struct SCOPE_CHANNEL_SETTINGS {
 
 struct SCOPE_SETTINGS {
   SCOPE_CHANNEL_SETTINGS channels[4];
-  int sampCoef = 3;       // 1..100
-  int sampNumbId = 6;     // 0..10, index of the time window
-  int autoRange = 1;      // range the channels when a sampling ends
-  int discretePoint = 1;  // tips and cursors at sample points
+  int sampCoef = 3;             // 1..100
+  bool sampCoefStored = false;  // the file held a valid SAMP_COEF
+  int sampNumbId = 6;           // 0..10, index of the time window
+  int autoRange = 1;            // range the channels when a sampling ends
+  int discretePoint = 1;        // tips and cursors at sample points
 
   SCOPE_SETTINGS();
 };

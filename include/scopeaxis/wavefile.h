@@ -129,3 +129,7 @@ QString FormatLegacyCode(const QString& number);
 QString QuoteCsvField(const QString& field);
 // The name of an automatic save at the local time: folder + "yyyyMMddhhmmss.csv".
 QString AutoSaveWaveFileName(const QString& folder);
+// Removes the temporaries that automatic saves into `folder` left when they
+// were killed (a save of a file removes its own; automatic saves are each of
+// a new file); returns how many were removed.
+int RemoveStaleAutoSaveTemporaries(const QString& folder);

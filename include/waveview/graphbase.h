@@ -110,6 +110,12 @@ class CGraphBase : public QWidget, public CMsgReceiver {
   virtual void SetWndHandle(HWND host) { (void)host; }
   virtual void AutoRangeSym(int index, int) { (void)index; }
   virtual void AutoRange(int index) { (void)index; }
+  // The largest and smallest sample of curve `index` in the shown time span;
+  // false without samples there.
+  virtual bool ViewExtremes(int index, float& max, float& min) {
+    (void)index, (void)max, (void)min;
+    return false;
+  }
   virtual void AutoXRange() {}
   virtual void SetYRange(int index, float step) { (void)index, (void)step; }
   virtual void GetGridArray(QStringList& texts, int) { (void)texts; }

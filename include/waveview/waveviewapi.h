@@ -83,6 +83,9 @@ class CWaveViewAPI {
   // 1 selects the symmetric automatic range, any other value the centred one.
   void SetAutoRangeType(int type) { autoRangeType_ = type; }
   void AutoRange(int index);
+  // The largest and smallest sample of curve `index` in the shown time span
+  // (0 when there are none there).
+  int GetViewExtremes(int index, float& max, float& min);
   void AutoXRange();
   void SetYRange(int index, float step);
   void GetGridArray(QStringList& texts, int reserved = 0);

@@ -12,7 +12,10 @@
 // and with its own line ending); the lines it makes are in the file's
 // encoding and line ending (new files: UTF-8, CRLF). A write whose text the
 // file's encoding cannot hold fails (FALSE) rather than write '?' in its place.
-// Every write replaces the file atomically, so a failure leaves the old file.
+// Every write replaces the file atomically, so a failure leaves the old file;
+// a set of writes (WritePrivateProfileStrings) replaces it once, with all of
+// them or none. A save's temporary left by a killed save is removed by the
+// next write (win/atomicsave.h).
 // A file over kMaxProfileFileBytes is neither read (defaults) nor written
 // (FALSE); the refusal is logged (category "zelk.profile").
 // A parsed file is kept while it is unchanged (same file, size and
@@ -24,6 +27,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "win/types.h"
 
@@ -42,6 +47,30 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
 // section; a null `value` deletes the key. Returns FALSE when the file could
 // not be written (the old file is then unchanged).
 BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file);
+
+// One write of a set: [section] key=value, with the same null meanings.
+struct ProfileWrite {
+  QString section;
+  QString key;
+  QString value;
+};
+
+// Writes the set in order, in one replacement of the file: afterwards the
+// file holds all of them, or (FALSE) none of them. Writes that change nothing
+// do not touch the file.
+BOOL WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const QString& file);
+
+// One reading of a profile file: every lookup answers from it, so that many
+// keys of one file cost one reading. Later changes of the file are not seen.
+class CProfileSnapshot {
+ public:
+  explicit CProfileSnapshot(const QString& file);
+  // The value of [section] key, or `def` when there is none.
+  QString String(const QString& section, const QString& key, const QString& def) const;
+
+ private:
+  std::shared_ptr<const void> file_;
+};
 
 // The names of all sections, in file order (first spelling of duplicates).
 QStringList GetPrivateProfileSectionNames(const QString& file);

@@ -26,21 +26,15 @@ using bustest::Recorder;
 using bustest::WaitFor;
 
 // A signed 32-bit code and a signed 16-bit code right after it, which the
-// sample definitions lack (their 32-bit signed codes are read only).
-constexpr WORD kWideAddress = 0x1F00;
-constexpr WORD kNarrowAddress = 0x1F02;
+// sample definitions lack (their 32-bit signed codes are read only), clear
+// of the simulated cam table (0x1E00-0x2E5F).
+constexpr WORD kWideAddress = 0x3F00;
+constexpr WORD kNarrowAddress = 0x3F02;
 // A signed 16-bit code of the sample definitions (H06-03, -6000..6000).
 constexpr WORD kSpeedAddress = 0x0603;
 
 // A scratch code of the service's caller.
-inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int width, bool isSigned) {
-  auto c = std::make_unique<CFunCode>();
-  c->number = QString::fromLatin1(number);
-  c->regAddr = address;
-  c->width = width;
-  c->signedFlag = isSigned ? 1 : 0;
-  return c;
-}
+using simclient::Code;
 
 // A simulated drive on `line`, reached as COM<port>, and services of
 // `Service` for protocol `kProtocol`. A fixture's SetUp loads the model,

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "office/officefiles.h"
+#include "readbudget.h"
 #include "win/codepage.h"
 
 namespace office {
@@ -48,9 +49,12 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   int row = 1, column = 1;
   QString cell;
   bool quoted = false, wasQuoted = false;
+  CReadBudget budget;
+  bool refused = false;
   auto endCell = [&] {
     const QString value = wasQuoted ? cell : TrimBlanks(cell);
-    if (row <= kMaxRows && column <= kMaxColumns) {
+    if (row <= kMaxRows && column <= kMaxColumns && !value.isEmpty()) {
+      if (!budget.TakeCell(value.size())) refused = true;
       if (wasQuoted) {
         sheet.SetValue(row, column, CellValue{value, false, 0.0});
       } else {
@@ -62,6 +66,14 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
     ++column;
   };
   for (int i = 0; i < text.size(); ++i) {
+    if (refused) {
+      if (error) *error = budget.Refusal(path);
+      return false;
+    }
+    if (cell.size() > kMaxCellChars) {
+      if (error) *error = QStringLiteral("%1: a text is longer than a cell holds").arg(path);
+      return false;
+    }
     const QChar ch = text[i];
     if (quoted) {
       if (ch == u'"') {
@@ -89,6 +101,10 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
     }
   }
   if (!cell.isEmpty() || column > 1) endCell();
+  if (refused) {
+    if (error) *error = budget.Refusal(path);
+    return false;
+  }
   out->sheets.push_back(std::move(sheet));
   return true;
 }

@@ -390,13 +390,20 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
     if (!footer.pictureRels.empty()) parts.push_back({"word/_rels/footer1.xml.rels", RelsXml(footer, pictures_, {})});
   }
 
-  const QString temporary = TemporaryPathBeside(path);
-  int code = 0;
-  zip_t* z = zip_open(QFile::encodeName(temporary).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // The package is made in memory and written as one atomic save: a save
+  // that fails or is killed leaves the old document, and nothing the next
+  // save does not remove.
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_t* z = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &ze) : nullptr;
+  zip_error_fini(&ze);
   if (!z) {
+    if (memory) zip_source_free(memory);
     if (error) *error = QStringLiteral("%1: cannot create the document").arg(path);
     return false;
   }
+  zip_source_keep(memory);  // it outlives the archive's close, which writes it
   bool ok = true;
   auto add = [&](const std::string& name, const char* data, size_t size) {
     if (!ok) return;
@@ -413,17 +420,31 @@ bool DocxDocument::Save(const QString& path, QString* error) const {
   }
   if (!ok) {
     zip_discard(z);
-    QFile::remove(temporary);
+    zip_source_free(memory);
     if (error) *error = QStringLiteral("%1: cannot add a part to the document").arg(path);
     return false;
   }
   if (zip_close(z) != 0) {
     if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(zip_strerror(z)));
     zip_discard(z);
-    QFile::remove(temporary);
+    zip_source_free(memory);
     return false;
   }
-  return ReplaceWithTemporary(temporary, path, error);
+  QByteArray bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(memory, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0) {
+    bytes.resize(static_cast<qsizetype>(st.size));
+    const zip_int64_t got = zip_source_read(memory, bytes.data(), st.size);
+    if (got != static_cast<zip_int64_t>(st.size)) bytes.clear();
+    zip_source_close(memory);
+  }
+  zip_source_free(memory);
+  if (bytes.isEmpty()) {
+    if (error) *error = QStringLiteral("%1: cannot create the document").arg(path);
+    return false;
+  }
+  return SaveBytesAtomically(path, bytes, error);
 }
 
 }  // namespace office

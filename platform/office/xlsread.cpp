@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "office/officefiles.h"
+#include "readbudget.h"
 
 namespace office {
 
@@ -31,6 +32,7 @@ bool ReadXlsFile(const QString& path, Workbook* out, QString* error) {
     if (error) *error = QStringLiteral("%1: the workbook's sheets cannot be read").arg(path);
     return false;
   }
+  CReadBudget budget;
   for (unsigned int s = 0; s < sheetCount; ++s) {
     const char* name = nullptr;
     unsigned int rows = 0;
@@ -65,6 +67,14 @@ bool ReadXlsFile(const QString& path, Workbook* out, QString* error) {
             value.text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
             break;
           default: continue;
+        }
+        if (value.text.size() > kMaxCellChars || !budget.TakeCell(value.text.size())) {
+          out->sheets.clear();
+          if (error)
+            *error = value.text.size() > kMaxCellChars
+                         ? QStringLiteral("%1: a text is longer than a cell holds").arg(path)
+                         : budget.Refusal(path);
+          return false;
         }
         sheet.SetValue(static_cast<int>(r) + 1, c + 1, value);
       }

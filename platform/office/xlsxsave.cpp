@@ -7,6 +7,7 @@
 #include <set>
 
 #include "office/officefiles.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 
 namespace office {
@@ -18,8 +19,10 @@ constexpr lxw_color_t kRedFont = 0xFF0000;  // RGB of the red rows' font
 }  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
-  const QString temporary = TemporaryPathBeside(path);
-  const QByteArray nativeTemp = QFile::encodeName(temporary);
+  // The writer writes the held temporary by its name.
+  win::CAtomicSave save(path);
+  if (!save.Open(error)) return false;
+  const QByteArray nativeTemp = QFile::encodeName(save.TemporaryPath());
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;  // rows streamed to the file, texts inline
   lxw_workbook* wb = workbook_new_opt(nativeTemp.constData(), &options);
@@ -73,11 +76,10 @@ bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
     why = QString::fromUtf8(lxw_strerror(closed));
   }
   if (!ok) {
-    QFile::remove(temporary);
     if (error) *error = QStringLiteral("%1: %2").arg(path, why);
-    return false;
+    return false;  // the save's temporary goes with it
   }
-  return ReplaceWithTemporary(temporary, path, error);
+  return save.Commit(error);
 }
 
 bool WriteCsvWorkbookFile(const QString& path, const Workbook& book, QString* error) {

@@ -5,12 +5,13 @@
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 
@@ -24,11 +25,15 @@ Q_LOGGING_CATEGORY(lcProfile, "zelk.profile")
 std::mutex g_profileMutex;
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+// Line endings and the empty text, shared by every line that has them.
+const QByteArray kCrLf("\r\n");
+const QByteArray kLf("\n");
+const QByteArray kEmpty("");
 
 struct IniLine {
   enum Kind { Other, Section, Key };
   Kind kind = Other;
-  QString text;       // the line decoded (without its ending)
+  QString text;       // a line made by a write, decoded (without its ending); empty for a read line
   QString name;       // section name or key name, trimmed
   QString value;      // key value, trimmed and unquoted
   QByteArray bytes;   // the line's bytes as they stand in the file; null for a line made by a write
@@ -117,12 +122,30 @@ IniFile parse(const QByteArray& all) {
     if (lf >= 0 && textEnd > start && body[textEnd - 1] == '\r') --textEnd;
     const QByteArray bytes = body.mid(start, textEnd - start);
     IniLine l = parseLine(f.ansi ? win::AnsiToUnicode(bytes) : QString::fromUtf8(bytes));
-    l.bytes = bytes.isNull() ? QByteArray("") : bytes;
-    l.ending = lf < 0 ? QByteArray("") : body.mid(textEnd, lf + 1 - textEnd);
+    l.text = QString();  // a read line is written back from its bytes
+    l.bytes = bytes.isNull() ? kEmpty : bytes;
+    l.ending = lf < 0 ? kEmpty : (textEnd < lf ? kCrLf : kLf);
     f.lines.push_back(std::move(l));
     start = lf < 0 ? body.size() : lf + 1;
   }
   return f;
+}
+
+// The file's bytes, memory taken as they come (from the size it had when it
+// was looked at): at most kMaxProfileFileBytes + 1, so that a file that grew
+// past the limit shows it.
+QByteArray readBounded(QFile& file, qint64 expected) {
+  constexpr qint64 kPieceBytes = 64 * 1024;
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(std::min(expected, kMaxProfileFileBytes) + 1));
+  char piece[kPieceBytes];
+  while (bytes.size() <= kMaxProfileFileBytes) {
+    const qint64 want = std::min(kPieceBytes, kMaxProfileFileBytes + 1 - bytes.size());
+    const qint64 got = file.read(piece, want);
+    if (got <= 0) break;
+    bytes.append(piece, static_cast<qsizetype>(got));
+  }
+  return bytes;
 }
 
 void forget(const QString& path) {
@@ -159,7 +182,7 @@ std::shared_ptr<const IniFile> load(const QString& path) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::make_shared<const IniFile>();
-  const QByteArray bytes = file.read(kMaxProfileFileBytes + 1);
+  const QByteArray bytes = readBounded(file, st.st_size);
   if (bytes.size() > kMaxProfileFileBytes) {  // grew since it was looked at
     qCWarning(lcProfile, "profile file %s is over the limit of %lld bytes: it is not read", qUtf8Printable(path),
               static_cast<long long>(kMaxProfileFileBytes));
@@ -212,13 +235,12 @@ bool save(const QString& path, const IniFile& f) {
     const bool keepsNone = l.ending.isEmpty() && !l.bytes.isNull() && i + 1 == f.lines.size();
     bytes += !l.ending.isEmpty() || keepsNone ? l.ending : f.eol;
   }
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
+  QString why;
+  if (!win::SaveBytesAtomically(path, bytes, &why)) {
+    qCWarning(lcProfile, "profile file %s is not written: %s", qUtf8Printable(path), qUtf8Printable(why));
     return false;
   }
-  return out.commit();
+  return true;
 }
 
 // Index of the first section header with that name, or -1.
@@ -281,6 +303,17 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
   return l ? l->value : def;
 }
 
+CProfileSnapshot::CProfileSnapshot(const QString& file) {
+  std::lock_guard<std::mutex> lock(g_profileMutex);
+  file_ = load(win::ResolvePath(file));
+}
+
+QString CProfileSnapshot::String(const QString& section, const QString& key, const QString& def) const {
+  const auto f = std::static_pointer_cast<const IniFile>(file_);
+  const IniLine* l = f ? findKey(*f, section, key) : nullptr;
+  return l ? l->value : def;
+}
+
 int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file) {
   const QString v = GetPrivateProfileString(section, key, QString(), file);
   if (v.isEmpty()) return def;
@@ -305,28 +338,29 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int def, co
   return static_cast<int>(negative ? 0u - u : u);
 }
 
-BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file) {
-  std::lock_guard<std::mutex> lock(g_profileMutex);
-  const QString path = win::ResolvePath(file);
-  const std::shared_ptr<const IniFile> loaded = load(path);
-  if (loaded->tooLarge) return FALSE;  // never rewritten from a part of it
-  IniFile f = *loaded;
+namespace {
+
+enum class Applied { Failed, Unchanged, Changed };
+
+// Applies one write to the parsed file (see WritePrivateProfileString).
+// Failed when its value cannot be written in the file's encoding.
+Applied applyWrite(IniFile& f, const QString& section, const QString& key, const QString& value, const QString& path) {
   const QString sec = oneLine(section).trimmed();
   const qsizetype h = findSection(f, sec);
 
   if (key.isNull()) {  // delete the section
-    if (h < 0) return TRUE;
+    if (h < 0) return Applied::Unchanged;
     f.lines.erase(f.lines.begin() + h, f.lines.begin() + static_cast<qsizetype>(sectionEnd(f, h)));
-    return commit(path, f);
+    return Applied::Changed;
   }
   const QString k = oneLine(key).trimmed();
   const QString line = k + "=" + oneLine(value);
 
   if (h < 0) {
-    if (value.isNull()) return TRUE;
+    if (value.isNull()) return Applied::Unchanged;
     f.lines.push_back(parseLine("[" + sec + "]"));
     f.lines.push_back(parseLine(line));
-    return commit(path, f);
+    return Applied::Changed;
   }
 
   const size_t end = sectionEnd(f, h);
@@ -340,15 +374,38 @@ BOOL WritePrivateProfileString(const QString& section, const QString& key, const
       } else if (!replaceValue(f, l, oneLine(value))) {
         qCWarning(lcProfile, "profile file %s is not written: \"%s\" cannot be written in its encoding (%s)",
                   qUtf8Printable(path), qUtf8Printable(value), f.ansi ? "GBK" : "UTF-8");
-        return FALSE;
+        return Applied::Failed;
       }
-      return commit(path, f);
+      return Applied::Changed;
     }
     lastKey = i;
   }
-  if (value.isNull()) return TRUE;
+  if (value.isNull()) return Applied::Unchanged;
   f.lines.insert(f.lines.begin() + static_cast<qsizetype>(lastKey) + 1, parseLine(line));
-  return commit(path, f);
+  return Applied::Changed;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& file) {
+  return WritePrivateProfileStrings({{section, key, value}}, file);
+}
+
+BOOL WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const QString& file) {
+  std::lock_guard<std::mutex> lock(g_profileMutex);
+  const QString path = win::ResolvePath(file);
+  const std::shared_ptr<const IniFile> loaded = load(path);
+  if (loaded->tooLarge) return FALSE;  // never rewritten from a part of it
+  IniFile f = *loaded;
+  bool changed = false;
+  for (const ProfileWrite& w : writes) {
+    switch (applyWrite(f, w.section, w.key, w.value, path)) {
+      case Applied::Failed: return FALSE;  // nothing of the set is written
+      case Applied::Changed: changed = true; break;
+      case Applied::Unchanged: break;
+    }
+  }
+  return changed ? commit(path, f) : TRUE;
 }
 
 QStringList GetPrivateProfileSectionNames(const QString& file) {

@@ -98,6 +98,26 @@ TEST(ScopeDecode, TheSmallestCoefficientFollowsTheLinkInUse) {
   EXPECT_EQ(scope::LinkEquivalentBaud(unknown), 0);
 }
 
+// The coefficient a device starts with: the stored default unless the first
+// layout's stream needs more on the link (the rule's margin alone asks 4).
+TEST(ScopeDecode, TheStartingCoefficientIsOneTheLinkCarries) {
+  struct Case {
+    float hz;
+    int baud;
+    int coef;
+  };
+  const Case cases[] = {
+      {8000.f, 115200, 10}, {16000.f, 115200, 17}, {8000.f, 9600, 84}, {8000.f, scope::kTcpEquivalentBaud, 4},
+      {16000.f, 1200, 100},  // at most 100
+      {8000.f, 0, 3},        // no rate known: the default
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scope::LinkDefaultSampCoef(c.hz, c.baud, 3), c.coef) << c.hz << " Hz " << c.baud << " baud";
+    EXPECT_TRUE(c.coef == 3 || c.coef == 100 || scope::MinStreamSampCoef(c.hz, c.baud, 5) == c.coef);
+  }
+  EXPECT_EQ(scope::LinkDefaultSampCoef(8000.f, 115200, 30), 30) << "a larger default stays";
+}
+
 TEST(OscFrameList, ANewListHoldsItsPoolAndNoData) {
   COscFrameList list;
   EXPECT_EQ(list.FreeCount(), 100u);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "paramcatalog/funcode.h"
 #include "scopeaxis/bitdlg.h"
@@ -190,6 +192,48 @@ TEST_F(ScopeDialogs, SetValueChecksTheValueTheCodeWillKeep) {
     EXPECT_EQ(code.GetAmendValue(), c.stored) << c.text;
     if (!c.accepted) dlg.OnCancel();
   }
+}
+
+// A double click on a row's check box toggles the box (twice, as two
+// clicks) and keeps select-all in step; only a double click elsewhere on the
+// row opens the value editor.
+TEST_F(ScopeDialogs, ADoubleClickOnARowsCheckBoxOpensNoEditor) {
+  CFunCode a, b;
+  a.number = "H08-00";
+  b.number = "H08-01";
+  CFunCodeRW dlg({&a, &b}, false, nullptr);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QWidget* viewport = dlg.list->viewport();
+  const QRect box = dlg.CheckBoxRect(0);
+  ASSERT_FALSE(box.isEmpty());
+  ASSERT_TRUE(dlg.list->visualItemRect(dlg.list->topLevelItem(0)).contains(box.center()));
+
+  // Notes each value editor that opens, and closes it.
+  int editors = 0;
+  QTimer closer;
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* editor = dynamic_cast<CSetValue*>(QApplication::activeModalWidget())) {
+      ++editors;
+      editor->OnCancel();
+    }
+  });
+  closer.start();
+
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, box.center());
+  EXPECT_EQ(dlg.list->topLevelItem(0)->checkState(0), Qt::Checked);
+  QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, box.center());
+  QApplication::processEvents();
+  EXPECT_EQ(editors, 0) << "the check box's double click opens nothing";
+  EXPECT_FALSE(dlg.selectAll->isChecked());
+
+  const QRect name = dlg.list->visualRect(dlg.list->model()->index(1, 1));
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, name.center());
+  QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, name.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editors == 1; }, 2000)) << "a double click on the name edits the value";
+  closer.stop();
+  dlg.OnCancel();
 }
 
 TEST_F(ScopeDialogs, DisplayOptionsShowAndWriteBackTheTwoSettings) {

@@ -106,11 +106,26 @@ TEST(ScopeSampler, AFullBufferIsSavedOffTheConsumerThreadOnce) {
   SamplerTimings timings;
   timings.idleWaitMs = 2;
   timings.redrawMs = 20;
-  CScopeSampler sampler(&s.graph, HWND(&s.page), timings);
-  sampler.SetChannels(s.channels);
+  // The save function holds the file "open" until the test releases it; the
+  // release also comes when the test ends early, before the sampler joins.
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
+  bool entered = false;
+  CScopeSampler sampler(&s.graph, HWND(&s.page), timings);
+  struct Releaser {
+    std::mutex& m;
+    std::condition_variable& cv;
+    bool& release;
+    ~Releaser() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+      }
+      cv.notify_all();
+    }
+  } releaser{m, cv, release};
+  sampler.SetChannels(s.channels);
   std::atomic<int> saves{0};
   std::atomic<int> rows{0};
   std::atomic<float> lastSample{0};
@@ -118,6 +133,8 @@ TEST(ScopeSampler, AFullBufferIsSavedOffTheConsumerThreadOnce) {
     rows = snap.rows;
     lastSample = snap.columns[3].back();
     std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
     cv.wait(lock, [&] { return release; });  // a slow file
     ++saves;
   });
@@ -130,6 +147,13 @@ TEST(ScopeSampler, AFullBufferIsSavedOffTheConsumerThreadOnce) {
   }
   // Everything is drawn although the save has not finished.
   ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.FramesDrawn() == static_cast<std::uint64_t>(kRecords); }, kWaitMs));
+  // The save thread works on its own: the test waits until it is in the save.
+  bool inSave = false;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    inSave = cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return entered; });
+  }
+  ASSERT_TRUE(inSave);
   EXPECT_EQ(saves.load(), 0);
   EXPECT_EQ(rows.load(), WAVE_MAX_SAMPLES);
   EXPECT_FLOAT_EQ(lastSample.load(), static_cast<float>((WAVE_MAX_SAMPLES - 1) % 30000));

@@ -270,6 +270,57 @@ TEST_F(ScopeSimulator, TheContinuousButtonRunsTheDemoCurvesThroughTheDecoder) {
   EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
 }
 
+// A waveform file the reader refuses leaves the waveform on the screen: it is
+// read and checked whole before the graph is cleared.
+TEST_F(ScopeSimulator, ARefusedWaveFileLeavesTheShownWaveform) {
+  Select(0, 1);
+  Select(1, 2);
+  Press(CScopeAxisWnd::IDC_CONTINUOUS);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 100; }, kWaitMs));
+  Press(CScopeAxisWnd::IDC_CONTINUOUS);
+  ASSERT_FALSE(wnd->IsRunning());
+  const int shown = wnd->Graph()->GetCurDataLen();
+  const float* saw = wnd->Channels()->Entry(0).curve->GetData();
+  const std::vector<float> before(saw, saw + shown);
+  const QString good = folder.filePath("good.csv");
+  ASSERT_TRUE(wnd->Tools()->SaveWaveFile(good));
+  QFile in(good);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray bytes = in.readAll();
+
+  // A sample row cut short, a file of another device, a legacy file that
+  // announces a flood of parameters.
+  QByteArray damaged = bytes;
+  damaged.chop(damaged.size() - damaged.lastIndexOf(',', damaged.size() - 4));
+  QByteArray otherDevice = bytes;
+  otherDevice.replace(",RZ,", ",TQ,");
+  const QByteArray legacy =
+      "Legacy oscilloscope file\r\nTrigger,0\r\nFormat,1,20,33154,33930,4736,65436,261,0,1,50\r\n"
+      "Interval,2.5\r\nPeriod,0.125\r\nParameters\r\nCount,17500000\r\nH0506,Gain,12\r\n";
+  const std::pair<const char*, QByteArray> refused[] = {
+      {"damaged.csv", damaged}, {"other.csv", otherDevice}, {"flood.csv", legacy}};
+  for (const auto& [name, content] : refused) {
+    QFile out(folder.filePath(name));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    EXPECT_FALSE(wnd->Tools()->OpenWaveFile(folder.filePath(name))) << name;
+    EXPECT_EQ(wnd->Graph()->GetCurDataLen(), shown) << name;
+    const float* now = wnd->Channels()->Entry(0).curve->GetData();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), now)) << name;
+    EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u) << name;
+  }
+  // The good file opens and shows what was saved.
+  wnd->Graph()->ClearAllData();
+  ASSERT_TRUE(wnd->Tools()->OpenWaveFile(good));
+  EXPECT_EQ(wnd->Graph()->GetCurDataLen(), shown);
+  const float* reopened = wnd->Channels()->Entry(0).curve->GetData();
+  for (int i = 0; i < shown; ++i) ASSERT_NEAR(reopened[i], before[static_cast<std::size_t>(i)], 1e-3f) << i;
+}
+
 TEST_F(ScopeSimulator, TheTriggeredButtonRecordsNothingAndTheTriggerDialogOffersTheDemoObjects) {
   Press(CScopeAxisWnd::IDC_TRIGGERED);
   EXPECT_FALSE(wnd->IsRunning());

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "drivesim/drivesim.h"
@@ -25,8 +27,11 @@
 #include "scopeaxis/scopesupport.h"
 #include "scopeaxis/wavefile.h"
 #include "simclient.h"
+#include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 #include "win/paths.h"
+#include "win/profile.h"
+#include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 
@@ -85,15 +90,20 @@ class ScopeE2E : public ::testing::Test {
     CMessageBoxService::Instance()->SetScripted(true);
 
     page.resize(1000, 640);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  }
+
+  // The oscilloscope of the device on the page, with four 16-bit variables
+  // on CH1..CH4.
+  void OpenWindow() {
     SamplerTimings timings;
     timings.idleWaitMs = 2;
     timings.redrawMs = 20;
     api = std::make_unique<CScopeAxisAPI>();
     ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1000, 640), &page, &device, "QS7_1", timings), 1);
     wnd = api->Window();
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    // Four 16-bit variables on CH1..CH4.
     for (int ch = 0; ch < 4; ++ch) {
       wnd->Channels()->ChannelCombo(ch)->setCurrentIndex(kComboIndex[ch]);
       wnd->Channels()->OnChannelChanged(ch);
@@ -207,7 +217,10 @@ TEST_F(ScopeE2E, ALinkDropWhileStreamingEndsTheSamplingWithItsMessage) {
   EXPECT_EQ(wnd->RunState(), CScopeAxisWnd::RUN_IDLE);
   const auto shown = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, QString::fromUtf8("示波器采样数据回应超时,示波器复位!"));
+  // The box speaks the workbench's language (English here), not the drive maker's.
+  ASSERT_EQ(CSingleton<ISysLanServices>::Instance()->GetCurLanguageInfo()->folder, "eng");
+  EXPECT_EQ(shown[0].text, LanText(41000));
+  EXPECT_TRUE(shown[0].text.startsWith("The oscilloscope")) << shown[0].text.toStdString();
   // Every frame taken was drawn; the list's frames are all back in the pool.
   EXPECT_EQ(wnd->Sampler().FramesDrawn() + wnd->Sampler().Frames().DataCount(), wnd->Sampler().RecordsQueued());
 }
@@ -286,6 +299,137 @@ TEST_F(ScopeE2E, TheToolStripKeepsItsModesApartAndSamplingLocksTheFileButtons) {
   wnd->StopSampling(true);
   EXPECT_FALSE(wnd->IsRunning());
   EXPECT_TRUE(tools->ToolButton(CParamDlg::IDC_OPEN)->isEnabled());
+}
+
+// ---- the first hour: a drive that moves -------------------------------------------------------
+
+// The lines of a saved waveform file, split at their commas.
+std::vector<QStringList> FileLines(const QString& path) {
+  QFile f(path);
+  std::vector<QStringList> lines;
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return lines;
+  while (!f.atEnd()) lines.push_back(QString::fromLocal8Bit(f.readLine()).trimmed().split(','));
+  return lines;
+}
+
+// The row of a saved file whose first field is `label`.
+QStringList FileRow(const std::vector<QStringList>& lines, const QString& label) {
+  for (const QStringList& l : lines) {
+    if (!l.isEmpty() && l[0] == label) return l;
+  }
+  return {};
+}
+
+// A first opening (no settings file) offers the least coefficient the link
+// carries a stream of the first layout with: H32-09 reads 8000 Hz, the line
+// runs at 115200 baud, so 10; the first Continuous then starts without a
+// word. A coefficient the engineer kept stays what it was.
+TEST_F(ScopeE2E, AFirstOpeningOffersACoefficientTheLinkCarries) {
+  EXPECT_EQ(wnd->Channels()->GetSampCoef(), 10);
+  EXPECT_TRUE(wnd->CheckSampleInterval(false));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
+  float ms = 0;
+  ASSERT_TRUE(wnd->Channels()->GetSampInterval(&ms));
+  EXPECT_FLOAT_EQ(ms, 1.25f);
+
+  api.reset();  // saves the settings: the offered 10 is kept from now on
+  const QString ini = folder.path() + "/OscConfig.ini";
+  EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "SAMP_COEF", QString(), ini), "10");
+  ASSERT_TRUE(WritePrivateProfileString("PARAM_SET", "SAMP_COEF", "25", ini));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(wnd->Channels()->GetSampCoef(), 25);
+}
+
+// The simulated servo's axis streams four channels: the graph's time axis
+// and the saved file's sample interval are the drive's sample period
+// (coefficient / H32-09 = 1.25 ms), every sample is the drive's, samples come
+// no faster than that period, and the curves stay in sight while the
+// stream runs: the motor runs at 2000 rpm, outside the default +-1000
+// range, and 0.2 s into the stream its reference steps down to 500 rpm.
+TEST_F(ScopeE2E, AStreamRunsOnTheDrivesSamplePeriodAndIsDrawnWhileItRuns) {
+  ASSERT_TRUE(servo->SetSignals("axis"));
+  // The drive's clock stands at 8.8 s: the stream starts there, and its
+  // sample n is the axis at 8.8 s + n * 1.25 ms.
+  servo->SetAxisClock([] { return 8.8; });
+  ASSERT_EQ(wnd->Channels()->GetSampCoef(), 10);
+  CWaveViewAPI* g = wnd->Graph();
+  // A time window of 600 samples (750 ms).
+  QComboBox* window = nullptr;
+  for (QComboBox* combo : wnd->findChildren<QComboBox*>()) {
+    if (GetDlgCtrlID(combo) == 20001) window = combo;
+  }
+  ASSERT_NE(window, nullptr);
+  const int shortWindow = window->findText("750.000");
+  ASSERT_GE(shortWindow, 0);
+  window->setCurrentIndex(shortWindow);
+  emit window->activated(shortWindow);
+  QElapsedTimer wall;
+  wall.start();
+  wnd->StartSampling(false);
+  ASSERT_TRUE(wnd->IsRunning());
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
+  EXPECT_FLOAT_EQ(g->GetSampInterVal(), 1.25f);
+  EXPECT_FLOAT_EQ(wnd->Channels()->BasePeriod(), 125.0f) << "the base period shown: 1 / 8000 Hz";
+
+  // Drawn while it runs: each variable's shown samples lie in its range.
+  const auto inSight = [&] {
+    for (int ch = 0; ch < 4; ++ch) {
+      float max = 0, min = 0;
+      if (!g->GetViewExtremes(ch, max, min)) return false;
+      const CURVE_RANGE r = wnd->Channels()->Entry(ch).curve->GetViewRange();
+      if (max > r.max || min < r.min) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Sampler().FramesDrawn() >= 40 && inSight(); }, kWaitMs));
+  const int n = g->GetCurDataLen();
+  const qint64 elapsedMs = wall.elapsed();
+  EXPECT_LE(n * 1.25, static_cast<double>(elapsedMs) + 20.0) << n << " samples in " << elapsedMs << " ms";
+  g->UpdateWnd();
+  QApplication::processEvents();
+  const QImage shot = page.grab().toImage();
+  EXPECT_TRUE(shot.save(OutputPath("firsthour-scope-continuous.png")));
+  // CH1's colour (0x0000FF) in the middle of the graph, where no scale or legend is.
+  int red = 0;
+  const QImage graph = g->GetWaveWnd()->grab().toImage();
+  for (int y = graph.height() / 6; y < graph.height() * 5 / 6; ++y) {
+    for (int x = graph.width() / 5; x < graph.width() * 4 / 5; ++x) {
+      const QColor c = graph.pixelColor(x, y);
+      red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 100) << "the motor speed's curve is drawn";
+
+  wnd->StopSampling(true);
+  ASSERT_FALSE(wnd->IsRunning());
+  const int rows = g->GetCurDataLen();
+  ASSERT_GE(rows, 320);
+  const float* time = g->GetTimeData();
+  for (int j : {0, 1, 17, rows - 1}) EXPECT_FLOAT_EQ(time[j], j * 1.25f) << j;
+  for (int ch = 0; ch < 4; ++ch) {
+    const float* data = wnd->Channels()->Entry(ch).curve->GetData();
+    for (int j = 0; j < rows; j += 7) {
+      ASSERT_NEAR(data[j], Expected(servo->StreamSample(j / 16, ch, j % 16), Variable(ch)), 0.0006)
+          << "channel " << ch + 1 << " sample " << j;
+    }
+  }
+  EXPECT_NEAR(wnd->Channels()->Entry(0).curve->GetData()[0], 2000, 1) << "the motor runs at 2000 rpm";
+  EXPECT_NEAR(wnd->Channels()->Entry(0).curve->GetData()[rows - 1], 500, 1) << "and follows the step to 500 rpm";
+
+  // The saved file: its device lines, sampling coefficient, base period and
+  // the sample interval of the graph's time axis.
+  const QString file = OutputPath("firsthour-scope-continuous.csv");
+  QFile::remove(file);
+  ASSERT_TRUE(wnd->Tools()->SaveWaveFile(file));
+  const std::vector<QStringList> lines = FileLines(file);
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_EQ(lines[1], QStringList({LanText(749), ""})) << "a heading line, as the file's format has it";
+  EXPECT_EQ(lines[2], QStringList({LanText(750), "Elehydraulic_ProductLine", ""}));
+  EXPECT_EQ(lines[3], QStringList({LanText(751), "QS7", ""}));
+  EXPECT_EQ(lines[4], QStringList({LanText(752), "QS7", ""}));
+  EXPECT_EQ(FileRow(lines, LanText(759)).value(1), "10");
+  EXPECT_EQ(FileRow(lines, LanText(760)).value(1), "125.000");
+  EXPECT_EQ(FileRow(lines, LanText(761)).value(1), "1.250");
 }
 
 }  // namespace

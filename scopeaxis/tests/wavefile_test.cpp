@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "childprocess.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -318,6 +319,18 @@ TEST_F(WaveFile, LongLinesEndReading) {
 
 // ---- legacy files -----------------------------------------------------------------------------
 
+// The six columns a legacy file fills, pointed at by the record.
+struct LegacyColumns {
+  explicit LegacyColumns(WAVE_DATA& d) {
+    for (int k = 0; k < 6; ++k) {
+      column[k].reset(new float[kWaveMaxRows]());
+      d.channelData[k] = column[k].get();
+    }
+  }
+  float* operator[](int k) const { return column[k].get(); }
+  std::unique_ptr<float[]> column[6];
+};
+
 const char kLegacy[] =
     "Legacy oscilloscope file\r\n"
     "Trigger,0\r\n"
@@ -338,11 +351,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   WriteBytes(legacy, kLegacy);
   EXPECT_EQ(IsOwnWaveFile(legacy), 0);
   WAVE_DATA d;
-  std::unique_ptr<float[]> cols[6];
-  for (int k = 0; k < 6; ++k) {
-    cols[k].reset(new float[kWaveMaxRows]());
-    d.channelData[k] = cols[k].get();
-  }
+  LegacyColumns cols(d);
   WAVE_HEADER h;
   h.filePath = legacy;
   QString error;
@@ -388,7 +397,8 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
       {"Rows,2", "Rows", 786},
       {"Rows,2", "Rows,600001", 786},
       {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 778},
-      {"Count,2", "Count,99999999", 785},
+      {"Count,2", "Count,99999999", 776},  // more than the own file's list holds
+      {"Count,2", "Count,-1", 776},
   };
   for (const Case& c : broken) {
     QByteArray bytes(kLegacy);
@@ -401,6 +411,72 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   h.filePath = path("old.txt");
   EXPECT_EQ(ReadLegacyWaveFile(h, &d, error), 0);
   EXPECT_EQ(error, LanText(764));
+}
+
+// The row count a comparison asks for first comes from the lines the reader
+// reads, taken the same way: a NUL byte is a byte of its line for both.
+TEST_F(WaveFile, TheLegacyRowCountAgreesWithTheReader) {
+  const QString legacy = path("old.csv");
+  WAVE_HEADER h;
+  h.filePath = legacy;
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"Rows,2", QByteArray("Rows,2\0,x", 10)},    // a field after the NUL byte
+      {"Rows,2", QByteArray("Rows,2\0", 7)},       // the count ends at the NUL byte
+      {"Count,2", QByteArray("Count,2\0,x", 11)},  // in the parameter count's line
+      {"H0506,Gain,12", QByteArray("H0506,Gain\0,12", 15)},
+      {"H0506,Gain,12", QByteArray("H0506\0,Gain,12", 15)},
+      {"Count,2", "Count,101"},  // more than a list holds
+      {"Rows,2", "Rows,2"},      // the file as it is
+  };
+  for (const auto& [find, replace] : cases) {
+    QByteArray bytes(kLegacy);
+    bytes.replace(find, replace);
+    WriteBytes(legacy, bytes);
+    WAVE_DATA d;
+    LegacyColumns cols(d);
+    QString error;
+    int rows = -1;
+    const int counted = ReadLegacyRowCount(legacy, rows);
+    const int read = ReadLegacyWaveFile(h, &d, error);
+    EXPECT_EQ(counted, read) << replace.toPercentEncoding().toStdString();
+    if (counted && read) {
+      EXPECT_EQ(rows, d.sampleCount) << replace.toPercentEncoding().toStdString();
+    }
+  }
+}
+
+// A legacy file of 100 MB that announces 17.5 million parameters is refused at
+// its count, within a stated memory bound (the read runs in a child process
+// that may not grow by more), as the own file's list is.
+TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
+  constexpr std::int64_t kBound = 256LL * 1024 * 1024;
+  constexpr int kLines = 17'500'000;
+  const QString legacy = path("flood.csv");
+  {
+    QFile f(legacy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("Legacy oscilloscope file\r\nTrigger,0\r\nFormat,1,20,33154,33930,4736,65436,261,0,1,50\r\n"
+                       "Interval,2.5\r\nPeriod,0.125\r\nParameters\r\nCount,") +
+            QByteArray::number(kLines) + "\r\n");
+    QByteArray block;
+    for (int i = 0; i < 100000; ++i) block += "H0,G,1\r\n";
+    for (int i = 0; i < kLines / 100000; ++i) ASSERT_EQ(f.write(block), block.size());
+    f.write("Rows,2\r\nCH1,CH2,CH3,CH4,B3,B4\r\n1,2,3,4,5,6\r\n-1.5,0,0,0,1023,255\r\n");
+  }
+  const QString expected = LanText(776);
+  const zelktest::ChildResult r = zelktest::RunWithinMemory(kBound, [&] {
+    WAVE_DATA d;
+    LegacyColumns cols(d);
+    WAVE_HEADER h;
+    h.filePath = legacy;
+    QString error;
+    int rows = 0;
+    if (ReadLegacyWaveFile(h, &d, error) != 0 || ReadLegacyRowCount(legacy, rows) != 0) return 1;
+    return error == expected && d.fcodeInfos.empty() ? 0 : 2;
+  });
+  EXPECT_EQ(r.status, zelktest::ChildResult::kExited);
+  EXPECT_EQ(r.code, 0);
+  QFile::remove(legacy);
 }
 
 TEST(WaveFileHelpers, SplittingPathsAndLegacyCodes) {

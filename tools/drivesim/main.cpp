@@ -4,7 +4,9 @@
 //            [--tq170]
 //
 // With --servo the drive answers as a servo drive: its own error frame, the
-// access word, the word order, the oscilloscope and the analyses.
+// access word, the word order, the oscilloscope and the analyses; its motor
+// moves (the axis model) unless --signals counter asks for the counters the
+// tests know.
 // With --tq170 it answers as a TQ170 inverter (station 0xAC): its parameter
 // frames, the oscilloscope's commands and its 68-byte stream; the model is
 // then the TQ170 sample inverter's definitions unless --model says otherwise.
@@ -29,6 +31,8 @@
 //   set ADDRESS VALUE | get ADDRESS            a register code's raw value
 //   station N | stats | help | quit
 //   drop                 hang the line up and open a new one (prints PTY again)
+//   signals axis|counter  what the servo's values follow (--servo)
+//   axis NAME VALUE      set a parameter of the servo's axis model
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,6 +47,7 @@
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
+#include "drivesim/servosimcommands.h"
 #include "drivesim/simbus.h"
 #include "drivesim/tq170drive.h"
 #include "win/paths.h"
@@ -65,12 +70,21 @@ bool ParseNumber(const QString& text, qint64& value) {
 
 const char* kHelp =
     "commands: fault NAME [COUNT] | late MS | error CODE | short N | long N | gap MS | set ADDRESS VALUE | "
-    "get ADDRESS | station N | stats | drop | quit";
+    "get ADDRESS | station N | stats | drop | signals axis|counter | axis [NAME VALUE] | profile RPM... | quit";
+
+drivesim::CServoDrive* g_servo = nullptr;  // the line's servo drive, when there is one
 
 // Runs one command line; false when the program should end.
 bool RunCommand(CDriveSim& sim, const QString& line) {
   const QStringList w = line.simplified().split(' ', Qt::SkipEmptyParts);
   if (w.isEmpty()) return true;
+  if (g_servo) {
+    QString reply;
+    if (drivesim::RunServoCommand(*g_servo, w, reply)) {
+      Print(reply);
+      return true;
+    }
+  }
   const QString cmd = w[0].toLower();
   qint64 a = 0, b = 0;
   if (cmd == "quit" || cmd == "exit") return false;
@@ -121,7 +135,7 @@ bool RunCommand(CDriveSim& sim, const QString& line) {
 
 const char* kUsage =
     "usage: drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] "
-    "[--servo] [--tq170] [--baud N]";
+    "[--servo] [--signals axis|counter] [--tq170] [--baud N]";
 
 // The write end of the stop-signal pipe (set once, before the handler).
 int g_stopWrite = -1;
@@ -199,6 +213,13 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--servo" && !servo) {
       servo = std::make_unique<drivesim::CServoDrive>(sim);
+      servo->SetSignals("axis");  // a drive that moves
+      g_servo = servo.get();
+    } else if (arg == "--signals" && i + 1 < argc && servo) {
+      if (!servo->SetSignals(QString::fromLocal8Bit(argv[++i]))) {
+        std::fprintf(stderr, "drivesim: the signals are axis or counter\n");
+        return 2;
+      }
     } else if (arg == "--tq170" && !tq170) {
       tq170 = std::make_unique<drivesim::CTq170Drive>(sim);
     } else {

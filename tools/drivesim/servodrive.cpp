@@ -7,9 +7,13 @@
 #include <mutex>
 #include <set>
 
+#include "drivesim/axistimeline.h"
+#include "drivesim/camtable.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/servoaxis.h"
+#include "drivesim/writelog.h"
 
 namespace drivesim {
 namespace {
@@ -52,6 +56,14 @@ constexpr WORD kAnalysisDefaultRate = 8000;
 constexpr WORD kAnalysisDataReady = 0x3;
 constexpr WORD kAnalysisDataBad = 0x4;
 constexpr int kAnalysisMode = 3;
+// H2F28 of a drive whose axis runs: servo ready, servo on, running.
+constexpr WORD kAxisStatusBits = 0x0007;
+// A block records this long unless told otherwise (the counter signals); the
+// axis records for as long as its samples take.
+constexpr int kCounterRecordMs = 30;
+constexpr double kMicrosPerSecond = 1e6;
+constexpr const char* kSignalsCounter = "counter";
+constexpr const char* kSignalsAxis = "axis";
 
 // Sampling modes (H3210): block or stream, each channel's width in bytes,
 // samples per channel; the channels follow each other, little-endian.
@@ -132,6 +144,7 @@ struct CServoDrive::Core {
   std::vector<BYTE> Handle(const BYTE* request) {
     std::lock_guard<std::mutex> lock(mutex);
     Refresh();
+    if (axis) RefreshAxisRegisters();
     const BYTE station = request[0];
     const BYTE function = request[1];
     if (function == kSector) return Sector(request);
@@ -171,8 +184,69 @@ struct CServoDrive::Core {
     for (const tagSimCode& c : model.Codes()) {
       if (c.width == 32) wide.insert(c.address);
     }
-    qint64 v = 0;
-    if (!model.GetValue(kServoHeartbeatRegister, v)) regs.emplace(kServoHeartbeatRegister, 0);
+    // The firmware version: H01-00 of the model, or the heartbeat register
+    // the drive keeps itself when the model has none.
+    if (!model.SetValue(kServoFirmwareRegister, firmware)) regs.emplace(kServoHeartbeatRegister, firmware);
+  }
+
+  // ---- signals --------------------------------------------------------------------------
+
+  double Now() const {
+    if (clock) return clock();
+    return std::chrono::duration<double>(Clock::now() - born).count();
+  }
+
+  double BaseHz() const {
+    qint64 hz = 0;
+    return model.GetValue(kServoBaseFrequencyRegister, hz) && hz > 0 ? static_cast<double>(hz) : kServoDefaultBaseHz;
+  }
+
+  int Coefficient() const {
+    const auto it = regs.find(kServoDividerRegister);
+    return it == regs.end() || it->second == 0 ? 1 : it->second;
+  }
+
+  // The axis's time grid follows the drive's base period.
+  void SyncAxisStep() { timeline.SetStepSeconds(1.0 / BaseHz()); }
+
+  // The live registers of the model from the axis at the drive's time.
+  void RefreshAxisRegisters() {
+    SyncAxisStep();
+    const tagAxisOutputs now = timeline.At(Now());
+    for (const tagServoAxisRegister& r : ServoAxisRegisters()) {
+      std::int64_t value = 0;
+      if (ServoAxisRegisterValue(r.address, now, value)) model.SetValue(r.address, value);
+    }
+  }
+
+  // The channels' variable ids (H3212 = 1 << 8 | 2, H3213 = 3 << 8 | 4).
+  int ChannelVariable(int channel) const {
+    const auto it = regs.find(static_cast<WORD>(kServoModeRegister + 2 + channel / 2));
+    const WORD word = it == regs.end() ? 0 : it->second;
+    return channel % 2 == 0 ? word >> 8 : word & 0xFF;
+  }
+
+  // The axis at each of `count` samples from sample `first` of the run.
+  std::vector<tagAxisOutputs> AxisSamples(std::int64_t first, int count) {
+    std::vector<tagAxisOutputs> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out.push_back(timeline.AtStep(oscStartStep + (first + i) * oscCoef));
+    return out;
+  }
+
+  // A channel's sample of the axis, as `width` bytes carry it.
+  std::int32_t AxisSample(const tagAxisOutputs& at, int channel, int width) const {
+    const std::int32_t v = ServoAxisVariable(ChannelVariable(channel), at);
+    return width == 4 ? v : static_cast<std::int32_t>(v & 0xFFFF);
+  }
+
+  // The frame period of a stream: as fixed, or the time its samples take.
+  int StreamPeriodUs() const { return framePeriodUs > 0 ? framePeriodUs : autoPeriodUs; }
+
+  int RecordMs() const {
+    if (recordMs >= 0) return recordMs;
+    if (!axis || !IsBlockMode(oscMode)) return kCounterRecordMs;
+    return static_cast<int>(kModes[oscMode].samples * oscCoef * 1000.0 / BaseHz());
   }
 
   // The model register that carries wire register r.
@@ -189,7 +263,9 @@ struct CServoDrive::Core {
     for (int i = 0; i < count; ++i) {
       const WORD r = static_cast<WORD>(first + i);
       WORD value = 0;
-      if (regs.count(r)) {
+      if (CServoCamTable::Owns(r)) {
+        value = cam.Read(r);
+      } else if (regs.count(r)) {
         value = ReadOwn(r);
       } else {
         std::vector<WORD> one;
@@ -212,7 +288,7 @@ struct CServoDrive::Core {
       const WORD r = static_cast<WORD>(first + i);
       const auto refusal = refused.find(r);
       if (refusal != refused.end() && refusal->second != 0) return refusal->second;
-      own = own || regs.count(r) != 0;
+      own = own || regs.count(r) != 0 || CServoCamTable::Owns(r);
     }
     BYTE code = 0;
     if (!own && !LowWordFirst()) {
@@ -220,7 +296,9 @@ struct CServoDrive::Core {
     } else {
       for (WORD i = 0; i < n && code == 0; ++i) {
         const WORD r = static_cast<WORD>(first + i);
-        if (regs.count(r)) {
+        if (CServoCamTable::Owns(r)) {
+          code = cam.Write(r, values[i]);
+        } else if (regs.count(r)) {
           code = WriteOwn(r, values[i]);
         } else if (LowWordFirst() && wide.count(r) && i + 1 < n && !regs.count(static_cast<WORD>(r + 1))) {
           code = ServoCodeOf(model.WriteRegisters(r, {values[i + 1], values[i]}));  // both halves at once
@@ -231,7 +309,10 @@ struct CServoDrive::Core {
       }
     }
     if (code == 0) {
-      for (WORD i = 0; i < n; ++i) writes[static_cast<WORD>(first + i)].push_back(values[i]);
+      for (WORD i = 0; i < n; ++i) {
+        writes[static_cast<WORD>(first + i)].push_back(values[i]);
+        writeLog.Add(static_cast<WORD>(first + i), values[i]);
+      }
     }
     return code;
   }
@@ -242,9 +323,12 @@ struct CServoDrive::Core {
       case kServoOscStateRegister: {
         if (!oscStarted || !IsBlockMode(oscMode)) return regs[r];
         const auto elapsed = Clock::now() - oscStart;
-        if (elapsed >= std::chrono::milliseconds(recordMs)) return kBlockReady;
-        return elapsed >= std::chrono::milliseconds(recordMs / 2) ? kBlockAlmost : kBlockRecording;
+        if (elapsed >= std::chrono::milliseconds(RecordMs())) return kBlockReady;
+        return elapsed >= std::chrono::milliseconds(RecordMs() / 2) ? kBlockAlmost : kBlockRecording;
       }
+      case kServoAnalysisStateRegister:
+        // The axis's drive is ready, on and running beside the analysis's bit.
+        return axis ? static_cast<WORD>(regs[r] | kAxisStatusBits) : regs[r];
       case kServoAnalysisDataRegister:
         if (analysis == Analysis::Ready) return kAnalysisDataReady;
         if (analysis == Analysis::Failed) return kAnalysisDataBad;
@@ -265,6 +349,15 @@ struct CServoDrive::Core {
           oscStarted = true;
           oscMode = regs[kServoModeRegister];
           oscStart = Clock::now();
+          oscCoef = Coefficient();
+          SyncAxisStep();
+          oscStartStep = timeline.StepOf(Now());
+          blockCache.clear();
+          if (IsStreamMode(oscMode)) {
+            autoPeriodUs =
+                static_cast<int>(std::lround(kModes[oscMode].samples * oscCoef * kMicrosPerSecond / BaseHz()));
+            autoPeriodUs = std::max(kMinFramePeriodUs, autoPeriodUs);
+          }
           regs[kServoTriggerPointRegister] = static_cast<WORD>(triggerPoint);
           streaming = IsStreamMode(oscMode);
           frameNumber = 0;
@@ -331,13 +424,18 @@ struct CServoDrive::Core {
     UpdateAnalysis();
     const bool analysisData = analysis == Analysis::Ready;
     const bool recorded =
-        oscStarted && IsBlockMode(oscMode) && Clock::now() - oscStart >= std::chrono::milliseconds(recordMs);
+        oscStarted && IsBlockMode(oscMode) && Clock::now() - oscStart >= std::chrono::milliseconds(RecordMs());
     if (!analysisData && !recorded) return SectorError(request, kSectorErrorSampling);
     if (sector >= kSectors) return SectorError(request, kSectorErrorNoSector);
     const int mode = analysisData ? kAnalysisMode : oscMode;
     const int block = analysisData ? regs[kServoBlockIndexRegister] : 0;
     if (blockCache.empty() || blockMode != mode || blockIndex != block) {
-      blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
+      if (axis && !analysisData) {
+        const std::vector<tagAxisOutputs> at = AxisSamples(0, kModes[mode].samples);
+        blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return AxisSample(at[i], ch, w); });
+      } else {
+        blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
+      }
       blockMode = mode;
       blockIndex = block;
     }
@@ -356,9 +454,15 @@ struct CServoDrive::Core {
     frame.push_back(station);
     for (BYTE b : kStreamMark) frame.push_back(b);
     frame.push_back(static_cast<BYTE>(f));
-    for (BYTE b : Channels(kModes[oscMode], [&](int ch, int i, int w) { return ServoStreamSample(f, ch, i, w); })) {
-      frame.push_back(b);
+    std::vector<BYTE> samples;
+    if (axis) {
+      const Mode& m = kModes[oscMode];
+      const std::vector<tagAxisOutputs> at = AxisSamples(static_cast<std::int64_t>(f) * m.samples, m.samples);
+      samples = Channels(m, [&](int ch, int i, int w) { return AxisSample(at[i], ch, w); });
+    } else {
+      samples = Channels(kModes[oscMode], [&](int ch, int i, int w) { return ServoStreamSample(f, ch, i, w); });
     }
+    frame.insert(frame.end(), samples.begin(), samples.end());
     frame.resize(kStreamFrameBytes - kCrcLen, 0);
     WORD sum = 0;
     for (BYTE b : frame) sum = static_cast<WORD>(sum + b);
@@ -388,8 +492,10 @@ struct CServoDrive::Core {
   int errorNext = 0;
   BYTE errorCode = 0;
   std::map<WORD, std::vector<int>> writes;
+  CServoCamTable cam;
+  CDriveWriteLog writeLog;
 
-  int recordMs = 30;
+  int recordMs = -1;  // -1: as the signals record
   int triggerPoint = 0;
   bool oscStarted = false;
   int oscMode = 0;
@@ -402,7 +508,8 @@ struct CServoDrive::Core {
 
   bool streaming = false;
   bool streamPaused = false;
-  int framePeriodUs = kServoFullRateFramePeriodUs;
+  int framePeriodUs = 0;  // 0: each frame when its samples are taken
+  int autoPeriodUs = kServoFullRateFramePeriodUs;
   int frameNumber = 0;
   int corruptFrames = 0;
   int framesSent = 0;
@@ -414,6 +521,14 @@ struct CServoDrive::Core {
   int beatTimeoutMs = 2000;
   bool dataError = false;
   int beats = 0;
+
+  bool axis = false;
+  CAxisTimeline timeline{1.0 / kServoDefaultBaseHz};
+  std::function<double()> clock;
+  Clock::time_point born = Clock::now();
+  std::int64_t oscStartStep = 0;
+  int oscCoef = 1;
+  WORD firmware = kServoDefaultFirmware;
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -445,7 +560,7 @@ CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
-      tagFrameStream{[&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.framePeriodUs; },
+      tagFrameStream{[&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.StreamPeriodUs(); },
                      [this, &c] { return c.NextStreamFrame(line_.Responder().Station()); }});
 }
 
@@ -467,7 +582,7 @@ void CServoDrive::SetTriggerPoint(int point) {
   Changing(*core_, [&](Core& c) { c.triggerPoint = point; });
 }
 void CServoDrive::SetFramePeriodUs(int us) {
-  Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); });
+  Changing(*core_, [&](Core& c) { c.framePeriodUs = us <= 0 ? 0 : std::max(kMinFramePeriodUs, us); });
 }
 void CServoDrive::CorruptNextStreamFrames(int n) {
   Changing(*core_, [&](Core& c) { c.corruptFrames = n; });
@@ -524,8 +639,110 @@ bool CServoDrive::Analysing() const {
     return c.analysis == Core::Analysis::Running;
   });
 }
+CServoCamTable& CServoDrive::CamTable() { return core_->cam; }
+CDriveWriteLog& CServoDrive::WriteLog() { return core_->writeLog; }
+bool CServoDrive::LowWordFirst() const {
+  return Reading(*core_, [](const Core& c) { return c.LowWordFirst(); });
+}
 int CServoDrive::BeatCount() const {
   return Reading(*core_, [](const Core& c) { return c.beats; });
+}
+
+// ---- signals ---------------------------------------------------------------------------------
+
+void CServoDrive::SetFirmwareVersion(WORD raw) {
+  Changing(*core_, [&](Core& c) {
+    c.firmware = raw;
+    c.knownCodes = static_cast<std::size_t>(-1);  // the next request writes it
+    if (c.regs.count(kServoHeartbeatRegister)) c.regs[kServoHeartbeatRegister] = raw;
+  });
+}
+
+bool CServoDrive::SetSignals(const QString& name) {
+  if (name != kSignalsCounter && name != kSignalsAxis) return false;
+  Changing(*core_, [&](Core& c) {
+    c.axis = name == kSignalsAxis;
+    c.blockCache.clear();
+  });
+  return true;
+}
+
+QString CServoDrive::Signals() const {
+  return Reading(*core_, [](const Core& c) { return QString(c.axis ? kSignalsAxis : kSignalsCounter); });
+}
+
+bool CServoDrive::SetAxisParameter(const std::string& name, double value) {
+  return Reading(*core_, [&](Core& c) {
+    c.blockCache.clear();
+    return c.timeline.SetParameter(name, value);
+  });
+}
+
+double CServoDrive::AxisParameter(const std::string& name) const {
+  return Reading(*core_, [&](const Core& c) { return c.timeline.Parameter(name); });
+}
+
+bool CServoDrive::SetAxisProfile(const std::vector<double>& levelsRpm) {
+  return Reading(*core_, [&](Core& c) {
+    c.blockCache.clear();
+    return c.timeline.SetProfile(levelsRpm);
+  });
+}
+
+void CServoDrive::SetAxisModel(std::unique_ptr<CAxisModel> model) {
+  Changing(*core_, [&](Core& c) {
+    c.blockCache.clear();
+    c.timeline.SetModel(std::move(model));
+  });
+}
+
+void CServoDrive::SetAxisClock(std::function<double()> seconds) {
+  Changing(*core_, [&](Core& c) { c.clock = std::move(seconds); });
+}
+
+double CServoDrive::AxisTime() const {
+  return Reading(*core_, [](const Core& c) { return c.Now(); });
+}
+
+tagAxisOutputs CServoDrive::AxisAtStep(std::int64_t k) const {
+  return Reading(*core_, [&](Core& c) {
+    c.SyncAxisStep();
+    return c.timeline.AtStep(k);
+  });
+}
+
+double CServoDrive::AxisStepSeconds() const {
+  return Reading(*core_, [](const Core& c) { return 1.0 / c.BaseHz(); });
+}
+
+std::int64_t CServoDrive::OscStartStep() const {
+  return Reading(*core_, [](const Core& c) { return c.oscStartStep; });
+}
+
+int CServoDrive::OscCoefficient() const {
+  return Reading(*core_, [](const Core& c) { return c.oscCoef; });
+}
+
+std::int32_t CServoDrive::StreamSample(int frame, int channel, int index) const {
+  return Reading(*core_, [&](Core& c) -> std::int32_t {
+    if (!IsStreamMode(c.oscMode) || channel < 0 || channel > 3) return 0;
+    const Mode& m = kModes[c.oscMode];
+    if (m.width[channel] == 0) return 0;
+    if (!c.axis) return ServoStreamSample(frame, channel, index, m.width[channel]);
+    const auto at = c.AxisSamples(static_cast<std::int64_t>(frame) * m.samples + index, 1);
+    return c.AxisSample(at[0], channel, m.width[channel]);
+  });
+}
+
+std::int32_t CServoDrive::BlockSample(int channel, int index) const {
+  return Reading(*core_, [&](Core& c) -> std::int32_t {
+    if (!IsBlockMode(c.oscMode) || channel < 0 || channel > 3) return 0;
+    const Mode& m = kModes[c.oscMode];
+    if (m.width[channel] == 0) return 0;
+    if (!c.axis) return ServoBlockSample(0, channel, index, m.width[channel]);
+    const auto at = c.AxisSamples(index, 1);
+    return c.AxisSample(at[0], channel, m.width[channel]);
+  });
 }
 
 }  // namespace drivesim

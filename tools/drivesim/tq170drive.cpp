@@ -1,6 +1,8 @@
 #include "drivesim/tq170drive.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -27,6 +29,31 @@ constexpr int kFrameWords = 32;
 constexpr int kFrameNumbers = 256;
 constexpr BYTE kNoiseByte = 0x5A;  // neither a frame mark nor the station
 
+// The parameters the ramp reads, and the registers it shows.
+constexpr WORD kPresetFrequency = 0xF008;   // F0-08, 0.01 Hz
+constexpr WORD kDirection = 0xF009;         // F0-09, 1 reversed
+constexpr WORD kMaxFrequency = 0xF00A;      // F0-10, 0.01 Hz
+constexpr WORD kUpperFrequency = 0xF00C;    // F0-12, 0.01 Hz
+constexpr WORD kAccelTime = 0xF011;         // F0-17, 0.1 s
+constexpr WORD kDecelTime = 0xF012;         // F0-18, 0.1 s
+constexpr WORD kRatedVoltage = 0xF102;      // F1-02, V
+constexpr WORD kRatedCurrent = 0xF103;      // F1-03, 0.01 A
+constexpr WORD kRatedFrequency = 0xF104;    // F1-04, 0.01 Hz
+constexpr WORD kRunningFrequency = 0x7000;  // U0-00 .. U0-06
+constexpr WORD kSetFrequency = 0x7001;
+constexpr WORD kBusVoltage = 0x7002;
+constexpr WORD kOutputVoltage = 0x7003;
+constexpr WORD kOutputCurrent = 0x7004;
+constexpr WORD kOutputPower = 0x7005;
+constexpr WORD kOutputTorque = 0x7006;
+constexpr WORD kDoStates = 0x7008;      // U0-08, bit 1 the relay
+constexpr WORD kRunningState = 0x700A;  // U0-10
+constexpr WORD kRelayBit = 1 << 1;
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t Round(double v) { return static_cast<std::int64_t>(std::llround(v)); }
+
 WORD AddressOf(const BYTE* request) { return static_cast<WORD>(request[2] | (request[3] << 8)); }
 
 std::vector<BYTE> Echo(const BYTE* request) { return std::vector<BYTE>(request, request + kReplyBody); }
@@ -50,7 +77,54 @@ std::vector<BYTE> Tq170DataFrame(int frame) {
 // ---- the drive's state ---------------------------------------------------------------
 
 struct CTq170Drive::Core {
-  explicit Core(CRegisterModel& m) : model(m) { regs[kTq170DriveHeartbeatRegister] = 0; }
+  explicit Core(CRegisterModel& m) : model(m) {
+    regs[kTq170DriveHeartbeatRegister] = 0;
+    regs[kTq170CommandRegister] = 0;
+  }
+
+  // ---- the ramp -------------------------------------------------------------------------
+
+  double Now() const { return clock ? clock() : std::chrono::duration<double>(Clock::now() - born).count(); }
+
+  double Value(WORD address, double scale, double fallback) const {
+    qint64 v = 0;
+    return model.GetValue(address, v) ? static_cast<double>(v) * scale : fallback;
+  }
+
+  tagInverterSetup Setup() const {
+    tagInverterSetup s;
+    s.presetHz = Value(kPresetFrequency, 0.01, s.presetHz);
+    s.reverse = Value(kDirection, 1.0, 0.0) == 1.0;
+    s.maxHz = Value(kMaxFrequency, 0.01, s.maxHz);
+    s.upperHz = Value(kUpperFrequency, 0.01, s.upperHz);
+    s.accelS = Value(kAccelTime, 0.1, s.accelS);
+    s.decelS = Value(kDecelTime, 0.1, s.decelS);
+    s.ratedVoltage = Value(kRatedVoltage, 1.0, s.ratedVoltage);
+    s.ratedCurrent = Value(kRatedCurrent, 0.01, s.ratedCurrent);
+    s.ratedHz = Value(kRatedFrequency, 0.01, s.ratedHz);
+    return s;
+  }
+
+  // The model's live registers from the ramp now, and the firmware version.
+  void RefreshOutput() {
+    if (model.CodeCount() != knownCodes) {
+      knownCodes = model.CodeCount();
+      model.SetValue(kTq170FirmwareRegister, firmware);
+    }
+    const tagInverterOutputs o = ramp.At(Now(), Setup());
+    model.SetValue(kRunningFrequency, Round(std::fabs(o.frequency) * 100.0));
+    model.SetValue(kSetFrequency, Round(o.setFrequency * 100.0));
+    model.SetValue(kBusVoltage, Round(o.busVoltage * 10.0));
+    model.SetValue(kOutputVoltage, Round(o.outputVoltage));
+    model.SetValue(kOutputCurrent, Round(o.current * 100.0));
+    model.SetValue(kOutputPower, Round(o.power * 10.0));
+    model.SetValue(kOutputTorque, Round(o.torque * 10.0));
+    qint64 outputs = 0;
+    if (model.GetValue(kDoStates, outputs)) {
+      model.SetValue(kDoStates, o.state != 0 ? (outputs | kRelayBit) : (outputs & ~qint64{kRelayBit}));
+    }
+    model.SetValue(kRunningState, o.state);
+  }
 
   std::vector<BYTE> Handle(const BYTE* request) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -81,6 +155,7 @@ struct CTq170Drive::Core {
 
   std::vector<BYTE> Parameter(const BYTE* request) {
     ++parameterRequests;
+    RefreshOutput();
     const WORD address = AddressOf(request);
     if (request[1] == kRead) ++reads[address];
     if (errorNext > 0) {
@@ -100,6 +175,9 @@ struct CTq170Drive::Core {
       return {request[0], kRead, request[2], request[3], static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
     }
     const WORD value = static_cast<WORD>(request[4] | (request[5] << 8));
+    if (address == kTq170CommandRegister && !ramp.Command(value, Now(), Setup())) {
+      return Error(request, kTq170ErrorValue);
+    }
     if (const auto own = regs.find(address); own != regs.end()) {
       own->second = value;
     } else {
@@ -158,6 +236,12 @@ struct CTq170Drive::Core {
   int skipAt = -1;
   int skipCount = 0;
   int framesSent = 0;
+
+  CInverterRamp ramp;
+  std::function<double()> clock;
+  Clock::time_point born = Clock::now();
+  std::size_t knownCodes = static_cast<std::size_t>(-1);
+  WORD firmware = kTq170DefaultFirmware;
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -220,6 +304,18 @@ void CTq170Drive::ErrorNext(int count, BYTE code) {
 }
 void CTq170Drive::SetRegister(WORD address, WORD value) {
   Changing(*core_, [&](Core& c) { c.regs[address] = value; });
+}
+void CTq170Drive::SetFirmwareVersion(WORD raw) {
+  Changing(*core_, [&](Core& c) {
+    c.firmware = raw;
+    c.knownCodes = static_cast<std::size_t>(-1);  // the next request writes it
+  });
+}
+void CTq170Drive::SetClock(std::function<double()> seconds) {
+  Changing(*core_, [&](Core& c) { c.clock = std::move(seconds); });
+}
+tagInverterOutputs CTq170Drive::Output() const {
+  return Reading(*core_, [](Core& c) { return c.ramp.At(c.Now(), c.Setup()); });
 }
 
 std::vector<std::array<BYTE, 4>> CTq170Drive::Commands(BYTE function) const {

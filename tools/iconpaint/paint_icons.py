@@ -20,7 +20,7 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam"],
     "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault", "Home"],
     "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping"],
     "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
@@ -32,7 +32,7 @@ INDUSTRY_PICTURES = {"Inv_ProductLine": "line", "Line470": "line"}
 COLOURS = {
     "Param": (52, 101, 164), "Scope": (46, 139, 87), "Tune": (204, 121, 32), "Jog": (204, 121, 32),
     "Gain": (204, 121, 32), "Info": (52, 101, 164), "Help": (117, 80, 123), "Fault": (190, 40, 40),
-    "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
+    "Cam": (46, 139, 87), "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
 }
 WHITE = (255, 255, 255)
 
@@ -135,6 +135,12 @@ def glyph(c, name):
         c.triangle([(16, 5), (27, 15), (5, 15)], WHITE)
         c.rect(8, 15, 24, 26, WHITE)
         c.rect(14, 18, 18, 26, COLOURS["Home"])
+    elif name == "Cam":
+        pts = [(6 + i, 24 - 16 * (10 * (i / 20) ** 3 - 15 * (i / 20) ** 4 + 6 * (i / 20) ** 5)) for i in range(21)]
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            c.line(x0, y0, x1, y1, WHITE)
+        c.disc(6, 24, 2.5, WHITE)
+        c.disc(26, 8, 2.5, WHITE)
     elif name == "DeviceIcon":
         c.rect(9, 6, 23, 26, WHITE)
         c.rect(11, 9, 21, 14, COLOURS["DeviceIcon"])

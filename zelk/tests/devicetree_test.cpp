@@ -232,7 +232,9 @@ TEST_F(DeviceTreeTest, ADoubleClickOpensAnEntryOfTheCurrentDeviceOnly) {
 }
 
 TEST_F(DeviceTreeTest, WithTwentyPagesOpenADoubleClickOnlySaysSo) {
-  std::deque<_FunctionInfo_> entries;
+  // The entries live as long as the fixture: the pages are still open when
+  // the test body ends and detach from their entries when the frame goes.
+  std::deque<_FunctionInfo_>& entries = probeEntries;
   while (CPageManager::Instance()->CountOpenPages() < CPageManager::kMaxOpenPages) {
     entries.emplace_back();
     entries.back().nFunctionId = 62;

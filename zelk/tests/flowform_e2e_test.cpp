@@ -11,10 +11,13 @@
 #include "formview.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "monitorpane.h"
+#include "monitorstate.h"
 #include "pages.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 // The chart's inner elements (lamps, edits) as the library declares them.
 #include "../../diagramkit/flowcontrols.h"
@@ -98,13 +101,61 @@ TEST_F(FlowFormOnDrive, LampFollowsTheDriveAndTheEditWritesItsCode) {
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({208}));
 
   // The picture of the chart with its live values.
-  inverter.SetRegister(0x700A, 1);  // running: the blinking lamp runs
+  inverter.SetRegister(0x700A, 1);  // running: the Running lamp lights
   form->StartPageRead();
   ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
   QApplication::processEvents();
   ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
   const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("flow-tq170-startstop.png");
   ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
+}
+
+// The chart's Running lamp agrees with the monitor: off while the inverter
+// stands at 0 Hz ("Stopped"), on once a Run command has it ramping up
+// ("Forward run"), off again when it has ramped down after a stop.
+TEST_F(FlowFormOnDrive, TheRunningLampAgreesWithTheMonitor) {
+  constexpr unsigned kRunningLamp = 15;
+  constexpr WORD kCommand = 0x2000;  // the inverter's command register (1 run, 5 coast stop)
+  auto* lamp = dynamic_cast<CLamp*>(form->FlowPage()->Element(kRunningLamp));
+  ASSERT_NE(lamp, nullptr);
+  CRealMonitorWnd* monitor = Frame()->MonitorPane();
+  const auto state = [&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    return monitor->StatePanel()->List()->GetItemText(1, 3);
+  };
+  const auto lampAfterRead = [&] {
+    form->StartPageRead();
+    EXPECT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
+    form->RedrawLiveElements();
+    return lamp->ChooseImage();
+  };
+  const auto command = [&](unsigned value) {
+    CFunCode code;
+    code.number = "cmd";
+    code.regAddr = kCommand;
+    code.width = 16;
+    code.SetAmendValue(value);
+    return device.pDataSrv->WriteFunCode(&code, 1000, true, true);
+  };
+  ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
+  ASSERT_TRUE(WaitFor([&] { return state() == "Stopped"; })) << state().toStdString();
+  EXPECT_EQ(lampAfterRead(), CLamp::kOff) << "the inverter stands";
+
+  ASSERT_EQ(command(1), 0);
+  ASSERT_TRUE(WaitFor([&] { return state() == "Forward run"; })) << state().toStdString();
+  EXPECT_EQ(lampAfterRead(), CLamp::kOn) << "the inverter runs";
+  ASSERT_TRUE(WaitFor([&] {
+    return device.pDataSrv->ReadFunCode(Code("U0-00"), 1000, true) == 0 && Code("U0-00")->GetCurValue() > 0;
+  })) << "it ramps up";
+  QApplication::processEvents();
+  ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
+  const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("firsthour-inverter-flow.png");
+  ASSERT_TRUE(host.grab().save(path)) << path.toStdString();
+
+  ASSERT_EQ(command(5), 0);  // a coast stop: at 0 Hz at once
+  ASSERT_TRUE(WaitFor([&] { return state() == "Stopped"; })) << state().toStdString();
+  EXPECT_EQ(lampAfterRead(), CLamp::kOff);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // Opens a function of the selected device by its name, as the tree does: the

@@ -114,6 +114,20 @@ TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
   EXPECT_EQ(inverter.Writes(monitor::kStopAllAddress), std::vector<int>{0});
 }
 
+// Each drive reports its firmware version (1.00, two decimals) and the
+// state panel shows it as the version text of each row.
+TEST_F(Monitor, TheStatePanelShowsEachDrivesFirmwareVersion) {
+  ConnectBoth();
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 5) == "u01.00"; }))
+      << States()->GetItemText(0, 5).toStdString();
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(1, 5) == "u01.00"; }))
+      << States()->GetItemText(1, 5).toStdString();
+  servo.SetFirmwareVersion(213);
+  inverter.SetFirmwareVersion(105);
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 5) == "u02.13" && States()->GetItemText(1, 5) == "u01.05"; }))
+      << States()->GetItemText(0, 5).toStdString() << " " << States()->GetItemText(1, 5).toStdString();
+}
+
 TEST_F(Monitor, TakingACodeOffTheMonitor) {
   ASSERT_EQ(Codes()->GetItemText(0, 5), "H0B-03");
   ASSERT_TRUE(Pane()->CodeList()->RemoveFromMonitor(0, 6));

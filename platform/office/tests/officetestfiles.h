@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <cstdint>
 #include <pugixml.hpp>
 #include <string>
 #include <utility>
@@ -24,5 +25,18 @@ QString TestOutputFolder();
 bool LoadPartXml(const QString& zipPath, const QString& part, pugi::xml_document* doc);
 // Writes a zip package of the given parts (name, content).
 void WriteZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts);
+
+// A part made of `head`, `count` times `unit` and `tail`, generated as it is
+// compressed (a part of hundreds of megabytes never lies in memory whole).
+struct RepeatedPart {
+  std::string name;
+  std::string head;
+  std::string unit;
+  std::int64_t count = 0;
+  std::string tail;
+};
+// Writes a zip package of the given parts and one repeated part.
+void WriteZipWithRepeatedPart(const QString& path, const std::vector<std::pair<std::string, std::string>>& parts,
+                              const RepeatedPart& repeated);
 
 }  // namespace officetest

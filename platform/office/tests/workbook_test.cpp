@@ -8,6 +8,11 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
+
+#include "childprocess.h"
+#include "office/docxdocument.h"
 #include "office/officefiles.h"
 #include "office/workbook.h"
 #include "officetestfiles.h"
@@ -27,6 +32,23 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
 }
+
+// The parts of a hand-made package with one sheet.
+const char* const kOneSheetWorkbook =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+const char* const kOneSheetRels =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/></Relationships>";
+const char* const kSheetHead =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const char* const kSheetTail = "</sheetData></worksheet>";
+const char* const kSharedHead = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+
+std::string SheetXml(const std::string& rows) { return kSheetHead + rows + kSheetTail; }
 
 }  // namespace
 
@@ -289,3 +311,171 @@ TEST(WorkbookPathTest, WrittenExtensionsMatchTheContent) {
 }
 
 TEST(WorkbookBackendTest, TheBackEndAnswersFromARealRoundTrip) { EXPECT_TRUE(WorkbookBackendAvailable()); }
+
+// Numbers a reader must bound before it counts on them, and texts longer than
+// a cell holds: such a file is refused, never read into wrapped rows.
+TEST_F(WorkbookFileTest, RowsColumnsAndTextsBeyondTheSheetsLimitsAreRefused) {
+  const std::string longText(kMaxCellChars + 1, 'a');
+  const std::string longestText(kMaxCellChars, 'a');
+  struct Case {
+    const char* name;
+    std::string sheet;
+    std::string shared;  // the shared texts' part, when not empty
+    bool readable;
+  } cases[] = {
+      {"last-row-then-next.xlsx", SheetXml("<row r=\"2147483647\"/><row><c r=\"A1\"><v>1</v></c></row>"), "", false},
+      {"row-past-the-sheet.xlsx", SheetXml("<row r=\"1048577\"><c r=\"A1\"><v>1</v></c></row>"), "", false},
+      {"row-after-the-last.xlsx", SheetXml("<row r=\"1048576\"/><row><c r=\"A1\"><v>1</v></c></row>"), "", false},
+      {"negative-row.xlsx", SheetXml("<row r=\"-5\"><c r=\"A1\"><v>1</v></c></row>"), "", false},
+      {"column-after-the-last.xlsx", SheetXml("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>"), "",
+       false},
+      {"long-shared-text.xlsx", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+       kSharedHead + ("<si><t>" + longText + "</t></si></sst>"), false},
+      {"long-inline-text.xlsx",
+       SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>"), "", false},
+      {"document-type.xlsx",
+       "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">]>" + SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"),
+       "", false},
+      {"last-row-and-column.xlsx", SheetXml("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"), "", true},
+      {"longest-text.xlsx", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+       kSharedHead + ("<si><r><t>" + longestText.substr(1) + "</t></r><r><t>a</t></r></si></sst>"), true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> parts = {{"xl/workbook.xml", kOneSheetWorkbook},
+                                                              {"xl/_rels/workbook.xml.rels", kOneSheetRels},
+                                                              {"xl/worksheets/sheet1.xml", c.sheet}};
+    if (!c.shared.empty()) parts.push_back({"xl/sharedStrings.xml", c.shared});
+    officetest::WriteZip(Path(c.name), parts);
+    Workbook book;
+    QString error;
+    EXPECT_EQ(ReadWorkbookFile(Path(c.name), &book, &error), c.readable) << c.name << " " << error.toStdString();
+    EXPECT_EQ(error.isEmpty(), c.readable) << c.name;
+    EXPECT_EQ(book.sheets.empty(), !c.readable) << c.name;
+    QFile::remove(Path(c.name));
+  }
+}
+
+// Packages of a few hundred kilobytes that inflate to 200 MB: refused within a
+// stated memory bound (the read runs in a child process that may not grow by
+// more), for what they would take, not read into gigabytes.
+TEST_F(WorkbookFileTest, WorkbookBombsAreRefusedWithinAMemoryBound) {
+  constexpr std::int64_t kBound = 256LL * 1024 * 1024;
+  constexpr std::int64_t kInflated = 200LL * 1024 * 1024;
+  const std::string sharedUnit = "<si><t>x</t></si>";
+  const std::string rowUnit = "<row><c><v>1</v></c><c><v>2</v></c></row>";
+  const std::string textUnit(1024, 'a');
+  struct Bomb {
+    const char* name;
+    std::string sheet;  // empty: the repeated part is the sheet
+    officetest::RepeatedPart part;
+    const char* reason;
+  } bombs[] = {
+      {"shared-texts-bomb.xlsx",
+       SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+       {"xl/sharedStrings.xml", kSharedHead, sharedUnit, kInflated / static_cast<std::int64_t>(sharedUnit.size()),
+        "</sst>"},
+       "memory"},
+      {"cells-bomb.xlsx",
+       "",
+       {"xl/worksheets/sheet1.xml", kSheetHead, rowUnit, kInflated / static_cast<std::int64_t>(rowUnit.size()),
+        kSheetTail},
+       "memory"},
+      {"one-text-bomb.xlsx",
+       SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+       {"xl/sharedStrings.xml", std::string(kSharedHead) + "<si><t>", textUnit,
+        kInflated / static_cast<std::int64_t>(textUnit.size()), "</t></si></sst>"},
+       "longer than a cell holds"},
+  };
+  for (const Bomb& b : bombs) {
+    std::vector<std::pair<std::string, std::string>> parts = {{"xl/workbook.xml", kOneSheetWorkbook},
+                                                              {"xl/_rels/workbook.xml.rels", kOneSheetRels}};
+    if (!b.sheet.empty()) parts.push_back({"xl/worksheets/sheet1.xml", b.sheet});
+    ASSERT_NO_FATAL_FAILURE(officetest::WriteZipWithRepeatedPart(Path(b.name), parts, b.part));
+    EXPECT_LT(QFileInfo(Path(b.name)).size(), 2 * 1024 * 1024) << b.name;
+    const QString path = Path(b.name);
+    const QString reason = QString::fromLatin1(b.reason);
+    // 0: refused for that reason; 1: read; 2: refused for another reason.
+    const zelktest::ChildResult r = zelktest::RunWithinMemory(kBound, [&] {
+      Workbook book;
+      QString error;
+      if (ReadWorkbookFile(path, &book, &error)) return 1;
+      return error.contains(reason) && book.sheets.empty() ? 0 : 2;
+    });
+    EXPECT_EQ(r.status, zelktest::ChildResult::kExited) << b.name;
+    EXPECT_EQ(r.code, 0) << b.name;
+    QFile::remove(path);
+  }
+}
+
+// The hidden temporaries of the workbook and document writers beside `folder`'s files.
+QStringList Temporaries(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden);
+}
+
+// Killed during a save, the workbook and document writers leave the file
+// whole (the old one or the new one); what they left beside it goes with the
+// next save of the file, as does a temporary of an earlier run.
+TEST_F(WorkbookFileTest, KilledSavesLeaveTheFileWholeAndTheNextSaveRemovesTheirTemporaries) {
+  Workbook big;
+  big.sheets.emplace_back(QStringLiteral("Codes"));
+  for (int r = 1; r <= 1000; ++r) {
+    for (int c = 1; c <= 6; ++c)
+      big.sheets[0].SetText(r, c, QStringLiteral("H%1-%2 value %3").arg(r).arg(c).arg(r * c));
+  }
+  DocxDocument doc;
+  for (int p = 0; p < 150; ++p) {
+    doc.TypeText(QStringLiteral("Paragraph %1 of the commissioning report, with some words in it.").arg(p));
+    doc.TypeParagraph();
+  }
+  struct Writer {
+    const char* name;
+    std::function<bool(const QString&)> save;
+    std::function<bool(const QString&)> whole;
+  } writers[] = {
+      {"book.xlsx", [&](const QString& path) { return WriteXlsxFile(path, big, nullptr); },
+       [](const QString& path) {
+         Workbook back;
+         return ReadWorkbookFile(path, &back, nullptr) && back.sheets.size() == 1 && back.sheets[0].LastRow() == 1000;
+       }},
+      {"report.docx", [&](const QString& path) { return doc.Save(path, nullptr); },
+       [](const QString& path) {
+         QByteArray part;
+         return ReadZipPart(path, QStringLiteral("word/document.xml"), &part, nullptr) &&
+                part.contains("Paragraph 149");
+       }},
+  };
+  for (const Writer& w : writers) {
+    const QString path = Path(w.name);
+    ASSERT_TRUE(w.save(path)) << w.name;
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+      int saved[2];
+      ASSERT_EQ(::pipe(saved), 0);
+      // The child saves again and again and says so after each save; it is
+      // killed as soon as it has said so (round % 3 + 1) times.
+      const pid_t child = zelktest::StartChild([&] {
+        ::close(saved[0]);
+        for (;;) {
+          if (!w.save(path)) return 1;
+          const char done = 1;
+          if (::write(saved[1], &done, 1) != 1) return 1;
+        }
+      });
+      ASSERT_GT(child, 0);
+      ::close(saved[1]);
+      char done = 0;
+      for (int k = 0; k <= round % 3; ++k) ASSERT_EQ(::read(saved[0], &done, 1), 1) << w.name << " " << round;
+      ::kill(child, SIGKILL);
+      zelktest::WaitForChild(child);
+      ::close(saved[0]);
+      EXPECT_TRUE(w.whole(path)) << w.name << " round " << round;
+    }
+    // One more left by an earlier run.
+    const QString stale = dir_.filePath(QStringLiteral(".%1.0123456789ab.tmp").arg(w.name));
+    WriteAll(stale, "left over");
+    ASSERT_TRUE(w.save(path)) << w.name;
+    EXPECT_EQ(Temporaries(dir_.path()), QStringList()) << w.name;
+    EXPECT_TRUE(w.whole(path)) << w.name;
+    QFile::remove(path);
+  }
+}

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "childprocess.h"
 #include "win/codepage.h"
 #include "win/profile.h"
 
@@ -263,6 +264,51 @@ TEST_F(ProfileTest, AFileOverTheSizeLimitIsRefusedClearly) {
   ASSERT_FALSE(g_warnings.isEmpty());
   EXPECT_TRUE(g_warnings[0].contains("over the limit")) << g_warnings[0].toStdString();
   EXPECT_TRUE(g_warnings[0].contains("test.ini")) << g_warnings[0].toStdString();
+}
+
+// A set of writes replaces the file once: all of them, or none when one
+// cannot be written; a set that changes nothing leaves the file alone.
+TEST_F(ProfileTest, ASetOfWritesIsWrittenWholeOrNotAtAll) {
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // not in GBK
+  put(kMixedFile);
+  EXPECT_FALSE(WritePrivateProfileStrings({{"Osc", "Name", "x"}, {"New", "k", "1"}, {"Osc", "Other", emoji}}, path()));
+  EXPECT_EQ(get(), kMixedFile);
+
+  put("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+  EXPECT_TRUE(WritePrivateProfileStrings(
+      {{"A", "x", "10"}, {"C", "z", "3"}, {"A", "x", "11"}, {"B", QString(), QString()}, {"A", "w", "4"}}, path()));
+  EXPECT_EQ(get(), QByteArray("[A]\r\nx=11\r\nw=4\r\n[C]\r\nz=3\r\n"));
+  EXPECT_EQ(GetPrivateProfileString("A", "x", "", path()), "11");
+
+  const QString none = dir.filePath("none.ini");
+  EXPECT_TRUE(WritePrivateProfileStrings({{"A", "k", QString()}, {"B", QString(), QString()}}, none));
+  EXPECT_FALSE(QFile::exists(none));
+}
+
+// One reading answers every lookup, also after the file changed.
+TEST_F(ProfileTest, ASnapshotAnswersFromOneReading) {
+  put("[A]\r\nx=1\r\n");
+  const CProfileSnapshot snapshot(path());
+  ASSERT_TRUE(WritePrivateProfileString("A", "x", "2", path()));
+  EXPECT_EQ(snapshot.String("a", "X", "-"), "1");
+  EXPECT_EQ(snapshot.String("A", "y", "-"), "-");
+  EXPECT_EQ(CProfileSnapshot(path()).String("A", "x", "-"), "2");
+  EXPECT_EQ(CProfileSnapshot(dir.filePath("none.ini")).String("A", "x", "-"), "-");
+}
+
+// A read takes the memory the file needs, not the largest file's: a small
+// file just written (so read anew every time) is read within a bound far
+// under kMaxProfileFileBytes (the read runs in a child process that may not
+// grow by more).
+TEST_F(ProfileTest, AReadTakesTheMemoryTheFileNeeds) {
+  put("[A]\r\nx=1\r\n");
+  const zelktest::ChildResult r = zelktest::RunWithinMemory(kMaxProfileFileBytes / 2, [&] {
+    int sum = 0;
+    for (int i = 0; i < 3; ++i) sum += GetPrivateProfileInt("A", "x", 0, path());
+    return sum == 3 ? 0 : 1;
+  });
+  EXPECT_EQ(r.status, zelktest::ChildResult::kExited);
+  EXPECT_EQ(r.code, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "drivesim/definitionloader.h"
@@ -26,6 +27,7 @@
 #include "linkhub/datasrvtimings.h"
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/linkpool.h"
+#include "paramcatalog/funcode.h"
 #include "portlayer/serialportmap.h"
 #include "win/paths.h"
 
@@ -106,6 +108,17 @@ inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int 
   address.nComPort = port;
   address.nBaudRate = baud;
   return address;
+}
+
+// A scratch code of a service's caller: a register of the drive by its
+// number, address, width and sign.
+inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int width, bool isSigned) {
+  auto c = std::make_unique<CFunCode>();
+  c->number = QString::fromLatin1(number);
+  c->regAddr = address;
+  c->width = width;
+  c->signedFlag = isSigned ? 1 : 0;
+  return c;
 }
 
 // A service of the data-service owner for a station at the address, online;

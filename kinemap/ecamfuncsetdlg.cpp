@@ -1,0 +1,159 @@
+#include "kinemap/ecamfuncsetdlg.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+
+#include "motionkit/deviceparamaccess.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "winui/ctrlid.h"
+#include "winui/dialogunits.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/editlistctrl.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace kinemap {
+namespace {
+
+constexpr int kOptionDisplay = 1;
+constexpr int kWidth = 600, kHeight = 380;  // px of the dialog's client area
+constexpr int kPad = 10, kButtonW = 90, kButtonH = 26;
+
+void Tell(QWidget* owner, const char* text) { MessageBox(owner, QString::fromUtf8(text), QString(), MB_OK); }
+
+}  // namespace
+
+CECamFuncSetDlg::CECamFuncSetDlg(CDeviceParamAccess* access, QWidget* parent) : CDialog(parent), access_(access) {
+  setWindowTitle(QStringLiteral("功能码设置"));
+  resize(kWidth, kHeight);
+}
+
+CECamFuncSetDlg::~CECamFuncSetDlg() = default;
+
+const std::vector<QString>& CECamFuncSetDlg::Numbers() {
+  static const std::vector<QString> numbers{"H05-00", "H1B-06", "H1B-07", "H1B-08", "H1B-09",
+                                            "H1B-10", "H1B-11", "H1B-12", "H1B-16", "H1B-17"};
+  return numbers;
+}
+
+QString CECamFuncSetDlg::ValueText(const CFunCode* code, int value) {
+  if (code->displayType == kOptionDisplay && !code->options.empty()) {
+    for (const tagParamOption& o : code->options) {
+      if (o.value == value) return QString("%1-%2").arg(value).arg(o.text);
+    }
+    return QString();
+  }
+  return QString::number(value);
+}
+
+BOOL CECamFuncSetDlg::OnInitDialog() {
+  list_ = new CEditListCtrl(this, kListId);
+  list_->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
+  const struct {
+    const char* title;
+    int format, width;
+  } columns[] = {{"参数编号", LVCFMT_CENTER, 70}, {"参数名称", LVCFMT_LEFT, 140}, {"参数值", LVCFMT_CENTER, 90},
+                 {"出厂值", LVCFMT_CENTER, 60},   {"单位", LVCFMT_CENTER, 70},    {"最小值", LVCFMT_CENTER, 62},
+                 {"最大值", LVCFMT_CENTER, 65}};
+  int i = 0;
+  for (const auto& c : columns) list_->AddColumn(i++, QString::fromUtf8(c.title), c.format, c.width);
+  list_->SetEditColumn(kValueColumn);
+  all_ = new QCheckBox(QStringLiteral("全选"), this);
+  SetDlgCtrlID(all_, kAllId);
+  read_ = new CZelkButton(this, kReadId, QStringLiteral("读取参数"));
+  write_ = new CZelkButton(this, kWriteId, QStringLiteral("写入参数"));
+  for (CZelkButton* b : {read_, write_}) b->SetBlueStyle();
+  list_->setGeometry(kPad, kPad, kWidth - 2 * kPad, kHeight - 3 * kPad - kButtonH);
+  const int y = kHeight - kPad - kButtonH;
+  all_->setGeometry(kPad, y, kButtonW, kButtonH);
+  read_->setGeometry(kWidth - 2 * (kButtonW + kPad), y, kButtonW, kButtonH);
+  write_->setGeometry(kWidth - (kButtonW + kPad), y, kButtonW, kButtonH);
+  QObject::connect(read_, &QPushButton::clicked, this, [this] { OnRead(); });
+  QObject::connect(write_, &QPushButton::clicked, this, [this] { OnWrite(); });
+  QObject::connect(all_, &QCheckBox::toggled, this, [this](bool on) { OnSelectAll(on); });
+
+  // The parameters the device has, one row each.
+  codes_.clear();
+  if (access_ && access_->m_pFunCodes) {
+    for (const QString& n : Numbers()) {
+      if (CFunCode* c = access_->m_pFunCodes->GetFunCodePtrByNum(n)) codes_.push_back(c);
+    }
+  }
+  for (std::size_t r = 0; r < codes_.size(); ++r) {
+    const CFunCode* c = codes_[r];
+    const int row = list_->InsertItem(static_cast<int>(r), c->number);
+    list_->SetItemText(row, 1, c->name);
+    list_->SetItemText(row, 2, ValueText(c, c->GetCurrentValue()));
+    list_->SetItemText(row, 3, c->GetDefaultValue());
+    list_->SetItemText(row, 4, c->unit);
+    list_->SetItemText(row, 5, QString::number(c->minimum));
+    list_->SetItemText(row, 6, QString::number(c->maximum));
+  }
+  list_->CellInfo = [this](int row) {
+    tagEditCell cell;
+    const CFunCode* c = CodeOfRow(row);
+    if (!c) return cell;
+    cell.minimum = c->minimum;
+    cell.maximum = c->maximum;
+    if (c->displayType == 0) {
+      cell.kind = tagEditCell::kNumber;
+    } else if (c->displayType == kOptionDisplay) {
+      cell.kind = tagEditCell::kOptions;
+      for (const tagParamOption& o : c->options) cell.options.emplace_back(o.value, o.text);
+    }
+    return cell;
+  };
+  list_->OnValue = [this](int row, long long value, const QString&) {
+    if (CFunCode* c = CodeOfRow(row)) c->SetAmendValue(c->SignToUnsign(static_cast<int>(value)));
+  };
+  list_->OnOption = [this](int row, int value, const QString&) {
+    if (CFunCode* c = CodeOfRow(row)) c->SetAmendValue(static_cast<unsigned>(value));
+  };
+  return TRUE;
+}
+
+CFunCode* CECamFuncSetDlg::CodeOfRow(int row) const {
+  const QString number = list_->GetItemText(row, 0);
+  for (CFunCode* c : codes_) {
+    if (c->number == number) return c;
+  }
+  return nullptr;
+}
+
+void CECamFuncSetDlg::OnSelectAll(bool on) {
+  for (int r = 0; r < list_->GetItemCount(); ++r) list_->SetCheck(r, on ? TRUE : FALSE);
+}
+
+void CECamFuncSetDlg::OnRead() {
+  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, "串口未连接!");
+  int done = 0;
+  for (int r = 0; r < list_->GetItemCount(); ++r) {
+    if (!list_->GetCheck(r)) continue;
+    CFunCode* c = CodeOfRow(r);
+    unsigned v = 0;
+    if (!c || !access_->ReadFunCodeByNum(c->number, v)) return Tell(this, "读取数据失败!");
+    c->SetCurValue(v);
+    list_->SetItemText(r, kValueColumn, ValueText(c, c->GetCurrentValue()));
+    ++done;
+  }
+  Tell(this, done > 0 ? "读取成功!" : "请选择要读取的参数!");
+}
+
+void CECamFuncSetDlg::OnWrite() {
+  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, "串口未连接!");
+  int done = 0;
+  for (int r = 0; r < list_->GetItemCount(); ++r) {
+    if (!list_->GetCheck(r)) continue;
+    CFunCode* c = CodeOfRow(r);
+    if (!c || !access_->WriteFunCodeByNum(c->number, c->GetAmendValue())) return Tell(this, "写入数据失败!");
+    ++done;
+  }
+  Tell(this, done > 0 ? "写入成功!" : "请选择要写入的参数!");
+}
+
+void CECamFuncSetDlg::closeEvent(QCloseEvent* e) {
+  EndDialog(IDCANCEL);
+  e->accept();
+}
+
+}  // namespace kinemap
