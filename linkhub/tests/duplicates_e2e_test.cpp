@@ -36,9 +36,9 @@ constexpr int kWantRefreshes = 1;
 constexpr unsigned kGuardOverGapMs = 100;
 
 // Further one-register codes of the test, with values of their own.
-constexpr WORD kFourAddress = 0x1F04;
-constexpr WORD kFiveAddress = 0x1F05;
-constexpr WORD kZeroAddress = 0x1F06;
+constexpr WORD kFourAddress = 0x3F04;
+constexpr WORD kFiveAddress = 0x3F05;
+constexpr WORD kZeroAddress = 0x3F06;
 constexpr qint64 kFourValue = 4321;
 constexpr qint64 kFiveValue = 0xFB2E;  // -1234
 constexpr qint64 kZeroValue = 0;
