@@ -82,7 +82,10 @@ struct Rig {
       out->type = 0;
       return true;
     });
-    rw->SetErrorListShower([this](const QStringList&) { ok = false; });
+    rw->SetErrorListShower([this](const QStringList& errors) {
+      for (const QString& e : errors) std::fprintf(stderr, "upload error: %s\n", e.toLocal8Bit().constData());
+      ok = false;
+    });
     ok = true;
   }
   // Our service online with its monitor paused (only the upload talks to the drive).
