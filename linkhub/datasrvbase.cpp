@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <map>
 #include <thread>
 
@@ -16,7 +15,6 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
-#include "portlayer/ringbuffer.h"
 
 namespace {
 
@@ -33,11 +31,6 @@ constexpr int kSerialParityNone = 0;
 constexpr int kSerialStopBits2 = 2;
 
 CLog* Log() { return CLog::Instance(); }
-
-// The cancel flag of the service thread running on this thread, if any (the
-// monitor's pause, an oscilloscope worker's stop): its waits for the link
-// and for a reply end when it is set.
-thread_local const std::atomic<bool>* t_linkWaitCancel = nullptr;
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
@@ -68,91 +61,19 @@ std::chrono::microseconds HalfCharTimes(int baud, long long halfChars) {
 
 bool HasBaud(const _Comm_Address_& address) { return address.nType == COMM_TYPE_SERIAL && address.nBaudRate > 0; }
 
-// What a line has shown (the services of one bus share a link): the replies
-// taken lately, to tell a reply that repeats one of them, and when the line
-// last brought bytes nobody asked for.
-using LineClock = CRingBuffer::Clock;
-struct LineState {
-  struct Taken {
-    LineClock::time_point at;
-    std::vector<BYTE> bytes;
-  };
-  std::deque<Taken> recent;  // oldest first
-  bool distrusted = false;
-  LineClock::time_point lastStray{};
-  LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
-  LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
-  // Whether replies come as a serial line carries them (never sooner than
-  // their request's and their own bytes take at the baud): learnt from the
-  // line's clean replies; a pseudo-terminal without pacing is not.
-  int pacedReplies = 0;
-  bool unpaced = false;
-  // How much later than their wire time the line's clean replies come, on
-  // average (the drive's turn-around, the adapter's delivery).
-  std::chrono::microseconds usualDelay{0};
-};
-// Clean replies that must have taken their wire time before a line counts as paced.
-constexpr int kPacedRepliesNeeded = 3;
-// Replies kept per line at most (a line that answers fast keeps the last few).
-constexpr std::size_t kRecentReplies = 32;
-std::mutex g_linesMutex;
-std::map<const CJadrIOBase*, LineState> g_lines;
+// The previous reply taken on each link (the services of one bus share a
+// link), to tell a reply that repeats it.
+std::mutex g_lastReplyMutex;
+std::map<const CJadrIOBase*, std::vector<BYTE>> g_lastReply;
 
-// True when the reply repeats one the link took within `window`; it is kept
-// as the newest one.
-bool RepeatsRecentReply(const CJadrIOBase& link, const BYTE* reply, int length, std::chrono::milliseconds window) {
-  if (length <= 0) return false;
-  std::vector<BYTE> bytes(reply, reply + length);
-  const auto now = LineClock::now();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  std::deque<LineState::Taken>& recent = g_lines[&link].recent;
-  while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
-  const bool repeated =
-      std::any_of(recent.begin(), recent.end(), [&](const LineState::Taken& t) { return t.bytes == bytes; });
-  recent.push_back({now, std::move(bytes)});
+// True when the reply repeats the link's previous one; it becomes the previous one.
+bool RepeatsPreviousReply(const CJadrIOBase& link, const BYTE* reply, int length) {
+  const std::vector<BYTE> bytes(reply, reply + std::max(length, 0));
+  std::lock_guard<std::mutex> lock(g_lastReplyMutex);
+  std::vector<BYTE>& previous = g_lastReply[&link];
+  const bool repeated = !bytes.empty() && previous == bytes;
+  previous = bytes;
   return repeated;
-}
-
-// True when `bytes` hold a reply the link took lately, byte for byte.
-bool HoldsRecentReply(const CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return false;
-  for (const LineState::Taken& t : it->second.recent) {
-    if (!t.bytes.empty() && std::search(bytes.begin(), bytes.end(), t.bytes.begin(), t.bytes.end()) != bytes.end())
-      return true;
-  }
-  return false;
-}
-
-bool LinePaced(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  return it != g_lines.end() && !it->second.unpaced && it->second.pacedReplies >= kPacedRepliesNeeded;
-}
-
-// A clean reply came `latency` after its request, whose and whose reply's
-// bytes take `wire` on the line.
-void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std::chrono::microseconds wire) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  if (latency * 2 < wire) line.unpaced = true;
-  else if (latency * 5 >= wire * 4) ++line.pacedReplies;
-  const auto delay = std::max(std::chrono::microseconds(0), latency - wire);
-  line.usualDelay += (delay - line.usualDelay) / 8;
-}
-
-// How much later than its wire time a reply of the line usually comes.
-std::chrono::microseconds UsualDelay(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  return it == g_lines.end() ? std::chrono::microseconds(0) : it->second.usualDelay;
-}
-
-// What the line showed before it was opened anew is forgotten.
-void ForgetLine(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  g_lines.erase(&link);
 }
 
 }  // namespace
@@ -162,19 +83,17 @@ std::chrono::microseconds CDataSrvBase::LineQuietTime(const _Comm_Address_& addr
   return HalfCharTimes(address.nBaudRate, 7);  // 3.5 characters
 }
 
-std::chrono::microseconds CDataSrvBase::RepeatQuietTime(const _Comm_Address_& address, int requestBytes,
-                                                        int replyBytes) {
-  if (!HasBaud(address)) return std::chrono::milliseconds(kReplyQuietMs);
-  const std::chrono::microseconds margin = std::chrono::milliseconds(kRepeatMarginMs);
-  const long long bytes = std::max(requestBytes, 0) + static_cast<long long>(std::max(replyBytes, 0));
-  return margin + HalfCharTimes(address.nBaudRate, 2 * bytes + 7);
+std::chrono::microseconds CDataSrvBase::RepeatQuietTime(const _Comm_Address_& address, int requestBytes) {
+  const std::chrono::microseconds least = std::chrono::milliseconds(kReplyQuietMs);
+  if (!HasBaud(address)) return least;
+  return std::max(least, HalfCharTimes(address.nBaudRate, 2LL * std::max(requestBytes, 0) + 7));
 }
 
 bool CDataSrvBase::QuietKeptBeforeRequest() const { return m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr); }
 
-std::chrono::microseconds CDataSrvBase::QuietAfterReply(bool repeated, int requestBytes, int replyBytes) const {
+std::chrono::microseconds CDataSrvBase::QuietAfterReply(bool repeated, int requestBytes) const {
   if (const unsigned fixedMs = m_nReplyQuietMs.load(); fixedMs > 0) return std::chrono::milliseconds(fixedMs);
-  if (repeated) return RepeatQuietTime(m_DevAddr, requestBytes, replyBytes);
+  if (repeated) return RepeatQuietTime(m_DevAddr, requestBytes);
   if (HasBaud(m_DevAddr)) return std::chrono::microseconds(0);  // the next request keeps it
   return LineQuietTime(m_DevAddr);
 }
@@ -205,25 +124,15 @@ CDataSrvBase::~CDataSrvBase() {
   m_ObServers.clear();  // the observers are not told
 }
 
-void CDataSrvBase::Destroy(CDataSrvBase* service) {
-  if (!service) return;
-  service->StopService();  // while the whole object is still there
-  delete service;
-}
-
-void CDataSrvBase::StopService() { ShutdownService(); }
-
 void CDataSrvBase::ShutdownService() {
   if (m_bShutDown) return;
   m_bShutDown = true;
-  SusPendSrvThread();  // its exchange in flight ends at once
   // Only a service that still holds its link stops the drive's oscilloscope:
   // one that never reached a link, or was closed already, would only fail to
   // send its stop frames (and wait for replies that cannot come).
   if (Link() != nullptr && m_bAttached) StopOsc(false);
   CloseConnect();
   m_MonitorGate.Stop();
-  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();
   m_MonitorThread.Join(kMonitorStopWaitMs);
   ClearAllFunMonitor();
   DetachFromLink();
@@ -309,8 +218,6 @@ void CDataSrvBase::SetReplyTimings(const tagReplyTimings& timings) {
   m_nReplyQuietMs.store(timings.quietMs);
   m_nReplyGuardMs.store(timings.guardMs);
   m_nReplyDrainLimitMs.store(timings.drainLimitMs);
-  m_nDistrustGuardMs.store(timings.distrustGuardMs);
-  m_nTrustAfterMs.store(timings.trustAfterMs);
 }
 
 CDataSrvBase::tagReplyTimings CDataSrvBase::GetReplyTimings() const {
@@ -318,142 +225,12 @@ CDataSrvBase::tagReplyTimings CDataSrvBase::GetReplyTimings() const {
   t.quietMs = m_nReplyQuietMs.load();
   t.guardMs = m_nReplyGuardMs.load();
   t.drainLimitMs = m_nReplyDrainLimitMs.load();
-  t.distrustGuardMs = m_nDistrustGuardMs.load();
-  t.trustAfterMs = m_nTrustAfterMs.load();
   return t;
-}
-
-// ---- the line's trust ----------------------------------------------------------------
-
-bool CDataSrvBase::IsLineDistrusted() const {
-  const CJadrIOBase* link = Link();
-  return link && LineDistrusted(*link);
-}
-
-bool CDataSrvBase::LineDistrusted(const CJadrIOBase& link) const {
-  bool cleanAgain = false;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end() || !it->second.distrusted) return false;
-    if (LineClock::now() - it->second.lastStray < std::chrono::milliseconds(m_nTrustAfterMs.load())) return true;
-    it->second.distrusted = false;
-    cleanAgain = true;
-  }
-  if (cleanAgain)
-    Log()->Info("设备:%d,线路已有%u ms未出现多余的数据,恢复正常应答时序\n", m_nDevID, m_nTrustAfterMs.load());
-  return false;
-}
-
-void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
-  if (m_bOscRunning.load() && !duplicatedReply) return;  // the oscilloscope's data share the line
-  const auto now = LineClock::now();
-  bool newly = false;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    LineState& line = g_lines[&link];
-    if (now < line.residueUntil && !duplicatedReply) return;
-    newly = !line.distrusted;
-    line.distrusted = true;
-    line.lastStray = now;
-  }
-  if (newly)
-    Log()->Info("设备:%d,线路出现不属于任何请求的数据(重复、迟到或他站的应答),此后每个请求前先等线路静默%u ms\n",
-                m_nDevID, m_nDistrustGuardMs.load());
-}
-
-void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
-}
-
-void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
-  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  line.residueUntil = std::max(line.residueUntil, until);
-}
-
-void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms) {
-  ExpectResidue(link, ms);
-  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  line.owedUntil = std::max(line.owedUntil, until);
-}
-
-void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
-  LineClock::time_point until;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end()) return;
-    until = it->second.owedUntil;
-  }
-  const auto now = LineClock::now();
-  if (until <= now) return;
-  // The first bytes to come are that reply: it is taken whole and dropped.
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-  if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
-    const int n =
-        DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-    Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
-  } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
-    return;  // still owed: the next request waits for it
-  }
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  if (line.owedUntil == until) line.owedUntil = LineClock::time_point{};
-}
-
-void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
-  const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
-  const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
-  for (;;) {
-    const std::vector<BYTE> discarded = TakeWhatWaits(link);
-    if (!discarded.empty()) {
-      Log()->Debug("设备:%d,请求前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
-      NoteDiscarded(link, discarded);
-    }
-    const auto now = LineClock::now();
-    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
-    if (silentFor >= guard) return;
-    if (now >= end || link.HasHungUp()) {
-      Log()->Error("设备:%d,线路一直未静默,请求照常发送\n", m_nDevID);
-      return;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
-    link.WaitBufCount(1, std::min(guard - silentFor + std::chrono::microseconds(1), left));
-  }
 }
 
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
-  const auto sentAt = LineClock::now();  // the request was written just before
-  m_ReplyLatency = std::chrono::microseconds(-1);
-  const int want = std::min(expected, kAppBufSize);
-  if (want <= 0) {
-    reply.length = 0;
-    return kSrvNoReply;
-  }
-  // A service thread asked to pause or stop gives the exchange up once the
-  // drive has had the time to answer (the exchange's wire time and
-  // kRepeatMarginMs): a drive that answers finishes it, a silent one never
-  // holds a pause or a stop up for its whole time-out.
-  const std::atomic<bool>* cancel = t_linkWaitCancel;
-  const auto timeout = std::chrono::microseconds(std::chrono::milliseconds(timeoutMs));
-  auto grace = std::chrono::microseconds(std::chrono::milliseconds(kRepeatMarginMs));
-  if (HasBaud(m_DevAddr)) grace += HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + want));
-  grace = std::min(grace, timeout);
-  if (cancel && link.GetIntState() && !link.WaitBufCount(want, grace) &&
-      !link.WaitBufCount(want, timeout - grace, cancel) && cancel->load()) {
-    reply.length = 0;
-    Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
-    OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
-    return kSrvNoReply;
-  }
-  reply.length = link.ReadBuf(reply.data, want, cancel ? 0 : timeoutMs);
-  m_ReplyLatency = reply.length > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt)
-                                    : std::chrono::microseconds(-1);
+  reply.length = expected > 0 ? link.ReadBuf(reply.data, std::min(expected, kAppBufSize), timeoutMs) : 0;
   if (reply.length <= 0) {
     reply.length = 0;
     DrainLine(link);  // a reply that comes after all is not the next request's
@@ -462,7 +239,6 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   if (!prtc.MatchReply(request, reply)) {
     Log()->Error("设备:%d,应答与请求不符(站号%02X,功能码%02X),丢弃\n", m_nDevID, reply.data[0],
                  reply.length > 1 ? reply.data[1] : 0);
-    NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
     DrainLine(link);
     return kSrvBadReply;
   }
@@ -470,27 +246,12 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
 }
 
 void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs, unsigned limitMs) {
-  std::vector<BYTE> own;
-  std::vector<BYTE>& bytes = discarded ? *discarded : own;
-  const std::size_t before = bytes.size();
-  DrainLineFor(link, &bytes, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
+  DrainLineFor(link, discarded, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
                std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
-  NoteDiscarded(link, std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(before), bytes.end()));
 }
 
-std::vector<BYTE> CDataSrvBase::TakeWhatWaits(CJadrIOBase& link) {
-  std::vector<BYTE> bytes;
-  BYTE chunk[kAppBufSize];
-  for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
-    const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return bytes;
-}
-
-int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
-                               std::chrono::milliseconds limit) {
+void CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
+                                std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + limit;
   BYTE chunk[kAppBufSize];
@@ -509,89 +270,36 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
     if (!link.WaitBufCount(1, std::min(silence, left))) break;  // silent
   }
   if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
-  return total;
 }
 
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
                                     int length) {
   const int expected = length;
-  const auto window = std::chrono::milliseconds(m_nDistrustGuardMs.load());
-  const bool repeated = RepeatsRecentReply(link, reply, length, window);  // kept as the newest reply
-  const std::chrono::microseconds latency = m_ReplyLatency;
-  m_ReplyLatency = std::chrono::microseconds(-1);
-  // On a distrusted line every reply is looked after as a repeated one.
-  bool look = LineDistrusted(link);
-  if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
-    // A serial line: a reply cannot come whole sooner than its request's and
-    // its own bytes take on the wire. On a line that carries its replies so,
-    // one that came sooner was on its way before the request (a copy of an
-    // earlier reply, another request's late answer); one that came late may
-    // be such a frame that met this request, the true answer on its way.
-    const std::chrono::microseconds wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
-    const bool paced = LinePaced(link);
-    // (The wire time counts 11 bits a character; a line of 10 still takes
-    // more than 0.6 of it.)
-    if (paced && latency * 10 < wire * 6) {
-      Log()->Error("设备:%d,应答来得比线路能传的还快,是之前的帧,丢弃\n", m_nDevID);
-      NoteStrayBytes(link, true);
-      DrainLine(link);
-      return false;
-    }
-    if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) look = true;
-    else if (!paced && repeated) look = true;
-    else LearnPacing(link, latency, wire);
-  } else if (!look) {
-    look = repeated;
-  }
-  const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
+  const std::chrono::microseconds quiet = QuietAfterReply(RepeatsPreviousReply(link, reply, length), request.length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
   std::vector<BYTE> after;
   DrainLineFor(link, &after, quiet, std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-  NoteDiscarded(link, after);
   for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
     _AppBuf candidate;
     std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
     candidate.length = expected;
-    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
-    NoteStrayBytes(link, true);
-    // The reply sent again: whichever of the two is the answer, it carries
-    // the same bytes.
-    if (std::equal(reply, reply + expected, candidate.data)) {
-      Log()->Debug("设备:%d,应答之后又来一帧相同的应答\n", m_nDevID);
-      at += static_cast<std::size_t>(expected) - 1;
-      continue;
+    if (CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate)) {
+      Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
+      // The later frame may come again, as the earlier one did: a copy of it
+      // that meets the next request is a repeat; and what the line still
+      // brings is discarded as after any refused reply.
+      RepeatsPreviousReply(link, candidate.data, candidate.length);
+      DrainLine(link);
+      return false;
     }
-    Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
-    // The later frame may come again, as the earlier one did: a copy of it
-    // that meets the next request is a repeat; and what the line still
-    // brings is discarded as after any refused reply.
-    RepeatsRecentReply(link, candidate.data, candidate.length, window);
-    DrainLine(link);
-    return false;
   }
   return true;
 }
 
-void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
-  if (!awaitsReply) {
-    // No reply will be taken: the line's own quiet time only, no guard (a
-    // stop sent into a stream on a distrusted line goes out at once).
-    KeepQuietBeforeRequest(link);
-    return;
-  }
-  WaitForOwedReply(link);
-  if (!LineDistrusted(link)) {
-    KeepQuietBeforeRequest(link);
-    // Bytes that came unasked just now distrust the line for this request already.
-    if (!LineDistrusted(link)) return;
-  }
-  WaitForSilentLine(link);
-}
-
-void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
+void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link) {
   if (!QuietKeptBeforeRequest()) {
-    NoteDiscarded(link, TakeWhatWaits(link));  // the quiet time was kept after the reply
+    if (link.GetBufLenth() > 0) link.ResetBuf();  // the quiet time was kept after the reply
     return;
   }
   using Clock = CRingBuffer::Clock;
@@ -599,11 +307,8 @@ void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
   const auto end = Clock::now() + std::chrono::milliseconds(kReplyQuietMs);
   for (;;) {
     if (link.GetBufLenth() > 0) {
-      std::vector<BYTE> discarded;
-      DrainLineFor(link, &discarded, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
-      const std::vector<BYTE> rest = TakeWhatWaits(link);
-      discarded.insert(discarded.end(), rest.begin(), rest.end());
-      NoteDiscarded(link, discarded);
+      DrainLineFor(link, nullptr, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+      link.ResetBuf();
     }
     const auto now = Clock::now();
     const auto silentFor = now - link.LastArrival();
@@ -771,7 +476,6 @@ int CDataSrvBase::OpenLinkInt() {
   // A service that opens the link on its own (the bus scan, the automatic
   // search) then requests on it without attaching.
   if (link && !m_bAttached) m_pLinker.store(link);
-  const bool wasOpen = link && link->GetIntState();
   int result = -1;
   if (link) {
     switch (link->GetIOObjType()) {
@@ -796,7 +500,6 @@ int CDataSrvBase::OpenLinkInt() {
     Log()->Debug("设备:%d,接口打开失败\n", m_nDevID);
     return kSrvOffline;
   }
-  if (!wasOpen && link->GetIntState()) ForgetLine(*link);  // a line opened anew starts trusted
   return kSrvOk;
 }
 
@@ -866,6 +569,11 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
 
 // ---- the locked request pattern -------------------------------------------------------
 
+namespace {
+// The cancel flag of the oscilloscope worker running on this thread, if any.
+thread_local const std::atomic<bool>* t_linkWaitCancel = nullptr;
+}  // namespace
+
 CDataSrvBase::CLinkWaitCancel::CLinkWaitCancel(const std::atomic<bool>* cancel) : previous_(t_linkWaitCancel) {
   t_linkWaitCancel = cancel;
 }
@@ -890,8 +598,7 @@ void CDataSrvBase::CLinkLock::Unlock() {
   mutex_ = nullptr;
 }
 
-int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
-                                 bool awaitsReply) {
+int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange) {
   CJadrIOBase* link = Link();
   if (!link) {
     Log()->Debug("设备:%d,未连接过,请求未发送\n", m_nDevID);
@@ -902,11 +609,8 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
     CLinkLock lock(link->GetLinkMutex());
     if (!lock.Owns()) return kSrvNoReply;
     Log()->Debug("%s", lockLine);
-    ClearLineBeforeRequest(*link, awaitsReply);
-    // A service thread asked to pause or stop meanwhile sends no request
-    // whose reply it would give up at once.
-    const bool givenUp = awaitsReply && t_linkWaitCancel && t_linkWaitCancel->load();
-    result = givenUp ? kSrvNoReply : exchange();
+    ClearLineBeforeRequest(*link);
+    result = exchange();
   }
   Log()->Debug("%s", unlockLine);
   return result;
@@ -947,9 +651,8 @@ int CDataSrvBase::WriteFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnl
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
   LogSimulatedWrite(code, -1);
-  const int result = LockedExchange(
-      "WriteFunCode Lock\n", "WriteFunCode unLock\n", [&] { return DoWriteFunCode(code, timeoutMs, waitReply); },
-      waitReply);
+  const int result = LockedExchange("WriteFunCode Lock\n", "WriteFunCode unLock\n",
+                                    [&] { return DoWriteFunCode(code, timeoutMs, waitReply); });
   AfterWrite(code, result);
   Log()->Debug(result == kSrvOk ? "写功能码【%s】成功\n" : "写功能码【%s】失败\n", NameOf(code).constData());
   return result;
@@ -985,9 +688,8 @@ int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeou
     return kSrvBusy;
   }
   LogSimulatedWrite(code, module);
-  const int result = LockedExchange(
-      "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply);
+  const int result = LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
+                                    [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); });
   const QString name = code->GetFunCodeName();
   const QString change = code->GetFCodeShowValue(1) + QStringLiteral("->修改为:") + code->GetFCodeShowValue(0);
   if (result == kSrvOk)

@@ -79,9 +79,7 @@ CDataSrvServoNew::CDataSrvServoNew(int deviceId, const _Comm_Address_& address, 
                                   kUnlockHiddenBytes);
 }
 
-CDataSrvServoNew::~CDataSrvServoNew() { CDataSrvServoNew::StopService(); }
-
-void CDataSrvServoNew::StopService() {
+CDataSrvServoNew::~CDataSrvServoNew() {
   // An analysis the drive still runs is ended while the drive can be told.
   if (GetConnectState()) AbandonAnalysis();
   ShutdownService();
@@ -260,11 +258,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // line brings within the stop gap is let pass while the link is still
     // ours, so that the echo never meets the next request on the link.
     const unsigned windowMs = m_Timings.stopCommandGapMs;
-    const int got =
-        DrainLineFor(*link, nullptr, std::chrono::milliseconds(windowMs), std::chrono::milliseconds(windowMs));
-    // An echo that comes later still is no stray frame of the line, and the
-    // next request that awaits a reply waits for it first.
-    if (got == 0) OweReply(*link, GetReplyTimings().guardMs);
+    DrainLine(*link, nullptr, windowMs, windowMs);
     return kSrvOk;
   }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);

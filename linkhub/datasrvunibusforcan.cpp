@@ -20,7 +20,10 @@ CDataSrvUnibusForCan::CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address
   m_ModuleList.clear();
 }
 
-CDataSrvUnibusForCan::~CDataSrvUnibusForCan() { CDataSrvUnibus::StopService(); }
+CDataSrvUnibusForCan::~CDataSrvUnibusForCan() {
+  ShutdownService();
+  StopOscThreads();
+}
 
 bool CDataSrvUnibusForCan::ModuleHeartBeat(int module) {
   const int busId = GetModuleBusAddr(module);

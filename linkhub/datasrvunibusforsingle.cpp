@@ -11,7 +11,10 @@ CDataSrvUnibusForSingle::CDataSrvUnibusForSingle(int deviceId, const _Comm_Addre
   m_ModuleList.push_back(own);
 }
 
-CDataSrvUnibusForSingle::~CDataSrvUnibusForSingle() { CDataSrvUnibus::StopService(); }
+CDataSrvUnibusForSingle::~CDataSrvUnibusForSingle() {
+  ShutdownService();
+  StopOscThreads();
+}
 
 int CDataSrvUnibusForSingle::SetOscConfig(OSC_CONFIG* record) { return SetModuleOscConfig(m_nOwnModuleID, record); }
 

@@ -65,11 +65,11 @@ CFunCode::CFunCode(const CFunCode* definition) {
   termLogicFlag = definition->termLogicFlag;
   selectorFlag = definition->selectorFlag;
   selectorLink = definition->selectorLink;
-  readOk = AtomicLoad(definition->readOk);
+  readOk = definition->readOk;
   commErrorText = definition->commErrorText;
   minCode = definition->minCode;
   maxCode = definition->maxCode;
-  monitorCount = AtomicLoad(definition->monitorCount);
+  monitorCount = definition->monitorCount;
   // The amend value stays 0: copies made this way are read through their current value.
   long long v = definition->defaultValue;
   if (v < 0 && definition->width != kWideWidth) v += kWordSpan;
@@ -113,16 +113,14 @@ void CFunCode::SetAmendValue(unsigned value) {
 }
 
 int CFunCode::GetCurrentValue() const {
-  const unsigned cur = GetCurValue();
-  if (signedFlag && width != kWideWidth && cur > kMaxPositive16) return static_cast<int>(cur - kWordSpan);
-  return static_cast<int>(cur);
+  if (signedFlag && width != kWideWidth && curValue > kMaxPositive16) return static_cast<int>(curValue - kWordSpan);
+  return static_cast<int>(curValue);
 }
 
 int CFunCode::InitFCodeValue() {
   long long v = std::max(defaultValue, minimum);
   if (signedFlag && width != kWideWidth && v < 0) v += kWordSpan;
-  AtomicStore(curValue, static_cast<unsigned>(v));
-  AtomicStore(amendValue, static_cast<unsigned>(v));
+  curValue = amendValue = static_cast<unsigned>(v);
   return 1;
 }
 

@@ -56,8 +56,7 @@ int CJadrTcpSrvCli::ReadRing(CRingBuffer& ring, BYTE* out, int len, unsigned tim
   while (out && got < len) {
     got += ring.Read(len - got, out + got);
     if (got >= len) break;
-    // A link that has hung up brings nothing more: the read ends at once.
-    if (!ring.WaitForCount(1, deadline, &m_bHungUp)) {
+    if (!ring.WaitForData(deadline)) {
       CLog::Instance()->Error("%s", timeoutLine);
       break;
     }

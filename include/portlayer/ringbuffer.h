@@ -56,9 +56,8 @@ class CRingBuffer {
   // none (false). Returns false at once when `cancel` is set.
   bool WaitForData(Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr) const;
   // Waits until at least `count` bytes wait (true), the deadline passes or
-  // `cancel` (or `alsoCancel`) is set (false).
-  bool WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr,
-                    const std::atomic<bool>* alsoCancel = nullptr) const;
+  // `cancel` is set (false).
+  bool WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr) const;
   // Wakes every waiter so that it looks at its cancel flag again.
   void NotifyWaiters() const;
 
