@@ -80,7 +80,8 @@ TEST_F(ServoPage, PicturesOfTheListAndABitEditor) {
   CFunCode* pending = nullptr;
   CFunCode* different = nullptr;
   for (CFunCode* c : Codes()) {
-    if (c->changeAttr != 0 || c->parseKind != kParseNumber || c->maximum - c->minimum < 10) continue;
+    if (c->changeAttr != 0 || c->parseKind != kParseNumber || static_cast<long long>(c->maximum) - c->minimum < 10)
+      continue;
     if (!pending) pending = c;
     else if (!different) different = c;
   }
