@@ -117,6 +117,7 @@ function(zelk_test name)
   set(env
     "ZELK_HOME=${ZELK_BIN_DIR}"
     "ZELK_USER_DIR=${CMAKE_BINARY_DIR}/testhome/${name}"
+    "ZELK_LOG_LEVEL=debug"
     "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
+#include "portlayer/ringbuffer.h"
 
 namespace {
 
@@ -31,6 +33,11 @@ constexpr int kSerialParityNone = 0;
 constexpr int kSerialStopBits2 = 2;
 
 CLog* Log() { return CLog::Instance(); }
+
+// The cancel flag of the service thread running on this thread, if any (the
+// monitor's pause, an oscilloscope worker's stop): its waits for the link
+// and for a reply end when it is set.
+thread_local const std::atomic<bool>* t_linkWaitCancel = nullptr;
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
@@ -61,19 +68,95 @@ std::chrono::microseconds HalfCharTimes(int baud, long long halfChars) {
 
 bool HasBaud(const _Comm_Address_& address) { return address.nType == COMM_TYPE_SERIAL && address.nBaudRate > 0; }
 
-// The previous reply taken on each link (the services of one bus share a
-// link), to tell a reply that repeats it.
-std::mutex g_lastReplyMutex;
-std::map<const CJadrIOBase*, std::vector<BYTE>> g_lastReply;
+// What a line has shown (the services of one bus share a link): the replies
+// taken lately, to tell a reply that repeats one of them, and when the line
+// last brought bytes nobody asked for.
+using LineClock = CRingBuffer::Clock;
+struct LineState {
+  struct Taken {
+    LineClock::time_point at;
+    std::vector<BYTE> bytes;
+  };
+  std::deque<Taken> recent;  // oldest first
+  bool distrusted = false;
+  LineClock::time_point lastStray{};
+  LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
+  LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
+  // Whether replies come as a serial line carries them (never sooner than
+  // their request's and their own bytes take at the baud): learnt from the
+  // line's clean replies; a pseudo-terminal without pacing is not.
+  int pacedReplies = 0;
+  bool unpaced = false;
+  // How much later than their wire time the line's clean replies come, on
+  // average (the drive's turn-around, the adapter's delivery).
+  std::chrono::microseconds usualDelay{0};
+};
+// Clean replies that must have taken their wire time before a line counts as paced.
+constexpr int kPacedRepliesNeeded = 3;
+// Replies kept per line at most (a line that answers fast keeps the last few).
+constexpr std::size_t kRecentReplies = 32;
+std::mutex g_linesMutex;
+std::map<const CJadrIOBase*, LineState> g_lines;
 
-// True when the reply repeats the link's previous one; it becomes the previous one.
-bool RepeatsPreviousReply(const CJadrIOBase& link, const BYTE* reply, int length) {
-  const std::vector<BYTE> bytes(reply, reply + std::max(length, 0));
-  std::lock_guard<std::mutex> lock(g_lastReplyMutex);
-  std::vector<BYTE>& previous = g_lastReply[&link];
-  const bool repeated = !bytes.empty() && previous == bytes;
-  previous = bytes;
+// True when the reply repeats one the link took within `window`; it is kept
+// as the newest one. `previous` (when given) tells whether it repeats the
+// very reply the link took last.
+bool RepeatsRecentReply(const CJadrIOBase& link, const BYTE* reply, int length, std::chrono::milliseconds window,
+                        bool* previous = nullptr) {
+  if (previous) *previous = false;
+  if (length <= 0) return false;
+  std::vector<BYTE> bytes(reply, reply + length);
+  const auto now = LineClock::now();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  std::deque<LineState::Taken>& recent = g_lines[&link].recent;
+  if (previous && !recent.empty()) *previous = recent.back().bytes == bytes;
+  while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
+  const bool repeated =
+      std::any_of(recent.begin(), recent.end(), [&](const LineState::Taken& t) { return t.bytes == bytes; });
+  recent.push_back({now, std::move(bytes)});
   return repeated;
+}
+
+// True when `bytes` hold a reply the link took lately, byte for byte.
+bool HoldsRecentReply(const CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return false;
+  for (const LineState::Taken& t : it->second.recent) {
+    if (!t.bytes.empty() && std::search(bytes.begin(), bytes.end(), t.bytes.begin(), t.bytes.end()) != bytes.end())
+      return true;
+  }
+  return false;
+}
+
+bool LinePaced(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it != g_lines.end() && !it->second.unpaced && it->second.pacedReplies >= kPacedRepliesNeeded;
+}
+
+// A clean reply came `latency` after its request, whose and whose reply's
+// bytes take `wire` on the line.
+void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std::chrono::microseconds wire) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  LineState& line = g_lines[&link];
+  if (latency * 2 < wire) line.unpaced = true;
+  else if (latency * 5 >= wire * 4) ++line.pacedReplies;
+  const auto delay = std::max(std::chrono::microseconds(0), latency - wire);
+  line.usualDelay += (delay - line.usualDelay) / 8;
+}
+
+// How much later than its wire time a reply of the line usually comes.
+std::chrono::microseconds UsualDelay(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it == g_lines.end() ? std::chrono::microseconds(0) : it->second.usualDelay;
+}
+
+// What the line showed before it was opened anew is forgotten.
+void ForgetLine(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  g_lines.erase(&link);
 }
 
 }  // namespace
@@ -83,17 +166,19 @@ std::chrono::microseconds CDataSrvBase::LineQuietTime(const _Comm_Address_& addr
   return HalfCharTimes(address.nBaudRate, 7);  // 3.5 characters
 }
 
-std::chrono::microseconds CDataSrvBase::RepeatQuietTime(const _Comm_Address_& address, int requestBytes) {
-  const std::chrono::microseconds least = std::chrono::milliseconds(kReplyQuietMs);
-  if (!HasBaud(address)) return least;
-  return std::max(least, HalfCharTimes(address.nBaudRate, 2LL * std::max(requestBytes, 0) + 7));
+std::chrono::microseconds CDataSrvBase::RepeatQuietTime(const _Comm_Address_& address, int requestBytes,
+                                                        int replyBytes) {
+  if (!HasBaud(address)) return std::chrono::milliseconds(kReplyQuietMs);
+  const std::chrono::microseconds margin = std::chrono::milliseconds(kRepeatMarginMs);
+  const long long bytes = std::max(requestBytes, 0) + static_cast<long long>(std::max(replyBytes, 0));
+  return margin + HalfCharTimes(address.nBaudRate, 2 * bytes + 7);
 }
 
 bool CDataSrvBase::QuietKeptBeforeRequest() const { return m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr); }
 
-std::chrono::microseconds CDataSrvBase::QuietAfterReply(bool repeated, int requestBytes) const {
+std::chrono::microseconds CDataSrvBase::QuietAfterReply(bool repeated, int requestBytes, int replyBytes) const {
   if (const unsigned fixedMs = m_nReplyQuietMs.load(); fixedMs > 0) return std::chrono::milliseconds(fixedMs);
-  if (repeated) return RepeatQuietTime(m_DevAddr, requestBytes);
+  if (repeated) return RepeatQuietTime(m_DevAddr, requestBytes, replyBytes);
   if (HasBaud(m_DevAddr)) return std::chrono::microseconds(0);  // the next request keeps it
   return LineQuietTime(m_DevAddr);
 }
@@ -124,15 +209,25 @@ CDataSrvBase::~CDataSrvBase() {
   m_ObServers.clear();  // the observers are not told
 }
 
+void CDataSrvBase::Destroy(CDataSrvBase* service) {
+  if (!service) return;
+  service->StopService();  // while the whole object is still there
+  delete service;
+}
+
+void CDataSrvBase::StopService() { ShutdownService(); }
+
 void CDataSrvBase::ShutdownService() {
   if (m_bShutDown) return;
   m_bShutDown = true;
+  SusPendSrvThread();  // its exchange in flight ends at once
   // Only a service that still holds its link stops the drive's oscilloscope:
   // one that never reached a link, or was closed already, would only fail to
   // send its stop frames (and wait for replies that cannot come).
   if (Link() != nullptr && m_bAttached) StopOsc(false);
   CloseConnect();
   m_MonitorGate.Stop();
+  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();
   m_MonitorThread.Join(kMonitorStopWaitMs);
   ClearAllFunMonitor();
   DetachFromLink();
@@ -198,17 +293,24 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
     if (taken == kSrvNoReply) Log()->Error("读功能码地址%04X,读取返回帧超时\n", address);
     if (taken != kSrvOk) return taken;
   }
-  if (m_pPrtc->ParseErrorEcho(reply) == -1) {
-    Log()->Error("读功能码地址%04X返回错误帧\n", address);
-    DrainLine(*link);
-    return kSrvBadReply;
-  }
-  if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
-    Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
-    DrainLine(*link);
-    return kSrvBadReply;
-  }
-  if (!ReplyStandsAlone(*link, *m_pPrtc, frame, reply.data, reply.length)) return kSrvBadReply;
+  const auto parse = [&] {
+    if (m_pPrtc->ParseErrorEcho(reply) == -1) {
+      Log()->Error("读功能码地址%04X返回错误帧\n", address);
+      DrainLine(*link);
+      return kSrvBadReply;
+    }
+    if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
+      Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
+      DrainLine(*link);
+      return kSrvBadReply;
+    }
+    return kSrvOk;
+  };
+  if (const int parsed = parse(); parsed != kSrvOk) return parsed;
+  _AppBuf first = reply;
+  const int confirmed = ConfirmReadReply(*link, *m_pPrtc, frame, reply, expected, timeoutMs);
+  if (confirmed != kSrvOk) return confirmed;
+  if (reply.length != first.length || !std::equal(reply.data, reply.data + reply.length, first.data)) return parse();
   return kSrvOk;
 }
 
@@ -218,6 +320,8 @@ void CDataSrvBase::SetReplyTimings(const tagReplyTimings& timings) {
   m_nReplyQuietMs.store(timings.quietMs);
   m_nReplyGuardMs.store(timings.guardMs);
   m_nReplyDrainLimitMs.store(timings.drainLimitMs);
+  m_nDistrustGuardMs.store(timings.distrustGuardMs);
+  m_nTrustAfterMs.store(timings.trustAfterMs);
 }
 
 CDataSrvBase::tagReplyTimings CDataSrvBase::GetReplyTimings() const {
@@ -225,33 +329,193 @@ CDataSrvBase::tagReplyTimings CDataSrvBase::GetReplyTimings() const {
   t.quietMs = m_nReplyQuietMs.load();
   t.guardMs = m_nReplyGuardMs.load();
   t.drainLimitMs = m_nReplyDrainLimitMs.load();
+  t.distrustGuardMs = m_nDistrustGuardMs.load();
+  t.trustAfterMs = m_nTrustAfterMs.load();
   return t;
+}
+
+// ---- the line's trust ----------------------------------------------------------------
+
+bool CDataSrvBase::IsLineDistrusted() const {
+  const CJadrIOBase* link = Link();
+  return link && LineDistrusted(*link);
+}
+
+bool CDataSrvBase::LineDistrusted(const CJadrIOBase& link) const {
+  bool cleanAgain = false;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it == g_lines.end() || !it->second.distrusted) return false;
+    if (LineClock::now() - it->second.lastStray < std::chrono::milliseconds(m_nTrustAfterMs.load())) return true;
+    it->second.distrusted = false;
+    cleanAgain = true;
+  }
+  if (cleanAgain)
+    Log()->Info("设备:%d,线路已有%u ms未出现多余的数据,恢复正常应答时序\n", m_nDevID, m_nTrustAfterMs.load());
+  return false;
+}
+
+void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
+  if (m_bOscRunning.load() && !duplicatedReply) return;  // the oscilloscope's data share the line
+  const auto now = LineClock::now();
+  bool newly = false;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    LineState& line = g_lines[&link];
+    if (now < line.residueUntil && !duplicatedReply) return;
+    newly = !line.distrusted;
+    line.distrusted = true;
+    line.lastStray = now;
+  }
+  if (newly)
+    Log()->Info("设备:%d,线路出现不属于任何请求的数据(重复、迟到或他站的应答),此后每个请求前先等线路静默%u ms\n",
+                m_nDevID, m_nDistrustGuardMs.load());
+}
+
+void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
+}
+
+void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
+  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  LineState& line = g_lines[&link];
+  line.residueUntil = std::max(line.residueUntil, until);
+}
+
+void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms) {
+  ExpectResidue(link, ms);
+  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  LineState& line = g_lines[&link];
+  line.owedUntil = std::max(line.owedUntil, until);
+}
+
+void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
+  LineClock::time_point until;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it == g_lines.end()) return;
+    until = it->second.owedUntil;
+  }
+  const auto now = LineClock::now();
+  if (until <= now) return;
+  // The first bytes to come are that reply: it is taken whole and dropped.
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
+  if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
+    const int n =
+        DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+    Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
+  } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
+    return;  // still owed: the next request waits for it
+  }
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  LineState& line = g_lines[&link];
+  if (line.owedUntil == until) line.owedUntil = LineClock::time_point{};
+}
+
+void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
+  const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
+  const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  for (;;) {
+    const std::vector<BYTE> discarded = TakeWhatWaits(link);
+    if (!discarded.empty()) {
+      Log()->Debug("设备:%d,请求前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
+      NoteDiscarded(link, discarded);
+    }
+    const auto now = LineClock::now();
+    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
+    if (silentFor >= guard) return;
+    if (now >= end || link.HasHungUp()) {
+      Log()->Error("设备:%d,线路一直未静默,请求照常发送\n", m_nDevID);
+      return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
+    link.WaitBufCount(1, std::min(guard - silentFor + std::chrono::microseconds(1), left));
+  }
 }
 
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
-  reply.length = expected > 0 ? link.ReadBuf(reply.data, std::min(expected, kAppBufSize), timeoutMs) : 0;
+  const auto sentAt = LineClock::now();  // the request was written just before
+  m_ReplyLatency = std::chrono::microseconds(-1);
+  const int want = std::min(expected, kAppBufSize);
+  if (want <= 0) {
+    reply.length = 0;
+    return kSrvNoReply;
+  }
+  // A service thread asked to pause or stop gives the exchange up once the
+  // drive has had the time to answer (the exchange's wire time and
+  // kRepeatMarginMs): a drive that answers finishes it, a silent one never
+  // holds a pause or a stop up for its whole time-out.
+  const std::atomic<bool>* cancel = t_linkWaitCancel;
+  const auto timeout = std::chrono::microseconds(std::chrono::milliseconds(timeoutMs));
+  auto grace = std::chrono::microseconds(std::chrono::milliseconds(kRepeatMarginMs));
+  if (HasBaud(m_DevAddr)) grace += HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + want));
+  grace = std::min(grace, timeout);
+  if (cancel && link.GetIntState() && !link.WaitBufCount(want, grace) &&
+      !link.WaitBufCount(want, timeout - grace, cancel) && cancel->load()) {
+    reply.length = 0;
+    Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
+    OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
+    return kSrvNoReply;
+  }
+  reply.length = link.ReadBuf(reply.data, want, cancel ? 0 : timeoutMs);
+  m_ReplyLatency = reply.length > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt)
+                                    : std::chrono::microseconds(-1);
+  // How late a reply may still come after its time-out: the guard time, on
+  // a distrusted line its distrust guard.
+  const unsigned lateGuardMs = LineDistrusted(link) ? m_nDistrustGuardMs.load() : m_nReplyGuardMs.load();
   if (reply.length <= 0) {
     reply.length = 0;
-    DrainLine(link);  // a reply that comes after all is not the next request's
+    DrainLine(link, nullptr, lateGuardMs);  // a reply that comes after all is not the next request's
     return kSrvNoReply;
   }
   if (!prtc.MatchReply(request, reply)) {
     Log()->Error("设备:%d,应答与请求不符(站号%02X,功能码%02X),丢弃\n", m_nDevID, reply.data[0],
                  reply.length > 1 ? reply.data[1] : 0);
+    NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
     DrainLine(link);
+    // A frame of our own station that answers another request (a late
+    // answer, a copy): this request's own answer may still come, up to its
+    // time-out and the guard time after it went out; the next request waits
+    // for it rather than meet it.
+    if (reply.length > 0 && request.length > 0 && reply.data[0] == request.data[0]) {
+      const auto owedUntil = sentAt + std::chrono::milliseconds(timeoutMs + lateGuardMs);
+      const auto now = LineClock::now();
+      if (owedUntil > now)
+        OweReply(link, static_cast<unsigned>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1));
+    }
     return kSrvBadReply;
   }
   return kSrvOk;
 }
 
 void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, unsigned silenceMs, unsigned limitMs) {
-  DrainLineFor(link, discarded, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
+  std::vector<BYTE> own;
+  std::vector<BYTE>& bytes = discarded ? *discarded : own;
+  const std::size_t before = bytes.size();
+  DrainLineFor(link, &bytes, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
                std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
+  NoteDiscarded(link, std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(before), bytes.end()));
 }
 
-void CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
-                                std::chrono::milliseconds limit) {
+std::vector<BYTE> CDataSrvBase::TakeWhatWaits(CJadrIOBase& link) {
+  std::vector<BYTE> bytes;
+  BYTE chunk[kAppBufSize];
+  for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
+    const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
+                               std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + limit;
   BYTE chunk[kAppBufSize];
@@ -270,36 +534,131 @@ void CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded,
     if (!link.WaitBufCount(1, std::min(silence, left))) break;  // silent
   }
   if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
+  return total;
 }
 
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
-                                    int length) {
+                                    int length, bool* suspect) {
+  if (suspect) *suspect = false;
   const int expected = length;
-  const std::chrono::microseconds quiet = QuietAfterReply(RepeatsPreviousReply(link, reply, length), request.length);
+  const auto window = std::chrono::milliseconds(m_nDistrustGuardMs.load());
+  bool repeatsPrevious = false;
+  const bool repeated = RepeatsRecentReply(link, reply, length, window, &repeatsPrevious);  // kept as the newest
+  const std::chrono::microseconds latency = m_ReplyLatency;
+  m_ReplyLatency = std::chrono::microseconds(-1);
+  // On a distrusted line every reply is looked after as a repeated one.
+  const bool distrusted = LineDistrusted(link);
+  bool look = distrusted;
+  // On a trusted line only a reply that may be a copy of the link's previous
+  // reply is in doubt: it repeats that reply byte for byte, or (on a paced
+  // line) it came late. A read confirms it by asking again, which costs one
+  // exchange; anything else keeps the repeat quiet time after it.
+  bool doubtful = false;
+  if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
+    // A serial line: a reply cannot come whole sooner than its request's and
+    // its own bytes take on the wire. On a line that carries its replies so,
+    // one that came sooner was on its way before the request (a copy of an
+    // earlier reply, another request's late answer); one that came late may
+    // be such a frame that met this request, the true answer on its way.
+    const std::chrono::microseconds wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
+    const bool paced = LinePaced(link);
+    // (The wire time counts 11 bits a character; a line of 10 still takes
+    // more than 0.6 of it.)
+    // Such a reply is in doubt, not refused: a line taken for paced that is
+    // not (a pseudo-terminal slowed by a loaded machine at first) answers as
+    // fast, and a read that asks again finds the same answer.
+    if (paced && latency * 10 < wire * 6) {
+      Log()->Debug("设备:%d,应答来得比线路能传的还快,可能是之前的帧\n", m_nDevID);
+      doubtful = true;
+    } else if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) doubtful = true;
+    else if (repeatsPrevious) doubtful = true;
+    else LearnPacing(link, latency, wire);
+  } else if (!look) {
+    doubtful = repeatsPrevious;
+    look = repeated;
+  }
+  if (doubtful) {
+    if (suspect) {
+      *suspect = true;
+      return true;
+    }
+    look = true;
+  }
+  const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
   std::vector<BYTE> after;
   DrainLineFor(link, &after, quiet, std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+  NoteDiscarded(link, after);
   for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
     _AppBuf candidate;
     std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
     candidate.length = expected;
-    if (CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate)) {
-      Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
-      // The later frame may come again, as the earlier one did: a copy of it
-      // that meets the next request is a repeat; and what the line still
-      // brings is discarded as after any refused reply.
-      RepeatsPreviousReply(link, candidate.data, candidate.length);
-      DrainLine(link);
-      return false;
+    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
+    NoteStrayBytes(link, true);
+    // The reply sent again: whichever of the two is the answer, it carries
+    // the same bytes.
+    if (std::equal(reply, reply + expected, candidate.data)) {
+      Log()->Debug("设备:%d,应答之后又来一帧相同的应答\n", m_nDevID);
+      at += static_cast<std::size_t>(expected) - 1;
+      continue;
     }
+    Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
+    // The later frame may come again, as the earlier one did: a copy of it
+    // that meets the next request is a repeat; and what the line still
+    // brings is discarded as after any refused reply.
+    RepeatsRecentReply(link, candidate.data, candidate.length, window);
+    DrainLine(link);
+    return false;
   }
   return true;
 }
 
-void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link) {
+int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply,
+                                   int expected, unsigned timeoutMs) {
+  bool suspect = false;
+  if (!ReplyStandsAlone(link, prtc, request, reply.data, reply.length, &suspect)) return kSrvBadReply;
+  if (!suspect) return kSrvOk;
+  // The reply may be a copy of the previous one that met this request, the
+  // true answer still on its way: the same request again is answered by
+  // that true answer or by its own, both the register's value.
+  Log()->Debug("设备:%d,应答与上一帧相同或来迟,再读一次核对\n", m_nDevID);
+  KeepQuietBeforeRequest(link);
+  if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+  _AppBuf again;
+  const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
+  if (taken != kSrvOk) return taken;
+  if (again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data)) {
+    m_ReplyLatency = std::chrono::microseconds(-1);
+    RepeatsRecentReply(link, again.data, again.length, std::chrono::milliseconds(m_nDistrustGuardMs.load()));
+    return kSrvOk;
+  }
+  // The first reply was a copy, or the value moved on meanwhile: either way
+  // the second is this register's answer, judged as any other reply.
+  Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
+  reply = again;
+  return ReplyStandsAlone(link, prtc, request, reply.data, reply.length) ? kSrvOk : kSrvBadReply;
+}
+
+void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
+  if (!awaitsReply) {
+    // No reply will be taken: the line's own quiet time only, no guard (a
+    // stop sent into a stream on a distrusted line goes out at once).
+    KeepQuietBeforeRequest(link);
+    return;
+  }
+  WaitForOwedReply(link);
+  if (!LineDistrusted(link)) {
+    KeepQuietBeforeRequest(link);
+    // Bytes that came unasked just now distrust the line for this request already.
+    if (!LineDistrusted(link)) return;
+  }
+  WaitForSilentLine(link);
+}
+
+void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
   if (!QuietKeptBeforeRequest()) {
-    if (link.GetBufLenth() > 0) link.ResetBuf();  // the quiet time was kept after the reply
+    NoteDiscarded(link, TakeWhatWaits(link));  // the quiet time was kept after the reply
     return;
   }
   using Clock = CRingBuffer::Clock;
@@ -307,8 +666,11 @@ void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link) {
   const auto end = Clock::now() + std::chrono::milliseconds(kReplyQuietMs);
   for (;;) {
     if (link.GetBufLenth() > 0) {
-      DrainLineFor(link, nullptr, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
-      link.ResetBuf();
+      std::vector<BYTE> discarded;
+      DrainLineFor(link, &discarded, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+      const std::vector<BYTE> rest = TakeWhatWaits(link);
+      discarded.insert(discarded.end(), rest.begin(), rest.end());
+      NoteDiscarded(link, discarded);
     }
     const auto now = Clock::now();
     const auto silentFor = now - link.LastArrival();
@@ -476,6 +838,7 @@ int CDataSrvBase::OpenLinkInt() {
   // A service that opens the link on its own (the bus scan, the automatic
   // search) then requests on it without attaching.
   if (link && !m_bAttached) m_pLinker.store(link);
+  const bool wasOpen = link && link->GetIntState();
   int result = -1;
   if (link) {
     switch (link->GetIOObjType()) {
@@ -500,6 +863,7 @@ int CDataSrvBase::OpenLinkInt() {
     Log()->Debug("设备:%d,接口打开失败\n", m_nDevID);
     return kSrvOffline;
   }
+  if (!wasOpen && link->GetIntState()) ForgetLine(*link);  // a line opened anew starts trusted
   return kSrvOk;
 }
 
@@ -569,11 +933,6 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
 
 // ---- the locked request pattern -------------------------------------------------------
 
-namespace {
-// The cancel flag of the oscilloscope worker running on this thread, if any.
-thread_local const std::atomic<bool>* t_linkWaitCancel = nullptr;
-}  // namespace
-
 CDataSrvBase::CLinkWaitCancel::CLinkWaitCancel(const std::atomic<bool>* cancel) : previous_(t_linkWaitCancel) {
   t_linkWaitCancel = cancel;
 }
@@ -598,7 +957,8 @@ void CDataSrvBase::CLinkLock::Unlock() {
   mutex_ = nullptr;
 }
 
-int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange) {
+int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
+                                 bool awaitsReply) {
   CJadrIOBase* link = Link();
   if (!link) {
     Log()->Debug("设备:%d,未连接过,请求未发送\n", m_nDevID);
@@ -609,8 +969,11 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
     CLinkLock lock(link->GetLinkMutex());
     if (!lock.Owns()) return kSrvNoReply;
     Log()->Debug("%s", lockLine);
-    ClearLineBeforeRequest(*link);
-    result = exchange();
+    ClearLineBeforeRequest(*link, awaitsReply);
+    // A service thread asked to pause or stop meanwhile sends no request
+    // whose reply it would give up at once.
+    const bool givenUp = awaitsReply && t_linkWaitCancel && t_linkWaitCancel->load();
+    result = givenUp ? kSrvNoReply : exchange();
   }
   Log()->Debug("%s", unlockLine);
   return result;
@@ -651,8 +1014,9 @@ int CDataSrvBase::WriteFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnl
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
   LogSimulatedWrite(code, -1);
-  const int result = LockedExchange("WriteFunCode Lock\n", "WriteFunCode unLock\n",
-                                    [&] { return DoWriteFunCode(code, timeoutMs, waitReply); });
+  const int result = LockedExchange(
+      "WriteFunCode Lock\n", "WriteFunCode unLock\n", [&] { return DoWriteFunCode(code, timeoutMs, waitReply); },
+      waitReply);
   AfterWrite(code, result);
   Log()->Debug(result == kSrvOk ? "写功能码【%s】成功\n" : "写功能码【%s】失败\n", NameOf(code).constData());
   return result;
@@ -688,8 +1052,9 @@ int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeou
     return kSrvBusy;
   }
   LogSimulatedWrite(code, module);
-  const int result = LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-                                    [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); });
+  const int result = LockedExchange(
+      "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
+      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply);
   const QString name = code->GetFunCodeName();
   const QString change = code->GetFCodeShowValue(1) + QStringLiteral("->修改为:") + code->GetFCodeShowValue(0);
   if (result == kSrvOk)

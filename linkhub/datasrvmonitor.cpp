@@ -157,6 +157,8 @@ int CDataSrvBase::PauseMonitor(unsigned waitMs) {
   if (m_MonitorGate.PauseWanted() && m_MonitorGate.WaitParked(0)) return kSrvOk;
   m_MonitorGate.RequestPause();
   if (m_MonitorThread.IsCurrent()) return kSrvOk;  // it parks at its next safe point
+  // A monitor waiting for a reply gives the exchange up at once.
+  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();
   Log()->Debug("SusPendSrvThread Lock\n");
   if (m_MonitorGate.WaitParked(waitMs)) {
     Log()->Debug("设备:%d,挂起实时数据服务线程:成功\n", m_nDevID);
@@ -314,12 +316,22 @@ int CDataSrvBase::StartOscSpec() {
 int CDataSrvBase::StopOsc(bool reconnect) {
   Log()->Debug("停止示波器入口\n");
   SetOscRunning(false);
+  // What a sampling drive still sends meets the stop's own requests: it is
+  // no stray frame of the line (each stop write and the drain below extend
+  // the time such bytes are expected).
+  if (CJadrIOBase* link = Link()) ExpectResidue(*link, GetReplyTimings().guardMs);
+  // A running monitor gives up the exchange it is in (on a silent line a
+  // heartbeat would hold the link for its whole time-out), so the stop's
+  // requests never wait behind it; it goes on afterwards.
+  const bool monitorPaused = !m_MonitorThread.IsCurrent() && m_MonitorThread.IsRunning() && !IsMonitorSuspended();
+  if (monitorPaused) SusPendSrvThread();
   if (DoStopOsc(reconnect) != kSrvOk) {
     // With reconnect the sampling threads have been stopped whatever the drive
     // answered, so nothing samples any more: keeping the running flag would
     // refuse every later request as busy (after a dropped link, for ever). A
     // later start sends its stop first, so a drive that still streams is
     // silenced then.
+    if (monitorPaused) ResumeSrvThread();
     return kSrvOffline;
   }
   if (CJadrIOBase* link = Link()) {
@@ -330,11 +342,17 @@ int CDataSrvBase::StopOsc(bool reconnect) {
       Log()->Debug("清除示波器停止后残留数据\n");
       link->WaitBufCount(1, kStopDrainMs);
     }
+    // Data the drive had on its way when it stopped are no stray frames.
+    ExpectResidue(*link, GetReplyTimings().guardMs);
   }
   SetOscRunning(false);
-  if (reconnect) {
-    if (!GetConnectState()) OpenConnect();
-    else ResumeSrvThread();
+  if (reconnect && !GetConnectState() && !m_bAttached) {
+    OpenConnect();
+  } else if (reconnect || monitorPaused) {
+    // A service that still holds its link needs no new connection: its
+    // monitor finds the drive online again at its first answer (a connect
+    // here would wait out a silent drive's heartbeat).
+    ResumeSrvThread();
   }
   return kSrvOk;
 }

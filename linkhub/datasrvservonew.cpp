@@ -79,7 +79,9 @@ CDataSrvServoNew::CDataSrvServoNew(int deviceId, const _Comm_Address_& address, 
                                   kUnlockHiddenBytes);
 }
 
-CDataSrvServoNew::~CDataSrvServoNew() {
+CDataSrvServoNew::~CDataSrvServoNew() { CDataSrvServoNew::StopService(); }
+
+void CDataSrvServoNew::StopService() {
   // An analysis the drive still runs is ended while the drive can be told.
   if (GetConnectState()) AbandonAnalysis();
   ShutdownService();
@@ -258,7 +260,11 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // line brings within the stop gap is let pass while the link is still
     // ours, so that the echo never meets the next request on the link.
     const unsigned windowMs = m_Timings.stopCommandGapMs;
-    DrainLine(*link, nullptr, windowMs, windowMs);
+    const int got =
+        DrainLineFor(*link, nullptr, std::chrono::milliseconds(windowMs), std::chrono::milliseconds(windowMs));
+    // An echo that comes later still is no stray frame of the line, and the
+    // next request that awaits a reply waits for it first.
+    if (got == 0) OweReply(*link, GetReplyTimings().guardMs);
     return kSrvOk;
   }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);

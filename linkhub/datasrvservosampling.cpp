@@ -282,7 +282,7 @@ bool CDataSrvServoNew::WaitForBlock() {
 
 int CDataSrvServoNew::ReadSectorAnswer(CJadrIOBase& link, BYTE* out) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kSectorAnswerMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(m_Timings.servoSectorAnswerMs);
   int got = 0;
   while (got < kServoSectorAnswer) {
     const auto now = Clock::now();
@@ -323,7 +323,7 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     request.data[4] = 0x00;
     request.data[5] = kSectorLengthByte;
     CPrtcBase::AppendCrc(request, kSectorRequestBytes);
-    Pause(kSectorSettleMs);
+    Pause(m_Timings.servoSectorSettleMs);
     ClearLineBeforeRequest(*link);
     if (link->WriteBuf(request.data, request.length) < request.length) {
       Log()->SetLastError(QStringLiteral("单次采集发送采集帧错误"));
@@ -609,5 +609,6 @@ void CDataSrvServoNew::StopInteractionBeat() {
     m_bBeatStop.store(true);
   }
   m_BeatCv.notify_all();
+  if (CJadrIOBase* link = Link()) link->WakeBufWaiters();  // a beat waiting for its echo gives up
   m_BeatThread.Join(kBeatThreadJoinMs);
 }

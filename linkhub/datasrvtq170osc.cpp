@@ -32,11 +32,14 @@ CDataSrvTQ170Osc::CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, 
   m_pPrtc = std::make_unique<CPrtcTQ170Osc>();
 }
 
-CDataSrvTQ170Osc::~CDataSrvTQ170Osc() {
+CDataSrvTQ170Osc::~CDataSrvTQ170Osc() { CDataSrvTQ170Osc::StopService(); }
+
+void CDataSrvTQ170Osc::StopService() {
   // The monitor and the oscilloscope threads call this class's operations:
   // they end before anything of it goes.
   ShutdownService();
   StopOscThreads();
+  CDataSrvServoNew::StopService();
 }
 
 // ---- heartbeat and coming online ---------------------------------------------------------
@@ -90,7 +93,10 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
       Log()->Error("示波器读写配置帧错误,发送帧错误\n");
       return -1;
     }
-    if (!waitReply) return 0;
+    if (!waitReply) {
+      OweReply(*link, GetReplyTimings().guardMs);  // its echo comes unasked: the next request waits for it
+      return 0;
+    }
     const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, kCommandReplyMs, reply);
     if (taken == kSrvNoReply) {
       Log()->Error("示波器读写配置帧错误,返回帧超时\n");

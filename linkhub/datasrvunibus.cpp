@@ -96,12 +96,16 @@ void CDataSrvUnibus::Construct() {
 }
 
 CDataSrvUnibus::~CDataSrvUnibus() {
-  // Sampling ends (and the monitor with it) before the threads that read the
-  // service's buffer and configurations are joined and those are freed.
-  ShutdownService();
-  StopOscThreads();
+  CDataSrvUnibus::StopService();
   std::lock_guard<std::mutex> lock(m_OscConfigMutex);
   m_ModuleOscConfig.clear();
+}
+
+void CDataSrvUnibus::StopService() {
+  // Sampling ends (and the monitor with it) before the threads that read the
+  // service's buffer and configurations are joined.
+  ShutdownService();
+  StopOscThreads();
 }
 
 // ---- modules ----------------------------------------------------------------------

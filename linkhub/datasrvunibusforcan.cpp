@@ -20,10 +20,7 @@ CDataSrvUnibusForCan::CDataSrvUnibusForCan(bool keepMonitor, const _Comm_Address
   m_ModuleList.clear();
 }
 
-CDataSrvUnibusForCan::~CDataSrvUnibusForCan() {
-  ShutdownService();
-  StopOscThreads();
-}
+CDataSrvUnibusForCan::~CDataSrvUnibusForCan() { CDataSrvUnibus::StopService(); }
 
 bool CDataSrvUnibusForCan::ModuleHeartBeat(int module) {
   const int busId = GetModuleBusAddr(module);

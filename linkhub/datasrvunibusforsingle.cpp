@@ -11,10 +11,7 @@ CDataSrvUnibusForSingle::CDataSrvUnibusForSingle(int deviceId, const _Comm_Addre
   m_ModuleList.push_back(own);
 }
 
-CDataSrvUnibusForSingle::~CDataSrvUnibusForSingle() {
-  ShutdownService();
-  StopOscThreads();
-}
+CDataSrvUnibusForSingle::~CDataSrvUnibusForSingle() { CDataSrvUnibus::StopService(); }
 
 int CDataSrvUnibusForSingle::SetOscConfig(OSC_CONFIG* record) { return SetModuleOscConfig(m_nOwnModuleID, record); }
 

@@ -67,7 +67,7 @@ int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool await
   // link ends when the monitor is paused.
   CLinkLock lock(link->GetLinkMutex());
   if (!lock.Owns()) return -1;
-  ClearLineBeforeRequest(*link);
+  ClearLineBeforeRequest(*link, awaitReply);
   if (link->WriteBuf(frame.data, frame.length) < frame.length) {
     Log()->Error("示波器读写配置帧错误,发送帧错误\n");
     return -1;
@@ -272,8 +272,10 @@ int CDataSrvUnibus::SendOscStartStop(bool start) {
       return -1;
     }
     Log()->Debug("统一总线发送示波器停止帧 第%d次\n", n);
-    Pause(m_Timings.busStopPollMs);
     CJadrIOBase* link = Link();
+    // The modules' frames that still come are no stray frames of the line.
+    if (link) ExpectResidue(*link, m_Timings.busStopPollMs + GetReplyTimings().guardMs);
+    Pause(m_Timings.busStopPollMs);
     const int linkBytes = link ? link->GetBufLenth() : 0;
     const int ownBytes = m_OscDataBuf.DataCount();
     Log()->Debug("m_pLinker->GetBufLenth() Len=%d,m_OscDataBuf.DataCount() Len=%d\n", linkBytes, ownBytes);

@@ -28,8 +28,8 @@ CDevExterBusFrame::~CDevExterBusFrame() {
     services.swap(m_DataSrvs);
     scans.swap(m_ScanSrvs);
   }
-  for (auto& [id, srv] : services) delete srv;
-  for (auto& [protocol, srv] : scans) delete srv;
+  for (auto& [id, srv] : services) CDataSrvBase::Destroy(srv);
+  for (auto& [protocol, srv] : scans) CDataSrvBase::Destroy(srv);
 }
 
 CDataSrvBase* CDevExterBusFrame::CreateDataSrv(int deviceId, _EPRTC protocol, const _Comm_Address_& address,
@@ -96,7 +96,7 @@ void CDevExterBusFrame::DesDataSrv(int deviceId) {
     srv = it->second;
     m_DataSrvs.erase(it);
   }
-  delete srv;  // outside the lock: it joins the service's threads
+  CDataSrvBase::Destroy(srv);  // outside the lock: it joins the service's threads
 }
 
 void CDevExterBusFrame::SetSrvTimings(const DataSrvTimings& timings) {

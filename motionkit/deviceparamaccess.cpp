@@ -97,3 +97,17 @@ bool CDeviceParamAccess::ReadFunCodeByNum(const QString& number, unsigned& value
   if (!EnsureDataSrv() || !m_pFunCodes) return false;
   return Read(m_pFunCodes->GetFunCodePtrByNum(number), value);
 }
+
+bool CDeviceParamAccess::WriteSimulationSwitch(unsigned value) {
+  return WriteFunCodeByAddr(kSimulationSwitchAddress, 16, value);
+}
+
+bool CDeviceParamAccess::WriteGivenFunCode(unsigned value, CFunCode* code) {
+  if (!code || !EnsureDataSrv()) return false;
+  return Write(code, value);
+}
+
+bool CDeviceParamAccess::ReadGivenFunCode(CFunCode* code, unsigned& value) {
+  if (!code || !EnsureDataSrv()) return false;
+  return Read(code, value);
+}

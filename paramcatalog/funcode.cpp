@@ -65,11 +65,11 @@ CFunCode::CFunCode(const CFunCode* definition) {
   termLogicFlag = definition->termLogicFlag;
   selectorFlag = definition->selectorFlag;
   selectorLink = definition->selectorLink;
-  readOk = definition->readOk;
+  readOk = AtomicLoad(definition->readOk);
   commErrorText = definition->commErrorText;
   minCode = definition->minCode;
   maxCode = definition->maxCode;
-  monitorCount = definition->monitorCount;
+  monitorCount = AtomicLoad(definition->monitorCount);
   // The amend value stays 0: copies made this way are read through their current value.
   long long v = definition->defaultValue;
   if (v < 0 && definition->width != kWideWidth) v += kWordSpan;
@@ -113,14 +113,16 @@ void CFunCode::SetAmendValue(unsigned value) {
 }
 
 int CFunCode::GetCurrentValue() const {
-  if (signedFlag && width != kWideWidth && curValue > kMaxPositive16) return static_cast<int>(curValue - kWordSpan);
-  return static_cast<int>(curValue);
+  const unsigned cur = GetCurValue();
+  if (signedFlag && width != kWideWidth && cur > kMaxPositive16) return static_cast<int>(cur - kWordSpan);
+  return static_cast<int>(cur);
 }
 
 int CFunCode::InitFCodeValue() {
   long long v = std::max(defaultValue, minimum);
   if (signedFlag && width != kWideWidth && v < 0) v += kWordSpan;
-  curValue = amendValue = static_cast<unsigned>(v);
+  AtomicStore(curValue, static_cast<unsigned>(v));
+  AtomicStore(amendValue, static_cast<unsigned>(v));
   return 1;
 }
 

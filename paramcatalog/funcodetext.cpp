@@ -91,15 +91,17 @@ bool IsOneNumber(const QString& text, bool decimal) {
 // ---- value texts ------------------------------------------------------------
 
 QString CFunCode::GetFunCodeValue(int useCur) const {
-  return numtext::DecimalText(UnsignToSign(useCur ? curValue : amendValue), decimals);
+  return numtext::DecimalText(UnsignToSign(useCur ? GetCurValue() : GetAmendValue()), decimals);
 }
 
-QString CFunCode::GetFCodeShowValue(int useCur) const { return ShowText(*this, useCur ? curValue : amendValue); }
+QString CFunCode::GetFCodeShowValue(int useCur) const {
+  return ShowText(*this, useCur ? GetCurValue() : GetAmendValue());
+}
 
 int CFunCode::SetFunCodeValue(const QString& text, int toCur) {
   unsigned raw = static_cast<unsigned>(numtext::ScaleRound(numtext::LeadingDouble(text), decimals));
   if (signedFlag && width != kWideWidth && (raw & 0x80000000u)) raw += kWordSpan;
-  (toCur ? curValue : amendValue) = raw;
+  AtomicStore(toCur ? curValue : amendValue, raw);
   return 1;
 }
 
@@ -126,7 +128,7 @@ QString FormatFunCodeValue(int raw, const CFunCode& code) {
 }
 
 int CFunCode::SetAmendValueByShow(const QString& text) {
-  amendValue = SignToUnsign(static_cast<int>(ShowTextRaw(*this, text)));
+  AtomicStore(amendValue, SignToUnsign(static_cast<int>(ShowTextRaw(*this, text))));
   return 1;
 }
 
@@ -160,7 +162,7 @@ int CFunCode::ValueEqualDefValue(int useCur) const {
   if (defaultText == "-") return 1;
   long long def = defaultValue;
   if (signedFlag && width != kWideWidth && def < 0) def += kWordSpan;
-  return static_cast<unsigned>(def) == (useCur ? curValue : amendValue) ? 1 : 0;
+  return static_cast<unsigned>(def) == (useCur ? GetCurValue() : GetAmendValue()) ? 1 : 0;
 }
 
 unsigned CFunCode::TurnMinUnit(const QString& step) {
@@ -196,7 +198,7 @@ int CFunCode::GetRadixByType(int type) {
 
 int CFunCode::GetFunCodeOptionValue(int type, int pos, QString& out, int useCur) const {
   const int r = GetRadixByType(type);
-  const int v = static_cast<int>(useCur ? curValue : amendValue);
+  const int v = static_cast<int>(useCur ? GetCurValue() : GetAmendValue());
   if (pos <= 0) {
     if (r == 10) out = GetFunCodeValue(useCur);
     else out = QString::number(static_cast<unsigned>(v), r);
@@ -225,34 +227,38 @@ int CFunCode::SetFunCodeOptionValue(int type, int pos, const QString& text) {
   }
   if (pos <= 0) {
     if (r == 10) return SetFunCodeValue(text, 0);
-    amendValue = n < 0 ? 0u : static_cast<unsigned>(n);
+    AtomicStore(amendValue, n < 0 ? 0u : static_cast<unsigned>(n));
     return 1;
   }
+  // One writer (the caller); a data service's thread may read the value meanwhile.
+  const unsigned a = GetAmendValue();
   if (r == 2) {
     if (pos <= kBitsPerValue) {
       const unsigned bit = 1u << (pos - 1);
-      amendValue = n ? (amendValue | bit) : (amendValue & ~bit);
+      AtomicStore(amendValue, n ? (a | bit) : (a & ~bit));
     }
   } else if (r == 10) {
     if (pos <= MaxPosition(r)) {
       const std::uint64_t g = Power(10, pos);
-      const std::uint64_t a = amendValue;
-      amendValue = static_cast<unsigned>((a / g) * g + a % (g / 10) + static_cast<std::uint64_t>(n) * (g / 10));
+      AtomicStore(amendValue,
+                  static_cast<unsigned>((a / g) * g + a % (g / 10) + static_cast<std::uint64_t>(n) * (g / 10)));
     }
   } else if (pos <= kBitsPerValue / 4) {
     const int shift = 4 * (pos - 1);
-    amendValue = (amendValue & ~(0xFu << shift)) + (static_cast<unsigned>(n) << shift);
+    AtomicStore(amendValue, (a & ~(0xFu << shift)) + (static_cast<unsigned>(n) << shift));
   }
   return 1;
 }
 
 int CFunCode::ValueIsChanged(int type, int pos) const {
-  if (pos <= 0) return amendValue != curValue ? 1 : 0;
+  const unsigned amend = GetAmendValue();
+  const unsigned cur = GetCurValue();
+  if (pos <= 0) return amend != cur ? 1 : 0;
   const int r = GetRadixByType(type);
   if (pos > MaxPosition(r)) return 0;
   const std::uint64_t c = Power(r, pos);
   const std::uint64_t d = c / static_cast<std::uint64_t>(r);
-  return (amendValue % c) / d != (curValue % c) / d ? 1 : 0;
+  return (amend % c) / d != (cur % c) / d ? 1 : 0;
 }
 
 // ---- options ------------------------------------------------------------------

@@ -64,10 +64,17 @@ int CJadrIOBase::PeekBuf(BYTE*, int) { return -1; }
 int CJadrIOBase::GetBufLenth() { return m_AppRing.DataCount(); }
 void CJadrIOBase::ResetBuf() { m_AppRing.Reset(); }
 bool CJadrIOBase::WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel) const {
-  return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + std::chrono::milliseconds(timeoutMs), cancel);
+  return WaitBufCount(count, std::chrono::milliseconds(timeoutMs), cancel);
 }
 bool CJadrIOBase::WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* cancel) const {
-  return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + timeout, cancel);
+  // A link that has hung up brings nothing more: the wait ends at once.
+  return m_AppRing.WaitForCount(count, CRingBuffer::Clock::now() + timeout, cancel, &m_bHungUp);
+}
+void CJadrIOBase::MarkHungUp() {
+  m_bHungUp.store(true, std::memory_order_release);
+  // Readers waiting for a reply learn it now, not at their time-out.
+  m_AppRing.NotifyWaiters();
+  m_OscRing.NotifyWaiters();
 }
 void CJadrIOBase::WakeBufWaiters() const { m_AppRing.NotifyWaiters(); }
 void CJadrIOBase::ResetSysBuf() {}

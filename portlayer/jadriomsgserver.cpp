@@ -254,7 +254,7 @@ void CJadrIOMsgServer::Dispatch(CJadrIOBase* link, IOCP_OPERATION op, std::uint3
       if (r.status == IoResult::Again) {
         PostOperation(link, IOCP_READ);
       } else if (r.status == IoResult::Failed) {
-        link->m_bHungUp.store(true, std::memory_order_release);  // no further read until reopened
+        link->MarkHungUp();  // no further read until reopened
       } else if (r.status == IoResult::MoreData) {
         ctx.moreData = true;
         ctx.transferred = static_cast<DWORD>(r.bytes);

@@ -56,7 +56,8 @@ int CJadrTcpSrvCli::ReadRing(CRingBuffer& ring, BYTE* out, int len, unsigned tim
   while (out && got < len) {
     got += ring.Read(len - got, out + got);
     if (got >= len) break;
-    if (!ring.WaitForData(deadline)) {
+    // A link that has hung up brings nothing more: the read ends at once.
+    if (!ring.WaitForCount(1, deadline, &m_bHungUp)) {
       CLog::Instance()->Error("%s", timeoutLine);
       break;
     }

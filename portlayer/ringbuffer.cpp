@@ -89,9 +89,13 @@ bool CRingBuffer::WaitForData(Clock::time_point deadline, const std::atomic<bool
   return WaitForCount(1, deadline, cancel);
 }
 
-bool CRingBuffer::WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel) const {
+bool CRingBuffer::WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel,
+                               const std::atomic<bool>* alsoCancel) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_acquire); };
+  const auto cancelled = [cancel, alsoCancel] {
+    return (cancel && cancel->load(std::memory_order_acquire)) ||
+           (alsoCancel && alsoCancel->load(std::memory_order_acquire));
+  };
   written_.wait_until(lock, deadline, [&] { return cancelled() || CountLocked() >= count; });
   return !cancelled() && CountLocked() >= count;
 }

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
+#include "projectcore/logicmanage.h"
 #include "win/paths.h"
 
 int CEditOps::DeleteAllDeviceInfo() {
@@ -45,6 +46,10 @@ int CEditOps::ModuleRename(const QString& oldName, QString& newName, const QStri
   IGetDeviceInfo* get = d_.CascadeReader();
   const int id = oldName.isEmpty() ? -1 : get->GetModuleIdByName(device, oldName);
   if (id < 0) return 0;  // not a module of the device (the device itself is renamed by DeviceRename)
+  // Every window that renames a module is held to the same rules: an
+  // unchanged or blank name is no rename, and a name has at most
+  // kMaxNodeNameLen characters.
+  if (newName == oldName || newName.trimmed().isEmpty() || newName.size() > CLogicManage::kMaxNodeNameLen) return 0;
   _DeviceModel model;
   get->GetDeviceModel(model, device, id);
   const QString full = newName + "_" + model.strAddress;

@@ -1,6 +1,5 @@
 #include "scopeaxis/scopesampler.h"
 
-#include "portlayer/workerthread.h"
 #include "scopeaxis/scopedecode.h"
 #include "scopebase/scopesupport.h"
 #include "waveview/waveviewapi.h"
@@ -11,7 +10,7 @@ constexpr int kProgressFull = 64;
 }  // namespace
 
 CScopeSampler::CScopeSampler(CWaveViewAPI* graph, HWND target, const SamplerTimings& timings)
-    : graph_(graph), target_(target), timings_(timings) {}
+    : graph_(graph), target_(target), threads_(graph, {timings.idleWaitMs, timings.redrawMs}) {}
 
 CScopeSampler::~CScopeSampler() { Stop(); }
 
@@ -20,43 +19,20 @@ void CScopeSampler::SetChannels(const SCOPE_CHANNEL channels[4]) {
 }
 
 void CScopeSampler::Start(int layoutCode, bool continuous) {
-  Stop();
-  frames_.Reset();
+  threads_.Stop();
   layoutCode_ = layoutCode;
-  queued_ = 0;
-  drawn_ = 0;
-  dropped_ = 0;
-  saved_ = 0;
-  cpuSeconds_ = 0.0;
-  saverStop_ = false;
-  running_ = true;
   if (continuous) {
-    consumer_ = std::thread(&CScopeSampler::ConsumerMain, this);
-    redraw_ = std::thread(&CScopeSampler::RedrawMain, this);
-    saver_ = std::thread(&CScopeSampler::SaveMain, this);
+    threads_.StartStream([this](OSC_FRAME* frame) { ConsumeFrame(frame); });
+  } else {
+    threads_.StartIdle();
   }
 }
 
-void CScopeSampler::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    running_ = false;
-  }
-  wake_.notify_all();
-  frameQueued_.notify_all();
-  if (consumer_.joinable()) consumer_.join();
-  if (redraw_.joinable()) redraw_.join();
-  {
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    saverStop_ = true;
-  }
-  wake_.notify_all();
-  if (saver_.joinable()) saver_.join();
-}
+void CScopeSampler::Stop() { threads_.Stop(); }
 
 void CScopeSampler::OnOscData(void* record) {
   const auto* data = static_cast<const OSC_DATA*>(record);
-  if (!data || !running_.load()) return;
+  if (!data || !threads_.Running()) return;
   if (data->bAbort) {
     PostMessage(target_, WM_OSC_STOP, 0, 0);
     return;
@@ -68,13 +44,13 @@ void CScopeSampler::OnOscData(void* record) {
     }
     // Every channel of equal length, at most four.
     if (data->channels.empty() || data->channels.size() > static_cast<std::size_t>(kOscFrameChannels)) {
-      ++dropped_;
+      threads_.CountDropped();
       return;
     }
     const std::size_t n = data->channels.begin()->second.size();
     for (const auto& [number, samples] : data->channels) {
       if (samples.size() != n || number < 1 || number > kOscFrameChannels) {
-        ++dropped_;
+        threads_.CountDropped();
         return;
       }
     }
@@ -86,21 +62,15 @@ void CScopeSampler::OnOscData(void* record) {
     return;
   }
   if (data->nKind != OSC_KIND_STREAM) return;
-  OSC_FRAME* frame = frames_.GetFree();
-  if (!frame) {
-    ++dropped_;
-    return;
-  }
+  OSC_FRAME* frame = threads_.FreeFrame();
+  if (!frame) return;
   int count = 0;
   if (!FillFrameChannels(data->channels, frame->channel, count)) {
-    frames_.PutFree(frame);
-    ++dropped_;
+    threads_.Refuse(frame);
     return;
   }
   frame->count = count;
-  frames_.PushData(frame);
-  ++queued_;
-  frameQueued_.notify_one();
+  threads_.Queue(frame);
 }
 
 void CScopeSampler::PushSample(int slot, std::int32_t raw) {
@@ -126,11 +96,11 @@ void CScopeSampler::ConsumeFrame(OSC_FRAME* frame) {
     graph_->AddDataLen();
     if (graph_->GetCurDataLen() >= WAVE_MAX_SAMPLES) QueueSnapshot();
   }
-  ++drawn_;
+  threads_.CountDrawn();
 }
 
 void CScopeSampler::QueueSnapshot() {
-  if (!save_) return;
+  if (!threads_.HasSaveFunction()) return;
   auto snap = std::make_unique<SCOPE_SNAPSHOT>();
   snap->rows = graph_->GetCurDataLen();
   const float* time = graph_->GetTimeData();
@@ -154,62 +124,5 @@ void CScopeSampler::QueueSnapshot() {
       }
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(waitMutex_);
-    pendingSaves_.push_back(std::move(snap));
-  }
-  wake_.notify_all();
-}
-
-void CScopeSampler::ConsumerMain() {
-  while (running_.load()) {
-    OSC_FRAME* frame = frames_.PopData();
-    if (!frame) {
-      std::unique_lock<std::mutex> lock(waitMutex_);
-      frameQueued_.wait_for(lock, std::chrono::milliseconds(timings_.idleWaitMs),
-                            [this] { return !running_.load() || frames_.DataCount() > 0; });
-      continue;
-    }
-    ConsumeFrame(frame);
-    frames_.PutFree(frame);
-  }
-  // The records that came before the stop are drawn too (at most the pool).
-  while (OSC_FRAME* frame = frames_.PopData()) {
-    ConsumeFrame(frame);
-    frames_.PutFree(frame);
-  }
-  graph_->UpdateWnd();
-  AddCpuOfThisThread();
-}
-
-void CScopeSampler::RedrawMain() {
-  while (running_.load()) {
-    graph_->UpdateWnd();
-    std::unique_lock<std::mutex> lock(waitMutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(timings_.redrawMs), [this] { return !running_.load(); });
-  }
-  AddCpuOfThisThread();
-}
-
-void CScopeSampler::SaveMain() {
-  for (;;) {
-    std::unique_ptr<SCOPE_SNAPSHOT> snap;
-    {
-      std::unique_lock<std::mutex> lock(waitMutex_);
-      wake_.wait(lock, [this] { return saverStop_ || !pendingSaves_.empty(); });
-      if (pendingSaves_.empty()) break;
-      snap = std::move(pendingSaves_.front());
-      pendingSaves_.pop_front();
-    }
-    if (save_) save_(*snap);
-    ++saved_;
-  }
-  AddCpuOfThisThread();
-}
-
-void CScopeSampler::AddCpuOfThisThread() {
-  const double seconds = ThisThreadCpuSeconds();
-  double old = cpuSeconds_.load();
-  while (!cpuSeconds_.compare_exchange_weak(old, old + seconds)) {
-  }
+  threads_.QueueSave(std::move(snap));
 }

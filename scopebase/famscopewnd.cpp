@@ -115,6 +115,25 @@ void CFamScopeWnd::StartDemo() {
   sink_->StartDemo([this](int curve) { return GenerateDemoSample(curve, sawtooth_, angle_); });
 }
 
+bool CFamScopeWnd::StartStream(const std::function<bool()>& configure, int configFailedText,
+                               std::vector<SINK_SLOT> sinkSlots, CStreamSink::SaveFn save) {
+  constexpr int kTextStartFailed = 429;
+  if (!configure()) {
+    ShowOscMessageLan(configFailedText, OSC_MSG_ERROR);
+    return false;
+  }
+  sink_->SetSlots(std::move(sinkSlots));
+  sink_->SetSaveFunction(std::move(save));
+  sink_->Start();
+  if (device_.dataSrv->StartOsc() == -1) {
+    sink_->Stop();
+    ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
 void CFamScopeWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);

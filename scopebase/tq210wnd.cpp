@@ -28,7 +28,6 @@ constexpr int kTextOffline = 350;
 constexpr int kTextBadBaud = 424;
 constexpr int kTextStopFailed = 426;
 constexpr int kTextNoChannel = 427;
-constexpr int kTextStartFailed = 429;
 constexpr int kTextConfigFailed = 725;
 // Continuous sampling: the destination table's first entry and the cache time of 60 frames.
 constexpr int kFramesCached = 60;
@@ -292,20 +291,9 @@ void CScopeTQ210Wnd::StartContinuousSampling() {
   const int cached = active_[0] >= 1 && ms >= 0 ? ms * (kFramesCached / active_[0]) : 0;
   config.wBufferTime[0] = static_cast<WORD>(cached);
   config.dwWriteFlags = 0x7F;
-  if (device_.dataSrv->SetOscConfig(&config) == -1) {
-    ShowOscMessageLan(kTextConfigFailed, OSC_MSG_ERROR);
+  if (!StartStream([&] { return device_.dataSrv->SetOscConfig(&config) != -1; }, kTextConfigFailed,
+                   std::move(sinkSlots), tool_->PrepareAutoSave()))
     return;
-  }
-  // The sink runs before the drive starts, so that no record is missed.
-  sink_->SetSlots(sinkSlots);
-  sink_->SetSaveFunction(tool_->PrepareAutoSave());
-  sink_->Start();
-  if (device_.dataSrv->StartOsc() == -1) {
-    sink_->Stop();
-    ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
-    return;
-  }
-  running_ = true;
   UpdateRunControls(RUN_CONTINUOUS);
 }
 

@@ -32,7 +32,6 @@ constexpr int kTextCoefTooSmall = 425;
 constexpr int kTextStopFailed = 426;
 constexpr int kTextNoChannel = 427;
 constexpr int kTextConfigFailed = 428;
-constexpr int kTextStartFailed = 429;
 constexpr int kMinCoef = 1;
 constexpr int kMaxCoef = 100;
 constexpr int kSlowBaud = 19200;
@@ -186,21 +185,10 @@ void CScopeTQ170Wnd::StartSampling() {
   config.nChannels = static_cast<std::int32_t>(bytes);
   config.nRateCode = chn_->GetSampCoef() & 0xFFFF;
   config.nFlags = TQ170_OSC_CONFIG::WRITE_CHANNELS | TQ170_OSC_CONFIG::WRITE_RATE;
-  if (device_.dataSrv->SetOscConfig(&config) == -1) {
-    ShowOscMessageLan(kTextConfigFailed, OSC_MSG_ERROR);
+  // The sink's frame list starts empty: nothing of an earlier run is drawn into this one.
+  if (!StartStream([&] { return device_.dataSrv->SetOscConfig(&config) != -1; }, kTextConfigFailed,
+                   std::move(sinkSlots), tool_->PrepareAutoSave()))
     return;
-  }
-  // The sink runs before the drive starts; its frame list starts empty, so
-  // nothing of an earlier run is drawn into this one.
-  sink_->SetSlots(sinkSlots);
-  sink_->SetSaveFunction(tool_->PrepareAutoSave());
-  sink_->Start();
-  if (device_.dataSrv->StartOsc() == -1) {
-    sink_->Stop();
-    ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
-    return;
-  }
-  running_ = true;
   UpdateRunControls(1);
 }
 

@@ -126,6 +126,7 @@ void CListCtrlUsabilityJog::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 QString CListCtrlUsabilityJog::CrossRowFault(int row, double x) const {
+  if (!m_bCrossRowChecks) return QString();
   auto other = [&](int r, double* v) {
     const QString t = CellText(r, m_nCol);
     if (t.isEmpty()) return false;

@@ -118,9 +118,32 @@ CDeviceView::CDeviceView(QWidget* parent) : QWidget(parent) {
   });
   startMs_ = QDateTime::currentMSecsSinceEpoch();
   MakeModeObjects();
+  // Modules renamed elsewhere (a home-page tile) are renamed here too.
+  Logic()->RegisterSubscriberForDriveState(this);
 }
 
-CDeviceView::~CDeviceView() = default;
+CDeviceView::~CDeviceView() {
+  if (CSingleton<CLogicManage>::Exists()) Logic()->RemoveSubScriberForDriveState(this);
+}
+
+void CDeviceView::DriveRename(QString newName, QString oldName, QString device) {
+  // The database already knows the new name: the module's item is found by
+  // its old text below the device's item.
+  QTreeWidgetItem* deviceItem = tree_ && !industry_ ? DeviceItem(device) : nullptr;
+  if (!deviceItem) return;
+  std::vector<QTreeWidgetItem*> todo;
+  for (int c = 0; c < deviceItem->childCount(); ++c) todo.push_back(deviceItem->child(c));
+  while (!todo.empty()) {
+    QTreeWidgetItem* item = todo.back();
+    todo.pop_back();
+    if (item->text(0) == oldName) {
+      const QSignalBlocker block(tree_);
+      item->setText(0, newName);
+      return;
+    }
+    for (int c = 0; c < item->childCount(); ++c) todo.push_back(item->child(c));
+  }
+}
 
 void CDeviceView::SetStartGuardMs(int ms) { g_startGuardMs = ms; }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "projectcore/driverobserver.h"
 #include "win/types.h"
 
 class QMenu;
@@ -64,8 +65,12 @@ class CDVIndustryProc : public CDVProcBase {
   void ResetDataSrv() override;
 };
 
-class CDeviceView : public QWidget {
+class CDeviceView : public QWidget, public IDriverObserver {
  public:
+  // A module renamed elsewhere (a home-page tile): its item shows the new name.
+  void DriveRename(QString newName, QString oldName, QString device) override;
+  void DriveAdd(QString, QString) override {}
+  void DriveDel(QString, QString) override {}
   // Commands of the context menus.
   enum : UINT {
     kCmdDisconnect = 32,

@@ -1,9 +1,13 @@
 #include "page_wave.h"
 
 #include "defstore/devicerecords.h"
+#include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/nodekinds.h"
+#include "projectcore/logicmanage.h"
+#include "scopearray/scopearraywnd.h"
 #include "scopeaxis/scopeaxisapi.h"
+#include "scopegang/scopegangwnd.h"
 #include "scopetq170/scopetq170wnd.h"
 #include "scopetq210/scopetq210api.h"
 #include "winui/msgbox.h"
@@ -32,6 +36,7 @@ CPage_1::CPage_1() = default;
 CPage_1::~CPage_1() { DropScopes(); }
 
 void CPage_1::DropScopes() {
+  array_.reset();
   axis_.reset();
   tq170_.reset();
   tq210_.reset();
@@ -48,33 +53,37 @@ CPage_1::ScopeKind CPage_1::ChooseScope(const QString& productLine, const QStrin
   return ScopeKind::None;
 }
 
-void CPage_1::FillScopeDevice() {
-  device_ = SCOPE_DEVICE();
-  device_.name = DeviceName();
-  device_.dataSrv = DataSrv();
-  device_.funCodes = FunCodes();
-  IGetDeviceInfo* info = DeviceInfo();
-  if (!info) return;
+SCOPE_DEVICE MakeScopeDevice(IGetDeviceInfo* info, const QString& name, CDataSrvBase* srv, CFunCodeInterface* set) {
+  SCOPE_DEVICE device;
+  device.name = name;
+  device.dataSrv = srv;
+  device.funCodes = set;
+  if (!info) return device;
   // The device's own service first; the page's binding when it has none.
-  if (CDataSrvBase* srv = info->GetDataSrv(device_.name)) device_.dataSrv = srv;
-  if (!device_.funCodes) device_.funCodes = info->GetFunCodeInterface(device_.name, -1);
+  if (CDataSrvBase* own = info->GetDataSrv(device.name)) device.dataSrv = own;
+  if (!device.funCodes) device.funCodes = info->GetFunCodeInterface(device.name, -1);
   _DeviceModel model;
-  if (info->GetDeviceModel(model, device_.name, -1)) {
-    device_.productLine = model.strEquipment;
-    device_.series = model.strModel;
-    device_.model = model.strDetail;
+  if (info->GetDeviceModel(model, device.name, -1)) {
+    device.productLine = model.strEquipment;
+    device.series = model.strModel;
+    device.model = model.strDetail;
   }
-  device_.dataFolder = info->GetDataFolderPath(kDataWaveFolder, device_.name);
-  const int modules = info->GetModuleNum(device_.name);
+  device.dataFolder = info->GetDataFolderPath(kDataWaveFolder, device.name);
+  const int modules = info->GetModuleNum(device.name);
   for (int i = 0; i < modules; ++i) {
-    const int id = info->GetModuleIdByIndex(device_.name, i);
+    const int id = info->GetModuleIdByIndex(device.name, i);
     SCOPE_MODULE m;
-    m.id = info->GetSrvModuleId(device_.name, id);
-    m.name = info->GetModuleName(id, device_.name);
-    m.funCodes = info->GetFunCodeInterface(device_.name, id);
-    device_.modules.push_back(m);
+    m.id = info->GetSrvModuleId(device.name, id);
+    m.name = info->GetModuleName(id, device.name);
+    m.funCodes = info->GetFunCodeInterface(device.name, id);
+    _DeviceModel moduleModel;
+    if (info->GetDeviceModel(moduleModel, device.name, id)) m.kind = moduleModel.strType;
+    device.modules.push_back(m);
   }
+  return device;
 }
+
+void CPage_1::FillScopeDevice() { device_ = MakeScopeDevice(DeviceInfo(), DeviceName(), DataSrv(), FunCodes()); }
 
 void CPage_1::CreatePageCtrls() {
   SetHeaderBand(false);  // the oscilloscope fills the page
@@ -106,7 +115,14 @@ void CPage_1::CreatePageCtrls() {
       axis_ = std::make_unique<CScopeAxisAPI>();
       axis_->CreateOscWnd(PageRect(), this, &device_, device_.name, Timings());
       break;
-    default: break;  // the bus devices' oscilloscope is not built yet
+    case ScopeKind::Array: {
+      array_ = std::make_unique<CScopeArrayAPI>();
+      ARRAY_TIMINGS t;
+      t.sink = FamilyTimings();
+      array_->CreateOscWnd(PageRect(), this, &device_, device_.name, t);
+      break;
+    }
+    default: break;
   }
   ResizePageCtrls();
 }
@@ -125,6 +141,10 @@ void CPage_1::ResizePageCtrls() {
     axis_->ShowWnd(true);
     axis_->UpdateWndSize(rect);
   }
+  if (array_ && array_->IsCreate()) {
+    array_->ShowWnd(1);
+    array_->UpdateWndSize(rect);
+  }
 }
 
 void CPage_1::OnPageActivate() { ResizePageCtrls(); }
@@ -132,3 +152,54 @@ void CPage_1::OnPageActivate() { ResizePageCtrls(); }
 // Deleting the facades stops a running sampling and joins every thread of
 // the windows before they go.
 void CPage_1::DestroyPageCtrls() { DropScopes(); }
+
+// ---- page kind 120: the triggered oscilloscope of a device of modules ----------------------------
+
+namespace {
+GANG_TIMINGS& GangTimings() {
+  static GANG_TIMINGS timings;
+  return timings;
+}
+}  // namespace
+
+void CPage_19::SetTimings(const GANG_TIMINGS& timings) { GangTimings() = timings; }
+
+CPage_19::CPage_19() = default;
+CPage_19::~CPage_19() { gang_.reset(); }
+
+void CPage_19::CreatePageCtrls() {
+  SetHeaderBand(false);
+  IGetDeviceInfo* info = DeviceInfo();
+  if (!info) return;
+  device_ = MakeScopeDevice(info, DeviceName(), DataSrv(), FunCodes());
+  gang_ = std::make_unique<CScopeGangAPI>();
+  gang_->CreateOscWnd(PageRect(), this, &device_, device_.name, GangTimings());
+  ResizePageCtrls();
+}
+
+int CPage_19::SelectedScopeModule() const {
+  IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
+  IGetDeviceInfo* info = DeviceInfo();
+  if (!db || !info) return -1;
+  const int selected = db->GetSelectModuleId();
+  // Its place among the modules the oscilloscope offers (rectifiers are not).
+  int index = 0;
+  for (int i = 0; i < static_cast<int>(device_.modules.size()); ++i) {
+    if (info->GetModuleIdByIndex(device_.name, i) == selected) {
+      return device_.modules[static_cast<std::size_t>(i)].kind == QLatin1String("Rectifier") ? -1 : index;
+    }
+    if (device_.modules[static_cast<std::size_t>(i)].kind != QLatin1String("Rectifier")) ++index;
+  }
+  return -1;
+}
+
+void CPage_19::ResizePageCtrls() {
+  if (!gang_ || !gang_->IsCreate()) return;
+  gang_->ShowWnd(1);
+  gang_->UpdateWndSize(PageRect());
+  gang_->SetCurSelModule(SelectedScopeModule());
+}
+
+void CPage_19::OnPageActivate() { ResizePageCtrls(); }
+
+void CPage_19::DestroyPageCtrls() { gang_.reset(); }

@@ -2,8 +2,9 @@
 // device selected when the page opened, chosen by its product line and model
 // (ChooseScope): the TQ210 oscilloscope for a TQ210Plus inverter or an "250"
 // servo, the TQ170 oscilloscope for a TQ170L or TQ210 inverter, the servo
-// oscilloscope for the other servo drives. The page of a bus device, or of
-// any other product line, stays empty.
+// oscilloscope for the other servo drives, the real-time oscilloscope of a
+// device of modules (ScopeArray) for the rack line and the other inverters.
+// The page of any other product line stays empty.
 #pragma once
 
 #include <memory>
@@ -12,10 +13,12 @@
 #include "scopeaxis/scopesampler.h"
 #include "scopebase/scopedevice.h"
 #include "scopebase/streamsink.h"
+#include "scopegang/scopegangwnd.h"
 
 class CScopeAxisAPI;
 class CScopeTQ210API;
 class CScopeTQ170API;
+class CScopeArrayAPI;
 
 class CPage_1 : public CZelkFormView {
  public:
@@ -38,6 +41,7 @@ class CPage_1 : public CZelkFormView {
   CScopeAxisAPI* Scope() const { return axis_.get(); }
   CScopeTQ210API* TQ210Scope() const { return tq210_.get(); }
   CScopeTQ170API* TQ170Scope() const { return tq170_.get(); }
+  CScopeArrayAPI* ArrayScope() const { return array_.get(); }
   // What the page handed the oscilloscope of its device.
   const SCOPE_DEVICE& ScopeDevice() const { return device_; }
   // The thread timings of the windows made from now on (tests shorten them).
@@ -55,4 +59,31 @@ class CPage_1 : public CZelkFormView {
   std::unique_ptr<CScopeTQ210API> tq210_;
   std::unique_ptr<CScopeTQ170API> tq170_;
   std::unique_ptr<CScopeAxisAPI> axis_;
+  std::unique_ptr<CScopeArrayAPI> array_;
+};
+
+// What a page hands an oscilloscope of its device, from the device's accessor.
+SCOPE_DEVICE MakeScopeDevice(IGetDeviceInfo* info, const QString& name, CDataSrvBase* srv, CFunCodeInterface* set);
+
+// The triggered oscilloscope of a device of modules (page kind 120): the
+// window captures the module the workbench has selected, passed on every
+// resize among the modules it offers.
+class CPage_19 : public CZelkFormView {
+ public:
+  static constexpr int kPageKind = 120;
+  CPage_19();
+  ~CPage_19() override;
+  void CreatePageCtrls() override;
+  void ResizePageCtrls() override;
+  void DestroyPageCtrls() override;
+  void OnPageActivate() override;
+  CScopeGangAPI* Scope() const { return gang_.get(); }
+  const SCOPE_DEVICE& ScopeDevice() const { return device_; }
+  // The selected module's place among the selectable ones (-1: none).
+  int SelectedScopeModule() const;
+  static void SetTimings(const GANG_TIMINGS& timings);
+
+ private:
+  SCOPE_DEVICE device_;
+  std::unique_ptr<CScopeGangAPI> gang_;
 };

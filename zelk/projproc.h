@@ -19,6 +19,7 @@
 
 #include "modelcatalog/funcqueryer.h"
 #include "modelcatalog/nodekinds.h"
+#include "projectcore/logicmanage.h"
 #include "win/singleton.h"
 
 class CDataSrvBase;
@@ -130,7 +131,7 @@ class CProjProc : public CProjBase, public CSingleton<CProjProc> {
   int UpdataDevices();
 
   // The longest device or module name.
-  static constexpr int kMaxNodeNameLen = 20;
+  static constexpr int kMaxNodeNameLen = CLogicManage::kMaxNodeNameLen;
   // Pauses after a close and around a rebuilt line service (ms); tests shorten them.
   static void SetSettleMs(unsigned ms);
 

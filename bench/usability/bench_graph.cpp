@@ -73,7 +73,7 @@ void BM_DrawPolyline(benchmark::State& state) {
   std::vector<QColor> colours;
   for (const CJadrCurve* c : f.graph.m_arrCurves) {
     QPolygon poly;
-    for (const tagCurvePoint& p : c->m_points) poly << QPoint(p.px, p.py);
+    for (const tagJadrPoint& p : c->m_points) poly << QPoint(p.px, p.py);
     lines.push_back(poly);
     colours.push_back(win::ToQColor(c->m_crColor));
   }

@@ -40,6 +40,11 @@ class IXModelCatalog : public IXCatalogueModels {
   virtual int GetCommInfo(_CommDescription_* comm) = 0;
   // Replaces the list by the module models the current model may take.
   virtual int GetSelModelInfo(std::vector<_SelModelInfo>* list) = 0;
+  // The window the current model's home page shows (the `home` attribute:
+  // "modules" the device main interface, "kelq" the Kelq main interface,
+  // "card" the device card); empty when the catalogue leaves it to the
+  // device's kind.
+  virtual int GetHomeWindow(QString* home) = 0;
 };
 
 class IXModuleQueryer : public IXCatalogueModels {

@@ -125,6 +125,14 @@ class CBusStation {
   int BroadcastCount(WORD command) const;
   WORD LastBroadcastBaud() const;
 
+  // The module oscilloscope's pace on the line: one data frame every
+  // `periods` frame periods of the bus (1: every period; a slower module),
+  // and a station that falls silent (sends no data frame while it runs).
+  void SetStreamEvery(int periods);
+  int StreamEvery() const;
+  void SetStreamSilent(bool silent);
+  bool StreamSilent() const;
+
   // The module oscilloscope.
   bool OscRunning() const;
   // Channels 1 to 6 whose address register is not 0, in order.
@@ -157,6 +165,8 @@ class CBusStation {
   WORD baud_ = 0;
   bool oscRunning_ = false;
   bool ignoresStop_ = false;
+  int streamEvery_ = 1;
+  bool streamSilent_ = false;
   int frameNumber_ = 0;
   int sampleNumber_ = 0;
   int framesMade_ = 0;

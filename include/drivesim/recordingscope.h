@@ -55,6 +55,11 @@ bool LoadRecordingDrive(CBusStation& station, const QString& definitionFile, QSt
 // truncating). Never negative, it reads the same on a signed and an
 // unsigned variable.
 WORD OscVariableSample(int id, long long n);
+// The stream of a module of a rack: each station's signals are its own,
+// the same triangles shifted by 25 samples per station number:
+// ModuleStreamSample(station, id, n) = OscVariableSample(id, n + 25 x station).
+constexpr int kStationPhaseSamples = 25;
+WORD ModuleStreamSample(int station, int id, long long n);
 
 class CRecordingScope {
  public:

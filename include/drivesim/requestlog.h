@@ -8,11 +8,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "drivesim/timedlog.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -27,7 +26,6 @@ struct tagLoggedRequest {
 
 class CRequestLog {
  public:
-  CRequestLog();
   // Records a complete, checked request (station and function first, CRC
   // included or not).
   void AddFrame(const BYTE* request, int length);
@@ -37,13 +35,10 @@ class CRequestLog {
   // One line per request: "<ms> st <station> fn 0x<function> 0x<address> [values]".
   QStringList Lines() const;
   bool SaveTo(const QString& path) const;
-  void Clear();
+  void Clear() { log_.Clear(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  mutable std::mutex mutex_;
-  Clock::time_point start_;
-  std::vector<tagLoggedRequest> entries_;
+  CTimedLog<tagLoggedRequest> log_;
 };
 
 }  // namespace drivesim

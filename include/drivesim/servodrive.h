@@ -54,7 +54,9 @@
 #include <vector>
 
 #include "drivesim/axismodel.h"
+#include "drivesim/servojog.h"
 #include "drivesim/servomechanism.h"
+#include "drivesim/servotuning.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -138,8 +140,12 @@ class CServoDrive {
   void ServoErrorNext(int count, BYTE code);
   // Writes to `address` are refused with `code` (0: accepted again).
   void RefuseWritesTo(WORD address, BYTE code);
-  void SetAnalysisMs(int ms);     // the analysis's data are ready this long after its start
-  void SetBeatTimeoutMs(int ms);  // without a heartbeat for this long the data go bad
+  // The next `times` reads of `address` (-1: all) are refused with `code`
+  // (0: answered again).
+  void RefuseReadsOf(WORD address, BYTE code, int times = -1);
+  int ReadRefusalsLeft(WORD address) const;  // -1: for good
+  void SetAnalysisMs(int ms);                // the analysis's data are ready this long after its start
+  void SetBeatTimeoutMs(int ms);             // without a heartbeat for this long the data go bad
   void SetAnalysisDataError(bool on);
   // A servo register's raw value (H2F28, H2F51, H3221 ... as the tests need).
   void SetRegister(WORD address, WORD value);
@@ -177,6 +183,16 @@ class CServoDrive {
   std::int32_t StreamSample(int frame, int channel, int index) const;
   std::int32_t BlockSample(int channel, int index) const;
 
+  // ---- the tuning pages' axis (servotuning.h): enable, watchdog, jog, runs, self-adaptation ----
+  tagJogAxis JogAxis() const;  // at the drive's time now
+  void SetJogWatchdogSeconds(double s);
+  void SetJogAdaptMoves(int n);
+  void SetJogTrueInertiaRatio(double ratio);  // load / motor
+  void SetJogUnstableInertia(bool on);
+  // A state-word fault 'A' (bits 00) or 'B' (bits 11), or 0 for none; a fault
+  // switches the servo off.
+  void SetJogFault(char fault);
+
   // ---- what the drive saw ---------------------------------------------------------------
   WORD Register(WORD address) const;
   // The values written to a register, oldest first (accepted writes only).
@@ -185,10 +201,23 @@ class CServoDrive {
   int StreamFramesSent() const;
   bool Streaming() const;
   bool Analysing() const;  // an analysis runs (not yet ready or abandoned)
-  int BeatCount() const;   // H2F00 := 50 writes
+  // The drive is set to excite the motor: H2F54 (the analysis start) and
+  // H2F08 (the analysis enable) both 1. A test's end writes both back to 0.
+  bool Exciting() const;
+  int BeatCount() const;  // H2F00 := 50 writes
   // The cam table (camtable.h) and the time-stamped log of every register
   // write the drive accepted (writelog.h).
   CServoCamTable& CamTable();
+  // ---- the speed jog (servojog.h) ------------------------------------------------------------
+  // The state H30-00 reports by name: "not_ready", "ready" (the default),
+  // "son_terminal", "fault"; false for another name.
+  bool SetServoState(const QString& name);
+  // The keep-alive watchdog: `periods` silent periods of `periodMs` stop and
+  // disable the servo (0 ms: no watchdog). 3 × 500 ms unless set.
+  void SetJogWatchdog(int periodMs, int periods = 3);
+  bool JogEnabled() const;  // the servo is on
+  int JogSpeedRpm() const;  // the motor's speed: ±H46-04 while jogging, else 0
+  bool JogTripped() const;  // the watchdog stopped it (until 65 or 128)
   CDriveWriteLog& WriteLog();
   bool LowWordFirst() const;  // the word order H0C26 gives
 

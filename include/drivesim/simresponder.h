@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "drivesim/functionhandler.h"
@@ -54,6 +56,12 @@ class CSimResponder {
   // Every request this station took, in order (requestlog.h).
   CRequestLog& RequestLog() { return requestLog_; }
 
+  // Called with every complete request to this station, as it came (CRC
+  // included), on the drive's thread; null stops it. Benchmarks record the
+  // requests of a client with it to replay them with another.
+  using RequestTap = std::function<void(const BYTE* request, int length)>;
+  void SetRequestTap(RequestTap tap);
+
   // Counters for tests and the program's "stats" command.
   std::uint64_t Requests() const { return requests_.load(); }  // complete requests to this station
   std::uint64_t Replies() const { return replies_.load(); }    // replies handed out
@@ -75,6 +83,8 @@ class CSimResponder {
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<std::uint64_t> replies_{0};
   std::atomic<std::uint64_t> dropped_{0};
+  std::mutex tapMutex_;
+  RequestTap tap_;  // guarded by tapMutex_
 };
 
 }  // namespace drivesim

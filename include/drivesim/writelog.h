@@ -7,11 +7,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "drivesim/timedlog.h"
 #include "win/types.h"
 
 namespace drivesim {
@@ -24,7 +23,6 @@ struct tagLoggedWrite {
 
 class CDriveWriteLog {
  public:
-  CDriveWriteLog();
   void Add(WORD address, WORD value);
   std::vector<tagLoggedWrite> Entries() const;
   // The entries of one register, oldest first.
@@ -32,13 +30,10 @@ class CDriveWriteLog {
   // One line per entry: "<ms with three decimals> 0x<address> <value>".
   QStringList Lines() const;
   bool SaveTo(const QString& path) const;
-  void Clear();
+  void Clear() { log_.Clear(); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  mutable std::mutex mutex_;
-  Clock::time_point start_;
-  std::vector<tagLoggedWrite> entries_;
+  CTimedLog<tagLoggedWrite> log_;
 };
 
 }  // namespace drivesim

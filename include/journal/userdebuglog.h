@@ -8,7 +8,8 @@
 //   time <TAB> id <TAB> type <TAB> colour <TAB> text
 // Types: 0 module write, 1 module read, 2 online/offline change or contiguous
 // read; colour 0 success/online, 1 failure/offline; id is the module's bus id,
-// -1 for a single drive. All operations are thread-safe.
+// -1 for a single drive. All operations are thread-safe. Records carry local
+// time at the offset the session began with.
 #pragma once
 
 #include <QDateTime>
@@ -48,6 +49,10 @@ class CUserDebugLog : public CSingleton<CUserDebugLog> {
   void SetFolder(const QString& folder);
 
  private:
+  // The local time's offset from UTC, read once when the journal is made:
+  // records are stamped without reading the time zone again, which glibc
+  // does without a lock the data services' threads could see.
+  const int utcOffsetSeconds_;
   mutable std::mutex mutex_;
   std::deque<tagUserLogRecord> records_;
   size_t dropped_ = 0;

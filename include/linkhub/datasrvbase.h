@@ -25,9 +25,12 @@
 // Result codes: kSrvOk and the kSrv* codes of datasrvtypes.h.
 //
 // Services are made and destroyed by the data-service owner; callers keep raw
-// pointers. A derived class that overrides a virtual operation used by the
-// monitor thread or the oscilloscope threads calls ShutdownService() first
-// thing in its destructor, so that no thread runs into a half-destroyed object.
+// pointers. The owner destroys a service with Destroy(), which ends every
+// thread of the service (StopService) before the first destructor runs, so
+// that no thread ever calls into a half-destroyed object. A service that is
+// deleted otherwise stops its threads in its destructors (each class calls
+// its own StopService first thing), which is safe only for the classes that
+// override nothing the threads call.
 #pragma once
 
 #include <QString>
@@ -86,19 +89,41 @@ class CDataSrvBase {
   // other links it is kReplyQuietMs, kept right after each reply.
   static constexpr unsigned kReplyQuietMs = 5;
   static constexpr unsigned kSerialCharBits = 11;
-  // A reply that repeats the link's previous reply byte for byte may be that
-  // reply sent again, taken for this request's answer while the true answer
-  // is still on its way: such a reply is followed right away by the repeat
-  // quiet time, as long as it takes the drive to receive the request and
-  // answer it (the request's bytes and 3.5 characters at the line's baud),
-  // and never less than kReplyQuietMs; a frame that answers the same request
-  // within it makes the reply ambiguous.
-  // after a time-out or a refused reply, what the line still brings is
+  static constexpr unsigned kRepeatMarginMs = 50;
+  // A reply may be a copy of an earlier one (or another request's late
+  // answer) taken for this request's answer while the true answer is still
+  // on its way. On a serial line whose replies are known to come as the wire
+  // carries them, a reply that came whole sooner than its request's and its
+  // own bytes take is refused as such a frame, and one later than that time
+  // by kLateReplyMs more than the line's replies usually are is looked after;
+  // on other lines a reply that repeats one
+  // the link took lately (within the distrust guard below) byte for byte is.
+  // Looking after a reply means keeping the repeat quiet time right after it:
+  // as long as it takes the true answer to come whole (the request's bytes,
+  // the reply's and 3.5 characters at the line's baud) and kRepeatMarginMs
+  // for the drive's turn-around and a serial adapter's delivery
+  // (kReplyQuietMs on a link without a baud); a frame that answers the same
+  // request within it makes the reply ambiguous, unless it carries the same
+  // bytes (the reply's own copy).
+  static constexpr unsigned kLateReplyMs = 30;
+  // After a time-out or a refused reply, what the line still brings is
   // discarded until it has been silent this long (a reply that comes up to
   // this much after its request's time-out never meets the next request);
   static constexpr unsigned kReplyGuardMs = 200;
   // and that discarding ends after this long in all (a line that never falls silent).
   static constexpr unsigned kReplyDrainLimitMs = 1000;
+  // A line that has brought bytes nobody asked for (a duplicated, late or
+  // foreign frame, stray bytes: anything discarded before a request or after
+  // a reply, a reply refused as another request's) is distrusted: a copy of
+  // an older reply may still come, up to half a second after its original,
+  // and a one-register reply carries nothing that tells it from the answer
+  // of the next request of its shape. Before every request on a distrusted
+  // line the line must have been silent for the distrust guard (longer than
+  // any copy's gap), so no copy is still to come when the request goes out,
+  // and every reply is followed by the repeat quiet time. The line is trusted
+  // again once it has brought nothing unasked for kTrustAfterMs.
+  static constexpr unsigned kDistrustGuardMs = 600;
+  static constexpr unsigned kTrustAfterMs = 5000;
 
   // The reply timings of one service (tests change them). quietMs 0: the
   // quiet times follow the line as above; otherwise every reply is followed
@@ -107,16 +132,28 @@ class CDataSrvBase {
     unsigned quietMs = 0;
     unsigned guardMs = kReplyGuardMs;
     unsigned drainLimitMs = kReplyDrainLimitMs;
+    unsigned distrustGuardMs = kDistrustGuardMs;
+    unsigned trustAfterMs = kTrustAfterMs;
   };
 
   // The quiet time after a reply on a line of `address`, and after a reply
   // that repeats the link's previous one (its request `requestBytes` long).
   static std::chrono::microseconds LineQuietTime(const _Comm_Address_& address);
-  static std::chrono::microseconds RepeatQuietTime(const _Comm_Address_& address, int requestBytes);
+  static std::chrono::microseconds RepeatQuietTime(const _Comm_Address_& address, int requestBytes, int replyBytes);
 
   CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
                const DataSrvTimings& timings = DataSrvTimings());
   virtual ~CDataSrvBase();
+  // Stops the service (StopService) and then deletes it: every thread has
+  // ended before the most-derived destructor begins. Null does nothing.
+  static void Destroy(CDataSrvBase* service);
+  // Ends every thread of the service (its oscilloscope's, analyses' and
+  // monitor threads), stopping a sampling the drive still runs, and lets go
+  // of the link. Safe to call more than once; the service answers no request
+  // afterwards. Each class that runs threads of its own extends it.
+  virtual void StopService();
+  // True once StopService has run: no thread of the service runs any more.
+  bool IsServiceStopped() const { return m_bShutDown && !m_MonitorThread.IsRunning(); }
   CDataSrvBase(const CDataSrvBase&) = delete;
   CDataSrvBase& operator=(const CDataSrvBase&) = delete;
 
@@ -229,6 +266,8 @@ class CDataSrvBase {
   // Replaces this service's reply timings (before its requests run).
   void SetReplyTimings(const tagReplyTimings& timings);
   tagReplyTimings GetReplyTimings() const;
+  // True while the service's line is distrusted (see kDistrustGuardMs).
+  bool IsLineDistrusted() const;
   // CPU time the monitor thread has used, in seconds.
   double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
   // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).
@@ -288,8 +327,12 @@ class CDataSrvBase {
   static void StoreWholeFrame(CRingBuffer& ring, const BYTE* frame, int bytes);
 
   // One exchange under the link lock with the given lock lines: empties the
-  // receive ring first. -1 without a link.
-  int LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange);
+  // receive ring first (ClearLineBeforeRequest; awaitsReply: false for a
+  // frame whose reply nobody waits for). -1 without a link; -2 when the
+  // calling service thread was asked to pause or stop before it sent a
+  // request that awaits a reply.
+  int LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
+                     bool awaitsReply = true);
   // While one lives, the calling thread (an oscilloscope worker) waits for the
   // link lock only as long as `cancel` is clear, so that a stop that holds the
   // lock can always join it.
@@ -351,10 +394,31 @@ class CDataSrvBase {
   // Discards what the line still brings until it has been silent for
   // silenceMs (0: the guard time), at most limitMs in all (0: the drain
   // limit); the bytes discarded are appended to `discarded` when given.
+  // Bytes discarded this way were asked for by nobody: the line is
+  // distrusted (NoteStrayBytes).
   void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0,
                  unsigned limitMs = 0);
-  void DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
-                    std::chrono::milliseconds limit);
+  // The same without a judgement of the bytes; returns how many were discarded.
+  int DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
+                   std::chrono::milliseconds limit);
+  // The line brought bytes nobody asked for: it is distrusted from now on
+  // (unless they are the expected residue of a stop or of a write whose
+  // reply nobody waits for, or this service's oscilloscope runs). A frame
+  // that answers the request just answered (a duplicated reply) distrusts
+  // the line whatever residue is expected.
+  void NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply = false);
+  // NoteStrayBytes for discarded bytes: a duplicated reply when they hold a
+  // reply the link took lately.
+  void NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes);
+  // Takes (and returns) what waits in the receive ring now.
+  static std::vector<BYTE> TakeWhatWaits(CJadrIOBase& link);
+  // What the line brings for the next ms is the residue of a stop or of a
+  // frame whose reply nobody waits for: discarding it distrusts nothing.
+  void ExpectResidue(CJadrIOBase& link, unsigned ms);
+  // A reply (an echo) may still come within ms that nobody will take: the
+  // next request that awaits a reply waits for it first (an exchange given
+  // up, a write whose echo did not come within its window).
+  void OweReply(CJadrIOBase& link, unsigned ms);
   // After a complete, accepted reply (`length` bytes at `reply`): true when
   // the line stays silent for the quiet time kept right after the reply (the
   // repeat quiet time when the reply repeats the link's previous reply; none
@@ -363,14 +427,32 @@ class CDataSrvBase {
   // holds another frame that answers the same request, so which of the two
   // is the answer cannot be told (the line is then drained as after a
   // refused reply, DrainLine).
-  bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length);
+  // When `suspect` is given, a reply on a trusted line that may be a copy of
+  // the link's previous reply (it repeats it byte for byte, or it came late
+  // on a paced line) is not looked after: *suspect is set, and the caller
+  // confirms it (ConfirmReadReply) instead.
+  bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
+                        bool* suspect = nullptr);
+  // ReplyStandsAlone for the reply to the read `request` (sent, `expected`
+  // bytes): a reply in doubt on a trusted line is confirmed by sending the
+  // request once more. The same bytes again confirm it; other bytes are the
+  // register's answer in its place (`reply` replaced), judged as any reply.
+  // kSrvOk, or why the read failed.
+  int ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply, int expected,
+                       unsigned timeoutMs);
   // Before a request is sent (under the link lock): what the line still
   // holds is discarded. On a serial line of known baud the line must also
   // have been silent for the quiet time since its last byte: what comes
   // meanwhile (the tail of a stray burst, a copy of a reply) is discarded
   // too, so that none of it is taken for the start of the request's reply.
   // Bounded by kReplyQuietMs in all for a line that keeps bringing bytes.
-  void ClearLineBeforeRequest(CJadrIOBase& link);
+  // On a distrusted line the line must have been silent for the distrust
+  // guard instead (bounded by the guard and the drain limit). A request that
+  // awaits a reply first waits for the reply of an exchange a pause or a
+  // stop gave up (OweReply), until it has come or that exchange's time-out
+  // and the guard time have passed, so that it never meets this request. A
+  // frame whose reply nobody takes waits for nothing.
+  void ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply = true);
   // The reply to the write `frame` (sent): done (kSrvOk) only when its own
   // echo comes back whole and alone; kSrvNoReply when nothing came, else
   // kSrvBadReply (error reply, another request's echo, wrong length or CRC).
@@ -412,10 +494,22 @@ class CDataSrvBase {
   // (a serial line of known baud, and no fixed quiet time).
   bool QuietKeptBeforeRequest() const;
   // The quiet time kept right after a reply (zero when the next request keeps it).
-  std::chrono::microseconds QuietAfterReply(bool repeated, int requestBytes) const;
+  std::chrono::microseconds QuietAfterReply(bool repeated, int requestBytes, int replyBytes) const;
   std::atomic<unsigned> m_nReplyQuietMs{0};
+  // How long the reply TakeReply took came after its request (-1: unknown);
+  // used under the link lock only.
+  std::chrono::microseconds m_ReplyLatency{-1};
   std::atomic<unsigned> m_nReplyGuardMs{kReplyGuardMs};
   std::atomic<unsigned> m_nReplyDrainLimitMs{kReplyDrainLimitMs};
+  std::atomic<unsigned> m_nDistrustGuardMs{kDistrustGuardMs};
+  std::atomic<unsigned> m_nTrustAfterMs{kTrustAfterMs};
+  bool LineDistrusted(const CJadrIOBase& link) const;
+  // Waits (discarding) until the line has been silent for the distrust guard.
+  void WaitForSilentLine(CJadrIOBase& link);
+  // Waits for (and discards) the reply owed by a given-up exchange.
+  void WaitForOwedReply(CJadrIOBase& link);
+  // ClearLineBeforeRequest on a trusted line.
+  void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count
   _Comm_Address_ m_DevAddr;
   std::atomic<bool> m_bDevOnline{false};

@@ -103,10 +103,12 @@ class CDataSrvServoNew : public CDataSrvBase {
   // pause after each.
   static constexpr int kAnalysisReadFailures = 10;
   static constexpr unsigned kAnalysisRetryMs = 50;
-  // A sector: the pause after taking the link (ms), the answer's time-out,
-  // the silence that ends an answer once it has begun, failures per block.
-  static constexpr unsigned kSectorSettleMs = 10;
-  static constexpr unsigned kSectorAnswerMs = 2000;
+  // A sector: the pause after taking the link (ms) and the answer's time-out
+  // in production (each service uses its timings' servoSectorSettleMs and
+  // servoSectorAnswerMs), the silence that ends an answer once it has begun,
+  // failures per block.
+  static constexpr unsigned kSectorSettleMs = DataSrvTimings{}.servoSectorSettleMs;
+  static constexpr unsigned kSectorAnswerMs = DataSrvTimings{}.servoSectorAnswerMs;
   static constexpr unsigned kSectorAnswerGapMs = 100;
   static constexpr int kSectorFailures = 3;
   // The stream: the receive loop's look at the link (ms), the time-out of a
@@ -131,6 +133,9 @@ class CDataSrvServoNew : public CDataSrvBase {
   CDataSrvServoNew(int deviceId, const _Comm_Address_& address, int station, CFunCode* heartbeat,
                    const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvServoNew() override;
+  // Ends an analysis the drive still runs (while it can be told), then the
+  // monitor, the sampling, parse and interaction-heartbeat threads.
+  void StopService() override;
 
   // ---- protocol slots -------------------------------------------------------------
   // Mode, divider and channels by the record's flags; -1 at the first failed

@@ -28,6 +28,8 @@ struct DataSrvTimings {
   unsigned servoBeatFailPauseMs = 400;   // after a failed interaction heartbeat
   unsigned servoAnalysisSettleMs = 200;  // before an analysis's preparation
   unsigned servoBlockPollMs = 200;       // between two looks whether a recorded block is ready
+  unsigned servoSectorAnswerMs = 2000;   // a recorded block's sector answer is waited for this long
+  unsigned servoSectorSettleMs = 10;     // after taking the link for a sector's request
   unsigned servoAnalysisPollMs = 300;    // between two looks whether an analysis's data are ready
   unsigned streamIdleLimitMs = 3000;     // a stream without frames this long ends the sampling
   unsigned stopCommandGapMs = 50;        // after each of the stop writes or commands

@@ -102,6 +102,8 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   CDataSrvTQ170Osc(int deviceId, const _Comm_Address_& address, CFunCode* heartbeat,
                    const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvTQ170Osc() override;
+  // Also joins the stream's receive and parse threads.
+  void StopService() override;
 
   // ---- protocol slots -------------------------------------------------------------
   // WriteOscConfig with the record's four fields. The servo's records are

@@ -81,6 +81,8 @@ class CDataSrvUnibus : public CDataSrvBase {
   CDataSrvUnibus(int deviceId, const _Comm_Address_& address, std::vector<_ModuleInf> modules, bool keepMonitor,
                  const DataSrvTimings& timings = DataSrvTimings());
   ~CDataSrvUnibus() override;
+  // Also joins the oscilloscope's receive and parse threads.
+  void StopService() override;
 
   // ---- protocol slots ---------------------------------------------------------------
   // The operator panel's clock from the local time: 0; -1 without a link or

@@ -9,8 +9,11 @@
 // The level is the lowest kind of entry written: Dump < Debug < Info < Error
 // < Off. It comes from $ZELK_LOG_LEVEL ("dump", "debug", "info", "error",
 // "off"), else from [Log] Level= of config/LogConfig.ini in the program
-// folder, else Debug. Byte dumps are written only at level Dump; below that
-// Dump() costs one atomic load and formats nothing, so it can stay on hot paths.
+// folder, else the built-in level: Info in a release build, so that no debug
+// line is written (and flushed) per exchange with a drive unless somebody
+// debugging asks for it; Debug in a debug build. Byte dumps are written only
+// at level Dump; below that Dump() costs one atomic load and formats nothing,
+// so it can stay on hot paths.
 //
 // The last error (text and code) is process-wide: a worker sets it, the window
 // that reports the failure reads it. A success does not clear it.
@@ -85,6 +88,11 @@ class CLog : public CSingleton<CLog> {
   void SetLevel(Level level) { level_.store(level, std::memory_order_relaxed); }
   Level GetLevel() const { return static_cast<Level>(level_.load(std::memory_order_relaxed)); }
   static Level ParseLevel(const QString& name, Level fallback);
+  // The level when neither the environment nor the settings name one.
+  static Level BuiltInLevel();
+  // The level the log starts with: `environment` ($ZELK_LOG_LEVEL) when set,
+  // else `configured` (the settings' Level), else the built-in level.
+  static Level StartLevel(const QByteArray& environment, const QString& configured);
 
   // The file written to; changing it closes the old one (tests, tools).
   QString LogFilePath() const;

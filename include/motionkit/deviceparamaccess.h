@@ -57,6 +57,19 @@ class CDeviceParamAccess {
   bool ReadFunCodeByAddr(unsigned address, unsigned width, unsigned& value);
   bool ReadFunCodeByNum(const QString& number, unsigned& value);
 
+  // The flying-saw and flying-shear pages' operations. Each fetches the data
+  // service first when none is held (none: false).
+  // The simulation switch (0x1305, 16 bits): 1 on, 0 off.
+  static constexpr unsigned kSimulationSwitchAddress = 0x1305;
+  bool WriteSimulationSwitch(unsigned value);
+  // A 16-bit register by address.
+  bool ReadFunCodeByAddr(unsigned address, unsigned& value) { return ReadFunCodeByAddr(address, 16, value); }
+  // A record the caller holds (null: false): amend := value, written; on
+  // success its current value is the value written.
+  bool WriteGivenFunCode(unsigned value, CFunCode* code);
+  // A record the caller holds (null: false): read; its current value in `value`.
+  bool ReadGivenFunCode(CFunCode* code, unsigned& value);
+
   // The request time-out in ms (tests hand in short ones).
   void SetTimeoutMs(unsigned ms) { timeoutMs_ = ms; }
   unsigned TimeoutMs() const { return timeoutMs_; }

@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "office/workbook.h"
+#include "win/types.h"
 
 // The font handed to SetRangeFont. The fields a spreadsheet takes as 16-bit
 // values (size, the flags, underline) count with their low 16 bits.
@@ -114,6 +115,24 @@ class CExcelAutomation {
   void SetNumberFormat(const QString& format);
   // Every column the current range spans: pixels / kPixelsPerCharacter characters.
   void SetColumnWidth(int pixels);
+  // Border indices, line styles and weights of the spreadsheet.
+  static constexpr int kEdgeLeft = 7;
+  static constexpr int kEdgeTop = 8;
+  static constexpr int kEdgeBottom = 9;
+  static constexpr int kEdgeRight = 10;
+  static constexpr int kInsideVertical = 11;
+  static constexpr int kInsideHorizontal = 12;
+  static constexpr int kLineContinuous = 1;
+  static constexpr int kLineNone = -4142;
+  static constexpr int kWeightHairline = 1;
+  static constexpr int kWeightThin = 2;
+  static constexpr int kWeightMedium = -4138;
+  static constexpr int kWeightThick = 4;
+  // One border of the current range: `packed` holds the line style in its
+  // low and the weight in its high 16 bits (PackAlignment packs the same
+  // way). The inside lines of a range of one row (horizontal) or one column
+  // (vertical) do not exist: nothing is drawn. Unknown indices are ignored.
+  void SetRangeBorder(int index, int packed, COLORREF colour);
   // Saves the workbook (see Files above); false with a reason otherwise.
   bool SaveAs(const QString& path, QString* error = nullptr);
   // The file the last SaveAs wrote; empty before one succeeded.

@@ -59,6 +59,15 @@ struct CellFont {
 enum class HAlign { General, Left, Centre, Right, Fill, Justify, CentreAcross, Distributed };
 enum class VAlign { Bottom, Top, Centre, Justify, Distributed };
 
+// One edge of a cell: its line (0 none, else the writer's line kind:
+// 1 thin, 2 medium, 5 thick, 7 hair, ...) and its colour (COLORREF).
+struct CellEdge {
+  int line = 0;
+  unsigned colour = 0;
+  bool operator==(const CellEdge&) const = default;
+};
+enum class Edge { Left, Top, Right, Bottom };
+
 // The number format that keeps typed input as text.
 inline constexpr char16_t kTextNumberFormat[] = u"@";
 
@@ -69,6 +78,7 @@ struct CellStyle {
   HAlign horizontal = HAlign::General;
   VAlign vertical = VAlign::Bottom;
   QString numberFormat;  // empty: General
+  CellEdge edges[4];     // by Edge
   bool IsDefault() const { return *this == CellStyle(); }
   bool IsText() const { return numberFormat == QStringView(kTextNumberFormat); }
   bool operator==(const CellStyle&) const = default;
@@ -151,6 +161,11 @@ class Sheet {
   bool SetFont(const CellRange& range, const CellFont& font);
   bool SetAlignment(const CellRange& range, HAlign horizontal, VAlign vertical);
   bool SetNumberFormat(const CellRange& range, const QString& format);
+  // One edge of every cell of the range that lies on `edge` of the range
+  // (the left edge of its first column ...); with `inside` the lines
+  // between its cells instead: between rows (Top or Bottom) or between
+  // columns (Left or Right), drawn on both cells that meet there.
+  bool SetEdges(const CellRange& range, Edge edge, bool inside, const CellEdge& line);
   // The cell's style; null for the default style.
   const CellStyle* Style(int row, int column) const;
   const std::map<int, std::map<int, CellStyle>>& Styles() const { return styles_; }

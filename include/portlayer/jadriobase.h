@@ -182,7 +182,7 @@ class CJadrIOBase {
   virtual int GetBufLenth();
   virtual void ResetBuf();
   // Waits until at least `count` bytes wait in the application ring (true),
-  // or timeoutMs passes or `cancel` is set first (false).
+  // or timeoutMs passes, `cancel` is set or the link hangs up first (false).
   bool WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel = nullptr) const;
   // The same with a time-out finer than a millisecond.
   bool WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* cancel = nullptr) const;
@@ -256,6 +256,9 @@ class CJadrIOBase {
   bool BindAndPostFirst();
   // Tells the I/O server's observers that a write of this link completed.
   void NotifyWriteComplete();
+  // A read of the open link failed for good: sets the hang-up flag and wakes
+  // every reader waiting on the link's rings.
+  void MarkHungUp();
 
   std::atomic<int> m_hHandle{-1};     // file or socket descriptor, -1 when closed
   std::atomic<int> m_nLocalPort{-1};  // set by socket links

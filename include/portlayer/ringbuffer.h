@@ -56,8 +56,9 @@ class CRingBuffer {
   // none (false). Returns false at once when `cancel` is set.
   bool WaitForData(Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr) const;
   // Waits until at least `count` bytes wait (true), the deadline passes or
-  // `cancel` is set (false).
-  bool WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr) const;
+  // `cancel` (or `alsoCancel`) is set (false).
+  bool WaitForCount(int count, Clock::time_point deadline, const std::atomic<bool>* cancel = nullptr,
+                    const std::atomic<bool>* alsoCancel = nullptr) const;
   // Wakes every waiter so that it looks at its cancel flag again.
   void NotifyWaiters() const;
 

@@ -165,8 +165,12 @@ class CLogicManage : public CSingleton<CLogicManage>, public ISubjectPrjState {
   int IndustryRename(QString, QString) { return 1; }
   // 0 when the new name is taken or cannot name a folder.
   int DeviceRename(QString oldName, QString newName);
+  // The longest name a user may give a device or module.
+  static constexpr int kMaxNodeNameLen = 20;
   // The module is named newName + "_" + its address; newName receives the
-  // full name; the drive observers are told.
+  // full name; the drive observers are told. 0 (nothing changed) for a name
+  // that is unchanged, empty, only blanks or longer than kMaxNodeNameLen, wherever the
+  // rename comes from (the device tree, a home-page tile).
   int ModuleRename(QString oldName, QString& newName, QString device);
   int ModuleGroupRename(QString name, unsigned group, QString device);
   // Records that another window changed the device (or module).

@@ -16,22 +16,20 @@
 // Start and Stop belong to the window's thread. Stop clears the running flag
 // and joins every thread the sampler started (the save thread too, after
 // its file is written), so nothing of the sampler runs once it returns; the
-// frames queued before the stop are drawn before the consumer ends.
+// frames queued before the stop are drawn before the consumer ends. The
+// threads are those of samplingthreads.h, shared with the family scopes.
 #pragma once
 
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "linkhub/iobserver.h"
 #include "scopebase/oscframe.h"
+#include "scopebase/samplingthreads.h"
 #include "winui/messages.h"
 
 class CWaveViewAPI;
@@ -72,13 +70,13 @@ class CScopeSampler : public IObServer {
   // The four channels (while idle).
   void SetChannels(const SCOPE_CHANNEL channels[4]);
   // Where a full buffer goes (run on the save thread); none: nothing is saved.
-  void SetSaveFunction(SaveFn save) { save_ = std::move(save); }
+  void SetSaveFunction(SaveFn save) { threads_.SetSaveFunction(std::move(save)); }
   // Starts a sampling of `layoutCode`: the frame list is reset; a stream also
   // starts the consumer and the redraw thread.
   void Start(int layoutCode, bool continuous);
   // Clears the running flag and joins every thread. Safe when idle.
   void Stop();
-  bool Running() const { return running_.load(); }
+  bool Running() const { return threads_.Running(); }
   int LayoutCode() const { return layoutCode_.load(); }
 
   // IObServer (on the data service's thread).
@@ -90,44 +88,22 @@ class CScopeSampler : public IObServer {
   // Decodes one frame into the curves and advances the graph (the consumer's work).
   void ConsumeFrame(OSC_FRAME* frame);
 
-  COscFrameList& Frames() { return frames_; }
+  COscFrameList& Frames() { return threads_.Frames(); }
   // Stream records taken and frames drawn since the start; records dropped
   // as malformed.
-  std::uint64_t RecordsQueued() const { return queued_.load(); }
-  std::uint64_t FramesDrawn() const { return drawn_.load(); }
-  std::uint64_t RecordsDropped() const { return dropped_.load(); }
-  std::uint64_t BuffersSaved() const { return saved_.load(); }
+  std::uint64_t RecordsQueued() const { return threads_.RecordsQueued(); }
+  std::uint64_t FramesDrawn() const { return threads_.FramesDrawn(); }
+  std::uint64_t RecordsDropped() const { return threads_.RecordsDropped(); }
+  std::uint64_t BuffersSaved() const { return threads_.StoresSaved(); }
   // CPU seconds of the sampler's own threads (consumer, redraw, save) so far.
-  double ThreadCpuSeconds() const { return cpuSeconds_.load(); }
+  double ThreadCpuSeconds() const { return threads_.ThreadCpuSeconds(); }
 
  private:
-  void ConsumerMain();
-  void RedrawMain();
-  void SaveMain();
   void QueueSnapshot();
-  void AddCpuOfThisThread();
 
   CWaveViewAPI* graph_;
   HWND target_;
-  const SamplerTimings timings_;
   SCOPE_CHANNEL channels_[4];
-  SaveFn save_;
-  COscFrameList frames_;
-
-  std::atomic<bool> running_{false};
   std::atomic<int> layoutCode_{0};
-  std::thread consumer_;
-  std::thread redraw_;
-  std::thread saver_;
-  std::mutex waitMutex_;  // the sleeps of the consumer and redraw threads, and the save queue
-  std::condition_variable wake_;
-  std::condition_variable frameQueued_;  // wakes the consumer
-  std::deque<std::unique_ptr<SCOPE_SNAPSHOT>> pendingSaves_;
-  bool saverStop_ = false;
-
-  std::atomic<std::uint64_t> queued_{0};
-  std::atomic<std::uint64_t> drawn_{0};
-  std::atomic<std::uint64_t> dropped_{0};
-  std::atomic<std::uint64_t> saved_{0};
-  std::atomic<double> cpuSeconds_{0.0};
+  CSamplingThreads<OSC_FRAME, SCOPE_SNAPSHOT> threads_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,13 @@ class CFamScopeWnd : public QWidget, public CMsgReceiver {
   int LayoutGraph(QWidget* strip, int lowerHeight, bool collapsed);
   // The simulator's stream: the demo curves on the sink's demo thread.
   void StartDemo();
+  // A continuous sampling on the drive: `configure` writes the sampling to
+  // it (false: message `configFailedText`); then the sink starts on `sinkSlots`,
+  // handing full stores to `save`, before the drive is told to stream, so
+  // that no record is missed (refused: the sink stops, text 429). True, and
+  // the run flag set, when the drive streams.
+  bool StartStream(const std::function<bool()>& configure, int configFailedText, std::vector<SINK_SLOT> sinkSlots,
+                   CStreamSink::SaveFn save);
   void paintEvent(QPaintEvent* e) override;
 
   SCOPE_DEVICE device_;

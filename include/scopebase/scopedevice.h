@@ -13,6 +13,7 @@ struct SCOPE_MODULE {
   int id = 0;                             // the module's id: the key of its data-service requests
   QString name;                           // its name in the project
   CFunCodeInterface* funCodes = nullptr;  // its parameter set (borrowed; null when it has none)
+  QString kind;                           // its model record's module kind ("Rectifier" marks a rectifier)
 };
 
 struct SCOPE_DEVICE {

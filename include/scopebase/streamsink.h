@@ -27,18 +27,15 @@
 
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "linkhub/iobserver.h"
 #include "portlayer/jadrdoublelist.h"
 #include "scopebase/oscframe.h"
+#include "scopebase/samplingthreads.h"
 #include "winui/messages.h"
 
 class CWaveViewAPI;
@@ -57,10 +54,12 @@ constexpr int kSinkFrameChannels = 6;
 struct SINK_FRAME {
   int module = 0;                                 // the record's module index
   int count = 0;                                  // channels filled, all of equal length
+  bool invalid = false;                           // the record's samples are marked invalid
   OSC_FRAME_CHANNEL channel[kSinkFrameChannels];  // slot: channel number - 1
   void Clear() {
     module = 0;
     count = 0;
+    invalid = false;
     for (OSC_FRAME_CHANNEL& c : channel) {
       c.slot = 0;
       c.samples.clear();
@@ -98,7 +97,7 @@ class CStreamSink : public IObServer {
   // the sink (0: the module of a record is not looked at).
   void SetSlots(std::vector<SINK_SLOT> channels, int slotsPerModule = 0);
   // What a full store is handed to (on the save thread); none: nothing is saved.
-  void SetSaveFunction(SaveFn save) { save_ = std::move(save); }
+  void SetSaveFunction(SaveFn save) { threads_.SetSaveFunction(std::move(save)); }
   // A stream: the frame list is emptied (no frame of an earlier run is
   // drawn), then the consumer, redraw and save threads start.
   void Start();
@@ -108,7 +107,7 @@ class CStreamSink : public IObServer {
   // Clears the running flag and joins every thread (the save thread after
   // the files it was handed are written). Safe when idle.
   void Stop();
-  bool Running() const { return running_.load(); }
+  bool Running() const { return threads_.Running(); }
 
   // IObServer (on the data service's thread).
   void OnOscData(void* record) override;
@@ -119,50 +118,27 @@ class CStreamSink : public IObServer {
   // Decodes one frame into the curves and advances the graph.
   void ConsumeFrame(SINK_FRAME* frame);
 
-  CSinkFrameList& Frames() { return frames_; }
-  std::uint64_t RecordsQueued() const { return queued_.load(); }
-  std::uint64_t FramesDrawn() const { return drawn_.load(); }
-  std::uint64_t RecordsDropped() const { return dropped_.load(); }
-  std::uint64_t StoresSaved() const { return saved_.load(); }
+  CSinkFrameList& Frames() { return threads_.Frames(); }
+  std::uint64_t RecordsQueued() const { return threads_.RecordsQueued(); }
+  std::uint64_t FramesDrawn() const { return threads_.FramesDrawn(); }
+  std::uint64_t RecordsDropped() const { return threads_.RecordsDropped(); }
+  std::uint64_t StoresSaved() const { return threads_.StoresSaved(); }
   std::uint64_t DemoSamples() const { return demoSamples_.load(); }
   // CPU seconds of the sink's own threads (consumer or demo, redraw, save)
   // that ended so far.
-  double ThreadCpuSeconds() const { return cpuSeconds_.load(); }
+  double ThreadCpuSeconds() const { return threads_.ThreadCpuSeconds(); }
 
  private:
-  void StartThreads(bool demo);
-  void ConsumerMain();
   void DemoMain();
-  void RedrawMain();
-  void SaveMain();
   void QueueSnapshot();
-  bool Sleep(std::condition_variable& cv, unsigned ms);
-  void AddCpuOfThisThread();
 
   CWaveViewAPI* graph_;
   HWND target_;
   const SinkTimings timings_;
   std::vector<SINK_SLOT> slots_;
   int slotsPerModule_ = 0;
-  SaveFn save_;
   DemoFn demo_;
-  CSinkFrameList frames_;
-
-  std::atomic<bool> running_{false};
   std::atomic<bool> timeoutPosted_{false};
-  std::thread worker_;  // consumer or demo
-  std::thread redraw_;
-  std::thread saver_;
-  std::mutex waitMutex_;
-  std::condition_variable wake_;
-  std::condition_variable frameQueued_;
-  std::deque<std::unique_ptr<SINK_SNAPSHOT>> pendingSaves_;
-  bool saverStop_ = false;
-
-  std::atomic<std::uint64_t> queued_{0};
-  std::atomic<std::uint64_t> drawn_{0};
-  std::atomic<std::uint64_t> dropped_{0};
-  std::atomic<std::uint64_t> saved_{0};
   std::atomic<std::uint64_t> demoSamples_{0};
-  std::atomic<double> cpuSeconds_{0.0};
+  CSamplingThreads<SINK_FRAME, SINK_SNAPSHOT> threads_;
 };

@@ -50,6 +50,8 @@ class CListCtrlUsabilityJog : public QTreeWidget, public CMsgReceiver {
   std::vector<CEditUsability*> m_arrEdits;
   QString m_strCellText;
   int m_bEditable = 1;
+  // The positioning list's checks of one row against another (off for lists of independent values).
+  bool m_bCrossRowChecks = true;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;

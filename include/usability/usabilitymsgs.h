@@ -17,3 +17,13 @@ constexpr UINT WM_JOG_EDIT_WRITTEN = 0x469;  // CEditUsability -> the list (post
 
 // The control of the rigidity level, whose edits tell their parent to redraw its level bar.
 constexpr int kRigidityEditId = 1590;
+
+// The jog page's run tracker -> the page (posted): wParam kTrackBackAtStart (a
+// single run is back at its start) or kTrackLost (the eighth failed read).
+constexpr UINT WM_JOG_TRACK_EVENT = 0x1BED;
+constexpr WPARAM kTrackBackAtStart = 1;
+constexpr WPARAM kTrackLost = 2;
+
+// The motion monitor's thread -> the gain page (posted): the run stopped, end
+// the monitor.
+constexpr UINT WM_MONITOR_STOP = 0x1BEE;

@@ -471,19 +471,19 @@ TEST_F(DataSrvBaseTest, AStopThatCouldNotReachTheDriveLeavesTheServiceUsable) {
 
 // ---- quiet times after a reply ---------------------------------------------------------
 
-TEST(ReplyQuietTime, FollowsTheLinesBaudAndCoversTheAnswerToARepeatedReply) {
+TEST(ReplyQuietTime, FollowsTheLinesBaudAndCoversTheWholeAnswerToARepeatedReply) {
   using std::chrono::microseconds;
   struct Case {
     std::int32_t type;
     std::int32_t baud;
     microseconds quiet;   // 3.5 characters of 11 bits, rounded up
-    microseconds repeat;  // an 8-byte request and 3.5 characters, at least 5 ms
+    microseconds repeat;  // an 8-byte request, a 7-byte reply and 3.5 characters, and 50 ms; 5 ms without a baud
   } cases[] = {
-      {COMM_TYPE_SERIAL, 1200, microseconds(32084), microseconds(105417)},
-      {COMM_TYPE_SERIAL, 9600, microseconds(4011), microseconds(13178)},
-      {COMM_TYPE_SERIAL, 19200, microseconds(2006), microseconds(6589)},
-      {COMM_TYPE_SERIAL, 115200, microseconds(335), microseconds(5000)},
-      {COMM_TYPE_SERIAL, 921600, microseconds(42), microseconds(5000)},
+      {COMM_TYPE_SERIAL, 1200, microseconds(32084), microseconds(219584)},
+      {COMM_TYPE_SERIAL, 9600, microseconds(4011), microseconds(71198)},
+      {COMM_TYPE_SERIAL, 19200, microseconds(2006), microseconds(60599)},
+      {COMM_TYPE_SERIAL, 115200, microseconds(335), microseconds(51767)},
+      {COMM_TYPE_SERIAL, 921600, microseconds(42), microseconds(50221)},
       // Without a baud the fixed rule holds.
       {COMM_TYPE_SERIAL, 0, microseconds(5000), microseconds(5000)},
       {COMM_TYPE_TCP, 115200, microseconds(5000), microseconds(5000)},
@@ -495,13 +495,14 @@ TEST(ReplyQuietTime, FollowsTheLinesBaudAndCoversTheAnswerToARepeatedReply) {
     address.nType = c.type;
     address.nBaudRate = c.baud;
     EXPECT_EQ(CDataSrvBase::LineQuietTime(address).count(), c.quiet.count()) << c.type << " " << c.baud;
-    EXPECT_EQ(CDataSrvBase::RepeatQuietTime(address, 8).count(), c.repeat.count()) << c.type << " " << c.baud;
+    EXPECT_EQ(CDataSrvBase::RepeatQuietTime(address, 8, 7).count(), c.repeat.count()) << c.type << " " << c.baud;
   }
-  // A longer request takes longer to reach the drive.
+  // A longer request takes longer to reach the drive, a longer reply to come back.
   _Comm_Address_ serial;
   serial.nType = COMM_TYPE_SERIAL;
   serial.nBaudRate = 9600;
-  EXPECT_GT(CDataSrvBase::RepeatQuietTime(serial, 20), CDataSrvBase::RepeatQuietTime(serial, 8));
+  EXPECT_GT(CDataSrvBase::RepeatQuietTime(serial, 20, 7), CDataSrvBase::RepeatQuietTime(serial, 8, 7));
+  EXPECT_GT(CDataSrvBase::RepeatQuietTime(serial, 8, 41), CDataSrvBase::RepeatQuietTime(serial, 8, 7));
 }
 
 // ---- config/LogConfig.ini -----------------------------------------------------------

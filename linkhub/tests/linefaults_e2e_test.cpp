@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, LineFaultsE2E, ::testing::ValuesIn(kLineFaults)
 // The same line with the production reply timings: a reply is complete as
 // soon as its announced bytes have come, and the quiet time after it follows
 // the line's baud (a fraction of a millisecond at the tests' 115200 baud).
+// Only the distrust guard of a line that showed a stray frame is the tests'
+// (longer than the copies' gaps here), so a suite does not wait out the
+// production guard before every request.
 constexpr int kProductionPort = 45;
 
 // A one-register read reply of station 1 holding `value`, with its CRC.
@@ -124,7 +127,10 @@ class ProductionTimingsE2E : public LineTest {
   CDataSrvServoNew* Production() {
     CDataSrvServoNew* srv = Quiet(kDevice);
     if (srv) {
-      EXPECT_EQ(srv->GetReplyTimings().quietMs, 0u);  // the quiet times follow the line
+      CDataSrvBase::tagReplyTimings t = srv->GetReplyTimings();
+      EXPECT_EQ(t.quietMs, 0u);  // the quiet times follow the line
+      t.distrustGuardMs = kTestDistrustGuardMs;
+      srv->SetReplyTimings(t);
     }
     return srv;
   }

@@ -73,11 +73,11 @@ TEST_P(LineFaultsE2E, ARecordedBlockIsDeliveredOnlyWithTheDrivesSamples) {
   servo->SetRecordMs(100);
   if (GetParam().fault == drivesim::SimFault::LateReply) {
     // One sector answer comes after its time-out and meets a later request.
-    line.Faults().SetLateMs(static_cast<int>(CDataSrvServoNew::kSectorAnswerMs) + kLateAfterTimeoutMs);
+    line.Faults().SetLateMs(static_cast<int>(srv->Timings().servoSectorAnswerMs) + kLateAfterTimeoutMs);
     line.Faults().SetOnlyFunction(kServoSectorFunction);
     line.Faults().Set(drivesim::SimFault::LateReply, 1);
   } else {
-    FaultOn(CDataSrvServoNew::kSectorAnswerMs, kServoSectorFunction);
+    FaultOn(srv->Timings().servoSectorAnswerMs, kServoSectorFunction);
   }
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) {

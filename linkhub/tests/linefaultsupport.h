@@ -35,6 +35,11 @@ inline const LineFault kLineFaults[] = {
 
 inline std::string FaultName(const ::testing::TestParamInfo<LineFault>& info) { return info.param.name; }
 
+// The distrust guard of the tests: longer than the copies' gap (the drive's
+// default 40 ms) and than what a late reply comes after the drain that
+// follows its time-out, with room for a loaded machine's stalls.
+constexpr unsigned kTestDistrustGuardMs = 300;
+
 // Raw register values of the test codes, all different.
 constexpr unsigned kWideValue = 0x12345678;
 constexpr unsigned kNarrowValue = 1111;
@@ -69,10 +74,12 @@ class LineFaultTest : public LineTest, public ::testing::WithParamInterface<Line
   explicit LineFaultTest(int port) : LineTest(port) {}
 
   // The reply timings of the tests: the quiet time after a reply is
-  // generous for a loaded machine; the guard time stays the product's.
+  // generous for a loaded machine; the guard time stays the product's; the
+  // distrust guard is the tests'.
   static void UseTestTimings(CDataSrvBase* srv) {
     CDataSrvBase::tagReplyTimings t;
     t.quietMs = 30;
+    t.distrustGuardMs = kTestDistrustGuardMs;
     srv->SetReplyTimings(t);
   }
 

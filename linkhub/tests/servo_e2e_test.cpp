@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "linkhub/linkpool.h"
 #include "linkhub/prtcbase.h"
@@ -259,6 +260,50 @@ TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
   const auto t0 = Clock::now();
   srv->StopOsc(false);
   EXPECT_LT(msSince(t0), kPromptMs);
+}
+
+// A drive that falls silent (the line stays up) while the service waits for
+// it with the production read time-outs: the monitor in a heartbeat, or a
+// block sampling in its look whether the block is ready. A stop does not wait
+// out either time-out, nor a new connection's heartbeat: it gives the waits
+// up, sends its stop writes and leaves the monitor to find the drive again.
+TEST_F(ServoE2E, AStopOnASilentLineWaitsOutNoTimeOut) {
+  DataSrvTimings timings = bustest::TestTimings();
+  timings.servoHeartbeatReadMs = CDataSrvServoNew::kHeartbeatMs;
+  owner()->SetSrvTimings(timings);
+  constexpr auto kPrompt = std::chrono::milliseconds(CDataSrvServoNew::kHeartbeatMs);
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* waiting;
+    bool sampling;
+  } cases[] = {{"a heartbeat", false}, {"a block's readiness", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.waiting);
+    CDataSrvServoNew* srv = Connected(kDevice);
+    ASSERT_NE(srv, nullptr);
+    if (c.sampling) {
+      SERVO_OSC_CONFIG config;
+      config.nMode = 0;  // a recorded block
+      config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
+      ASSERT_EQ(srv->SetOscConfig(&config), kSrvOk);
+      servo->SetRecordMs(60000);
+      ASSERT_EQ(srv->StartOsc(), kSrvOk);
+    }
+    // The drive falls silent; the service's next request waits for it.
+    const std::uint64_t seen = line.Responder().Requests();
+    line.Faults().Set(SimFault::Silence);
+    ASSERT_TRUE(line.WaitForRequests(seen + 1, bustest::kWaitMs));
+    const auto t0 = Clock::now();
+    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+    EXPECT_LT(Clock::now() - t0, kPrompt);
+    EXPECT_FALSE(srv->GetOscRunnigState());
+    // The monitor goes on: once the drive answers again it is online and reads.
+    line.Faults().Set(SimFault::None);
+    EXPECT_TRUE(WaitFor([&] { return !srv->IsMonitorSuspended() && srv->GetConnectState(); }));
+    auto code = Code("H06-03", servotest::kSpeedAddress, 16, true);
+    EXPECT_EQ(srv->ReadFunCode(code.get(), kShortMs, true), kSrvOk);
+    Destroy(kDevice);
+  }
 }
 
 TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {

@@ -1,5 +1,6 @@
 // The bus data services against the simulated module bus over a pty: two
 // BM-IO16 modules at stations 3 and 4, reached through the serial link.
+#include <atomic>
 #include <cstring>
 
 #include "bustestsupport.h"
@@ -625,6 +626,49 @@ TEST_F(BusE2E, DestroyingAServiceWhileItSamplesJoinsItsThreads) {
   owner()->DesDataSrv(kDevice);
   created.clear();
   EXPECT_TRUE(line.WaitUntil([&] { return !S(3).OscRunning(); }, bustest::kWaitMs));
+}
+
+// A bus service of a class derived further, destroyed while its monitor
+// thread runs its module heartbeats: by the time the most-derived destructor
+// begins no thread of the service runs any more, so none calls a virtual
+// operation of an object that is half gone (the thread sanitizer build sees
+// the destructors' vtable writes race with such a call).
+class MonitoredProbe : public CDataSrvUnibusForTQ470 {
+ public:
+  MonitoredProbe(const _Comm_Address_& address, std::vector<_ModuleInf> modules)
+      : CDataSrvUnibusForTQ470(kDevice + 2, address, std::move(modules), false, bustest::TestTimings()) {}
+  ~MonitoredProbe() override {
+    stoppedBeforeDestruction = IsServiceStopped();
+    heartbeatsAtDestruction = heartbeats.load();
+  }
+  bool ModuleHeartBeat(int module) override {
+    ++heartbeats;
+    return CDataSrvUnibusForTQ470::ModuleHeartBeat(module);
+  }
+  std::atomic<int> heartbeats{0};
+  static inline bool stoppedBeforeDestruction = false;
+  static inline int heartbeatsAtDestruction = -1;
+};
+
+TEST_F(BusE2E, AServiceIsStoppedBeforeItsFirstDestructorRuns) {
+  auto* probe = new MonitoredProbe(address, Modules());
+  ASSERT_EQ(probe->OpenConnect(), kSrvOk);
+  // The monitor runs: it has made heartbeats of its own since the connect.
+  const int atConnect = probe->heartbeats.load();
+  ASSERT_TRUE(WaitFor([&] { return probe->heartbeats.load() > atConnect + 2; }));
+  MonitoredProbe::stoppedBeforeDestruction = false;
+  CDataSrvBase::Destroy(probe);
+  EXPECT_TRUE(MonitoredProbe::stoppedBeforeDestruction);
+  EXPECT_GT(MonitoredProbe::heartbeatsAtDestruction, atConnect + 2);
+
+  // The owner destroys its services the same way, also while their monitors run.
+  CDataSrvUnibus* srv = Create(kDevice, PRTC_TQ470);
+  ASSERT_NE(srv, nullptr);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  ASSERT_FALSE(srv->IsMonitorSuspended());
+  owner()->DesDataSrv(kDevice);
+  created.clear();
+  EXPECT_EQ(owner()->GetDataSrvPrt(kDevice), nullptr);
 }
 
 // ---- sharing one link ---------------------------------------------------------------------------

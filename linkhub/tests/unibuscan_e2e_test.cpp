@@ -24,7 +24,10 @@ constexpr DWORD kBusDevice = 1;
 constexpr int kModuleA = 30;  // at station 3
 constexpr int kModuleB = 40;  // at station 4
 constexpr int kDevice = 6001;
-constexpr unsigned kShortMs = 300;
+// The time-out of the tests' own requests: generous, since nothing here
+// measures it and a slow machine (or a thread checker) must not turn a reply
+// that is merely late into one that meets the next request.
+constexpr unsigned kReadMs = 3000;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
@@ -80,20 +83,20 @@ TEST_F(BusOverCan, ConnectsReadsWritesAndGroupsOverCan) {
   EXPECT_GE(bus.Station(3)->BroadcastCount(drivesim::kBroadcastOscStop), 1);  // the connect stops a running sampling
 
   bus.Station(4)->Model().SetValue(0x2301, 0x12345678);
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P3-01"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P3-01"], kReadMs, true), kSrvOk);
   EXPECT_EQ(codes["P3-01"]->GetCurValue(), 0x12345678u);
   codes["P0-02"]->SetAmendValue(2024);
-  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true, true), kSrvOk);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true, true), kSrvOk);
   qint64 v = 0;
   ASSERT_TRUE(bus.Station(3)->Model().GetValue(0x2002, v));
   EXPECT_EQ(v, 2024);
 
   int results[3] = {};
-  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02", "P3-01", "P0-03"}), results, kShortMs, true),
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02", "P3-01", "P0-03"}), results, kReadMs, true),
             kSrvOk);
   EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
   _AppBuf tag;
-  ASSERT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kShortMs, true), kSrvOk);  // a reply of several CAN frames
+  ASSERT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kReadMs, true), kSrvOk);  // a reply of several CAN frames
   EXPECT_EQ(tag.length, 64);
   EXPECT_EQ(tag.data[3], 0x0B);
 
@@ -116,7 +119,7 @@ TEST_F(BusOverCan, OscilloscopeFramesComeThroughTheOscilloscopeRingWhileRequests
   ASSERT_EQ(srv->SetModuleOscConfig(kModuleB, &b), kSrvOk);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   EXPECT_TRUE(srv->IsReady());
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);  // while sampling
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true), kSrvOk);  // while sampling
   ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) {
     return Recorder::CountOf(r, kModuleA) >= 3 && Recorder::CountOf(r, kModuleB) >= 3;
   }));
@@ -187,7 +190,7 @@ TEST_F(BusOverUsb, IndustryServiceOnThePanelLinkSetsTheClockAndSamplesWithTheMon
   EXPECT_GE(bus.Panel().LastClock(), before);
   EXPECT_LE(bus.Panel().LastClock(), QDateTime::currentDateTime().addSecs(2));
 
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true), kSrvOk);
   EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
 
   // The keep-monitor flag: the token interval goes to the panel, and
@@ -203,7 +206,7 @@ TEST_F(BusOverUsb, IndustryServiceOnThePanelLinkSetsTheClockAndSamplesWithTheMon
   EXPECT_EQ(v, 9);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 3; }));
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P0-02"], kReadMs, true), kSrvOk);
   EXPECT_EQ(srv->StopOsc(true), kSrvOk);
   for (const OSC_DATA& d : recorder.Records()) {
     EXPECT_FALSE(d.bFrameError);

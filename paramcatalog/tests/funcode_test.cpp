@@ -2,7 +2,9 @@
 // parsing, digits and bits, option texts and selector links.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 
 #include "paramcatalog/funcode.h"
 #include "testsupport.h"
@@ -359,6 +361,40 @@ TEST(FunCodeText, StepTextsAndHexDigits) {
   EXPECT_EQ(CFunCode::HexToInt("1f"), 1);
   EXPECT_EQ(CFunCode::HexToInt(""), 0);
   EXPECT_EQ(CFunCode::HexToInt("7FFFFFFF"), INT_MAX);
+}
+
+// A data service's thread stores the values of a monitored code while a
+// window makes its texts: every text is of a whole value the thread stored
+// (the thread sanitizer build sees any plain access).
+TEST(FunCodeText, TextsOfAValueAServiceStoresMeanwhile) {
+  CFunCode c = Code(1, 16, 1);
+  constexpr unsigned kA = 1234;    // 123.4
+  constexpr unsigned kB = 0xFB2E;  // -123.4
+  c.SetCurValue(kA);
+  c.SetAmendValue(kA);
+  std::atomic<bool> done{false};
+  std::thread service([&] {
+    for (unsigned i = 0; !done.load(); ++i) {
+      c.SetCurValue(i % 2 ? kA : kB);
+      c.SetAmendValue(i % 2 ? kB : kA);
+      c.SetReadOk(i % 2 == 0);
+    }
+  });
+  const QStringList whole = {"123.4", "-123.4"};
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_TRUE(whole.contains(c.GetFunCodeValue(1)));
+    EXPECT_TRUE(whole.contains(c.GetFCodeShowValue(0)));
+    QString digit;
+    c.GetFunCodeOptionValue(0, 0, digit, 1);
+    EXPECT_TRUE(whole.contains(digit));
+    EXPECT_TRUE(c.GetCurrentValue() == 1234 || c.GetCurrentValue() == -1234);
+    c.ValueIsChanged(1, 2);
+    c.ValueEqualDefValue(1);
+    const CFunCode copy(&c);  // a copy made from the code as a definition
+    EXPECT_LE(copy.readOk, 1);
+  }
+  done.store(true);
+  service.join();
 }
 
 // ---- digits, nibbles and bits ---------------------------------------------------------------

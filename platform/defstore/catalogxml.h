@@ -91,6 +91,7 @@ struct CatalogueModel {
   QString model;
   QString detail;
   QString type;
+  QString home;  // a device model's home window ("modules", "kelq", "card"); empty: by the device's kind
   bool hasComm = false;
   _CommDescription_ comm;
   std::vector<_DeviceVersionInfo_> versions;

@@ -90,11 +90,16 @@ class CModelCatalogXml : public CCatalogueModelsXml<IXModelCatalog> {
     *list = Current()->selModels;
     return 1;
   }
+  int GetHomeWindow(QString* home) override {
+    if (!Current() || !home) return 0;
+    *home = Current()->home;
+    return 1;
+  }
 
  private:
   const char* RootName() const override { return "DeviceCatalogue"; }
   const char* EntryName() const override { return "Model"; }
-  void ReadKeys(CAttrs&, CatalogueModel&) const override {}
+  void ReadKeys(CAttrs& a, CatalogueModel& m) const override { a.Text("home", m.home); }
   bool Matches(const CatalogueModel& e, const _DeviceModel& m) const override {
     return e.model == m.strModel && e.detail == m.strDetail;
   }

@@ -2,15 +2,27 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <ctime>
 
 #include "log/log.h"
 #include "win/paths.h"
 
-CUserDebugLog::CUserDebugLog() = default;
+namespace {
+// The local offset from UTC now, from the time zone the log read when it was made.
+int LocalUtcOffsetSeconds() {
+  CLog::Instance();  // reads the time zone, once
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return static_cast<int>(local.tm_gmtoff);
+}
+}  // namespace
+
+CUserDebugLog::CUserDebugLog() : utcOffsetSeconds_(LocalUtcOffsetSeconds()) {}
 CUserDebugLog::~CUserDebugLog() = default;
 
 void CUserDebugLog::AddUserLog(int id, int type, const QString& text, int colour) {
-  tagUserLogRecord r{QDateTime::currentDateTime(), id, type, text, colour};
+  tagUserLogRecord r{QDateTime::currentDateTimeUtc().toOffsetFromUtc(utcOffsetSeconds_), id, type, text, colour};
   std::lock_guard<std::mutex> lock(mutex_);
   if (records_.size() >= kMaxRecords) {
     records_.pop_front();

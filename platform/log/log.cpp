@@ -56,18 +56,30 @@ long CurrentThreadId() {
 
 }  // namespace
 
-CLog::CLog() : level_(LevelDebug) {
-  Level level = LevelDebug;
+CLog::CLog() : level_(BuiltInLevel()) {
+  // The time zone is read here, once: every thread's stamps only convert
+  // with it afterwards (glibc reads it under a lock of its own, which a
+  // thread checker cannot see).
+  ::tzset();
   const QByteArray env = qgetenv("ZELK_LOG_LEVEL");
-  if (!env.isEmpty()) {
-    level = ParseLevel(QString::fromLatin1(env), LevelDebug);
-  } else {
-    const QString configured =
-        GetPrivateProfileString("Log", "Level", QString(), win::ProgramFolder() + "config/LogConfig.ini");
-    level = ParseLevel(configured, LevelDebug);
-  }
-  level_.store(level);
+  const QString configured =
+      env.isEmpty() ? GetPrivateProfileString("Log", "Level", QString(), win::ProgramFolder() + "config/LogConfig.ini")
+                    : QString();
+  level_.store(StartLevel(env, configured));
   echo_.store(qgetenv("ZELK_LOG_STDERR") == "1");
+}
+
+CLog::Level CLog::BuiltInLevel() {
+#ifdef NDEBUG
+  return LevelInfo;
+#else
+  return LevelDebug;
+#endif
+}
+
+CLog::Level CLog::StartLevel(const QByteArray& environment, const QString& configured) {
+  if (!environment.isEmpty()) return ParseLevel(QString::fromLatin1(environment), BuiltInLevel());
+  return ParseLevel(configured, BuiltInLevel());
 }
 
 CLog::~CLog() {

@@ -215,6 +215,30 @@ void CExcelAutomation::SetNumberFormat(const QString& format) {
     CLog::Instance()->Error("number format of a range of %lld cells refused\n", range_.Cells());
 }
 
+void CExcelAutomation::SetRangeBorder(int index, int packed, COLORREF colour) {
+  office::Sheet* sheet = CurrentSheet();
+  if (!sheet) return;
+  const int style = static_cast<short>(packed & 0xFFFF);
+  const int weight = static_cast<short>((static_cast<unsigned>(packed) >> 16) & 0xFFFF);
+  office::CellEdge line;
+  if (style != kLineNone && style != 0) {
+    // The writer's line kinds of a continuous line by weight.
+    line.line = weight == kWeightHairline ? 7 : weight == kWeightMedium ? 2 : weight == kWeightThick ? 5 : 1;
+    line.colour = colour;
+  }
+  bool ok = true;
+  switch (index) {
+    case kEdgeLeft: ok = sheet->SetEdges(range_, office::Edge::Left, false, line); break;
+    case kEdgeTop: ok = sheet->SetEdges(range_, office::Edge::Top, false, line); break;
+    case kEdgeBottom: ok = sheet->SetEdges(range_, office::Edge::Bottom, false, line); break;
+    case kEdgeRight: ok = sheet->SetEdges(range_, office::Edge::Right, false, line); break;
+    case kInsideVertical: ok = sheet->SetEdges(range_, office::Edge::Left, true, line); break;
+    case kInsideHorizontal: ok = sheet->SetEdges(range_, office::Edge::Top, true, line); break;
+    default: return;
+  }
+  if (!ok) CLog::Instance()->Error("border of a range of %lld cells refused\n", range_.Cells());
+}
+
 void CExcelAutomation::SetColumnWidth(int pixels) {
   office::Sheet* sheet = CurrentSheet();
   if (!sheet) return;

@@ -220,6 +220,37 @@ bool Sheet::SetNumberFormat(const CellRange& range, const QString& format) {
   return ChangeStyles(range, [&](CellStyle& s) { s.numberFormat = format; });
 }
 
+bool Sheet::SetEdges(const CellRange& range, Edge edge, bool inside, const CellEdge& line) {
+  if (!range.IsValid() || range.Cells() > kMaxStyledCells) return false;
+  const bool rows = edge == Edge::Top || edge == Edge::Bottom;
+  if (inside) {
+    // The lines between neighbours: each cell's far edge and its
+    // neighbour's near edge.
+    if (rows ? range.Rows() < 2 : range.Columns() < 2) return true;
+    const Edge nearEdge = rows ? Edge::Top : Edge::Left;
+    const Edge farEdge = rows ? Edge::Bottom : Edge::Right;
+    CellRange notLast = range;
+    CellRange notFirst = range;
+    if (rows) {
+      notLast.lastRow = range.lastRow - 1;
+      notFirst.firstRow = range.firstRow + 1;
+    } else {
+      notLast.lastColumn = range.lastColumn - 1;
+      notFirst.firstColumn = range.firstColumn + 1;
+    }
+    return ChangeStyles(notLast, [&](CellStyle& s) { s.edges[static_cast<int>(farEdge)] = line; }) &&
+           ChangeStyles(notFirst, [&](CellStyle& s) { s.edges[static_cast<int>(nearEdge)] = line; });
+  }
+  CellRange side = range;
+  switch (edge) {
+    case Edge::Left: side.lastColumn = range.firstColumn; break;
+    case Edge::Right: side.firstColumn = range.lastColumn; break;
+    case Edge::Top: side.lastRow = range.firstRow; break;
+    case Edge::Bottom: side.firstRow = range.lastRow; break;
+  }
+  return ChangeStyles(side, [&](CellStyle& s) { s.edges[static_cast<int>(edge)] = line; });
+}
+
 const CellStyle* Sheet::Style(int row, int column) const {
   auto r = styles_.find(row);
   if (r == styles_.end()) return nullptr;

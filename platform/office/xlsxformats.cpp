@@ -77,6 +77,23 @@ lxw_format* CXlsxFormats::Get(const CellStyle* style, bool red) {
   if (style->horizontal != HAlign::General) format_set_align(f, HorizontalOf(style->horizontal));
   if (style->vertical != VAlign::Bottom) format_set_align(f, VerticalOf(style->vertical));
   if (!style->numberFormat.isEmpty()) format_set_num_format(f, style->numberFormat.toUtf8().constData());
+  const CellEdge* e = style->edges;
+  if (e[0].line > 0) {
+    format_set_left(f, static_cast<uint8_t>(e[0].line));
+    format_set_left_color(f, Rgb(e[0].colour));
+  }
+  if (e[1].line > 0) {
+    format_set_top(f, static_cast<uint8_t>(e[1].line));
+    format_set_top_color(f, Rgb(e[1].colour));
+  }
+  if (e[2].line > 0) {
+    format_set_right(f, static_cast<uint8_t>(e[2].line));
+    format_set_right_color(f, Rgb(e[2].colour));
+  }
+  if (e[3].line > 0) {
+    format_set_bottom(f, static_cast<uint8_t>(e[3].line));
+    format_set_bottom_color(f, Rgb(e[3].colour));
+  }
   made_.push_back({*style, red, f});
   return f;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "linktestsupport.h"
@@ -190,6 +191,39 @@ TEST_F(SerialTest, HangUpStopsReadingWithoutHarmingOtherLinks) {
   other.CloseInt();
   ::close(m2);
   ::close(s2);
+}
+
+// Once the line hangs up nothing more can come: a read already waiting for a
+// reply ends then, and every later read and wait ends at once, whatever
+// their time-outs (each here far longer than the test is given).
+TEST_F(SerialTest, AHangUpEndsEveryWaitForTheLineAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  constexpr unsigned kLongMs = 120000;
+  constexpr auto kPrompt = std::chrono::seconds(20);
+  CJadrCom com(kQuickLink);
+  ASSERT_EQ(com.OpenCom(kPort, 19200, 8, 0, 2), 0);
+  std::atomic<int> waiting{-2};
+  std::atomic<bool> started{false};
+  std::thread reader([&] {
+    BYTE b[4];
+    started.store(true);
+    waiting.store(com.ReadBuf(b, 4, kLongMs));
+  });
+  ASSERT_TRUE(linktest::WaitUntil([&] { return started.load(); }));
+  const auto t0 = Clock::now();
+  ::close(master);
+  master = -1;
+  reader.join();
+  EXPECT_EQ(waiting.load(), -1);
+  EXPECT_LT(Clock::now() - t0, kPrompt);
+  ASSERT_TRUE(com.HasHungUp());
+
+  const auto t1 = Clock::now();
+  BYTE b[4];
+  EXPECT_EQ(com.ReadBuf(b, 4, kLongMs), -1);
+  EXPECT_FALSE(com.WaitBufCount(1, kLongMs));
+  EXPECT_LT(Clock::now() - t1, kPrompt);
+  EXPECT_TRUE(com.CloseInt());
 }
 
 // The drive's echo of the access-word write arriving in two reads: the word

@@ -105,8 +105,9 @@ TEST_F(LogicManage, InstalledCataloguesLoadWithTheirTexts) {
   EXPECT_FALSE(servo.strTitle.startsWith('#')) << servo.strTitle.toStdString();  // a text, not a number
   EXPECT_NE(servo.strTitle, "31001");
   EXPECT_EQ(servo.strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/Servo.bmp");
-  ASSERT_EQ(servo.series.size(), 1u);
+  ASSERT_EQ(servo.series.size(), 2u);  // the QS7 and the RZ330
   EXPECT_EQ(servo.series[0].models[0].strPicture, logic->GetDeviceFolderPath() + "EquipIntroduction/QS7.bmp");
+  EXPECT_EQ(servo.series[1].strKey, "RZ330");
   // The module models: the multi-drive system's (rectifier, inverters, servo)
   // and the bus I/O modules.
   ASSERT_EQ(logic->GetAllSelectModuleInfo()->size(), 2u);

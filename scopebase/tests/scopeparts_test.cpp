@@ -387,3 +387,21 @@ TEST_F(Gui, AFullStoreIsSavedOnceAndSamplingGoesOn) {
   EXPECT_GT(graph.GetCurDataLen(), 0) << "sampling went on from the store's start";
   EXPECT_LT(graph.GetCurDataLen(), 10000);
 }
+
+TEST_F(Gui, TheRecordsQueuedBeforeAStopAreDrawn) {
+  QString a = "a";
+  CCurveBase* c1 = graph.CreateNewCurve(a);
+  CStreamSink sink(&graph, HWND(&host), SinkTimings());
+  sink.SetSlots({{c1, false, 0}});
+  sink.Start();
+  OSC_DATA record;
+  record.nKind = OSC_KIND_STREAM;
+  record.channels[1] = std::vector<std::int32_t>(50, 7);
+  constexpr int kRecords = 300;
+  for (int k = 0; k < kRecords; ++k) sink.OnOscData(&record);
+  sink.Stop();  // at once: most records still wait in the frame list
+  EXPECT_EQ(sink.RecordsQueued(), static_cast<std::uint64_t>(kRecords));
+  EXPECT_EQ(sink.FramesDrawn(), static_cast<std::uint64_t>(kRecords));
+  EXPECT_EQ(sink.Frames().DataCount(), 0);
+  EXPECT_EQ(graph.GetCurDataLen(), kRecords * 50);
+}

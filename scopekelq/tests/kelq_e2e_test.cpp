@@ -73,7 +73,7 @@ class KelqE2E : public ::testing::Test {
     device.series = "BM-Rack";
     device.model = "BM-Rack";
     device.dataFolder = folder.path() + "/";
-    for (int i = 0; i < kModules; ++i) device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set});
+    for (int i = 0; i < kModules; ++i) device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set, QString()});
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     page.resize(1000, 640);

@@ -166,6 +166,26 @@ WORD CBusStation::LastBroadcastBaud() const {
   return baud_;
 }
 
+void CBusStation::SetStreamEvery(int periods) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streamEvery_ = std::max(1, periods);
+}
+
+int CBusStation::StreamEvery() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return streamEvery_;
+}
+
+void CBusStation::SetStreamSilent(bool silent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streamSilent_ = silent;
+}
+
+bool CBusStation::StreamSilent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return streamSilent_;
+}
+
 bool CBusStation::OscRunning() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return oscRunning_;

@@ -1,7 +1,7 @@
 // drivesim: a simulated drive on a pseudo-terminal.
 //
-//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...] [--servo]
-//            [--tq170] [--tq210plus]
+//   drivesim [--model builtin|FILE] [--station N] [--com N] [--fault NAME [COUNT]] [--bus S1,S2,...]
+//            [--wn S1,S2,...] [--servo] [--tq170] [--tq210plus] [--rz330] [--kelq S1,S2,...]
 //
 // With --servo the drive answers as a servo drive: its own error frame, the
 // access word, the word order, the oscilloscope and the analyses; its motor
@@ -11,9 +11,13 @@
 // frames, the oscilloscope's commands and its 68-byte stream; the model is
 // then the TQ170 sample inverter's definitions unless --model says otherwise.
 // With --bus the line carries a module bus instead of one drive: a BM-IO16
-// module at each station given, and the operator panel at 0xF7.
+// module at each station given, and the operator panel at 0xF7; a station
+// written S=rectifier, S=inverter or S=servo is a drive module of a TQ470
+// rack instead, with its run model and watchdog (drivesim/moduledrive.h).
 // With --tq210plus the line carries a TQ210Plus inverter on the bus protocol
-// (station 1). Every bus station has its recording oscilloscope.
+// (station 1). Every bus station has its recording oscilloscope. With --wn
+// the line carries a WN system: WN-M modules at the stations named, each with
+// the motor, identification and rectifier model of drivesim/wnmodule.h.
 //
 // --com N names the pty as serial port COMn in config/ports.ini of the
 // program folder while the drive runs (the entry is removed at the end), so
@@ -50,6 +54,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <set>
+
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -59,12 +65,16 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/kelqstation.h"
+#include "drivesim/moduledrive.h"
 #include "drivesim/recordingscope.h"
+#include "drivesim/rz330drive.h"
 #include "drivesim/servoanalyses.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/servosimcommands.h"
 #include "drivesim/simbus.h"
 #include "drivesim/tq170drive.h"
+#include "drivesim/wnmodule.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
@@ -72,8 +82,11 @@ namespace {
 
 using drivesim::CDriveSim;
 
+// The WN modules of a WN system on the line (--wn).
+std::vector<std::unique_ptr<drivesim::CWnModule>> g_wn;
 // The recording oscilloscopes of the bus stations on the line.
 std::vector<std::unique_ptr<drivesim::CRecordingScope>> g_scopes;
+std::vector<std::unique_ptr<drivesim::CKelqFaultMemory>> g_kelq;  // the Kelq modules' fault memories
 
 void Print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
@@ -191,9 +204,11 @@ QString PortsFile() { return win::ProgramFolder() + "config/ports.ini"; }
 
 // Loads the model named on the command line, or the sample drive's (the
 // servo's, or the TQ170 inverter's).
-bool LoadModel(CDriveSim& sim, const QString& model, bool tq170) {
+bool LoadModel(CDriveSim& sim, const QString& model, bool tq170, bool rz330) {
   if (model == "builtin") return true;  // the drive starts with it
-  const char* definition = tq170 ? drivesim::kTq170Definition : drivesim::kServoDefinition;
+  const char* definition = tq170   ? drivesim::kTq170Definition
+                           : rz330 ? drivesim::kRZ330Definition
+                                   : drivesim::kServoDefinition;
   const QString file = model.isEmpty() ? win::ProgramFolder() + definition : model;
   drivesim::CDefinitionModelLoader loader(file, tq170 ? drivesim::kTq170Family : drivesim::kServoFamily);
   QString error;
@@ -211,8 +226,10 @@ int main(int argc, char** argv) {
   CDriveSim sim;
   QString model;
   int com = 0;
-  std::unique_ptr<drivesim::CSimBus> bus;  // destroyed before the line
+  std::unique_ptr<drivesim::CSimBus> bus;                        // destroyed before the line
+  std::vector<std::unique_ptr<drivesim::CModuleDrive>> modules;  // drive modules of the bus, destroyed before it
   std::unique_ptr<drivesim::CServoDrive> servo;
+  std::unique_ptr<drivesim::CRZ330Drive> rz330;
   std::unique_ptr<drivesim::CTq170Drive> tq170;
   QStringList mechanism;  // NAME=VALUE
   for (int i = 1; i < argc; ++i) {
@@ -232,18 +249,74 @@ int main(int argc, char** argv) {
       RunCommand(sim, line);
     } else if (arg == "--bus" && i + 1 < argc && !bus) {
       bus = std::make_unique<drivesim::CSimBus>();
+      std::set<int> driveStations;  // stations of drive modules (they have no recording scope)
       for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
-        if (!ParseNumber(s, n) || n < 1 || n > 247 || !bus->AddStation(static_cast<BYTE>(n)).LoadSampleModel()) {
+        // "S" a BM-IO16 module at station S; "S=KIND" a drive module (rectifier, inverter, servo).
+        const QStringList parts = s.split('=');
+        drivesim::EModuleKind kind{};
+        const bool drive = parts.size() == 2 && drivesim::ModuleKindFromWord(parts[1], kind);
+        bool ok = ParseNumber(parts[0], n) && n >= 1 && n <= 247 && (parts.size() == 1 || drive);
+        if (ok && drive) {
+          modules.push_back(std::make_unique<drivesim::CModuleDrive>(bus->AddStation(static_cast<BYTE>(n)), kind));
+          ok = modules.back()->Loaded();
+          driveStations.insert(static_cast<int>(n));
+        } else if (ok) {
+          ok = bus->AddStation(static_cast<BYTE>(n)).LoadSampleModel();
+        }
+        if (!ok) {
           std::fprintf(stderr, "drivesim: no bus module at station %s\n", s.toLocal8Bit().constData());
           return 2;
         }
       }
       for (drivesim::CBusStation* station : bus->Stations()) {
-        if (station->Station() == drivesim::kPanelStation) continue;
+        if (station->Station() == drivesim::kPanelStation || driveStations.count(station->Station())) continue;
         auto scope = std::make_unique<drivesim::CRecordingScope>(*station, 0);
         scope->LoadAppConfig(
             drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition));
         g_scopes.push_back(std::move(scope));
+      }
+      bus->AttachTo(sim);
+    } else if (arg == "--wn" && i + 1 < argc && !bus) {
+      // A WN system: WN-M modules with their motor model at the stations named.
+      bus = std::make_unique<drivesim::CSimBus>();
+      for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
+        drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kWnModuleDefinition,
+                                                QString::fromLatin1(drivesim::kWnModuleFamily));
+        if (!ParseNumber(s, n) || n < 1 || n > 247 || !bus->AddStation(static_cast<BYTE>(n)).LoadModel(loader)) {
+          std::fprintf(stderr, "drivesim: no WN module at station %s\n", s.toLocal8Bit().constData());
+          return 2;
+        }
+        g_wn.push_back(std::make_unique<drivesim::CWnModule>(*bus->Station(static_cast<BYTE>(n))));
+      }
+      bus->AttachTo(sim);
+    } else if (arg == "--kelq" && i + 1 < argc && !bus) {
+      // Kelq modules: a rectifier at the first station, inverters of two models after it,
+      // each with its nameplate version and its fault memory.
+      bus = std::make_unique<drivesim::CSimBus>();
+      int k = 0;
+      for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
+        const char* detail = k == 0 ? "Rectifier/KQ-R100" : k % 2 ? "Inverter/KQ-I200" : "Inverter/KQ-I400";
+        drivesim::CDefinitionModelLoader loader(
+            win::ProgramFolder() + "device/VivuZazudu_DEZir/Module/" + detail + "/FuncCodeInf 1.0/FunCodeInf.xml",
+            "VivuZazudu_DEZir");
+        if (!ParseNumber(s, n) || n < 1 || n > 247 || !bus->AddStation(static_cast<BYTE>(n)).LoadModel(loader)) {
+          std::fprintf(stderr, "drivesim: no Kelq module at station %s\n", s.toLocal8Bit().constData());
+          g_kelq.clear();
+          return 2;
+        }
+        drivesim::CBusStation& station = *bus->Station(static_cast<BYTE>(n));
+        std::vector<BYTE> plate(drivesim::kNameplateBytes, 0);
+        plate[7] = static_cast<BYTE>(10 + k);  // V1.0, V1.1 ...
+        station.SetNameplate(plate);
+        auto memory = std::make_unique<drivesim::CKelqFaultMemory>(station);
+        drivesim::tagKelqSnap snap;
+        snap.code = static_cast<std::int16_t>(20 + k);
+        snap.setHz = 5000;
+        snap.busVoltage = 5400;
+        memory->SetBlock(drivesim::kKelqRecordBlock, drivesim::KelqRecord(3, snap, snap));
+        memory->SetBlock(drivesim::kKelqOrderBlock, drivesim::KelqOrder({static_cast<std::uint16_t>(20 + k)}));
+        g_kelq.push_back(std::move(memory));
+        ++k;
       }
       bus->AttachTo(sim);
     } else if (arg == "--tq210plus" && !bus) {
@@ -266,6 +339,9 @@ int main(int argc, char** argv) {
       servo = std::make_unique<drivesim::CServoDrive>(sim);
       servo->SetSignals("axis");  // a drive that moves
       g_servo = servo.get();
+    } else if (arg == "--rz330" && !servo && !rz330) {
+      rz330 = std::make_unique<drivesim::CRZ330Drive>(sim);  // the servo with records, handshake and calibrations
+      g_servo = &rz330->Servo();
     } else if (arg == "--signals" && i + 1 < argc && servo) {
       if (!servo->SetSignals(QString::fromLocal8Bit(argv[++i]))) {
         std::fprintf(stderr, "drivesim: the signals are axis, mechanism or counter\n");
@@ -280,7 +356,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!bus && !LoadModel(sim, model, tq170 != nullptr)) return 1;  // a bus brings its own modules
+  if (!bus && !LoadModel(sim, model, tq170 != nullptr, rz330 != nullptr)) return 1;  // a bus brings its own modules
   for (const QString& setting : mechanism) {
     const QStringList nv = setting.split('=');
     bool ok = false;
@@ -333,7 +409,9 @@ int main(int argc, char** argv) {
     WritePrivateProfileString("Ports", comKey, QString(), PortsFile());
   }
   g_scopes.clear();
+  g_wn.clear();
   sim.Stop();
+  g_kelq.clear();  // before the bus and its stations go
   close(sigfd);
   return 0;
 }

@@ -57,6 +57,10 @@ WORD OscVariableSample(int id, long long n) {
   return static_cast<WORD>(static_cast<std::int16_t>(v));
 }
 
+WORD ModuleStreamSample(int station, int id, long long n) {
+  return OscVariableSample(id, n + static_cast<long long>(kStationPhaseSamples) * station);
+}
+
 QString CRecordingScope::AppConfigOf(const QString& definitionFile) {
   // The node folder is two levels above the definition file.
   return QFileInfo(definitionFile).dir().absolutePath() + "/../OscAppConfig.cfg";

@@ -15,6 +15,8 @@
 #include "drivesim/mechanismaxis.h"
 #include "drivesim/servoanalyses.h"
 #include "drivesim/servoaxis.h"
+#include "drivesim/servojog.h"
+#include "drivesim/servotuning.h"
 #include "drivesim/writelog.h"
 
 namespace drivesim {
@@ -134,7 +136,15 @@ std::int32_t ServoStreamSample(int frame, int channel, int index, int width) {
 struct CServoDrive::Core {
   enum class Analysis { Idle, Running, Ready, Failed };
 
-  explicit Core(CRegisterModel& m) : model(m) {
+  explicit Core(CRegisterModel& m)
+      : model(m),
+        tune(
+            [this](WORD a) {
+              qint64 v = 0;
+              model.GetValue(a, v);
+              return static_cast<std::int64_t>(v);
+            },
+            [this](WORD a, std::int64_t v) { model.SetValue(a, v); }) {
     for (WORD r : {kServoUnlockRegister, kServoWordOrderRegister, kServoBlockIndexRegister, kServoOscControlRegister,
                    kServoOscStateRegister, kServoTriggerPointRegister}) {
       regs[r] = 0;
@@ -143,6 +153,7 @@ struct CServoDrive::Core {
     for (WORD r : {kServoBeatRegister, WORD{0x2F01}, kServoAnalysisEnableRegister}) regs[r] = 0;
     for (WORD r = 0x2F34; r <= 0x2F39; ++r) regs[r] = 0;
     regs[kServoDistortionRegister] = 0;
+    regs[kServoStateRegister] = 0;  // H30-00: the jog model's state word
     regs[kServoAnalysisStateRegister] = kAnalysisStateReady;
     regs[kServoAnalysisRateRegister] = kAnalysisDefaultRate;
   }
@@ -151,6 +162,7 @@ struct CServoDrive::Core {
     std::lock_guard<std::mutex> lock(mutex);
     Refresh();
     if (axis) RefreshAxisRegisters();
+    tune.Advance(Now());
     const BYTE station = request[0];
     const BYTE function = request[1];
     if (function == kSector) return Sector(request);
@@ -302,6 +314,11 @@ struct CServoDrive::Core {
     for (int i = 0; i < count; ++i) {
       const WORD r = static_cast<WORD>(first + i);
       WORD value = 0;
+      const auto refusal = refusedReads.find(r);
+      if (refusal != refusedReads.end() && refusal->second.second != 0) {
+        --refusal->second.second;
+        return ServoError(station, kRead, refusal->second.first);
+      }
       if (CServoCamTable::Owns(r)) {
         value = cam.Read(r);
       } else if (regs.count(r)) {
@@ -349,9 +366,13 @@ struct CServoDrive::Core {
     }
     if (code == 0) {
       for (WORD i = 0; i < n; ++i) {
-        writes[static_cast<WORD>(first + i)].push_back(values[i]);
-        writeLog.Add(static_cast<WORD>(first + i), values[i]);
+        const auto r = static_cast<WORD>(first + i);
+        writes[r].push_back(values[i]);
+        writeLog.Add(r, values[i]);
+        if (r == kServoControlWordRegister) jog.OnControlWord(values[i]);
+        if (r == kServoJogSpeedRegister) jog.OnJogSpeed(values[i]);
       }
+      for (WORD i = 0; i < n; ++i) tune.OnWrite(static_cast<WORD>(first + i), values[i], Now());
     }
     return code;
   }
@@ -367,7 +388,8 @@ struct CServoDrive::Core {
       }
       case kServoAnalysisStateRegister:
         // The axis's drive is ready, on and running beside the analysis's bit.
-        return axis ? static_cast<WORD>(regs[r] | kAxisStatusBits) : regs[r];
+        return tune.StateWord(axis ? static_cast<WORD>(regs[r] | kAxisStatusBits) : regs[r]);
+      case kServoStateRegister: return jog.StateWord();
       case kServoAnalysisDataRegister:
         if (analysis == Analysis::Ready) return kAnalysisDataReady;
         if (analysis == Analysis::Failed) return kAnalysisDataBad;
@@ -382,7 +404,8 @@ struct CServoDrive::Core {
         if (value != unlockWord) return kServoErrorPassword;
         locked = false;
         break;
-      case kServoOscStateRegister: return kServoErrorReadOnly;
+      case kServoOscStateRegister:
+      case kServoStateRegister: return kServoErrorReadOnly;
       case kServoOscControlRegister:
         if (value == kOscStart) {
           oscStarted = true;
@@ -537,6 +560,9 @@ struct CServoDrive::Core {
   std::map<WORD, std::vector<int>> writes;
   CServoCamTable cam;
   CDriveWriteLog writeLog;
+  std::map<WORD, std::pair<BYTE, int>> refusedReads;  // address: code, times (-1: for good)
+  CServoJogModel tune;  // the tuning pages' enable, watchdog, jog, runs and self-adaptation (servotuning.h)
+  CServoJog jog;        // the control word, the jog speed, the state word and the keep-alive watchdog
 
   int recordMs = -1;  // -1: as the signals record
   int triggerPoint = 0;
@@ -685,7 +711,72 @@ bool CServoDrive::Analysing() const {
     return c.analysis == Core::Analysis::Running;
   });
 }
+tagJogAxis CServoDrive::JogAxis() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.Advance(core_->Now());
+  return core_->tune.Axis();
+}
+void CServoDrive::RefuseReadsOf(WORD address, BYTE code, int times) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  if (code == 0 || times == 0) core_->refusedReads.erase(address);
+  else core_->refusedReads[address] = {code, times};
+}
+int CServoDrive::ReadRefusalsLeft(WORD address) const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  const auto it = core_->refusedReads.find(address);
+  return it == core_->refusedReads.end() ? 0 : it->second.second;
+}
+void CServoDrive::SetJogWatchdogSeconds(double s) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.SetWatchdogSeconds(s);
+}
+void CServoDrive::SetJogAdaptMoves(int n) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.SetAdaptMoves(n);
+}
+void CServoDrive::SetJogTrueInertiaRatio(double ratio) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.SetTrueInertiaRatio(ratio);
+}
+void CServoDrive::SetJogUnstableInertia(bool on) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.SetUnstableInertia(on);
+}
+void CServoDrive::SetJogFault(char fault) {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->tune.Advance(core_->Now());
+  core_->tune.SetFault(fault);
+}
+
+bool CServoDrive::Exciting() const {
+  return Reading(*core_, [](const Core& c) {
+    const auto at = [&](WORD r) {
+      const auto it = c.regs.find(r);
+      return it == c.regs.end() ? 0 : it->second;
+    };
+    return at(kServoAnalysisGoRegister) == 1 && at(kServoAnalysisEnableRegister) == 1;
+  });
+}
 CServoCamTable& CServoDrive::CamTable() { return core_->cam; }
+
+bool CServoDrive::SetServoState(const QString& name) {
+  EServoState state{};
+  if (!ServoStateByName(name, state)) return false;
+  Changing(*core_, [&](Core& c) { c.jog.SetState(state); });
+  return true;
+}
+void CServoDrive::SetJogWatchdog(int periodMs, int periods) {
+  Changing(*core_, [&](Core& c) { c.jog.SetWatchdog(periodMs, periods); });
+}
+bool CServoDrive::JogEnabled() const {
+  return Reading(*core_, [](Core& c) { return c.jog.Enabled(); });
+}
+int CServoDrive::JogSpeedRpm() const {
+  return Reading(*core_, [](Core& c) { return c.jog.SpeedRpm(); });
+}
+bool CServoDrive::JogTripped() const {
+  return Reading(*core_, [](Core& c) { return c.jog.Tripped(); });
+}
 CDriveWriteLog& CServoDrive::WriteLog() { return core_->writeLog; }
 bool CServoDrive::LowWordFirst() const {
   return Reading(*core_, [](const Core& c) { return c.LowWordFirst(); });

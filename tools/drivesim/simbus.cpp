@@ -98,12 +98,15 @@ void CSimBus::SendOne(CBusStation& station) {
 }
 
 void CSimBus::StreamThread() {
-  for (;;) {
+  for (long long tick = 0;; ++tick) {
     {
       std::unique_lock<std::mutex> lock(stopMutex_);
       if (stopCv_.wait_for(lock, std::chrono::milliseconds(periodMs_.load()), [&] { return stop_; })) return;
     }
-    for (CBusStation* s : Stations()) SendOne(*s);
+    for (CBusStation* s : Stations()) {
+      if (s->StreamSilent() || tick % s->StreamEvery() != 0) continue;
+      SendOne(*s);
+    }
   }
 }
 

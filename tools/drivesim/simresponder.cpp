@@ -19,6 +19,11 @@ void CSimResponder::AddHandler(std::unique_ptr<IFunctionHandler> handler) {
   handlers_[code] = std::move(handler);
 }
 
+void CSimResponder::SetRequestTap(RequestTap tap) {
+  std::lock_guard<std::mutex> lock(tapMutex_);
+  tap_ = std::move(tap);
+}
+
 void CSimResponder::AddModbusHandlers() {
   AddHandler(std::make_unique<CReadHoldingHandler>());
   AddHandler(std::make_unique<CWriteSingleHandler>());
@@ -86,6 +91,10 @@ void CSimResponder::Answer(const BYTE* request, int length, std::vector<tagSimRe
   if (!handler.AcceptsStation(station, Station())) return;  // another drive's request
   ++requests_;
   requestLog_.AddFrame(request, length);
+  {
+    std::lock_guard<std::mutex> lock(tapMutex_);
+    if (tap_) tap_(request, length);
+  }
   std::vector<BYTE> pdu = handler.Handle(request, length, model_);
   if (station == kBroadcastStation || pdu.empty()) return;
   ApplyFault(std::move(pdu), handler, replies);

@@ -20,11 +20,12 @@ DEVICE = os.path.join(ROOT, "share", "device")
 
 # The icons each node's function tree names (function-information files).
 NODE_ICONS = {
-    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam", "Fault", "Wizard"],
+    "Elehydraulic_ProductLine/QS7": ["Param", "Scope", "Tune", "Jog", "Gain", "Info", "Help", "Home", "Cam", "Fault", "Wizard", "Saw", "Shear"],
     "Inv_ProductLine/TQ170": ["Param", "Scope", "Fault", "Home"],
     "Inv_ProductLine/TQ210Plus": ["Param", "Scope", "Fault", "Home"],
     "Inv_ProductLine/TQ210": ["Param", "Scope", "Fault", "Home"],
-    "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping"],
+    "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping", "Home"],
+    "Inv_ProductLine/TQ470": ["Module", "Mapping", "Home"],
     "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
     "IndustryApp/Inv_ProductLine/Line470": ["Overview", "Scope"],
 }
@@ -34,7 +35,7 @@ INDUSTRY_PICTURES = {"Inv_ProductLine": "line", "Line470": "line"}
 COLOURS = {
     "Param": (52, 101, 164), "Scope": (46, 139, 87), "Tune": (204, 121, 32), "Jog": (204, 121, 32),
     "Gain": (204, 121, 32), "Wizard": (52, 101, 164), "Info": (52, 101, 164), "Help": (117, 80, 123), "Fault": (190, 40, 40),
-    "Cam": (46, 139, 87), "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
+    "Cam": (46, 139, 87), "Saw": (46, 139, 87), "Shear": (46, 139, 87), "Module": (90, 90, 90), "Home": (46, 110, 140), "Mapping": (46, 110, 140), "Overview": (46, 110, 140), "DeviceIcon": (70, 80, 95),
 }
 WHITE = (255, 255, 255)
 
@@ -148,6 +149,17 @@ def glyph(c, name):
             c.line(x0, y0, x1, y1, WHITE)
         c.disc(6, 24, 2.5, WHITE)
         c.disc(26, 8, 2.5, WHITE)
+    elif name == "Saw":  # the flying saw: a blade on a carriage over the strip
+        c.rect(5, 24, 27, 26, WHITE)
+        c.rect(9, 7, 23, 11, WHITE)
+        c.disc(16, 16, 6, WHITE)
+        c.disc(16, 16, 2, COLOURS["Saw"])
+    elif name == "Shear":  # the rotary shear: a drum with two knives over the strip
+        c.rect(5, 25, 27, 27, WHITE)
+        c.disc(16, 13, 7, WHITE)
+        c.disc(16, 13, 4, COLOURS["Shear"])
+        c.rect(15, 2, 18, 6, WHITE)
+        c.rect(15, 20, 18, 24, WHITE)
     elif name == "DeviceIcon":
         c.rect(9, 6, 23, 26, WHITE)
         c.rect(11, 9, 21, 14, COLOURS["DeviceIcon"])

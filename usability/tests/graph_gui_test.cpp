@@ -146,13 +146,13 @@ TEST_F(Graph, ThePointUnderTheCursorIsPickedWithinItsTolerance) {
   auto at = [&](std::vector<int> xs) {
     c.m_points.clear();
     for (int x : xs) {
-      tagCurvePoint p;
+      tagJadrPoint p;
       p.px = x;
       p.x = static_cast<float>(x);
       c.m_points.push_back(p);
     }
   };
-  tagCurvePoint found;
+  tagJadrPoint found;
   at({100, 140});
   struct Case {
     int cursor;

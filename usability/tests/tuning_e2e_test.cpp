@@ -51,6 +51,7 @@ constexpr WORD kAdaptiveNotch = 0x0902;  // H09-02, JOG_35
 constexpr WORD kNotch1Freq = 0x090C;     // H09-12, JOG_37
 constexpr WORD kThreshold = 0x2F30;      // H2F-48, JOG_59
 constexpr WORD kPosition = 0x2F0E;       // H2F-14, JOG_0 (32 bits)
+constexpr WORD kRunDistance = 0x2F22;    // H2F-34, JOG_26 (32 bits)
 
 // Collects the blocks of an analysis.
 class BlockCollector : public IObServer {
@@ -137,9 +138,9 @@ TEST_F(TuningE2E, TheKeyMapReadsAndWritesTheDriveThroughTheSampleKeyFile) {
   EXPECT_EQ(value, Drive(kRigidity));
   ASSERT_EQ(keys->WriteFunCodeByKey(kServo, "JOG_34", 20), 0);
   EXPECT_EQ(Drive(kRigidity), 20);
-  // A 32-bit key.
-  ASSERT_TRUE(line.Model().SetValue(kPosition, -123456));
-  ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_0", &value), 0);
+  // A 32-bit key (the run distance: the position is the axis model's own).
+  ASSERT_TRUE(line.Model().SetValue(kRunDistance, -123456));
+  ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_26", &value), 0);
   EXPECT_EQ(value, -123456);
   // Every key of the file reaches a register the drive answers.
   for (int k = 0; k <= 76; ++k) {

@@ -3,6 +3,7 @@
 #include "formview.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/pagekinds.h"
+#include "page_rz330.h"
 #include "pagemanager.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "workbenchfixture.h"
@@ -48,12 +49,14 @@ class PageCloseTest : public Workbench {
   void SetUp() override {
     WatchingPage::Alive() = 0;
     WatchingPage::Asked() = 0;
-    RegisterPageKind(PageKind::deviceInfo_statePage, [] { return new WatchingPage; });
     Workbench::SetUp();
+    // After the workbench's own page classes are in (the first look-up makes them).
+    CPageManager::Instance()->HasPageClass(PageKind::deviceInfo_statePage);
+    RegisterPageKind(PageKind::deviceInfo_statePage, [] { return new WatchingPage; });
   }
   void TearDown() override {
     Workbench::TearDown();
-    RegisterPageKind(PageKind::deviceInfo_statePage, nullptr);
+    RegisterPageKind(PageKind::deviceInfo_statePage, [] { return new CPage_11; });  // the workbench's own again
   }
 };
 

@@ -102,7 +102,7 @@ TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseViewOrSayTheFeatureIsMis
                         Case{PageKind::fullclosedLoop_elecPage, false}, Case{PageKind::devSpecialApp, false},
                         Case{555, false}, Case{PageKind::NetMapyPage, true},
                         // A feature page this build does not have says so rather than stay blank.
-                        Case{PageKind::deviceInfo_statePage, true}, Case{PageKind::errRecord_statePage, true}}) {
+                        Case{PageKind::debugDocPage, true}}) {
     const PageFactory factory = Pages()->GetPageClass(c.kind);
     ASSERT_TRUE(factory) << c.kind;
     std::unique_ptr<CZelkFormView> view(factory());
@@ -287,6 +287,8 @@ TEST_F(PageManagerTest, AnExclusivePageIsClosedOnlyWhenTheUserAgrees) {
   ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(jog), 1);
   CZelkFormView* jogPage = jog->front()->pPage;
   ASSERT_NE(jogPage, nullptr);
+  CMessageBoxService::Instance()->Reset();  // what the offline jog page said when it opened
+  CMessageBoxService::Instance()->SetScripted(true);
   CMessageBoxService::Instance()->PushAnswer(IDNO);
   EXPECT_EQ(CPageProc::Instance()->CheckExclusivePages(list), 1) << "kept: nothing may open";
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "log/log.h"
+#include "win/paths.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -83,6 +85,35 @@ TEST_F(LogTest, LevelsFilterAndDumpsCostNothingWhenOff) {
 
   EXPECT_EQ(CLog::ParseLevel("DUMP", CLog::LevelOff), CLog::LevelDump);
   EXPECT_EQ(CLog::ParseLevel("nonsense", CLog::LevelInfo), CLog::LevelInfo);
+}
+
+// The level a run starts with: the environment before the settings before
+// the built-in level, which writes no debug line in a release build; and the
+// shipped settings ask for no debug lines either.
+TEST(LogStartLevel, EnvironmentThenSettingsThenInfoInARelease) {
+  const struct {
+    const char* environment;
+    const char* configured;
+    CLog::Level level;
+  } cases[] = {
+      {"dump", "error", CLog::LevelDump},
+      {"", "error", CLog::LevelError},
+      {"", "debug", CLog::LevelDebug},
+      {"", "", CLog::BuiltInLevel()},
+      {"nonsense", "debug", CLog::BuiltInLevel()},
+      {"", "nonsense", CLog::BuiltInLevel()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CLog::StartLevel(c.environment, QString::fromLatin1(c.configured)), c.level)
+        << "'" << c.environment << "' '" << c.configured << "'";
+  }
+#ifdef NDEBUG
+  EXPECT_EQ(CLog::BuiltInLevel(), CLog::LevelInfo);
+#endif
+  const QString shipped =
+      GetPrivateProfileString("Log", "Level", QString(), win::ProgramFolder() + "config/LogConfig.ini");
+  EXPECT_GE(CLog::ParseLevel(shipped, CLog::BuiltInLevel()), CLog::BuiltInLevel()) << shipped.toStdString();
+  EXPECT_NE(CLog::ParseLevel(shipped, CLog::LevelInfo), CLog::LevelDebug) << shipped.toStdString();
 }
 
 TEST_F(LogTest, LastErrorTextAndCodeSurviveSuccess) {

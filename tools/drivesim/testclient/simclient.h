@@ -51,10 +51,8 @@ class DeleteSingletons : public ::testing::Environment {
 
 // Short waiting periods for the services under test, so that the tests wait
 // on conditions and never on production periods. The pause wait stays a
-// generous bound: it only ends early. The gap after each stop command keeps
-// its production value: it lets the drive's replies to the stop commands
-// come in before the stop drains the link, so that they cannot meet the
-// next request.
+// generous bound: it only ends early. A reply to a stop command that comes
+// after the short gap is waited for by the next request that awaits a reply.
 inline DataSrvTimings TestTimings() {
   DataSrvTimings t;
   t.monitorCycleMs = 50;
@@ -70,6 +68,9 @@ inline DataSrvTimings TestTimings() {
   t.servoBeatFailPauseMs = 40;
   t.servoAnalysisSettleMs = 10;
   t.servoBlockPollMs = 20;
+  t.servoSectorAnswerMs = 500;  // a sector's answer is 137 bytes: milliseconds at 115200 baud
+  t.servoSectorSettleMs = 1;
+  t.stopCommandGapMs = 10;
   t.servoAnalysisPollMs = 30;
   t.streamIdleLimitMs = 1000;
   t.link.closeSettleMs = 0;

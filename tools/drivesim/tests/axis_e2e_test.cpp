@@ -219,9 +219,16 @@ TEST_F(MovingServo, TheCounterSignalsStaySelectable) {
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(records.WaitFor(2));
   EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  // A loaded machine may drop the first frames while the reader starts: the
+  // frame is told by its numbers, which must all be counters of one frame.
   const OSC_DATA first = records.Take().front();
   ASSERT_EQ(first.nKind, OSC_KIND_STREAM);
-  EXPECT_EQ(first.channels.at(2)[3], drivesim::ServoStreamSample(0, 1, 3, 2));
+  const std::vector<std::int32_t>& counters = first.channels.at(2);
+  ASSERT_GE(counters.size(), 4u);
+  const int frame = ((counters[0] - drivesim::ServoStreamSample(0, 1, 0, 2)) & 0xFFFF) / 64;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(counters[static_cast<std::size_t>(i)] & 0xFFFF, drivesim::ServoStreamSample(frame, 1, i, 2)) << i;
+  }
 }
 
 // ---- the inverter ------------------------------------------------------------------------------

@@ -1,0 +1,243 @@
+// The WN wizard's polls against a plain reference measured in the same
+// process:
+//  - BM_WnTimers: one pass of timer 100 of every visited page (the AI and
+//    terminal sub-pages of the four modules, the three motor steps' V/F,
+//    identification and FVC pages, the auxiliary drive's V/F page, the
+//    power-on, no-load and power-down pages) against a loop that formats the
+//    same codes with GetFCodeShowValue into as many line edits. Counter
+//    "ratio" (pages / loop, the median of turns that run both), target at
+//    most 1.5.
+//  - BM_WnLoad: step 0's load from the drive of modules 1 to 4 (the page's
+//    worker, every code of the four parameter sets) against a plain
+//    ReadModuleFunCode loop over the same codes, both through the module
+//    bus's data service on a line paced as 115200 baud to four simulated WN-M
+//    stations. Counter "ratio", target at most 1.1.
+// Run: scripts/bench trialrun (the WNSystem sample, offscreen windows).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "certificate/userinterface.h"
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/simbus.h"
+#include "drivesim/wnmodule.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "portlayer/serialportmap.h"
+#include "projectcore/logicmanage.h"
+#include "projectcore/tests/programfolder.h"
+#include "trialrun/wnfastdebug.h"
+#include "win/paths.h"
+#include "winui/messages.h"
+#include "winui/msgbox.h"
+#include "wnaccess.h"
+#include "wnpages.h"
+
+namespace {
+
+const QString kDevice = QStringLiteral("WN-Sys_A");
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+struct Bench {
+  projecttest::ProgramFolder folder{false, false};
+  QWidget host;
+  CWNFastDebug* wizard = nullptr;
+  std::vector<trialrun::CWNPage*> pages;
+  std::vector<CFunCode*> codes;  // what the pages' timers read, in page order
+  std::vector<QLineEdit*> edits;
+
+  Bench() {
+    CMessageBoxService::Instance()->SetScripted(true);
+    CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
+    folder.CopySample("WNSystem");
+    CLogicManage* logic = CSingleton<CLogicManage>::Instance();
+    logic->LoadProjFile("./projects/WNSystem/WNSystem.inx");
+    host.resize(1300, 800);
+    wizard = new CWNFastDebug(kDevice, &host);
+    wizard->Create();
+    wizard->setGeometry(0, 0, 1200, 620);
+    host.show();
+    for (int s = 0; s < CWNFastDebug::kSteps; ++s) SendMessage(HWND(wizard), WM_FASTDEBUG_OPER, 18, s);
+    using namespace trialrun;
+    const auto add = [this](CWNPage* p, int module, std::initializer_list<const char*> numbers) {
+      pages.push_back(p);
+      for (const char* n : numbers) codes.push_back(wizard->Modules().Find(module, QLatin1String(n)));
+    };
+    add(dynamic_cast<CWNPage*>(wizard->StepPage(2)), 4, {"U0-24", "U0-00", "U0-01"});
+    add(dynamic_cast<CWNPage*>(wizard->StepPage(3)), 4, {"U0-00", "U0-01"});
+    for (int s : {4, 5, 7}) {
+      auto* base = dynamic_cast<CWNBasePage*>(wizard->StepPage(s));
+      add(base->Sub(0), 1, {"U0-00", "U0-22", "U0-04"});
+      add(base->Sub(1), 1, {"30-00"});
+      add(base->Sub(2), 1, {"U0-00", "U0-22", "U0-04"});
+    }
+    add(dynamic_cast<CWNPage*>(wizard->StepPage(6)), 5, {"U0-00", "U0-22", "U0-04"});
+    add(dynamic_cast<CWNPage*>(wizard->StepPage(8)), 4, {"U0-24", "U0-00", "U0-01"});
+    auto* ai = dynamic_cast<CWNAnalogDlg*>(wizard->StepPage(9));
+    auto* di = dynamic_cast<CWNDigitDlg*>(wizard->StepPage(10));
+    for (int m = 1; m <= 4; ++m) add(ai->Sub(m), m, {"U0-12"});
+    for (int m = 1; m <= 4; ++m) add(di->Sub(m), m, {"U0-14", "U0-15"});
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      auto* e = new QLineEdit(&host);
+      e->setGeometry(20 + 110 * (static_cast<int>(i) % 10), 640 + 26 * (static_cast<int>(i) / 10), 100, 24);
+      edits.push_back(e);
+    }
+    QApplication::processEvents();
+  }
+  ~Bench() {
+    SendMessage(HWND(wizard), WM_CLOSE, 0, 0);
+    delete wizard;
+  }
+  // Every read code moves on, so every pass shows new texts.
+  void Change(unsigned turn) {
+    for (CFunCode* c : codes)
+      if (c) c->SetCurValue(1 + turn % 1000);
+  }
+};
+
+std::unique_ptr<Bench> g_bench;
+Bench& Fix() {
+  if (!g_bench) g_bench = std::make_unique<Bench>();
+  return *g_bench;
+}
+
+void BM_WnTimers(benchmark::State& state) {
+  Bench& b = Fix();
+  std::vector<double> ratios, ours, plain;
+  unsigned turn = 0;
+  for (auto _ : state) {
+    b.Change(++turn);
+    const auto t0 = Clock::now();
+    for (trialrun::CWNPage* p : b.pages) p->m_Timers.Fire(trialrun::kPollTimer);
+    const auto t1 = Clock::now();
+    b.Change(++turn);
+    const auto t2 = Clock::now();
+    for (std::size_t i = 0; i < b.edits.size(); ++i)
+      b.edits[i]->setText(b.codes[i] ? b.codes[i]->GetFCodeShowValue(1) : QStringLiteral("0"));
+    const auto t3 = Clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    const double r = std::chrono::duration<double>(t3 - t2).count();
+    ours.push_back(a);
+    plain.push_back(r);
+    ratios.push_back(a / r);
+  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["pages_us"] = Median(ours) * 1e6;
+  state.counters["plain_us"] = Median(plain) * 1e6;
+  state.counters["codes"] = static_cast<double>(b.codes.size());
+}
+BENCHMARK(BM_WnTimers)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Four WN-M stations on a paced line and the bus service over it.
+struct LoadBench {
+  static constexpr int kPort = 58;
+  static constexpr int kServiceId = 3501;
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CWnModule>> sims;
+  CDataSrvBase* srv = nullptr;
+  std::vector<std::pair<int, CFunCode*>> codes;
+
+  LoadBench() {
+    std::vector<_ModuleInf> modules;
+    for (int m = 1; m <= 4; ++m) {
+      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(m));
+      drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kWnModuleDefinition,
+                                              QString::fromLatin1(drivesim::kWnModuleFamily));
+      station.LoadModel(loader);
+      sims.push_back(std::make_unique<drivesim::CWnModule>(station));
+      _ModuleInf inf;
+      inf.nModuleID = m;
+      inf.nBusID = m;
+      modules.push_back(inf);
+    }
+    line.SetLineBaud(115200);
+    bus.AttachTo(line);
+    line.Start();
+    CSerialPortMap::SetOverride(kPort, line.PtyPath());
+    _Comm_Address_ address;
+    address.nType = COMM_TYPE_SERIAL;
+    address.nComPort = kPort;
+    address.nBaudRate = 115200;
+    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_UNIBUS, address, modules, false);
+    if (srv) srv->OpenConnect();
+    for (int i = 0; i < 200 && srv && !srv->GetModuleConnectState(4); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Bench& b = Fix();
+    b.wizard->Modules().UseLink(trialrun::MakeDataSrvLink(srv));
+    for (int m = 1; m <= 4; ++m)
+      for (CFunCode* c : *b.wizard->Modules().Set(m)->GetFunCodeVectorPtr()) codes.emplace_back(m, c);
+  }
+  ~LoadBench() {
+    if (srv) {
+      srv->CloseConnect();
+      CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
+    }
+    bus.SetOutput({});
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+  }
+};
+
+std::unique_ptr<LoadBench> g_load;
+
+void BM_WnLoad(benchmark::State& state) {
+  Bench& b = Fix();
+  if (!g_load) g_load = std::make_unique<LoadBench>();
+  LoadBench& l = *g_load;
+  if (!l.srv || !l.srv->GetModuleConnectState(4)) {
+    state.SkipWithError("the simulated WN system is not online");
+    return;
+  }
+  auto* src = dynamic_cast<trialrun::CWNParamSrc*>(b.wizard->StepPage(0));
+  std::vector<double> ratios, ours, plain;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    src->SelectSource(1);
+    src->Load();
+    while (src->Busy()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    const auto t1 = Clock::now();
+    for (const auto& [m, c] : l.codes) l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true);
+    const auto t2 = Clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count();
+    const double r = std::chrono::duration<double>(t2 - t1).count();
+    ours.push_back(a);
+    plain.push_back(r);
+    ratios.push_back(a / r);
+  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_ms"] = Median(ours) * 1e3;
+  state.counters["plain_ms"] = Median(plain) * 1e3;
+  state.counters["codes"] = static_cast<double>(l.codes.size());
+}
+BENCHMARK(BM_WnLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_load.reset();
+  g_bench.reset();
+  CSingleton<CLogicManage>::DeleteSingleton();
+  return 0;
+}

@@ -1,0 +1,141 @@
+// The jog stop's latency: with the simulated servo pacing its serial line at
+// 115200 baud and the jog button's worker polling the position and limit
+// while the button is held, the time from the release to the end of the jog
+// stop's write, over 200 presses, as a multiple of one write's round trip on
+// the same idle line. Counter "worst_ratio" (target at most 3: at most one
+// request ahead of the stop), and "median_ratio".
+// Run: scripts/bench usability (the ServoBench sample, offscreen windows).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "linkhub/devexterbusframe.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/isetdeviceinfo.h"
+#include "projectcore/logicmanage.h"
+#include "projectcore/tests/programfolder.h"
+#include "usability/tuningwindow.h"
+#include "usability/usabilityjogbutton.h"
+#include "usability/usabilitykeymap.h"
+#include "win/paths.h"
+#include "win/profile.h"
+#include "winui/dialog.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+constexpr unsigned kBaud = 115200;
+constexpr int kPresses = 200;
+constexpr int kRoundTrips = 50;
+const QString kServo = QStringLiteral("QS7_1");
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+class Host : public CDialog, public ITuningWindow {
+ public:
+  QString TuningDevice() const override { return kServo; }
+};
+
+struct Rig {
+  projecttest::ProgramFolder folder{false, true};
+  drivesim::CDriveSim line;
+  std::unique_ptr<drivesim::CServoDrive> servo;
+  CLogicManage logic;
+  bool ok = false;
+
+  Rig() {
+    CMessageBoxService::Instance()->SetScripted(true);
+    drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
+    if (!line.LoadModel(loader)) return;
+    servo = std::make_unique<drivesim::CServoDrive>(line);
+    line.SetLineBaud(kBaud);
+    if (!line.Start()) return;
+    if (!WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini"))) return;
+    if (!folder.CopySample("ServoBench")) return;
+    if (logic.LoadProjFile("./projects/ServoBench/ServoBench.inx") != 1) return;
+    CUsabilityKeyMap::Instance()->SetDevices(ProjectDevices(&logic));
+    if (logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo) != 0) return;
+    CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
+    ok = keys->WriteFunCodeByKey(kServo, "JOG_9", 60) == 0 && keys->WriteFunCodeByKey(kServo, "JOG_11", 1) == 0;
+  }
+  ~Rig() {
+    CUsabilityKeyMap::Instance()->WriteFunCodeByKey(kServo, "JOG_11", 0);
+    logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo);
+    CUsabilityKeyMap::Instance()->SetDevices(nullptr);
+  }
+};
+
+Rig* g_rig = nullptr;
+
+void BM_JogStopAfterRelease(benchmark::State& state) {
+  if (!g_rig || !g_rig->ok) {
+    state.SkipWithError("no simulated drive or service");
+    return;
+  }
+  CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
+  Host host;
+  CUsabilityJogButton button("jog", &host);
+  button.SetJogKey("JOG_23", 1);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> holdMs(20, 120);
+  double worst = 0;
+  double median = 0;
+  for (auto _ : state) {
+    std::vector<double> trips;
+    for (int i = 0; i < kRoundTrips; ++i) {
+      const auto t0 = Clock::now();
+      keys->WriteFunCodeByKey(kServo, "JOG_23", 0);
+      trips.push_back(Seconds(t0));
+    }
+    const double trip = Median(trips);
+    std::vector<double> stops;
+    for (int i = 0; i < kPresses; ++i) {
+      if (!button.Press()) {
+        state.SkipWithError("the jog did not start");
+        return;
+      }
+      const auto until = Clock::now() + std::chrono::milliseconds(holdMs(random));
+      while (Clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 2);
+      const auto t0 = Clock::now();
+      button.EndJog(CUsabilityJogButton::EndReason::Release);
+      stops.push_back(Seconds(t0));
+      button.JoinWorker();
+      QApplication::processEvents();
+    }
+    worst = *std::max_element(stops.begin(), stops.end()) / trip;
+    median = Median(stops) / trip;
+    state.SetIterationTime(Median(stops));
+  }
+  state.counters["worst_ratio"] = worst;
+  state.counters["median_ratio"] = median;
+}
+BENCHMARK(BM_JogStopAfterRelease)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  CDevExterBusFrame::Instance();
+  g_rig = new Rig;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete g_rig;
+  return 0;
+}

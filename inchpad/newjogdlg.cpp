@@ -1,0 +1,444 @@
+#include "inchpad/newjogdlg.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QThread>
+
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
+#include "win/singleton.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+// TextBank texts of the panel.
+constexpr int kTextNotOn = 563;         // jog while the servo is not switched on here
+constexpr int kTextBadSpeed = 564;      // the speed is not a whole number the drive takes
+constexpr int kTextNoLink = 565;        // no data service, or not connected
+constexpr int kTextLinkLost = 566;      // the link was lost while the servo was on
+constexpr int kTextNoStatus = 567;      // the status word could not be read
+constexpr int kTextNotReady = 568;      // status 0
+constexpr int kTextSonTerminal = 569;   // status 2
+constexpr int kTextFault = 570;         // status 3
+constexpr int kTextStopFailed = 42800;  // neither the speed 0 nor the control word 1 reached the drive
+constexpr int kGroupTexts[] = {10264, 10265, 10266, 10267};
+
+constexpr unsigned kMaxRegister = 0xFFFF;
+
+// A green arrow of 32 × 32 pixels pointing left or right.
+QIcon ArrowIcon(bool left) {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.moveTo(2, 16);
+  path.lineTo(14, 4);
+  path.lineTo(14, 11);
+  path.lineTo(30, 11);
+  path.lineTo(30, 21);
+  path.lineTo(14, 21);
+  path.lineTo(14, 28);
+  path.closeSubpath();
+  if (!left) path = QTransform(-1, 0, 0, 1, 32, 0).map(path);
+  p.fillPath(path, QColor(40, 170, 60));
+  p.setPen(QPen(QColor(20, 110, 35), 1));
+  p.drawPath(path);
+  return QIcon(pm);
+}
+
+}  // namespace
+
+// ---- CJOGButton ---------------------------------------------------------------------------------
+
+CJOGButton::CJOGButton(QWidget* parent, int id) : QPushButton(parent) {
+  SetDlgCtrlID(this, id);
+  setFocusPolicy(Qt::ClickFocus);  // never by Tab: only the mouse jogs
+  setAutoDefault(false);
+}
+
+void CJOGButton::mousePressEvent(QMouseEvent* e) {
+  QPushButton::mousePressEvent(e);
+  if (e->button() != Qt::LeftButton) return;
+  held_ = true;
+  win::NotifyParentCommand(this, kPress);
+}
+
+void CJOGButton::mouseReleaseEvent(QMouseEvent* e) {
+  QPushButton::mouseReleaseEvent(e);
+  if (e->button() != Qt::LeftButton || !held_) return;
+  Release();
+}
+
+void CJOGButton::Release() {
+  held_ = false;
+  setDown(false);
+  win::NotifyParentCommand(this, kRelease);
+}
+
+void CJOGButton::ForceRelease() {
+  if (!held_) return;
+  held_ = false;
+  setDown(false);
+  if (OnForcedRelease) OnForcedRelease();
+}
+
+// Space and Enter do not press the button: a held key would be a jog
+// that no mouse release ends.
+void CJOGButton::keyPressEvent(QKeyEvent* e) { e->ignore(); }
+void CJOGButton::keyReleaseEvent(QKeyEvent* e) { e->ignore(); }
+
+void CJOGButton::focusOutEvent(QFocusEvent* e) {
+  QPushButton::focusOutEvent(e);
+  ForceRelease();
+}
+
+void CJOGButton::hideEvent(QHideEvent* e) {
+  QPushButton::hideEvent(e);
+  ForceRelease();
+}
+
+// ---- CNewJogDlg -------------------------------------------------------------------------------
+
+CNewJogDlg::CNewJogDlg(QWidget* parent) : CDialog(parent) {
+  setWindowFlags(Qt::Widget);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+// A panel deleted without its destroy step (its owner went) still stops the servo.
+CNewJogDlg::~CNewJogDlg() {
+  if (IsInitialised()) Teardown();
+  qApp->removeEventFilter(this);
+  timer_.stop();
+}
+
+int CNewJogDlg::CreateDlg(const QString& device, QWidget* parent) { return CreateDlg(device, parent, nullptr); }
+
+int CNewJogDlg::CreateDlg(const QString& device, QWidget* parent, IDeviceManage* db) {
+  device_ = device;
+  db_ = db;
+  if (parent) setParent(parent, Qt::Widget);
+  return Create() ? 1 : 0;
+}
+
+int CNewJogDlg::IsValidChar(const QString& text) {
+  for (QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+  return 1;
+}
+
+BOOL CNewJogDlg::OnInitDialog() {
+  SetDialogUnitSize(316, 182);
+  const auto group = [this](int id, int x, int y, int w, int h) {
+    auto* g = new QGroupBox(this);
+    SetDlgCtrlID(g, id);
+    PlaceInDialogUnits(g, x, y, w, h);
+    return g;
+  };
+  const auto label = [this](int id, const QString& text, int x, int y, int w, int h) {
+    auto* l = new QLabel(text, this);
+    SetDlgCtrlID(l, id);
+    PlaceInDialogUnits(l, x, y, w, h);
+    return l;
+  };
+  QGroupBox* speedGroup = group(kSpeedGroup, 62, 25, 150, 40);
+  QGroupBox* stateGroup = group(kStateGroup, 62, 78, 150, 40);
+  QLabel* speedLabel = label(kSpeedLabel, QString(), 70, 42, 40, 8);
+  QLabel* stateLabel = label(kStateLabel, QString(), 70, 96, 40, 8);
+  label(-1, QStringLiteral("rpm"), 168, 41, 13, 8);
+  edit_ = new QLineEdit(this);
+  SetDlgCtrlID(edit_, kSpeedEdit);
+  PlaceInDialogUnits(edit_, 113, 39, 50, 14);
+  on_ = new QRadioButton(QStringLiteral("On"), this);
+  off_ = new QRadioButton(QStringLiteral("Off"), this);
+  SetDlgCtrlID(on_, kOn);
+  SetDlgCtrlID(off_, kOff);
+  PlaceInDialogUnits(on_, 116, 95, 25, 10);
+  PlaceInDialogUnits(off_, 155, 95, 25, 10);
+  QObject::connect(on_, &QRadioButton::clicked, this, [this] { OnRadioServoon(); });
+  QObject::connect(off_, &QRadioButton::clicked, this, [this] { OnRadioServooff(); });
+  left_ = new CJOGButton(this, kLeft);
+  right_ = new CJOGButton(this, kRight);
+  PlaceInDialogUnits(left_, 81, 131, 50, 18);
+  PlaceInDialogUnits(right_, 144, 131, 50, 18);
+
+  // 1. the edit shows the jog speed; 2. the texts.
+  edit_->setText(QString::number(speed_));
+  speedGroup->setTitle(LanText(kGroupTexts[0]));
+  speedLabel->setText(LanText(kGroupTexts[1]));
+  stateGroup->setTitle(LanText(kGroupTexts[2]));
+  stateLabel->setText(LanText(kGroupTexts[3]));
+  // 3. the data service; 4. "Off".
+  InitWnd();
+  SetRadios(false);
+  // 6. the arrows, yellow while pressed.
+  for (CJOGButton* b : {left_, right_}) {
+    b->setIcon(ArrowIcon(b == left_));
+    b->setIconSize(QSize(32, 32));
+    b->setStyleSheet(QStringLiteral("QPushButton:hover, QPushButton:pressed { background-color: rgb(255, 255, 0); }"));
+    b->OnForcedRelease = [this] { EndJog(); };
+  }
+  // 5. without a link: say so, and go on.
+  if (!Connected()) Tell(kTextNoLink);
+  // 7. the start command, once.
+  Write(kControlWord, kWordStart, timings_.writeTries);
+  if (timings_.startPauseMs > 0) QThread::msleep(static_cast<unsigned long>(timings_.startPauseMs));
+  // Any modal window opening while a button is held ends the jog.
+  qApp->installEventFilter(this);
+  return TRUE;
+}
+
+void CNewJogDlg::InitWnd() {
+  if (srv_) return;  // attached by the host
+  IDeviceManage* db = db_ ? db_ : CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
+  if (!db) return;
+  IGetDeviceInfo* info = db->CreateIGetDeviceInfo(device_);
+  if (!info) return;
+  srv_ = info->GetDataSrv(device_);
+  set_ = info->GetFunCodeInterface(device_, 0);
+}
+
+bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
+
+void CNewJogDlg::Tell(int textNumber) {
+  CMessageBoxService::Instance()->Show(this, LanText(textNumber), QStringLiteral("JOG"), MB_OK, textNumber);
+}
+
+void CNewJogDlg::SetRadios(bool on) {
+  on_->setChecked(on);
+  off_->setChecked(!on);
+}
+
+bool CNewJogDlg::Write(unsigned address, unsigned value, int tries) {
+  if (!srv_) return false;
+  for (int i = 0; i < tries; ++i) {
+    CFunCode code;
+    code.width = 16;
+    code.regAddr = address;
+    code.SetAmendValue(value);
+    if (srv_->WriteFunCode(&code, timings_.requestMs, true, true) == kSrvOk) return true;
+  }
+  return false;
+}
+
+bool CNewJogDlg::Read(unsigned address, unsigned& value) {
+  if (!srv_) return false;
+  for (int i = 0; i < timings_.writeTries; ++i) {
+    CFunCode code;
+    code.width = 16;
+    code.regAddr = address;
+    if (srv_->ReadFunCode(&code, timings_.requestMs, true) == kSrvOk) {
+      value = code.GetCurValue();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CNewJogDlg::DetectState() {
+  unsigned status = 0;
+  if (!Read(kStatusWord, status)) {
+    Tell(kTextNoStatus);
+    return false;
+  }
+  switch ((status >> 12) & 3) {
+    case 1: return true;
+    case 0: Tell(kTextNotReady); return false;
+    case 2: Tell(kTextSonTerminal); return false;
+    default: Tell(kTextFault); return false;
+  }
+}
+
+void CNewJogDlg::StopTimer() { timer_.stop(); }
+
+void CNewJogDlg::OnRadioServoon() {
+  if (!on_->isChecked()) return;
+  if (!srv_) {
+    Tell(kTextNoLink);
+    SetRadios(false);
+    return;
+  }
+  if (!DetectState()) {
+    SetRadios(false);
+    return;
+  }
+  if (Jogging()) return;
+  // Switching on is an edge from off: a servo that its watchdog stopped
+  // takes no keep-alive before it.
+  Write(kControlWord, kWordOff, timings_.writeTries);
+  mode_ = 1;
+  timer_.start(timings_.keepAliveMs);
+  OnTimer();  // the first keep-alive now
+}
+
+void CNewJogDlg::ServoOffNow() {
+  mode_ = 0;
+  Write(kControlWord, kWordOff, timings_.writeTries);
+}
+
+void CNewJogDlg::OnRadioServooff() {
+  EndJog();
+  ServoOffNow();
+}
+
+void CNewJogDlg::OnTimer() {
+  if (!Connected()) {
+    const bool wasRunning = timer_.isActive();
+    StopTimer();
+    mode_ = 0;
+    Write(kControlWord, kWordOff, 1);  // attempted; the drive's watchdog stops it otherwise
+    SetRadios(false);
+    if (wasRunning) Tell(kTextLinkLost);
+    return;
+  }
+  static constexpr unsigned kWords[] = {kWordOff, kWordOn, kWordLeft, kWordRight};
+  if (mode_ < 0 || mode_ > 3) return;
+  const bool sent = Write(kControlWord, kWords[mode_], 1);  // a keep-alive is one request
+  if (!sent && Jogging()) EndJog();                         // the drive did not hear the jog's keep-alive: stop it
+}
+
+bool CNewJogDlg::CheckSpeed(int& speed) {
+  const QString text = edit_->text();
+  bool fits = IsValidChar(text) != 0;
+  if (fits && !text.isEmpty()) {
+    const unsigned long long v = text.size() > 9 ? kMaxRegister + 1ULL : text.toULongLong();
+    fits = v <= kMaxRegister;
+    if (fits && set_) {
+      if (const CFunCode* code = set_->GetFunCodePtrByAddr(kJogSpeed)) {
+        fits = static_cast<long long>(v) >= code->minimum && static_cast<long long>(v) <= code->maximum;
+      }
+    }
+    if (fits) speed = static_cast<int>(v);
+  }
+  if (!fits) {
+    Tell(kTextBadSpeed);
+    edit_->setFocus();
+    edit_->selectAll();
+    return false;
+  }
+  return true;  // an empty field keeps the speed last accepted
+}
+
+void CNewJogDlg::OnPress(int id) {
+  if (!srv_) {
+    Tell(kTextNoLink);
+    return;
+  }
+  int speed = speed_;
+  if (!CheckSpeed(speed)) return;
+  speed_ = speed;
+  if (!Write(kJogSpeed, static_cast<unsigned>(speed_), timings_.writeTries)) return;
+  mode_ = id == kLeft ? 2 : 3;
+  if (timings_.pressPauseMs > 0) QThread::msleep(static_cast<unsigned long>(timings_.pressPauseMs));
+}
+
+void CNewJogDlg::EndJog() {
+  if (!Jogging() || ending_) return;
+  ending_ = true;
+  // The speed 0 and the standing control word go out at once, one try each,
+  // whatever the other's result: either ends the jog. Only when both failed
+  // are they tried again.
+  bool speedZero = Write(kJogSpeed, 0, 1);
+  bool standing = Write(kControlWord, kWordOn, 1);
+  for (int i = 1; i < timings_.writeTries && !speedZero && !standing; ++i) {
+    speedZero = Write(kJogSpeed, 0, 1);
+    standing = Write(kControlWord, kWordOn, 1);
+  }
+  if (speedZero || standing) {
+    mode_ = 1;
+  } else {
+    StopTimer();
+    ServoOffNow();
+    SetRadios(false);
+    Tell(kTextStopFailed);
+  }
+  ending_ = false;
+}
+
+void CNewJogDlg::OnRelease() { EndJog(); }
+
+LRESULT CNewJogDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) {
+    const int id = LOWORD(static_cast<DWORD>(wParam));
+    const WORD code = HIWORD(static_cast<DWORD>(wParam));
+    if (id == kLeft || id == kRight) {
+      if (code == CJOGButton::kRelease && Jogging()) {
+        OnRelease();  // a release always ends a running jog
+        return 0;
+      }
+      if (!on_->isChecked()) {
+        Tell(kTextNotOn);
+        return 0;
+      }
+      if (code == CJOGButton::kPress) OnPress(id);
+      else if (code == CJOGButton::kRelease) OnRelease();
+      return 0;
+    }
+  }
+  return CDialog::OnMessage(msg, wParam, lParam);
+}
+
+bool CNewJogDlg::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowDeactivate: EndJog(); break;
+    case QEvent::ActivationChange:
+      if (!isActiveWindow()) EndJog();
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // swallowed
+      break;
+    }
+    default: break;
+  }
+  return CDialog::event(e);
+}
+
+bool CNewJogDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (Jogging() && e->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow() && w->isModal() && w != window()) EndJog();
+  }
+  return CDialog::eventFilter(watched, e);
+}
+
+void CNewJogDlg::hideEvent(QHideEvent* e) {
+  for (CJOGButton* b : {left_, right_})
+    if (b) b->ForceRelease();
+  EndJog();
+  CDialog::hideEvent(e);
+}
+
+void CNewJogDlg::Teardown() {
+  if (torndown_) return;
+  torndown_ = true;
+  qApp->removeEventFilter(this);
+  StopTimer();
+  if (srv_) {
+    Write(kJogSpeed, 0, timings_.writeTries);
+    Write(kControlWord, kWordOff, timings_.writeTries);
+  }
+  mode_ = 0;
+}
+
+void CNewJogDlg::OnDestroy() {
+  Teardown();
+  CDialog::OnDestroy();
+}

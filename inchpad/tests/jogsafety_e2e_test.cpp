@@ -1,0 +1,361 @@
+// The speed-jog panel against the simulated servo QS7_1 (ServoBench), judged
+// from the drive's time-stamped write log: the start's 128, the keep-alive,
+// "Off" at once, the status and speed checks, and the motion-safety table:
+// every way out of a jog ends it within one request plus a margin (or by the
+// drive's watchdog after a drop), and no jog word follows it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <functional>
+
+#include "drivesim/servojog.h"
+#include "drivesim/writelog.h"
+#include "inchpad/newjogdlg.h"
+#include "servobenchdrive.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+
+constexpr int kKeepAliveMs = 100;
+constexpr int kWatchdogPeriods = 3;
+constexpr unsigned kRequestMs = 300;
+// One request on the pty plus what a loaded CI machine adds.
+constexpr std::int64_t kStopBoundUs = 400000;
+
+QString OutputFolder() {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/");
+}
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+}
+
+class JogPanel : public motiontest::ServoBenchDrive {
+ protected:
+  void SetUp() override {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    StartDrive();
+    servo->SetJogWatchdog(kKeepAliveMs, kWatchdogPeriods);
+    Connect();
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      return Db()->CreateIGetDeviceInfo(motiontest::kServo)->GetDataSrv(motiontest::kServo)->GetConnectState();
+    }));
+    NewPanel();
+  }
+  // A panel in the host (a new host when the last one went).
+  void NewPanel() {
+    if (!host) {
+      host = new QWidget;
+      host->resize(640, 400);
+    }
+    delete jog;
+    jog = new CNewJogDlg;
+    tagJogTimings t;
+    t.requestMs = kRequestMs;
+    t.keepAliveMs = kKeepAliveMs;
+    t.writeTries = 3;
+    t.startPauseMs = 0;
+    t.pressPauseMs = 0;
+    jog->SetTimings(t);
+    ASSERT_EQ(jog->CreateDlg(motiontest::kServo, host, Db()), 1);
+    jog->move(0, 0);
+    jog->show();
+    host->show();
+    Shown();
+  }
+  void TearDown() override {
+    delete host;  // the panel with it
+    motiontest::ServoBenchDrive::TearDown();
+  }
+  std::vector<drivesim::tagLoggedWrite> Words() const {
+    return servo->WriteLog().EntriesOf(drivesim::kServoControlWordRegister);
+  }
+  std::vector<int> Shown() {
+    std::vector<int> out = CMessageBoxService::Instance()->ShownTextNumbers();
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    return out;
+  }
+  void SwitchOn() {
+    jog->OnRadio()->click();
+    ASSERT_TRUE(jog->TimerRunning());
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
+  }
+  // Presses the right arrow and waits until the motor turns.
+  void JogRight() {
+    QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    ASSERT_EQ(jog->Mode(), 3);
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == jog->JogSpeed(); }));
+  }
+
+  QWidget* host = nullptr;
+  CNewJogDlg* jog = nullptr;
+};
+
+TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
+  // The start's 128, once; nothing more until "On".
+  Pump(3 * kKeepAliveMs);
+  auto words = Words();
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].value, 128);
+  EXPECT_FALSE(servo->JogEnabled());
+  EXPECT_TRUE(jog->OffRadio()->isChecked());
+  // "On": the off-to-on edge, then 1 every keep-alive period.
+  servo->WriteLog().Clear();
+  SwitchOn();
+  Pump(5 * kKeepAliveMs);
+  words = Words();
+  ASSERT_GE(words.size(), 5u);
+  EXPECT_EQ(words[0].value, 65);
+  for (std::size_t i = 1; i < words.size(); ++i) EXPECT_EQ(words[i].value, 1) << i;
+  for (std::size_t i = 2; i < words.size(); ++i)
+    EXPECT_LT(words[i].us - words[i - 1].us, 3 * kKeepAliveMs * 1000) << "a keep-alive period at " << i;
+  EXPECT_TRUE(servo->JogEnabled());
+  EXPECT_EQ(servo->JogSpeedRpm(), 0);
+  // "Off": 65 at once, not at the next tick.
+  servo->WriteLog().Clear();
+  jog->OffRadio()->click();
+  words = Words();
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].value, 65);
+  EXPECT_FALSE(servo->JogEnabled());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(jog->grab().save(OutputFolder() + "jog-panel.png"));
+}
+
+TEST_F(JogPanel, TheStatusWordDecidesWhetherTheServoMayGoOn) {
+  struct Case {
+    const char* state;
+    std::vector<int> texts;
+    bool on;
+  };
+  const Case cases[] = {
+      {"not_ready", {568}, false}, {"son_terminal", {569}, false}, {"fault", {570}, false}, {"ready", {}, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(servo->SetServoState(c.state));
+    servo->WriteLog().Clear();
+    jog->OnRadio()->click();
+    EXPECT_EQ(Shown(), c.texts) << c.state;
+    EXPECT_EQ(jog->OnRadio()->isChecked(), c.on) << c.state;
+    EXPECT_EQ(jog->OffRadio()->isChecked(), !c.on) << c.state;
+    EXPECT_EQ(jog->TimerRunning(), c.on) << c.state;
+    if (!c.on) {
+      EXPECT_TRUE(Words().empty()) << c.state << ": nothing is written";
+    }
+  }
+}
+
+TEST_F(JogPanel, TheSpeedMustBeDigitsThatFitTheRegisterAndItsRange) {
+  // Not switched on here: 563 and nothing written, for the press and the release.
+  servo->WriteLog().Clear();
+  QTest::mouseClick(jog->Button(CNewJogDlg::kLeft), Qt::LeftButton);
+  EXPECT_EQ(Shown(), (std::vector<int>{563, 563}));
+  EXPECT_TRUE(servo->WriteLog().Entries().empty());
+  SwitchOn();
+  struct Case {
+    const char* text;
+    bool accepted;
+    int written;
+  };
+  const Case cases[] = {
+      {"12a", false, 0},  {"-5", false, 0},   {"70000", false, 0},  // 70000 would reach the drive as 4464
+      {"6001", false, 0},                                           // beyond H46-04's range
+      {"0", true, 0},     {"250", true, 250}, {"", true, 250},      // empty: the speed last accepted
+  };
+  for (const Case& c : cases) {
+    jog->SpeedEdit()->setText(c.text);
+    servo->WriteLog().Clear();
+    QTest::mousePress(jog->Button(CNewJogDlg::kLeft), Qt::LeftButton);
+    const auto speeds = servo->WriteLog().EntriesOf(drivesim::kServoJogSpeedRegister);
+    if (c.accepted) {
+      EXPECT_TRUE(Shown().empty()) << c.text;
+      EXPECT_EQ(jog->Mode(), 2) << c.text;
+      ASSERT_FALSE(speeds.empty()) << c.text;
+      EXPECT_EQ(speeds.front().value, c.written) << c.text;
+    } else {
+      EXPECT_EQ(Shown(), std::vector<int>{564}) << c.text;
+      EXPECT_TRUE(speeds.empty()) << c.text;
+      EXPECT_EQ(jog->Mode(), 1) << c.text;
+      EXPECT_EQ(jog->SpeedEdit()->selectedText(), QString(c.text)) << c.text;
+    }
+    QTest::mouseRelease(jog->Button(CNewJogDlg::kLeft), Qt::LeftButton);
+    EXPECT_EQ(jog->Mode(), 1) << c.text;
+  }
+  EXPECT_EQ(CNewJogDlg::IsValidChar(""), 1);
+  EXPECT_EQ(CNewJogDlg::IsValidChar("0123456789"), 1);
+  EXPECT_EQ(CNewJogDlg::IsValidChar("1 2"), 0);
+  EXPECT_EQ(CNewJogDlg::IsValidChar(QString::fromUtf8("１２")), 0) << "full-width digits are not digits here";
+}
+
+// ---- the motion-safety table --------------------------------------------------------------------
+
+struct ExitPath {
+  const char* name;
+  std::function<void()> act;
+  bool byWatchdog;  // the link is gone: the drive's watchdog ends it
+  bool closes;      // the panel is gone: no keep-alive at all afterwards
+};
+
+TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
+  const ExitPath paths[] = {
+      {"release", [this] { QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton); }, false, false},
+      {"focus loss",
+       [this] {
+         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(jog->Button(CNewJogDlg::kRight), &out);
+       },
+       false, false},
+      {"deactivation",
+       [this] {
+         QEvent off(QEvent::WindowDeactivate);
+         QApplication::sendEvent(jog, &off);
+       },
+       false, false},
+      {"a box while held",
+       [this] {
+         auto* box = new QMessageBox(QMessageBox::Information, "JOG", "a question", QMessageBox::Ok, host);
+         box->setAttribute(Qt::WA_DeleteOnClose);
+         box->setModal(true);
+         box->show();
+         box->close();
+       },
+       false, false},
+      {"page hide", [this] { host->hide(); }, false, false},
+      {"page close",
+       [this] {
+         jog->DestroyWindow();
+         delete jog;
+         jog = nullptr;
+       },
+       false, true},
+      {"workbench exit",
+       [this] {
+         delete host;  // the owner goes with the panel in it
+         host = nullptr;
+         jog = nullptr;
+       },
+       false, true},
+      {"link drop", [this] { line.Faults().Set(drivesim::SimFault::Silence); }, true, false},
+      {"refused speed write",
+       [this] {
+         servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, drivesim::kServoErrorParameter);
+         QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+       },
+       false, false},
+      {"refused control word",
+       [this] {
+         servo->RefuseWritesTo(drivesim::kServoControlWordRegister, drivesim::kServoErrorParameter);
+         QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+       },
+       false, false},
+  };
+  QStringList log;
+  for (const ExitPath& path : paths) {
+    SCOPED_TRACE(path.name);
+    if (!jog) NewPanel();  // the last row took the panel
+    SwitchOn();
+    JogRight();
+    servo->WriteLog().Clear();
+    path.act();
+    if (path.byWatchdog) {
+      ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
+    }
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 2000)) << "the motor still turns";
+    if (!path.byWatchdog) {
+      // The first stopping write (speed 0, standing or off) within one request plus a margin.
+      const auto all = servo->WriteLog().Entries();
+      std::int64_t stopUs = -1;
+      for (const drivesim::tagLoggedWrite& w : all) {
+        const bool stops = (w.address == drivesim::kServoJogSpeedRegister && w.value == 0) ||
+                           (w.address == drivesim::kServoControlWordRegister && (w.value == 1 || w.value == 65));
+        if (stops) {
+          stopUs = w.us;
+          break;
+        }
+      }
+      ASSERT_GE(stopUs, 0);
+      EXPECT_LT(stopUs, kStopBoundUs);
+    }
+    // Nothing jogs afterwards: no 17 or 33, and after a close no keep-alive at
+    // all. (A dropped link's drive saw what went out before the drop.)
+    if (path.byWatchdog) servo->WriteLog().Clear();
+    const std::size_t before = Words().size();
+    Pump(4 * kKeepAliveMs);
+    for (const drivesim::tagLoggedWrite& w : Words()) EXPECT_TRUE(w.value != 17 && w.value != 33) << w.value;
+    if (path.closes) {
+      EXPECT_EQ(Words().size(), before) << "a keep-alive after the close";
+      EXPECT_FALSE(servo->JogEnabled()) << "the close switches the servo off";
+    }
+    log << QStringLiteral("# %1").arg(path.name) << servo->WriteLog().Lines();
+    // The next row starts from a drive that answers everything again.
+    servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, 0);
+    servo->RefuseWritesTo(drivesim::kServoControlWordRegister, 0);
+    if (path.byWatchdog) {
+      // The link comes back: the servo stays off until "On".
+      line.Faults().Set(drivesim::SimFault::None);
+      ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
+      EXPECT_TRUE(jog->OffRadio()->isChecked());
+      EXPECT_FALSE(jog->TimerRunning());
+      Pump(4 * kKeepAliveMs);
+      EXPECT_FALSE(servo->JogEnabled());
+      // The lost link told, or the failed stop of the jog that went first.
+      const std::vector<int> texts = Shown();
+      EXPECT_TRUE(texts == std::vector<int>{566} || texts == std::vector<int>{42800}) << texts.size();
+    }
+    if (host && !host->isVisible()) host->show();
+    Shown();
+  }
+  QFile out(OutputFolder() + "jog-drive-writes.log");
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+  out.write(log.join('\n').toUtf8() + '\n');
+}
+
+TEST_F(JogPanel, AStopFailingBothWritesSwitchesTheServoOff) {
+  SwitchOn();
+  JogRight();
+  servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, drivesim::kServoErrorParameter);
+  servo->RefuseWritesTo(drivesim::kServoControlWordRegister, drivesim::kServoErrorParameter);
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  EXPECT_EQ(jog->Mode(), 0);
+  EXPECT_TRUE(jog->OffRadio()->isChecked());
+  EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive: the drive's watchdog stops what the link could not";
+  EXPECT_EQ(Shown(), std::vector<int>{42800});
+  ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
+  EXPECT_EQ(servo->JogSpeedRpm(), 0);
+}
+
+TEST(JogPanelOffline, WithoutADataServiceThePanelRefusesOnAndJog) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  QWidget host;
+  CNewJogDlg jog;
+  tagJogTimings t;
+  t.startPauseMs = 0;
+  jog.SetTimings(t);
+  ASSERT_EQ(jog.CreateDlg("nowhere", &host, nullptr), 1);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{565});
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  jog.OnRadio()->click();
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{565});
+  EXPECT_TRUE(jog.OffRadio()->isChecked());
+  EXPECT_FALSE(jog.TimerRunning());
+  jog.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// CDriveHomeDlg: the home page of a multi-module drive (a cascade device:
+// inverter, servo and rectifier modules on one bus behind one link). A PC
+// symbol at the top left and, in rows, one tile per module (moduletile.h);
+// a worker reads the monitor values of every online module in cycles and
+// hands them to the tiles; a click on a module's picture or a choice in its
+// menu asks the host for that module's page with WM_DRIVEHOME_OPEN_PAGE.
+//
+//   CDriveHomeDlg* home = new CDriveHomeDlg("TQ470_1", page);
+//   home->OnInitDialog();   // tiles, layout, poll running
+//   ...
+//   home->Shutdown();       // poll stopped and joined, Stop to what it ran
+//   delete home;
+//
+// Threads: the user-interface thread owns the page and the tiles. The poll
+// (`drivehome-poll`, a CWorkerThread) reads into code copies of its own,
+// stores each module's values in its tile by value and posts
+// WM_DRIVEHOME_VALUES_READ; it stops on a flag between two requests and is
+// joined before any tile goes. A device without a data service polls
+// nothing and says so on the page.
+//
+// Motion: Run starts a module. Every module this page ran and did not stop
+// gets Stop (command code 3) when the page shuts down (page close, workbench
+// close, project change); each write is attempted and failures are reported.
+// A module whose link was lost meanwhile gets nothing: its own watchdog
+// stops it.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "drivehome/drivehomemsgs.h"
+#include "drivehome/moduletile.h"
+#include "modelcatalog/devicerecords.h"
+#include "paramcatalog/funcode.h"
+#include "portlayer/workerthread.h"
+#include "winui/messages.h"
+
+class CDataSrvBase;
+class CDevBaseDlg;
+class CFunCodeInterface;
+class CMySkinBtn;
+class CZelkStatic;
+class IGetDeviceInfo;
+class ISetDeviceInfo;
+class QPushButton;
+
+// One row of tiles.
+struct TileGroup {
+  QString name;
+  std::vector<CDevBaseDlg*> tiles;
+};
+using TileGroupMap = std::map<int, std::unique_ptr<TileGroup>>;
+
+// The periods of the poll (ms); tests hand in short ones.
+struct tagDriveHomeTimings {
+  unsigned cycleMs = 2000;       // pause between two cycles
+  unsigned readTimeoutMs = 200;  // one code's reply
+  unsigned gapMs = 20;           // after each read
+  unsigned oscGapMs = 200;       // after each read while an oscilloscope runs
+  unsigned joinBoundMs = 3000;   // the join logs after this long
+};
+
+class CDriveHomeDlg : public QWidget, public CMsgReceiver {
+ public:
+  static constexpr int kTemplateId = 2000;
+  static constexpr int kButton1Id = 2000;
+  static constexpr int kPcButtonId = 4000;
+  static constexpr int kRowHeight = 520;
+  static constexpr int kTileLeft = 20;
+  static constexpr int kInverterWidth = 250;
+  static constexpr int kRectifierWidth = 290;
+  static constexpr int kTilesPerRow = 4;  // a lone group is cut into rows of this many
+  static constexpr COLORREF kFrameColour = RGB(44, 81, 183);
+  inline static const QString kSplitGroupName = QStringLiteral("NLL");
+
+  CDriveHomeDlg(const QString& device, QWidget* parent, const tagDriveHomeTimings& timings = tagDriveHomeTimings());
+  ~CDriveHomeDlg() override;
+
+  void SetCurDevName(const QString& device) { m_strDevice = device; }
+  QString DeviceName() const { return m_strDevice; }
+  // The start: device access, tiles, group split, layout, PC button, poll.
+  bool OnInitDialog();
+  // Stops and joins the poll, then writes Stop to the modules this page ran
+  // (reported when one fails). Safe to call more than once.
+  void Shutdown();
+  // The code list of the device (the hidden button 2000).
+  void OnBnClickedButton1();
+
+  // Redistributes a lone group into rows of four named "NLL" (keys 0, 1, ...);
+  // several groups or none stay as they are.
+  static void CheckGroup(TileGroupMap& groups);
+
+  const TileGroupMap& Groups() const { return m_Groups; }
+  std::vector<CDevBaseDlg*> Tiles() const;
+  CMySkinBtn* PcButton() const { return m_pPcButton; }
+  bool HasDataService() const { return m_pDataSrv != nullptr; }
+  // The note the page shows when it cannot poll (empty otherwise).
+  QString NoteText() const;
+  // The room the rows take (the host scrolls over it).
+  QSize ContentSize() const;
+  // Poll cycles completed so far.
+  int PollCycles() const { return cycles_.load(); }
+  bool Polling() const { return worker_.IsRunning(); }
+  // Modules that Run started and Stop has not stopped.
+  std::set<int> RunningModules() const { return ran_; }
+
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  struct tagPollTile {
+    HWND tile;
+    CDevBaseDlg* target = nullptr;  // alive while the poll runs (joined before the tiles go)
+    int srvModuleId = -1;
+    std::vector<CFunCode> codes;  // the poll's own copies
+  };
+
+  void InitSelectedDeviceInfo();
+  void InitModuleGroup();
+  void ShowModule();
+  void ShowPC();
+  void SetMonitorFunCode(CDevBaseDlg* tile, int module);
+  void SetCMDFunCode(CDevBaseDlg* tile, int module);
+  void SetPopMenu(CDevBaseDlg* tile);
+  void StartPoll();
+  void PollLoop();
+  bool ReadMonitorFunCode(int srvModuleId, std::vector<CFunCode>& codes, std::vector<tagTileValue>& out);
+  // Waits up to `ms` or until the stop flag; false when stopped.
+  bool Pause(unsigned ms);
+  void OnTileCommand(int moduleId, int command, int result);
+  void OnPocessModuleMsg(const DriveHomePageRequest* request);
+
+  QString m_strDevice;
+  const tagDriveHomeTimings timings_;
+  IGetDeviceInfo* m_pGetDevice = nullptr;
+  ISetDeviceInfo* m_pSetDevice = nullptr;
+  CDataSrvBase* m_pDataSrv = nullptr;
+  CFunCodeInterface* m_pFunCodes = nullptr;
+  int m_nModuleNum = 0;
+  int m_nDeviceType = -1;
+  TileGroupMap m_Groups;
+  std::vector<std::unique_ptr<CDevBaseDlg>> owned_;
+  CMySkinBtn* m_pPcButton = nullptr;
+  QPushButton* button1_ = nullptr;
+  CZelkStatic* note_ = nullptr;
+  bool started_ = false;
+  bool shutDown_ = false;
+
+  std::vector<tagPollTile> poll_;
+  CWorkerThread worker_{"drivehome-poll"};
+  std::atomic<bool> stop_{false};
+  std::mutex waitMutex_;
+  std::condition_variable wake_;
+  std::atomic<int> cycles_{0};
+  std::set<int> ran_;
+};

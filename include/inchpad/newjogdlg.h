@@ -1,0 +1,182 @@
+// CNewJogDlg: the speed-jog panel. Switches a servo on and off over the link
+// and jogs it at the typed speed while the mouse holds one of two arrow
+// buttons. Three 16-bit registers, addressed directly:
+//
+//   0x0D0B  control word: 128 once at start; 65 off, 1 on, 17 jog with the
+//           left arrow, 33 with the right arrow, rewritten every keep-alive
+//           period (500 ms) while the servo is on
+//   0x4604  jog speed in rpm: the typed speed on a press, 0 on a release
+//   0x3000  status word: bits 13-12 must be 1 before the servo goes on
+//
+// Motion safety: a jog ends on every way out of it: the release of the
+// button, the button losing the focus, the window deactivating, a modal box
+// or dialog opening while a button is held, the panel hidden or destroyed,
+// and the link lost. Ending a jog writes 0x4604 := 0 and the control word 1
+// at once; when both fail the servo is switched off (65). "Off" writes 65 at
+// once; a lost link stops the keep-alive, tries 65 and leaves the servo off
+// until "On" is clicked again. A keep-alive is one request (no retries), so
+// a stop waits behind at most one request of the panel's own.
+//
+//   CNewJogDlg jog;                      // the host owns it
+//   jog.CreateDlg("QS7_1", page);        // 128 to the control word
+//   ...                                  // the host moves and shows it
+//   jog.DestroyWindow();                 // timer stopped, 0 and 65 written
+//
+// Everything runs on the user-interface thread; the periods and time-outs
+// are injectable (tests hand in short ones).
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "winui/dialog.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QRadioButton;
+class CDataSrvBase;
+class CFunCodeInterface;
+class IDeviceManage;
+
+// The jog's periods and time-outs.
+struct tagJogTimings {
+  unsigned requestMs = 1000;  // one request's time-out
+  int keepAliveMs = 500;      // the control word's period while the servo is on
+  int writeTries = 10;        // tries of a command write (a keep-alive makes one)
+  int startPauseMs = 20;      // after the start's 128
+  int pressPauseMs = 30;      // after a press's or release's write
+};
+
+// The press-and-release arrow button: a mouse press sends WM_COMMAND with
+// code 0x201 to the parent, the release 0x202 (synchronously). The keyboard
+// never jogs: the button takes no focus by key and ignores Space.
+class CJOGButton : public QPushButton {
+ public:
+  static constexpr WORD kPress = 0x201;
+  static constexpr WORD kRelease = 0x202;
+  CJOGButton(QWidget* parent, int id);
+  bool Held() const { return held_; }
+  // Ends a hold without a mouse release (focus lost, button hidden ...):
+  // OnForcedRelease runs once; no command reaches the parent.
+  void ForceRelease();
+  std::function<void()> OnForcedRelease;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void Release();
+  bool held_ = false;
+};
+
+class CNewJogDlg : public CDialog {
+ public:
+  enum Id {
+    kTemplate = 1000,
+    kSpeedEdit = 1000,
+    kOn = 1001,
+    kOff = 1002,
+    kLeft = 1003,
+    kRight = 1004,
+    kSpeedGroup = 1008,
+    kSpeedLabel = 1009,
+    kStateGroup = 1010,
+    kStateLabel = 1011,
+  };
+  // Registers and control-word values.
+  static constexpr unsigned kControlWord = 0x0D0B;
+  static constexpr unsigned kJogSpeed = 0x4604;
+  static constexpr unsigned kStatusWord = 0x3000;
+  static constexpr unsigned kWordStart = 128;
+  static constexpr unsigned kWordOff = 65;
+  static constexpr unsigned kWordOn = 1;
+  static constexpr unsigned kWordLeft = 17;
+  static constexpr unsigned kWordRight = 33;
+
+  explicit CNewJogDlg(QWidget* parent = nullptr);
+  ~CNewJogDlg() override;
+
+  // Stores the device name and creates the panel as a child of `parent`;
+  // nonzero on success. The host moves and shows it.
+  int CreateDlg(const QString& device, QWidget* parent);
+  // The same in a given device database (tests; null: the workbench's).
+  int CreateDlg(const QString& device, QWidget* parent, IDeviceManage* db);
+  void SetTimings(const tagJogTimings& t) { timings_ = t; }
+  // Binds the panel to a data service and parameter set directly, before
+  // CreateDlg (a host that holds them already, benchmarks).
+  void Attach(CDataSrvBase* srv, CFunCodeInterface* set) {
+    srv_ = srv;
+    set_ = set;
+  }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override {}  // the panel never closes itself
+  void OnCancel() override {}
+  void OnDestroy() override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // "On" and "Off" clicked (the radios call these).
+  void OnRadioServoon();
+  void OnRadioServooff();
+  // One keep-alive tick (the timer calls it).
+  void OnTimer();
+  // Ends a running jog as a release does (every way out of a jog comes here).
+  void EndJog();
+
+  int Mode() const { return mode_; }
+  int JogSpeed() const { return speed_; }
+  bool TimerRunning() const { return timer_.isActive(); }
+  QLineEdit* SpeedEdit() const { return edit_; }
+  QRadioButton* OnRadio() const { return on_; }
+  QRadioButton* OffRadio() const { return off_; }
+  CJOGButton* Button(int id) const { return id == kLeft ? left_ : right_; }
+  CDataSrvBase* DataSrv() const { return srv_; }
+  // True when the speed text is made of the digits 0 to 9 only (empty too).
+  static int IsValidChar(const QString& text);
+
+ protected:
+  bool event(QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void InitWnd();
+  bool DetectState();
+  // One command write: up to writeTries tries; true on success.
+  bool Write(unsigned address, unsigned value, int tries);
+  bool Read(unsigned address, unsigned& value);
+  void Tell(int textNumber);
+  void SetRadios(bool on);
+  bool Jogging() const { return mode_ == 2 || mode_ == 3; }
+  void OnPress(int id);
+  void OnRelease();
+  bool CheckSpeed(int& speed);
+  void StopTimer();
+  void ServoOffNow();
+  // The destroy step: the timer stopped, speed 0 and 65 written (once).
+  void Teardown();
+  bool Connected();
+
+  QString device_;
+  IDeviceManage* db_ = nullptr;
+  CDataSrvBase* srv_ = nullptr;
+  CFunCodeInterface* set_ = nullptr;
+  int speed_ = 100;
+  int mode_ = 0;
+  tagJogTimings timings_;
+  QTimer timer_;
+  QLineEdit* edit_ = nullptr;
+  QRadioButton* on_ = nullptr;
+  QRadioButton* off_ = nullptr;
+  CJOGButton* left_ = nullptr;
+  CJOGButton* right_ = nullptr;
+  bool ending_ = false;    // an end of the jog is being written
+  bool torndown_ = false;  // the destroy step ran
+};

@@ -1,0 +1,259 @@
+// The Kelq home page: a dark panel with the device's title and one tile per
+// module (its name, nameplate version, model, online state, live monitor
+// values and a button per command code), the monitor values read by a
+// worker and shown by a one-second timer, and a module renamed in its tile
+// through the project logic.
+//
+// The page owns its brushes and fonts (no cache shared between pages); the
+// worker is a CWorkerThread that reads into copies of the modules' monitor
+// codes and hands the values over by value; it is joined when the page
+// goes. A guarded command (register 0x0D05 of an axis) is checked first
+// (the axis is ready, not faulted) and only then written; the page sets the
+// register it wrote back to 0 when it closes.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "defstore/devicerecords.h"
+#include "paramcatalog/funcode.h"
+#include "portlayer/workerthread.h"
+#include "projectcore/driverobserver.h"
+#include "winui/messages.h"
+#include "winui/timers.h"
+#include "zelkcontrols/zelkbutton.h"
+
+class CDataSrvBase;
+class CFunCodeInterface;
+class IGetDeviceInfo;
+class QLabel;
+class QLineEdit;
+
+namespace kelq {
+
+// ---- what the page computes -----------------------------------------------------------
+constexpr COLORREF kPanelColour = 0x443021;
+constexpr COLORREF kTileColour = 0x5C4332;
+constexpr COLORREF kTitleTextColour = 0x990000;
+constexpr COLORREF kLabelColour = 0xFFFFFF;
+constexpr COLORREF kOfflineColour = 0x0000FF;
+constexpr COLORREF kOnlineColour = 0x64FF00;
+constexpr int kTileWidth = 185;
+constexpr int kTileGap = 25;
+constexpr int kMinTileHeight = 300;
+// The title colour of a model's colour index (white past the seventh).
+COLORREF TitleColour(int index);
+// The height a tile of `monitors` rows and `buttons` command buttons needs.
+int NeededHeight(int monitors, int buttons);
+// Tile heights of a row of tiles: never shrinking, each at least its need.
+std::vector<int> TileHeights(const std::vector<int>& needed);
+// The right edge of the last of n tiles, from a client left of 0.
+inline int MaxWidth(int tiles) { return tiles > 0 ? 5 + (kTileWidth + kTileGap) * tiles : 0; }
+// "V1.2" from nameplate bytes 6 and 7.
+QString VersionText(unsigned char byte6, unsigned char byte7);
+// A guarded command: register 0x0D05 of an axis (0x0D05 + n x 0x2000).
+bool IsGuardedCommand(unsigned address);
+// The axis base of a guarded command's register.
+inline unsigned GuardedBase(unsigned address) { return address - 0x0D05; }
+
+// The colour indexes of the model keys in order of their first showing.
+class CModelKeys {
+ public:
+  int IndexOf(const QString& key);
+  const std::vector<QString>& Keys() const { return keys_; }
+
+ private:
+  std::vector<QString> keys_;
+};
+
+struct tagKelqTimings {
+  unsigned refreshMs = 1000;   // the tiles' timer
+  unsigned readMs = 150;       // a monitor read
+  unsigned gapMs = 20;         // between two reads
+  unsigned gapScopeMs = 100;   // between two reads while the oscilloscope runs
+  unsigned sweepMs = 800;      // between two sweeps
+  unsigned nameplateMs = 500;  // the nameplate read
+  unsigned commandMs = 1000;   // command writes and their checks
+};
+
+// One module: what its tile shows and what the worker reads.
+struct tagKelqModule {
+  int moduleId = -1;  // the data service's id
+  int nodeId = -1;    // the device database's id
+  QString name;
+  _DeviceModel model;
+  CFunCodeInterface* funCodes = nullptr;  // null: an empty tile
+  std::vector<CFunCode> monitors;         // the UI thread's copies
+  std::vector<CFunCode*> commands;        // borrowed from the set
+};
+
+}  // namespace kelq
+
+// A button of a tile: the skinned button that tells its tile of a click by
+// WM_USER+0x66 carrying its id.
+class CSkinBtnEx : public CZelkButton {
+ public:
+  static constexpr UINT WM_SKINBTN_CLICK = WM_USER + 0x66;
+  CSkinBtnEx(QWidget* parent, int id, const QString& caption);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class CMainIFaceDlg;
+
+// One module's tile.
+class CDriveDlg : public QWidget, public CMsgReceiver {
+ public:
+  static constexpr int kFirstButtonId = 0x210A;
+  static constexpr int kNameEditId = 6001;
+
+  CDriveDlg(CMainIFaceDlg* owner, kelq::tagKelqModule* module, int colourIndex);
+  // Rows and buttons; the extra height the tile needs beyond its height.
+  void Build();
+  int LayoutChildren();
+  void RefreshValues();
+  void SetModuleName(const QString& name);
+  QString ModuleName() const { return module_->name; }
+  QString TitleText() const;
+  QString ValueText(int row) const;  // 0 version, 1 model, 2 state, 3.. monitors
+  int ColourIndex() const { return colourIndex_; }
+  COLORREF TitleColour() const { return kelq::TitleColour(colourIndex_); }
+  int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+  CSkinBtnEx* Button(int i) const { return i >= 0 && i < ButtonCount() ? buttons_[i] : nullptr; }
+  int NeededHeight() const;
+  kelq::tagKelqModule* Module() const { return module_; }
+  // Writes command code i (as its button does).
+  void WriteCommand(int index);
+  void BeginRename();
+  // Ends a rename: a changed name goes to the project logic.
+  void EndRename();
+  QLineEdit* NameEdit() const { return edit_; }
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void WriteGuardedCommand(CFunCode* code);
+  void Fail(CFunCode* code);
+  QLabel* MakeRow(const QString& text, bool label, COLORREF colour, int id);
+
+  CMainIFaceDlg* owner_;
+  kelq::tagKelqModule* module_;
+  int colourIndex_;
+  QLabel* title_ = nullptr;
+  std::vector<QLabel*> labels_;
+  std::vector<QLabel*> values_;
+  std::vector<CSkinBtnEx*> buttons_;
+  QLineEdit* edit_ = nullptr;
+  QRect nameRect_;
+  QString version_ = QStringLiteral(" -- ");
+  bool versionRead_ = false;
+};
+
+// The page.
+class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserver {
+ public:
+  static constexpr UINT_PTR kRefreshTimer = 1;
+  static constexpr UINT WM_KELQ_VALUES = WM_USER + 0x2F3;
+
+  CMainIFaceDlg(QWidget* parent, const QString& device, const kelq::tagKelqTimings& timings = kelq::tagKelqTimings());
+  ~CMainIFaceDlg() override;  // stops and joins the worker, resets guarded commands
+  // Binds the device from the project's device database; false when it has
+  // no modules (nothing is made then).
+  bool Init();
+  // For tests: the data service, the title and the modules given directly.
+  bool Init(CDataSrvBase* srv, const QString& title, std::vector<kelq::tagKelqModule> modules);
+
+  int GetWndMaxWidth() const { return maxWidth_; }
+  int TileCount() const { return static_cast<int>(tiles_.size()); }
+  CDriveDlg* Tile(int i) const { return i >= 0 && i < TileCount() ? tiles_[i] : nullptr; }
+  QString TitleText() const;
+  CDataSrvBase* Service() const { return srv_; }
+  const QString& DeviceName() const { return device_; }
+  const kelq::tagKelqTimings& Timings() const { return timings_; }
+  win::CTimerSet& Timers() { return timers_; }
+  int Sweeps() const { return sweeps_.load(); }
+  bool WorkerRunning() const { return worker_.IsRunning(); }
+  // A guarded command's register this page wrote (module id, address).
+  void NoteGuardedWrite(int module, unsigned address);
+  // Every register noted := 0 (page close, project change).
+  void ResetGuardedCommands();
+  // Renames through the project logic; the tile follows the notice.
+  std::function<int(QString oldName, QString& newName, QString device)> renameModule;
+
+  // IDriverObserver
+  void DriveRename(QString newName, QString oldName, QString device) override;
+  void DriveAdd(QString, QString) override {}
+  void DriveDel(QString, QString) override {}
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void Layout();
+  void Start();
+  void Poll();
+  void OnValues();
+  void OnTimer(UINT_PTR id);
+
+  QString device_;
+  kelq::tagKelqTimings timings_;
+  CDataSrvBase* srv_ = nullptr;
+  QLabel* title_ = nullptr;
+  std::vector<std::unique_ptr<kelq::tagKelqModule>> modules_;
+  std::vector<CDriveDlg*> tiles_;
+  int maxWidth_ = 0;
+  bool observing_ = false;
+  // the worker: each module's register set to read and the values it read
+  struct tagPollCode {
+    int module;
+    CFunCode code;  // the worker's own copy
+  };
+  std::vector<tagPollCode> pollCodes_;  // the worker's only
+  std::mutex valuesMutex_;
+  std::map<std::pair<int, int>, unsigned> values_;  // (tile, row) -> raw; guarded
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sweeps_{0};
+  CWorkerThread worker_{"kelq-home"};
+  std::mutex guardedMutex_;
+  std::vector<std::pair<int, unsigned>> guarded_;
+  win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};
+};
+
+// The facade the home page's host owns.
+class IMainIFace {
+ public:
+  IMainIFace();
+  ~IMainIFace();
+  IMainIFace(const IMainIFace&) = delete;
+  IMainIFace& operator=(const IMainIFace&) = delete;
+
+  // 1 when the page was made; 0 with no parent, when made already, or for
+  // a device without modules (nothing is made: the facade stays not created).
+  int CreateMainIFaceWnd(const QRect& rect, QWidget* parent, const QString& device,
+                         const kelq::tagKelqTimings& timings = kelq::tagKelqTimings());
+  int IsCreate() const { return created_; }
+  void ShowWnd(int show, int = 0);
+  void UpdateWndSize(const QRect& rect);
+  int GetWndMaxWidth() const;
+  CMainIFaceDlg* Window() const { return wnd_; }
+  // The widget the home page's chooser shows for a Kelq device (null
+  // without modules); owned by `parent`.
+  static QWidget* CreateHomeWidget(QWidget* parent, const QString& device);
+
+ private:
+  int created_ = 0;
+  CMainIFaceDlg* wnd_ = nullptr;
+};

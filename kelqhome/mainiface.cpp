@@ -1,0 +1,525 @@
+#include "kelqhome/mainiface.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <chrono>
+#include <thread>
+
+#include "linkhub/appbuf.h"
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
+#include "winui/ctrlid.h"
+#include "winui/fonts.h"
+#include "winui/msgbox.h"
+
+namespace kelq {
+
+COLORREF TitleColour(int index) {
+  static const COLORREF colours[7] = {0x3399FF, 0xDCB700, 0x33FFAD, 0x64C8FF, 0xFFC864, 0x3399FF, 0x3399FF};
+  return index >= 0 && index < 7 ? colours[index] : 0xFFFFFF;
+}
+
+int NeededHeight(int monitors, int buttons) { return 55 + 26 * (3 + monitors) + 14 + 22 * buttons; }
+
+std::vector<int> TileHeights(const std::vector<int>& needed) {
+  std::vector<int> h;
+  int running = kMinTileHeight;
+  for (int n : needed) {
+    if (n + 0 > running) running = n;
+    h.push_back(running);
+  }
+  return h;
+}
+
+QString VersionText(unsigned char byte6, unsigned char byte7) {
+  return QStringLiteral("V") + QString::asprintf("%.1f", (byte6 * 256 + byte7) / 10.0);
+}
+
+bool IsGuardedCommand(unsigned address) { return (address & 0x1FFF) == 0x0D05; }
+
+int CModelKeys::IndexOf(const QString& key) {
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] == key) return static_cast<int>(i);
+  keys_.push_back(key);
+  return static_cast<int>(keys_.size()) - 1;
+}
+
+}  // namespace kelq
+
+using namespace kelq;
+
+namespace {
+
+constexpr int kTextOffline = 113;
+constexpr int kTextOnline = 116;
+constexpr int kTextModel = 42430;  // 1153 is another page's text
+constexpr int kTextVersion = 1215;
+constexpr int kTextState = 1217;
+constexpr int kTextWriteFailed = 1218;
+constexpr int kTextNotReady = 5021;
+constexpr int kTextFaulted = 5022;
+
+QColor Colour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void Paint(QWidget* w, COLORREF back, COLORREF text) {
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, Colour(back));
+  p.setColor(QPalette::WindowText, Colour(text));
+  p.setColor(QPalette::Text, Colour(text));
+  w->setPalette(p);
+}
+
+QString FaceName() { return LanText(817); }
+
+}  // namespace
+
+// ---- button ------------------------------------------------------------------------------
+
+CSkinBtnEx::CSkinBtnEx(QWidget* parent, int id, const QString& caption) : CZelkButton(parent, id, caption) {
+  SetBlueStyle();
+}
+
+void CSkinBtnEx::mouseReleaseEvent(QMouseEvent* e) {
+  const bool inside = rect().contains(e->position().toPoint()) && isEnabled() && e->button() == Qt::LeftButton;
+  QPushButton::mouseReleaseEvent(e);
+  if (inside) PostMessage(HWND(parentWidget()), WM_SKINBTN_CLICK, static_cast<WPARAM>(GetDlgCtrlID(this)), 0);
+}
+
+// ---- tile ---------------------------------------------------------------------------------
+
+CDriveDlg::CDriveDlg(CMainIFaceDlg* owner, tagKelqModule* module, int colourIndex)
+    : QWidget(owner), owner_(owner), module_(module), colourIndex_(colourIndex) {
+  Paint(this, kTileColour, kLabelColour);
+}
+
+QLabel* CDriveDlg::MakeRow(const QString& text, bool label, COLORREF colour, int id) {
+  auto* l = new QLabel(text, this);
+  SetDlgCtrlID(l, id);
+  l->setAlignment((label ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  l->setFont(win::MakeFont(18, 100, FaceName()));
+  Paint(l, kTileColour, colour);
+  return l;
+}
+
+void CDriveDlg::Build() {
+  title_ = new QLabel(module_->name, this);
+  SetDlgCtrlID(title_, 4001);
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  title_->setFont(win::MakeFont(19, 100, FaceName()));
+  Paint(title_, TitleColour(), kTitleTextColour);
+  const QString fixed[3] = {LanText(kTextVersion), LanText(kTextModel) + QStringLiteral(":"), LanText(kTextState)};
+  const QString values[3] = {QStringLiteral(" -- "),
+                             module_->model.strAddress,  // row 2: the address text (the record's eighth text)
+                             QStringLiteral(" -- ")};
+  for (int i = 0; i < 3; ++i) {
+    labels_.push_back(MakeRow(fixed[i], true, kLabelColour, 12298 + i));
+    values_.push_back(MakeRow(values[i], false, kOnlineColour, 12338 + i));
+  }
+  for (std::size_t i = 0; i < module_->monitors.size(); ++i) {
+    labels_.push_back(
+        MakeRow(module_->monitors[i].GetFunCodeName() + QStringLiteral(":"), true, kLabelColour, 12318 + int(i)));
+    values_.push_back(MakeRow(QStringLiteral(" -- "), false, kOnlineColour, 12348 + int(i)));
+  }
+  for (std::size_t i = 0; i < module_->commands.size(); ++i) {
+    auto* b = new CSkinBtnEx(this, kFirstButtonId + static_cast<int>(i), module_->commands[i]->GetFunCodeName());
+    buttons_.push_back(b);
+  }
+}
+
+int CDriveDlg::NeededHeight() const {
+  return kelq::NeededHeight(static_cast<int>(module_->monitors.size()), static_cast<int>(module_->commands.size()));
+}
+
+int CDriveDlg::LayoutChildren() {
+  const QRect rc = rect();
+  title_->setGeometry(0, 0, rc.width(), 21);
+  nameRect_ = QRect(14, 0, rc.width() - 28, 21);
+  const int rows = static_cast<int>(labels_.size());
+  for (int i = 0; i < rows; ++i) {
+    labels_[i]->setGeometry(15, 30 + 26 * i, 75, 25);
+    values_[i]->setGeometry(95, 30 + 26 * i, 73, 25);
+  }
+  const int b = 55 + 26 * rows;
+  for (std::size_t j = 0; j < buttons_.size(); ++j) buttons_[j]->setGeometry(15, b - 16 + 22 * int(j), 153, 20);
+  const int need = NeededHeight();
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, rc.width() + 1, rc.height() + 1), 15, 15);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
+  return need > rc.height() ? need - rc.height() : 0;
+}
+
+void CDriveDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (int i = 0; i < static_cast<int>(labels_.size()); ++i) {
+    QLinearGradient g(10, 0, 170, 0);
+    g.setColorAt(0, QColor(0xB4, 0x7D, 0x52));
+    g.setColorAt(0.5, Qt::white);
+    g.setColorAt(1, QColor(0xB4, 0x7D, 0x52));
+    p.fillRect(QRect(10, 55 + 26 * i, 160, 1), g);
+  }
+}
+
+QString CDriveDlg::TitleText() const { return title_ ? title_->text() : QString(); }
+QString CDriveDlg::ValueText(int row) const {
+  return row >= 0 && row < static_cast<int>(values_.size()) ? values_[row]->text() : QString();
+}
+
+void CDriveDlg::RefreshValues() {
+  CDataSrvBase* srv = owner_->Service();
+  if (!srv) return;
+  if (!versionRead_) {
+    _AppBuf buf;
+    if (srv->ReadElecTag(module_->moduleId, &buf, 32, owner_->Timings().nameplateMs, true) == 0 && buf.length >= 8) {
+      version_ = VersionText(buf.data[6], buf.data[7]);
+      versionRead_ = true;
+    } else {
+      version_ = QStringLiteral("--");
+    }
+  }
+  values_[0]->setText(version_);
+  const bool online = srv->GetModuleConnectState(module_->moduleId);
+  Paint(values_[2], kTileColour, online ? kOnlineColour : kOfflineColour);
+  values_[2]->setText(LanText(online ? kTextOnline : kTextOffline));
+  for (std::size_t k = 0; k < module_->monitors.size(); ++k)
+    values_[3 + k]->setText(module_->monitors[k].GetFCodeShowValue(1));
+}
+
+void CDriveDlg::SetModuleName(const QString& name) {
+  module_->name = name;
+  if (title_) title_->setText(name);
+}
+
+void CDriveDlg::Fail(CFunCode* code) {
+  CMessageBoxService::Instance()->Show(this, code->GetFunCodeName() + LanText(kTextWriteFailed), QString(), MB_OK,
+                                       kTextWriteFailed);
+}
+
+void CDriveDlg::WriteCommand(int index) {
+  if (index < 0 || index >= static_cast<int>(module_->commands.size())) return;
+  CFunCode* code = module_->commands[index];
+  CDataSrvBase* srv = owner_->Service();
+  if (!srv || !code) return;
+  if (IsGuardedCommand(code->regAddr)) return WriteGuardedCommand(code);
+  if (srv->WriteModuleFunCode(module_->moduleId, code, owner_->Timings().commandMs, true, true) != 0) Fail(code);
+}
+
+// Both checks come before any write; a failed write says so.
+void CDriveDlg::WriteGuardedCommand(CFunCode* code) {
+  CDataSrvBase* srv = owner_->Service();
+  const unsigned base = GuardedBase(code->regAddr);
+  const unsigned ms = owner_->Timings().commandMs;
+  CFunCode scratch;
+  scratch.width = 16;
+  scratch.regAddr = base + 0x1D12;
+  if (srv->ReadModuleFunCode(module_->moduleId, &scratch, ms, true) != 0) return Fail(code);
+  if ((scratch.GetCurValue() & 0x3000) != 0x1000) {
+    CMessageBoxService::Instance()->Show(this, LanText(kTextNotReady), QString(), MB_OK, kTextNotReady);
+    return;
+  }
+  scratch.regAddr = base + 0x0200;
+  if (srv->ReadModuleFunCode(module_->moduleId, &scratch, ms, true) != 0) return Fail(code);
+  if (scratch.GetCurValue() == 9) {
+    CMessageBoxService::Instance()->Show(this, LanText(kTextFaulted), QString(), MB_OK, kTextFaulted);
+    return;
+  }
+  if (srv->WriteModuleFunCode(module_->moduleId, code, ms, true, true) != 0) return Fail(code);
+  owner_->NoteGuardedWrite(module_->moduleId, code->regAddr);
+  scratch.regAddr = base + 0x0D00;
+  scratch.SetAmendValue(1);
+  if (srv->WriteModuleFunCode(module_->moduleId, &scratch, ms, true, true) != 0) Fail(code);
+}
+
+void CDriveDlg::BeginRename() {
+  delete edit_;
+  edit_ = new QLineEdit(module_->name, this);
+  SetDlgCtrlID(edit_, kNameEditId);
+  edit_->setAlignment(Qt::AlignCenter);
+  edit_->setGeometry(nameRect_);
+  edit_->installEventFilter(this);
+  edit_->show();
+  edit_->setFocus();
+  edit_->selectAll();
+}
+
+void CDriveDlg::EndRename() {
+  if (!edit_) return;
+  QLineEdit* e = edit_;
+  edit_ = nullptr;
+  QString text = e->text();
+  e->removeEventFilter(this);
+  e->hide();
+  e->deleteLater();
+  if (text == module_->name) return;
+  const QString old = module_->name;
+  if (!owner_->renameModule || !owner_->renameModule(old, text, owner_->DeviceName())) SetModuleName(old);
+}
+
+bool CDriveDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == edit_) {
+    if (e->type() == QEvent::FocusOut) {
+      PostMessage(HWND(this), WM_USER + 0xD4, 0, 0);
+    } else if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        EndRename();
+        return true;
+      }
+      if (key == Qt::Key_Escape) return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void CDriveDlg::mousePressEvent(QMouseEvent* e) {
+  if (nameRect_.contains(e->position().toPoint())) BeginRename();
+  else EndRename();
+  QWidget::mousePressEvent(e);
+}
+
+void CDriveDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) EndRename();
+}
+
+LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == CSkinBtnEx::WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
+  else if (msg == WM_USER + 0xD4) EndRename();
+  return 0;
+}
+
+// ---- page ----------------------------------------------------------------------------------
+
+CMainIFaceDlg::CMainIFaceDlg(QWidget* parent, const QString& device, const tagKelqTimings& timings)
+    : QWidget(parent), device_(device), timings_(timings) {
+  Paint(this, kPanelColour, 0xFFFFFF);
+  renameModule = [](QString oldName, QString& newName, QString device) {
+    return CLogicManage::Instance()->ModuleRename(oldName, newName, device);
+  };
+}
+
+CMainIFaceDlg::~CMainIFaceDlg() {
+  if (observing_) CLogicManage::Instance()->RemoveSubScriberForDriveState(this);
+  timers_.KillTimer(kRefreshTimer);
+  stop_ = true;
+  worker_.Join(10000);
+  ResetGuardedCommands();
+}
+
+bool CMainIFaceDlg::Init() {
+  IDeviceManage* db = CLogicManage::Instance()->GetIDeviceInterface();
+  IGetDeviceInfo* info = db ? db->CreateIGetDeviceInfo(device_) : nullptr;
+  if (!info) return false;
+  // The data service by the device's name (an empty name finds none outside industry mode).
+  CDataSrvBase* srv = info->GetDataSrv(device_);
+  _DeviceModel deviceModel;
+  info->GetDeviceModel(deviceModel, device_, -1);
+  std::vector<tagKelqModule> modules;
+  const int n = info->GetModuleNum(device_);
+  for (int i = 0; i < n; ++i) {
+    tagKelqModule m;
+    m.nodeId = info->GetModuleIdByIndex(device_, i);
+    m.moduleId = info->GetSrvModuleId(device_, m.nodeId);
+    m.name = info->GetModuleName(m.nodeId, device_);
+    info->GetDeviceModel(m.model, device_, m.nodeId);
+    m.funCodes = info->GetFunCodeInterface(device_, m.nodeId);
+    modules.push_back(std::move(m));
+  }
+  const bool ok = Init(srv, deviceModel.strModel, std::move(modules));  // the title is the model text
+  if (ok) {
+    CLogicManage::Instance()->RegisterSubscriberForDriveState(this);
+    observing_ = true;
+  }
+  return ok;
+}
+
+bool CMainIFaceDlg::Init(CDataSrvBase* srv, const QString& title, std::vector<tagKelqModule> modules) {
+  if (modules.empty()) return false;
+  srv_ = srv;
+  title_ = new QLabel(title, this);
+  SetDlgCtrlID(title_, 12288);
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setFont(win::MakeFont(29, 100, FaceName()));
+  Paint(title_, kPanelColour, 0xFFFFFF);
+  CModelKeys keys;
+  for (tagKelqModule& m : modules) {
+    auto mod = std::make_unique<tagKelqModule>(std::move(m));
+    // A module without a parameter set gets an empty tile.
+    if (mod->funCodes) {
+      if (std::vector<CFunCode>* mon = mod->funCodes->GetDevMonitorPar()) mod->monitors = *mon;
+      if (std::vector<CFunCode>* cmd = mod->funCodes->GetDevControlPar())
+        for (CFunCode& c : *cmd) mod->commands.push_back(&c);
+    }
+    for (const CFunCode& c : mod->monitors) pollCodes_.push_back({mod->moduleId, c});
+    const int colour = keys.IndexOf(mod->model.strModel);  // the colour key is the model text
+    auto* tile = new CDriveDlg(this, mod.get(), colour);
+    tile->Build();
+    tiles_.push_back(tile);
+    modules_.push_back(std::move(mod));
+  }
+  Layout();
+  Start();
+  return true;
+}
+
+QString CMainIFaceDlg::TitleText() const { return title_ ? title_->text() : QString(); }
+
+void CMainIFaceDlg::Layout() {
+  title_->setGeometry(240, 8, 300, 25);
+  std::vector<int> needed;
+  for (CDriveDlg* t : tiles_) needed.push_back(t->NeededHeight());
+  const std::vector<int> heights = TileHeights(needed);
+  int x = 5;
+  for (std::size_t i = 0; i < tiles_.size(); ++i) {
+    x += kTileGap;
+    tiles_[i]->setGeometry(x, 43, kTileWidth, heights[i]);
+    tiles_[i]->LayoutChildren();
+    tiles_[i]->show();
+    x += kTileWidth;
+  }
+  maxWidth_ = x;
+}
+
+void CMainIFaceDlg::Start() {
+  stop_ = false;
+  if (srv_ && !pollCodes_.empty()) worker_.Start([this] { Poll(); });
+  timers_.SetTimer(kRefreshTimer, timings_.refreshMs);
+}
+
+// On the worker: the monitor codes of every online module, into the
+// worker's own copies; the values go to the page by value.
+void CMainIFaceDlg::Poll() {
+  auto pause = [this](unsigned ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !stop_;
+  };
+  while (!stop_) {
+    std::map<std::pair<int, int>, unsigned> read;
+    std::size_t at = 0;
+    for (std::size_t t = 0; t < modules_.size() && !stop_; ++t) {
+      const int module = modules_[t]->moduleId;
+      const std::size_t count = modules_[t]->monitors.size();
+      if (!srv_->GetModuleConnectState(module)) {
+        at += count;
+        continue;
+      }
+      for (std::size_t k = 0; k < count && !stop_; ++k, ++at) {
+        CFunCode& c = pollCodes_[at].code;
+        if (srv_->ReadModuleFunCode(module, &c, timings_.readMs, true) == 0)
+          read[{static_cast<int>(t), static_cast<int>(k)}] = c.GetCurValue();
+        if (!pause(srv_->GetOscRunnigState() ? timings_.gapScopeMs : timings_.gapMs)) break;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(valuesMutex_);
+      for (const auto& [key, v] : read) values_[key] = v;
+    }
+    ++sweeps_;
+    PostMessage(HWND(this), WM_KELQ_VALUES, 0, 0);
+    if (!pause(timings_.sweepMs)) break;
+  }
+}
+
+void CMainIFaceDlg::OnValues() {
+  std::map<std::pair<int, int>, unsigned> v;
+  {
+    std::lock_guard<std::mutex> lock(valuesMutex_);
+    v = values_;
+  }
+  for (const auto& [key, raw] : v) modules_[key.first]->monitors[key.second].SetCurValue(raw);
+}
+
+void CMainIFaceDlg::OnTimer(UINT_PTR id) {
+  if (id != kRefreshTimer) return;
+  OnValues();
+  for (CDriveDlg* t : tiles_) t->RefreshValues();
+}
+
+void CMainIFaceDlg::NoteGuardedWrite(int module, unsigned address) {
+  std::lock_guard<std::mutex> lock(guardedMutex_);
+  for (const auto& g : guarded_)
+    if (g.first == module && g.second == address) return;
+  guarded_.emplace_back(module, address);
+}
+
+void CMainIFaceDlg::ResetGuardedCommands() {
+  std::vector<std::pair<int, unsigned>> list;
+  {
+    std::lock_guard<std::mutex> lock(guardedMutex_);
+    list.swap(guarded_);
+  }
+  if (!srv_) return;
+  for (const auto& [module, address] : list) {
+    CFunCode scratch;
+    scratch.width = 16;
+    scratch.regAddr = address;
+    scratch.SetAmendValue(0);
+    srv_->WriteModuleFunCode(module, &scratch, timings_.commandMs, true, true);
+  }
+}
+
+void CMainIFaceDlg::DriveRename(QString newName, QString oldName, QString device) {
+  if (device != device_) return;
+  for (CDriveDlg* t : tiles_) {
+    if (t->ModuleName() == oldName) {
+      t->SetModuleName(newName);
+      return;
+    }
+  }
+}
+
+LRESULT CMainIFaceDlg::OnMessage(UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_KELQ_VALUES) OnValues();
+  return 0;
+}
+
+void CMainIFaceDlg::paintEvent(QPaintEvent*) {}
+
+// ---- facade ----------------------------------------------------------------------------------
+
+IMainIFace::IMainIFace() = default;
+IMainIFace::~IMainIFace() { delete wnd_; }
+
+int IMainIFace::CreateMainIFaceWnd(const QRect& rect, QWidget* parent, const QString& device,
+                                   const tagKelqTimings& timings) {
+  if (created_ || !parent || wnd_) return 0;
+  auto* w = new CMainIFaceDlg(parent, device, timings);
+  if (!w->Init()) {
+    delete w;  // no modules: nothing is made
+    return 0;
+  }
+  w->setGeometry(rect);
+  w->show();
+  wnd_ = w;
+  created_ = 1;
+  return 1;
+}
+
+void IMainIFace::ShowWnd(int show, int) {
+  if (created_ && wnd_) wnd_->setVisible(show != 0);
+}
+
+void IMainIFace::UpdateWndSize(const QRect& rect) {
+  if (created_ && wnd_) wnd_->setGeometry(rect);
+}
+
+int IMainIFace::GetWndMaxWidth() const { return created_ && wnd_ ? wnd_->GetWndMaxWidth() : 0; }
+
+QWidget* IMainIFace::CreateHomeWidget(QWidget* parent, const QString& device) {
+  auto* w = new CMainIFaceDlg(parent, device);
+  if (!w->Init()) {
+    delete w;
+    return nullptr;
+  }
+  return w;
+}

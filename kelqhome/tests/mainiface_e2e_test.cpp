@@ -1,0 +1,212 @@
+// The Kelq home page against simulated Kelq modules on one bus: the tiles
+// show the stations' registers, a command and the guarded command (both
+// ways) write what they should, a rename follows the project's notice,
+// and the page closes while its worker polls.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+#include "drivesim/busstation.h"
+#include "drivesim/definitionloader.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/simbus.h"
+#include "kelqhome/mainiface.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "simclient.h"
+#include "win/paths.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+constexpr int kPort = 79;
+constexpr int kDevice = 7901;
+const char* const kRectifier = "device/VivuZazudu_DEZir/Module/Rectifier/KQ-R100/FuncCodeInf 1.0/FunCodeInf.xml";
+const char* const kInverter = "device/VivuZazudu_DEZir/Module/Inverter/KQ-I200/FuncCodeInf 1.0/FunCodeInf.xml";
+const char* const kInverter400 = "device/VivuZazudu_DEZir/Module/Inverter/KQ-I400/FuncCodeInf 1.0/FunCodeInf.xml";
+constexpr const char* kFamily = "VivuZazudu_DEZir";
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+
+class KelqHomeE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* defs[3] = {kRectifier, kInverter, kInverter400};
+    std::vector<_ModuleInf> modules;
+    for (int i = 0; i < 3; ++i) {
+      drivesim::CBusStation& st = bus.AddStation(static_cast<BYTE>(i + 1));
+      drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + defs[i], kFamily);
+      QString error;
+      ASSERT_TRUE(st.LoadModel(loader, &error)) << error.toStdString();
+      std::vector<BYTE> plate(64, 0);
+      plate[6] = 0x00;
+      plate[7] = static_cast<BYTE>(12 + i);
+      st.SetNameplate(plate);
+      _ModuleInf m;
+      m.nModuleID = i;
+      m.nBusID = i + 1;
+      modules.push_back(m);
+      sets[i] = std::make_unique<CFunCodeInterface>();
+      ASSERT_EQ(sets[i]->InitFunCode(win::ProgramFolder() + defs[i], kFamily, "", 1, 1, FCLimitAll), 1);
+    }
+    bus.AttachTo(line);
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    ASSERT_TRUE(line.Start());
+    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
+                                                       modules, false);
+    ASSERT_NE(srv, nullptr);
+    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      for (int i = 0; i < 3; ++i)
+        if (!srv->GetModuleConnectState(i)) return false;
+      return true;
+    }));
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  }
+  void TearDown() override {
+    delete dlg;
+    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
+    line.Stop();
+    CSerialPortMap::ClearOverrides();
+    CMessageBoxService::Instance()->Reset();
+  }
+  CMainIFaceDlg* Open() {
+    kelq::tagKelqTimings t;
+    t.refreshMs = 30;
+    t.sweepMs = 20;
+    t.gapMs = 1;
+    t.readMs = 300;
+    dlg = new CMainIFaceDlg(&page, "KQ-Rack_1", t);
+    std::vector<kelq::tagKelqModule> modules;
+    const char* models[3] = {"KQ-R100", "KQ-I200", "KQ-I200"};
+    for (int i = 0; i < 3; ++i) {
+      kelq::tagKelqModule m;
+      m.moduleId = i;
+      m.name = QString("Unit_%1").arg(i + 1);
+      m.model.strModel = models[i];
+      m.model.strAddress = QString::number(i + 1);
+      m.funCodes = sets[i].get();
+      modules.push_back(std::move(m));
+    }
+    dlg->renameModule = [this](QString oldName, QString& newName, QString device) {
+      renames << oldName + ">" + newName + "@" + device;
+      newName += "_2";  // the project appends the address
+      return 1;
+    };
+    if (!dlg->Init(srv, "KQ-Rack", std::move(modules))) return nullptr;
+    dlg->setGeometry(0, 0, 1000, 700);
+    dlg->show();
+    return dlg;
+  }
+  drivesim::CBusStation& Station(int i) { return *bus.Station(static_cast<BYTE>(i + 1)); }
+  qint64 Reg(int i, WORD address) {
+    qint64 v = -1;
+    Station(i).Model().GetValue(address, v);
+    return v;
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::unique_ptr<CFunCodeInterface> sets[3];
+  CDataSrvBase* srv = nullptr;
+  QWidget page;
+  CMainIFaceDlg* dlg = nullptr;
+  QStringList renames;
+};
+
+}  // namespace
+
+TEST_F(KelqHomeE2E, TilesShowTheStationsRegisters) {
+  ASSERT_TRUE(Station(1).Model().SetValue(0x3000, 5400));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x3001, static_cast<qint64>(0xFFF6)));  // -1.0 A
+  ASSERT_TRUE(Station(2).Model().SetValue(0x3004, 5012));
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->TileCount(), 3);
+  EXPECT_EQ(p->GetWndMaxWidth(), 635);
+  EXPECT_EQ(p->TitleText(), "KQ-Rack");
+  EXPECT_EQ(p->Tile(0)->ColourIndex(), 0);
+  EXPECT_EQ(p->Tile(1)->ColourIndex(), 1);
+  EXPECT_EQ(p->Tile(2)->ColourIndex(), 1);
+  // Rectifier: 4 monitor rows and 1 button (269 px: the least, 300); an
+  // inverter: 6 rows and 2 buttons (55 + 26 x 9 + 14 + 22 x 2 = 347 px).
+  EXPECT_EQ(p->Tile(0)->height(), 300);
+  EXPECT_EQ(p->Tile(1)->height(), 347);
+  EXPECT_EQ(p->Tile(2)->height(), 347);
+  ASSERT_TRUE(simclient::WaitFor([&] { return p->Tile(1)->ValueText(3) == "540.0"; }));
+  EXPECT_EQ(p->Tile(1)->ValueText(4), "-1.0");
+  ASSERT_TRUE(simclient::WaitFor([&] { return p->Tile(2)->ValueText(7) == "50.12"; }));
+  EXPECT_EQ(p->Tile(0)->ValueText(0), "V1.2");
+  EXPECT_EQ(p->Tile(1)->ValueText(0), "V1.3");
+  EXPECT_EQ(p->Tile(1)->ValueText(1), "2");  // the address text
+  EXPECT_EQ(p->Tile(1)->ValueText(2), "Online");
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  page.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("kelq-home.png"));
+  // An offline module is not read and says so.
+  Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return p->Tile(2)->ValueText(2) == "Offline"; }));
+  Station(2).Faults().Set(drivesim::SimFault::None, 0);
+}
+
+TEST_F(KelqHomeE2E, CommandsAndTheGuardedCommand) {
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  CDriveDlg* tile = p->Tile(1);
+  ASSERT_EQ(tile->ButtonCount(), 2);
+  tile->WriteCommand(0);  // fault reset
+  EXPECT_EQ(Reg(1, 0x0C00), 1);
+  // Not ready: nothing is written.
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x2000));
+  tile->WriteCommand(1);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({5021}));
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  // Faulted: nothing is written.
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 9));
+  tile->WriteCommand(1);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({5021, 5022}));
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  EXPECT_EQ(Reg(1, 0x0D00), 0);
+  // Ready: the command and its strobe.
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  tile->WriteCommand(1);
+  EXPECT_EQ(Reg(1, 0x0D05), 1);
+  EXPECT_EQ(Reg(1, 0x0D00), 1);
+  // The page's close sets the command it wrote back to 0.
+  delete dlg;
+  dlg = nullptr;
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+}
+
+TEST_F(KelqHomeE2E, ARenameGoesThroughTheProjectAndClosingWhilePolling) {
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  CDriveDlg* tile = p->Tile(0);
+  tile->BeginRename();
+  ASSERT_NE(tile->NameEdit(), nullptr);
+  tile->NameEdit()->setText("Unit_1");  // unchanged: the project is not asked
+  tile->EndRename();
+  EXPECT_TRUE(renames.isEmpty());
+  tile->BeginRename();
+  tile->NameEdit()->setText("Feed");
+  tile->EndRename();
+  EXPECT_EQ(renames, QStringList({"Unit_1>Feed@KQ-Rack_1"}));
+  p->DriveRename("Feed_2", "Unit_1", "Other");  // another device: nothing
+  EXPECT_EQ(tile->TitleText(), "Unit_1");
+  p->DriveRename("Feed_2", "Unit_1", "KQ-Rack_1");
+  EXPECT_EQ(tile->TitleText(), "Feed_2");
+  EXPECT_EQ(p->Tile(1)->TitleText(), "Unit_2");
+  // Closed while the worker polls: joined.
+  ASSERT_TRUE(simclient::WaitFor([&] { return p->Sweeps() >= 2; }));
+  EXPECT_TRUE(p->WorkerRunning());
+  delete dlg;
+  dlg = nullptr;
+}

@@ -1,0 +1,240 @@
+// A servo drive whose line sends every reply twice, the copy from 1 to 500 ms
+// after the reply, at 9600 and 115200 baud, while the service's monitor
+// refreshes two codes and another thread reads others: one-register replies
+// of one shape, so a copy of one that met another request would carry that
+// request's answer. Once the line has shown a copy, no value read and no
+// value the monitor keeps may ever be another register's; and values still
+// come through. A line that has been clean for a while is trusted (and fast)
+// again.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "linefaultsupport.h"
+#include "linkhub/linkpool.h"
+#include "portlayer/jadriobase.h"
+
+namespace {
+
+using namespace linefaults;
+using servotest::WaitFor;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
+
+constexpr int kPort = DUPLICATES_BAUD == 9600 ? 47 : 46;
+constexpr unsigned kReaderReadMs = 500;
+constexpr int kOneRegisterReplyBytes = 7;
+// How long the reader waits for a request of the monitor between two reads.
+constexpr int kTurnMs = 3000;
+// Values the reader and each monitored code must come through with.
+constexpr int kWantReadRounds = 1;
+constexpr int kWantRefreshes = 1;
+// The distrust guard of the tests: longer than the line's gap by this much
+// (the production guard, kDistrustGuardMs, is longer than any gap up to
+// 500 ms by as much).
+constexpr unsigned kGuardOverGapMs = 100;
+
+// Further one-register codes of the test, with values of their own.
+constexpr WORD kFourAddress = 0x3F04;
+constexpr WORD kFiveAddress = 0x3F05;
+constexpr WORD kZeroAddress = 0x3F06;
+constexpr qint64 kFourValue = 4321;
+constexpr qint64 kFiveValue = 0xFB2E;  // -1234
+constexpr qint64 kZeroValue = 0;
+
+struct LineCase {
+  unsigned baud;
+  int gapMs;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<LineCase>& info) {
+  return std::to_string(info.param.baud) + "baud_gap" + std::to_string(info.param.gapMs) + "ms";
+}
+
+class DuplicatedRepliesE2E : public LineTest {
+ protected:
+  DuplicatedRepliesE2E() : LineTest(kPort) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LineTest::SetUp());
+    for (const auto& [name, a, v] :
+         {std::tuple{"T1F-04", kFourAddress, kFourValue}, std::tuple{"T1F-05", kFiveAddress, kFiveValue},
+          std::tuple{"T1F-06", kZeroAddress, kZeroValue}}) {
+      drivesim::tagSimCode c;
+      c.name = QString::fromLatin1(name);
+      c.address = a;
+      c.isSigned = true;
+      c.minimum = -32768;
+      c.maximum = 0xFFFF;
+      c.value = v;
+      ASSERT_TRUE(line.Model().AddCode(c));
+    }
+  }
+
+  // A line paced at `baud` whose service's address says that baud.
+  void UseBaud(unsigned baud) {
+    line.SetLineBaud(baud);
+    address = bustest::SerialLine(kPort, line, static_cast<int>(baud));
+  }
+
+  // Turns the drive's duplicate fault on (for `count` replies, the copies
+  // `gapMs` late) and makes the line show a copy: a read, then its reply's
+  // copy waits on the line when the next read goes out, which finds it
+  // there. A clean read before takes whatever an exchange given up when the
+  // monitor paused still owes.
+  void ShowACopy(CDataSrvBase* srv, int gapMs, int count) {
+    CJadrIOBase* link = FindOrCreateLink(address);
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(srv->ReadFunCode(five.get(), kReaderReadMs, true), kSrvOk);
+    line.Faults().SetDuplicateGapMs(gapMs);
+    line.Faults().Set(drivesim::SimFault::DuplicateReply, count);
+    ASSERT_EQ(srv->ReadFunCode(narrow.get(), kReaderReadMs, true), kSrvOk);
+    EXPECT_EQ(narrow->GetCurValue(), kNarrowValue);
+    ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted() || link->GetBufLenth() >= kOneRegisterReplyBytes; }));
+    if (srv->ReadFunCode(speed.get(), kReaderReadMs, true) == kSrvOk) {
+      EXPECT_EQ(speed->GetCurValue(), kSpeedValue);
+    }
+    EXPECT_TRUE(srv->IsLineDistrusted());
+  }
+
+  // Reads and monitored values taken on the line while the fault is on.
+  struct Tally {
+    int reads = 0;
+    int wrongReads = 0;
+    int refreshes[2] = {0, 0};
+    int wrongMonitored = 0;
+  };
+
+  // The monitor refreshes `monitored` while another thread reads `readers`
+  // one after another, until every code has come through often enough (or
+  // the wait's bound); every value seen is checked against the drive.
+  Tally Exercise(CDataSrvBase* srv, CFunCode* const (&monitored)[2], const std::vector<CFunCode*>& readers) {
+    Tally tally;
+    for (CFunCode* c : monitored) {
+      c->SetCurValue(Register(*c));  // a wrong value shows as any other
+      c->SetReadOk(false);
+      c->SetMonitorVarState(1);
+      srv->AddFunMonitor(c);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrongReads{0};
+    std::thread reader([&] {
+      for (std::size_t i = 0; !stop.load(); ++i) {
+        CFunCode* c = readers[i % readers.size()];
+        const int result = srv->ReadFunCode(c, kReaderReadMs, false);
+        // The monitor gets the line between two reads: its request meets
+        // whatever this read left on the line.
+        line.WaitForRequests(line.Responder().Requests() + 1, kTurnMs);
+        if (result != kSrvOk) continue;
+        ++reads;
+        if (c->GetCurValue() != Register(*c)) {
+          ++wrongReads;
+          ADD_FAILURE() << c->number.toStdString() << " read " << c->GetCurValue() << ", the drive holds "
+                        << Register(*c);
+        }
+      }
+    });
+    EXPECT_EQ(srv->ResumeSrvThread(), kSrvOk);
+    const bool enough = WaitFor([&] {
+      for (int k = 0; k < 2; ++k) {
+        CFunCode* c = monitored[k];
+        if (c->GetCurValue() != Register(*c)) {
+          ++tally.wrongMonitored;
+          ADD_FAILURE() << "monitored " << c->number.toStdString() << " holds " << c->GetCurValue()
+                        << ", the drive holds " << Register(*c);
+          c->SetCurValue(Register(*c));
+        }
+        if (c->IsReadOk()) {
+          ++tally.refreshes[k];
+          c->SetReadOk(false);
+        }
+      }
+      return reads.load() >= kWantReadRounds * static_cast<int>(readers.size()) &&
+             tally.refreshes[0] >= kWantRefreshes && tally.refreshes[1] >= kWantRefreshes;
+    });
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(srv->SusPendSrvThread(), kSrvOk);
+    srv->ClearAllFunMonitor();
+    for (CFunCode* c : monitored) c->SetMonitorVarState(0);
+    tally.reads = reads.load();
+    tally.wrongReads = wrongReads.load();
+    EXPECT_TRUE(enough) << "reads " << tally.reads << ", refreshes " << tally.refreshes[0] << " and "
+                        << tally.refreshes[1];
+    return tally;
+  }
+
+  std::unique_ptr<CFunCode> four = Code("T1F-04", kFourAddress, 16, true);
+  std::unique_ptr<CFunCode> five = Code("T1F-05", kFiveAddress, 16, true);
+  std::unique_ptr<CFunCode> zero = Code("T1F-06", kZeroAddress, 16, true);
+  std::unique_ptr<CFunCode> fourAgain = Code("T1F-04", kFourAddress, 16, true);
+};
+
+class EveryReplyTwiceE2E : public DuplicatedRepliesE2E, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(EveryReplyTwiceE2E, NoReadAndNoMonitoredValueIsAnotherRegisters) {
+  UseBaud(GetParam().baud);
+  // The production reply timings: nothing about the fault is known beforehand.
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  ASSERT_EQ(srv->GetReplyTimings().quietMs, 0u);
+  CDataSrvBase::tagReplyTimings timings;
+  timings.distrustGuardMs = static_cast<unsigned>(GetParam().gapMs) + kGuardOverGapMs;
+  ASSERT_LE(timings.distrustGuardMs, CDataSrvBase::kDistrustGuardMs);
+  srv->SetReplyTimings(timings);
+  ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, GetParam().gapMs, -1));
+
+  CFunCode* const monitored[2] = {speed.get(), four.get()};
+  const Tally t = Exercise(srv, monitored, {five.get(), fourAgain.get(), zero.get(), narrow.get()});
+  EXPECT_EQ(t.wrongReads, 0);
+  EXPECT_EQ(t.wrongMonitored, 0);
+  EXPECT_TRUE(srv->IsLineDistrusted());
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  RecordProperty("reads", t.reads);
+}
+
+// One program per baud (DUPLICATES_BAUD), so that the two can run side by side.
+#if DUPLICATES_BAUD == 9600
+INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
+                         ::testing::Values(LineCase{9600, 1}, LineCase{9600, 150}, LineCase{9600, 500}), CaseName);
+#else
+INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
+                         ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 300},
+                                           LineCase{115200, 500}),
+                         CaseName);
+
+// One reply sent twice on a clean line: the copy distrusts the line; once
+// the line has been clean for the trust time (short here) it is trusted
+// again.
+TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
+  UseBaud(115200);
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  CDataSrvBase::tagReplyTimings timings;
+  timings.distrustGuardMs = 100;
+  timings.trustAfterMs = 1500;
+  srv->SetReplyTimings(timings);
+  ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, 5, 1));
+  const auto readAll = [&] {
+    for (CFunCode* c : {narrow.get(), speed.get(), five.get()}) {
+      const int r = srv->ReadFunCode(c, kReaderReadMs, true);
+      if (r == kSrvOk) {
+        EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString();
+      }
+    }
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    readAll();
+    return !srv->IsLineDistrusted();
+  }));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(srv->ReadFunCode(narrow.get(), kReaderReadMs, true), kSrvOk);
+    EXPECT_EQ(narrow->GetCurValue(), kNarrowValue);
+  }
+  EXPECT_FALSE(srv->IsLineDistrusted());
+}
+#endif
+
+}  // namespace

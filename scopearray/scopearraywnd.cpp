@@ -1,0 +1,575 @@
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <atomic>
+#include <cstdlib>
+
+#include "linkhub/datasrvbase.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "scopearray/scopearraywnd.h"
+#include "scopebase/famscopewnd.h"
+#include "scopebase/inifile.h"
+#include "scopebase/nwave.h"
+#include "scopebase/oscini.h"
+#include "scopebase/scopesupport.h"
+#include "scopebase/wavefile.h"
+#include "textbank/lanservices.h"
+#include "waveview/graphmessages.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+std::atomic<bool> g_deviceMode{true};
+
+constexpr int kGraphId = 0xFFFD;
+constexpr int kToolHeight = 30;
+constexpr int kMinVariables = 2;
+constexpr int kSimulatorVariables = 10;
+constexpr float kSimulatorInterval = 1.0f;
+constexpr int kSawStartRange = 100;
+const char* const kSimulatorNames[kSimulatorVariables] = {"(空)",       "运行频率",  "设定频率", "母线电压",
+                                                          "输出电压",   "输出电流",  "输出功率", "输出转矩",
+                                                          "DI输入状态", "DO输出状态"};
+
+}  // namespace
+
+CScopeArrayWnd::CScopeArrayWnd(QWidget* parent, const ARRAY_TIMINGS& timings)
+    : QWidget(parent), sink_(std::make_unique<CBusStreamSink>(&graph_, HWND(this), ALIGN_SMALLEST, timings.sink)) {
+  setAutoFillBackground(false);
+}
+
+CScopeArrayWnd::~CScopeArrayWnd() {
+  StopThreads();
+  if (created_ && !simulator_) SaveOscConfig();
+}
+
+void CScopeArrayWnd::StopThreads() {
+  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
+  running_ = false;
+  if (attached_ && device_.dataSrv) {
+    device_.dataSrv->DetachObServer(sink_.get());
+    attached_ = false;
+  }
+  sink_->Stop();
+}
+
+// ---- binding -----------------------------------------------------------------------------------
+
+bool CScopeArrayWnd::BuildModuleChannels(const tagOscParInfo* info, int module) {
+  std::vector<tagChannelPar>& list = lists_[static_cast<std::size_t>(module)];
+  if (simulator_) {
+    for (int k = 0; k < kSimulatorVariables - module; ++k) {
+      tagChannelPar p;
+      p.id = k;
+      p.name = QString::fromUtf8(kSimulatorNames[k]);
+      p.signedFlag = 1;
+      p.oscFlag = 1;
+      list.push_back(p);
+    }
+    return true;
+  }
+  if (!info) return false;
+  for (const tagChannelPar& p : info->channels) {
+    if (p.oscFlag) list.push_back(p);
+  }
+  return static_cast<int>(list.size()) >= kMinVariables;
+}
+
+bool CScopeArrayWnd::BindDevice(const SCOPE_DEVICE& device) {
+  simulator_ = false;
+  device_ = device;
+  if (!device_.dataSrv || device_.modules.empty() || device_.dataFolder.isEmpty()) return false;
+  lists_.assign(device_.modules.size(), {});
+  for (std::size_t i = 0; i < device_.modules.size(); ++i) {
+    CFunCodeInterface* set = device_.modules[i].funCodes;
+    if (!set || !set->GetOscParInfoPtr()) return false;
+    if (!BuildModuleChannels(set->GetOscParInfoPtr(), static_cast<int>(i))) return false;
+  }
+  bus_ = MakeBusInfo(device_.productLine);
+  return true;
+}
+
+bool CScopeArrayWnd::BindSimulator(const QString& name) {
+  simulator_ = true;
+  device_ = SCOPE_DEVICE();
+  device_.name = name;
+  device_.dataFolder = GetAppDirectory();
+  device_.productLine = QStringLiteral("WN");
+  device_.series = QStringLiteral("130");
+  lists_.assign(kSimulatorModules, {});
+  for (int m = 0; m < kSimulatorModules; ++m) BuildModuleChannels(nullptr, m);
+  return true;
+}
+
+std::vector<int> CScopeArrayWnd::ModuleIds() const {
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < lists_.size(); ++i) {
+    ids.push_back(simulator_ ? static_cast<int>(i) : device_.modules[i].id);
+  }
+  return ids;
+}
+
+QString CScopeArrayWnd::ModuleTitle(int module) const {
+  if (simulator_ || module < 0 || module >= static_cast<int>(device_.modules.size())) {
+    return QString::asprintf("Module_%02d", module + 1);
+  }
+  return device_.modules[static_cast<std::size_t>(module)].name;
+}
+
+const tagChannelPar* CScopeArrayWnd::SlotVar(int slot) const {
+  if (slot < 0 || slot >= static_cast<int>(slots_.size())) return nullptr;
+  const ARRAY_SLOT& s = slots_[static_cast<std::size_t>(slot)];
+  const std::vector<tagChannelPar>& list = lists_[static_cast<std::size_t>(s.module)];
+  if (s.var < 0 || s.var >= static_cast<int>(list.size())) return nullptr;
+  return &list[static_cast<std::size_t>(s.var)];
+}
+
+int CScopeArrayWnd::SlotNumber(int slot) const {
+  const tagChannelPar* p = SlotVar(slot);
+  return p ? p->id : 0;
+}
+
+// ---- children ----------------------------------------------------------------------------------
+
+bool CScopeArrayWnd::CreateCurves() {
+  slots_.assign(lists_.size() * kBusModuleChannels, {});
+  for (std::size_t m = 0; m < lists_.size(); ++m) {
+    for (int c = 0; c < kBusModuleChannels; ++c) {
+      const std::size_t s = m * kBusModuleChannels + static_cast<std::size_t>(c);
+      slots_[s].module = static_cast<int>(m);
+      QString name = QStringLiteral("---");
+      CCurveBase* curve = graph_.CreateNewCurve(name, 0);
+      if (!curve) {
+        ShowOscMessageLan(kTextNoCurve, OSC_MSG_ERROR);
+        return false;
+      }
+      curve->SetLabel(QString::asprintf("Mod%d-%d", static_cast<int>(m) + 1, c + 1));
+      // Slots past the table take its colours again.
+      curve->SetColor(kColours[s % 30]);
+      curve->Show(TRUE);
+      curve->SetShowYScale(FALSE);
+      slots_[s].curve = curve;
+    }
+  }
+  return true;
+}
+
+bool CScopeArrayWnd::CreateChildren() {
+  graphHost_ = new QWidget(this);
+  SetDlgCtrlID(graphHost_, IDC_GRAPH_FRAME);
+  if (!graph_.CreateWaveWnd(0, graphHost_, QRect(0, 0, 100, 100))) {
+    MessageBoxLan(this, kTextSetupFailed, MB_OK);
+    return false;
+  }
+  SetDlgCtrlID(graph_.GetWaveWnd(), kGraphId);
+  graph_.ShowName(0);
+  graph_.SetTipBkMode(1);
+  graph_.SetWndHandle(HWND(this));
+  // A failed curve leaves the window without sampling: every later step needs every slot's curve.
+  if (!CreateCurves()) {
+    MessageBoxLan(this, kTextSetupFailed, MB_OK);
+    return false;
+  }
+  graph_.GetSampNumbArray(sampNumbers_);
+  tabs_ = new QTabWidget(this);
+  SetDlgCtrlID(tabs_, IDC_TABS);
+  LoadOscConfig();
+  chn_ = new CArrayChnDlg(this);
+  sel_ = new CArraySelDlg(this);
+  tools_ = new CArrayParamDlg(this);
+  if (!sel_->BuildGrid() || !chn_->BuildGrid()) {
+    MessageBoxLan(this, kTextSetupFailed, MB_OK);
+    return false;
+  }
+  tabs_->addTab(sel_, LanText(kTextSelTab));
+  tabs_->addTab(chn_, LanText(kTextChnTab));
+  sel_->ShowSampCoef();
+  chn_->UpdateTimeSpans();
+  chn_->UpdateGroupVisibility();
+  chn_->ApplyAllChannelSwitches();
+  start_ = new QPushButton(LanText(kTextStart), this);
+  stop_ = new QPushButton(LanText(kTextStop), this);
+  SetDlgCtrlID(start_, IDC_START);
+  SetDlgCtrlID(stop_, IDC_STOP);
+  QFont big = font();
+  big.setPixelSize(14);
+  start_->setFont(big);
+  stop_->setFont(big);
+  connect(start_, &QPushButton::clicked, this, [this] { StartSampling(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { StopSampling(1); });
+  if (!simulator_ && device_.dataSrv) {
+    std::vector<SINK_SLOT> none(slots_.size());
+    sink_->SetSlots(ModuleIds(), none);
+    device_.dataSrv->AttachObServer(sink_.get());
+    attached_ = true;
+  }
+  created_ = true;
+  LayoutControls();
+  return true;
+}
+
+SCOPE_COLUMN_PARTS CScopeArrayWnd::ColumnParts() { return {tools_, graphHost_, &graph_, tabs_, start_, stop_}; }
+
+void CScopeArrayWnd::LayoutControls() {
+  if (!created_) return;
+  LayoutScopeColumn(ColumnParts(), width(), height(), columnHidden_, kRightColumn, kToolHeight);
+}
+
+void CScopeArrayWnd::TogglePanel() {
+  columnHidden_ = !columnHidden_;
+  ShowScopeColumn(ColumnParts(), !columnHidden_);
+  LayoutControls();
+}
+
+void CScopeArrayWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
+
+void CScopeArrayWnd::keyPressEvent(QKeyEvent* e) {
+  // The embedded window never closes on Enter or Escape.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) return;
+  QWidget::keyPressEvent(e);
+}
+
+void CScopeArrayWnd::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+}
+
+void CScopeArrayWnd::DriveRename(const QString& newName, const QString& oldName, const QString& device) {
+  if (device != device_.name) return;
+  for (SCOPE_MODULE& m : device_.modules) {
+    if (m.name == oldName) m.name = newName;
+  }
+  sel_->RenameModuleGroup(newName, oldName);
+  chn_->RenameModuleGroup(newName, oldName);
+}
+
+// ---- bus limits --------------------------------------------------------------------------------
+
+int CScopeArrayWnd::GetBusRate() const {
+  if (!device_.dataSrv) return 115200;
+  _Comm_Address_ address;
+  device_.dataSrv->GetSysCommPara(address);
+  return BusRateOf(address);
+}
+
+int CScopeArrayWnd::CountActiveOnlineModules() const {
+  int n = 0;
+  const std::vector<int> ids = ModuleIds();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (device_.dataSrv && device_.dataSrv->GetModuleConnectState(ids[i]) &&
+        chn_->GetModuleAssignedCount(static_cast<int>(i)) > 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+int CScopeArrayWnd::CheckSampling() {
+  if (!bus_) return 1;
+  const BUS_CHECK c = CheckBusSampling(*bus_, GetBusRate(), sel_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(),
+                                       CountActiveOnlineModules());
+  if (c.ok) return 1;
+  ShowOscMessage(c.Message(), OSC_MSG_WARNING);
+  return 0;
+}
+
+// ---- sampling ----------------------------------------------------------------------------------
+
+void CScopeArrayWnd::PrepareGraph() {
+  graph_.SetSampInterval(simulator_ ? kSimulatorInterval : static_cast<float>(sel_->GetSampCoef() * 2));
+  graph_.ClearAllData();
+  chn_->ApplyCurveNames();
+  chn_->UpdateTimeSpans();
+}
+
+void CScopeArrayWnd::ShowSampStepText() { graph_.SetXScaleText(QString::asprintf("Samp Step[%dms]", coef_ * 2)); }
+
+CBusStreamSink::SaveFn CScopeArrayWnd::PrepareAutoSave() {
+  // The values of the file are taken now, on this thread; the save thread
+  // only names and writes.
+  auto header = std::make_shared<WAVE_HEADER>();
+  header->productLine = device_.productLine;
+  header->series = device_.series;
+  header->model = device_.model;
+  header->channelCount = static_cast<int>(slots_.size());
+  auto units = std::make_shared<std::vector<tagChnUnit>>();
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    units->push_back({slots_[s].curve->GetName(), SlotNumber(static_cast<int>(s))});
+  }
+  const int modules = ModuleCount();
+  const int coef = coef_;
+  const float interval = graph_.GetSampInterVal();
+  const QString folder = GetWaveFolder();
+  const HWND target = HWND(this);
+  return [this, header, units, modules, coef, interval, folder, target](const SINK_SNAPSHOT& snap) {
+    WAVE_HEADER h = *header;
+    h.filePath = UniqueAutoSaveWaveFileName(folder);
+    auto data = std::make_unique<WAVE_DATA>();
+    data->reserved = modules;
+    data->sampleCount = snap.rows;
+    data->channelCount = h.channelCount;
+    data->channelUnits = *units;
+    data->samplingCoef = coef;
+    data->sampleInterval = interval;
+    data->timeData = const_cast<float*>(snap.time.data());
+    std::vector<float> zeros;
+    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
+      if (snap.columns[ch].empty()) {
+        if (zeros.empty()) zeros.assign(static_cast<std::size_t>(snap.rows), 0.0f);
+        data->channelData[ch] = zeros.data();
+      } else {
+        data->channelData[ch] = const_cast<float*>(snap.columns[ch].data());
+      }
+    }
+    QString error;
+    if (::WriteWaveFile(h, error, data.get())) {
+      {
+        std::lock_guard<std::mutex> lock(lastSaveMutex_);
+        lastSave_ = h.filePath;
+      }
+      ++autoSaves_;
+      PostMessage(target, WM_BUS_AUTOSAVED, 1, 0);
+    } else {
+      PostMessage(target, WM_BUS_AUTOSAVED, 0, 0);
+    }
+  };
+}
+
+QString CScopeArrayWnd::LastAutoSave() const {
+  std::lock_guard<std::mutex> lock(lastSaveMutex_);
+  return lastSave_;
+}
+
+void CScopeArrayWnd::StartSampling() {
+  if (running_) return;
+  if (chn_->GetAssignedCount() == 0) {
+    ShowOscMessageLan(kTextNoChannel, OSC_MSG_WARNING);
+    return;
+  }
+  std::vector<SINK_SLOT> sinkSlots(slots_.size());
+  std::vector<bool> active(slots_.size(), false);
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    const tagChannelPar* p = SlotVar(static_cast<int>(s));
+    sinkSlots[s] = {slots_[s].curve, p && p->signedFlag != 0, p ? p->decimals : 0};
+    active[s] = p && p->id != 0;
+  }
+  if (simulator_) {
+    PrepareGraph();
+    running_ = true;
+    UpdateRunControls(1);
+    sink_->SetSlots(ModuleIds(), sinkSlots);
+    auto saw = std::make_shared<float>(static_cast<float>(std::rand() % kSawStartRange));
+    auto angle = std::make_shared<float>(0.0f);
+    sink_->StartDemo([saw, angle](int slot) { return GenerateDemoSample(slot, *saw, *angle); }, active);
+    return;
+  }
+  CDataSrvBase* srv = device_.dataSrv;
+  if (!srv->GetConnectState()) {
+    ShowOscMessageLan(kTextOffline, OSC_MSG_WARNING, QStringLiteral("\n"));
+    return;
+  }
+  if (!sel_->CheckSampCoef()) {
+    sel_->SetSampCoef(1);
+    return;
+  }
+  if (!CheckSampling()) return;
+  PrepareGraph();
+  const int coef = sel_->GetSampCoef();
+  const std::vector<int> ids = ModuleIds();
+  OSC_CONFIG record;
+  std::vector<int> configured;
+  std::vector<int> assigned;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    record.wSampleInterval = static_cast<WORD>(coef * 2);
+    record.wRunMode = 0;
+    for (int c = 0; c < kBusModuleChannels; ++c) {
+      record.wChannelAddr[c] = static_cast<WORD>(SlotNumber(static_cast<int>(i) * kBusModuleChannels + c) & 0xFFFF);
+    }
+    record.dwWriteFlags = OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_CHANNELS | OSC_CONFIG::WRITE_RUN_MODE;
+    const int b = chn_->GetModuleAssignedCount(static_cast<int>(i));
+    if (b <= 0) continue;
+    if (!srv->GetModuleConnectState(ids[i])) {
+      ShowOscMessageLan(kTextModuleOffline, OSC_MSG_ERROR);
+      break;
+    }
+    if (srv->SetModuleOscConfig(ids[i], &record) == -1) {
+      ShowOscMessageLan(kTextModuleConfig, OSC_MSG_ERROR);
+      return;
+    }
+    configured.push_back(ids[i]);
+    assigned.push_back(b);
+  }
+  FillBusDestinations(record, configured, assigned, coef);
+  const int rate = GetBusRate();
+  record.wBaud = static_cast<WORD>(bus_->GetBaudIndex(rate));
+  record.dwWriteFlags = OSC_CONFIG::WRITE_BAUD;
+  if (srv->SetOscConfig(&record) == -1) {
+    MessageBoxLan(this, kTextBaud, MB_OK);
+    return;
+  }
+  record.wTokenMinInterval = static_cast<WORD>(bus_->GetChannelCost(rate));
+  record.dwWriteFlags =
+      OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
+  if (bus_->ConfigFirstOnlineModule(ids, &record, srv) == 0) {
+    MessageBoxLan(this, kTextClosing, MB_OK);
+    return;
+  }
+  // The sink runs before the drive streams, so that no record is missed.
+  sink_->SetSlots(ids, sinkSlots);
+  sink_->SetSaveFunction(PrepareAutoSave());
+  sink_->Start();
+  if (srv->StartOsc() == -1) {
+    sink_->Stop();
+    ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
+    return;
+  }
+  running_ = true;
+  UpdateRunControls(1);
+  ShowSampStepText();
+}
+
+void CScopeArrayWnd::StopSampling(int stopDrive) {
+  if (!running_) return;
+  if (!simulator_ && stopDrive && device_.dataSrv->StopOsc(true) == -1) {
+    ShowOscMessageLan(kTextStopFailed, OSC_MSG_ERROR);
+    return;
+  }
+  running_ = false;
+  sink_->Stop();
+  graph_.UpdateWnd();
+  UpdateRunControls(0);
+}
+
+void CScopeArrayWnd::OnTimeout() {
+  if (running_) {
+    running_ = false;
+    sink_->Stop();
+    graph_.UpdateWnd();
+    UpdateRunControls(0);
+  }
+  MessageBoxLan(this, kTextTimeout, MB_OK);
+}
+
+void CScopeArrayWnd::UpdateRunControls(int running) {
+  start_->setEnabled(running == 0);
+  sel_->Lock(running != 0);
+  tools_->EnableTool(TOOL_OPEN, running == 0);
+  if (running != 0) {
+    tabs_->setCurrentIndex(1);
+    graph_.ShowTip(1);
+    graph_.ShowMark(1);
+    tools_->ToggleTip();
+    tools_->ToggleMark();
+  }
+}
+
+LRESULT CScopeArrayWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_BUS_SINK_FULL: sink_->HandleFull(); return 0;
+    case WM_BUS_AUTOSAVED:
+      // After every full graph: the file's name, or the writer's failure;
+      // the stream does not wait for the box.
+      if (wParam) {
+        ShowOscMessage(LanText(nwavetext::kSaved) + QStringLiteral("\r\n") + LastAutoSave(), OSC_MSG_INFO);
+      } else {
+        ShowOscMessageLan(wavetext::kCannotWrite, OSC_MSG_ERROR);
+      }
+      return 0;
+    case WM_OSC_STOP:
+      if (lParam == OSC_STOP_ASKED) {
+        StopSampling(1);
+      } else {
+        OnTimeout();
+      }
+      return 0;
+    case WM_GRAPH_CURSOR_CLOSED: tools_->ResetCursorButton(); return 0;
+    default: return 0;
+  }
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void CScopeArrayWnd::LoadOscConfig() {
+  CIniFile ini;
+  ini.SetFileName(oscini::FilePath(device_.dataFolder));
+  ini.TakeSnapshot();
+  int coef = 3;
+  ini.ReadInt(QStringLiteral("SAMP_COEF"), QStringLiteral("PARAM_SET"), 3, &coef);
+  if (coef < oscini::kMinCoef || coef > oscini::kMaxCoef) coef = 1;
+  int span = oscini::kDefaultSpanId;
+  ini.ReadInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), oscini::kDefaultSpanId, &span);
+  if (span < 0 || span >= oscini::kSpanIds) span = oscini::kDefaultSpanId;
+  coef_ = coef;
+  sampNumbId_ = span;
+  graph_.SetSampInterval(static_cast<float>(coef_) * 2.0f);
+  graph_.SetXSampNumb(sampNumbers_[sampNumbId_]);
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    const int m = slots_[s].module;
+    const int c = static_cast<int>(s % kBusModuleChannels);
+    const QString section = QString::asprintf("Dev%d_CH%d", m + 1, c + 1);
+    const int count = static_cast<int>(lists_[static_cast<std::size_t>(m)].size());
+    int sel = 0;
+    ini.ReadInt(QStringLiteral("CHN_SEL"), section, 0, &sel);
+    if (sel < 0 || sel >= count) sel = count - 1;
+    int colour = static_cast<int>(kColours[s % 30]);
+    ini.ReadColor(&colour, section, static_cast<int>(kColours[s % 30]));
+    float maxValue = oscini::kDefaultMax;
+    float minValue = oscini::kDefaultMin;
+    ini.ReadFloat(QStringLiteral("MAX_VALUE"), section, oscini::kDefaultMax, &maxValue);
+    ini.ReadFloat(QStringLiteral("MIN_VALUE"), section, oscini::kDefaultMin, &minValue);
+    if (!oscini::IsValidYRange(maxValue, minValue)) {
+      maxValue = oscini::kDefaultMax;
+      minValue = oscini::kDefaultMin;
+    }
+    slots_[s].var = sel;
+    CCurveBase* curve = slots_[s].curve;
+    const tagChannelPar* p = SlotVar(static_cast<int>(s));
+    QString unit = p ? p->unit : QString();
+    curve->SetUnit(unit);
+    if (!p || p->id == 0) curve->Show(FALSE);
+    curve->SetColor(static_cast<COLORREF>(colour));
+    curve->SetViewRange(maxValue, minValue);
+    curve->SetRange(maxValue, minValue);
+  }
+}
+
+int CScopeArrayWnd::GetChnSelIndex(int slot) const {
+  const int number = SlotNumber(slot);
+  const std::vector<tagChannelPar>& list =
+      lists_[static_cast<std::size_t>(slots_[static_cast<std::size_t>(slot)].module)];
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (list[k].id == number) return static_cast<int>(k);
+  }
+  return 0;
+}
+
+void CScopeArrayWnd::SaveOscConfig() {
+  if (device_.dataFolder.isEmpty()) return;
+  CIniFile ini;
+  ini.SetFileName(oscini::FilePath(device_.dataFolder));
+  ini.BeginWrites();
+  ini.WriteInt(QStringLiteral("SAMP_COEF"), QStringLiteral("PARAM_SET"), coef_);
+  ini.WriteInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), sampNumbId_);
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    const QString section =
+        QString::asprintf("Dev%d_CH%d", slots_[s].module + 1, static_cast<int>(s % kBusModuleChannels) + 1);
+    ini.WriteInt(QStringLiteral("CHN_SEL"), section, GetChnSelIndex(static_cast<int>(s)));
+    ini.WriteColor(section, slots_[s].curve->GetColor(true));
+    const CURVE_RANGE r = slots_[s].curve->GetViewRange();
+    ini.WriteFloat(QStringLiteral("MAX_VALUE"), section, r.max);
+    ini.WriteFloat(QStringLiteral("MIN_VALUE"), section, r.min);
+  }
+  ini.CommitWrites();
+}
+
+// ---- the facade --------------------------------------------------------------------------------
+
+void CScopeArrayAPI::EnableSimulator() { g_deviceMode = false; }
+
+int CScopeArrayAPI::CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
+                                 const ARRAY_TIMINGS& timings) {
+  return facade_.Create(rect, parent, device, name, g_deviceMode.load(),
+                        [&timings](QWidget* p) { return new CScopeArrayWnd(p, timings); });
+}

@@ -1,0 +1,130 @@
+#include "scopebase/buslimits.h"
+
+#include <cmath>
+
+#include "linkhub/datasrvbase.h"
+#include "textbank/lanservices.h"
+
+namespace {
+constexpr int kOtherCost = 100;
+constexpr int kSerialChannelShare = 60;  // 60 divided among the channels of a module
+constexpr int kOtherLinkRate = 115200;
+}  // namespace
+
+int GetBusChannelCost(int rate, int kind) {
+  if (kind == BUS_SERIAL) {
+    switch (rate) {
+      case 19200: return 73;
+      case 57600: return 27;
+      case 115200: return 15;
+      default: return kOtherCost;
+    }
+  }
+  if (kind == BUS_CAN) {
+    switch (rate) {
+      case 50: return 36;
+      case 100: return 30;
+      case 250: return 15;
+      case 500: return 10;
+      case 1000: return 7;
+      default: return kOtherCost;
+    }
+  }
+  return kOtherCost;
+}
+
+int CalcMinSampleStep(int rate, int kind, int modules, int channels) {
+  // Channels outside 1..6 would divide by zero; the check refuses them first.
+  if (channels < 1 || channels > kOscConfigChannels || modules <= 0) return 0;
+  const unsigned load = static_cast<unsigned>(modules) * static_cast<unsigned>(GetBusChannelCost(rate, kind)) * 2u;
+  const unsigned share = static_cast<unsigned>(kSerialChannelShare) / static_cast<unsigned>(channels);
+  return static_cast<int>(std::ceil(static_cast<double>(load) / static_cast<double>(share)));
+}
+
+int CComDevInfo::IsBaudValid(int rate) const { return rate == 19200 || rate == 57600 || rate == 115200 ? 1 : 0; }
+
+int CComDevInfo::GetBaudIndex(int rate) const {
+  if (rate == 19200) return 1;
+  if (rate == 57600) return 2;
+  return 3;
+}
+
+int CCANDevInfo::GetBaudIndex(int rate) const {
+  switch (rate) {
+    case 50: return 1;
+    case 100: return 2;
+    case 250: return 4;
+    case 500: return 5;
+    case 1000: return 6;
+    default: return 3;
+  }
+}
+
+int ISpecDevInfo::FirstOnlineModule(const std::vector<int>& modules, CDataSrvBase* service) const {
+  if (!service) return -1;
+  for (int m : modules) {
+    if (service->GetModuleConnectState(m)) return m;
+  }
+  return -1;
+}
+
+int ISpecDevInfo::ConfigFirstOnlineModule(const std::vector<int>& modules, OSC_CONFIG* record,
+                                          CDataSrvBase* service) const {
+  const int m = FirstOnlineModule(modules, service);
+  if (m < 0) return 1;
+  return service->SetModuleOscConfig(m, record) == -1 ? 0 : 1;
+}
+
+std::unique_ptr<ISpecDevInfo> MakeBusInfo(const QString& productLine) {
+  if (productLine == QLatin1String("Kelq")) return std::make_unique<CCANDevInfo>();
+  return std::make_unique<CComDevInfo>();
+}
+
+int BusRateOf(const _Comm_Address_& address) {
+  if (address.nType == COMM_TYPE_SERIAL) return address.nBaudRate;
+  if (address.nType == COMM_TYPE_CAN) return address.canBaudrate.nRateKbps;
+  return kOtherLinkRate;
+}
+
+QString BUS_CHECK::Message() const {
+  if (ok) return QString();
+  QString t = LanText(text);
+  if (text == bustext::kCoefTooSmall) t += QString::asprintf(">=%d !", minCoef);
+  return t;
+}
+
+BUS_CHECK CheckBusSampling(const ISpecDevInfo& bus, int rate, int coefficient, int maxChannels, int activeModules) {
+  BUS_CHECK c;
+  if (!bus.IsBaudValid(rate)) {
+    c.ok = false;
+    c.text = bustext::kBaudInvalid;
+    return c;
+  }
+  if (maxChannels < 1 || maxChannels > kOscConfigChannels) {
+    c.ok = false;
+    c.text = bustext::kChannelCount;
+    return c;
+  }
+  c.minStep = bus.GetMinSampleStep(activeModules, maxChannels, rate);
+  c.minCoef = (c.minStep + 1) / 2;
+  if (coefficient * 2 >= c.minStep) return c;
+  c.ok = false;
+  c.text = bustext::kCoefTooSmall;
+  return c;
+}
+
+int BusCacheTime(int assigned, int coefficient) {
+  if (assigned < 1) return 0;
+  return (kSerialChannelShare / assigned) * (coefficient * 2);
+}
+
+void FillBusDestinations(OSC_CONFIG& record, const std::vector<int>& modules, const std::vector<int>& assigned,
+                         int coefficient) {
+  std::size_t d = 0;
+  for (std::size_t i = 0; i < modules.size() && d + 1 < static_cast<std::size_t>(kOscConfigTableSize); ++i) {
+    record.nDestModule[d] = static_cast<std::int16_t>(modules[i]);
+    record.wBufferTime[d] = static_cast<WORD>(BusCacheTime(i < assigned.size() ? assigned[i] : 0, coefficient));
+    ++d;
+  }
+  record.nDestModule[d] = -1;
+}

@@ -1,0 +1,244 @@
+#include "scopebase/busstreamsink.h"
+
+#include <algorithm>
+
+#include "scopebase/scopesupport.h"
+#include "waveview/curvebase.h"
+#include "waveview/waveviewapi.h"
+
+float ScaleBusSample(std::int32_t raw, bool isSigned, int decimals) {
+  const double x = isSigned ? static_cast<double>(static_cast<std::int16_t>(raw & 0xFFFF)) : static_cast<double>(raw);
+  switch (decimals) {
+    case 1: return static_cast<float>(x / 10.0);
+    case 2: return static_cast<float>(x / 100.0);
+    case 3: return static_cast<float>(x / 1000.0);
+    case 4: return static_cast<float>(x / 10000.0);
+    default: return static_cast<float>(x);
+  }
+}
+
+int AlignedLength(const std::vector<int>& counters, BUS_ALIGN align) {
+  int g = 0;
+  for (int c : counters) {
+    if (align == ALIGN_LARGEST) {
+      g = std::max(g, c);
+    } else if (c > 0 && (g == 0 || c < g)) {
+      g = c;
+    }
+  }
+  return g;
+}
+
+CBusStreamSink::CBusStreamSink(CWaveViewAPI* graph, HWND target, BUS_ALIGN align, const SinkTimings& timings)
+    : graph_(graph),
+      target_(target),
+      align_(align),
+      timings_(timings),
+      threads_(graph, {timings.idleWaitMs, timings.redrawMs}) {}
+
+CBusStreamSink::~CBusStreamSink() { Stop(); }
+
+void CBusStreamSink::SetSlots(std::vector<int> moduleIds, std::vector<SINK_SLOT> slotList) {
+  moduleIds_ = std::move(moduleIds);
+  slots_ = std::move(slotList);
+  slots_.resize(moduleIds_.size() * kBusModuleChannels);
+  counters_.assign(moduleIds_.size(), 0);
+}
+
+void CBusStreamSink::Start() {
+  Stop();
+  counters_.assign(moduleIds_.size(), 0);
+  timeoutPosted_ = false;
+  fullGraphs_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(fullMutex_);
+    fullPending_ = false;
+    stopping_ = false;
+  }
+  threads_.StartStream([this](SINK_FRAME* frame) { ConsumeFrame(frame); });
+}
+
+void CBusStreamSink::StartDemo(DemoFn demo, std::vector<bool> active) {
+  Stop();
+  demo_ = std::move(demo);
+  demoActive_ = std::move(active);
+  counters_.assign(moduleIds_.size(), 0);
+  {
+    std::lock_guard<std::mutex> lock(fullMutex_);
+    fullPending_ = false;
+    stopping_ = false;
+  }
+  threads_.StartWorker([this] { DemoMain(); });
+}
+
+void CBusStreamSink::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(fullMutex_);
+    stopping_ = true;
+  }
+  fullCv_.notify_all();
+  threads_.Stop();
+  // A full-graph notice still on its way finds nothing to do.
+  std::lock_guard<std::mutex> lock(fullMutex_);
+  fullPending_ = false;
+}
+
+int CBusStreamSink::ModuleIndex(int moduleId) const {
+  for (std::size_t i = 0; i < moduleIds_.size(); ++i) {
+    if (moduleIds_[i] == moduleId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool CBusStreamSink::CheckRecord(const OSC_DATA& data, int& index) const {
+  index = ModuleIndex(data.nModuleID);
+  if (index < 0) return false;
+  if (data.channels.empty() || data.channels.size() > static_cast<std::size_t>(kBusModuleChannels)) return false;
+  const std::size_t rows = data.channels.begin()->second.size();
+  for (const auto& [number, samples] : data.channels) {
+    if (number < 1 || number > kBusModuleChannels || samples.size() != rows) return false;
+    const auto slot = static_cast<std::size_t>(index * kBusModuleChannels + number - 1);
+    if (!slots_[slot].curve) return false;
+  }
+  return true;
+}
+
+void CBusStreamSink::OnOscData(void* record) {
+  const auto* data = static_cast<const OSC_DATA*>(record);
+  if (!data || !threads_.Running()) return;
+  if (data->bAbort) {
+    if (!timeoutPosted_.exchange(true)) PostMessage(target_, WM_OSC_STOP, 0, OSC_STOP_TIMEOUT);
+    return;
+  }
+  if (data->nKind != OSC_KIND_STREAM) return;
+  int index = -1;
+  if (!CheckRecord(*data, index)) {
+    threads_.CountDropped();
+    return;
+  }
+  SINK_FRAME* frame = threads_.FreeFrame();
+  if (!frame) return;
+  int count = 0;
+  if (!FillFrameChannels(data->channels, frame->channel, count)) {
+    threads_.Refuse(frame);
+    return;
+  }
+  frame->module = index;
+  frame->count = count;
+  frame->invalid = data->bFrameError;  // a frame that failed its tag: drawn as invalid
+  threads_.Queue(frame);
+}
+
+bool CBusStreamSink::ReplayRecord(const OSC_DATA& data) {
+  int index = -1;
+  if (data.nKind != OSC_KIND_STREAM || !CheckRecord(data, index)) return false;
+  replayFrame_.Clear();
+  int count = 0;
+  if (!FillFrameChannels(data.channels, replayFrame_.channel, count)) return false;
+  replayFrame_.module = index;
+  replayFrame_.count = count;
+  replayFrame_.invalid = data.bFrameError;
+  ConsumeFrame(&replayFrame_);
+  return true;
+}
+
+void CBusStreamSink::ConsumeFrame(SINK_FRAME* frame) {
+  const int m = frame->module;
+  if (m < 0 || m >= static_cast<int>(counters_.size()) || frame->count <= 0) return;
+  const int valid = frame->invalid ? 0 : 1;
+  CCurveBase* curves[kBusModuleChannels] = {};
+  const SINK_SLOT* slot[kBusModuleChannels] = {};
+  for (int c = 0; c < frame->count; ++c) {
+    const auto s = static_cast<std::size_t>(m * kBusModuleChannels + frame->channel[c].slot);
+    slot[c] = &slots_[s];
+    curves[c] = slots_[s].curve;
+  }
+  const std::size_t rows = frame->channel[0].samples.size();
+  for (std::size_t j = 0; j < rows; ++j) {
+    for (int c = 0; c < frame->count; ++c) {
+      curves[c]->PushData(ScaleBusSample(frame->channel[c].samples[j], slot[c]->isSigned, slot[c]->decimals), valid);
+    }
+    ++counters_[static_cast<std::size_t>(m)];
+    const int g = AlignedLength(counters_, align_);
+    int len = graph_->GetCurDataLen();
+    if (len < g) {
+      graph_->AddDataLen();
+      ++len;
+    }
+    if (len >= capacity_ || counters_[static_cast<std::size_t>(m)] >= storeLimit_) RequestFull();
+  }
+  threads_.CountDrawn();
+}
+
+void CBusStreamSink::RequestFull() {
+  if (!target_) {
+    HandleFull();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(fullMutex_);
+  if (stopping_) return;
+  fullPending_ = true;
+  PostMessage(target_, WM_BUS_SINK_FULL, 0, 0);
+  fullCv_.wait(lock, [this] { return !fullPending_ || stopping_; });
+}
+
+void CBusStreamSink::HandleFull() {
+  if (target_) {
+    // A notice that comes after the stop (or twice) finds nothing to do.
+    std::lock_guard<std::mutex> lock(fullMutex_);
+    if (!fullPending_) return;
+  }
+  const int rows = std::min(graph_->GetCurDataLen(), capacity_);
+  if (threads_.HasSaveFunction() && rows > 0) {
+    auto snap = std::make_unique<SINK_SNAPSHOT>();
+    snap->rows = rows;
+    const auto n = static_cast<std::size_t>(rows);
+    if (const float* time = graph_->GetTimeData()) snap->time.assign(time, time + n);
+    snap->columns.resize(slots_.size());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const float* data = slots_[i].curve ? slots_[i].curve->GetData() : nullptr;
+      if (data) snap->columns[i].assign(data, data + n);
+    }
+    threads_.QueueSave(std::move(snap));
+  }
+  // The rows of modules that ran ahead of the aligned length go into the new graph.
+  std::vector<std::vector<float>> carry(slots_.size());
+  for (std::size_t m = 0; m < counters_.size(); ++m) {
+    const int have = std::min(counters_[m], storeLimit_);
+    for (int c = 0; c < kBusModuleChannels; ++c) {
+      const std::size_t s = m * kBusModuleChannels + static_cast<std::size_t>(c);
+      const float* data = slots_[s].curve ? slots_[s].curve->GetData() : nullptr;
+      if (data && have > rows) carry[s].assign(data + rows, data + have);
+    }
+    counters_[m] = std::max(0, have - rows);
+  }
+  graph_->ClearAllData();
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    for (float v : carry[s]) slots_[s].curve->PushData(v, 1);
+  }
+  graph_->SetCurDataLen(AlignedLength(counters_, align_));
+  ++fullGraphs_;
+  {
+    std::lock_guard<std::mutex> lock(fullMutex_);
+    fullPending_ = false;
+  }
+  fullCv_.notify_all();
+}
+
+std::vector<int> CBusStreamSink::Counters() const { return counters_; }
+
+void CBusStreamSink::SetCapacity(int rows, int storeRows) {
+  capacity_ = std::clamp(rows, 1, WAVE_MAX_SAMPLES);
+  storeLimit_ = storeRows > 0 ? std::clamp(storeRows, capacity_, WAVE_MAX_SAMPLES) : capacity_;
+}
+
+void CBusStreamSink::DemoMain() {
+  while (threads_.Running()) {
+    for (std::size_t s = 0; s < slots_.size(); ++s) {
+      if (!slots_[s].curve || s >= demoActive_.size() || !demoActive_[s]) continue;
+      slots_[s].curve->PushData(demo_ ? demo_(static_cast<int>(s)) : 0.0f, 1);
+    }
+    graph_->AddDataLen();
+    if (!threads_.Pause(timings_.demoMs)) break;
+  }
+}

@@ -1,0 +1,256 @@
+// ScopeGang in a test host against a simulated rack of three BM-IO16
+// modules, each with its recording oscilloscope. The first module is a
+// rectifier in the device's model records, so the selectable modules are
+// the second and the third. A capture goes to the module the page selected
+// and stays there while the selection changes; the decoded samples equal
+// what that module recorded; the recording is saved and read back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "drivesim/busstation.h"
+#include "drivesim/drivesim.h"
+#include "drivesim/recordingscope.h"
+#include "drivesim/simbus.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "scopebase/busstreamsink.h"
+#include "scopebase/nwave.h"
+#include "scopegang/scopegangwnd.h"
+#include "simclient.h"
+#include "textbank/lanservices.h"
+#include "win/paths.h"
+#include "winui/msgbox.h"
+
+namespace {
+
+constexpr int kPort = 74;
+constexpr int kDevice = 7401;
+constexpr int kModules = 3;
+constexpr int kRows = 300;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+
+class GangE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<_ModuleInf> modules;
+    for (int i = 0; i < kModules; ++i) {
+      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(i + 1));
+      ASSERT_TRUE(station.LoadSampleModel());
+      auto scope = std::make_unique<drivesim::CRecordingScope>(station, 0);
+      ASSERT_TRUE(scope->LoadAppConfig(
+          drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition)));
+      scope->SetRows(kRows);
+      scopes.push_back(std::move(scope));
+      _ModuleInf m;
+      m.nModuleID = i;
+      m.nBusID = i + 1;
+      modules.push_back(m);
+    }
+    bus.AttachTo(line);
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    ASSERT_TRUE(line.Start());
+    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
+                                                       modules, false);
+    ASSERT_NE(srv, nullptr);
+    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      for (int i = 0; i < kModules; ++i) {
+        if (!srv->GetModuleConnectState(i)) return false;
+      }
+      return true;
+    }));
+    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1,
+                              FCLimitAll),
+              1);
+    device.dataSrv = srv;
+    device.productLine = "VivuZazudu_DEZir";
+    device.series = "BM";
+    device.model = "BM-Rack";
+    device.dataFolder = folder.path() + "/";
+    for (int i = 0; i < kModules; ++i) {
+      device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set, i == 0 ? "Rectifier" : "IOModule"});
+    }
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    page.resize(1100, 640);
+  }
+  void TearDown() override {
+    api.reset();
+    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
+    bus.SetOutput({});
+    line.Stop();
+    scopes.clear();
+    CSerialPortMap::ClearOverrides();
+    CMessageBoxService::Instance()->Reset();
+  }
+  void Create(const SCOPE_DEVICE& d) {
+    GANG_TIMINGS t;
+    t.upload.notReadyPollMs = 5;
+    api = std::make_unique<CScopeGangAPI>();
+    ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1100, 640), &page, &d, "BM-Rack_A", t), 1);
+    wnd = api->Window();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  }
+  void Choose(int slot, int number) {
+    CPropGrid* grid = wnd->Selection()->Grid();
+    CPropItem* channels = grid->TopGroups()[1];
+    for (const tagChannelPar& p : wnd->List()) {
+      if (p.id == number) grid->Choose(grid->Find(channels, QString::number(slot + 1)), CGangSelDlg::EntryText(p));
+    }
+    ASSERT_EQ(wnd->SlotNumber(slot), number);
+  }
+  std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
+  QString Output(const char* name) {
+    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+    return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+  }
+  // The recorded words of `scope` decoded as the window does.
+  ::testing::AssertionResult Holds(const drivesim::CRecordingScope& scope) {
+    const std::vector<WORD> words = scope.Words();
+    const int rows = static_cast<int>(words.size() / 2);
+    if (wnd->Graph()->GetCurDataLen() != rows) {
+      return ::testing::AssertionFailure() << "rows " << wnd->Graph()->GetCurDataLen() << " != " << rows;
+    }
+    for (int r = 0; r < rows; ++r) {
+      const float a = ScaleBusSample(words[static_cast<std::size_t>(2 * r)], false, 0);
+      const float b = ScaleBusSample(words[static_cast<std::size_t>(2 * r + 1)], true, 1);
+      if (wnd->Slots()[0].curve->GetData()[r] != a || wnd->Slots()[1].curve->GetData()[r] != b) {
+        return ::testing::AssertionFailure() << "row " << r;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
+  CDataSrvBase* srv = nullptr;
+  CFunCodeInterface set;
+  QTemporaryDir folder;
+  SCOPE_DEVICE device;
+  QWidget page;
+  std::unique_ptr<CScopeGangAPI> api;
+  CScopeGangWnd* wnd = nullptr;
+};
+
+TEST_F(GangE2E, TheCaptureStaysWithTheModuleThePageSelected) {
+  Create(device);
+  EXPECT_EQ(wnd->ScopeModuleNames(), (QStringList{"BM-IO16_2", "BM-IO16_3"})) << "the rectifier is not offered";
+  EXPECT_EQ(wnd->CurrentModule(), 1);
+  api->SetCurSelModule(1);  // the page: the second selectable module
+  EXPECT_EQ(wnd->CurrentModule(), 2);
+  EXPECT_EQ(wnd->Channels()->Grid()->TopGroups()[0]->Name(), "BM-IO16_3");
+  api->SetCurSelModule(2);  // beyond the selectable modules: nothing
+  EXPECT_EQ(wnd->CurrentModule(), 2);
+  Choose(0, 11);
+  Choose(1, 14);
+  Choose(2, 0);
+  Choose(3, 0);
+  wnd->Selection()->SetSampCoef(2);
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  wnd->StartCapture(CScopeGangWnd::MODE_CAPTURE);
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(wnd->CaptureModuleId(), 2);
+  EXPECT_FALSE(wnd->Selection()->Grid()->isEnabled());
+  ASSERT_TRUE(simclient::WaitFor([&] { return scopes[2]->Armed(); }));
+  // The page passes its selection on every resize: the capture keeps its module.
+  api->SetCurSelModule(0);
+  page.resize(1000, 600);
+  api->UpdateWndSize(QRect(0, 0, 1000, 600));
+  EXPECT_EQ(wnd->CaptureModuleId(), 2);
+  scopes[2]->Fault(7);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(scopes[2]->Channels(), (std::vector<int>{11, 14})) << "the module records the two channels chosen";
+  EXPECT_GT(scopes[2]->FrameRequests(), 1);
+  for (int i : {0, 1}) {
+    EXPECT_FALSE(scopes[static_cast<std::size_t>(i)]->Armed()) << i;
+    EXPECT_EQ(scopes[static_cast<std::size_t>(i)]->FrameRequests(), 0) << "module " << i << " was never asked";
+  }
+  EXPECT_TRUE(Holds(*scopes[2]));
+  EXPECT_EQ(wnd->FaultCode(), 7);
+  EXPECT_EQ(wnd->CurrentModule(), 1) << "the next capture goes to the module chosen meanwhile";
+  QApplication::processEvents();
+  page.grab().save(Output("nscope-gang.png"));
+
+  // Saved and read back: four channels, their ids, the samples.
+  const QString path = Output("nscope-gang.csv");
+  QFile::remove(path);
+  ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
+  std::vector<int> ids;
+  int error = 0;
+  ASSERT_EQ(ReadWaveChannelIds(path, ids, error), 1);
+  EXPECT_EQ(ids, (std::vector<int>{11, 14, 0, 0}));
+  Choose(0, 12);
+  wnd->Selection()->SetSampCoef(9);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  ASSERT_TRUE(wnd->Tools()->OpenWaveFile(path)) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(wnd->SlotNumber(0), 11);
+  EXPECT_EQ(wnd->Selection()->GetSampCoef(), 2);
+  EXPECT_EQ(wnd->FaultCode(), 7);
+  const std::vector<WORD> words = scopes[2]->Words();
+  ASSERT_EQ(wnd->Graph()->GetCurDataLen(), static_cast<int>(words.size() / 2));
+  for (int r = 0; r < wnd->Graph()->GetCurDataLen(); ++r) {
+    ASSERT_NEAR(wnd->Slots()[1].curve->GetData()[r],
+                ScaleBusSample(words[static_cast<std::size_t>(2 * r + 1)], true, 1), 1e-3);
+  }
+}
+
+TEST_F(GangE2E, AFileOfFewerThanFourChannelsChangesNothing) {
+  Create(device);
+  Choose(0, 13);
+  const QString path = folder.filePath("two.csv");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      "VERSION,FROM ZELK,\r\nh,\r\np,VivuZazudu_DEZir,\r\ns,BM,\r\nm,BM-Rack,\r\nh,\r\nA,0,\r\nn,1,\r\nc,2,\r\n"
+      "a,11,\r\nb,12,\r\n");
+  f.close();
+  EXPECT_FALSE(wnd->Tools()->OpenWaveFile(path));
+  EXPECT_EQ(Boxes(), std::vector<int>{CGangParamDlg::kTextFewChannels});
+  EXPECT_EQ(wnd->SlotNumber(0), 13);
+}
+
+TEST_F(GangE2E, BindingRules) {
+  // Every module a rectifier: nothing to capture.
+  SCOPE_DEVICE rectifiers = device;
+  for (SCOPE_MODULE& m : rectifiers.modules) m.kind = "Rectifier";
+  CScopeGangAPI refused;
+  EXPECT_EQ(refused.CreateOscWnd(QRect(0, 0, 800, 600), &page, &rectifiers, "BM-Rack_A"), 0);
+  EXPECT_EQ(Boxes(), std::vector<int>{405});
+  // A module without channel variables: the slots stay unbound and a capture is refused.
+  CFunCodeInterface bare;
+  ASSERT_EQ(
+      bare.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1, FCLimitAll),
+      1);
+  std::vector<tagChannelPar>& channels = bare.GetOscParInfoPtr()->channels;
+  std::vector<tagChannelPar> triggersOnly;
+  for (tagChannelPar p : channels) {
+    p.moduleOscFlag = 0;
+    triggersOnly.push_back(p);
+  }
+  channels = triggersOnly;
+  SCOPE_DEVICE empty = device;
+  for (SCOPE_MODULE& m : empty.modules) m.funCodes = &bare;
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  Create(empty);
+  EXPECT_TRUE(wnd->List().empty());
+  EXPECT_EQ(wnd->SlotVar(0), nullptr);
+  wnd->StartCapture(CScopeGangWnd::MODE_CAPTURE);
+  EXPECT_FALSE(wnd->IsRunning());
+  EXPECT_EQ(Boxes(), std::vector<int>{CScopeGangWnd::kTextNoChannel});
+  for (const auto& scope : scopes) EXPECT_FALSE(scope->Armed());
+}
+
+}  // namespace

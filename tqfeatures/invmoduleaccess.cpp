@@ -1,0 +1,113 @@
+#include "tqfeatures/invmoduleaccess.h"
+
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
+#include "winui/msgbox.h"
+
+namespace {
+IDeviceManage* g_devices = nullptr;
+constexpr int kDefaultBaud = 115200;
+}  // namespace
+
+void CInvModuleAccess::SetDeviceManage(IDeviceManage* devices) { g_devices = devices; }
+
+IDeviceManage* CInvModuleAccess::Devices() const {
+  if (g_devices) return g_devices;
+  CLogicManage* logic = CSingleton<CLogicManage>::Instance();
+  return logic ? logic->GetIDeviceInterface() : nullptr;
+}
+
+int CInvModuleAccess::Connect() {
+  IDeviceManage* devices = Devices();
+  if (!devices) return 0;
+  IGetDeviceInfo* info = devices->CreateIGetDeviceInfo(m_strDevName);
+  if (!info) return 0;
+  m_pDataSrv = info->GetDataSrv(m_strDevName);
+  return m_pDataSrv ? 1 : 0;
+}
+
+QStringList CInvModuleAccess::GetModuleNames() {
+  QStringList names;
+  IDeviceManage* devices = Devices();
+  IGetDeviceInfo* info = devices ? devices->CreateIGetDeviceInfo(m_strDevName) : nullptr;
+  if (!info) return names;
+  const int n = info->GetModuleNum(m_strDevName);
+  for (int i = 0; i < n; ++i) names << info->GetModuleName(i, m_strDevName);
+  return names;
+}
+
+int CInvModuleAccess::GetModuleIdByName(const QString& name) {
+  IDeviceManage* devices = Devices();
+  IGetDeviceInfo* info = devices ? devices->CreateIGetDeviceInfo(m_strDevName) : nullptr;
+  return info ? info->GetModuleIdByName(m_strDevName, name) : -1;
+}
+
+bool CInvModuleAccess::ReadModuleCode(int module, unsigned address, int& value) {
+  if (!m_pDataSrv) Connect();
+  CFunCode code;
+  code.regAddr = address;
+  code.width = 16;
+  if (m_pDataSrv && m_pDataSrv->ReadModuleFunCode(module, &code, kTimeoutMs, true) == kSrvOk) {
+    value = static_cast<int>(static_cast<std::int16_t>(code.GetCurValue() & 0xFFFF));
+    return true;
+  }
+  if (!m_bQuiet)
+    CMessageBoxService::Instance()->Show(m_pOwner, LanText(kTextReadFailed).arg(address, 4, 16, QChar('0')).toUpper(),
+                                         QString(), MB_OK, kTextReadFailed);
+  return false;
+}
+
+bool CInvModuleAccess::WriteModuleCode(int module, unsigned address, int value) {
+  if (!m_pDataSrv) Connect();
+  CFunCode code;
+  code.regAddr = address;
+  code.width = 16;
+  code.SetAmendValue(static_cast<unsigned>(value) & 0xFFFF);
+  if (m_pDataSrv && m_pDataSrv->WriteModuleFunCode(module, &code, kTimeoutMs, true, true) == kSrvOk) return true;
+  if (!m_bQuiet)
+    CMessageBoxService::Instance()->Show(m_pOwner, LanText(kTextWriteFailed).arg(address, 4, 16, QChar('0')).toUpper(),
+                                         QString(), MB_OK, kTextWriteFailed);
+  return false;
+}
+
+int CInvModuleAccess::CheckConnected() {
+  if (!m_pDataSrv) return -1;
+  if (m_pDataSrv->GetConnectState()) return 0;
+  MessageBoxLan(m_pOwner, kTextOffline, MB_OK);
+  return -1;
+}
+
+int CInvModuleAccess::GetLinkBaudRate() {
+  if (!m_pDataSrv) return kDefaultBaud;
+  _Comm_Address_ address;
+  m_pDataSrv->GetSysCommPara(address);
+  if (address.nType == COMM_TYPE_SERIAL) return address.nBaudRate;
+  if (address.nType == COMM_TYPE_CAN) return address.canBaudrate.nRateKbps;
+  return kDefaultBaud;
+}
+
+int CInvModuleAccess::SetOnlineModuleOscConfig(OSC_CONFIG* record) {
+  if (!m_pDataSrv) return 1;
+  for (const _ModuleInf& m : m_pDataSrv->GetModuleList()) {
+    if (!m_pDataSrv->GetModuleConnectState(m.nModuleID)) continue;
+    return m_pDataSrv->SetModuleOscConfig(m.nModuleID, record) == kSrvOk ? 1 : 0;
+  }
+  return 1;  // no module online: nothing to tell
+}
+
+void CInvModuleAccess::AttachObserver(IObServer* observer) {
+  if (!m_pDataSrv || !observer) return;
+  m_pDataSrv->AttachObServer(observer);
+  m_pObserver = observer;
+}
+
+void CInvModuleAccess::Release() {
+  if (!m_pDataSrv) return;
+  if (m_pDataSrv->GetOscRunnigState()) m_pDataSrv->StopOsc(true);
+  if (m_pObserver) m_pDataSrv->DetachObServer(m_pObserver);
+  m_pObserver = nullptr;
+}

@@ -1,0 +1,182 @@
+// The WN wizard's access to its device: the binding of one cascade device
+// (its data service and the parameter sets of modules 1 to 5), the pages'
+// reads and writes of module codes by number text, and the run register
+// through which every start of a module goes so that each exit path can send
+// the matching stop.
+//
+// A wizard owns one CWNModules; its pages hold a pointer to it. Nothing is
+// process-wide: two wizards never write to each other's device, and a binding
+// ends with its wizard (or when the project drops the device).
+//
+// Module numbers are the bus modules' ids: 1 hoist, 2 crowd, 3 return travel,
+// 4 rectifier, 5 the auxiliary drive of step 6. Each module has its own
+// parameter set; a code of module 5 is never looked up in module 1's set.
+//
+// User-interface thread only, except ReadFromDrive, which the step-0 load calls
+// from its worker (the link serialises the requests itself).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "paramcatalog/funcode.h"
+
+class CDataSrvBase;
+class CFunCodeInterface;
+
+namespace trialrun {
+
+constexpr int kWnModules = 5;  // modules 1 .. 5
+constexpr int kWnRectifier = 4;
+constexpr int kWnAuxiliary = 5;
+constexpr unsigned kWnAccessMs = 1000;  // time-out of one module read or write
+
+// What the wizard needs of a link to the module bus. The production link is
+// the device's data service; tests hand in their own.
+class IWNLink {
+ public:
+  virtual ~IWNLink() = default;
+  virtual bool Connected() = 0;
+  virtual bool ModuleConnected(int module) = 0;
+  // 0 read (the code's current value set), else negative.
+  virtual int Read(int module, CFunCode* code, unsigned timeoutMs) = 0;
+  // Writes the code's amend value: 0 written, else negative.
+  virtual int Write(int module, CFunCode* code, unsigned timeoutMs) = 0;
+  // Puts the code into the service's real-time monitor.
+  virtual void AddMonitor(int module, CFunCode* code) = 0;
+};
+
+// The data service as a link (not owned).
+std::shared_ptr<IWNLink> MakeDataSrvLink(CDataSrvBase* srv);
+
+// The runs a wizard can start.
+enum class WNRunKind {
+  Command,  // "20-00" := 1 (run), stopped by "20-00" := 5
+  Check,    // the rectifier's circuit check "AF-15" := 2, stopped by "AF-15" := 0
+};
+
+class CWNModules;
+
+// The run register. A start is recorded before it is written, so a start
+// whose reply failed is still stopped; a stop that fails keeps the record.
+class CWNRunRegister {
+ public:
+  explicit CWNRunRegister(CWNModules& modules) : modules_(modules) {}
+
+  struct Run {
+    QPointer<QObject> owner;  // the page that started it
+    QObject* ownerKey = nullptr;
+    int module = 0;
+    WNRunKind kind = WNRunKind::Command;
+    bool carried = false;      // outlives the step that started it (the rectifier's run)
+    bool stopPending = false;  // the link was lost: the stop is written once it is back
+  };
+
+  // Records the run (once per owner, module and kind), then writes its start:
+  // 0 written, -1 not (the record stays).
+  int Start(QObject* owner, int module, WNRunKind kind, bool carried = false);
+  // Writes the stop of the owner's run of that module and kind (also when no
+  // start was recorded: a stop button always acts). 0 written (the record
+  // goes), -1 not (the record stays).
+  int Stop(QObject* owner, int module, WNRunKind kind);
+  // Whether a start of the owner is recorded (attempted and not yet stopped).
+  bool Started(const QObject* owner) const;
+  bool Started(const QObject* owner, int module, WNRunKind kind) const;
+  // Stops every recorded run whose owner is `scope` or inside it; carried
+  // runs only with `withCarried`. The number of stops that failed.
+  int StopWithin(const QObject* scope, bool withCarried);
+  // Stops every run (closing the wizard): the number of stops that failed.
+  int StopAll();
+  // The link went away: a stop is attempted for every run, and each is kept
+  // to be stopped once the link is back. The owners are told.
+  void LinkLost();
+  // The link is back: the pending stops are written once each and the
+  // records dropped.
+  void LinkBack();
+  const std::vector<Run>& Runs() const { return runs_; }
+  // Forgets every run without a write (the device went with its project).
+  void Forget() { runs_.clear(); }
+  // Tells a page that its run ended without its own stop (link loss, leaving).
+  std::function<void(QObject* owner, bool linkLost)> onEnded;
+
+ private:
+  int WriteStop(const Run& r);
+  void Ended(QObject* owner, bool linkLost);
+  CWNModules& modules_;
+  std::vector<Run> runs_;
+};
+
+class CWNModules {
+ public:
+  CWNModules();
+  ~CWNModules();
+  CWNModules(const CWNModules&) = delete;
+  CWNModules& operator=(const CWNModules&) = delete;
+
+  // Binds the device of the open project: 1 when it is a cascade device with
+  // exactly five modules, a data service and parameter sets for modules 1 to
+  // 4; else 0 and nothing stays bound. Module 5's set is bound when present.
+  int Bind(const QString& device);
+  // Forgets the device (pages then read "0" and write nothing).
+  void Release();
+  bool Bound() const { return bound_; }
+  QString Device() const { return device_; }
+  CDataSrvBase* DataSrv() const { return srv_; }
+  CFunCodeInterface* Set(int module) const;
+  // The link in use: the device's data service, or the one a test hands in
+  // (used by every binding from then on).
+  void UseLink(std::shared_ptr<IWNLink> link) {
+    testLink_ = link;
+    if (bound_) link_ = std::move(link);
+  }
+  IWNLink* Link() const { return link_.get(); }
+
+  bool Connected() const;
+  // The module's code of that number (whole text), or its own element of the
+  // command codes "10-00", "20-00", "30-00". Null when not found.
+  CFunCode* Find(int module, const QString& number) const;
+  // amend value := value, then the write: 0 written, -1 not (offline, unknown
+  // code or refused).
+  int WriteValue(const QString& number, int value, int module);
+  // The text as the code shows its values ("2.50" of a code with two
+  // decimals is 250), then WriteValue; -1 also for a text that is no number.
+  int WriteText(const QString& number, const QString& text, int module);
+  unsigned ReadValue(const QString& number, int module) const;
+  QString ShowValue(const QString& number, int module) const;
+  void SetMonitorState(const QString& number, int on, int module);
+  void AddMonitor(const QString& number, int module);
+  // Reads one code from the drive (any thread): 0 read.
+  int ReadFromDrive(int module, CFunCode* code);
+  // Writes a code's present amend value (any code of a bound set): 0 written.
+  int WriteCode(int module, CFunCode* code);
+
+  CWNRunRegister& Runs() { return runs_; }
+  // Period of the pages' polls and of the link watch (tests shorten it).
+  int pollMs = 1000;
+  int watchMs = 250;
+
+  // Guards the codes' current values while the step-0 load updates them.
+  std::mutex& ValuesMutex() { return values_; }
+
+ private:
+  bool bound_ = false;
+  QString device_;
+  CDataSrvBase* srv_ = nullptr;
+  CFunCodeInterface* sets_[kWnModules + 1] = {};
+  std::shared_ptr<IWNLink> link_;
+  std::shared_ptr<IWNLink> testLink_;
+  mutable CFunCode commands_[3][kWnModules + 1];
+  CWNRunRegister runs_{*this};
+  std::mutex values_;
+};
+
+// Joins failed code numbers for one message: "F0-08, F1-01".
+QString JoinCodes(const QStringList& codes);
+
+}  // namespace trialrun

@@ -1,0 +1,395 @@
+// The WN wizard's motor pages: the V/F run, the motor parameter
+// identification, the FVC run and the step page that hosts one of each.
+#include <QRadioButton>
+
+#include "textbank/lanservices.h"
+#include "trialruntexts.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+#include "wnpages.h"
+#include "wntexts.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkedit.h"
+#include "zelkcontrols/zelkstatic.h"
+
+namespace trialrun {
+
+namespace {
+
+constexpr unsigned kTuning = 5;  // "30-00" while the identification runs
+
+void Box(QWidget* owner, int text, UINT type = MB_OK | MB_ICONWARNING) {
+  CMessageBoxService::Instance()->Show(owner, LanText(text), QString(), type, text);
+}
+
+struct Row {
+  int edit;
+  const char* label;
+  const char* code;
+};
+
+// The edits of the V/F page (the run writes them in this order).
+constexpr Row kVfRows[] = {{2633, "电机额定功率：", "F1-01"}, {2634, "电机额定电流：", "F1-03"},
+                           {2635, "电机额定转速：", "F1-05"}, {2636, "电机额定电压：", "F1-02"},
+                           {2638, "电机额定频率：", "F1-04"}, {2637, "编码器线数：", "F1-22"}};
+constexpr Row kVfTail[] = {{2640, "振荡拟制增益：", "F1-45"}, {2420, "设定频率：", "F0-08"}};
+constexpr Row kPolled[] = {{2025, "运行频率：", "U0-00"}, {2026, "反馈频率：", "U0-22"}, {2434, "输出电流：", "U0-04"}};
+constexpr Row kIdRows[] = {{2400, "电子定子电阻：", "F1-08"},
+                           {2401, "电机转子电阻：", "F1-09"},
+                           {2403, "电机漏感抗：", "F1-10"},
+                           {2404, "电机互感抗：", "F1-11"},
+                           {2406, "电机空载电流：", "F1-12"}};
+constexpr Row kFvcRows[] = {{2024, "加速时间：", "F0-17"},
+                            {2422, "减速时间：", "F0-18"},
+                            {2420, "设定频率：", "F0-08"},
+                            {2421, "电机空载电流：", "F1-12"}};
+
+// Builds label + edit rows in a column; the next free y.
+template <size_t N>
+int AddRows(CWNPage* page, const Row (&rows)[N], int x, int y, int idBase) {
+  for (size_t i = 0; i < N; ++i, y += 30) {
+    page->AddStatic(idBase + static_cast<int>(i), QRect(x, y + 2, 120, 22), QString::fromUtf8(rows[i].label));
+    page->AddEdit(rows[i].edit, QRect(x + 125, y, 100, 24));
+  }
+  return y;
+}
+
+template <size_t N>
+std::vector<std::pair<int, const char*>> Writes(const Row (&rows)[N]) {
+  std::vector<std::pair<int, const char*>> w;
+  for (const Row& r : rows) w.emplace_back(r.edit, r.code);
+  return w;
+}
+
+void ShowPolled(CWNPage* page, int module) {
+  for (const Row& r : kPolled) page->ShowCode(r.edit, QLatin1String(r.code), module);
+}
+
+void AddRunButtons(CWNPage* page, int run, int stop, const QString& runText) {
+  page->AddButton(run, QRect(520, 300, 100, 30), runText)->SetBlueStyle();
+  page->AddButton(stop, QRect(640, 300, 100, 30), LanText(kTextWnStop))->SetBlueStyle();
+}
+
+}  // namespace
+
+// ---- V/F run -----------------------------------------------------------------------------
+
+CWNVFRunDlg::CWNVFRunDlg(CWNModules* modules, int module) : CWNPage(modules), m_nModule(module) {
+  setObjectName(QStringLiteral("CWNVFRunDlg%1").arg(module));
+}
+
+CWNVFRunDlg::~CWNVFRunDlg() { m_Timers.KillTimer(kPollTimer); }
+
+void CWNVFRunDlg::BuildTemplate(int) {
+  AddStatic(0x3500, QRect(20, 8, 720, 40),
+            QString::fromUtf8("设定5Hz，通过QPM-71启动，检查电机转向、噪声、编码器反馈，输出电流波动小于10%"));
+  int y = AddRows(this, kVfRows, 20, 56, 0x3510);
+  AddStatic(0x3520, QRect(20, y + 2, 120, 22), QString::fromUtf8("编码相序："));
+  AddRadio(kPositive, QRect(145, y, 50, 22), QString::fromUtf8("正"));
+  AddRadio(kNegative, QRect(200, y, 50, 22), QString::fromUtf8("反"));
+  y += 30;
+  AddStatic(0x3521, QRect(20, y + 2, 120, 22), QString::fromUtf8("振荡抑制："));
+  AddRadio(kSuppressOn, QRect(145, y, 50, 22), QString::fromUtf8("开"));
+  AddRadio(kSuppressOff, QRect(200, y, 50, 22), QString::fromUtf8("关"));
+  AddRows(this, kVfTail, 400, 56, 0x3530);
+  AddRows(this, kPolled, 400, 126, 0x3540);
+  AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));
+  for (auto [a, b] : {std::pair{kPositive, kNegative}, std::pair{kSuppressOn, kSuppressOff}}) {
+    connect(Radio(a), &QRadioButton::clicked, this, [this, a, b] {
+      Radio(a)->setChecked(true);
+      Radio(b)->setChecked(false);
+    });
+    connect(Radio(b), &QRadioButton::clicked, this, [this, a, b] {
+      Radio(b)->setChecked(true);
+      Radio(a)->setChecked(false);
+    });
+  }
+}
+
+void CWNVFRunDlg::CreateControls() {
+  for (const Row& r : kPolled) EnableControl(r.edit, false);
+}
+
+void CWNVFRunDlg::InitControls() {
+  for (const Row& r : kVfRows) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
+  Radio(kPositive)->setChecked(true);
+  Radio(kNegative)->setChecked(false);
+  Radio(kSuppressOn)->setChecked(false);
+  Radio(kSuppressOff)->setChecked(true);
+  for (const Row& r : kVfTail) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
+  ShowPolled(this, m_nModule);
+  Monitor({"U0-00", "U0-22", "U0-04"}, m_nModule);
+  StartPoll();
+}
+
+void CWNVFRunDlg::OnTimer(UINT_PTR id) {
+  if (id == kPollTimer) ShowPolled(this, m_nModule);
+}
+
+void CWNVFRunDlg::Run() {
+  if (!CheckOnline() || m_bRunning) return;
+  QStringList failed = WriteTexts(Writes(kVfRows), m_nModule);
+  // Encoder phase: "正" 0, "反" 1. Oscillation suppression: "开" 1, "关" 0
+  // (the code's value is whether the suppression is on).
+  if (M().WriteValue(QStringLiteral("F1-25"), Radio(kPositive)->isChecked() ? 0 : 1, m_nModule) != 0)
+    failed << QStringLiteral("F1-25");
+  if (M().WriteValue(QStringLiteral("F1-44"), Radio(kSuppressOn)->isChecked() ? 1 : 0, m_nModule) != 0)
+    failed << QStringLiteral("F1-44");
+  failed << WriteTexts(Writes(kVfTail), m_nModule);
+  // The motor runs only with the values the page shows.
+  if (!failed.isEmpty()) {
+    ReportFailed(kTextWnRunRefused, failed);
+    return;
+  }
+  if (M().Runs().Start(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, kTextWnRunFailed);
+    return;
+  }
+  EnableControl(kRun, false);
+  m_bRunning = true;
+}
+
+void CWNVFRunDlg::Stop() {
+  // Acts whenever a start was attempted, also one whose reply failed.
+  if (!m_bRunning && !M().Runs().Started(this)) return;
+  if (M().Runs().Stop(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, kTextWnStopRunFailed);
+    return;
+  }
+  EnableControl(kRun, true);
+  m_bRunning = false;
+}
+
+void CWNVFRunDlg::OnRunEnded(bool linkLost) {
+  EnableControl(kRun, true);
+  m_bRunning = false;
+  if (linkLost) Box(this, kTextWnLinkLost);
+}
+
+LRESULT CWNVFRunDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_BUTTON_UP) {
+    if (wParam == kRun) Run();
+    else if (wParam == kStop) Stop();
+    return 0;
+  }
+  return CWNPage::OnMessage(msg, wParam, lParam);
+}
+
+// ---- motor parameter identification --------------------------------------------------------
+
+CWNParamDlg::CWNParamDlg(CWNModules* modules) : CWNPage(modules) { setObjectName(QStringLiteral("CWNParamDlg")); }
+
+CWNParamDlg::~CWNParamDlg() { m_Timers.KillTimer(kPollTimer); }
+
+void CWNParamDlg::BuildTemplate(int) {
+  AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("断开负载，在QPM-71上选择完整调谐，直到调谐状态显示成功"));
+  const int y = AddRows(this, kIdRows, 20, 56, 0x3510);
+  AddStatic(0x3520, QRect(20, y + 2, 120, 22), QString::fromUtf8("调谐状态："));
+  AddEdit(kState, QRect(145, y, 100, 24));
+  AddRunButtons(this, kStart, kStop, QString::fromUtf8("启动调谐"));
+}
+
+void CWNParamDlg::CreateControls() { EnableControl(kState, false); }
+
+void CWNParamDlg::InitControls() {
+  for (const Row& r : kIdRows) ShowCode(r.edit, QLatin1String(r.code), 1);
+  ShowCode(kState, QStringLiteral("30-00"), 1);
+  Monitor({"30-00"}, 1);
+  StartPoll();
+}
+
+void CWNParamDlg::OnTimer(UINT_PTR id) {
+  if (id != kPollTimer) return;
+  ShowCode(kState, QStringLiteral("30-00"), 1);
+  // The identified values appear once the drive has set them.
+  if (!m_bRunning)
+    for (const Row& r : kIdRows) ShowCode(r.edit, QLatin1String(r.code), 1);
+}
+
+void CWNParamDlg::Start() {
+  if (!CheckOnline() || m_bRunning) return;
+  const QStringList failed = WriteTexts(Writes(kIdRows), 1);
+  if (!failed.isEmpty()) {
+    ReportFailed(kTextWnRunRefused, failed);
+    return;
+  }
+  if (M().Runs().Start(this, 1, WNRunKind::Command) != 0) {
+    Box(this, kTextWnTuningNotStarted);
+    return;
+  }
+  m_bRunning = true;
+  EnableControl(kStart, false);
+}
+
+void CWNParamDlg::Stop() {
+  if (!CheckOnline()) return;
+  if (!m_bRunning && !M().Runs().Started(this)) return;
+  if (M().Runs().Stop(this, 1, WNRunKind::Command) != 0) {
+    Box(this, kTextWnTuningNotStopped);
+    return;
+  }
+  m_bRunning = false;
+  EnableControl(kStart, true);
+}
+
+void CWNParamDlg::OnRunEnded(bool linkLost) {
+  m_bRunning = false;
+  EnableControl(kStart, true);
+  if (linkLost) Box(this, kTextWnLinkLost);
+}
+
+int CWNParamDlg::CanSwitch() {
+  if (M().ReadValue(QStringLiteral("30-00"), 1) != kTuning) return 1;
+  return CMessageBoxService::Instance()->Show(this, LanText(kTextWnTuningQuestion), QString(),
+                                              MB_YESNO | MB_ICONQUESTION, kTextWnTuningQuestion) == IDYES
+             ? 1
+             : 0;
+}
+
+QString CWNParamDlg::CannotSwitchMsg() { return LanText(kTextWnTuningMsg); }
+
+LRESULT CWNParamDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_BUTTON_UP) {
+    if (wParam == kStart) Start();
+    else if (wParam == kStop) Stop();
+    return 0;
+  }
+  return CWNPage::OnMessage(msg, wParam, lParam);
+}
+
+// ---- FVC run -------------------------------------------------------------------------------
+
+CWNFVCDlg::CWNFVCDlg(CWNModules* modules, int module) : CWNPage(modules), m_nModule(module) {
+  setObjectName(QStringLiteral("CWNFVCDlg%1").arg(module));
+}
+
+// The monitors go off with the page (Unmonitor in the base), as on the V/F page.
+CWNFVCDlg::~CWNFVCDlg() { m_Timers.KillTimer(kPollTimer); }
+
+void CWNFVCDlg::BuildTemplate(int) {
+  AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("稳定运行时运行频率波动小于0.5Hz，电流约为空载电流"));
+  AddRows(this, kFvcRows, 20, 56, 0x3510);
+  AddRows(this, kPolled, 400, 56, 0x3540);
+  AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));
+}
+
+void CWNFVCDlg::CreateControls() {
+  for (const Row& r : kPolled) EnableControl(r.edit, false);
+}
+
+void CWNFVCDlg::InitControls() {
+  for (const Row& r : kFvcRows) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
+  ShowPolled(this, m_nModule);
+  Monitor({"U0-00", "U0-22", "U0-04"}, m_nModule);
+  StartPoll();
+}
+
+void CWNFVCDlg::OnTimer(UINT_PTR id) {
+  if (id == kPollTimer) ShowPolled(this, m_nModule);
+}
+
+void CWNFVCDlg::Run() {
+  if (!CheckOnline()) return;
+  const QStringList failed = WriteTexts(Writes(kFvcRows), m_nModule);
+  if (!failed.isEmpty()) {
+    ReportFailed(kTextWnRunRefused, failed);
+    return;
+  }
+  if (M().Runs().Start(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, kTextWnFvcNotStarted);
+    return;
+  }
+  EnableControl(kRun, false);
+}
+
+void CWNFVCDlg::Stop() {
+  if (!CheckOnline()) return;
+  if (M().Runs().Stop(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, kTextWnFvcNotStopped);
+    return;
+  }
+  EnableControl(kRun, true);
+}
+
+void CWNFVCDlg::OnRunEnded(bool linkLost) {
+  EnableControl(kRun, true);
+  if (linkLost) Box(this, kTextWnLinkLost);
+}
+
+LRESULT CWNFVCDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_BUTTON_UP) {
+    if (wParam == kRun) Run();
+    else if (wParam == kStop) Stop();
+    return 0;
+  }
+  return CWNPage::OnMessage(msg, wParam, lParam);
+}
+
+// ---- the motor step page -----------------------------------------------------------------------
+
+CWNBasePage::CWNBasePage(CWNModules* modules) : CWNPage(modules) { setObjectName(QStringLiteral("CWNBasePage")); }
+
+void CWNBasePage::CreateControls() {
+  auto* vf = new CWNVFRunDlg(m_pModules, 1);
+  auto* id = new CWNParamDlg(m_pModules);
+  auto* fvc = new CWNFVCDlg(m_pModules, 1);
+  const bool made = vf->CreatePage(CWNVFRunDlg::kTemplate, this) && id->CreatePage(CWNParamDlg::kTemplate, this) &&
+                    fvc->CreatePage(CWNFVCDlg::kTemplate, this);
+  m_Pages = {vf, id, fvc};  // children of this page either way
+  if (!made) return;
+  m_nCurrent = 0;
+  CreatePageButtons();
+  if (m_pSkip) m_pSkip->hide();
+  m_bCreated = true;
+}
+
+void CWNBasePage::InitControls() {
+  if (!m_bCreated) return;
+  AdjustLayout();
+  ShowSub(m_nCurrent);
+}
+
+CWNPage* CWNBasePage::Sub(int i) const {
+  return i >= 0 && i < static_cast<int>(m_Pages.size()) ? m_Pages[static_cast<size_t>(i)] : nullptr;
+}
+
+void CWNBasePage::ShowSub(int i) {
+  if (i < 0 || i >= static_cast<int>(m_Pages.size())) return;
+  // Leaving a sub-page stops what it started.
+  if (i != m_nCurrent) M().Runs().StopWithin(m_Pages[static_cast<size_t>(m_nCurrent)], false);
+  m_nCurrent = i;
+  EnableControl(kPrevButton, true);
+  EnableControl(kNextButton, true);
+  for (CWNPage* p : m_Pages) p->hide();
+  if (i == 0) EnableControl(kPrevButton, false);
+  if (i == static_cast<int>(m_Pages.size()) - 1) EnableControl(kNextButton, false);
+  m_Pages[static_cast<size_t>(i)]->show();
+}
+
+void CWNBasePage::AdjustLayout() {
+  if (!m_bCreated) return;
+  const QRect client = rect();
+  const QRect area(client.left(), client.top() + 30, client.width(), client.height() - 80);
+  const QRect row(area.left(), area.bottom() + 1, area.width(), 50);
+  if (m_pPrev) m_pPrev->setGeometry(row.left() + 200, row.top() + 10, 80, 30);
+  if (m_pNext) m_pNext->setGeometry(row.left() + 300, row.top() + 10, 80, 30);
+  if (m_pSkip) m_pSkip->setGeometry(row.left() + 400, row.top() + 10, 80, 30);
+  for (CWNPage* p : m_Pages) p->setGeometry(area);
+}
+
+LRESULT CWNBasePage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_NOTIFY) {
+    const int n = static_cast<int>(m_Pages.size());
+    int i = m_nCurrent;
+    if (wParam == kPrevButton && n > 1 && i > 0) --i;
+    else if (wParam == kNextButton && n > 1 && i < n - 1) ++i;
+    else if (wParam != kPrevButton && wParam != kNextButton) return 0;
+    ShowSub(i);
+    return 0;
+  }
+  if (msg == WM_ZELK_BUTTON_UP) return 0;
+  return CWNPage::OnMessage(msg, wParam, lParam);
+}
+
+}  // namespace trialrun

@@ -1,0 +1,821 @@
+#include "usability/adjustmentdlg.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <chrono>
+#include <thread>
+
+#include "portlayer/workerthread.h"
+#include "usability/adjustprogressctrl.h"
+#include "usability/comboxadjust.h"
+#include "usability/delaybutton.h"
+#include "usability/editadjust.h"
+#include "usability/funcrwedit.h"
+#include "usability/usabilityapp.h"
+#include "usability/usabilitykeymap.h"
+#include "usability/usabilitylog.h"
+#include "usability/usabilitymsgs.h"
+#include "usability/usabilitytexts.h"
+#include "usability/waitingdlg.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace {
+using usability::Text;
+constexpr int kTextCountRefused = 10136;
+constexpr int kTextRunUnreadable = 10137;
+constexpr int kTextNoContinuousRun = 10138;
+constexpr int kTextMonitorStart = 10139;
+constexpr int kTextMonitorStop = 10140;
+constexpr int kTextMonitorFailed = 10106;
+constexpr int kTextMonitorFailedCaption = 10107;
+constexpr int kTextMonitorRunning = 10108;
+constexpr int kMaxIdle = 100;
+constexpr int kMaxFailures = 5;
+constexpr int kRecordAttempts = 5;
+constexpr int kFailureTotalLimit = 5;
+constexpr int kRowScrollPx = 20;
+constexpr WORD kAdaptDone = 1 << 6;
+constexpr WORD kAdaptFailed = 1 << 7;
+
+struct Binding {
+  int id;
+  const char* key;
+  int lower, upper;
+};
+const Binding kEditBindings[] = {
+    {CAdjustmentDlg::kRigidity, "JOG_34", 0, 31},
+    {CAdjustmentDlg::kInertia, "JOG_43", 0, 12000},
+    {CAdjustmentDlg::kGravity, "JOG_55", 0, 30000},
+    {CAdjustmentDlg::kForwardFriction, "JOG_56", 0, 30000},
+    {CAdjustmentDlg::kReverseFriction, "JOG_57", 0, 30000},
+    {CAdjustmentDlg::kN1Freq, "JOG_37", 100, 4000},
+    {CAdjustmentDlg::kN1Width, "JOG_38", 0, 20},
+    {CAdjustmentDlg::kN1Depth, "JOG_39", 0, 99},
+    {CAdjustmentDlg::kN2Freq, "JOG_40", 100, 4000},
+    {CAdjustmentDlg::kN2Width, "JOG_41", 0, 20},
+    {CAdjustmentDlg::kN2Depth, "JOG_42", 0, 99},
+    {CAdjustmentDlg::kN3Freq, "JOG_47", 100, 4000},
+    {CAdjustmentDlg::kN3Width, "JOG_48", 0, 20},
+    {CAdjustmentDlg::kN3Depth, "JOG_49", 0, 99},
+    {CAdjustmentDlg::kN4Freq, "JOG_50", 100, 4000},
+    {CAdjustmentDlg::kN4Width, "JOG_51", 0, 20},
+    {CAdjustmentDlg::kN4Depth, "JOG_52", 0, 99},
+};
+const char* const kResultKeys[] = {"JOG_66", "JOG_67", "JOG_68", "JOG_69", "JOG_70", "JOG_71", "JOG_72",
+                                   "JOG_73", "JOG_74", "JOG_43", "JOG_75", "JOG_55", "JOG_56", "JOG_57"};
+
+void Sleep(unsigned ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+std::atomic<bool> CAdjustmentDlg::s_bReadFourPara{false};
+
+CAdjustmentDlg::CAdjustmentDlg(QWidget* parent)
+    : CDialog(parent),
+      monitor_(std::make_unique<CWorkerThread>("READFOURPARAMTER")),
+      succFunc_(std::make_unique<CWorkerThread>("READSUCCFUNC")) {
+  setWindowFlags(Qt::Widget);
+  CUsabilityApp::Instance();  // the library's language, fixed at its first use
+  BuildControls();
+}
+
+CAdjustmentDlg::~CAdjustmentDlg() {
+  if (m_nSelfAdaptType != 0) StopSelfAdapt(true);
+  s_bReadFourPara = false;
+  monitor_->Join(timings_.joinMs);
+  succFunc_->Join(timings_.joinMs);
+  delete result_;
+  delete waiting_;
+}
+
+QString CAdjustmentDlg::TuningDevice() const {
+  if (!m_strDevName.isEmpty()) return m_strDevName;
+  const QWidget* p = parentWidget();
+  return p ? TuningDeviceOf(p) : QString();
+}
+
+QWidget* CAdjustmentDlg::Item(int id) const { return GetDlgItem(this, id); }
+
+CEditAdjust* CAdjustmentDlg::Edit(int id) const { return dynamic_cast<CEditAdjust*>(Item(id)); }
+
+int CAdjustmentDlg::Read(const char* key, int* v) const {
+  return CUsabilityKeyMap::Instance()->ReadFunCodeByKey(TuningDevice(), key, v);
+}
+
+void CAdjustmentDlg::Box(int text) const {
+  CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), Text(text), QString(), MB_OK, text);
+}
+
+void CAdjustmentDlg::BoxText(const char* text) const {
+  CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), QString::fromUtf8(text), QString(), MB_OK);
+}
+
+void CAdjustmentDlg::SetDisplay(int id, int value) {
+  if (auto* e = qobject_cast<QLineEdit*>(Item(id))) e->setText(QString::asprintf("%d", value));
+}
+
+// ---- controls ------------------------------------------------------------------------------
+
+void CAdjustmentDlg::BuildControls() {
+  auto place = [this](QWidget* w, int id, int x, int y, int wd, int h) {
+    SetDlgCtrlID(w, id);
+    PlaceInDialogUnits(w, x, y, wd, h);
+    return w;
+  };
+  auto label = [&](int id, const QString& t, int x, int y, int wd) { place(new QLabel(t, this), id, x, y, wd, 10); };
+  auto button = [&](int id, int text, int x, int y) {
+    auto* b = new QPushButton(Text(text), this);
+    place(b, id, x, y, 50, 14);
+    win::RouteClicksAsCommands(b);
+    return b;
+  };
+  // Rigidity group.
+  place(new QGroupBox(Text(10148), this), 1585, 14, 12, 400, 96);
+  label(1589, Text(10149), 24, 28, 70);
+  m_comboTuneMode = new CComBoxAdjust(this);
+  place(m_comboTuneMode, kTuneMode, 100, 26, 120, 14);
+  button(kGxsdRead, 10142, 240, 26);
+  button(kGxsdWrite, 10141, 300, 26);
+  label(1591, Text(10150), 24, 52, 70);
+  m_editRigidity = new CEditAdjust(this);
+  place(m_editRigidity, kRigidity, 100, 50, 40, 12);
+  auto* spin = new QSpinBox(this);
+  place(spin, kRigiditySpin, 142, 50, 30, 12);
+  spin->setRange(0, 31);
+  QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+    if (m_bar) {
+      m_bar->m_nCurrent = v;
+      m_bar->update();
+    }
+  });
+  m_bar = new CAdjustProgressCtrl(this);
+  place(m_bar, kRigidityBar, 66, 81, 269, 17);
+  label(1679, Text(10152), 24, 84, 30);
+  label(1680, Text(10153), 340, 84, 30);
+  // View buttons.
+  auto* viewPara = new CZelkButton(this, kViewPara, QStringLiteral("参数显示"));
+  PlaceInDialogUnits(viewPara, 14, 121, 50, 17);
+  auto* viewMonitor = new CZelkButton(this, kViewMonitor, QStringLiteral("运动监控"));
+  PlaceInDialogUnits(viewMonitor, 65, 121, 50, 17);
+  win::RouteClicksAsCommands(viewPara);
+  win::RouteClicksAsCommands(viewMonitor);
+  // Load estimate.
+  paraView_ = {1594,
+               1691,
+               kInertiaMode,
+               1400,
+               1698,
+               1596,
+               kInertia,
+               kInertiaEst,
+               1601,
+               kGravity,
+               kGravityEst,
+               1602,
+               kForwardFriction,
+               kForwardEst,
+               10016,
+               kReverseFriction,
+               kReverseEst,
+               kFzgsRead,
+               kFzgsWrite,
+               1595,
+               1605,
+               kFilterMode,
+               1606,
+               kResonance,
+               1604,
+               1603,
+               1615,
+               1607,
+               kN1Freq,
+               kN1Width,
+               kN1Depth,
+               1609,
+               kN2Freq,
+               kN2Width,
+               kN2Depth,
+               1608,
+               kN3Freq,
+               kN3Width,
+               kN3Depth,
+               10007,
+               kN4Freq,
+               kN4Width,
+               kN4Depth,
+               kDelayRead,
+               kWrite,
+               kThreshold,
+               kThresholdSpin,
+               10018};
+  place(new QGroupBox(Text(10154), this), 1594, 15, 138, 186, 180);
+  label(1691, Text(10155), 22, 152, 70);
+  m_comboInertiaMode = new CComBoxAdjust(this);
+  place(m_comboInertiaMode, kInertiaMode, 100, 150, 90, 14);
+  label(1400, Text(10160), 80, 170, 40);
+  label(1698, Text(10161), 130, 170, 40);
+  const int rows[][4] = {{1596, kInertia, kInertiaEst, 10156},
+                         {1601, kGravity, kGravityEst, 10157},
+                         {1602, kForwardFriction, kForwardEst, 10158},
+                         {10016, kReverseFriction, kReverseEst, 10159}};
+  for (int i = 0; i < 4; ++i) {
+    const int y = 184 + i * 22;
+    label(rows[i][0], Text(rows[i][3]), 22, y + 2, 56);
+    place(new CEditAdjust(this), rows[i][1], 80, y, 45, 12);
+    auto* est = new QLineEdit(this);
+    est->setReadOnly(true);
+    place(est, rows[i][2], 130, y, 45, 12);
+  }
+  button(kFzgsRead, 10142, 30, 290);
+  button(kFzgsWrite, 10141, 110, 290);
+  // Vibration suppression.
+  place(new QGroupBox(Text(5019), this), 1595, 211, 138, 201, 180);
+  label(1605, Text(10162), 218, 152, 70);
+  m_comboFilterMode = new CComBoxAdjust(this);
+  place(m_comboFilterMode, kFilterMode, 300, 150, 100, 14);
+  label(1606, Text(10163), 218, 168, 50);
+  auto* res = new QLineEdit(this);
+  res->setReadOnly(true);
+  place(res, kResonance, 270, 166, 50, 12);
+  m_editThreshold = new CFuncRWEdit(this);
+  place(m_editThreshold, kThreshold, 270, 182, 50, 12);
+  auto* tspin = new QSpinBox(this);
+  place(tspin, kThresholdSpin, 322, 182, 30, 12);
+  tspin->setRange(1, 1000);
+  label(10018, QStringLiteral("振动阈值"), 218, 184, 50);
+  label(1604, Text(10168), 270, 200, 40);
+  label(1603, Text(10169), 312, 200, 40);
+  label(1615, Text(10170), 354, 200, 40);
+  const int notch[4][4] = {{1607, kN1Freq, kN1Width, kN1Depth},
+                           {1609, kN2Freq, kN2Width, kN2Depth},
+                           {1608, kN3Freq, kN3Width, kN3Depth},
+                           {10007, kN4Freq, kN4Width, kN4Depth}};
+  for (int i = 0; i < 4; ++i) {
+    const int y = 214 + i * 18;
+    label(notch[i][0], Text(10164 + i), 218, y + 2, 50);
+    for (int c = 1; c < 4; ++c) place(new CEditAdjust(this), notch[i][c], 270 + (c - 1) * 42, y, 38, 12);
+  }
+  auto* delay = new CDelayButton(Text(10142), this);
+  place(delay, kDelayRead, 240, 290, 50, 14);
+  button(kWrite, 10141, 320, 290);
+  // Motion monitor.
+  monitorView_ = {kMonitorGroup, kMonitorStart, kMonitorLabel, kMonitorCount, kMonitorList};
+  place(new QGroupBox(Text(5017), this), kMonitorGroup, 15, 331, 398, 147);
+  m_btnMonitor = button(kMonitorStart, 418, 24, 345);
+  label(kMonitorLabel, Text(10171), 90, 347, 50);
+  m_editMonitorCount = new QLineEdit(this);
+  place(m_editMonitorCount, kMonitorCount, 145, 345, 40, 12);
+  m_monitorList = new QTreeWidget(this);
+  m_monitorList->setRootIsDecorated(false);
+  place(m_monitorList, kMonitorList, 24, 364, 380, 108);
+  SetDialogUnitSize(436, 491);
+}
+
+BOOL CAdjustmentDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setFont(usability::DialogFont());
+  m_bar->m_nLower = 0;
+  m_bar->m_nUpper = 31;
+  m_bar->m_nCurrent = 0;
+  for (int id : {kResonance, kInertiaEst, kGravityEst, kForwardEst, kReverseEst}) SetDisplay(id, 0);
+  m_comboTuneMode->addItems({QStringLiteral("0:无效"), QStringLiteral("1:标准刚性表模式"), QStringLiteral("2:定位模式"),
+                             QStringLiteral("3:刚性表加补偿模式"), QStringLiteral("4:定位加补偿模式")});
+  for (int t = 10092; t <= 10096; ++t) m_comboFilterMode->addItem(Text(t));
+  for (int t = 10097; t <= 10100; ++t) m_comboInertiaMode->addItem(Text(t));
+  for (CComBoxAdjust* c : {m_comboTuneMode, m_comboFilterMode, m_comboInertiaMode}) c->setCurrentIndex(0);
+  m_monitorList->setHeaderLabels({Text(10101), Text(10102), Text(10103), Text(10104), Text(10105)});
+  const int widths[] = {80, 120, 120, 130, 120};
+  for (int c = 0; c < 5; ++c) m_monitorList->setColumnWidth(c, widths[c]);
+  m_comboTuneMode->SetKeyInfo("JOG_33", kTuneMode, 0, 4);
+  m_comboFilterMode->SetKeyInfo("JOG_35", kFilterMode, 0, 4);
+  m_comboInertiaMode->SetKeyInfo("JOG_36", kInertiaMode, 0, 3);
+  m_edits.clear();
+  for (const Binding& b : kEditBindings) {
+    if (CEditAdjust* e = Edit(b.id)) {
+      e->SetKeyInfo(b.key, b.id, b.lower, b.upper);
+      m_edits.push_back(e);
+    }
+  }
+  m_editThreshold->m_pSpin = qobject_cast<QSpinBox*>(Item(kThresholdSpin));
+  m_editThreshold->SetKeyInfo("JOG_59", 0.1, 100.0, 10.0);
+  m_editMonitorCount->setText("1");
+  FirstReadFunPara();
+  timers_.SetTimer(kRefreshTimer, timings_.refreshMs);
+  if (auto* b = dynamic_cast<CZelkButton*>(Item(kViewPara))) b->SetBlueStyle();
+  if (auto* b = dynamic_cast<CZelkButton*>(Item(kViewMonitor))) b->SetBlueStyle();
+  BtnClickViewPara(0);
+  delete waiting_;
+  waiting_ = new CWaitingDlg(this);
+  waiting_->Create();
+  waiting_->hide();
+  InitStruSuccFunc();
+  return TRUE;
+}
+
+void CAdjustmentDlg::OnDestroy() {
+  timers_.KillTimer(kRefreshTimer);
+  if (m_nSelfAdaptType != 0) StopSelfAdapt(true);
+  s_bReadFourPara = false;
+  CDialog::OnDestroy();
+}
+
+void CAdjustmentDlg::BtnClickViewPara(int view) {
+  if (QWidget* b = Item(kViewPara)) b->setEnabled(view == 1);
+  if (QWidget* b = Item(kViewMonitor)) b->setEnabled(view == 0);
+  for (int id : paraView_)
+    if (QWidget* w = Item(id)) w->setVisible(view == 0);
+  for (int id : monitorView_)
+    if (QWidget* w = Item(id)) w->setVisible(view == 1);
+  // The shown view sits below the view buttons.
+  const std::vector<int>& ids = view == 0 ? paraView_ : monitorView_;
+  QWidget* first = Item(ids.front());
+  QWidget* anchor = Item(kViewPara);
+  if (first && anchor) {
+    const QPoint delta = QPoint(first->x(), anchor->geometry().bottom() + 8) - first->pos();
+    for (int id : ids)
+      if (QWidget* w = Item(id)) w->move(w->pos() + delta);
+  }
+}
+
+// ---- reading and writing ------------------------------------------------------------------------
+
+bool CAdjustmentDlg::ReadEdit(int id) {
+  CEditAdjust* e = Edit(id);
+  if (!e || !e->ReadValue()) return false;
+  if (id == kRigidity) PostMessage(HWND(this), WM_SET_PROGRESS_POS, 0, 0);
+  return true;
+}
+
+bool CAdjustmentDlg::WriteEdit(int id) {
+  CEditAdjust* e = Edit(id);
+  if (!e || !e->WriteValue()) return false;
+  if (id == kRigidity) PostMessage(HWND(this), WM_SET_PROGRESS_POS, 0, 0);
+  return true;
+}
+
+int CAdjustmentDlg::GxsdRead() {
+  if (!m_comboTuneMode->ReadValue()) {
+    Box(10123);
+    return 0;
+  }
+  return 1;
+}
+
+int CAdjustmentDlg::GxsdDjRead() {
+  if (!ReadEdit(kRigidity)) {
+    Box(10125);
+    return 0;
+  }
+  return 1;
+}
+
+void CAdjustmentDlg::OnBntGxsdWrite() {
+  if (!m_comboTuneMode->WriteValue()) {
+    Box(10124);
+    return;
+  }
+  if (!WriteEdit(kRigidity)) Box(10126);
+}
+
+int CAdjustmentDlg::FzgsRead() {
+  if (!m_comboInertiaMode->ReadValue()) return Box(10119), 0;
+  if (!ReadEdit(kInertia)) return Box(10120), 0;
+  if (!ReadEdit(kGravity)) return BoxText("读取重力负载功能码失败！"), 0;
+  if (!ReadEdit(kForwardFriction)) return BoxText("读取正向摩擦力功能码失败！"), 0;
+  if (!ReadEdit(kReverseFriction)) return BoxText("读取反向摩擦力功能码失败！"), 0;
+  return 1;
+}
+
+void CAdjustmentDlg::OnBntFzgsWrite() {
+  if (!WriteEdit(kInertia)) return Box(10121);
+  if (!WriteEdit(kGravity)) return BoxText("写入重力负载功能码失败！");
+  if (!WriteEdit(kForwardFriction)) return BoxText("写入正向摩擦力功能码失败！");
+  if (!WriteEdit(kReverseFriction)) return BoxText("写入反向摩擦力功能码失败！");
+  if (!m_comboInertiaMode->WriteValue()) Box(10122);
+}
+
+int CAdjustmentDlg::OnBntDelayRead() {
+  if (!m_comboFilterMode->ReadValue()) return Box(10127), 0;
+  struct Step {
+    int id;
+    int text;
+    const char* literal;
+  };
+  const Step steps[] = {
+      {kN1Width, 10128, nullptr},
+      {kN1Freq, 10257, nullptr},
+      {kN1Depth, 10258, nullptr},
+      {kN2Width, 10129, nullptr},
+      {kN2Freq, 10259, nullptr},
+      {kN2Depth, 10260, nullptr},
+      {kN3Width, 0, "第3组陷波器宽度等级 读取失败！"},
+      {kN3Freq, 0, "第3组陷波器频率读取失败！"},
+      {kN3Depth, 0, "第3组陷波器衰减等级读取失败！"},
+      {kN4Width, 0, "第4组陷波器宽度等级 读取失败！"},
+      {kN4Freq, 0, "第4组陷波器频率读取失败！"},
+      {kN4Depth, 0, "第4组陷波器衰减等级读取失败！"},
+  };
+  for (const Step& s : steps) {
+    if (!ReadEdit(s.id)) {
+      if (s.literal) BoxText(s.literal);
+      else Box(s.text);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void CAdjustmentDlg::OnBntWrite() {
+  if (!m_comboFilterMode->WriteValue()) return Box(10127);
+  struct Step {
+    int id;
+    int text;
+    const char* literal;
+  };
+  const Step steps[] = {
+      {kN1Freq, 10131, nullptr},
+      {kN1Width, 10130, nullptr},
+      {kN1Depth, 10132, nullptr},
+      {kN2Freq, 10134, nullptr},
+      {kN2Width, 10133, nullptr},
+      {kN2Depth, 10135, nullptr},
+      {kN3Freq, 0, "第3组陷波器频率写入失败！"},
+      {kN3Width, 0, "第3组陷波器宽度等级写入失败！"},
+      {kN3Depth, 0, "第3组陷波器衰减等级 写入失败！"},
+      {kN4Freq, 0, "第4组陷波器频率写入失败！"},
+      {kN4Width, 0, "第4组陷波器宽度等级写入失败！"},
+      {kN4Depth, 0, "第4组陷波器衰减等级写入失败！"},
+  };
+  for (const Step& s : steps) {
+    if (!WriteEdit(s.id)) {
+      if (s.literal) BoxText(s.literal);
+      else Box(s.text);
+      return;
+    }
+  }
+}
+
+int CAdjustmentDlg::FirstReadFunPara() {
+  if (!GxsdDjRead() || !GxsdRead() || !FzgsRead() || !OnBntDelayRead()) return 0;
+  return m_editThreshold->ReadValue() ? 1 : 0;
+}
+
+// ---- timers ---------------------------------------------------------------------------------------
+
+int CAdjustmentDlg::TimerReadGSZ() {
+  const char* keys[] = {"JOG_54", "JOG_44", "JOG_45", "JOG_46"};
+  const int ids[] = {kInertiaEst, kGravityEst, kForwardEst, kReverseEst};
+  for (int i = 0; i < 4; ++i) {
+    int v = 0;
+    if (Read(keys[i], &v) != 0) return 0;
+    SetDisplay(ids[i], v);
+  }
+  return 1;
+}
+
+int CAdjustmentDlg::TimerReadGZPV() {
+  int v = 0;
+  if (Read("JOG_53", &v) != 0) return 0;
+  SetDisplay(kResonance, v);
+  return 1;
+}
+
+int CAdjustmentDlg::TimerReadNotch(int freq, int width, int depth, const char* kf, const char* kw, const char* kd) {
+  const int ids[] = {freq, width, depth};
+  const char* keys[] = {kf, kw, kd};
+  for (int i = 0; i < 3; ++i) {
+    int v = 0;
+    if (Read(keys[i], &v) != 0) return 0;
+    SetDisplay(ids[i], v);
+  }
+  return 1;
+}
+
+void CAdjustmentDlg::NormalTimerFleash() {
+  const int m = m_comboInertiaMode->currentIndex();
+  if (m >= 1 && m <= 3 && !TimerReadGSZ()) return;
+  const int f = m_comboFilterMode->currentIndex();
+  auto notch3 = [this] { return TimerReadNotch(kN3Freq, kN3Width, kN3Depth, "JOG_47", "JOG_48", "JOG_49"); };
+  auto notch4 = [this] { return TimerReadNotch(kN4Freq, kN4Width, kN4Depth, "JOG_50", "JOG_51", "JOG_52"); };
+  if (f == 1) {
+    notch3();
+  } else if (f == 2) {
+    if (TimerReadGZPV() && notch3()) notch4();
+  } else if (f == 3) {
+    TimerReadGZPV();
+  }
+}
+
+void CAdjustmentDlg::StartReadAdFuncCode() { timers_.SetTimer(kRefreshTimer, timings_.refreshMs); }
+void CAdjustmentDlg::StopReadAdFuncCode() { timers_.KillTimer(kRefreshTimer); }
+
+void CAdjustmentDlg::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kRefreshTimer:
+      if (m_nSelfAdaptType != 0) {
+        TimerReadGSZ();
+        TimerReadGZPV();
+      } else {
+        NormalTimerFleash();
+      }
+      break;
+    case kJudgeTimer:
+      if (m_nSelfAdaptType != 0) JudgeSelfAdapt();
+      break;
+    case kAdaptDisplayTimer:
+      if (m_nSelfAdaptType != 0) {
+        TimerReadNotch(kN3Freq, kN3Width, kN3Depth, "JOG_47", "JOG_48", "JOG_49");
+        m_comboInertiaMode->ReadValue();
+        m_comboFilterMode->ReadValue();
+      }
+      break;
+    case kRigidityTimer:
+      if (m_nSelfAdaptType != 0) {
+        int v = 0;
+        if (Read("JOG_34", &v) == 0) {
+          SetDisplay(kRigidity, v);
+          PostMessage(HWND(this), WM_SET_PROGRESS_POS, 0, 0);
+        }
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---- self-adaptation ---------------------------------------------------------------------------------
+
+void CAdjustmentDlg::InitStruSuccFunc() {
+  if (!records_.empty()) return;
+  for (const char* k : kResultKeys) records_.push_back(StruSuccFunc{k, 0, 0, 0, false});
+}
+
+void CAdjustmentDlg::SetSelfAdaptCtrlState(int enable) {
+  for (int id : std::initializer_list<int>{1589, kTuneMode, 1591, kRigidity, kRigiditySpin, kGxsdRead, kGxsdWrite})
+    if (QWidget* w = Item(id)) w->setEnabled(enable != 0);
+}
+
+int CAdjustmentDlg::Write2F33(int value) {
+  if (value != 0 && value != 1) return 0;
+  if (CUsabilityKeyMap::Instance()->WriteFunCodeByKey(TuningDevice(), "JOG_58", value) != 0) {
+    UsabilityLog()->Write("CAdjustmentDlg::Write2F33() if ret!=0  H2F33写 %d 失败", value);
+    return 0;
+  }
+  return 1;
+}
+
+void CAdjustmentDlg::SetSelfAdapt(int type) {
+  m_nSelfAdaptType = type;
+  SetSelfAdaptCtrlState(type == 0 ? 1 : 0);
+  if (type != 0) {
+    if (waiting_) waiting_->show();
+    succFunc_->Join(timings_.joinMs);
+    for (StruSuccFunc& r : records_) r.oldRead = false;
+    succFunc_->Start([this] { ReadSuccFunc(); });
+    timers_.SetTimer(kAdaptDisplayTimer, timings_.adaptDisplayMs);
+    timers_.SetTimer(kRigidityTimer, timings_.rigidityMs);
+    timers_.SetTimer(kJudgeTimer, timings_.judgeMs);
+  } else {
+    if (waiting_) waiting_->hide();
+    for (UINT_PTR t : {kAdaptDisplayTimer, kRigidityTimer, kJudgeTimer}) timers_.KillTimer(t);
+  }
+  Sleep(timings_.settleMs);
+  Write2F33(type);
+}
+
+void CAdjustmentDlg::StopSelfAdapt(bool immediate) {
+  m_nSelfAdaptType = 0;
+  SetSelfAdaptCtrlState(1);
+  if (waiting_) waiting_->hide();
+  for (UINT_PTR t : {kAdaptDisplayTimer, kRigidityTimer, kJudgeTimer}) timers_.KillTimer(t);
+  if (!immediate) Sleep(timings_.settleMs);
+  if (!Write2F33(0)) Write2F33(0);  // once more at once
+}
+
+void CAdjustmentDlg::ReadSuccFunc() {
+  // Runs on its worker: only the records are touched, and the page reads them
+  // only after joining it.
+  CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
+  const QString device = TuningDevice();
+  int failures = 0;
+  for (StruSuccFunc& r : records_) {
+    bool read = false;
+    for (int i = 0; i < kRecordAttempts && !read; ++i) {
+      int v = 0;
+      if (keys->ReadFunCodeByKey(device, r.key, &v) == 0) {
+        r.oldValue = v;
+        r.oldRead = read = true;
+        failures = 0;
+      } else {
+        ++failures;
+      }
+    }
+    if (!read && failures > kFailureTotalLimit) return;
+    Sleep(timings_.recordPauseMs);
+  }
+}
+
+void CAdjustmentDlg::JudgeSelfAdapt() {
+  int v = 0;
+  if (Read("JOG_62", &v) != 0) {
+    UsabilityLog()->Write("Read H2F-05 failed!");
+    return;
+  }
+  UsabilityLog()->Write("Read H2F-05 Success! Orig= %d, 0= %d, 3= %d, 4= %d, 5= %d, 6= %d, 7= %d", v, v & 1,
+                        (v >> 3) & 1, (v >> 4) & 1, (v >> 5) & 1, (v >> 6) & 1, (v >> 7) & 1);
+  if (!(v & kAdaptDone) && !(v & kAdaptFailed)) return;
+  StopSelfAdapt(false);
+  if (v & kAdaptFailed) {
+    WhySelfAdaptFail(v & 1);
+    return;
+  }
+  succFunc_->Join(timings_.joinMs);  // the old values are complete
+  const int code = ((v >> 3) & 1) + 2 * ((v >> 4) & 1) + 4 * ((v >> 5) & 1);
+  delete result_;
+  result_ = new CSelfAdaptSuccessDlg(code, &records_, this);
+  result_->SetPassPauseMs(timings_.passPauseMs);
+  result_->Create();
+  result_->show();
+}
+
+int CAdjustmentDlg::WhySelfAdaptFail(int flag) {
+  if (flag == 1) {
+    BoxText("自调整失败,当前惯量不稳定,建议手动调整参数!");
+    return 1;
+  }
+  int v = 0;
+  const int ret = Read("JOG_22", &v);
+  if (ret != 0) {
+    UsabilityLog()->Write("CAdjustmentDlg::OnTimer 4 ret1:%d,GetHeartBeat:%d", ret,
+                          CUsabilityKeyMap::Instance()->m_nHeartBeat.load());
+    return 0;
+  }
+  if ((v >> 14) == 2) return 1;
+  BoxText("自调整失败,伺服OFF或故障,需要重新开始调整!");
+  return 1;
+}
+
+bool CAdjustmentDlg::WorkersIdle() const { return !monitor_->IsRunning() && !succFunc_->IsRunning(); }
+
+// ---- motion monitor -----------------------------------------------------------------------------------
+
+void CAdjustmentDlg::StopMonitorData() {
+  s_bReadFourPara = false;
+  UsabilityLog()->Write("CAdjustmentDlg::StopMonitorData()  s_bReadFourPara:%d", 0);
+}
+
+void CAdjustmentDlg::MonitorStar() {
+  UsabilityLog()->Write(" CAdjustmentDlg::OnBntMonitorStar() m_IsMonitorStarBtnState:%d",
+                        m_IsMonitorStarBtnState ? 1 : 0);
+  if (m_IsMonitorStarBtnState) {
+    bool ok = false;
+    m_runNum = m_editMonitorCount->text().trimmed().toInt(&ok);
+    if (!ok || m_runNum <= 0) {
+      Box(kTextCountRefused);
+      return;
+    }
+    int direction = 0;
+    int way = 0;
+    if (Read("JOG_1", &direction) != 0 || Read("JOG_2", &way) != 0) {
+      Box(kTextRunUnreadable);
+      return;
+    }
+    if (direction == 0 || way == 0) {
+      Box(kTextNoContinuousRun);
+      return;
+    }
+    m_monitorList->clear();
+    m_editMonitorCount->setEnabled(false);
+    m_btnMonitor->setText(Text(kTextMonitorStop));
+    m_IsMonitorStarBtnState = false;
+    monitor_->Join(timings_.joinMs);
+    s_bReadFourPara = true;
+    monitor_->Start([this] { ReadFourParameter(); });
+  } else {
+    m_editMonitorCount->setEnabled(true);
+    m_btnMonitor->setText(Text(kTextMonitorStart));
+    m_IsMonitorStarBtnState = true;
+    s_bReadFourPara = false;
+  }
+}
+
+void CAdjustmentDlg::ReadFourParameter() {
+  CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
+  const QString device = TuningDevice();
+  const HWND page(this);
+  const unsigned periodMs = timings_.monitorMs;
+  int idle = 0;
+  int failures = 0;
+  int last = 0;
+  UsabilityLog()->Write("static BOOL WINAPI READFOURPARAMTER() start! ");
+  while (s_bReadFourPara) {
+    Sleep(periodMs);
+    if (idle > kMaxIdle) break;
+    if (keys->m_nHeartBeat.load() == 1) {
+      ++idle;
+      continue;
+    }
+    int direction = 0;
+    int way = 0;
+    if (keys->ReadFunCodeByKey(device, "JOG_1", &direction) != 0 ||
+        keys->ReadFunCodeByKey(device, "JOG_2", &way) != 0) {
+      ++idle;
+      continue;
+    }
+    if (direction == 0 || way == 0) {
+      PostMessage(page, WM_MONITOR_STOP, 0, 0);
+      break;
+    }
+    int current = 0;
+    keys->ReadFunCodeByKey(device, "JOG_3", &current);
+    if (current == last) {
+      idle = 0;
+      continue;
+    }
+    int v[4] = {0, 0, 0, 0};
+    const char* names[] = {"JOG_4", "JOG_5", "JOG_6", "JOG_7"};
+    bool all = true;
+    for (int i = 0; i < 4; ++i) all = keys->ReadFunCodeByKey(device, names[i], &v[i]) == 0 && all;
+    if (all) {
+      PostMessage(page, WM_SHOW_FOUR_DATA, PackFourData(v[0], v[1], v[2], v[3]), static_cast<LPARAM>(current) << 1);
+      failures = 0;
+      last = current;
+      idle = 0;
+    } else if (++failures >= kMaxFailures) {
+      PostMessage(page, WM_SHOW_FOUR_DATA, 0, 1);
+      return;
+    }
+  }
+  UsabilityLog()->Write("READFOURPARAMTER() out while  s_bReadFourPara:%d, uiMaxCount:%u",
+                        s_bReadFourPara.load() ? 1 : 0, static_cast<unsigned>(idle));
+}
+
+void CAdjustmentDlg::OnShowFourData(WPARAM data, LPARAM info) {
+  if (info & 1) {
+    CMessageBoxService::Instance()->Show(this, Text(kTextMonitorFailed), Text(kTextMonitorFailedCaption), MB_OK,
+                                         kTextMonitorFailed);
+    return;
+  }
+  if (m_IsMonitorStarBtnState) return;  // a row of a monitor that was stopped meanwhile
+  const int n = m_monitorList->topLevelItemCount();
+  auto* item = new QTreeWidgetItem;
+  item->setText(0, QString::number(n + 1));
+  item->setText(1, QString::number(static_cast<int>(data & 0xFFFF)));
+  item->setText(2, QString::number(static_cast<int>((data >> 16) & 0xFFFF)));
+  item->setText(3, QString::number(static_cast<int>((data >> 32) & 0xFFFF)));
+  item->setText(4, QString::number(static_cast<std::int16_t>((data >> 48) & 0xFFFF)));
+  m_monitorList->addTopLevelItem(item);
+  m_monitorList->scrollToItem(item);
+  UsabilityLog()->Write("CAdjustmentDlg::OnShowFourData success and Stop! fourdata->runNum:%d",
+                        static_cast<int>(info >> 1));
+  if (n >= m_runNum - 1) MonitorStar();
+}
+
+// ---- messages ------------------------------------------------------------------------------------------
+
+LRESULT CAdjustmentDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kMonitorStart: MonitorStar(); break;
+        case kGxsdRead:
+          if (GxsdRead()) GxsdDjRead();
+          break;
+        case kGxsdWrite: OnBntGxsdWrite(); break;
+        case kFzgsRead: FzgsRead(); break;
+        case kFzgsWrite: OnBntFzgsWrite(); break;
+        case kWrite: OnBntWrite(); break;
+        case kViewPara: BtnClickViewPara(0); break;
+        case kViewMonitor: BtnClickViewPara(1); break;
+        default: break;
+      }
+      return 0;
+    case WM_ZELK_BUTTON_UP: return 0;  // the command of the click ran already
+    case WM_DELAY_READ: return OnBntDelayRead() ? 0 : 1;
+    case WM_SET_PROGRESS_POS:
+      m_bar->m_nCurrent = m_editRigidity->text().toInt();
+      m_bar->update();
+      return 0;
+    case WM_SHOW_FOUR_DATA: OnShowFourData(wParam, lParam); return 0;
+    case WM_MONITOR_STOP:
+      if (!m_IsMonitorStarBtnState) MonitorStar();
+      return 0;
+    case WM_CLOSE:
+      timers_.KillTimer(kRefreshTimer);
+      if (!m_IsMonitorStarBtnState) {
+        Box(kTextMonitorRunning);
+        return 0;
+      }
+      DestroyWindow();
+      return 0;
+    default: return CDialog::OnMessage(msg, wParam, lParam);
+  }
+}

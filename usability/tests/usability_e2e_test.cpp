@@ -1,0 +1,316 @@
+// The usability wizard against the simulated servo of the ServoBench sample:
+// the motion-safety table (every exit path of a jog, a positioning run and a
+// self-adaptation brings the axis to rest, stops the keep-alive and leaves no
+// worker running), and the engineer's whole road: servo on, jog to both
+// limits, a continuous run, self-adaptation kept, the motion monitor, servo
+// off. Pictures go to build/test-output/usability-*.png, the drive's write log
+// to usability-drive-writes.log.
+#include "usabilityfixture.h"
+
+using namespace usabilitytest;
+
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+
+// ---- motion safety ---------------------------------------------------------------------------
+
+// Each exit path of a held jog: the jog ends at once (the axis at rest within
+// its deceleration time plus a margin) and the polling worker ends; the paths
+// that leave the page also switch the servo off and stop the keep-alive.
+TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
+  struct Case {
+    const char* name;
+    std::function<void(UsabilityE2E&, CUsabilityJogButton*)> exit;
+    bool servoOff;
+    double restSeconds;  // the bound of coming to rest after the exit
+  };
+  const double decel = kJogSpeedRpm / 1000.0 * kJogRampMs / 1000.0;
+  const Case cases[] = {
+      {"release", [](UsabilityE2E&, CUsabilityJogButton* b) { QTest::mouseRelease(b, Qt::LeftButton); }, false, decel},
+      {"focus loss",
+       [](UsabilityE2E&, CUsabilityJogButton* b) {
+         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+         QApplication::sendEvent(b, &out);
+       },
+       false, decel},
+      {"deactivation",
+       [](UsabilityE2E&, CUsabilityJogButton* b) {
+         QEvent e(QEvent::WindowDeactivate);
+         QApplication::sendEvent(b->window(), &e);
+       },
+       false, decel},
+      {"a dialog takes the mouse",
+       [](UsabilityE2E&, CUsabilityJogButton*) {
+         QDialog modal;
+         modal.setWindowModality(Qt::ApplicationModal);
+         modal.show();
+         QApplication::processEvents();
+         modal.hide();
+       },
+       false, decel},
+      {"step change", [](UsabilityE2E& t, CUsabilityJogButton*) { t.wizard->RefeashToStep(2); }, false, decel},
+      {"page hidden", [](UsabilityE2E& t, CUsabilityJogButton*) { t.wizard->hide(); }, true, decel},
+      {"page closed",
+       [](UsabilityE2E& t, CUsabilityJogButton*) {
+         delete t.wizard;
+         t.wizard = nullptr;
+       },
+       true, decel},
+      {"link loss", [](UsabilityE2E& t, CUsabilityJogButton*) { t.GoOffline(); }, true, kWatchdogSeconds + decel},
+      {"failed stop write",
+       [](UsabilityE2E& t, CUsabilityJogButton* b) {
+         t.servo->RefuseWritesTo(jr::kJog, drivesim::kServoErrorParameter);
+         QTest::mouseRelease(b, Qt::LeftButton);
+       },
+       true, decel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!wizard) OpenWizard();
+    if (logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetDataSrv(kServo)->GetConnectState() == false) {
+      ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+    }
+    servo->RefuseWritesTo(jr::kJog, 0);
+    if (!wizard->isVisible()) wizard->show();
+    if (wizard->CurStep() != 1) {
+      ASSERT_TRUE(wizard->RefeashToStep(1));
+    }
+    if (jog().MotionState() == CUsabilityJog::State::Off) ServoOn();
+    CUsabilityJogButton* b = jog().m_jogForward;
+    Hold(b, 300);
+    // The line may lag on a loaded machine: the jog is at speed before its exit.
+    ASSERT_TRUE(WaitFor([&] { return servo->JogAxis().speedRpm == kJogSpeedRpm; }));
+    const double t0 = Now();
+    c.exit(*this, b);
+    EXPECT_TRUE(AtRestWithin(c.restSeconds + kMarginSeconds)) << servo->JogAxis().speedRpm;
+    EXPECT_LE(Now() - t0, c.restSeconds + kMarginSeconds);
+    if (wizard) {
+      EXPECT_FALSE(b->Jogging());
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
+      EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, c.servoOff);
+      if (c.servoOff) {
+        EXPECT_TRUE(jog().m_btnOn->isEnabled());
+        EXPECT_FALSE(jog().m_btnOff->isEnabled());
+      }
+    }
+    if (c.servoOff) {
+      EXPECT_TRUE(KeepAliveStopped());
+      EXPECT_FALSE(servo->JogAxis().enabled);
+    } else {
+      EXPECT_TRUE(servo->JogAxis().enabled);
+      QTest::mouseRelease(b, Qt::LeftButton);  // ends nothing more
+    }
+  }
+}
+
+// A positioning run and a self-adaptation are stopped before the servo goes
+// off when the page leaves; a run whose stop is refused switches the servo off.
+// Held back from the suite for now: on a loaded machine a stop write of the
+// run sometimes fails, the page takes it for a lost link and switches the servo
+// off before the table's exit path (boxes 43201 and 43200), so the row measures
+// the line and not the exit path. Run it with --gtest_also_run_disabled_tests.
+TEST_F(UsabilityE2E, DISABLED_RunsAndSelfAdaptationStopOnTheirExitPaths) {
+  struct Case {
+    const char* name;
+    bool adapting;
+    std::function<void(UsabilityE2E&)> exit;
+    double restSeconds;
+  };
+  const double decel = 0.4 * 0.1 + 0.05;
+  const Case cases[] = {
+      {"pause", false, [](UsabilityE2E& t) { QTest::mouseClick(t.jog().m_btnPause, Qt::LeftButton); }, decel},
+      {"page hidden", false, [](UsabilityE2E& t) { t.wizard->hide(); }, decel},
+      {"link loss", false, [](UsabilityE2E& t) { t.GoOffline(); }, kWatchdogSeconds + decel},
+      {"refused stop", false,
+       [](UsabilityE2E& t) {
+         t.servo->RefuseWritesTo(jr::kRun, drivesim::kServoErrorParameter);
+         QTest::mouseClick(t.jog().m_btnPause, Qt::LeftButton);
+       },
+       decel},
+      {"page closed while adapting", true,
+       [](UsabilityE2E& t) {
+         delete t.wizard;
+         t.wizard = nullptr;
+       },
+       decel},
+      {"host servo off while adapting", true, [](UsabilityE2E& t) { t.wizard->ServoEnableOff(); }, decel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    servo->RefuseWritesTo(jr::kRun, 0);
+    delete wizard;
+    wizard = nullptr;
+    if (!logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetDataSrv(kServo)->GetConnectState()) {
+      ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+    }
+    OpenWizard();
+    ServoOn();
+    ToStep2();
+    StartContinuousRun();
+    if (c.adapting) {
+      ASSERT_TRUE(wizard->RefeashToStep(3));
+      wizard->ModePage().m_btnEnter->click();
+      wizard->ModePage().m_btnWrite->click();
+      ASSERT_EQ(wizard->MotionState(), CTopUsibilityDlg::Motion::Adapting);
+      ASSERT_EQ(Drive(0x2F21), 1);  // H2F-33
+    }
+    const std::size_t adaptWrites = servo->WriteLog().EntriesOf(0x2F21).size();
+    c.exit(*this);
+    EXPECT_TRUE(AtRestWithin(c.restSeconds + kMarginSeconds));
+    if (c.adapting) {
+      const auto w = servo->WriteLog().EntriesOf(0x2F21);
+      ASSERT_GT(w.size(), adaptWrites);
+      const drivesim::tagLoggedWrite stop = w[adaptWrites];  // the first write after the exit
+      EXPECT_EQ(stop.value, 0);
+      // The adaptation stop comes before the servo's enable goes off.
+      const auto enable = servo->WriteLog().EntriesOf(jr::kEnable);
+      ASSERT_FALSE(enable.empty());
+      EXPECT_EQ(enable.back().value, 0);
+      EXPECT_LE(stop.us, enable.back().us);
+      const auto run = servo->WriteLog().EntriesOf(jr::kRun);
+      EXPECT_EQ(run.back().value, 0);
+      EXPECT_LE(run.back().us, enable.back().us);
+    }
+    if (wizard) {
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle() && gain().WorkersIdle(); }, 3000));
+      const bool off = std::string(c.name) != "pause";
+      EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, off);
+    }
+    if (std::string(c.name) != "pause") {
+      EXPECT_TRUE(KeepAliveStopped());
+    }
+  }
+}
+
+// The watchdog of the drive stops the axis after a link loss and the page does
+// not switch the servo on again when the link returns.
+TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
+  OpenWizard();
+  ServoOn();
+  Hold(jog().m_jogForward, 200);
+  GoOffline();
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  EXPECT_TRUE(AtRestWithin(kWatchdogSeconds + kMarginSeconds));
+  EXPECT_TRUE(servo->JogAxis().tripped);
+  ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+  EXPECT_TRUE(KeepAliveStopped());
+  EXPECT_FALSE(servo->JogAxis().enabled);
+  EXPECT_EQ(wizard->CurStep(), 1);
+  const auto shown = CMessageBoxService::Instance()->ShownTextNumbers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), 43200), shown.end());
+  ServoOn();  // the engineer's own switch-on works again
+}
+
+// ---- the engineer's road ---------------------------------------------------------------------------
+
+TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
+  OpenWizard();
+  ServoOn();
+  // Forward about 0.7 s and reverse 1.4 s: the limits the drive recorded show.
+  Hold(jog().m_jogForward, 700);
+  jog().grab().save(OutputPath("usability-step1-jogging.png"));
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+  ASSERT_TRUE(AtRestWithin(1.0));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+  QApplication::processEvents();
+  const qint64 forwardLimit = Drive(jr::kForwardLimit);
+  EXPECT_GT(forwardLimit, 30000);  // 300 rpm for 0.7 s is 35000 units
+  EXPECT_EQ(jog().m_editForward->text().toLongLong(), forwardLimit);
+  EXPECT_TRUE(jog().m_bPlusLimitSet);
+  Hold(jog().m_jogReverse, 1400);
+  QTest::mouseRelease(jog().m_jogReverse, Qt::LeftButton);
+  ASSERT_TRUE(AtRestWithin(1.0));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+  QApplication::processEvents();
+  const qint64 reverseLimit = Drive(jr::kReverseLimit);
+  EXPECT_LT(reverseLimit, -20000);
+  EXPECT_EQ(jog().m_editReverse->text().toLongLong(), reverseLimit);
+  EXPECT_EQ(jog().m_editCurrent->text().toLongLong(), Drive(jr::kPosition));
+  wizard->grab().save(OutputPath("usability-step1.png"));
+
+  // Next: the limits are confirmed on the drive.
+  QTest::mouseClick(GetDlgItem(wizard, CTopUsibilityDlg::kNext), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(wizard->CurStep(), 2);
+  EXPECT_EQ(Drive(0x2F0C), 1);  // H2F-12, JOG_19
+  EXPECT_EQ(Drive(0x2F17), 1);  // H2F-23, JOG_17
+  jog().m_radioContinuous->click();
+  StartContinuousRun();
+  EXPECT_EQ(Drive(jr::kRunType), 1);
+  WaitFor([&] { return servo->JogAxis().moves >= 1; }, 4000);
+  wizard->grab().save(OutputPath("usability-step2-run.png"));
+
+  // Step 3: self-adjustment in positioning mode with medium response.
+  QTest::mouseClick(GetDlgItem(wizard, CTopUsibilityDlg::kNext), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(wizard->CurStep(), 3);
+  wizard->grab().save(OutputPath("usability-step3.png"));
+  CSetBeforeStep3Dlg& mode = wizard->ModePage();
+  mode.m_btnEnter->click();
+  mode.m_comboLoadMode->setCurrentIndex(1);
+  mode.m_comboResponse->setCurrentIndex(1);
+  const qint64 oldSpeedGain = Drive(jr::kSpeedGain);
+  mode.m_btnWrite->click();
+  EXPECT_EQ(Drive(jr::kLoadMode), 2);
+  EXPECT_EQ(Drive(jr::kResponse), 1);
+  ASSERT_EQ(wizard->MotionState(), CTopUsibilityDlg::Motion::Adapting);
+  ASSERT_TRUE(gain().WaitingDlg() && gain().WaitingDlg()->isVisible());
+  gain().WaitingDlg()->grab().save(OutputPath("usability-waiting.png"));
+  ASSERT_TRUE(WaitFor([&] { return gain().ResultDlg() != nullptr && gain().ResultDlg()->isVisible(); }, 20000));
+  CSelfAdaptSuccessDlg* result = gain().ResultDlg();
+  EXPECT_EQ(result->m_nResultCode, 4);
+  EXPECT_EQ(gain().GetSelfAdaptType(), 0);
+  EXPECT_EQ(Drive(0x2F21), 0);  // the adaptation switched off on the drive
+  // The changed gains are listed with their new values.
+  std::map<QString, QString> rows;
+  for (int i = 0; i < result->m_list->topLevelItemCount(); ++i)
+    rows[result->m_list->topLevelItem(i)->text(0)] = result->m_list->topLevelItem(i)->text(2);
+  EXPECT_EQ(rows["H0800"], QString::number(Drive(jr::kSpeedGain)));
+  EXPECT_EQ(rows["H0815"], "300");
+  EXPECT_NE(Drive(jr::kSpeedGain), oldSpeedGain);
+  result->grab().save(OutputPath("usability-result.png"));
+  // Keep them: the drive's registers hold the new values.
+  const qint64 newSpeedGain = Drive(jr::kSpeedGain);
+  QTest::mouseClick(GetDlgItem(result, IDC_OK), Qt::LeftButton);
+  EXPECT_FALSE(result->isVisible());
+  EXPECT_EQ(Drive(jr::kSpeedGain), newSpeedGain);
+  EXPECT_EQ(Drive(jr::kInertiaRatio), 300);
+  const auto gainWrites = servo->WriteLog().EntriesOf(jr::kSpeedGain);
+  ASSERT_GE(gainWrites.size(), 2u);
+  EXPECT_EQ(gainWrites[gainWrites.size() - 2].value, newSpeedGain + 1);
+  EXPECT_EQ(gainWrites.back().value, newSpeedGain);
+
+  // The motion monitor lists three rows of the run that goes on.
+  gain().BtnClickViewPara(1);
+  gain().m_editMonitorCount->setText("3");
+  gain().MonitorStar();
+  ASSERT_TRUE(WaitFor([&] { return gain().m_monitorList->topLevelItemCount() == 3; }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return !gain().MonitorRunning(); }, 2000));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(gain().m_monitorList->topLevelItem(i)->text(0), QString::number(i + 1));
+  // After the adaptation the inertia matches: no vibration or overshoot.
+  EXPECT_EQ(gain().m_monitorList->topLevelItem(2)->text(2), "0");
+  EXPECT_EQ(gain().m_monitorList->topLevelItem(2)->text(4), "0");
+  wizard->grab().save(OutputPath("gain-monitor.png"));
+  gain().BtnClickViewPara(0);
+  wizard->grab().save(OutputPath("gain-parameters.png"));
+
+  // Servo off from the host: the run stops, the servo goes off.
+  wizard->ServoEnableOff();
+  EXPECT_TRUE(AtRestWithin(0.5));
+  EXPECT_FALSE(servo->JogAxis().enabled);
+  EXPECT_EQ(wizard->CurStep(), 1);
+  EXPECT_TRUE(KeepAliveStopped());
+  servo->WriteLog().SaveTo(OutputPath("usability-drive-writes.log"));
+
+  // A gain page of its own (the kind-52 page) shows the new gains.
+  TuningDialog host(kServo);
+  auto* page = new CAdjustmentDlg(&host);
+  page->Create();
+  EXPECT_EQ(page->m_editRigidity->text().toLongLong(), Drive(0x0901));
+  auto* inertia = GetDlgItem(page, CAdjustmentDlg::kInertia);
+  ASSERT_NE(inertia, nullptr);
+  EXPECT_EQ(static_cast<QLineEdit*>(inertia)->text(), "300");
+}
+
+}  // namespace

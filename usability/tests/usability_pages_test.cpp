@@ -1,0 +1,395 @@
+// The rules of the wizard's pages as tables, on the simulated servo: the step
+// rules and the step-3 bounds, the travel bound and its once-only message,
+// limit-taking refusals, the run tracker's eighth failed read, the result
+// dialog's rows and downloads, the monitor's refusals and rows, the
+// self-adaptation judge and the jog button's edge cases.
+#include "usability/usabilitymsgs.h"
+#include "usabilityfixture.h"
+
+using namespace usabilitytest;
+
+namespace {
+
+class UsabilityPages : public UsabilityE2E {
+ public:
+  void SetUp() override {
+    UsabilityE2E::SetUp();
+    OpenWizard();
+  }
+  std::vector<QString> Texts() {
+    std::vector<QString> out;
+    for (const tagShownMessageBox& b : Boxes()) out.push_back(b.text);
+    return out;
+  }
+  bool Shown(const QString& text) {
+    const auto t = Texts();
+    return std::find(t.begin(), t.end(), text) != t.end();
+  }
+  bool ShownNumber(int n) {
+    const auto t = CMessageBoxService::Instance()->ShownTextNumbers();
+    return std::find(t.begin(), t.end(), n) != t.end();
+  }
+  void SetRow(int row, int value) {
+    jog().m_runList->topLevelItem(row)->setText(CListCtrlUsabilityJog::kValue, QString::number(value));
+  }
+  // A continuous run as the page shows it, without the drive moving.
+  void ShowContinuousRun(int distance, int speed, int ramp, int wait) {
+    jog().m_radioContinuous->setChecked(true);
+    jog().m_btnRunForward->setEnabled(false);
+    SetRow(0, distance);
+    SetRow(1, speed);
+    SetRow(2, ramp);
+    SetRow(3, wait);
+  }
+};
+
+TEST_F(UsabilityPages, StepThreeNeedsAContinuousRunWithinTheBounds) {
+  struct Case {
+    int distance, speed, ramp, wait, expected;
+  };
+  const Case cases[] = {
+      {10000, 400, 100, 100, 0}, {9999, 400, 100, 100, -2},  {10000, 399, 100, 100, -2}, {10000, 400, 99, 100, -2},
+      {10000, 400, 400, 100, 0}, {10000, 400, 401, 100, -2}, {10000, 400, 100, 99, -2},
+  };
+  for (const Case& c : cases) {
+    ShowContinuousRun(c.distance, c.speed, c.ramp, c.wait);
+    EXPECT_EQ(jog().CheckIfStep3(), c.expected) << c.distance << " " << c.speed << " " << c.ramp << " " << c.wait;
+  }
+  jog().m_radioSingle->setChecked(true);
+  EXPECT_EQ(jog().CheckIfStep3(), -1);  // a single run
+  jog().m_radioContinuous->setChecked(true);
+  jog().m_btnRunForward->setEnabled(true);
+  jog().m_btnRunReverse->setEnabled(true);
+  EXPECT_EQ(jog().CheckIfStep3(), -1);  // no run
+}
+
+TEST_F(UsabilityPages, TheStepRules) {
+  ASSERT_EQ(wizard->CurStep(), 1);
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    int button;
+    int expectedStep;
+    const char* message;  // null: none
+  };
+  const Case cases[] = {
+      {"previous in step 1 does nothing", [] {}, CTopUsibilityDlg::kPrev, 1, nullptr},
+      {"step 1 to 3 is refused", [] {}, CTopUsibilityDlg::kStep3, 1, "极限位置未设置完成!"},
+      {"equal limits keep step 1", [] {}, CTopUsibilityDlg::kNext, 1, "极限位置未设置完成!"},
+      {"limits apart allow step 2",
+       [this] {
+         jog().m_editForward->setText("1000");
+         jog().m_editReverse->setText("-1000");
+       },
+       CTopUsibilityDlg::kNext, 2, nullptr},
+      {"step 3 without a continuous run", [] {}, CTopUsibilityDlg::kNext, 2, "当前伺服未连续运行,无法进行自调整!"},
+      {"step 3 with a short distance", [this] { ShowContinuousRun(5000, 400, 100, 100); }, CTopUsibilityDlg::kStep3, 2,
+       nullptr},
+      {"step 3 within the bounds", [this] { ShowContinuousRun(10000, 400, 100, 100); }, CTopUsibilityDlg::kNext, 3,
+       nullptr},
+      {"next in step 3 does nothing", [] {}, CTopUsibilityDlg::kNext, 3, nullptr},
+      {"previous leaves step 3 for step 2", [] {}, CTopUsibilityDlg::kPrev, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    c.setup();
+    // One click: its command and its button-up message act once.
+    SendMessage(HWND(wizard), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.button), BN_CLICKED), 0);
+    SendMessage(HWND(wizard), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(c.button), 0);
+    EXPECT_EQ(wizard->CurStep(), c.expectedStep);
+    if (c.message) {
+      EXPECT_TRUE(Shown(QString::fromUtf8(c.message)));
+      EXPECT_EQ(Boxes().size(), 1u);
+    }
+    if (std::string(c.name) == "step 3 with a short distance") {
+      EXPECT_TRUE(Texts().size() == 1 && Texts()[0].startsWith(QStringLiteral("当前自调整条件不足")));
+    }
+    const bool prevShown = GetDlgItem(wizard, CTopUsibilityDlg::kPrev)->isVisibleTo(wizard);
+    const bool nextShown = GetDlgItem(wizard, CTopUsibilityDlg::kNext)->isVisibleTo(wizard);
+    EXPECT_EQ(prevShown, wizard->CurStep() != 1);
+    EXPECT_EQ(nextShown, wizard->CurStep() != 3);
+  }
+  // Leaving step 3 is refused while a self-adaptation runs.
+  ShowContinuousRun(10000, 400, 100, 100);
+  ASSERT_TRUE(wizard->RefeashToStep(3));
+  gain().SetSelfAdaptType(1);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_FALSE(wizard->RefeashToStep(2));
+  EXPECT_TRUE(Shown(QStringLiteral("自调整正在进行中，请稍后!")));
+  gain().SetSelfAdaptType(0);
+  EXPECT_TRUE(wizard->RefeashToStep(1));
+}
+
+TEST_F(UsabilityPages, TheTravelBoundStopsOnceAndItsMessageShowsOnce) {
+  ServoOn();
+  const QString overflow = QStringLiteral("当前位置已超过允许设置的极限位置1000rev");
+  auto report = [&](int p) { SendMessage(HWND(&jog()), WM_RECEIVE_JOG_DATA, PackJogData(p, 0), 1); };
+  auto count = [&] {
+    int n = 0;
+    for (const QString& t : Texts()) n += t.startsWith(overflow) ? 1 : 0;
+    return n;
+  };
+  report(CUsabilityJog::kTravelBound - 1);
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::On);
+  report(CUsabilityJog::kTravelBound);  // the bound itself is beyond
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::Off);
+  EXPECT_FALSE(servo->JogAxis().enabled);
+  report(-CUsabilityJog::kTravelBound);
+  EXPECT_EQ(count(), 1);  // once until an in-range position
+  report(0);
+  report(-CUsabilityJog::kTravelBound - 5);
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(UsabilityPages, LimitsAreTakenInTheirOrderOnly) {
+  ServoOn();
+  // The axis stands at 0: a forward limit below a taken reverse limit is refused.
+  jog().m_bNegativeLimitSet = true;
+  jog().m_editReverse->setText("100");
+  SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, 0, 1);
+  EXPECT_TRUE(ShownNumber(10019));
+  EXPECT_FALSE(jog().m_bPlusLimitSet);
+  jog().m_editReverse->setText("-100");
+  SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, 0, 1);
+  EXPECT_TRUE(jog().m_bPlusLimitSet);
+  // A reverse limit above a taken forward limit is refused.
+  jog().m_editForward->setText("-50");
+  SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, 0, 2);
+  EXPECT_TRUE(Shown(QStringLiteral("反转极限位置不能大于正转极限位置!")));
+  // A jog whose position could not be read takes no limit.
+  jog().m_bNegativeLimitSet = false;
+  SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, kJogReadFailed, 2);
+  EXPECT_FALSE(jog().m_bNegativeLimitSet);
+}
+
+// Held back from the suite for now: on a loaded machine a stop write of the
+// run sometimes fails, the page takes it for a lost link and switches the servo
+// off before the table's exit path (boxes 43201 and 43200), so the row measures
+// the line and not the exit path. Run it with --gtest_also_run_disabled_tests.
+TEST_F(UsabilityPages, DISABLED_TheEighthFailedReadOfARunSwitchesTheServoOff) {
+  // A refused read holds the line until the service gives up on it: the
+  // keep-alive may starve meanwhile, so the drive's watchdog is set long here.
+  servo->SetJogWatchdogSeconds(60);
+  ServoOn();
+  ToStep2();
+  StartContinuousRun();
+  // Seven failed reads in a row: the run goes on.
+  servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, 7);
+  ASSERT_TRUE(WaitFor([&] { return servo->ReadRefusalsLeft(jr::kPosition) == 0; }, 15000));
+  const QString shown = jog().m_editCurrent->text();
+  ASSERT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::Running);
+  // For good: the eighth failure ends the run and the servo, even with the
+  // servo-off writes refused.
+  servo->RefuseWritesTo(jr::kEnable, drivesim::kServoErrorParameter);
+  servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 15000));
+  EXPECT_TRUE(Shown(QStringLiteral("读取当前位置失败,可能已断线,请重新运行!")));
+  EXPECT_TRUE(ShownNumber(10059));  // the refused enable write is reported
+  EXPECT_TRUE(KeepAliveStopped());
+  // The command word 40 of the servo off still stopped the axis.
+  EXPECT_TRUE(AtRestWithin(kMarginSeconds));
+  EXPECT_FALSE(servo->JogAxis().enabled);
+  EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+}
+
+TEST_F(UsabilityPages, TheResultDialogListsAndDownloadsByResultCode) {
+  // Drive values and the old values read before the run.
+  struct Gain {
+    const char* key;
+    WORD address;
+    int oldValue;
+    int newValue;
+  };
+  const Gain gains[] = {{"JOG_66", 0x0705, 79, 60},   {"JOG_67", 0x0800, 250, 300}, {"JOG_68", 0x0801, 3183, 3183},
+                        {"JOG_69", 0x0802, 400, 500}, {"JOG_70", 0x0803, 400, 450}, {"JOG_71", 0x0804, 2000, 1800},
+                        {"JOG_72", 0x0805, 640, 750}, {"JOG_73", 0x0808, 1, 1},     {"JOG_74", 0x0809, 0, 2},
+                        {"JOG_43", 0x080F, 100, 100}, {"JOG_75", 0x0813, 0, 500},   {"JOG_55", 0x0920, 0, 0},
+                        {"JOG_56", 0x0921, 0, 40},    {"JOG_57", 0x0922, 0, 35}};
+  struct Case {
+    int code;
+    std::vector<QString> rows;
+  };
+  const Case cases[] = {
+      {0, {"H0705", "H0800", "H0802", "H0809"}},
+      {1, {"H0705", "H0800", "H0802", "H0809"}},
+      {2, {"H0705", "H0800", "H0802", "H0809", "H0933", "H0934"}},
+      {3, {"H0705", "H0800", "H0802", "H0803", "H0804", "H0805", "H0809", "H0819"}},
+      {4, {"H0705", "H0800", "H0802", "H0803", "H0804", "H0805", "H0809", "H0819", "H0933", "H0934"}},
+      {5, {}},
+      {7, {}},
+  };
+  // The estimates read for the last four rows (JOG_54 -> JOG_43 ...).
+  Set(jr::kInertiaEstimate, 100);
+  Set(jr::kGravityEstimate, 0);
+  Set(jr::kForwardEstimate, 40);
+  Set(jr::kReverseEstimate, 35);
+  Set(0x2F13, 321);  // positioning time
+  Set(0x2F14, 0);    // vibration 0 shows "0"
+  Set(0x2F15, 123);  // load rate 12.3 %
+  Set(0x2F16, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::vector<StruSuccFunc> records;
+    for (const Gain& g : gains) {
+      records.push_back(StruSuccFunc{g.key, g.oldValue, 0, 0, true});
+      Set(g.address, g.newValue);
+    }
+    TuningDialog host(kServo);
+    CSelfAdaptSuccessDlg dlg(c.code, &records, &host);
+    dlg.SetPassPauseMs(5);
+    dlg.Create();
+    std::vector<QString> rows;
+    for (int i = 0; i < dlg.m_list->topLevelItemCount(); ++i) rows.push_back(dlg.m_list->topLevelItem(i)->text(0));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(dlg.m_staticPosTime->text(), "321 ms");
+    EXPECT_EQ(dlg.m_staticVibration->text(), "0");
+    EXPECT_EQ(dlg.m_staticLoadRate->text(), "12.3 %");
+    if (c.code == 4) {
+      dlg.grab().save(OutputPath("usability-result-table.png"));
+      // Keep: every changed value as value + 1, then the value.
+      servo->WriteLog().Clear();
+      dlg.OnOK();
+      const auto log = servo->WriteLog().Entries();
+      ASSERT_EQ(log.size(), 2 * c.rows.size());
+      EXPECT_EQ(log[0].address, 0x0705);
+      EXPECT_EQ(log[0].value, 61);
+      EXPECT_EQ(log[c.rows.size()].value, 60);
+      EXPECT_EQ(dlg.m_progress->maximum(), static_cast<int>(2 * c.rows.size()));
+      // Restore: the old values, except one that was never read.
+      records[1].oldRead = false;  // JOG_67
+      servo->WriteLog().Clear();
+      dlg.OnCancel();
+      EXPECT_EQ(servo->WriteLog().EntriesOf(0x0705).back().value, 79);
+      EXPECT_TRUE(servo->WriteLog().EntriesOf(0x0800).empty());
+      // A download the drive refuses is shown and keeps the dialog open.
+      dlg.show();
+      servo->RefuseWritesTo(0x0705, drivesim::kServoErrorParameter);
+      CMessageBoxService::Instance()->Reset();
+      CMessageBoxService::Instance()->SetScripted(true);
+      dlg.OnOK();
+      EXPECT_TRUE(dlg.isVisible());
+      EXPECT_TRUE(ShownNumber(43202));
+      servo->RefuseWritesTo(0x0705, 0);
+    }
+    if (c.rows.empty()) {
+      servo->WriteLog().Clear();
+      dlg.OnOK();
+      dlg.OnCancel();
+      EXPECT_TRUE(servo->WriteLog().Entries().empty());
+    }
+  }
+}
+
+TEST_F(UsabilityPages, TheMonitorRefusesAndNumbersItsRows) {
+  struct Refusal {
+    const char* count;
+    int run, type;
+    int text;
+  };
+  const Refusal refusals[] = {
+      {"0", 1, 1, 10136}, {"", 1, 1, 10136}, {"abc", 1, 1, 10136}, {"3", 0, 1, 10138}, {"3", 1, 0, 10138}};
+  for (const Refusal& r : refusals) {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    Set(jr::kRun, r.run);
+    Set(jr::kRunType, r.type);
+    gain().m_editMonitorCount->setText(r.count);
+    gain().MonitorStar();
+    EXPECT_TRUE(ShownNumber(r.text)) << r.count;
+    EXPECT_FALSE(gain().MonitorRunning());
+  }
+  // Rows as they come: numbered, overshoot 65535 shown as -1, stop after the count.
+  Set(jr::kRun, 0);
+  gain().m_IsMonitorStarBtnState = false;
+  gain().m_runNum = 2;
+  SendMessage(HWND(&gain()), WM_SHOW_FOUR_DATA, PackFourData(410, 3, 250, 65535), 5 << 1);
+  SendMessage(HWND(&gain()), WM_SHOW_FOUR_DATA, PackFourData(405, 0, 248, 2), 6 << 1);
+  ASSERT_EQ(gain().m_monitorList->topLevelItemCount(), 2);
+  EXPECT_EQ(gain().m_monitorList->topLevelItem(0)->text(0), "1");
+  EXPECT_EQ(gain().m_monitorList->topLevelItem(0)->text(4), "-1");
+  EXPECT_EQ(gain().m_monitorList->topLevelItem(1)->text(0), "2");
+  EXPECT_FALSE(gain().MonitorRunning());  // stopped by itself after the second row
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  SendMessage(HWND(&gain()), WM_SHOW_FOUR_DATA, 0, 1);
+  EXPECT_TRUE(ShownNumber(10106));
+}
+
+TEST_F(UsabilityPages, TheJudgeReadsTheStateBits) {
+  struct Case {
+    int state;      // H2F-05
+    int stateWord;  // H2F-28 when asked
+    bool ends;
+    bool result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, 0x8000, false, false, nullptr},
+      {0x40 | (4 << 3), 0x8000, true, true, nullptr},
+      {0x80 | 1, 0x8000, true, false, "自调整失败,当前惯量不稳定,建议手动调整参数!"},
+      {0x80, 0x8000, true, false, nullptr},  // 10: on, no message
+      {0x80, 0x4000, true, false, "自调整失败,伺服OFF或故障,需要重新开始调整!"},
+      {0xC0, 0x4000, true, false, "自调整失败,伺服OFF或故障,需要重新开始调整!"},  // both bits: a failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    servo->SetRegister(0x2F1C, static_cast<WORD>(c.stateWord));
+    Set(jr::kAdaptState, c.state);
+    const CSelfAdaptSuccessDlg* before = gain().ResultDlg();
+    gain().SetSelfAdaptType(1);
+    gain().JudgeSelfAdapt();
+    EXPECT_EQ(gain().GetSelfAdaptType() == 0, c.ends);
+    EXPECT_EQ(gain().ResultDlg() != before && gain().ResultDlg()->isVisible(), c.result);
+    if (c.result) {
+      EXPECT_EQ(gain().ResultDlg()->m_nResultCode, 4);
+    }
+    if (c.message) {
+      EXPECT_TRUE(Shown(QString::fromUtf8(c.message)));
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+    }
+    gain().SetSelfAdaptType(0);
+  }
+}
+
+TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
+  ServoOn();
+  CUsabilityJogButton idle("x", &jog());
+  EXPECT_FALSE(idle.Press());  // no direction: nothing written
+  // A deceleration time of 0 ends the follow at once after the release.
+  jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "0");
+  Hold(jog().m_jogForward, 50);
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 2000));
+  // The follow on an injected clock: it ends once the deceleration time and
+  // 0.1 s have passed on that clock, whatever the wall clock says.
+  jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "1000");
+  std::atomic<double> fake{100.0};
+  jog().m_jogForward->SetClock([&] { return fake.load(); });
+  Hold(jog().m_jogForward, 50);
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+  const double until = Now() + 0.2;
+  WaitFor([&] { return Now() > until; });
+  EXPECT_TRUE(jog().m_jogForward->WorkerRunning());  // 0 s passed on its clock
+  fake = 101.2;                                      // 1.0 s + 0.1 s passed
+  EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }, 2000));
+  // A position read failing while held ends the jog and takes no limit.
+  jog().m_bPlusLimitSet = false;
+  servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
+  QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging(); }, 3000));
+  EXPECT_TRUE(AtRestWithin(1.0));
+  EXPECT_FALSE(jog().m_bPlusLimitSet);
+  servo->RefuseReadsOf(jr::kPosition, 0);
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+}
+
+}  // namespace

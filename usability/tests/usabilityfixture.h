@@ -1,0 +1,191 @@
+// The usability wizard on the simulated servo of the ServoBench sample, with
+// short periods: what the wizard's tests share.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "drivesim/writelog.h"
+#include "linkhub/devexterbusframe.h"
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/isetdeviceinfo.h"
+#include "programfolder.h"
+#include "simclient.h"
+#include "tuningtestsupport.h"
+#include "usability/adjustmentdlg.h"
+#include "usability/editadjust.h"
+#include "usability/listctrlusabilityjog.h"
+#include "usability/readonlyedit.h"
+#include "usability/selfadaptsuccessdlg.h"
+#include "usability/setbeforestep3dlg.h"
+#include "usability/topusibilitydlg.h"
+#include "usability/usabilityjog.h"
+#include "usability/usabilityjogbutton.h"
+#include "usability/usabilitykeymap.h"
+#include "usability/waitingdlg.h"
+#include "win/profile.h"
+#include "winui/ctrlid.h"
+#include "zelkcontrols/notify.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace tuningtest;
+namespace jr = drivesim::jogreg;
+
+namespace usabilitytest {
+
+inline const QString kServo = QStringLiteral("QS7_1");
+constexpr double kWatchdogSeconds = 0.8;
+constexpr unsigned kKeepAliveMs = 150;
+constexpr int kJogRampMs = 100;  // per 1000 rpm
+constexpr int kJogSpeedRpm = 300;
+constexpr double kMarginSeconds = 0.5;
+
+inline double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class UsabilityE2E : public ::testing::Test {
+ public:
+  void SetUp() override {
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    ASSERT_TRUE(simclient::LoadModel(line, drivesim::kServoDefinition, drivesim::kServoFamily));
+    servo = std::make_unique<drivesim::CServoDrive>(line);
+    servo->SetJogWatchdogSeconds(kWatchdogSeconds);
+    servo->SetJogAdaptMoves(3);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")));
+    ScriptBoxes();
+    ASSERT_TRUE(folder.CopySample("ServoBench"));
+    ASSERT_EQ(logic.LoadProjFile("./projects/ServoBench/ServoBench.inx"), 1);
+    keys->SetDevices(ProjectDevices(&logic));
+    ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+    // The rows the pages read: a quick jog and a run that self-adaptation accepts.
+    Set(jr::kJogSpeed, kJogSpeedRpm);
+    Set(jr::kJogRamp, kJogRampMs);
+    Set(jr::kDistance, 10000);
+    Set(jr::kRunSpeed, 400);
+    Set(jr::kRunRamp, 100);
+    Set(jr::kWait, 100);
+  }
+  void TearDown() override {
+    delete wizard;
+    wizard = nullptr;
+    logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo);
+    keys->SetDevices(nullptr);
+    CMessageBoxService::Instance()->Reset();
+  }
+  void Set(WORD address, qint64 v) { ASSERT_TRUE(line.Model().SetValue(address, v)); }
+  qint64 Drive(WORD address) {
+    qint64 v = -1;
+    line.Model().GetValue(address, v);
+    return v;
+  }
+  void GoOffline() { logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo); }
+
+  void OpenWizard() {
+    wizard = new CTopUsibilityDlg;
+    wizard->SetCurDevName(kServo);
+    ASSERT_TRUE(wizard->Create());
+    CUsabilityJog::Timings t;
+    t.keepAliveMs = kKeepAliveMs;
+    t.stateCheckMs = 100;
+    t.trackMs = 10;
+    t.heartbeatWaitMs = 5;
+    t.offlinePauseMs = 10;
+    t.pauseSettleMs = 10;
+    t.pauseReadMs = 5;
+    t.limitPauseMs = 10;
+    jog().SetTimings(t);
+    CUsabilityJogButton::Timings b;
+    b.pollMs = 10;
+    for (CUsabilityJogButton* button : {jog().m_jogForward, jog().m_jogReverse}) button->SetTimings(b);
+    CAdjustmentDlg::Timings a;
+    a.refreshMs = 300;
+    a.judgeMs = 100;
+    a.adaptDisplayMs = 300;
+    a.rigidityMs = 200;
+    a.settleMs = 10;
+    a.monitorMs = 20;
+    a.passPauseMs = 20;
+    gain().SetTimings(a);
+    if (gain().WaitingDlg()) gain().WaitingDlg()->SetTickMs(50);
+    wizard->resize(1100, 900);
+    wizard->show();
+    ASSERT_TRUE(WaitFor([&] { return wizard->isVisible(); }));
+  }
+  CUsabilityJog& jog() { return wizard->JogPage(); }
+  CAdjustmentDlg& gain() { return wizard->GainPage(); }
+
+  void ServoOn() {
+    QTest::mouseClick(jog().m_btnOn, Qt::LeftButton);
+    ASSERT_EQ(jog().MotionState(), CUsabilityJog::State::On);
+    ASSERT_TRUE(servo->JogAxis().enabled);
+  }
+  // Holds a jog button until the drive has run for `ms`.
+  void Hold(CUsabilityJogButton* b, int ms) {
+    QTest::mousePress(b, Qt::LeftButton);
+    ASSERT_TRUE(b->Jogging());
+    const double until = Now() + ms / 1000.0;
+    ASSERT_TRUE(WaitFor([&] { return Now() >= until; }));
+  }
+  bool AtRestWithin(double seconds) {
+    return WaitFor([&] { return servo->JogAxis().speedRpm == 0; }, static_cast<int>(seconds * 1000));
+  }
+  // No keep-alive (H2F-00 := 60) reaches the drive for three periods.
+  bool KeepAliveStopped() {
+    const std::size_t before = servo->WriteLog().EntriesOf(jr::kCommand).size();
+    const double until = Now() + 3.0 * kKeepAliveMs / 1000.0;
+    WaitFor([&] { return Now() >= until; });
+    const auto after = servo->WriteLog().EntriesOf(jr::kCommand);
+    for (std::size_t i = before; i < after.size(); ++i)
+      if (after[i].value == 60) return false;
+    return true;
+  }
+  void StartContinuousRun() {
+    QTest::mouseClick(jog().m_btnRunForward, Qt::LeftButton);
+    QString boxes;
+    for (int n : CMessageBoxService::Instance()->ShownTextNumbers()) boxes += QString::number(n) + " ";
+    ASSERT_EQ(jog().MotionState(), CUsabilityJog::State::Running)
+        << boxes.toStdString() << " at " << jog().m_editCurrent->text().toStdString() << " limits "
+        << jog().m_editReverse->text().toStdString() << " .. " << jog().m_editForward->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
+  }
+  // Step 1 done: limits taken both ways, step 2 shown.
+  void ToStep2() {
+    Hold(jog().m_jogForward, 700);
+    QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+    ASSERT_TRUE(AtRestWithin(1.0));
+    ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+    Hold(jog().m_jogReverse, 1400);
+    QTest::mouseRelease(jog().m_jogReverse, Qt::LeftButton);
+    ASSERT_TRUE(AtRestWithin(1.0));
+    ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(wizard->RefeashToStep(2));
+    ASSERT_EQ(wizard->CurStep(), 2);
+    jog().m_radioContinuous->click();
+  }
+
+  projecttest::ProgramFolder folder{false, true};
+  drivesim::CDriveSim line;
+  std::unique_ptr<drivesim::CServoDrive> servo;
+  CLogicManage logic;
+  CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
+  CTopUsibilityDlg* wizard = nullptr;
+};
+
+}  // namespace usabilitytest

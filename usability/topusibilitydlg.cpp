@@ -1,0 +1,293 @@
+#include "usability/topusibilitydlg.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHideEvent>
+#include <QLabel>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "projectcore/logicmanage.h"
+#include "usability/usabilityapp.h"
+#include "usability/usabilitylog.h"
+#include "usability/usabilitymsgs.h"
+#include "usability/usabilitytexts.h"
+#include "usability/waitingdlg.h"
+#include "win/paths.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace {
+const char* const kTextChildFailed = "子对话框创建失败，尝试重启软件!";
+const char* const kTextLimitsNotSet = "极限位置未设置完成!";
+const char* const kTextNoContinuousRun = "当前伺服未连续运行,无法进行自调整!";
+const char* const kTextAdvice =
+    "当前自调整条件不足，不能正常进行调整，建议配置如下参数:\r\n 运行距离大于10000 \r\n 运行速度大于等于400rpm \r\n "
+    "加减速时间大于等于100ms且小于等于400ms \r\n 等待时间大于100ms!";
+const char* const kTextAdapting = "自调整正在进行中，请稍后!";
+constexpr int kTextHelpTitle = 150;
+constexpr int kTextHelpMissing = 185;
+constexpr int kHelpPathKind = 7;
+constexpr unsigned kStopPauseMs = 50;
+
+void Say(QWidget* owner, const char* text) {
+  CMessageBoxService::Instance()->Show(owner, QString::fromUtf8(text), QString(), MB_OK);
+}
+}  // namespace
+
+CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(this), m_mode(this), m_adjust(this) {
+  setWindowFlags(Qt::Widget);
+  const CUsabilityApp& app = CUsabilityApp::Instance();  // the library's language, fixed at its first use
+  auto button = [this, &app](int id, const QString& text, int x, int y, int w, int h) {
+    auto* b = new CZelkButton(this, id, app.ResText(kTemplate, id, text));
+    PlaceInDialogUnits(b, x, y, w, h);
+    win::RouteClicksAsCommands(b);
+    return b;
+  };
+  button(kStep1, QStringLiteral("第一步"), 6, 30, 50, 20);
+  button(kStep2, QStringLiteral("第二步"), 6, 56, 50, 20);
+  button(kStep3, QStringLiteral("第三步"), 6, 82, 50, 20);
+  auto* frame = new QLabel(this);
+  SetDlgCtrlID(frame, kFrame);
+  frame->setFrameShape(QFrame::Box);
+  PlaceInDialogUnits(frame, 62, 6, 450, 410);
+  button(kHelp, QStringLiteral("帮助"), 6, 390, 50, 20);
+  button(kPrev, QStringLiteral("上一步"), 380, 420, 60, 18);
+  button(kNext, QStringLiteral("下一步"), 450, 420, 60, 18);
+  SetDialogUnitSize(520, 445);
+  m_jog.hide();
+  m_mode.hide();
+  m_adjust.hide();
+}
+
+CTopUsibilityDlg::~CTopUsibilityDlg() { StopAllMotion(CUsabilityJog::ExitPath::Close); }
+
+void CTopUsibilityDlg::SetCurDevName(const QString& name) {
+  m_strDevName = name;
+  m_jog.SetCurDevName(name);
+}
+
+BOOL CTopUsibilityDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  for (int id : {kStep1, kStep2, kStep3, kPrev, kNext})
+    if (auto* b = dynamic_cast<CZelkButton*>(GetDlgItem(this, id))) b->SetBlueStyle();
+  if (auto* help = dynamic_cast<CZelkButton*>(GetDlgItem(this, kHelp))) {
+    const QString bmp = CSingleton<CLogicManage>::Instance()->GetIconFolderPath() + "Usibility_help.bmp";
+    for (int state : {0, 2, 1}) help->LoadStateBitmap(bmp, state);
+    help->m_nTextMode = 4;
+    help->SetTextFont(QStringLiteral("Microsoft Sans Serif"));
+    help->show();
+  }
+  m_curStep = m_prevStep = -1;
+  if (QWidget* frame = GetDlgItem(this, kFrame)) m_pageRect = frame->geometry().adjusted(5, 12, -5, -5);
+  m_jog.SetCurDevName(m_strDevName);
+  const bool jogOk = m_jog.Create();
+  const bool adjustOk = m_adjust.Create();
+  const bool modeOk = m_mode.Create();
+  m_bChildCreated = jogOk && adjustOk && modeOk;
+  for (QWidget* page : std::initializer_list<QWidget*>{&m_jog, &m_adjust, &m_mode}) {
+    page->setGeometry(m_pageRect);
+    page->hide();
+  }
+  RefeashToStep(1);
+  return TRUE;
+}
+
+void CTopUsibilityDlg::OnDestroy() {
+  StopAllMotion(CUsabilityJog::ExitPath::Close);
+  CDialog::OnDestroy();
+}
+
+void CTopUsibilityDlg::hideEvent(QHideEvent* e) {
+  CDialog::hideEvent(e);
+  if (!e->spontaneous()) StopAllMotion(CUsabilityJog::ExitPath::Hide);
+}
+
+CTopUsibilityDlg::Motion CTopUsibilityDlg::MotionState() const {
+  if (m_adjust.GetSelfAdaptType() != 0) return Motion::Adapting;
+  switch (m_jog.MotionState()) {
+    case CUsabilityJog::State::Off: return Motion::Off;
+    case CUsabilityJog::State::On: return Motion::On;
+    case CUsabilityJog::State::Jogging: return Motion::Jogging;
+    case CUsabilityJog::State::Running: return Motion::Running;
+  }
+  return Motion::Off;
+}
+
+void CTopUsibilityDlg::StopAllMotion(CUsabilityJog::ExitPath path) {
+  if (stopping_) return;
+  stopping_ = true;
+  if (m_adjust.GetSelfAdaptType() != 0) StopSelfAdaptState(true);
+  m_jog.ExitMotion(path);
+  stopping_ = false;
+}
+
+void CTopUsibilityDlg::ServoEnableOff() {
+  if (m_adjust.GetSelfAdaptType() != 0) StopSelfAdaptState(true);
+  if (m_jog.MotionState() != CUsabilityJog::State::Off) m_jog.ExitMotion(CUsabilityJog::ExitPath::Close);
+  else m_jog.OnBtnEnableOff();
+}
+
+void CTopUsibilityDlg::StopSelfAdaptState(bool immediate) {
+  m_mode.EnableConfigControls(0);
+  m_adjust.StopSelfAdapt(immediate);
+}
+
+int CTopUsibilityDlg::CheckBeforeStep(int from, int to) {
+  if (from == to) return 1;
+  if (from == 1 && to == 2 && m_jog.Check2F14And2F16State()) {
+    Say(this, kTextLimitsNotSet);
+    return 1;
+  }
+  if (from == 1 && to == 3) {
+    Say(this, kTextLimitsNotSet);
+    return 1;
+  }
+  if (from == 2 && to == 3) {
+    const int r = m_jog.CheckIfStep3();
+    if (r == -1) {
+      Say(this, kTextNoContinuousRun);
+      return 1;
+    }
+    if (r == -2) {
+      Say(this, kTextAdvice);
+      return 1;
+    }
+    return 0;
+  }
+  if (to == 3) return 0;  // the first step may be step 3
+  if (from == 3) {
+    if (m_adjust.GetSelfAdaptType() != 0) {
+      Say(this, kTextAdapting);
+      return 1;
+    }
+    StopSelfAdaptState(false);
+  }
+  m_adjust.StopReadAdFuncCode();
+  return 0;
+}
+
+bool CTopUsibilityDlg::RefeashToStep(int step) {
+  if (step < 1 || step > 3) return false;
+  if (CheckBeforeStep(m_curStep, step) != 0) return false;
+  if (!m_bChildCreated) {
+    Say(this, kTextChildFailed);
+    return false;
+  }
+  m_mode.hide();
+  m_adjust.hide();
+  if (step == 3) {
+    m_jog.hide();
+    m_mode.show();
+  } else {
+    m_jog.show();
+    m_jog.GoStep(step);
+  }
+  m_prevStep = m_curStep;
+  m_curStep = step;
+  const int ids[] = {kStep1, kStep2, kStep3};
+  for (int i = 0; i < 3; ++i)
+    if (QWidget* b = GetDlgItem(this, ids[i])) b->setEnabled(i + 1 != step);
+  if (QWidget* prev = GetDlgItem(this, kPrev)) prev->setVisible(step != 1);
+  if (QWidget* next = GetDlgItem(this, kNext)) next->setVisible(step != 3);
+  UsabilityLog()->Write("CTopUsibilityDlg::RefeashToStep %d -> %d", m_prevStep, m_curStep);
+  if (m_prevStep == 1 && step == 2) m_jog.OnBntSetLimitPos();
+  else if (m_prevStep == 2 && step == 1) m_jog.KeepChangeLimitPos();
+  else if (m_prevStep == 3 && step == 1 && m_jog.MotionState() != CUsabilityJog::State::Off) m_jog.OnBtnEnableOff();
+  return true;
+}
+
+void CTopUsibilityDlg::OnHelp() {
+  QString folder;
+  if (!m_strDevName.isEmpty()) {
+    if (IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface()) {
+      if (IGetDeviceInfo* info = db->CreateIGetDeviceInfo(m_strDevName))
+        folder = info->GetNodePath(kHelpPathKind, m_strDevName, -1);
+    }
+  }
+  const QString path = win::ResolvePath(folder + "\\FunctionHelp\\Usibility.chm");
+  const QFileInfo file(path);
+  if (folder.isEmpty() || !file.isFile()) {
+    MessageBoxLan(this, kTextHelpMissing, MB_OK);
+    return;
+  }
+  const QString title = usability::Text(kTextHelpTitle);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle() == title) {
+      w->showNormal();
+      w->raise();
+      w->activateWindow();
+      return;
+    }
+  }
+  // Only a local document is handed to the desktop, never a program.
+  if (!file.isExecutable()) QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void CTopUsibilityDlg::ButtonAction(int id) {
+  switch (id) {
+    case kStep1: RefeashToStep(1); break;
+    case kStep2: RefeashToStep(2); break;
+    case kStep3: RefeashToStep(3); break;
+    case kHelp: OnHelp(); break;
+    case kPrev:
+      if (m_curStep == 2) RefeashToStep(1);
+      else if (m_curStep == 3) RefeashToStep(2);
+      break;
+    case kNext:
+      if (m_curStep == 1) RefeashToStep(2);
+      else if (m_curStep == 2) RefeashToStep(3);
+      break;
+    default: break;
+  }
+}
+
+LRESULT CTopUsibilityDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      pendingUp_[id] = true;
+      ButtonAction(id);
+      return 0;
+    }
+    case WM_ZELK_BUTTON_UP: {
+      // One click arrives as its command and this message: it acts once.
+      const int id = static_cast<int>(wParam);
+      if (pendingUp_[id]) {
+        pendingUp_[id] = false;
+        return 0;
+      }
+      ButtonAction(id);
+      return 0;
+    }
+    case WM_GOTO_STEP:
+      // A servo off returns to step 1; a self-adaptation cannot go on without it.
+      if (m_curStep == 3 && m_adjust.GetSelfAdaptType() != 0) StopSelfAdaptState(true);
+      RefeashToStep(static_cast<int>(wParam));
+      return 0;
+    case WM_STOP_SELFADAPT_STATE:
+      if (m_adjust.GetSelfAdaptType() != 0) {
+        StopSelfAdaptState(false);
+        m_adjust.StopReadAdFuncCode();
+      }
+      if (wParam == 1 && m_jog.MotionState() != CUsabilityJog::State::Off)
+        m_jog.ExitMotion(CUsabilityJog::ExitPath::Close);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStopPauseMs));
+      return 0;
+    case WM_SHOW_ADJUST_DLG:
+      m_mode.hide();
+      m_adjust.setGeometry(m_pageRect);
+      m_adjust.show();
+      m_adjust.SetSelfAdapt(static_cast<int>(wParam));
+      m_adjust.StartReadAdFuncCode();
+      return 0;
+    case WM_STOP_2F28_TIMER: m_jog.StopCheckH2F28(); return 0;
+    default: return CDialog::OnMessage(msg, wParam, lParam);
+  }
+}

@@ -1,0 +1,22 @@
+// Which window a device's home page (page kind 17) shows. The choice is
+// catalogue data: the `home` attribute of the device's model in its
+// product line's DeviceInfoBoot.xml (platform/defstore/SCHEMA.md); without
+// it a cascade device gets the device main interface and an integration
+// device the card. The line of an industry in industry mode keeps the card.
+#pragma once
+
+#include <QString>
+
+enum class EHomeWindow {
+  Card,        // the device card with the first-level functions (CShellPage)
+  DeviceMain,  // the device main interface and its bus topology (DriveHome, NetMap)
+  Kelq,        // the Kelq main interface (KelqHome)
+};
+
+// The catalogue's word for a home window ("modules", "kelq", "card"), or
+// the device kind's default for an empty word.
+EHomeWindow HomeWindowFromCatalogue(const QString& word, bool cascade);
+
+// The home window of a device of the open project (Card when the device is
+// not in the project).
+EHomeWindow ChooseHomeWindow(const QString& device);

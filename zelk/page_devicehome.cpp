@@ -1,0 +1,203 @@
+#include "page_devicehome.h"
+
+#include <QAbstractScrollArea>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/pagekinds.h"
+#include "pagemanager.h"
+#include "pages.h"
+#include "projproc.h"
+#include "textbank/lanservices.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace {
+
+tagDriveHomeTimings& HomeTimings() {
+  static tagDriveHomeTimings t;
+  return t;
+}
+tagTopoTimings& TopoTimings() {
+  static tagTopoTimings t;
+  return t;
+}
+
+// Texts of the page (TextBank).
+constexpr int kTextModules = 42602;
+constexpr int kTextTopology = 42603;
+constexpr int kTextNoSuchPage = 42604;  // %1: the page, %2: the module
+// Width of a view button and the gap around it (px).
+constexpr int kSwitchButtonWidth = 120;
+constexpr int kSwitchButtonHeight = 26;
+constexpr int kSwitchGap = 6;
+// One wheel step scrolls this far sideways (px).
+constexpr int kWheelLine = 40;
+
+}  // namespace
+
+void CPage_13::SetTimings(const tagDriveHomeTimings& home, const tagTopoTimings& topo) {
+  HomeTimings() = home;
+  TopoTimings() = topo;
+}
+
+int CPage_13::KindOfRequest(const QString& pageName) {
+  using namespace drivehome;
+  if (pageName == kPageParams || pageName == kPageCodeList) return PageKind::funcCodePage;
+  if (pageName == kPageContinuousScope) return PageKind::wavePage;
+  if (pageName == kPageTriggerScope) return PageKind::trigWaveN_wavePage;
+  if (pageName == kPageDpBus) return PageKind::pdoMapping_busPage;
+  return -1;
+}
+
+CPage_13::CPage_13() = default;
+
+CPage_13::~CPage_13() { Stop(); }
+
+void CPage_13::Stop() {
+  kelq_.reset();
+  if (home_) home_->Shutdown();
+  if (topo_) topo_->Shutdown();
+  home_.reset();
+  topo_.reset();
+}
+
+void CPage_13::CreatePageCtrls() {
+  window_ = ChooseHomeWindow(DeviceName());
+  switch (window_) {
+    case EHomeWindow::Card: CShellPage::CreatePageCtrls(); return;
+    case EHomeWindow::Kelq: OpenKelqHome(); return;
+    case EHomeWindow::DeviceMain: CreateDeviceMain(); return;
+  }
+}
+
+// A Kelq rack shows the Kelq main interface over the whole client area; a
+// rack whose modules it cannot show gets the device main interface.
+void CPage_13::OpenKelqHome() {
+  kelq_ = std::make_unique<IMainIFace>();
+  if (kelq_->CreateMainIFaceWnd(rect(), this, DeviceName())) return;
+  kelq_.reset();
+  window_ = EHomeWindow::DeviceMain;
+  CreateDeviceMain();
+}
+
+void CPage_13::CreateDeviceMain() {
+  SetHeaderBand(false);
+  setAutoFillBackground(false);
+  modulesButton_ = new CZelkButton(this, kModulesButtonId, LanText(kTextModules));
+  topologyButton_ = new CZelkButton(this, kTopologyButtonId, LanText(kTextTopology));
+  modulesButton_->setGeometry(kSwitchGap, kSwitchGap, kSwitchButtonWidth, kSwitchButtonHeight);
+  topologyButton_->setGeometry(2 * kSwitchGap + kSwitchButtonWidth, kSwitchGap, kSwitchButtonWidth,
+                               kSwitchButtonHeight);
+  modulesButton_->show();
+  topologyButton_->show();
+  home_ = std::make_unique<CDriveHomeDlg>(DeviceName(), this, HomeTimings());
+  home_->move(0, kSwitchHeight);
+  home_->OnInitDialog();
+  topo_ = std::make_unique<CDevTopo>(DeviceName(), this, TopoTimings());
+  topo_->move(0, kSwitchHeight);
+  topo_->hide();
+  topo_->OnInitDialog();
+  view_ = 0;
+  home_->show();
+}
+
+void CPage_13::ShowView(int view) {
+  if (!home_ || !topo_) return;
+  view_ = view == 1 ? 1 : 0;
+  home_->setVisible(view_ == 0);
+  topo_->setVisible(view_ == 1);
+  if (view_ == 1) topo_->OnTimer(CDevTopo::kPassTimer);  // shown: read at once
+}
+
+void CPage_13::ResizePageCtrls() {
+  if (kelq_) {
+    kelq_->UpdateWndSize(rect());
+    return;
+  }
+  if (!home_ || !topo_) return;
+  QRect client = rect();
+  if (client.height() < kMinClientHeight) client.setHeight(kTallPageHeight);
+  const QSize content = home_->ContentSize();
+  const int topoWidth = CDevTopo::DropX(QRect(), std::max(topo_->ModuleCount(), 1)) + CDevTopo::kBoxHalfWidth;
+  const int width = std::max({client.width(), content.width(), topoWidth});
+  const int height = std::max(client.height() - kSwitchHeight, content.height());
+  SetPageExtent(width, height + kSwitchHeight);
+  home_->setGeometry(0, kSwitchHeight, width, height);
+  topo_->setGeometry(0, kSwitchHeight, width,
+                     std::max(client.height() - kSwitchHeight, CDevTopo::kBusTop + CDevTopo::kBoxBottom + 20));
+}
+
+void CPage_13::DestroyPageCtrls() {
+  // The poll and the pass are joined and the modules it ran stopped before
+  // the page's device goes.
+  Stop();
+  CShellPage::DestroyPageCtrls();
+}
+
+void CPage_13::OnLanguageChanged() {
+  if (window_ == EHomeWindow::Card) {
+    CShellPage::OnLanguageChanged();
+    return;
+  }
+  if (modulesButton_) modulesButton_->setText(LanText(kTextModules));
+  if (topologyButton_) topologyButton_->setText(LanText(kTextTopology));
+  if (topo_) topo_->update();
+}
+
+void CPage_13::paintEvent(QPaintEvent* e) {
+  if (window_ == EHomeWindow::Card) {
+    CShellPage::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0xF3, 0xF5, 0xF8));
+}
+
+void CPage_13::wheelEvent(QWheelEvent* e) {
+  // The rows reach far to the right: the wheel scrolls sideways.
+  const int delta = e->angleDelta().y();
+  if (window_ == EHomeWindow::Card || delta == 0) {
+    CShellPage::wheelEvent(e);
+    return;
+  }
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+      QScrollBar* bar = area->horizontalScrollBar();
+      bar->setValue(bar->value() + (delta < 0 ? kWheelLine : -kWheelLine));
+      break;
+    }
+  }
+  e->accept();
+}
+
+void CPage_13::OpenModulePage(const DriveHomePageRequest& request) {
+  lastRequest_ = request;
+  const int kind = KindOfRequest(request.strPageName);
+  IGetDeviceInfo* get = CProjProc::Instance()->GetDeviceInfo(DeviceName());
+  FunctionList* group = kind >= 0 && get ? get->GetChildFunctionsById(kind, DeviceName(), request.nModuleId) : nullptr;
+  if (group && !group->empty() && CPageProc::Instance()->OpenPageGroup(group)) return;
+  const QString module =
+      request.nModuleId >= 0 && get ? get->GetModuleName(request.nModuleId, DeviceName()) : DeviceName();
+  MessageBox(this, LanText(kTextNoSuchPage).arg(request.strPageName, module), QString(), MB_OK | MB_ICONINFORMATION);
+}
+
+LRESULT CPage_13::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DRIVEHOME_OPEN_PAGE:
+      if (const auto* r = reinterpret_cast<const DriveHomePageRequest*>(wParam)) OpenModulePage(*r);
+      return 0;
+    case WM_ZELK_NOTIFY:
+      if (wParam == static_cast<WPARAM>(kModulesButtonId) || wParam == static_cast<WPARAM>(kTopologyButtonId)) {
+        ShowView(wParam == static_cast<WPARAM>(kTopologyButtonId) ? 1 : 0);
+        return 0;
+      }
+      break;
+    default: break;
+  }
+  return CShellPage::OnMessage(msg, wParam, lParam);
+}

@@ -1,0 +1,29 @@
+#include "page_faultlog.h"
+
+#include "kelqjournal/explogdlg.h"
+
+CPage_20::CPage_20() = default;
+CPage_20::~CPage_20() { delete dlg_.data(); }
+
+CExpLogDlg* CPage_20::Dialog() const { return dlg_; }
+
+void CPage_20::CreatePageCtrls() {
+  SetHeaderBand(false);
+  AttachSelectedDevice();
+  auto* dlg = new CExpLogDlg(this);
+  dlg->SetDevPrt(DeviceInfo(), DeviceName());
+  dlg->Create();
+  dlg->show();
+  dlg_ = dlg;
+}
+
+void CPage_20::ResizePageCtrls() {
+  if (!dlg_) return;
+  dlg_->setGeometry(PageRect());
+  dlg_->show();
+}
+
+void CPage_20::DestroyPageCtrls() {
+  delete dlg_.data();
+  CZelkFormView::DestroyPageCtrls();
+}

@@ -1,0 +1,118 @@
+#include "page_modulelist.h"
+
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "textbank/lanservices.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkstatic.h"
+
+namespace {
+
+constexpr int kLeft = 10;
+constexpr int kColumnPitch = 150;
+constexpr int kCellWidth = 120;
+constexpr int kCellHeight = 30;
+constexpr int kTitleTop = 110;
+constexpr int kNameTop = 150;
+constexpr int kButtonTop = 190;
+constexpr int kRowPitch = 40;
+constexpr int kLabelFontHeight = 14;
+constexpr int kFontFaceText = 817;
+constexpr int kRowsPerColumn = 3;
+
+}  // namespace
+
+CPage_21::CPage_21() = default;
+
+CPage_21::~CPage_21() = default;
+
+CZelkStatic* CPage_21::MakeLabel(int id, const QString& text) {
+  auto* l = new CZelkStatic(this, id, text);
+  l->setGeometry(10, 260, 290, 20);
+  l->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
+  l->m_skin.m_clrText[0] = RGB(0, 0, 0);
+  l->show();
+  labels_.push_back(l);
+  return l;
+}
+
+void CPage_21::CreatePageCtrls() {
+  AttachSelectedDevice();
+  for (int g = 0; g < kRowsPerColumn; ++g) {
+    for (int k = 0; k < kRowsPerColumn; ++k) {
+      auto* b = new CZelkButton(this, kFirstButtonId + kRowsPerColumn * g + k, QString());
+      b->setText(LanText(kTextFirstCommand + k));
+      b->setFocusPolicy(Qt::TabFocus);
+      b->show();
+      buttons_.push_back(b);
+    }
+  }
+  MakeLabel(kTitleId, LanText(kTextTitle));
+  const int n = DeviceInfo() ? DeviceInfo()->GetModuleNum(DeviceName()) : 0;
+  for (int i = kFirstModule; i < n; ++i) MakeLabel(kModuleLabelBase + i, DeviceInfo()->GetModuleName(i, DeviceName()));
+}
+
+void CPage_21::InitPageData() {
+  for (CZelkButton* b : buttons_) b->SetBlueStyle();
+}
+
+void CPage_21::ResizePageCtrls() {
+  const QRect client = rect();
+  const int L = client.left();
+  const int T = client.top();
+  if (!labels_.empty()) {
+    labels_[0]->setGeometry(L + kLeft, T + kTitleTop, kCellWidth, kCellHeight);
+    labels_[0]->hide();  // the title is never shown
+  }
+  for (std::size_t j = 1; j < labels_.size(); ++j)
+    labels_[j]->setGeometry(L + kLeft + kColumnPitch * static_cast<int>(j - 1), T + kNameTop, kCellWidth, kCellHeight);
+  int row = 0;
+  for (std::size_t j = 0; j < buttons_.size(); ++j) {
+    const int column = static_cast<int>(j) / kRowsPerColumn;
+    buttons_[j]->setGeometry(L + kLeft + kColumnPitch * column, T + kButtonTop + kRowPitch * row, kCellWidth,
+                             kCellHeight);
+    row = (row + 1) % kRowsPerColumn;
+  }
+}
+
+void CPage_21::DestroyPageCtrls() {
+  for (CZelkButton* b : buttons_) delete b;
+  buttons_.clear();
+  // The labels go with the page too (they are the page's own, not its window's).
+  for (CZelkStatic* l : labels_) delete l;
+  labels_.clear();
+  CZelkFormView::DestroyPageCtrls();
+}
+
+int CPage_21::Command(int j) {
+  const int g = j / kRowsPerColumn;
+  const int k = j % kRowsPerColumn;
+  const int module = kFirstModule + g;
+  CDataSrvBase* srv = DeviceInfo() ? DeviceInfo()->GetDataSrv(DeviceName()) : nullptr;
+  int result = -1;
+  if (srv) {
+    // A record of our own: the register belongs to no parameter set.
+    CFunCode code;
+    code.width = 16;
+    code.regAddr = kCommandRegister;
+    code.SetAmendValue(static_cast<unsigned>(k + 1));
+    result =
+        srv->WriteModuleFunCode(DeviceInfo()->GetSrvModuleId(DeviceName(), module), &code, kWriteTimeoutMs, true, true);
+  }
+  MessageBoxLan(this, result == 0 ? kTextWritten : kTextNotWritten, MB_OK);
+  return result;
+}
+
+LRESULT CPage_21::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_NOTIFY) {
+    // The command buttons' ids are those of the base view's sub-page tabs:
+    // the page answers them itself, so a click never switches a sub-page.
+    const int j = static_cast<int>(wParam) - kFirstButtonId;
+    if (j >= 0 && j < kButtons) Command(j);
+    if (j >= 0 && j < kButtons) return 0;
+  }
+  return CZelkFormView::OnMessage(msg, wParam, lParam);
+}

@@ -1,0 +1,48 @@
+// The module overview page (page kind 122): the names of modules 2, 3 and 4
+// of the selected cascade device side by side, each above three command
+// buttons; a button writes its command value (1, 2 or 3) to the module's
+// command register 0x7001 once and says how it went.
+#pragma once
+
+#include <vector>
+
+#include "formview.h"
+
+class CZelkButton;
+class CZelkStatic;
+
+class CPage_21 : public CZelkFormView {
+ public:
+  static constexpr int kPageKind = 122;
+  static constexpr int kFirstButtonId = 0x2100;  // button j = 3g + k: module 2 + g, command k + 1
+  static constexpr int kButtons = 9;
+  static constexpr int kFirstModule = 2;
+  static constexpr int kTitleId = 0x3000;
+  static constexpr int kModuleLabelBase = 0x2FFF;  // label of module i: kModuleLabelBase + i
+  static constexpr unsigned kCommandRegister = 0x7001;
+  static constexpr unsigned kWriteTimeoutMs = 1000;
+  // Texts (TextBank): the three commands, the results, the title.
+  static constexpr int kTextFirstCommand = 1163;
+  static constexpr int kTextWritten = 1166;
+  static constexpr int kTextNotWritten = 1167;
+  static constexpr int kTextTitle = 1252;
+
+  CPage_21();
+  ~CPage_21() override;
+  void CreatePageCtrls() override;
+  void InitPageData() override;
+  void ResizePageCtrls() override;
+  void DestroyPageCtrls() override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  const std::vector<CZelkButton*>& Buttons() const { return buttons_; }
+  const std::vector<CZelkStatic*>& Labels() const { return labels_; }
+  // One click of button j: the write and its box; the write's result.
+  int Command(int j);
+
+ private:
+  CZelkStatic* MakeLabel(int id, const QString& text);
+
+  std::vector<CZelkButton*> buttons_;
+  std::vector<CZelkStatic*> labels_;  // the title first, then one per module from id 2
+};

@@ -1,0 +1,361 @@
+// The home page of a multi-module drive in the workbench against a simulated
+// TQ470 rack (the DriveSystem sample on COM1: rectifiers at bus addresses 1
+// and 2, inverters at 3, 4 and 5, a servo at 6, each with its run model).
+// The tiles show the stations' registers, a silent station goes offline,
+// Run and Stop reach the module and closing the page stops what it ran, a
+// picture opens the module's parameter list, a rename reaches the project
+// and the tree, the topology view reads each nameplate once and nothing
+// while hidden, and the module overview page writes one command per click.
+// Leaves build/test-output/home-modules.png, home-offline.png,
+// home-topology.png, moduleoverview.png, home-drive-writes.log,
+// home-tiles.csv and topology-boxes.csv.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTextStream>
+#include <QTreeWidget>
+
+#include "devicetree.h"
+#include "drivehome/drivehomedlg.h"
+#include "drivehome/moduletile.h"
+#include "drivehome/tilecontrols.h"
+#include "drivesim/moduledrive.h"
+#include "drivesim/simbus.h"
+#include "drivesim/stationwatch.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "netmap/devtopo.h"
+#include "page_devicehome.h"
+#include "page_modulelist.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "shellfixture.h"
+#include "simclient.h"
+#include "zelkcontrols/notify.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using shelltest::WaitFor;
+using namespace shell;
+using drivesim::EModuleKind;
+
+const QString kDevice = QStringLiteral("DriveSystem_1");
+constexpr int kLongWaitMs = 20000;
+
+QString Out(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
+}
+
+class HomeWorkbench : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    tagDriveHomeTimings home;
+    home.cycleMs = 50;
+    home.gapMs = 1;
+    home.oscGapMs = 5;
+    tagTopoTimings topo;
+    topo.periodMs = 100;
+    CPage_13::SetTimings(home, topo);
+    const EModuleKind kinds[] = {EModuleKind::Rectifier, EModuleKind::Rectifier, EModuleKind::Inverter,
+                                 EModuleKind::Inverter,  EModuleKind::Inverter,  EModuleKind::Servo};
+    for (int i = 0; i < 6; ++i) {
+      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(i + 1));
+      modules.push_back(std::make_unique<drivesim::CModuleDrive>(s, kinds[i]));
+      ASSERT_TRUE(modules.back()->Loaded()) << i;
+      modules.back()->SetWatchdogMs(5000);
+      watches.push_back(std::make_unique<drivesim::CStationWatch>(s));
+    }
+    // The rectifiers feed the bus.
+    for (int i = 0; i < 2; ++i)
+      ASSERT_EQ(bus.Station(static_cast<BYTE>(i + 1))->Model().WriteRegisters(0x7001, {5}), 0);
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
+    ASSERT_TRUE(Start({Sample("DriveSystem")}));
+    Frame()->resize(1600, 1000);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    std::vector<const drivesim::CStationWatch*> all;
+    for (const auto& w : watches) all.push_back(w.get());
+    drivesim::SaveStationWrites(Out("home-drive-writes.log"), all);
+    ShellTest::TearDown();
+    watches.clear();
+    modules.clear();
+    bus.SetOutput({});
+    line.Stop();
+  }
+  // Connects the rack and shows its home page with every module online.
+  CPage_13* OpenHome() {
+    if (CProjProc::Instance()->GetSelectDeviceName() != kDevice) return nullptr;
+    if (Command(kCmdConnect) != 1) return nullptr;
+    Command(kCmdHomePage);
+    auto* page = dynamic_cast<CPage_13*>(Frame()->PageArea()->ActiveFrame()->View());
+    if (!page || !page->Home()) return nullptr;
+    CDriveHomeDlg* home = page->Home();
+    const bool online = WaitFor(
+        [&] {
+          for (CDevBaseDlg* t : home->Tiles())
+            if (!static_cast<CInverterDlg*>(t)->Picture()->ShowsOnline()) return false;
+          return home->Tiles().size() == 6;
+        },
+        kLongWaitMs);
+    return online ? page : nullptr;
+  }
+  static CInverterDlg* Tile(CPage_13* page, int i) {
+    return static_cast<CInverterDlg*>(page->Home()->Tiles().at(static_cast<std::size_t>(i)));
+  }
+  // The text a tile's code shows for the station's register now.
+  QString StationText(int station, const CFunCode& code) {
+    qint64 raw = 0;
+    bus.Station(static_cast<BYTE>(station))->Model().GetValue(static_cast<WORD>(code.regAddr), raw);
+    CFunCode c = code;
+    c.SetCurValue(static_cast<unsigned>(raw));
+    QString text;
+    CInverterDlg::ValueText(c, text);
+    return text;
+  }
+  bool TileMatchesStation(CInverterDlg* t, int station) {
+    for (std::size_t r = 0; r < t->m_MonitorCodes.size(); ++r)
+      if (t->ValueLabel(static_cast<int>(r))->Text() != StationText(station, t->m_MonitorCodes[r])) return false;
+    return true;
+  }
+  void Click(CInverterDlg* t, int id) {
+    tagBtnNotify n{id, 1, 1};
+    SendMessage(t, WM_DRIVEHOME_BTN_CLICK, reinterpret_cast<WPARAM>(&n), 0);
+  }
+  std::vector<WORD> Commands(int station) {
+    std::vector<WORD> out;
+    for (const drivesim::tagStationWrite& w : watches[static_cast<std::size_t>(station - 1)]->WritesTo(0x7001))
+      out.push_back(w.value);
+    return out;
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CModuleDrive>> modules;  // before the bus goes
+  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
+};
+
+TEST_F(HomeWorkbench, TilesShowTheStationsRegistersInRowsOfFourAndTwo) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr) << "the home page shows six online modules";
+  EXPECT_EQ(page->Window(), EHomeWindow::DeviceMain);
+  ASSERT_EQ(page->Home()->Groups().size(), 2u);
+  EXPECT_EQ(page->Home()->Groups().at(0)->tiles.size(), 4u);
+  EXPECT_EQ(page->Home()->Groups().at(1)->tiles.size(), 2u);
+  for (int i = 0; i < 6; ++i) {
+    CInverterDlg* t = Tile(page, i);
+    EXPECT_TRUE(WaitFor([&] { return TileMatchesStation(t, i + 1); }, kLongWaitMs)) << "module " << i;
+    EXPECT_EQ(t->NumberLabel()->Text(), QStringLiteral("%1#").arg(i + 1));
+  }
+  // By number: a running rectifier holds 537.4 V; a stopped inverter "停机" and 0.00 Hz.
+  EXPECT_EQ(Tile(page, 0)->ValueLabel(1)->Text(), "537.4");
+  EXPECT_EQ(Tile(page, 0)->ValueLabel(0)->Text(), QStringLiteral("运行"));
+  EXPECT_EQ(Tile(page, 2)->ValueLabel(0)->Text(), QStringLiteral("停机"));
+  EXPECT_EQ(Tile(page, 2)->ValueLabel(1)->Text(), "0.00");
+  EXPECT_EQ(Tile(page, 2)->ValueLabel(3)->Text(), "537.4");
+  EXPECT_EQ(Tile(page, 2)->ValueLabel(4)->Text(), "25");
+  QFile csv(Out("home-tiles.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QTextStream s(&csv);
+  s << "module,x,y,width,height,number,name,values\n";
+  for (int i = 0; i < 6; ++i) {
+    CInverterDlg* t = Tile(page, i);
+    QStringList values;
+    for (std::size_t r = 0; r < t->m_MonitorCodes.size(); ++r)
+      values << t->NameLabel(static_cast<int>(r))->Text() + t->ValueLabel(static_cast<int>(r))->Text() +
+                    t->UnitLabel(static_cast<int>(r))->Text();
+    const QRect g = t->geometry();
+    s << t->m_nModuleId << ',' << g.x() << ',' << g.y() << ',' << g.width() << ',' << g.height() << ','
+      << t->NumberLabel()->Text() << ',' << t->NameEdit()->text() << ',' << values.join(" | ") << '\n';
+  }
+  EXPECT_TRUE(Frame()->grab().save(Out("home-modules.png")));
+}
+
+TEST_F(HomeWorkbench, ASilentStationTurnsItsTileOffline) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  bus.Station(4)->Faults().Set(drivesim::SimFault::Silence);
+  CInverterDlg* t = Tile(page, 3);
+  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("离线"); }, kLongWaitMs));
+  EXPECT_FALSE(t->Picture()->ShowsOnline());
+  EXPECT_EQ(t->ValueLabel(0)->m_clrText, CInverterDlg::kOfflineFirst);
+  EXPECT_TRUE(Tile(page, 2)->Picture()->ShowsOnline()) << "its neighbours stay online";
+  EXPECT_TRUE(Frame()->grab().save(Out("home-offline.png")));
+  bus.Station(4)->Faults().Set(drivesim::SimFault::None);
+}
+
+TEST_F(HomeWorkbench, RunAndStopReachTheModuleAndClosingThePageStopsIt) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  CInverterDlg* t = Tile(page, 2);  // module 2, station 3
+  Click(t, CDevBaseDlg::kRunId);
+  EXPECT_TRUE(modules[2]->Running());
+  EXPECT_EQ(page->Home()->RunningModules(), std::set<int>{2});
+  // The tile follows the ramp: 10 Hz/s towards 50.00 Hz.
+  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("运行"); }, kLongWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return modules[2]->OutputHz() > 1.0; }, kLongWaitMs));
+  Click(t, CDevBaseDlg::kStopId);
+  EXPECT_FALSE(modules[2]->Running());
+  EXPECT_TRUE(page->Home()->RunningModules().empty());
+  EXPECT_EQ(Commands(3), (std::vector<WORD>{5, 3})) << "one write per click";
+  // Run again, then the page closes: Stop follows.
+  Click(t, CDevBaseDlg::kRunId);
+  ASSERT_TRUE(modules[2]->Running());
+  CPageProc::Instance()->CloseAllPages();
+  EXPECT_FALSE(modules[2]->Running());
+  EXPECT_EQ(Commands(3), (std::vector<WORD>{5, 3, 5, 3}));
+  for (int s : {1, 2, 4, 5, 6}) EXPECT_TRUE(Commands(s).empty() || s <= 2) << s;
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HomeWorkbench, AfterALinkLossNothingIsSentAgain) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  CInverterDlg* t = Tile(page, 4);  // module 4, station 5
+  Click(t, CDevBaseDlg::kRunId);
+  ASSERT_TRUE(modules[4]->Running());
+  bus.Station(5)->Faults().Set(drivesim::SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !t->Picture()->ShowsOnline(); }, kLongWaitMs));
+  EXPECT_TRUE(page->Home()->RunningModules().empty()) << "the module's watchdog stops it";
+  CPageProc::Instance()->CloseAllPages();
+  bus.Station(5)->Faults().Set(drivesim::SimFault::None);
+  EXPECT_EQ(Commands(5), std::vector<WORD>{5});
+}
+
+TEST_F(HomeWorkbench, APictureOpensTheModulesParameterListAndARenameReachesTheTree) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  CInverterDlg* t = Tile(page, 2);
+  Click(t, CDevBaseDlg::kPictureId);
+  auto* view = dynamic_cast<CZelkFormView*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view, page);
+  EXPECT_EQ(view->PageKind(), 13);
+  EXPECT_EQ(view->ModuleId(), 2);
+  // A page the module lacks says so.
+  Command(kCmdHomePage);
+  page = dynamic_cast<CPage_13*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(page, nullptr);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  Tile(page, 2)->Menu()->actions()[1]->trigger();  // continuous oscilloscope
+  EXPECT_EQ(Boxes(), std::vector<int>{-1});
+  // A rename reaches the project and the device tree.
+  t = Tile(page, 2);
+  t->NameEdit()->setText("Feeder");
+  SendMessage(t, WM_DRIVEHOME_EDIT_KILLFOCUS, CDevBaseDlg::kNameEditId, 0);
+  IGetDeviceInfo* get = CProjProc::Instance()->GetDeviceInfo(kDevice);
+  EXPECT_EQ(get->GetModuleName(2, kDevice), "Feeder_3");
+  QTreeWidget* tree = Frame()->DeviceTree()->Tree();
+  EXPECT_FALSE(tree->findItems("Feeder_3", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+  EXPECT_TRUE(tree->findItems("Inverter_3", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+TEST_F(HomeWorkbench, TheTopologyReadsEachNameplateOnceAndNothingWhileHidden) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  page->ShowView(1);
+  CDevTopo* topo = page->Topology();
+  ASSERT_TRUE(topo->isVisible());
+  auto settled = [&] {
+    topo->repaint();
+    const auto boxes = topo->DrawnBoxes();
+    if (boxes.size() != 6) return false;
+    for (int i = 0; i < 6; ++i) {
+      const auto& b = boxes[static_cast<std::size_t>(i)];
+      if (!b.online || b.lines.size() < 12) return false;
+      if (b.lines[2] != QStringLiteral("SN: %1").arg(470001 + i)) return false;
+      // U0-02 as the module's parameter set shows the station's register.
+      qint64 raw = 0;
+      bus.Station(static_cast<BYTE>(i + 1))->Model().GetValue(0x3002, raw);
+      CFunCode u02 =
+          *CProjProc::Instance()->GetDeviceInfo(kDevice)->GetFunCodeInterface(kDevice, i)->GetFunCodePtrByNum("U0-02");
+      u02.SetCurValue(static_cast<unsigned>(raw));
+      if (!b.lines[8].endsWith(": " + u02.GetFunCodeValue(1))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor(settled, kLongWaitMs));
+  const int passes = topo->Passes();
+  ASSERT_TRUE(WaitFor([&] { return topo->Passes() >= passes + 3; }, kLongWaitMs));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(modules[static_cast<std::size_t>(i)]->NameplateReads(), 1) << i;
+  const auto boxes = topo->DrawnBoxes();
+  EXPECT_EQ(boxes[2].lines[0], "Inverter_3");
+  EXPECT_EQ(boxes[2].lines[1], QStringLiteral("站号:3"));
+  EXPECT_EQ(boxes[2].lines[3], LanText(727));
+  EXPECT_TRUE(Frame()->grab().save(Out("home-topology.png")));
+  QFile csv(Out("topology-boxes.csv"));
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QTextStream s(&csv);
+  s << "module,left,top,right,bottom,online,lines\n";
+  for (const auto& b : boxes)
+    s << b.moduleId << ',' << b.box.left() << ',' << b.box.top() << ',' << b.box.right() << ',' << b.box.bottom() << ','
+      << (b.online ? 1 : 0) << ',' << QStringList(b.lines).replaceInStrings("\n", " ").join(" | ") << '\n';
+  // Hidden: the tiles poll on, the topology reads nothing (U0-01 of an
+  // inverter is read by the topology alone).
+  page->ShowView(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(WaitFor([&] { return !topo->PassRunning(); }, kLongWaitMs));
+  const int reads = modules[2]->Reads(0x3001);
+  const int cycles = page->Home()->PollCycles();
+  ASSERT_TRUE(WaitFor([&] { return page->Home()->PollCycles() >= cycles + 5; }, kLongWaitMs));
+  EXPECT_EQ(modules[2]->Reads(0x3001), reads);
+}
+
+TEST_F(HomeWorkbench, TheModuleOverviewWritesOneCommandPerClick) {
+  ASSERT_NE(OpenHome(), nullptr);
+  FunctionList* entry = nullptr;
+  ASSERT_EQ(CProjProc::Instance()->GetDeviceFunctionsAtName("Module list", entry), 1);
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  auto* page = dynamic_cast<CPage_21*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Buttons().size(), 9u);
+  ASSERT_EQ(page->Labels().size(), 5u) << "the title and modules 2 to 5";
+  EXPECT_FALSE(page->Labels()[0]->isVisible());
+  EXPECT_EQ(page->Labels()[1]->text(), "Inverter_3");
+  EXPECT_TRUE(Frame()->grab().save(Out("moduleoverview.png")));
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  for (int j = 0; j < 9; ++j) {
+    PostMessage(page, WM_ZELK_NOTIFY, static_cast<WPARAM>(0x2100 + j), 0);
+    QApplication::processEvents();
+  }
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(Commands(3 + g), (std::vector<WORD>{1, 2, 3})) << "station " << 3 + g;
+  EXPECT_EQ(Boxes(), std::vector<int>(9, 1166));
+  for (int s : {1, 2, 6}) EXPECT_TRUE(Commands(s).empty() || s <= 2);
+}
+
+// ---- other devices' home pages ----------------------------------------------------------------
+
+class OtherHomes : public ShellTest {};
+
+TEST_F(OtherHomes, TheServoKeepsItsCard) {
+  ASSERT_TRUE(Start({Sample("ServoBench")}));
+  Command(kCmdHomePage);
+  auto* servo = dynamic_cast<CPage_13*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(servo, nullptr);
+  EXPECT_EQ(servo->Window(), EHomeWindow::Card);
+  EXPECT_EQ(servo->Home(), nullptr);
+  EXPECT_FALSE(servo->StateText().isEmpty()) << "the device card";
+}
+
+TEST_F(OtherHomes, TheIORackShowsItsTwoGroups) {
+  ASSERT_TRUE(Start({Sample("IORack")}));
+  Frame()->resize(1600, 1000);
+  Command(kCmdHomePage);
+  auto* rack = dynamic_cast<CPage_13*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->Window(), EHomeWindow::DeviceMain);
+  ASSERT_NE(rack->Home(), nullptr);
+  EXPECT_EQ(rack->Home()->Groups().size(), 2u);
+  EXPECT_TRUE(rack->Home()->Tiles().at(2)->m_bSeveralGroups);
+  EXPECT_TRUE(Frame()->grab().save(Out("home-iorack.png")));
+}
+
+}  // namespace

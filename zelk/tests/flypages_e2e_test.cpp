@@ -1,0 +1,111 @@
+// The flying-saw, flying-shear and speed-jog pages opened from the servo's
+// function tree against the simulated servo: the saw's curve from the
+// drive's values and its feed speed written once, the shear's curve, and a
+// jog ended by the page's deactivation, the servo switched off when the
+// workbench closes its pages. Pictures in build/test-output/saw-workbench.png, shear-workbench.png
+// and jog-workbench.png.
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "drivesim/servojog.h"
+#include "drivesim/writelog.h"
+#include "inchpad/newjogdlg.h"
+#include "page_inchpad.h"
+#include "page_shearsync.h"
+#include "shearsync/flypage.h"
+#include "shearsync/shearsyncapi.h"
+#include "workbenchfixture.h"
+
+namespace {
+
+using shelltest::WaitFor;
+using shelltest::Workbench;
+using namespace shell;
+
+QString Out(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
+}
+
+class FlyPagesE2e : public Workbench {
+ protected:
+  DataSrvTimings Timings() const override { return simclient::TestTimings(); }
+
+  // Opens the servo's entry of that name; the page's view.
+  template <class Page>
+  Page* Open(const char* entryName) {
+    FunctionList* entry = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entryName, entry) != 1) return nullptr;
+    if (CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+  }
+  std::vector<int> Words() {
+    std::vector<int> out;
+    for (const auto& w : servo.WriteLog().EntriesOf(drivesim::kServoControlWordRegister)) out.push_back(w.value);
+    return out;
+  }
+};
+
+TEST_F(FlyPagesE2e, TheSawAndShearPagesOpenFromTheTreeAndFollowTheDrive) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(servoLine.Model().SetValue(0x1507, 40));  // H15-07 in the drive: 40 %
+  auto* sawPage = Open<CPage_18>("Flying saw");
+  ASSERT_NE(sawPage, nullptr) << "page kind 61 hosts the flying saw";
+  shearsync::CFlyingSawDlg* saw = sawPage->Saw()->Page();
+  ASSERT_NE(saw, nullptr);
+  EXPECT_EQ(saw->parentWidget(), sawPage);
+  EXPECT_DOUBLE_EQ(saw->Inputs().syncShare, 0.4) << "the page read the drive's values first";
+  shearsync::tagSawInputs in = saw->Inputs();
+  in.feed = saw->Feed();
+  in.lead = 10;
+  const shearsync::tagFlyCurve expected = shearsync::BuildSawCurve(in);
+  ASSERT_EQ(saw->Curve()->Position().size(), expected.position.size());
+  EXPECT_DOUBLE_EQ(saw->Curve()->Position()[expected.position.size() / 2].y,
+                   expected.position[expected.position.size() / 2].y);
+  saw->FeedEdit()->setText("12.5");
+  QTest::keyClick(saw->FeedEdit(), Qt::Key_Return);
+  EXPECT_EQ(servo.Writes(drivesim::kServoFeedSpeedRegister), std::vector<int>{125});
+  EXPECT_TRUE(sawPage->grab().save(Out("saw-workbench.png")));
+
+  auto* shearPage = Open<CPage_17>("Flying shear");
+  ASSERT_NE(shearPage, nullptr) << "page kind 60 hosts the flying shear";
+  shearsync::CFlyingShearDlg* shear = shearPage->Shear()->Page();
+  ASSERT_NE(shear, nullptr);
+  EXPECT_DOUBLE_EQ(shear->Curve()->Position().back().y, 500);
+  EXPECT_TRUE(shearPage->grab().save(Out("shear-workbench.png")));
+  CPageProc::Instance()->CloseAllPages();
+  QApplication::processEvents();
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
+}
+
+TEST_F(FlyPagesE2e, AJogEndsWhenItsPageIsLeftAndTheServoGoesOffWhenPagesClose) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  auto* jogPage = Open<CPage_10>("Speed jog");
+  ASSERT_NE(jogPage, nullptr) << "page kind 53 hosts the jog panel";
+  CNewJogDlg* jog = jogPage->Jog();
+  ASSERT_TRUE(jog->IsInitialised());
+  EXPECT_EQ(Words(), std::vector<int>{128});
+  jog->OnRadio()->click();
+  ASSERT_TRUE(WaitFor([&] { return servo.JogEnabled(); }));
+  QTest::mousePress(jog->Button(CNewJogDlg::kLeft), Qt::LeftButton);
+  ASSERT_EQ(jog->Mode(), 2);
+  ASSERT_TRUE(WaitFor([&] { return servo.JogSpeedRpm() == -100; }));
+  EXPECT_TRUE(jogPage->grab().save(Out("jog-workbench.png")));
+  // Another page becomes the shown one: the jog ends at once.
+  ASSERT_NE(Open<CPage_18>("Flying saw"), nullptr);
+  QApplication::processEvents();
+  ASSERT_TRUE(WaitFor([&] { return servo.JogSpeedRpm() == 0; }));
+  EXPECT_EQ(jog->Mode(), 1);
+  // The workbench closes its pages: speed 0 and the servo off.
+  CPageProc::Instance()->CloseAllPages();
+  QApplication::processEvents();
+  ASSERT_FALSE(Words().empty());
+  EXPECT_EQ(Words().back(), 65);
+  EXPECT_FALSE(servo.JogEnabled());
+  EXPECT_EQ(servo.WriteLog().EntriesOf(drivesim::kServoJogSpeedRegister).back().value, 0);
+  EXPECT_TRUE(servo.WriteLog().SaveTo(Out("jog-workbench-writes.log")));
+}
+
+}  // namespace

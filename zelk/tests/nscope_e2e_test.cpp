@@ -1,0 +1,177 @@
+// The oscilloscopes of a device of modules in the workbench: the sample
+// project IORack (the rack BM-Rack_A with four BM-IO16 modules at stations 1
+// to 4 on COM1) against a simulated module bus whose stations stream their
+// own signals and record with their recording oscilloscopes. The rack's
+// "Oscilloscope" entry (page kind 11) opens ScopeArray and its "Recording
+// oscilloscope" entry (page kind 120) opens ScopeGang on the selected module.
+#include <QDir>
+
+#include "devicetree.h"
+#include "drivesim/recordingscope.h"
+#include "drivesim/simbus.h"
+#include "linkhub/devexterbusframe.h"
+#include "modelcatalog/idevicemanage.h"
+#include "page_wave.h"
+#include "pagemanager.h"
+#include "projectcore/logicmanage.h"
+#include "scopearray/scopearraywnd.h"
+#include "scopegang/scopegangwnd.h"
+#include "shellfixture.h"
+#include "simclient.h"
+#include "win/profile.h"
+
+namespace {
+
+using namespace shell;
+using shelltest::WaitFor;
+
+constexpr int kStations = 4;
+
+QString Output(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+}
+
+class RackScopes : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    SinkTimings sink;
+    sink.idleWaitMs = 2;
+    sink.redrawMs = 20;
+    CPage_1::SetSinkTimings(sink);
+    GANG_TIMINGS gang;
+    gang.upload.notReadyPollMs = 5;
+    CPage_19::SetTimings(gang);
+    for (int s = 1; s <= kStations; ++s) {
+      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(s));
+      ASSERT_TRUE(station.LoadSampleModel());
+      auto scope = std::make_unique<drivesim::CRecordingScope>(station, 0);
+      ASSERT_TRUE(scope->LoadAppConfig(
+          drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition)));
+      scope->SetRows(200);
+      scopes.push_back(std::move(scope));
+      // The stream: the station's own signal per variable.
+      station.SetOscSampleSource(
+          [s](int variable, long long n) { return static_cast<int>(drivesim::ModuleStreamSample(s, variable, n)); });
+    }
+    bus.SetFramePeriodMs(5);
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
+    ASSERT_TRUE(Start({Sample("IORack")}));
+    Frame()->resize(1600, 900);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    bus.SetOutput({});
+    line.Stop();
+    scopes.clear();
+    CPage_1::SetSinkTimings(SinkTimings());
+    CPage_19::SetTimings(GANG_TIMINGS());
+  }
+  template <class Page>
+  Page* Open(const QString& entry) {
+    if (!Frame()->DeviceTree()->SwitchDevice("BM-Rack_A")) return nullptr;
+    if (Command(kCmdConnect) != 1) return nullptr;
+    FunctionList* function = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
+    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
+    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
+};
+
+TEST_F(RackScopes, TheRacksOscilloscopePageConfiguresEveryModuleWithChannels) {
+  CPage_1* page = Open<CPage_1>("Oscilloscope");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::Array);
+  ASSERT_NE(page->ArrayScope(), nullptr);
+  ASSERT_EQ(page->ArrayScope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
+  CScopeArrayWnd* wnd = page->ArrayScope()->Window();
+  EXPECT_EQ(wnd->geometry(), page->PageRect());
+  ASSERT_EQ(wnd->ModuleCount(), kStations);
+  EXPECT_EQ(wnd->ModuleTitle(2), "BM-IO16_3");
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const SCOPE_MODULE& m : page->ScopeDevice().modules) {
+          if (!page->ScopeDevice().dataSrv->GetModuleConnectState(m.id)) return false;
+        }
+        return true;
+      },
+      simclient::kWaitMs));
+  // Module 1 channel 1 and module 4 channel 2 stream.
+  auto choose = [&](int module, int channel, int number) {
+    CPropGrid* grid = wnd->Selection()->Grid();
+    CPropItem* item = grid->Find(grid->TopGroups()[static_cast<std::size_t>(module)], QString::number(channel + 1));
+    for (const tagChannelPar& p : wnd->List(module)) {
+      if (p.id == number) grid->Choose(item, CArraySelDlg::EntryText(p));
+    }
+  };
+  choose(0, 0, 11);
+  choose(3, 1, 14);
+  wnd->Selection()->SetSampCoef(3);
+  wnd->StartSampling();
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  // Each module with chosen channels was given them (the stream's values
+  // are checked against the rack in ScopeArray's own e2e suite).
+  std::vector<WORD> regs;
+  bus.Station(1)->Model().ReadRegisters(drivesim::kOscChannelRegister, 6, regs);
+  EXPECT_EQ(regs, (std::vector<WORD>{11, 0, 0, 0, 0, 0}));
+  bus.Station(4)->Model().ReadRegisters(drivesim::kOscChannelRegister, 6, regs);
+  EXPECT_EQ(regs, (std::vector<WORD>{0, 14, 0, 0, 0, 0}));
+  bus.Station(2)->Model().ReadRegisters(drivesim::kOscChannelRegister, 6, regs);
+  EXPECT_EQ(regs, (std::vector<WORD>(6, 0)));
+  bus.Station(1)->Model().ReadRegisters(drivesim::kOscIntervalRegister, 1, regs);
+  EXPECT_EQ(regs, std::vector<WORD>{6});
+  wnd->StopSampling(1);
+  EXPECT_FALSE(wnd->IsRunning());
+  QApplication::processEvents();
+  Frame()->grab().save(Output("nscope-workbench-array.png"));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+TEST_F(RackScopes, TheRecordingPageCapturesTheSelectedModule) {
+  IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
+  ASSERT_NE(db, nullptr);
+  CPage_19* page = Open<CPage_19>("Recording oscilloscope");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Scope(), nullptr);
+  ASSERT_EQ(page->Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
+  CScopeGangWnd* wnd = page->Scope()->Window();
+  // The workbench selects the third module; the page passes it on its next resize.
+  ASSERT_EQ(db->SetSelectDevice("BM-Rack_A", 2), 1);
+  page->ResizePageCtrls();
+  ASSERT_EQ(wnd->CurrentModule(), 2);
+  CPropGrid* grid = wnd->Selection()->Grid();
+  CPropItem* channels = grid->TopGroups()[1];
+  for (const tagChannelPar& p : wnd->List()) {
+    if (p.id == 12) grid->Choose(grid->Find(channels, "1"), CGangSelDlg::EntryText(p));
+    if (p.id == 0) {
+      for (const char* k : {"2", "3", "4"}) grid->Choose(grid->Find(channels, k), CGangSelDlg::EntryText(p));
+    }
+  }
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  wnd->StartCapture(CScopeGangWnd::MODE_CAPTURE);
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(WaitFor([&] { return scopes[2]->Armed(); }, simclient::kWaitMs));
+  scopes[2]->Fault(3);
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
+  const std::vector<WORD> words = scopes[2]->Words();
+  ASSERT_EQ(wnd->Graph()->GetCurDataLen(), static_cast<int>(words.size()));
+  for (std::size_t r = 0; r < words.size(); ++r) {
+    ASSERT_EQ(wnd->Slots()[0].curve->GetData()[r], static_cast<float>(words[r])) << r;
+  }
+  for (int s : {0, 1, 3}) EXPECT_EQ(scopes[static_cast<std::size_t>(s)]->FrameRequests(), 0) << s;
+  QApplication::processEvents();
+  Frame()->grab().save(Output("nscope-workbench-gang.png"));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+}  // namespace
