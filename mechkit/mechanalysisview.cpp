@@ -914,28 +914,25 @@ bool CMechAnalysisView::LoadFileToData(const QString& path, const QString& title
   const int n = CapacityOf(kind);
   ResultSet& set = comparison ? CompareSet(kind) : MainSet(kind);
   set.ClearFrom(0);
+  // The members that hold the header of the result or of the comparison.
+  const HeaderFields held = comparison ? HeaderFields{&m_nCmpMark,     &m_nCmpCount,    &m_dCmpGainMax, &m_dCmpGainMin,
+                                                      &m_dCmpPhaseMax, &m_dCmpPhaseMin, &m_dCmpCutGain, &m_dCmpCutFreq}
+                                       : HeaderFields{&m_nSampleRate, &m_nCount,    &m_dGainMax, &m_dGainMin,
+                                                      &m_dPhaseMax,   &m_dPhaseMin, &m_dCutGain, &m_dCutFreq};
   mechkit::tagMechCurveHeader h;
+  h.mark = *held.mark;
+  h.count = *held.count;
+  h.gainMax = *held.gainMax;
+  h.gainMin = *held.gainMin;
+  h.phaseMax = *held.phaseMax;
+  h.phaseMin = *held.phaseMin;
+  h.cutGain = *held.cutGain;
+  h.cutFreq = *held.cutFreq;
   if (comparison) {
-    h.mark = m_nCmpMark;
     h.para1 = m_nCmpPara1;
     h.para2 = m_nCmpPara2;
-    h.count = m_nCmpCount;
-    h.gainMax = m_dCmpGainMax;
-    h.gainMin = m_dCmpGainMin;
-    h.phaseMax = m_dCmpPhaseMax;
-    h.phaseMin = m_dCmpPhaseMin;
-    h.cutGain = m_dCmpCutGain;
-    h.cutFreq = m_dCmpCutFreq;
   } else {
-    h.mark = m_nSampleRate;
     HeaderParams(kind, h.para1, h.para2);
-    h.count = m_nCount;
-    h.gainMax = m_dGainMax;
-    h.gainMin = m_dGainMin;
-    h.phaseMax = m_dPhaseMax;
-    h.phaseMin = m_dPhaseMin;
-    h.cutGain = m_dCutGain;
-    h.cutFreq = m_dCutFreq;
   }
   const int read = mechkit::ReadMechCurveFile(path, h, set.freq.data(), set.phase.data(), set.gain.data(), n);
   set.filled = std::clamp(h.count, 0, n);  // the rows read, and the part of a row a short file ends in
@@ -943,29 +940,21 @@ bool CMechAnalysisView::LoadFileToData(const QString& path, const QString& title
     TextBox(this, kTextCannotOpen, QString(), MB_OK);
     return false;
   }
+  *held.mark = h.mark;
+  *held.count = h.count;
+  *held.gainMax = h.gainMax;
+  *held.gainMin = h.gainMin;
+  *held.phaseMax = h.phaseMax;
+  *held.phaseMin = h.phaseMin;
+  *held.cutGain = h.cutGain;
+  *held.cutFreq = h.cutFreq;
   if (comparison) {
-    m_nCmpMark = h.mark;
     m_nCmpPara1 = h.para1;
     m_nCmpPara2 = h.para2;
-    m_nCmpCount = h.count;
-    m_dCmpGainMax = h.gainMax;
-    m_dCmpGainMin = h.gainMin;
-    m_dCmpPhaseMax = h.phaseMax;
-    m_dCmpPhaseMin = h.phaseMin;
-    m_dCmpCutGain = h.cutGain;
-    m_dCmpCutFreq = h.cutFreq;
     m_graph->SetTitle2(title, h.para1, h.para2);
     ShowSmoothScope(h.phaseMin, h.phaseMax, h.gainMin, h.gainMax, h.count, kCompareColour, kCompareColour, set, n,
                     true);
   } else {
-    m_nSampleRate = h.mark;
-    m_nCount = h.count;
-    m_dGainMax = h.gainMax;
-    m_dGainMin = h.gainMin;
-    m_dPhaseMax = h.phaseMax;
-    m_dPhaseMin = h.phaseMin;
-    m_dCutGain = h.cutGain;
-    m_dCutFreq = h.cutFreq;
     TakeLoadedParams(kind, h.para1, h.para2);
     m_graph->SetTitle1(title, h.para1, h.para2);
     ShowSmoothScope(h.phaseMin, h.phaseMax, h.gainMin, h.gainMax, h.count, m_crGain, m_crPhase, set, n, false);

@@ -303,6 +303,11 @@ class CMechAnalysisView : public CDialog {
     int start, step;  // Y scale
     int visible, showXAxis, showYAxis;
   };
+  // The members that hold a curve file's header numbers (of the result or of the comparison).
+  struct HeaderFields {
+    int *mark, *count;
+    double *gainMax, *gainMin, *phaseMax, *phaseMin, *cutGain, *cutFreq;
+  };
   // The Y scales of the phase and gain curves from their extremes.
   struct PairScale {
     int phaseStart, phaseStep, gainStart, gainStep;
