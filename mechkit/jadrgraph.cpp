@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "textbank/lanservices.h"
 #include "winui/bmpwriter.h"
@@ -80,6 +81,21 @@ int CJadrGraph::AddPoint(CJadrCurve* curve, float x, float y, bool stopMark) {
   p.stopMark = stopMark;
   curve->m_points.push_back(p);
   return 1;
+}
+
+int CJadrGraph::AddPoints(CJadrCurve* curve, const double* x, const double* y, int n, int markAt) {
+  if (!curve || !x || !y || n <= 0) return 0;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<tagJadrPoint>& points = curve->m_points;
+  const std::size_t at = points.size();
+  points.resize(at + static_cast<std::size_t>(n));
+  tagJadrPoint* to = points.data() + at;
+  for (int i = 0; i < n; ++i) {
+    to[i].x = static_cast<float>(x[i]);
+    to[i].y = static_cast<float>(y[i]);
+  }
+  if (markAt >= 0 && markAt < n) to[markAt].stopMark = true;
+  return n;
 }
 
 CJadrCurve* CJadrGraph::GetCurve(const QString& name) const {
@@ -191,6 +207,14 @@ void CJadrGraph::FitYOrigin() {
   for (CJadrCurve* c : m_arrCurves) {
     if (!c->m_bVisible) continue;
     std::lock_guard<std::mutex> lock(m_mutex);
+    // With a rising scale a larger value never lies lower: when the largest
+    // value lies inside the plot, every point does and nothing moves.
+    if (c->m_fYStep > 0 && m_nYDivisions > 0 && m_rcView.bottom > m_rcView.top) {
+      float highest = -std::numeric_limits<float>::infinity();
+      for (const tagJadrPoint& p : c->m_points)
+        if (std::isfinite(p.y)) highest = std::max(highest, p.y);
+      if (!std::isfinite(highest) || PixelY(*c, highest) >= m_rcPlot.top) continue;
+    }
     for (const tagJadrPoint& p : c->m_points) {
       if (!std::isfinite(p.y)) continue;
       if (PixelY(*c, p.y) < m_rcPlot.top) c->m_fYMin += c->m_fYStep;

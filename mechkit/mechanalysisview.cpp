@@ -142,6 +142,15 @@ T* Place(QWidget* parent, int id, int x, int y, int w, int h) {
 
 void CMechAnalysisView::ResultSet::Allocate(int n) {
   for (auto* v : {&freq, &phase, &gain, &smoothGain, &smoothPhase}) v->assign(static_cast<std::size_t>(n), 0.0);
+  filled = 0;
+}
+
+void CMechAnalysisView::ResultSet::ClearFrom(int from) {
+  from = std::clamp(from, 0, static_cast<int>(freq.size()));
+  if (from < filled) {
+    for (auto* v : {&freq, &phase, &gain}) std::fill(v->begin() + from, v->begin() + filled, 0.0);
+  }
+  filled = from;
 }
 
 CMechAnalysisView::CMechAnalysisView(QWidget* parent) : CDialog(parent) {
@@ -329,8 +338,19 @@ int CMechAnalysisView::LeadingInt(const QString& text) {
   return static_cast<int>(std::clamp<qlonglong>(v, INT32_MIN, INT32_MAX));
 }
 
-QString CMechAnalysisView::ControlText(int id) const {
+QWidget* CMechAnalysisView::Control(int id) const {
+  // The kept widget counts while it is still this page's control of that id.
+  const auto kept = controls_.find(id);
+  if (kept != controls_.end() && kept->second && kept->second->parentWidget() == this &&
+      GetDlgCtrlID(kept->second) == id)
+    return kept->second;
   QWidget* w = GetDlgItem(this, id);
+  if (w) controls_[id] = w;
+  return w;
+}
+
+QString CMechAnalysisView::ControlText(int id) const {
+  QWidget* w = Control(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
@@ -340,7 +360,7 @@ QString CMechAnalysisView::ControlText(int id) const {
 }
 
 void CMechAnalysisView::SetControlText(int id, const QString& text) {
-  QWidget* w = GetDlgItem(this, id);
+  QWidget* w = Control(id);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
@@ -349,21 +369,21 @@ void CMechAnalysisView::SetControlText(int id, const QString& text) {
 }
 
 void CMechAnalysisView::EnableControl(int id, bool on) {
-  if (QWidget* w = GetDlgItem(this, id)) w->setEnabled(on);
+  if (QWidget* w = Control(id)) w->setEnabled(on);
 }
 
 bool CMechAnalysisView::IsControlEnabled(int id) const {
-  QWidget* w = GetDlgItem(this, id);
+  QWidget* w = Control(id);
   return w && w->isEnabled();
 }
 
 bool CMechAnalysisView::IsChecked(int id) const {
-  auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(this, id));
+  auto* b = qobject_cast<QAbstractButton*>(Control(id));
   return b && b->isChecked();
 }
 
 void CMechAnalysisView::SetChecked(int id, bool on) {
-  if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(this, id))) {
+  if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) {
     if (b->isCheckable()) b->setChecked(on);
   }
 }
@@ -466,10 +486,6 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
   const int n = CapacityOf(kind);
   if (n == 0 || !samples) return false;
   ResultSet& set = MainSet(kind);
-  for (auto* v : {&set.freq, &set.phase, &set.gain, &set.smoothGain, &set.smoothPhase})
-    std::fill(v->begin(), v->end(), 0.0);
-  if (kind == kKindOpen)
-    for (auto& v : openExtra_) std::fill(v.begin(), v.end(), 0.0);
 
   ProbeKit::setSampleWindow(ProbeKit::kWindowHann);
   int count = m_nCount;
@@ -506,6 +522,15 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
                 .arg(result));
   }
   m_nCount = std::clamp(count, 0, n);
+  // The analysis wrote its points; past them the arrays hold zeros, as after
+  // a first result (a failed analysis may have written anywhere: all of them).
+  if (result == 0) {
+    set.filled = std::max(set.filled, m_nCount);
+    set.ClearFrom(m_nCount);
+  } else {
+    set.filled = n;
+    set.ClearFrom(0);
+  }
 
   // Extremes over the result points.
   if (m_nCount <= 0) {
@@ -519,81 +544,91 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
     m_dPhaseMin = *p.first;
     m_dPhaseMax = *p.second;
   }
+  TakeCutOff(set.freq.data(), set.gain.data(), m_nCount);
+  m_graph->RemoveAllCurves();
+  ShowResult(set, n);
+  AfterResult();
+  return true;
+}
+
+CMechAnalysisView::PairScale CMechAnalysisView::ScaleOf(double phaseMin, double phaseMax, double gainMin,
+                                                        double gainMax) const {
+  const int d = m_graph->m_nYDivisions;
+  return {YStart(phaseMin), YStep(phaseMax, phaseMin, d), YStart(gainMin), YStep(gainMax, gainMin, d)};
+}
+
+int CMechAnalysisView::TakeCutOff(const double* freq, const double* gain, int points) {
   const double level = ReferenceLevel();
-  for (int i = 0; i < m_nCount; ++i) {
-    if (set.gain[i] < level) {
-      m_dCutFreq = set.freq[i];
-      m_dCutGain = set.gain[i];
-      break;
+  for (int i = 0; i < points; ++i) {
+    if (gain[i] < level) {
+      m_dCutFreq = freq[i];
+      m_dCutGain = gain[i];
+      return i;
     }
   }
-  m_graph->RemoveAllCurves();
-  ShowScopeData(set.freq.data(), set.phase.data(), set.gain.data(), m_dPhaseMin, m_dPhaseMax, m_dGainMin, m_dGainMax,
-                m_nCount, m_crPhase, m_crGain, false, n);
-  AfterResult();
-  DoSmoothCurve(SmoothEditValue(), set.freq.data(), set.phase.data(), set.gain.data(), set.smoothGain.data(),
-                set.smoothPhase.data(), n);
+  return -1;
+}
+
+void CMechAnalysisView::PlaceCurve(int nameText, int unitText, const CurveLook& look, const double* freq,
+                                   const double* y, int points, bool markCut) {
+  const QString name = LanText(nameText);
+  m_graph->RemoveCurve(name);
+  m_graph->AddCurve(name, LanText(kTextFrequency), LanText(unitText), look.colour, look.start, look.step, 0,
+                    kCurveXStep);
+  CJadrCurve* curve = m_graph->GetCurve(name);
+  if (!curve) return;
+  curve->m_bVisible = look.visible;
+  curve->m_bShowXAxis = look.showXAxis;
+  curve->m_bShowYAxis = look.showYAxis;
+  const int mark = markCut ? TakeCutOff(freq, y, points) : -1;
+  m_graph->AddPoints(curve, freq, y, points, mark);
+}
+
+void CMechAnalysisView::FinishPlacing() {
+  m_graph->FitYOrigin();
+  m_graph->UpdateLayout();
+  m_graph->update();
+}
+
+bool CMechAnalysisView::SmoothedValues(int ratio, const double* freq, const double* phase, const double* gain,
+                                       double* outGain, double* outPhase, int points, const double*& shownPhase,
+                                       const double*& shownGain) const {
+  if (ratio < 0 || ratio > kMaxSmoothRatio) return false;
+  if (ratio != 0 && ProbeKit::smooth(freq, gain, phase, points, ratio, outGain, outPhase) != 0) return false;
+  shownPhase = ratio == 0 ? phase : outPhase;
+  shownGain = ratio == 0 ? gain : outGain;
   return true;
 }
 
 void CMechAnalysisView::ShowScopeData(const double* freq, const double* phase, const double* gain, double phaseMin,
                                       double phaseMax, double gainMin, double gainMax, int count, COLORREF phaseColour,
                                       COLORREF gainColour, bool comparison, int n) {
-  const int d = m_graph->m_nYDivisions;
-  const int phaseStep = YStep(phaseMax, phaseMin, d);
-  const int gainStep = YStep(gainMax, gainMin, d);
-  const int phaseStart = YStart(phaseMin);
-  const int gainStart = YStart(gainMin);
+  const PairScale scale = ScaleOf(phaseMin, phaseMax, gainMin, gainMax);
   Trace(QStringLiteral(" CMechAnalysisView::OnShowWaveform() nYseg:%1,avgPhase:%2,avgGain:%3,startPhase:%4,"
                        "startGain:%5,")
-            .arg(d)
-            .arg(phaseStep)
-            .arg(gainStep)
-            .arg(phaseStart)
-            .arg(gainStart));
-  CJadrCurve* phaseCurve = nullptr;
-  CJadrCurve* gainCurve = nullptr;
+            .arg(m_graph->m_nYDivisions)
+            .arg(scale.phaseStep)
+            .arg(scale.gainStep)
+            .arg(scale.phaseStart)
+            .arg(scale.gainStart));
+  const int points = std::max(0, std::min(count, n));
   if (!comparison) {
-    m_graph->AddCurve(LanText(kTextPhaseCurve), LanText(kTextFrequency), LanText(kTextPhaseUnit), phaseColour,
-                      phaseStart, phaseStep, 0, kCurveXStep);
-    m_graph->AddCurve(LanText(kTextGainCurve), LanText(kTextFrequency), LanText(kTextGainUnit), gainColour, gainStart,
-                      gainStep, 0, kCurveXStep);
-    phaseCurve = m_graph->GetCurve(LanText(kTextPhaseCurve));
-    gainCurve = m_graph->GetCurve(LanText(kTextGainCurve));
-    if (phaseCurve) phaseCurve->m_bShowXAxis = 0;
+    PlaceCurve(kTextPhaseCurve, kTextPhaseUnit, {phaseColour, scale.phaseStart, scale.phaseStep, 1, 0, 1}, freq, phase,
+               points, false);
+    PlaceCurve(kTextGainCurve, kTextGainUnit, {gainColour, scale.gainStart, scale.gainStep, 1, 1, 1}, freq, gain,
+               points, true);
   } else {
-    m_graph->AddCurve(LanText(kTextCmpPhaseCurve), LanText(kTextFrequency), LanText(kTextPhaseUnit), phaseColour,
-                      phaseStart, phaseStep, 0, kCurveXStep);
-    m_graph->AddCurve(LanText(kTextCmpGainCurve), LanText(kTextFrequency), LanText(kTextGainUnit), gainColour,
-                      gainStart, gainStep, 0, kCurveXStep);
-    phaseCurve = m_graph->GetCurve(LanText(kTextCmpPhaseCurve));
-    gainCurve = m_graph->GetCurve(LanText(kTextCmpGainCurve));
+    // The comparison shows what the main pair shows, without axes of its own.
     const CJadrCurve* mainPhase = m_graph->GetCurve(LanText(kTextPhaseCurve));
     const CJadrCurve* mainGain = m_graph->GetCurve(LanText(kTextGainCurve));
-    for (CJadrCurve* c : {phaseCurve, gainCurve}) {
-      if (!c) continue;
-      c->m_bShowXAxis = 0;
-      c->m_bShowYAxis = 0;
-    }
-    if (phaseCurve && mainPhase) phaseCurve->m_bVisible = mainPhase->m_bVisible;
-    if (gainCurve && mainGain) gainCurve->m_bVisible = mainGain->m_bVisible;
+    PlaceCurve(kTextCmpPhaseCurve, kTextPhaseUnit,
+               {phaseColour, scale.phaseStart, scale.phaseStep, mainPhase ? mainPhase->m_bVisible : 1, 0, 0}, freq,
+               phase, points, false);
+    PlaceCurve(kTextCmpGainCurve, kTextGainUnit,
+               {gainColour, scale.gainStart, scale.gainStep, mainGain ? mainGain->m_bVisible : 1, 0, 0}, freq, gain,
+               points, false);
   }
-  const double level = ReferenceLevel();
-  bool marked = false;
-  const int points = std::min(count, n);
-  for (int i = 0; i < points; ++i) {
-    m_graph->AddPoint(phaseCurve, static_cast<float>(freq[i]), static_cast<float>(phase[i]), false);
-    bool mark = false;
-    if (!comparison && !marked && gain[i] < level) {
-      mark = marked = true;
-      m_dCutFreq = freq[i];
-      m_dCutGain = gain[i];
-    }
-    m_graph->AddPoint(gainCurve, static_cast<float>(freq[i]), static_cast<float>(gain[i]), mark);
-  }
-  m_graph->FitYOrigin();
-  m_graph->UpdateLayout();
-  m_graph->update();
+  FinishPlacing();
 }
 
 void CMechAnalysisView::DoSmoothCurve(int ratio, const double* freq, const double* phase, const double* gain,
@@ -601,98 +636,46 @@ void CMechAnalysisView::DoSmoothCurve(int ratio, const double* freq, const doubl
   Trace(QStringLiteral("CMechAnalysisView::DoSmoothCurve"));
   CJadrCurve* phaseCurve = m_graph->GetCurve(LanText(kTextPhaseCurve));
   CJadrCurve* gainCurve = m_graph->GetCurve(LanText(kTextGainCurve));
-  if (!phaseCurve || !gainCurve || ratio < 0 || ratio > kMaxSmoothRatio) return;
+  if (!phaseCurve || !gainCurve) return;
   const int points = std::clamp(std::min(m_nCount, n), 0, n);
-  if (ratio != 0 && ProbeKit::smooth(freq, gain, phase, points, ratio, outGain, outPhase) != 0) return;
-  const int d = m_graph->m_nYDivisions;
-  const int phaseStep = YStep(m_dPhaseMax, m_dPhaseMin, d);
-  const int gainStep = YStep(m_dGainMax, m_dGainMin, d);
-  const int phaseStart = YStart(m_dPhaseMin);
-  const int gainStart = YStart(m_dGainMin);
-  Trace(QStringLiteral("CMechAnalysisView::OnShowWaveform()ratio:%1 nYseg:%2,pingjunphase:%3,pingjungain:%4,"
-                       "startPhase:%5,startGain:%6,")
-            .arg(ratio)
-            .arg(d)
-            .arg(phaseStep)
-            .arg(gainStep)
-            .arg(phaseStart)
-            .arg(gainStart));
-  if (phaseCurve->m_bVisible) {
-    const int showX = phaseCurve->m_bShowXAxis;
-    m_graph->RemoveCurve(LanText(kTextPhaseCurve));
-    m_graph->AddCurve(LanText(kTextPhaseCurve), LanText(kTextFrequency), LanText(kTextPhaseUnit), m_crPhase, phaseStart,
-                      phaseStep, 0, kCurveXStep);
-    phaseCurve = m_graph->GetCurve(LanText(kTextPhaseCurve));
-    phaseCurve->m_bShowXAxis = showX;
-    for (int i = 0; i < points; ++i)
-      m_graph->AddPoint(phaseCurve, static_cast<float>(freq[i]),
-                        static_cast<float>(ratio == 0 ? phase[i] : outPhase[i]), false);
-  }
-  if (gainCurve->m_bVisible) {
-    const int showX = gainCurve->m_bShowXAxis;
-    m_graph->RemoveCurve(LanText(kTextGainCurve));
-    m_graph->AddCurve(LanText(kTextGainCurve), LanText(kTextFrequency), LanText(kTextGainUnit), m_crGain, gainStart,
-                      gainStep, 0, kCurveXStep);
-    gainCurve = m_graph->GetCurve(LanText(kTextGainCurve));
-    gainCurve->m_bShowXAxis = showX;
-    const double level = ReferenceLevel();
-    bool marked = false;
-    for (int i = 0; i < points; ++i) {
-      const double g = ratio == 0 ? gain[i] : outGain[i];
-      bool mark = false;
-      if (!marked && g < level) {
-        mark = marked = true;
-        m_dCutFreq = freq[i];
-        m_dCutGain = g;
-      }
-      m_graph->AddPoint(gainCurve, static_cast<float>(freq[i]), static_cast<float>(g), mark);
-    }
-  }
+  const double* shownPhase = nullptr;
+  const double* shownGain = nullptr;
+  if (!SmoothedValues(ratio, freq, phase, gain, outGain, outPhase, points, shownPhase, shownGain)) return;
+  const PairScale scale = ScaleOf(m_dPhaseMin, m_dPhaseMax, m_dGainMin, m_dGainMax);
+  // A hidden curve keeps what it shows.
+  const bool phaseShown = phaseCurve->m_bVisible != 0;
+  const bool gainShown = gainCurve->m_bVisible != 0;
+  const int phaseXAxis = phaseCurve->m_bShowXAxis;
+  const int gainXAxis = gainCurve->m_bShowXAxis;
+  if (phaseShown)
+    PlaceCurve(kTextPhaseCurve, kTextPhaseUnit, {m_crPhase, scale.phaseStart, scale.phaseStep, 1, phaseXAxis, 1}, freq,
+               shownPhase, points, false);
+  if (gainShown)
+    PlaceCurve(kTextGainCurve, kTextGainUnit, {m_crGain, scale.gainStart, scale.gainStep, 1, gainXAxis, 1}, freq,
+               shownGain, points, true);
   ShowStopPoint(IsChecked(kIdStopPoint));
-  m_graph->FitYOrigin();
-  m_graph->UpdateLayout();
-  m_graph->update();
+  FinishPlacing();
 }
 
 void CMechAnalysisView::DoSmoothCmpCurve(int ratio, const double* freq, const double* phase, const double* gain,
                                          double* outGain, double* outPhase, int n) {
   Trace(QStringLiteral("CMechAnalysisView::DoSmoothCmpCurve"));
-  CJadrCurve* phaseCurve = m_graph->GetCurve(LanText(kTextCmpPhaseCurve));
-  CJadrCurve* gainCurve = m_graph->GetCurve(LanText(kTextCmpGainCurve));
-  if (!phaseCurve || !gainCurve || ratio < 0 || ratio > kMaxSmoothRatio) return;
+  const CJadrCurve* phaseCurve = m_graph->GetCurve(LanText(kTextCmpPhaseCurve));
+  const CJadrCurve* gainCurve = m_graph->GetCurve(LanText(kTextCmpGainCurve));
+  if (!phaseCurve || !gainCurve) return;
   const int points = std::clamp(std::min(m_nCmpCount, n), 0, n);
-  if (ratio != 0 && ProbeKit::smooth(freq, gain, phase, points, ratio, outGain, outPhase) != 0) return;
+  const double* shownPhase = nullptr;
+  const double* shownGain = nullptr;
+  if (!SmoothedValues(ratio, freq, phase, gain, outGain, outPhase, points, shownPhase, shownGain)) return;
   // Both pairs of curves share the main result's scale.
-  const int d = m_graph->m_nYDivisions;
-  const int phaseStep = YStep(m_dPhaseMax, m_dPhaseMin, d);
-  const int gainStep = YStep(m_dGainMax, m_dGainMin, d);
-  const int phaseStart = YStart(m_dPhaseMin);
-  const int gainStart = YStart(m_dGainMin);
+  const PairScale scale = ScaleOf(m_dPhaseMin, m_dPhaseMax, m_dGainMin, m_dGainMax);
   const int phaseVisible = phaseCurve->m_bVisible;
   const int gainVisible = gainCurve->m_bVisible;
-  m_graph->RemoveCurve(LanText(kTextCmpPhaseCurve));
-  m_graph->RemoveCurve(LanText(kTextCmpGainCurve));
-  m_graph->AddCurve(LanText(kTextCmpPhaseCurve), LanText(kTextFrequency), LanText(kTextPhaseUnit), kCompareColour,
-                    phaseStart, phaseStep, 0, kCurveXStep);
-  m_graph->AddCurve(LanText(kTextCmpGainCurve), LanText(kTextFrequency), LanText(kTextGainUnit), kCompareColour,
-                    gainStart, gainStep, 0, kCurveXStep);
-  phaseCurve = m_graph->GetCurve(LanText(kTextCmpPhaseCurve));
-  gainCurve = m_graph->GetCurve(LanText(kTextCmpGainCurve));
-  phaseCurve->m_bVisible = phaseVisible;
-  gainCurve->m_bVisible = gainVisible;
-  for (int i = 0; i < points; ++i) {
-    m_graph->AddPoint(phaseCurve, static_cast<float>(freq[i]), static_cast<float>(ratio == 0 ? phase[i] : outPhase[i]),
-                      false);
-    m_graph->AddPoint(gainCurve, static_cast<float>(freq[i]), static_cast<float>(ratio == 0 ? gain[i] : outGain[i]),
-                      false);
-  }
-  for (CJadrCurve* c : {phaseCurve, gainCurve}) {
-    c->m_bShowXAxis = 0;
-    c->m_bShowYAxis = 0;
-  }
-  m_graph->FitYOrigin();
-  m_graph->UpdateLayout();
-  m_graph->update();
+  PlaceCurve(kTextCmpPhaseCurve, kTextPhaseUnit,
+             {kCompareColour, scale.phaseStart, scale.phaseStep, phaseVisible, 0, 0}, freq, shownPhase, points, false);
+  PlaceCurve(kTextCmpGainCurve, kTextGainUnit, {kCompareColour, scale.gainStart, scale.gainStep, gainVisible, 0, 0},
+             freq, shownGain, points, false);
+  FinishPlacing();
 }
 
 void CMechAnalysisView::ShowStopPoint(bool show) {
@@ -707,21 +690,45 @@ void CMechAnalysisView::ShowStopPoint(bool show) {
   m_graph->update();
 }
 
+void CMechAnalysisView::ShowResult(ResultSet& set, int n) {
+  Trace(QStringLiteral("CMechAnalysisView::DoSmoothCurve"));
+  const int points = std::clamp(std::min(m_nCount, n), 0, n);
+  const double* shownPhase = nullptr;
+  const double* shownGain = nullptr;
+  if (!SmoothedValues(SmoothEditValue(), set.freq.data(), set.phase.data(), set.gain.data(), set.smoothGain.data(),
+                      set.smoothPhase.data(), points, shownPhase, shownGain)) {
+    // No valid smoothing: the result as it is.
+    ShowScopeData(set.freq.data(), set.phase.data(), set.gain.data(), m_dPhaseMin, m_dPhaseMax, m_dGainMin, m_dGainMax,
+                  m_nCount, m_crPhase, m_crGain, false, n);
+    return;
+  }
+  // The pair is drawn once, with the values it shows. The cut-off is the
+  // shown gain's; where that never falls below the level, the result's.
+  const PairScale scale = ScaleOf(m_dPhaseMin, m_dPhaseMax, m_dGainMin, m_dGainMax);
+  if (shownGain != set.gain.data()) TakeCutOff(set.freq.data(), set.gain.data(), points);
+  PlaceCurve(kTextPhaseCurve, kTextPhaseUnit, {m_crPhase, scale.phaseStart, scale.phaseStep, 1, 0, 1}, set.freq.data(),
+             shownPhase, points, false);
+  PlaceCurve(kTextGainCurve, kTextGainUnit, {m_crGain, scale.gainStart, scale.gainStep, 1, 1, 1}, set.freq.data(),
+             shownGain, points, true);
+  ShowStopPoint(IsChecked(kIdStopPoint));
+  FinishPlacing();
+}
+
 void CMechAnalysisView::ShowSmoothScope(double phaseMin, double phaseMax, double gainMin, double gainMax, int count,
                                         COLORREF gainColour, COLORREF phaseColour, ResultSet& set, int n,
                                         bool comparison) {
-  ShowScopeData(set.freq.data(), set.phase.data(), set.gain.data(), phaseMin, phaseMax, gainMin, gainMax, count,
-                phaseColour, gainColour, comparison, n);
   if (!comparison) {
-    DoSmoothCurve(SmoothEditValue(), set.freq.data(), set.phase.data(), set.gain.data(), set.smoothGain.data(),
-                  set.smoothPhase.data(), n);
-  } else {
-    m_graph->m_rcView = m_graph->m_rcPlot;
-    m_graph->m_rcSavedView = m_graph->m_rcPlot;
-    m_graph->update();
-    DoSmoothCmpCurve(SmoothEditValue(), set.freq.data(), set.phase.data(), set.gain.data(), set.smoothGain.data(),
-                     set.smoothPhase.data(), n);
+    // The main result: the members hold what the file or the analysis gave.
+    ShowResult(set, n);
+    return;
   }
+  ShowScopeData(set.freq.data(), set.phase.data(), set.gain.data(), phaseMin, phaseMax, gainMin, gainMax, count,
+                phaseColour, gainColour, true, n);
+  m_graph->m_rcView = m_graph->m_rcPlot;
+  m_graph->m_rcSavedView = m_graph->m_rcPlot;
+  m_graph->update();
+  DoSmoothCmpCurve(SmoothEditValue(), set.freq.data(), set.phase.data(), set.gain.data(), set.smoothGain.data(),
+                   set.smoothPhase.data(), n);
 }
 
 // ---- controls ----------------------------------------------------------------------------------
@@ -906,59 +913,48 @@ bool CMechAnalysisView::LoadFile(const QString& path, bool comparison) {
 bool CMechAnalysisView::LoadFileToData(const QString& path, const QString& title, int kind, bool comparison) {
   const int n = CapacityOf(kind);
   ResultSet& set = comparison ? CompareSet(kind) : MainSet(kind);
-  ClearArray(set.freq.data(), n);
-  ClearArray(set.phase.data(), n);
-  ClearArray(set.gain.data(), n);
+  set.ClearFrom(0);
+  // The members that hold the header of the result or of the comparison.
+  const HeaderFields held = comparison ? HeaderFields{&m_nCmpMark,     &m_nCmpCount,    &m_dCmpGainMax, &m_dCmpGainMin,
+                                                      &m_dCmpPhaseMax, &m_dCmpPhaseMin, &m_dCmpCutGain, &m_dCmpCutFreq}
+                                       : HeaderFields{&m_nSampleRate, &m_nCount,    &m_dGainMax, &m_dGainMin,
+                                                      &m_dPhaseMax,   &m_dPhaseMin, &m_dCutGain, &m_dCutFreq};
   mechkit::tagMechCurveHeader h;
+  h.mark = *held.mark;
+  h.count = *held.count;
+  h.gainMax = *held.gainMax;
+  h.gainMin = *held.gainMin;
+  h.phaseMax = *held.phaseMax;
+  h.phaseMin = *held.phaseMin;
+  h.cutGain = *held.cutGain;
+  h.cutFreq = *held.cutFreq;
   if (comparison) {
-    h.mark = m_nCmpMark;
     h.para1 = m_nCmpPara1;
     h.para2 = m_nCmpPara2;
-    h.count = m_nCmpCount;
-    h.gainMax = m_dCmpGainMax;
-    h.gainMin = m_dCmpGainMin;
-    h.phaseMax = m_dCmpPhaseMax;
-    h.phaseMin = m_dCmpPhaseMin;
-    h.cutGain = m_dCmpCutGain;
-    h.cutFreq = m_dCmpCutFreq;
   } else {
-    h.mark = m_nSampleRate;
     HeaderParams(kind, h.para1, h.para2);
-    h.count = m_nCount;
-    h.gainMax = m_dGainMax;
-    h.gainMin = m_dGainMin;
-    h.phaseMax = m_dPhaseMax;
-    h.phaseMin = m_dPhaseMin;
-    h.cutGain = m_dCutGain;
-    h.cutFreq = m_dCutFreq;
   }
-  if (mechkit::ReadMechCurveFile(path, h, set.freq.data(), set.phase.data(), set.gain.data(), n) != 0) {
+  const int read = mechkit::ReadMechCurveFile(path, h, set.freq.data(), set.phase.data(), set.gain.data(), n);
+  set.filled = std::clamp(h.count, 0, n);  // the rows read, and the part of a row a short file ends in
+  if (read != 0) {
     TextBox(this, kTextCannotOpen, QString(), MB_OK);
     return false;
   }
+  *held.mark = h.mark;
+  *held.count = h.count;
+  *held.gainMax = h.gainMax;
+  *held.gainMin = h.gainMin;
+  *held.phaseMax = h.phaseMax;
+  *held.phaseMin = h.phaseMin;
+  *held.cutGain = h.cutGain;
+  *held.cutFreq = h.cutFreq;
   if (comparison) {
-    m_nCmpMark = h.mark;
     m_nCmpPara1 = h.para1;
     m_nCmpPara2 = h.para2;
-    m_nCmpCount = h.count;
-    m_dCmpGainMax = h.gainMax;
-    m_dCmpGainMin = h.gainMin;
-    m_dCmpPhaseMax = h.phaseMax;
-    m_dCmpPhaseMin = h.phaseMin;
-    m_dCmpCutGain = h.cutGain;
-    m_dCmpCutFreq = h.cutFreq;
     m_graph->SetTitle2(title, h.para1, h.para2);
     ShowSmoothScope(h.phaseMin, h.phaseMax, h.gainMin, h.gainMax, h.count, kCompareColour, kCompareColour, set, n,
                     true);
   } else {
-    m_nSampleRate = h.mark;
-    m_nCount = h.count;
-    m_dGainMax = h.gainMax;
-    m_dGainMin = h.gainMin;
-    m_dPhaseMax = h.phaseMax;
-    m_dPhaseMin = h.phaseMin;
-    m_dCutGain = h.cutGain;
-    m_dCutFreq = h.cutFreq;
     TakeLoadedParams(kind, h.para1, h.para2);
     m_graph->SetTitle1(title, h.para1, h.para2);
     ShowSmoothScope(h.phaseMin, h.phaseMax, h.gainMin, h.gainMax, h.count, m_crGain, m_crPhase, set, n, false);

@@ -86,25 +86,15 @@ void CWNVFRunDlg::BuildTemplate(int) {
             QString::fromUtf8("设定5Hz，通过QPM-71启动，检查电机转向、噪声、编码器反馈，输出电流波动小于10%"));
   int y = AddRows(this, kVfRows, 20, 56, 0x3510);
   AddStatic(0x3520, QRect(20, y + 2, 120, 22), QString::fromUtf8("编码相序："));
-  AddRadio(kPositive, QRect(145, y, 50, 22), QString::fromUtf8("正"));
-  AddRadio(kNegative, QRect(200, y, 50, 22), QString::fromUtf8("反"));
+  AddRadioPair(kPositive, QRect(145, y, 50, 22), QString::fromUtf8("正"), kNegative, QRect(200, y, 50, 22),
+               QString::fromUtf8("反"));
   y += 30;
   AddStatic(0x3521, QRect(20, y + 2, 120, 22), QString::fromUtf8("振荡抑制："));
-  AddRadio(kSuppressOn, QRect(145, y, 50, 22), QString::fromUtf8("开"));
-  AddRadio(kSuppressOff, QRect(200, y, 50, 22), QString::fromUtf8("关"));
+  AddRadioPair(kSuppressOn, QRect(145, y, 50, 22), QString::fromUtf8("开"), kSuppressOff, QRect(200, y, 50, 22),
+               QString::fromUtf8("关"));
   AddRows(this, kVfTail, 400, 56, 0x3530);
   AddRows(this, kPolled, 400, 126, 0x3540);
   AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));
-  for (auto [a, b] : {std::pair{kPositive, kNegative}, std::pair{kSuppressOn, kSuppressOff}}) {
-    connect(Radio(a), &QRadioButton::clicked, this, [this, a, b] {
-      Radio(a)->setChecked(true);
-      Radio(b)->setChecked(false);
-    });
-    connect(Radio(b), &QRadioButton::clicked, this, [this, a, b] {
-      Radio(b)->setChecked(true);
-      Radio(a)->setChecked(false);
-    });
-  }
 }
 
 void CWNVFRunDlg::CreateControls() {
@@ -113,10 +103,8 @@ void CWNVFRunDlg::CreateControls() {
 
 void CWNVFRunDlg::InitControls() {
   for (const Row& r : kVfRows) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
-  Radio(kPositive)->setChecked(true);
-  Radio(kNegative)->setChecked(false);
-  Radio(kSuppressOn)->setChecked(false);
-  Radio(kSuppressOff)->setChecked(true);
+  CheckRadio(kPositive, kNegative);
+  CheckRadio(kSuppressOff, kSuppressOn);
   for (const Row& r : kVfTail) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
   ShowPolled(this, m_nModule);
   Monitor({"U0-00", "U0-22", "U0-04"}, m_nModule);

@@ -85,6 +85,19 @@ QRadioButton* CWNPage::AddRadio(int id, const QRect& r, const QString& text) {
   return radio;
 }
 
+void CWNPage::AddRadioPair(int first, const QRect& firstRect, const QString& firstText, int second,
+                           const QRect& secondRect, const QString& secondText) {
+  connect(AddRadio(first, firstRect, firstText), &QRadioButton::clicked, this,
+          [this, first, second] { CheckRadio(first, second); });
+  connect(AddRadio(second, secondRect, secondText), &QRadioButton::clicked, this,
+          [this, first, second] { CheckRadio(second, first); });
+}
+
+void CWNPage::CheckRadio(int on, int off) {
+  Radio(on)->setChecked(true);
+  Radio(off)->setChecked(false);
+}
+
 void CWNPage::Monitor(std::initializer_list<const char*> numbers, int module) {
   for (const char* n : numbers) {
     const QString number = QLatin1String(n);
@@ -121,6 +134,41 @@ void CWNModulePages::BuildModuleButtons() {
       {kBtnHoist, 50, "提升"}, {kBtnCrowd, 140, "推压"}, {kBtnReturn, 230, "回行"}, {kBtnRectifier, 320, "整流"}};
   for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 150, 86, 26), QString::fromUtf8(b.text))->SetBlueStyle();
   AddStatic(kModuleFrame, QRect(20, 180, 760, 300), QString());
+}
+
+void CWNModulePages::CreateSubs(int subTemplate, const std::function<CWNPage*(int module)>& make) {
+  for (int m = 1; m <= 4; ++m) {
+    CWNPage* sub = make(m);
+    sub->CreatePage(subTemplate, this);
+    m_Subs.push_back(sub);
+  }
+}
+
+CWNPage* CWNModulePages::SubPage(int module) const {
+  return module >= 1 && module <= static_cast<int>(m_Subs.size()) ? m_Subs[static_cast<size_t>(module - 1)] : nullptr;
+}
+
+void CWNModulePages::InitControls() {
+  AdjustLayout();
+  ShowModule(1);
+}
+
+int CWNModulePages::WriteModules(const std::function<QStringList(int module)>& write,
+                                 const std::function<bool(int module)>& yes, int question) {
+  QStringList failed;
+  int answer = 1;
+  for (int m = 1; m <= 4; ++m) {
+    for (const QString& n : write(m)) failed << QStringLiteral("%1:%2").arg(m).arg(n);
+    if (yes(m)) continue;
+    const QString text = LanText(kTextWnModuleQuestion + m) + LanText(question);
+    if (CMessageBoxService::Instance()->Show(this, text, QString(), MB_YESNO | MB_ICONQUESTION,
+                                             kTextWnModuleQuestion + m) != IDYES) {
+      answer = 0;
+      break;
+    }
+  }
+  ReportFailed(kTextWnNotWritten, failed);
+  return answer;
 }
 
 void CWNModulePages::ShowModule(int module) {

@@ -64,6 +64,12 @@ class CWNPage : public CFastDebugPageBase {
   void ReportFailed(int textNumber, const QStringList& codes);
   QRadioButton* Radio(int id) const;
   QRadioButton* AddRadio(int id, const QRect& r, const QString& text);
+  // Two radios of which the page keeps one checked (each radio is its own
+  // group): a click on either checks it and clears the other.
+  void AddRadioPair(int first, const QRect& firstRect, const QString& firstText, int second, const QRect& secondRect,
+                    const QString& secondText);
+  // Checks radio `on` and clears its partner `off`.
+  void CheckRadio(int on, int off);
   // Monitor state on and the codes added to the service's monitor; Unmonitor
   // switches off exactly what was switched on.
   void Monitor(std::initializer_list<const char*> numbers, int module);
@@ -91,10 +97,23 @@ class CWNModulePages : public CWNPage {
   void ShowModule(int module);
   int ShownModule() const { return m_nShown; }
   void AdjustLayout() override;
+  // Lays the module pages over the frame and shows module 1.
+  void InitControls() override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void BuildModuleButtons();
+  // Makes the pages of modules 1 to 4 (`make` gives the page of a module)
+  // from template `subTemplate` as children of this page.
+  void CreateSubs(int subTemplate, const std::function<CWNPage*(int module)>& make);
+  // The page of module 1..4; null otherwise.
+  CWNPage* SubPage(int module) const;
+  // Writes module 1 to 4 in turn (`write` gives the codes of a module that
+  // failed) and asks question `question` of a module whose page does not say
+  // yes (`yes`); a No ends the walk and keeps the wizard on this step. One
+  // message names every code that failed. 1 when the wizard may go on.
+  int WriteModules(const std::function<QStringList(int module)>& write, const std::function<bool(int module)>& yes,
+                   int question);
   std::vector<CWNPage*> m_Subs;  // modules 1..4 (children)
   int m_nShown = 0;
 };
@@ -126,7 +145,6 @@ class CWNAnalogDlg : public CWNModulePages {
   explicit CWNAnalogDlg(CWNModules* modules);
   void BuildTemplate(int) override;
   void CreateControls() override;
-  void InitControls() override;
   int CanSwitch() override;
   CWNAnalogSub* Sub(int module) const;
 };
@@ -161,7 +179,7 @@ class CWNDigitSub : public CWNPage {
   void Lamp(int index, bool on);
   int Module() const { return m_nModule; }
   int m_nModule;
-  std::vector<int> m_DiValues, m_DoValues;
+  std::vector<int> m_Values[2];  // the option values of the DI and DO function lists
   bool m_Lit[10] = {};
   bool m_Shown[10] = {};  // the lamp shows its state already
   QPixmap m_Lamps[2];     // off, on
@@ -173,7 +191,6 @@ class CWNDigitDlg : public CWNModulePages {
   explicit CWNDigitDlg(CWNModules* modules);
   void BuildTemplate(int) override;
   void CreateControls() override;
-  void InitControls() override;
   int CanSwitch() override;
   QString CannotSwitchMsg() override { return QStringLiteral("22222"); }
   CWNDigitSub* Sub(int module) const;

@@ -10,7 +10,6 @@
 #include "textbank/lanservices.h"
 #include "winui/bitmap.h"
 #include "winui/ctrlid.h"
-#include "winui/msgbox.h"
 #include "wnpages.h"
 #include "wntexts.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -25,16 +24,39 @@ namespace {
 // The curve codes in edit order (input min, setting min, knee 1 ..., max).
 constexpr const char* kAi1Codes[8] = {"F2-31", "F2-32", "F2-33", "F2-34", "F2-35", "F2-36", "F2-37", "F2-38"};
 constexpr const char* kAi2Codes[8] = {"F2-39", "F2-40", "F2-41", "F2-42", "F2-43", "F2-44", "F2-45", "F2-46"};
-constexpr const char* kDiFunctionCodes[5] = {"F2-00", "F2-01", "F2-02", "F2-03", "F2-04"};
-constexpr const char* kDoFunctionCodes[5] = {"F3-00", "F3-01", "F3-02", "F3-03", "F3-04"};
 constexpr int kTerminals = 5;
 constexpr int kDropDownExtra = 30;
 
-bool AskModule(QWidget* owner, int module, int question) {
-  const QString text = LanText(kTextWnModuleQuestion + module) + LanText(question);
-  return CMessageBoxService::Instance()->Show(owner, text, QString(), MB_YESNO | MB_ICONQUESTION,
-                                              kTextWnModuleQuestion + module) == IDYES;
-}
+// The two blocks of terminal rows, inputs then outputs: per terminal a
+// label, the valid-mode combo, the function combo and the lamp.
+struct TerminalBlock {
+  const char* name;  // "DI" or "DO"
+  int labelId;       // of terminal 1
+  const int* mode;
+  const int* function;
+  int lamp;  // of terminal 1
+  int top;
+  const char* modeWord;                   // the code of the valid-mode word
+  const char* functionCodes[kTerminals];  // the terminals' function codes (the first lists the options)
+};
+const TerminalBlock kBlocks[2] = {
+    {"DI",
+     0x3210,
+     CWNDigitSub::kDiMode,
+     CWNDigitSub::kDiFunc,
+     CWNDigitSub::kDiLamp,
+     28,
+     "F2-10",
+     {"F2-00", "F2-01", "F2-02", "F2-03", "F2-04"}},
+    {"DO",
+     0x3220,
+     CWNDigitSub::kDoMode,
+     CWNDigitSub::kDoFunc,
+     CWNDigitSub::kDoLamp,
+     178,
+     "F3-14",
+     {"F3-00", "F3-01", "F3-02", "F3-03", "F3-04"}},
+};
 
 QComboBox* Combo(const QWidget* page, int id) { return dynamic_cast<QComboBox*>(GetDlgItem(page, id)); }
 
@@ -62,16 +84,8 @@ void CWNAnalogSub::BuildTemplate(int) {
   AddStatic(2462, QRect(20, 184, 130, 22), QString::fromUtf8("AI电压："));
   AddEdit(kVoltage, QRect(150, 182, 100, 24))->setEnabled(false);
   AddStatic(2453, QRect(20, 220, 130, 22), QString::fromUtf8("频率由AI给定："));
-  QRadioButton* yes = AddRadio(kYes, QRect(150, 220, 60, 22), QString::fromUtf8("是"));
-  QRadioButton* no = AddRadio(kNo, QRect(220, 220, 60, 22), QString::fromUtf8("否"));
-  connect(yes, &QRadioButton::clicked, this, [this] {
-    Radio(kYes)->setChecked(true);
-    Radio(kNo)->setChecked(false);
-  });
-  connect(no, &QRadioButton::clicked, this, [this] {
-    Radio(kNo)->setChecked(true);
-    Radio(kYes)->setChecked(false);
-  });
+  AddRadioPair(kYes, QRect(150, 220, 60, 22), QString::fromUtf8("是"), kNo, QRect(220, 220, 60, 22),
+               QString::fromUtf8("否"));
 }
 
 void CWNAnalogSub::InitControls() {
@@ -83,8 +97,7 @@ void CWNAnalogSub::InitControls() {
     if (index >= 0) ShowCurve(index);
   });
   ShowCurve(0);
-  Radio(kYes)->setChecked(true);
-  Radio(kNo)->setChecked(false);
+  CheckRadio(kYes, kNo);
   SetMonitor(1);
   StartPoll();
 }
@@ -133,37 +146,14 @@ void CWNAnalogDlg::BuildTemplate(int) {
 }
 
 void CWNAnalogDlg::CreateControls() {
-  for (int m = 1; m <= 4; ++m) {
-    auto* sub = new CWNAnalogSub(m_pModules, m);
-    sub->CreatePage(CWNAnalogSub::kTemplate, this);
-    m_Subs.push_back(sub);
-  }
+  CreateSubs(CWNAnalogSub::kTemplate, [this](int m) { return new CWNAnalogSub(m_pModules, m); });
 }
 
-void CWNAnalogDlg::InitControls() {
-  AdjustLayout();
-  ShowModule(1);
-}
-
-CWNAnalogSub* CWNAnalogDlg::Sub(int module) const {
-  return module >= 1 && module <= static_cast<int>(m_Subs.size())
-             ? static_cast<CWNAnalogSub*>(m_Subs[static_cast<size_t>(module - 1)])
-             : nullptr;
-}
+CWNAnalogSub* CWNAnalogDlg::Sub(int module) const { return static_cast<CWNAnalogSub*>(SubPage(module)); }
 
 int CWNAnalogDlg::CanSwitch() {
-  QStringList failed;
-  int answer = 1;
-  for (int m = 1; m <= 4; ++m) {
-    const QStringList f = Sub(m)->WriteCurve();
-    for (const QString& n : f) failed << QStringLiteral("%1:%2").arg(m).arg(n);
-    if (!Sub(m)->Radio(CWNAnalogSub::kYes)->isChecked() && !AskModule(this, m, kTextWnAiQuestion)) {
-      answer = 0;
-      break;
-    }
-  }
-  ReportFailed(kTextWnNotWritten, failed);
-  return answer;
+  return WriteModules([this](int m) { return Sub(m)->WriteCurve(); },
+                      [this](int m) { return Sub(m)->Radio(CWNAnalogSub::kYes)->isChecked(); }, kTextWnAiQuestion);
 }
 
 // ---- step 10: the terminals ---------------------------------------------------------------
@@ -177,40 +167,29 @@ CWNDigitSub::~CWNDigitSub() { m_Timers.KillTimer(kPollTimer); }
 void CWNDigitSub::BuildTemplate(int) {
   AddStatic(0x3200, QRect(80, 4, 150, 20), QString::fromUtf8("有效模式选择"));
   AddStatic(0x3201, QRect(240, 4, 200, 20), QString::fromUtf8("功能端子选择"));
-  for (int i = 0; i < kTerminals; ++i) {
-    const int y = 28 + 28 * i;
-    AddStatic(0x3210 + i, QRect(10, y + 2, 40, 20), QStringLiteral("DI%1").arg(i + 1));
-    AddCombo(kDiMode[i], QRect(60, y, 160, 24));
-    AddCombo(kDiFunc[i], QRect(230, y, 200, 24));
-    AddPicture(kDiLamp + i, QRect(440, y, 24, 24));
-  }
-  for (int i = 0; i < kTerminals; ++i) {
-    const int y = 178 + 28 * i;
-    AddStatic(0x3220 + i, QRect(10, y + 2, 40, 20), QStringLiteral("DO%1").arg(i + 1));
-    AddCombo(kDoMode[i], QRect(60, y, 160, 24));
-    AddCombo(kDoFunc[i], QRect(230, y, 200, 24));
-    AddPicture(kDoLamp + i, QRect(440, y, 24, 24));
+  for (const TerminalBlock& b : kBlocks) {
+    for (int i = 0; i < kTerminals; ++i) {
+      const int y = b.top + 28 * i;
+      AddStatic(b.labelId + i, QRect(10, y + 2, 40, 20), QStringLiteral("%1%2").arg(QLatin1String(b.name)).arg(i + 1));
+      AddCombo(b.mode[i], QRect(60, y, 160, 24));
+      AddCombo(b.function[i], QRect(230, y, 200, 24));
+      AddPicture(b.lamp + i, QRect(440, y, 24, 24));
+    }
   }
   AddStatic(0x3230, QRect(500, 30, 90, 22), QString::fromUtf8("DI滤波时间:"));
   AddEdit(kFilter, QRect(590, 28, 70, 24));
   AddStatic(0x3231, QRect(665, 30, 30, 22), QStringLiteral("ms"));
   AddStatic(0x3232, QRect(500, 70, 200, 22), QString::fromUtf8("运行命令由DI给定:"));
-  QRadioButton* yes = AddRadio(kYes, QRect(500, 96, 60, 22), QString::fromUtf8("是"));
-  QRadioButton* no = AddRadio(kNo, QRect(570, 96, 60, 22), QString::fromUtf8("否"));
-  connect(yes, &QRadioButton::clicked, this, [this] {
-    Radio(kYes)->setChecked(true);
-    Radio(kNo)->setChecked(false);
-  });
-  connect(no, &QRadioButton::clicked, this, [this] {
-    Radio(kNo)->setChecked(true);
-    Radio(kYes)->setChecked(false);
-  });
+  AddRadioPair(kYes, QRect(500, 96, 60, 22), QString::fromUtf8("是"), kNo, QRect(570, 96, 60, 22),
+               QString::fromUtf8("否"));
   // A function or valid-mode combo is filled when the user first opens it.
-  for (int i = 0; i < kTerminals; ++i) {
-    for (int id : {kDiMode[i], kDiFunc[i], kDoMode[i], kDoFunc[i]}) {
-      if (auto* c = dynamic_cast<CZelkComboBox*>(GetDlgItem(this, id))) {
-        c->installEventFilter(this);
-        c->setProperty("wnCombo", id);
+  for (const TerminalBlock& b : kBlocks) {
+    for (int i = 0; i < kTerminals; ++i) {
+      for (int id : {b.mode[i], b.function[i]}) {
+        if (auto* c = dynamic_cast<CZelkComboBox*>(GetDlgItem(this, id))) {
+          c->installEventFilter(this);
+          c->setProperty("wnCombo", id);
+        }
       }
     }
   }
@@ -226,20 +205,19 @@ void CWNDigitSub::InitControls() {
     if (code->options.empty()) return QString();
     return QString::number(code->options.front().value) + QStringLiteral(":") + code->options.front().text;
   };
-  const QString diFirst = options("F2-00", m_DiValues);
-  const QString doFirst = options("F3-00", m_DoValues);
-  for (int i = 0; i < kTerminals; ++i) {
-    for (int id : {kDiMode[i], kDoMode[i]}) {
-      Combo(this, id)->clear();
-      Combo(this, id)->addItem(first);
-      Combo(this, id)->setCurrentIndex(0);
+  for (int k = 0; k < 2; ++k) {
+    const TerminalBlock& b = kBlocks[k];
+    const QString functionFirst = options(b.functionCodes[0], m_Values[k]);
+    for (int i = 0; i < kTerminals; ++i) {
+      QComboBox* mode = Combo(this, b.mode[i]);
+      mode->clear();
+      mode->addItem(first);
+      mode->setCurrentIndex(0);
+      QComboBox* function = Combo(this, b.function[i]);
+      function->clear();
+      if (!functionFirst.isEmpty()) function->addItem(functionFirst);
+      function->setCurrentIndex(functionFirst.isEmpty() ? -1 : 0);
     }
-    Combo(this, kDiFunc[i])->clear();
-    if (!diFirst.isEmpty()) Combo(this, kDiFunc[i])->addItem(diFirst);
-    Combo(this, kDiFunc[i])->setCurrentIndex(diFirst.isEmpty() ? -1 : 0);
-    Combo(this, kDoFunc[i])->clear();
-    if (!doFirst.isEmpty()) Combo(this, kDoFunc[i])->addItem(doFirst);
-    Combo(this, kDoFunc[i])->setCurrentIndex(doFirst.isEmpty() ? -1 : 0);
   }
   // The two pictures are made once; a tick only swaps a lamp whose state changed.
   const QString files[2] = {QStringLiteral(".\\icon\\off_24.bmp"), QStringLiteral(".\\icon\\on2_24.bmp")};
@@ -250,8 +228,7 @@ void CWNDigitSub::InitControls() {
   for (int i = 0; i < kTerminals; ++i) Lamp(i, true);
   for (int i = 0; i < kTerminals; ++i) Lamp(kTerminals + i, false);
   SetText(kFilter, QStringLiteral("1000"));
-  Radio(kYes)->setChecked(true);
-  Radio(kNo)->setChecked(false);
+  CheckRadio(kYes, kNo);
   Monitor({"U0-14", "U0-15"}, m_nModule);
   StartPoll();
 }
@@ -261,7 +238,7 @@ void CWNDigitSub::Lamp(int index, bool on) {
   if (m_Shown[i] && m_Lit[i] == on) return;
   m_Lit[i] = on;
   m_Shown[i] = true;
-  const int id = index < kTerminals ? kDiLamp + index : kDoLamp + index - kTerminals;
+  const int id = kBlocks[index / kTerminals].lamp + index % kTerminals;
   auto* l = dynamic_cast<QLabel*>(GetDlgItem(this, id));
   if (!l) return;
   if (!m_Lamps[on ? 1 : 0].isNull()) l->setPixmap(m_Lamps[on ? 1 : 0]);
@@ -273,8 +250,9 @@ void CWNDigitSub::DropDown(int comboId) {
   if (!c) return;
   bool isMode = false, isDi = false;
   for (int i = 0; i < kTerminals; ++i) {
-    if (comboId == kDiMode[i] || comboId == kDoMode[i]) isMode = true;
-    if (comboId == kDiFunc[i]) isDi = true;
+    for (const TerminalBlock& b : kBlocks)
+      if (comboId == b.mode[i]) isMode = true;
+    if (comboId == kBlocks[0].function[i]) isDi = true;
   }
   if (isMode) {
     if (c->count() == 1) {
@@ -284,7 +262,7 @@ void CWNDigitSub::DropDown(int comboId) {
     }
     return;
   }
-  const CFunCode* code = M().Find(m_nModule, QLatin1String(isDi ? "F2-00" : "F3-00"));
+  const CFunCode* code = M().Find(m_nModule, QLatin1String(kBlocks[isDi ? 0 : 1].functionCodes[0]));
   if (!code || code->options.empty()) return;
   const auto fill = [&] {
     for (const tagParamOption& o : code->options) c->addItem(QString::number(o.value) + QStringLiteral(":") + o.text);
@@ -339,14 +317,13 @@ QStringList CWNDigitSub::Apply() {
     if (pos < 0 || pos >= static_cast<int>(values.size())) return;
     write(number, values[static_cast<size_t>(pos)]);
   };
-  std::vector<int> modes;
-  for (int i = 0; i < kTerminals; ++i) modes.push_back(Combo(this, kDiMode[i])->currentIndex());
-  write("F2-10", static_cast<int>(ModeWord(modes)));
-  for (int i = 0; i < kTerminals; ++i) function(kDiFunctionCodes[i], kDiFunc[i], m_DiValues);
-  modes.clear();
-  for (int i = 0; i < kTerminals; ++i) modes.push_back(Combo(this, kDoMode[i])->currentIndex());
-  write("F3-14", static_cast<int>(ModeWord(modes)));
-  for (int i = 0; i < kTerminals; ++i) function(kDoFunctionCodes[i], kDoFunc[i], m_DoValues);
+  for (int k = 0; k < 2; ++k) {
+    const TerminalBlock& b = kBlocks[k];
+    std::vector<int> modes;
+    for (int i = 0; i < kTerminals; ++i) modes.push_back(Combo(this, b.mode[i])->currentIndex());
+    write(b.modeWord, static_cast<int>(ModeWord(modes)));
+    for (int i = 0; i < kTerminals; ++i) function(b.functionCodes[i], b.function[i], m_Values[k]);
+  }
   if (M().WriteText(QStringLiteral("F2-09"), Text(kFilter), m_nModule) != 0) failed << QStringLiteral("F2-09");
   write("F0-02", Radio(kYes)->isChecked() ? 1 : 0);
   return failed;
@@ -363,36 +340,14 @@ void CWNDigitDlg::BuildTemplate(int) {
 }
 
 void CWNDigitDlg::CreateControls() {
-  for (int m = 1; m <= 4; ++m) {
-    auto* sub = new CWNDigitSub(m_pModules, m);
-    sub->CreatePage(CWNDigitSub::kTemplate, this);
-    m_Subs.push_back(sub);
-  }
+  CreateSubs(CWNDigitSub::kTemplate, [this](int m) { return new CWNDigitSub(m_pModules, m); });
 }
 
-void CWNDigitDlg::InitControls() {
-  AdjustLayout();
-  ShowModule(1);
-}
-
-CWNDigitSub* CWNDigitDlg::Sub(int module) const {
-  return module >= 1 && module <= static_cast<int>(m_Subs.size())
-             ? static_cast<CWNDigitSub*>(m_Subs[static_cast<size_t>(module - 1)])
-             : nullptr;
-}
+CWNDigitSub* CWNDigitDlg::Sub(int module) const { return static_cast<CWNDigitSub*>(SubPage(module)); }
 
 int CWNDigitDlg::CanSwitch() {
-  QStringList failed;
-  int answer = 1;
-  for (int m = 1; m <= 4; ++m) {
-    for (const QString& n : Sub(m)->Apply()) failed << QStringLiteral("%1:%2").arg(m).arg(n);
-    if (!Sub(m)->Radio(CWNDigitSub::kYes)->isChecked() && !AskModule(this, m, kTextWnDiQuestion)) {
-      answer = 0;
-      break;
-    }
-  }
-  ReportFailed(kTextWnNotWritten, failed);
-  return answer;
+  return WriteModules([this](int m) { return Sub(m)->Apply(); },
+                      [this](int m) { return Sub(m)->Radio(CWNDigitSub::kYes)->isChecked(); }, kTextWnDiQuestion);
 }
 
 }  // namespace trialrun

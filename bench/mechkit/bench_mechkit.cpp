@@ -70,9 +70,13 @@ struct Record {
     samples.resize(kSamples);
     Store(samples);
   }
+  // As the page stores a block: the low 16 bits of each channel value, signed.
   void Store(std::vector<double>& out) const {
-    for (int b = 0; b < 5; ++b)
-      for (int i = 0; i < kBlock; ++i) out[b * kBlock + i] = static_cast<std::int16_t>(blocks.at(b)[i] & 0xFFFF);
+    for (int b = 0; b < 5; ++b) {
+      const std::vector<std::int32_t>& c = blocks.at(b);
+      double* to = out.data() + static_cast<std::ptrdiff_t>(b) * kBlock;
+      for (int i = 0; i < kBlock; ++i) to[i] = static_cast<std::int16_t>(c[i] & 0xFFFF);
+    }
   }
   std::map<int, std::vector<std::int32_t>> blocks;
   std::vector<double> samples;
@@ -88,6 +92,8 @@ void BM_ResultFromFinalRecord(benchmark::State& state) {
   BenchView view;
   view.resize(1100, 640);
   view.Create();
+  view.show();  // the graph has its size, as on the page in use
+  QApplication::processEvents();
   view.m_nRigType = 1;
   std::vector<double> buffer(kSamples);
   for (auto _ : state) {

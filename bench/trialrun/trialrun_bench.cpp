@@ -10,37 +10,26 @@
 //    CMSExcelHelper::ReadIntegrationDataFromCSV of the same file alone.
 //    Counter "ratio", target at most 1.5.
 // Run: scripts/bench trialrun (the ServoBench sample, offscreen windows).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
-#include "certificate/userinterface.h"
+#include "benchsupport.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modepages.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
-#include "projectcore/logicmanage.h"
-#include "projectcore/tests/programfolder.h"
 #include "servopages.h"
 #include "sheetbridge/msexcelhelper.h"
-#include "winui/msgbox.h"
 
 namespace {
 
-const QString kServo = QStringLiteral("QS7_1");
-using Clock = std::chrono::steady_clock;
+using trialrunbench::PairedTimes;
+using trialrunbench::Seconds;
 
-double Median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+const QString kServo = QStringLiteral("QS7_1");
 
 struct Bench {
   projecttest::ProgramFolder folder{false, false};
@@ -54,11 +43,7 @@ struct Bench {
   _DeviceModel model;
 
   Bench() {
-    CMessageBoxService::Instance()->SetScripted(true);
-    CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
-    folder.CopySample("ServoBench");
-    CLogicManage* logic = CSingleton<CLogicManage>::Instance();
-    logic->LoadProjFile("./projects/ServoBench/ServoBench.inx");
+    CLogicManage* logic = trialrunbench::LoadSample(folder, QStringLiteral("ServoBench"));
     IGetDeviceInfo* info = logic->GetIDeviceInterface()->CreateIGetDeviceInfo(kServo);
     CFunCodeInterface* set = info->GetFunCodeInterface(kServo, -1);
     host.resize(1300, 700);
@@ -96,76 +81,51 @@ struct Bench {
 };
 
 // Made after the application and freed before it goes (main).
-std::unique_ptr<Bench> g_bench;
-Bench& Fix() {
-  if (!g_bench) g_bench = std::make_unique<Bench>();
-  return *g_bench;
-}
+trialrunbench::LazyFixture<Bench> g_bench;
+Bench& Fix() { return g_bench.Get(); }
 
 void BM_PositionTables(benchmark::State& state) {
   Bench& b = Fix();
-  std::vector<double> ratios, ours, plain;
+  PairedTimes times;
   unsigned turn = 0;
   for (auto _ : state) {
     b.Change(++turn);
-    const auto t0 = Clock::now();
-    for (CFastDebugPageBase* sub : b.tables->m_SubPages) {
-      sub->ShowBindings();
-      sub->StoreBindings();
-    }
-    const auto t1 = Clock::now();
+    const double ours = Seconds([&] {
+      for (CFastDebugPageBase* sub : b.tables->m_SubPages) {
+        sub->ShowBindings();
+        sub->StoreBindings();
+      }
+    });
     b.Change(++turn);
-    const auto t2 = Clock::now();
-    for (std::size_t i = 0; i < b.edits.size(); ++i) {
-      b.edits[i]->setText(b.tableCodes[i]->GetFCodeShowValue(0));
-      b.tableCodes[i]->SetAmendValueByShow(b.edits[i]->text());
-    }
-    const auto t3 = Clock::now();
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t3 - t2).count();
-    ours.push_back(a);
-    plain.push_back(r);
-    ratios.push_back(a / r);
+    const double plain = Seconds([&] {
+      for (std::size_t i = 0; i < b.edits.size(); ++i) {
+        b.edits[i]->setText(b.tableCodes[i]->GetFCodeShowValue(0));
+        b.tableCodes[i]->SetAmendValueByShow(b.edits[i]->text());
+      }
+    });
+    times.Add(ours, plain);
   }
-  state.counters["ratio"] = Median(ratios);
-  state.counters["tables_us"] = Median(ours) * 1e6;
-  state.counters["plain_us"] = Median(plain) * 1e6;
+  times.Report(state, "tables_us", "plain_us", 1e6);
 }
 BENCHMARK(BM_PositionTables)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_Import(benchmark::State& state) {
   Bench& b = Fix();
   CMSExcelHelper excel;
-  std::vector<double> ratios, ours, plain;
+  PairedTimes times;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    b.step1->ImportFile(b.csv);
-    const auto t1 = Clock::now();
+    const double ours = Seconds([&] { b.step1->ImportFile(b.csv); });
     std::map<QString, QString> values;
-    excel.ReadIntegrationDataFromCSV(b.csv, b.model, values);
-    const auto t2 = Clock::now();
+    const double plain = Seconds([&] { excel.ReadIntegrationDataFromCSV(b.csv, b.model, values); });
     if (values.size() < 200) state.SkipWithError("the file holds too few codes");
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t2 - t1).count();
-    ours.push_back(a);
-    plain.push_back(r);
-    ratios.push_back(a / r);
+    times.Add(ours, plain);
   }
-  state.counters["ratio"] = Median(ratios);
-  state.counters["import_us"] = Median(ours) * 1e6;
-  state.counters["read_us"] = Median(plain) * 1e6;
+  times.Report(state, "import_us", "read_us", 1e6);
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_bench.reset();
-  CSingleton<CLogicManage>::DeleteSingleton();
-  return 0;
+  return trialrunbench::RunBenchmarks(argc, argv, [] { g_bench.Reset(); });
 }

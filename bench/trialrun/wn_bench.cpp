@@ -13,17 +13,13 @@
 //    bus's data service on a line paced as 115200 baud to four simulated WN-M
 //    stations. Counter "ratio", target at most 1.1.
 // Run: scripts/bench trialrun (the WNSystem sample, offscreen windows).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QLineEdit>
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "certificate/userinterface.h"
+#include "benchsupport.h"
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/simbus.h"
@@ -35,24 +31,18 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
-#include "projectcore/logicmanage.h"
-#include "projectcore/tests/programfolder.h"
 #include "trialrun/wnfastdebug.h"
 #include "win/paths.h"
 #include "winui/messages.h"
-#include "winui/msgbox.h"
 #include "wnaccess.h"
 #include "wnpages.h"
 
 namespace {
 
-const QString kDevice = QStringLiteral("WN-Sys_A");
-using Clock = std::chrono::steady_clock;
+using trialrunbench::PairedTimes;
+using trialrunbench::Seconds;
 
-double Median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+const QString kDevice = QStringLiteral("WN-Sys_A");
 
 struct Bench {
   projecttest::ProgramFolder folder{false, false};
@@ -63,11 +53,7 @@ struct Bench {
   std::vector<QLineEdit*> edits;
 
   Bench() {
-    CMessageBoxService::Instance()->SetScripted(true);
-    CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
-    folder.CopySample("WNSystem");
-    CLogicManage* logic = CSingleton<CLogicManage>::Instance();
-    logic->LoadProjFile("./projects/WNSystem/WNSystem.inx");
+    trialrunbench::LoadSample(folder, QStringLiteral("WNSystem"));
     host.resize(1300, 800);
     wizard = new CWNFastDebug(kDevice, &host);
     wizard->Create();
@@ -111,35 +97,26 @@ struct Bench {
   }
 };
 
-std::unique_ptr<Bench> g_bench;
-Bench& Fix() {
-  if (!g_bench) g_bench = std::make_unique<Bench>();
-  return *g_bench;
-}
+trialrunbench::LazyFixture<Bench> g_bench;
+Bench& Fix() { return g_bench.Get(); }
 
 void BM_WnTimers(benchmark::State& state) {
   Bench& b = Fix();
-  std::vector<double> ratios, ours, plain;
+  PairedTimes times;
   unsigned turn = 0;
   for (auto _ : state) {
     b.Change(++turn);
-    const auto t0 = Clock::now();
-    for (trialrun::CWNPage* p : b.pages) p->m_Timers.Fire(trialrun::kPollTimer);
-    const auto t1 = Clock::now();
+    const double ours = Seconds([&] {
+      for (trialrun::CWNPage* p : b.pages) p->m_Timers.Fire(trialrun::kPollTimer);
+    });
     b.Change(++turn);
-    const auto t2 = Clock::now();
-    for (std::size_t i = 0; i < b.edits.size(); ++i)
-      b.edits[i]->setText(b.codes[i] ? b.codes[i]->GetFCodeShowValue(1) : QStringLiteral("0"));
-    const auto t3 = Clock::now();
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t3 - t2).count();
-    ours.push_back(a);
-    plain.push_back(r);
-    ratios.push_back(a / r);
+    const double plain = Seconds([&] {
+      for (std::size_t i = 0; i < b.edits.size(); ++i)
+        b.edits[i]->setText(b.codes[i] ? b.codes[i]->GetFCodeShowValue(1) : QStringLiteral("0"));
+    });
+    times.Add(ours, plain);
   }
-  state.counters["ratio"] = Median(ratios);
-  state.counters["pages_us"] = Median(ours) * 1e6;
-  state.counters["plain_us"] = Median(plain) * 1e6;
+  times.Report(state, "pages_us", "plain_us", 1e6);
   state.counters["codes"] = static_cast<double>(b.codes.size());
 }
 BENCHMARK(BM_WnTimers)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -206,24 +183,19 @@ void BM_WnLoad(benchmark::State& state) {
     return;
   }
   auto* src = dynamic_cast<trialrun::CWNParamSrc*>(b.wizard->StepPage(0));
-  std::vector<double> ratios, ours, plain;
+  PairedTimes times;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    src->SelectSource(1);
-    src->Load();
-    while (src->Busy()) QApplication::processEvents(QEventLoop::AllEvents, 1);
-    const auto t1 = Clock::now();
-    for (const auto& [m, c] : l.codes) l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true);
-    const auto t2 = Clock::now();
-    const double a = std::chrono::duration<double>(t1 - t0).count();
-    const double r = std::chrono::duration<double>(t2 - t1).count();
-    ours.push_back(a);
-    plain.push_back(r);
-    ratios.push_back(a / r);
+    const double ours = Seconds([&] {
+      src->SelectSource(1);
+      src->Load();
+      while (src->Busy()) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    });
+    const double plain = Seconds([&] {
+      for (const auto& [m, c] : l.codes) l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true);
+    });
+    times.Add(ours, plain);
   }
-  state.counters["ratio"] = Median(ratios);
-  state.counters["load_ms"] = Median(ours) * 1e3;
-  state.counters["plain_ms"] = Median(plain) * 1e3;
+  times.Report(state, "load_ms", "plain_ms", 1e3);
   state.counters["codes"] = static_cast<double>(l.codes.size());
 }
 BENCHMARK(BM_WnLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -231,13 +203,8 @@ BENCHMARK(BM_WnLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_load.reset();
-  g_bench.reset();
-  CSingleton<CLogicManage>::DeleteSingleton();
-  return 0;
+  return trialrunbench::RunBenchmarks(argc, argv, [] {
+    g_load.reset();
+    g_bench.Reset();
+  });
 }

@@ -62,6 +62,9 @@ class CJadrGraph : public QWidget {
                float yStep, float xMin, float xStep);
   // 1, or 0 for a null curve. Nothing is redrawn.
   int AddPoint(CJadrCurve* curve, float x, float y, bool stopMark);
+  // Adds `n` points (x[i], y[i]) at once, point `markAt` (if any) with the
+  // stop mark; the number added. Nothing is redrawn.
+  int AddPoints(CJadrCurve* curve, const double* x, const double* y, int n, int markAt = -1);
   CJadrCurve* GetCurve(const QString& name) const;
   int RemoveCurve(const QString& name);  // 1 when one was removed; no relayout
   void RemoveAllCurves();

@@ -22,8 +22,10 @@
 // here runs on the window's thread.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "win/types.h"
@@ -289,19 +291,60 @@ class CMechAnalysisView : public CDialog {
  private:
   struct ResultSet {
     std::vector<double> freq, phase, gain, smoothGain, smoothPhase;
+    // Entries of freq, phase and gain from here on are zero.
+    int filled = 0;
     void Allocate(int n);
+    // Zeroes freq, phase and gain from entry `from` on.
+    void ClearFrom(int from);
   };
+  // How one curve of a pair looks.
+  struct CurveLook {
+    COLORREF colour;
+    int start, step;  // Y scale
+    int visible, showXAxis, showYAxis;
+  };
+  // The members that hold a curve file's header numbers (of the result or of the comparison).
+  struct HeaderFields {
+    int *mark, *count;
+    double *gainMax, *gainMin, *phaseMax, *phaseMin, *cutGain, *cutFreq;
+  };
+  // The Y scales of the phase and gain curves from their extremes.
+  struct PairScale {
+    int phaseStart, phaseStep, gainStart, gainStep;
+  };
+  PairScale ScaleOf(double phaseMin, double phaseMax, double gainMin, double gainMax) const;
   ResultSet& MainSet(int kind);
   ResultSet& CompareSet(int kind);
   const ResultSet& MainSet(int kind) const;
   double ReferenceLevel() const;  // -3 dB closed loop, 0 dB open loop
   void ShowSmoothScope(double phaseMin, double phaseMax, double gainMin, double gainMax, int count, COLORREF gainColour,
                        COLORREF phaseColour, ResultSet& set, int n, bool comparison);
+  // The main result of `set` (its first m_nCount of `n` points) drawn once,
+  // smoothed by the smoothing edit's ratio where that one is valid.
+  void ShowResult(ResultSet& set, int n);
+  // The values a pair of `points` curve points shows for smoothing `ratio`:
+  // the result itself (ratio 0) or its smoothing into outGain/outPhase.
+  // False when the ratio is out of range or the smoothing failed.
+  bool SmoothedValues(int ratio, const double* freq, const double* phase, const double* gain, double* outGain,
+                      double* outPhase, int points, const double*& shownPhase, const double*& shownGain) const;
+  // Puts a fresh curve of name text `nameText` in place of any of that name,
+  // with `points` values `y` over `freq`. `markCut`: the first point below
+  // the reference level carries the stop mark and is the cut-off.
+  void PlaceCurve(int nameText, int unitText, const CurveLook& look, const double* freq, const double* y, int points,
+                  bool markCut);
+  // After the curves are placed: Y origins fitted, layout, redraw.
+  void FinishPlacing();
+  // The first point of `gain` below the reference level as the cut-off
+  // (nothing changes when none is); its index or -1.
+  int TakeCutOff(const double* freq, const double* gain, int points);
+  // A control of this page by id, looked up once and then kept.
+  QWidget* Control(int id) const;
   bool LoadFileToData(const QString& path, const QString& title, int kind, bool comparison);
   QString ChooseFile(bool save, int titleText);
   // Rebuilds one curve with the scale of its extremes (smoothing).
   CJadrGraph* Plot() const { return m_graph; }
 
   ResultSet shortSet_, longSet_, shortCmp_, longCmp_;
-  std::vector<std::vector<double>> openExtra_;  // outputs 2..7 of the open-loop analysis
+  std::vector<std::vector<double>> openExtra_;  // outputs 2..7 of the open-loop analysis (not shown)
+  mutable std::map<int, QPointer<QWidget>> controls_;
 };

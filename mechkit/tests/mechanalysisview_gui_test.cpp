@@ -18,6 +18,7 @@
 #include "mechkit/jadrgraph.h"
 #include "mechkit/mechanalysisview.h"
 #include "mechkit/mechcurvefile.h"
+#include "probekit/probekit.h"
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
@@ -91,6 +92,26 @@ QString CurveFile(const QTemporaryDir& dir, const QString& name, bool open, cons
             QByteArray::number(gain[i], 'f', 6) + "\r\n";
   f.write(text);
   return path;
+}
+
+// A recorded open-loop test: noise into a resonant plant (a two-pole
+// filter), the excitation in the first block of 4096 samples, the
+// response in the four others.
+std::vector<double> OpenLoopRecord() {
+  constexpr int kBlock = 4096;
+  std::vector<double> out(static_cast<std::size_t>(CMechAnalysisView::kLongCapacity));
+  unsigned seed = 7;
+  double y1 = 0, y2 = 0;
+  for (int i = 0; i < kBlock; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const double x = static_cast<double>(static_cast<int>((seed >> 16) & 0x7FFF) - 0x4000) / 8.0;
+    const double y = 0.05 * x + 1.9 * y1 - 0.93 * y2;
+    y2 = y1;
+    y1 = y;
+    out[static_cast<std::size_t>(i)] = x;
+    for (int b = 1; b < 5; ++b) out[static_cast<std::size_t>(b * kBlock + i)] = std::round(y * (1.0 - 0.1 * b));
+  }
+  return out;
 }
 
 class ViewTest : public ::testing::Test {
@@ -344,4 +365,80 @@ TEST_F(ViewTest, AResultWithTheReadOutLeavesItsPicture) {
   QTest::mouseMove(view.Graph(), QPoint(view.Graph()->PixelX(*Gain(), 600.0f), 200));
   QApplication::processEvents();
   EXPECT_TRUE(view.grab().save(Out("mechan-result.png")));
+}
+
+TEST_F(ViewTest, AResultIsDrawnOnceSmoothedAndLeavesZerosPastItsCount) {
+  const std::vector<double> record = OpenLoopRecord();
+  view.m_nRigType = 1;
+  view.SetControlText(CMechAnalysisView::kIdSmoothEdit, "12");
+  ASSERT_TRUE(view.ComputeResult(CMechAnalysisView::kKindOpen, record.data(), 8000.0));
+  const int n = view.ResultCount();
+  ASSERT_GT(n, 100);
+  ASSERT_EQ(view.Graph()->CurveCount(), 2);
+  ASSERT_EQ(Gain()->m_points.size(), static_cast<std::size_t>(n)) << "each point placed once";
+  ASSERT_EQ(Phase()->m_points.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(view.results, 1);
+  // The curves show the smoothing of the result, the cut-off where it first falls below 0 dB.
+  const double* freq = view.ResultFreq(CMechAnalysisView::kKindOpen);
+  std::vector<double> gain(static_cast<std::size_t>(n)), phase(static_cast<std::size_t>(n));
+  ASSERT_EQ(ProbeKit::smooth(freq, view.ResultGain(CMechAnalysisView::kKindOpen),
+                             view.ResultPhase(CMechAnalysisView::kKindOpen), n, 12, gain.data(), phase.data()),
+            0);
+  int marks = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    ASSERT_FLOAT_EQ(Gain()->m_points[at].y, static_cast<float>(gain[at])) << i;
+    ASSERT_FLOAT_EQ(Phase()->m_points[at].y, static_cast<float>(phase[at])) << i;
+    if (Gain()->m_points[at].stopMark) {
+      ++marks;
+      EXPECT_DOUBLE_EQ(view.CutFreq(), freq[i]);
+      EXPECT_LT(gain[at], 0.0);
+      if (i > 0) EXPECT_GE(gain[at - 1], 0.0);
+    }
+  }
+  EXPECT_EQ(marks, 1);
+
+  // A shorter result after it: past its count the arrays hold zeros, as after a first result.
+  ASSERT_TRUE(view.LoadFile(CurveFile(dir, "short-open.msf", true, {5, 2, -1, -3}), false));
+  ASSERT_EQ(view.ResultCount(), 4);
+  for (int i = 4; i < n; ++i) {
+    ASSERT_EQ(view.ResultFreq(CMechAnalysisView::kKindOpen)[i], 0.0) << i;
+    ASSERT_EQ(view.ResultGain(CMechAnalysisView::kKindOpen)[i], 0.0) << i;
+  }
+  ASSERT_TRUE(view.ComputeResult(CMechAnalysisView::kKindOpen, record.data(), 8000.0));
+  EXPECT_EQ(view.ResultCount(), n);
+  // An analysis that fails (no rate) leaves no points and nothing of the one before.
+  ASSERT_TRUE(view.ComputeResult(CMechAnalysisView::kKindOpen, record.data(), 0.0));
+  EXPECT_EQ(view.ResultCount(), 0);
+  EXPECT_TRUE(Gain()->m_points.empty());
+  for (int i = 0; i < n; ++i) ASSERT_EQ(view.ResultFreq(CMechAnalysisView::kKindOpen)[i], 0.0) << i;
+}
+
+TEST_F(ViewTest, AComparisonLoadedAgainReplacesItsCurves) {
+  // Unsmoothed (a ratio out of range) and smoothed: the grey pair holds the file's points once.
+  for (const char* ratio : {"30", "3"}) {
+    SCOPED_TRACE(ratio);
+    view.SetControlText(CMechAnalysisView::kIdSmoothEdit, ratio);
+    const QString path = CurveFile(dir, "again.msf", false, {4, 2, 0, -2, -5, -9});
+    ASSERT_TRUE(view.LoadFile(path, false));
+    view.OnMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(CMechAnalysisView::kIdGainShow), BN_CLICKED), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(view.LoadFile(path, true));
+    const CJadrCurve* cmpGain = view.Graph()->GetCurve(LanText(CMechAnalysisView::kTextCmpGainCurve));
+    ASSERT_NE(cmpGain, nullptr);
+    EXPECT_EQ(cmpGain->m_points.size(), 6u);
+    EXPECT_EQ(cmpGain->m_bVisible, 0) << "the grey gain follows the hidden main gain";
+    EXPECT_EQ(view.Graph()->CurveCount(), 4);
+  }
+}
+
+TEST_F(ViewTest, AControlMadeAgainIsFoundAgain) {
+  EXPECT_EQ(view.ControlText(CMechAnalysisView::kIdSmoothEdit), "0");
+  delete GetDlgItem(&view, CMechAnalysisView::kIdSmoothEdit);
+  auto* edit = new QLineEdit("7", &view);
+  SetDlgCtrlID(edit, CMechAnalysisView::kIdSmoothEdit);
+  EXPECT_EQ(view.ControlText(CMechAnalysisView::kIdSmoothEdit), "7");
+  // A control given another id is no longer found under the old one.
+  SetDlgCtrlID(edit, 4242);
+  EXPECT_EQ(view.ControlText(CMechAnalysisView::kIdSmoothEdit), "");
+  EXPECT_EQ(view.ControlText(4242), "7");
 }

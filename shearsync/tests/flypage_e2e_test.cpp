@@ -204,7 +204,10 @@ TEST_F(FlyDrive, TheLampsFollowTheDrivesWordsAndGoIdleWithoutTheMonitor) {
   QTest::mouseClick(made->MonitorBox(), Qt::LeftButton);
   line.Faults().SetLateMs(200);
   line.Faults().Set(drivesim::SimFault::LateReply);
-  QThread::msleep(100);
+  // The drive counts a request before it looks at the fault: one counted from
+  // here on is answered late, and its reply is still to come.
+  const std::uint64_t requests = line.Responder().Requests();
+  ASSERT_TRUE(simclient::WaitFor([&] { return line.Responder().Requests() > requests; }));
   made->DestroyWindow();
   EXPECT_FALSE(made->MonitorRunning());
   delete made;

@@ -1,0 +1,95 @@
+// What the wizard benchmarks share: a sample project loaded into a program
+// folder of their own, the paired measurement of a turn (the page's work,
+// then a plain reference on the same codes) reported as the median ratio,
+// and the run with offscreen windows.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "certificate/userinterface.h"
+#include "projectcore/logicmanage.h"
+#include "projectcore/tests/programfolder.h"
+#include "winui/msgbox.h"
+
+namespace trialrunbench {
+
+// Scripted message boxes, the users' settings, and the sample project
+// `name` copied into `folder` and loaded ("./projects/<name>/<name>.inx").
+inline CLogicManage* LoadSample(projecttest::ProgramFolder& folder, const QString& name) {
+  CMessageBoxService::Instance()->SetScripted(true);
+  CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
+  folder.CopySample(name);
+  CLogicManage* logic = CSingleton<CLogicManage>::Instance();
+  logic->LoadProjFile(QStringLiteral("./projects/%1/%1.inx").arg(name));
+  return logic;
+}
+
+// A fixture made on first use (with the application running) and freed by
+// Reset (before the application goes).
+template <class T>
+class LazyFixture {
+ public:
+  T& Get() {
+    if (!made_) made_ = std::make_unique<T>();
+    return *made_;
+  }
+  void Reset() { made_.reset(); }
+
+ private:
+  std::unique_ptr<T> made_;
+};
+
+// The seconds `work` takes.
+template <class Work>
+double Seconds(Work&& work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The two times of every turn: counter "ratio" (ours / plain) is the median
+// of the turns' ratios, the two named counters the medians of the times in
+// `unit` (1e6: microseconds).
+class PairedTimes {
+ public:
+  void Add(double ours, double plain) {
+    ours_.push_back(ours);
+    plain_.push_back(plain);
+    ratios_.push_back(ours / plain);
+  }
+  void Report(benchmark::State& state, const char* oursName, const char* plainName, double unit) const {
+    if (ratios_.empty()) return;
+    state.counters["ratio"] = Median(ratios_);
+    state.counters[oursName] = Median(ours_) * unit;
+    state.counters[plainName] = Median(plain_) * unit;
+  }
+
+ private:
+  static double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  }
+  std::vector<double> ours_, plain_, ratios_;
+};
+
+// Runs the benchmarks of the command line with offscreen windows;
+// `release` frees the fixtures while the application still lives.
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& release) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  release();
+  CSingleton<CLogicManage>::DeleteSingleton();
+  return 0;
+}
+
+}  // namespace trialrunbench
