@@ -106,11 +106,7 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
 
 // A positioning run and a self-adaptation are stopped before the servo goes
 // off when the page leaves; a run whose stop is refused switches the servo off.
-// Held back from the suite for now: on a loaded machine a stop write of the
-// run sometimes fails, the page takes it for a lost link and switches the servo
-// off before the table's exit path (boxes 43201 and 43200), so the row measures
-// the line and not the exit path. Run it with --gtest_also_run_disabled_tests.
-TEST_F(UsabilityE2E, DISABLED_RunsAndSelfAdaptationStopOnTheirExitPaths) {
+TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
   struct Case {
     const char* name;
     bool adapting;
