@@ -398,7 +398,8 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   jog().m_bPlusLimitSet = false;
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
   QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging(); }, 3000));
+  // Ten attempts of a read the drive refuses, each held to its time-out.
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging(); }, 15000));
   EXPECT_TRUE(AtRestWithin(1.0));
   EXPECT_FALSE(jog().m_bPlusLimitSet);
   servo->RefuseReadsOf(jr::kPosition, 0);
