@@ -48,10 +48,12 @@ namespace jr = drivesim::jogreg;
 namespace usabilitytest {
 
 inline const QString kServo = QStringLiteral("QS7_1");
-// The drive's keep-alive watchdog: the page's keep-alive goes from its UI
-// thread, which a batch of writes (servo on, a step's rows) holds for a while
-// on a loaded machine; a watchdog of a few such batches never trips on them.
-constexpr double kWatchdogSeconds = 2.0;
+// The drive's keep-alive watchdog, the simulated drive's default. The page's
+// keep-alive goes from its UI thread, which every write holds: on a loaded
+// machine a reply that comes after its time-out makes the link distrust the
+// line for seconds (600 ms of silence before each request), and a press's
+// writes and a jog pass's reads then hold the keep-alive back for seconds.
+constexpr double kWatchdogSeconds = 5.0;
 constexpr unsigned kKeepAliveMs = 150;
 constexpr unsigned kServoBaud = 57600;
 constexpr int kJogRampMs = 100;  // per 1000 rpm
