@@ -33,8 +33,8 @@ using shelltest::Workbench;
 using namespace shell;
 namespace jr = drivesim::jogreg;
 
-constexpr WORD kRigidity = 0x0901;  // JOG_34 in the servo's key file
-constexpr WORD kTuneMode = 0x2F2A;  // JOG_33
+constexpr WORD kRigidity = 0x0901;         // JOG_34 in the servo's key file
+constexpr WORD kTuneMode = 0x2F2A;         // JOG_33
 constexpr WORD kNotch1Frequency = 0x090C;  // JOG_37
 
 QString Out(const QString& name) {
