@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -71,6 +73,21 @@ const Binding kEditBindings[] = {
 };
 const char* const kResultKeys[] = {"JOG_66", "JOG_67", "JOG_68", "JOG_69", "JOG_70", "JOG_71", "JOG_72",
                                    "JOG_73", "JOG_74", "JOG_43", "JOG_75", "JOG_55", "JOG_56", "JOG_57"};
+
+// The picture beside "rigidity up": an upward arrow.
+QPixmap RigidityUpArrow(const QSize& size) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 120, 60));
+  const qreal w = size.width(), h = size.height();
+  const QPointF head[] = {{w / 2, 0},    {w, h / 2},        {w * 0.65, h / 2}, {w * 0.65, h},
+                          {w * 0.35, h}, {w * 0.35, h / 2}, {0, h / 2}};
+  p.drawPolygon(head, 7);
+  return pixmap;
+}
 
 void Sleep(unsigned ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -161,6 +178,14 @@ void CAdjustmentDlg::BuildControls() {
   place(m_bar, kRigidityBar, 66, 81, 269, 17);
   label(1679, Text(10152), 24, 84, 30);
   label(1680, Text(10153), 340, 84, 30);
+  // The rigidity level's own read and write, its "rigidity up" label and
+  // arrow: built, hidden at start (HideCtrlNotUsed).
+  button(kGxsdDjRead, 10142, 240, 50);
+  button(kGxsdDjWrite, 10141, 300, 50);
+  label(kRigidityUpLabel, Text(10151), 180, 52, 36);
+  auto* arrow = new QLabel(this);
+  place(arrow, kRigidityUpPicture, 218, 50, 12, 12);
+  arrow->setPixmap(RigidityUpArrow(arrow->size()));
   // View buttons.
   auto* viewPara = new CZelkButton(this, kViewPara, QStringLiteral("参数显示"));
   PlaceInDialogUnits(viewPara, 14, 121, 50, 17);
@@ -283,6 +308,7 @@ void CAdjustmentDlg::BuildControls() {
 BOOL CAdjustmentDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setFont(usability::DialogFont());
+  HideCtrlNotUsed();
   m_bar->m_nLower = 0;
   m_bar->m_nUpper = 31;
   m_bar->m_nCurrent = 0;
@@ -384,6 +410,17 @@ void CAdjustmentDlg::OnBntGxsdWrite() {
     return;
   }
   if (!WriteEdit(kRigidity)) Box(10126);
+}
+
+void CAdjustmentDlg::OnBntGxsdDjRead() { GxsdDjRead(); }
+
+void CAdjustmentDlg::OnBntGxsdDjWrite() {
+  if (!WriteEdit(kRigidity)) Box(10126);
+}
+
+void CAdjustmentDlg::HideCtrlNotUsed() {
+  for (int id : {kGxsdDjWrite, kGxsdDjRead, kRigidityUpLabel, kRigidityUpPicture})
+    if (QWidget* w = Item(id)) w->hide();
 }
 
 int CAdjustmentDlg::FzgsRead() {
@@ -790,6 +827,8 @@ LRESULT CAdjustmentDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
           if (GxsdRead()) GxsdDjRead();
           break;
         case kGxsdWrite: OnBntGxsdWrite(); break;
+        case kGxsdDjRead: OnBntGxsdDjRead(); break;
+        case kGxsdDjWrite: OnBntGxsdDjWrite(); break;
         case kFzgsRead: FzgsRead(); break;
         case kFzgsWrite: OnBntFzgsWrite(); break;
         case kWrite: OnBntWrite(); break;

@@ -454,11 +454,11 @@ void CUsabilityJog::OnBtnEnableOn() {
     int value;
     int text;
   };
-  const Step steps[] = {{"JOG_23", 0, kTextOnJogStop},
-                        {"JOG_19", 0, kTextOnJogStop},
-                        {"JOG_21", 1, kTextOnReset},
-                        {"JOG_10", 1, kTextOnFlag},
-                        {"JOG_9", kKeepAliveValue, kTextOnCommand}};
+  // A run command the drive still holds (its stop written while the link
+  // was lost) is cleared first: switching on never starts a motion.
+  const Step steps[] = {{"JOG_1", 0, kTextOnJogStop},  {"JOG_23", 0, kTextOnJogStop},
+                        {"JOG_19", 0, kTextOnJogStop}, {"JOG_21", 1, kTextOnReset},
+                        {"JOG_10", 1, kTextOnFlag},    {"JOG_9", kKeepAliveValue, kTextOnCommand}};
   for (const Step& s : steps) {
     if (Write(s.key, s.value) != 0) {
       Box(s.text, kTextPrompt);

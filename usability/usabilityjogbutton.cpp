@@ -167,32 +167,38 @@ void CUsabilityJogButton::SendJogData(const QString& device, const HWND& page, i
   const QString limitKey = LimitKey();
   int position = 0;
   int limit = 0;
-  bool havePass = false;
   UsabilityLog()->Write("SENDJOGDATA start: s_bSendJogData: %d", s_bSendJogData.load());
   while (polling_ && !quit_) {
     int ret = -1;
     bool read = false;
+    bool asked = false;  // a read went out in this pass
     for (int attempt = 0; attempt < timings_.attempts && !quit_; ++attempt) {
-      if (keys->m_nHeartBeat.load() == 1) continue;  // keep off the keep-alive write
+      if (keys->m_nHeartBeat.load() == 1) {
+        // The page's keep-alive write has the line: wait for it. Meeting it
+        // is no failed read (a jog pressed just then would stop at once).
+        std::this_thread::sleep_for(std::chrono::milliseconds(timings_.heartbeatWaitMs));
+        continue;
+      }
+      asked = true;
       int p = position;
       int l = limit;
       ret = keys->ReadFunCodeByKey(device, kPositionKey, &p);
       const int retLimit = keys->ReadFunCodeByKey(device, limitKey, &l);
       if (ret == 0) position = p;
       if (retLimit == 0) limit = l;
-      read = ret == 0;
+      read = read || ret == 0;
       if (ret == 0 && retLimit == 0) break;
     }
     UsabilityLog()->Write("SENDJOGDATA Middle :ret:%d, s_bSendJogData:%d ,retValue:%d, iMaxCount:%d", ret,
                           s_bSendJogData.load(), position, 0);
     if (quit_) return;
-    if (!read && !(ret == -1 && havePass)) {
+    if (asked && !read) {
       // The position could not be read: the page stops the jog and takes no limit.
       PostMessage(page, WM_STOP_RECV_WRITE, kJogReadFailed, m_flag);
       return;
     }
-    havePass = true;
-    PostMessage(page, WM_RECEIVE_JOG_DATA, PackJogData(position, limit), m_flag);
+    // A pass that met the keep-alive throughout reports nothing new.
+    if (read) PostMessage(page, WM_RECEIVE_JOG_DATA, PackJogData(position, limit), m_flag);
     std::this_thread::sleep_for(std::chrono::milliseconds(timings_.pollMs));
   }
   if (quit_) return;

@@ -81,6 +81,10 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
     kRigiditySpin = 1644,
     kGxsdRead = 1683,
     kGxsdWrite = 1688,
+    kGxsdDjRead = 1685,   // the rigidity level alone (hidden)
+    kGxsdDjWrite = 1689,  // (hidden)
+    kRigidityUpLabel = 1693,
+    kRigidityUpPicture = 1699,
     kFzgsRead = 1686,
     kFzgsWrite = 1687,
     kDelayRead = 1684,
@@ -148,6 +152,10 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
   int FzgsRead();
   int OnBntDelayRead();
   void OnBntGxsdWrite();
+  void OnBntGxsdDjRead();
+  void OnBntGxsdDjWrite();
+  // Hides the rigidity group's controls that the page does not offer.
+  void HideCtrlNotUsed();
   void OnBntFzgsWrite();
   void OnBntWrite();
   void BtnClickViewPara(int view);

@@ -15,7 +15,9 @@
 // the jog is abandoned and the page is told (StopFailed, which switches the
 // servo off) and text 562 shown. A failed position read while held ends the
 // polling and posts WM_STOP_RECV_WRITE with wParam kJogReadFailed, so the page
-// stops the jog and takes no limit. Stopping never waits for the worker.
+// stops the jog and takes no limit; an attempt that meets the page's
+// keep-alive write (the key map's m_nHeartBeat) waits for it and is no failed
+// read. Stopping never waits for the worker.
 #pragma once
 
 #include <QPointer>
@@ -47,10 +49,11 @@ class CUsabilityJogButton : public QPushButton {
   enum class EndReason { Release, FocusLoss, Deactivation, Blocked, Hidden, Disabled, Page, Destroyed };
 
   struct Timings {
-    unsigned pollMs = 50;    // polling while held
-    unsigned followMs = 5;   // polling while decelerating
-    int attempts = 10;       // read attempts per pass
-    unsigned joinMs = 3000;  // bound of joining the worker
+    unsigned pollMs = 50;          // polling while held
+    unsigned followMs = 5;         // polling while decelerating
+    int attempts = 10;             // read attempts per pass
+    unsigned heartbeatWaitMs = 5;  // an attempt's wait while the keep-alive write has the line
+    unsigned joinMs = 3000;        // bound of joining the worker
   };
 
   explicit CUsabilityJogButton(const QString& text = QString(), QWidget* parent = nullptr);

@@ -104,13 +104,36 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
   }
 }
 
+// A run whose stop could not reach the drive (the link was lost) ends when
+// the servo is switched on again, before the drive's watchdog has ended it:
+// switching on never resumes a motion.
+TEST_F(UsabilityE2E, SwitchingOnAfterALinkLossStopsARunTheDriveStillHolds) {
+  servo->SetJogWatchdogSeconds(30);
+  OpenWizard();
+  ServoOn();
+  ToStep2();
+  StartContinuousRun();
+  GoOffline();
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  ASSERT_EQ(Drive(jr::kRun), 1);  // the stop could not be written
+  ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }, 3000));
+  ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+  ServoOn();
+  EXPECT_EQ(Drive(jr::kRun), 0);
+  EXPECT_TRUE(AtRestWithin(1.0));
+  const int moves = servo->JogAxis().moves;
+  EXPECT_FALSE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }, 500));
+  EXPECT_EQ(servo->JogAxis().moves, moves);
+  const auto run = servo->WriteLog().EntriesOf(jr::kRun);
+  const auto enable = servo->WriteLog().EntriesOf(jr::kEnable);
+  ASSERT_FALSE(run.empty());
+  ASSERT_FALSE(enable.empty());
+  EXPECT_LT(run.back().us, enable.back().us);  // stopped before the servo is enabled
+}
+
 // A positioning run and a self-adaptation are stopped before the servo goes
 // off when the page leaves; a run whose stop is refused switches the servo off.
-// Held back from the suite for now: on a loaded machine a stop write of the
-// run sometimes fails, the page takes it for a lost link and switches the servo
-// off before the table's exit path (boxes 43201 and 43200), so the row measures
-// the line and not the exit path. Run it with --gtest_also_run_disabled_tests.
-TEST_F(UsabilityE2E, DISABLED_RunsAndSelfAdaptationStopOnTheirExitPaths) {
+TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
   struct Case {
     const char* name;
     bool adapting;
@@ -158,6 +181,11 @@ TEST_F(UsabilityE2E, DISABLED_RunsAndSelfAdaptationStopOnTheirExitPaths) {
     const std::size_t adaptWrites = servo->WriteLog().EntriesOf(0x2F21).size();
     c.exit(*this);
     EXPECT_TRUE(AtRestWithin(c.restSeconds + kMarginSeconds));
+    if (std::string(c.name) == "link loss") {
+      // A continuous run rests between its moves: the drive's watchdog ends it.
+      EXPECT_TRUE(WaitFor([&] { return !servo->JogAxis().enabled; },
+                          static_cast<int>((kWatchdogSeconds + kMarginSeconds) * 1000)));
+    }
     if (c.adapting) {
       const auto w = servo->WriteLog().EntriesOf(0x2F21);
       ASSERT_GT(w.size(), adaptWrites);

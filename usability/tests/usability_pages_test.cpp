@@ -3,6 +3,7 @@
 // limit-taking refusals, the run tracker's eighth failed read, the result
 // dialog's rows and downloads, the monitor's refusals and rows, the
 // self-adaptation judge and the jog button's edge cases.
+#include "usability/adjustprogressctrl.h"
 #include "usability/usabilitymsgs.h"
 #include "usabilityfixture.h"
 
@@ -167,11 +168,7 @@ TEST_F(UsabilityPages, LimitsAreTakenInTheirOrderOnly) {
   EXPECT_FALSE(jog().m_bNegativeLimitSet);
 }
 
-// Held back from the suite for now: on a loaded machine a stop write of the
-// run sometimes fails, the page takes it for a lost link and switches the servo
-// off before the table's exit path (boxes 43201 and 43200), so the row measures
-// the line and not the exit path. Run it with --gtest_also_run_disabled_tests.
-TEST_F(UsabilityPages, DISABLED_TheEighthFailedReadOfARunSwitchesTheServoOff) {
+TEST_F(UsabilityPages, TheEighthFailedReadOfARunSwitchesTheServoOff) {
   // A refused read holds the line until the service gives up on it: the
   // keep-alive may starve meanwhile, so the drive's watchdog is set long here.
   servo->SetJogWatchdogSeconds(60);
@@ -381,15 +378,89 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   EXPECT_TRUE(jog().m_jogForward->WorkerRunning());  // 0 s passed on its clock
   fake = 101.2;                                      // 1.0 s + 0.1 s passed
   EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }, 2000));
+  // A press while the page's keep-alive write has the line: the polling waits
+  // for the write instead of taking it for a failed read, and the jog goes on.
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging() && jog().WorkersIdle(); }, 2000));
+  jog().m_jogForward->SetClock(Now);
+  keys->m_nHeartBeat = 1;
+  QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
+  ASSERT_TRUE(jog().m_jogForward->Jogging());
+  // No events meanwhile, so no keep-alive tick ends the write.
+  const double spinEnd = Now() + 5.0;
+  while (servo->JogAxis().speedRpm != kJogSpeedRpm && Now() < spinEnd) std::this_thread::yield();
+  keys->m_nHeartBeat = 0;
+  const QString shown = jog().m_editCurrent->text();
+  EXPECT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  EXPECT_TRUE(jog().m_jogForward->Jogging());
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
   // A position read failing while held ends the jog and takes no limit.
   jog().m_bPlusLimitSet = false;
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
   QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging(); }, 3000));
+  // Ten attempts of a read the drive refuses, each held to its time-out.
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging(); }, 15000));
   EXPECT_TRUE(AtRestWithin(1.0));
   EXPECT_FALSE(jog().m_bPlusLimitSet);
   servo->RefuseReadsOf(jr::kPosition, 0);
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+}
+
+}  // namespace
+
+namespace {
+
+// The rigidity group's own read and write of the rigidity level, its label and
+// arrow: hidden on the page, their commands act on the level alone.
+TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone) {
+  constexpr WORD kRigidityAddress = 0x0901;  // JOG_34 in the sample key file
+  auto command = [&](int id) {
+    SendMessage(HWND(&gain()), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+  };
+  auto fresh = [] {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  };
+  for (int id : {CAdjustmentDlg::kGxsdDjRead, CAdjustmentDlg::kGxsdDjWrite, CAdjustmentDlg::kRigidityUpLabel,
+                 CAdjustmentDlg::kRigidityUpPicture}) {
+    QWidget* w = GetDlgItem(&gain(), id);
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_FALSE(w->isVisibleTo(&gain())) << id;
+  }
+  // Read: the level and its bar.
+  Set(kRigidityAddress, 12);
+  command(CAdjustmentDlg::kGxsdDjRead);
+  EXPECT_EQ(gain().m_editRigidity->text(), "12");
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 12; }, 2000));
+  // Write: the level only.
+  servo->WriteLog().Clear();
+  gain().m_editRigidity->setText("20");
+  command(CAdjustmentDlg::kGxsdDjWrite);
+  EXPECT_EQ(Drive(kRigidityAddress), 20);
+  const auto writes = servo->WriteLog().Entries();
+  EXPECT_TRUE(std::all_of(writes.begin(), writes.end(), [&](const auto& w) { return w.address == kRigidityAddress; }));
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 20; }, 2000));
+  // A level outside 0..31 is refused before any write; the bar stays.
+  fresh();
+  servo->WriteLog().Clear();
+  gain().m_editRigidity->setText("32");
+  command(CAdjustmentDlg::kGxsdDjWrite);
+  EXPECT_TRUE(servo->WriteLog().EntriesOf(kRigidityAddress).empty());
+  EXPECT_EQ(gain().m_editRigidity->text(), "20");  // the last good value again
+  EXPECT_EQ(gain().m_bar->m_nCurrent, 20);
+  // The drive refuses: each says so with its own message.
+  fresh();
+  servo->RefuseWritesTo(kRigidityAddress, drivesim::kServoErrorParameter);
+  gain().m_editRigidity->setText("5");
+  command(CAdjustmentDlg::kGxsdDjWrite);
+  EXPECT_TRUE(ShownNumber(10126));
+  EXPECT_EQ(Drive(kRigidityAddress), 20);
+  servo->RefuseWritesTo(kRigidityAddress, 0);
+  fresh();
+  servo->RefuseReadsOf(kRigidityAddress, drivesim::kServoErrorAddress, -1);
+  command(CAdjustmentDlg::kGxsdDjRead);
+  EXPECT_TRUE(ShownNumber(10125));
+  servo->RefuseReadsOf(kRigidityAddress, 0);
 }
 
 }  // namespace

@@ -48,8 +48,14 @@ namespace jr = drivesim::jogreg;
 namespace usabilitytest {
 
 inline const QString kServo = QStringLiteral("QS7_1");
-constexpr double kWatchdogSeconds = 0.8;
+// The drive's keep-alive watchdog, the simulated drive's default. The page's
+// keep-alive goes from its UI thread, which every write holds: on a loaded
+// machine a reply that comes after its time-out makes the link distrust the
+// line for seconds (600 ms of silence before each request), and a press's
+// writes and a jog pass's reads then hold the keep-alive back for seconds.
+constexpr double kWatchdogSeconds = 5.0;
 constexpr unsigned kKeepAliveMs = 150;
+constexpr unsigned kServoBaud = 57600;
 constexpr int kJogRampMs = 100;  // per 1000 rpm
 constexpr int kJogSpeedRpm = 300;
 constexpr double kMarginSeconds = 0.5;
@@ -66,6 +72,9 @@ class UsabilityE2E : public ::testing::Test {
     servo = std::make_unique<drivesim::CServoDrive>(line);
     servo->SetJogWatchdogSeconds(kWatchdogSeconds);
     servo->SetJogAdaptMoves(3);
+    // The line answers as a serial line of the servo's baud does (57600 in
+    // the sample project): the link judges its replies by their wire time.
+    line.SetLineBaud(kServoBaud);
     ASSERT_TRUE(line.Start());
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")));
     ScriptBoxes();
