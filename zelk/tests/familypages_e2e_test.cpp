@@ -382,7 +382,7 @@ class KelqWorkbench : public FamilyWorkbench {
     log.notReadyPauseMs = 5;
     CPage_20::SetTimings(log);
     ASSERT_TRUE(StartOn(line, "KelqRack"));
-    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_EQ(Command(kCmdConnect), 1) << "the sample project loads and connects";
   }
   void TearDown() override {
     std::vector<const drivesim::CStationWatch*> all;
