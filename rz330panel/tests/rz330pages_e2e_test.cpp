@@ -353,6 +353,16 @@ TEST_F(RZ330E2E, ATransferRunsBehindTheWaitDialogThatCancelsIt) {
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({853}));
   EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2, 1}));
+
+  // The page closed mid-transfer: its worker is joined, the window given back.
+  line.Faults().Set(drivesim::SimFault::LateReply, -1);
+  p->SelectAll(true);
+  p->ReadParams();
+  ASSERT_TRUE(simclient::WaitFor([&] { return wait->Progress() > 0; }));
+  EXPECT_FALSE(page.isEnabled());
+  motor->DestroyMtWnd();
+  EXPECT_TRUE(page.isEnabled());
+  line.Faults().Set(drivesim::SimFault::None, 0);
 }
 
 TEST_F(RZ330E2E, TheMotorCheckRefusesOtherMotors) {
