@@ -442,7 +442,7 @@ TEST_F(KelqWorkbench, TheHomePageShowsTheStationsAndItsCommandsReachThem) {
                                               low + (101 * (k + 1) + 7 * static_cast<qint64>(r)) % span));
     }
   }
-  ASSERT_TRUE(WaitFor([&] { return TilesMatchStations(home); }));
+  ASSERT_TRUE(WaitFor([&] { return TilesMatchStations(home) && home->Tile(kKelqModules - 1)->ValueText(0) != "--"; }));
   for (int k = 0; k < kKelqModules; ++k) {
     EXPECT_EQ(home->Tile(k)->ValueText(0), QString("V1.%1").arg(k)) << "the nameplate's version";
     EXPECT_EQ(home->Tile(k)->ValueText(1), QString::number(k + 1)) << "the address";
