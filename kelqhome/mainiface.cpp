@@ -178,16 +178,9 @@ QString CDriveDlg::ValueText(int row) const {
 void CDriveDlg::RefreshValues() {
   CDataSrvBase* srv = owner_->Service();
   if (!srv) return;
-  if (!versionRead_) {
-    _AppBuf buf;
-    if (srv->ReadElecTag(module_->moduleId, &buf, 32, owner_->Timings().nameplateMs, true) == 0 && buf.length >= 8) {
-      version_ = VersionText(buf.data[6], buf.data[7]);
-      versionRead_ = true;
-    } else {
-      version_ = QStringLiteral("--");
-    }
-  }
-  values_[0]->setText(version_);
+  // The worker reads the nameplate; the page only shows what it found.
+  const QString version = owner_->VersionOf(module_->moduleId);
+  values_[0]->setText(version.isEmpty() ? QStringLiteral("--") : version);
   const bool online = srv->GetModuleConnectState(module_->moduleId);
   Paint(values_[2], kTileColour, online ? kOnlineColour : kOfflineColour);
   values_[2]->setText(LanText(online ? kTextOnline : kTextOffline));
@@ -391,7 +384,7 @@ void CMainIFaceDlg::Layout() {
 
 void CMainIFaceDlg::Start() {
   stop_ = false;
-  if (srv_ && !pollCodes_.empty()) worker_.Start([this] { Poll(); });
+  if (srv_ && !modules_.empty()) worker_.Start([this] { Poll(); });
   timers_.SetTimer(kRefreshTimer, timings_.refreshMs);
 }
 
@@ -413,6 +406,21 @@ void CMainIFaceDlg::Poll() {
         at += count;
         continue;
       }
+      // The nameplate's version, once per module.
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> lock(valuesMutex_);
+        known = versions_.count(module) != 0;
+      }
+      if (!known) {
+        _AppBuf buf;
+        if (srv_->ReadElecTag(module, &buf, 32, timings_.nameplateMs, true) == 0 && buf.length >= 8) {
+          const QString version = VersionText(buf.data[6], buf.data[7]);
+          std::lock_guard<std::mutex> lock(valuesMutex_);
+          versions_[module] = version;
+        }
+        if (!pause(timings_.gapMs)) break;
+      }
       for (std::size_t k = 0; k < count && !stop_; ++k, ++at) {
         CFunCode& c = pollCodes_[at].code;
         if (srv_->ReadModuleFunCode(module, &c, timings_.readMs, true) == 0)
@@ -428,6 +436,12 @@ void CMainIFaceDlg::Poll() {
     PostMessage(HWND(this), WM_KELQ_VALUES, 0, 0);
     if (!pause(timings_.sweepMs)) break;
   }
+}
+
+QString CMainIFaceDlg::VersionOf(int moduleId) {
+  std::lock_guard<std::mutex> lock(valuesMutex_);
+  const auto it = versions_.find(moduleId);
+  return it == versions_.end() ? QString() : it->second;
 }
 
 void CMainIFaceDlg::OnValues() {

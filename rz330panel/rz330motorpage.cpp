@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "defstore/devicerecords.h"
+#include "ioworker/readwritethread.h"
+#include "ioworker/waitdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
@@ -40,7 +42,8 @@ constexpr int kTextInitRefused = 854;
 constexpr int kTextJogEntry = 855;
 constexpr int kTextReadPartial = 42411;
 constexpr int kTextWritePartial = 42412;
-constexpr int kTextBusy = 42413;
+constexpr int kTextReadStopped = 42500;
+constexpr int kTextWriteStopped = 42501;
 constexpr int kTextOpenTitle = 42414;  // 430 is another page's title
 constexpr int kTextSaveTitle = 253;
 constexpr int kTextModelDiffers = 887;
@@ -66,6 +69,8 @@ CRZMTDlg::CRZMTDlg(QWidget* parent, const RZ330Device& device, const RZ330_TIMIN
 CRZMTDlg::~CRZMTDlg() {
   stop_ = true;
   worker_.Join(60000);
+  if (wait_) wait_->hide();
+  if (disabled_) disabled_->setEnabled(true);
   if (calib_) {
     calib_->StopRun(true);
     delete calib_.data();
@@ -81,7 +86,8 @@ bool CRZMTDlg::Init() {
   all_ = new QCheckBox(LanText(843), this);
   SetDlgCtrlID(all_, IDC_ALL);
   QObject::connect(all_, &QCheckBox::clicked, this, [this](bool on) { SelectAll(on); });
-  status_ = new QLabel(this);
+  wait_ = std::make_unique<CWaitDlg>();
+  wait_->SetCancelEvent(&go_);
   list_ = new CEditListCtrl(this, IDC_LIST);
   list_->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
   for (int c = 0; c < 7; ++c) list_->AddColumn(c, LanText(kColumnTexts[c]), kColumnFormats[c], kColumnWidths[c]);
@@ -141,7 +147,6 @@ void CRZMTDlg::resizeEvent(QResizeEvent*) {
   for (int i = 0; i < 8; ++i) buttons_[i]->setGeometry(win::MapDialogRect(xs[i], 33, 57, 29));
   list_->setGeometry(win::MapDialogRect(19, 83, 541, 267));
   all_->setGeometry(win::MapDialogRect(19, 356, 58, 10));
-  status_->setGeometry(win::MapDialogRect(90, 356, 470, 10));
 }
 
 CZelkButton* CRZMTDlg::Button(int id) const {
@@ -165,11 +170,28 @@ void CRZMTDlg::SelectAll(bool on) {
   for (int r = 0; r < list_->GetItemCount(); ++r) list_->SetCheck(r, on ? TRUE : FALSE);
 }
 
+// While a transfer runs the wait dialog is up and the main window disabled
+// (the wait dialog enables it again when cancelled).
 void CRZMTDlg::SetBusy(bool busy) {
   busy_ = busy;
   for (CZelkButton* b : buttons_) b->setEnabled(!busy);
   all_->setEnabled(!busy);
-  status_->setText(busy ? LanText(kTextBusy) : QString());
+  if (busy) {
+    if (!wait_->IsInitialised()) wait_->Create();
+    disabled_ = window();
+    wait_->SetMainWindow(disabled_.data());
+    disabled_->setEnabled(false);
+    SendMessage(HWND(wait_.get()), WM_ZELK_WAIT_SHOW, 1, 1);
+  } else {
+    SendMessage(HWND(wait_.get()), WM_ZELK_WAIT_SHOW, 0, 0);
+    if (disabled_) disabled_->setEnabled(true);
+    disabled_ = nullptr;
+  }
+}
+
+// On the worker: the wait dialog's bar.
+void CRZMTDlg::Progress(int done, int total) {
+  if (total > 0) PostMessage(HWND(wait_.get()), WM_ZELK_WAIT_PROGRESS, 1, done * 100 / total);
 }
 
 bool CRZMTDlg::ServiceAndMotorCheck() {
@@ -200,7 +222,7 @@ bool CRZMTDlg::ServiceAndMotorCheck() {
 
 bool CRZMTDlg::SleepUnlessStopped(unsigned ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stop_) {
+  while (!Stopping()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= end) return true;
     std::this_thread::sleep_for(
@@ -235,6 +257,8 @@ void CRZMTDlg::StartTransfer(bool write) {
   }
   transferSrv_ = device_.dataSrv;
   stop_ = false;
+  go_ = true;
+  wait_->SetWaitText(device_.name, write);
   {
     std::lock_guard<std::mutex> lock(resultMutex_);
     result_ = tagTransferResult();
@@ -249,36 +273,47 @@ void CRZMTDlg::StartTransfer(bool write) {
 
 void CRZMTDlg::TransferBody(bool write, std::vector<std::pair<int, long long>> rows) {
   tagTransferResult res;
+  const int total = static_cast<int>(rows.size()) + 2;  // the command, its wait and the rows
+  int done = 0;
   CFunCode* h0d04 = device_.funCodes->GetFunCodePtrByNum(QStringLiteral("H0D-04"));
   auto wait = [&]() {
-    for (unsigned i = 0; i < timings_.commandPolls && !stop_; ++i) {
+    for (unsigned i = 0; i < timings_.commandPolls && !Stopping(); ++i) {
       transferSrv_->ReadFunCode(h0d04, timings_.requestMs, true);
       if (h0d04->GetCurValue() == 0) return true;
       if (i + 1 < timings_.commandPolls && !SleepUnlessStopped(timings_.commandPollMs)) return false;
     }
     return false;
   };
+  // The command was sent: a step of the bar, then its wait.
+  auto sentThenWait = [&]() {
+    Progress(++done, total);
+    return wait();
+  };
   if (!write) {
     if (!h0d04 || !RunCommand(2, timings_.commandSettleReadMs)) {
-      res.text = kTextSendReadFailed;
-    } else if (!wait()) {
-      res.text = kTextWaitFailed;
+      res.text = Stopping() ? kTextReadStopped : kTextSendReadFailed;
+    } else if (!sentThenWait()) {
+      res.text = Stopping() ? kTextReadStopped : kTextWaitFailed;
     } else {
+      Progress(++done, total);
       bool failed = false;
       for (const auto& [row, number] : rows) {
         (void)number;
-        if (stop_) break;
+        if (Stopping()) break;
         CFunCode* code = entries_[row].code;
         if (transferSrv_->ReadFunCode(code, timings_.requestMs, true) != 0) {
           failed = true;
           break;
         }
         res.readValues.emplace_back(row, code->GetCurValue());
+        Progress(++done, total);
       }
       // "Read" only when every ticked row was read.
       if (!rows.empty() && !failed && res.readValues.size() == rows.size()) {
         res.text = kTextReadDone;
         res.information = true;
+      } else if (!failed && Stopping()) {
+        res.text = kTextReadStopped;
       } else {
         res.text = res.readValues.empty() ? kTextReadNone : kTextReadPartial;
       }
@@ -286,7 +321,7 @@ void CRZMTDlg::TransferBody(bool write, std::vector<std::pair<int, long long>> r
   } else {
     bool failed = false;
     for (const auto& [row, number] : rows) {
-      if (stop_) {
+      if (Stopping()) {
         failed = true;
         break;
       }
@@ -299,17 +334,23 @@ void CRZMTDlg::TransferBody(bool write, std::vector<std::pair<int, long long>> r
       }
       code->SetCurValue(raw);
       res.written.emplace_back(row, raw);
+      Progress(++done, total);
     }
     // A partial set is never committed: H0D-04 := 1 only after every row.
-    if (failed) {
+    if (failed && Stopping()) {
+      res.text = kTextWriteStopped;
+    } else if (failed) {
       res.text = res.written.empty() ? kTextWriteFailed : kTextWritePartial;
-    } else if (!h0d04 || !RunCommand(1, timings_.commandSettleWriteMs) || !wait()) {
+    } else if (!h0d04 || !RunCommand(1, timings_.commandSettleWriteMs) || !sentThenWait()) {
+      // Stopped after the command was sent: whether the drive took the set
+      // over is not known.
       res.text = kTextWriteFailed;
     } else {
       res.text = kTextWriteDone;
       res.information = true;
     }
   }
+  Progress(total, total);
   std::lock_guard<std::mutex> lock(resultMutex_);
   result_ = std::move(res);
 }

@@ -26,6 +26,10 @@ tagTopoTimings& TopoTimings() {
   static tagTopoTimings t;
   return t;
 }
+kelq::tagKelqTimings& KelqTimings() {
+  static kelq::tagKelqTimings t;
+  return t;
+}
 
 // Texts of the page (TextBank).
 constexpr int kTextModules = 42602;
@@ -44,6 +48,8 @@ void CPage_13::SetTimings(const tagDriveHomeTimings& home, const tagTopoTimings&
   HomeTimings() = home;
   TopoTimings() = topo;
 }
+
+void CPage_13::SetKelqTimings(const kelq::tagKelqTimings& kelq) { KelqTimings() = kelq; }
 
 int CPage_13::KindOfRequest(const QString& pageName) {
   using namespace drivehome;
@@ -79,7 +85,7 @@ void CPage_13::CreatePageCtrls() {
 // rack whose modules it cannot show gets the device main interface.
 void CPage_13::OpenKelqHome() {
   kelq_ = std::make_unique<IMainIFace>();
-  if (kelq_->CreateMainIFaceWnd(rect(), this, DeviceName())) return;
+  if (kelq_->CreateMainIFaceWnd(rect(), this, DeviceName(), KelqTimings())) return;
   kelq_.reset();
   window_ = EHomeWindow::DeviceMain;
   CreateDeviceMain();

@@ -56,6 +56,7 @@ class CPage_13 : public CShellPage {
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Timings of the windows this page makes (tests shorten them).
   static void SetTimings(const tagDriveHomeTimings& home, const tagTopoTimings& topo);
+  static void SetKelqTimings(const kelq::tagKelqTimings& kelq);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -2,6 +2,17 @@
 
 #include "kelqjournal/explogdlg.h"
 
+namespace {
+
+kelqlog::tagReadTimings& ReadTimings() {
+  static kelqlog::tagReadTimings t;
+  return t;
+}
+
+}  // namespace
+
+void CPage_20::SetTimings(const kelqlog::tagReadTimings& timings) { ReadTimings() = timings; }
+
 CPage_20::CPage_20() = default;
 CPage_20::~CPage_20() { delete dlg_.data(); }
 
@@ -12,6 +23,7 @@ void CPage_20::CreatePageCtrls() {
   AttachSelectedDevice();
   auto* dlg = new CExpLogDlg(this);
   dlg->SetDevPrt(DeviceInfo(), DeviceName());
+  dlg->SetTimings(ReadTimings());
   dlg->Create();
   dlg->show();
   dlg_ = dlg;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "formview.h"
+#include "kelqjournal/faultlog.h"
 
 class CExpLogDlg;
 
@@ -18,6 +19,8 @@ class CPage_20 : public CZelkFormView {
   // The page's reader is stopped and joined when the workbench closes it.
   void DestroyPageCtrls() override;
   CExpLogDlg* Dialog() const;
+  // The reader's periods of the pages opened after (tests shorten them).
+  static void SetTimings(const kelqlog::tagReadTimings& timings);
 
  private:
   QPointer<CExpLogDlg> dlg_;

@@ -2,12 +2,23 @@
 
 #include "rz330panel/rz330pages.h"
 
+namespace {
+
+RZ330_TIMINGS& PageTimings() {
+  static RZ330_TIMINGS t;
+  return t;
+}
+
+}  // namespace
+
+void SetRZ330PageTimings(const RZ330_TIMINGS& timings) { PageTimings() = timings; }
+
 // ---- kind 90: basic information ---------------------------------------------------
 
 CPage_11::CPage_11() : api_(std::make_unique<CRZDlgAPI>()) {}
 CPage_11::~CPage_11() { api_.reset(); }
 
-void CPage_11::CreatePageCtrls() { api_->CreateParaWnd(PageRect(), this, DeviceName()); }
+void CPage_11::CreatePageCtrls() { api_->CreateParaWnd(PageRect(), this, DeviceName(), PageTimings()); }
 
 void CPage_11::ResizePageCtrls() {
   if (!api_ || !api_->IsParaCreate()) return;
@@ -24,7 +35,7 @@ void CPage_11::DestroyPageCtrls() {
 CPage_12::CPage_12() : api_(std::make_unique<CRZDlgAPI>()) {}
 CPage_12::~CPage_12() { api_.reset(); }
 
-void CPage_12::CreatePageCtrls() { api_->CreateErrorWnd(PageRect(), this, DeviceName()); }
+void CPage_12::CreatePageCtrls() { api_->CreateErrorWnd(PageRect(), this, DeviceName(), PageTimings()); }
 
 void CPage_12::ResizePageCtrls() {
   if (!api_ || !api_->IsErrorCreate()) return;
@@ -41,7 +52,7 @@ void CPage_12::DestroyPageCtrls() {
 CPage_14::CPage_14() : api_(std::make_unique<CRZMtDlgAPI>()) {}
 CPage_14::~CPage_14() { api_.reset(); }
 
-void CPage_14::CreatePageCtrls() { api_->CreateMtWnd(PageRect(), this, DeviceName()); }
+void CPage_14::CreatePageCtrls() { api_->CreateMtWnd(PageRect(), this, DeviceName(), PageTimings()); }
 
 void CPage_14::ResizePageCtrls() {
   if (!api_ || !api_->IsMtCreate()) return;

@@ -6,9 +6,14 @@
 #include <memory>
 
 #include "formview.h"
+#include "rz330panel/rz330device.h"
 
 class CRZDlgAPI;
 class CRZMtDlgAPI;
+
+// The periods the three pages' runs wait on (production values unless a test
+// shortens them); taken when a page opens.
+void SetRZ330PageTimings(const RZ330_TIMINGS& timings);
 
 class CPage_11 : public CZelkFormView {
  public:

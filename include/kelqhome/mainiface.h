@@ -157,8 +157,6 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
   std::vector<CSkinBtnEx*> buttons_;
   QLineEdit* edit_ = nullptr;
   QRect nameRect_;
-  QString version_ = QStringLiteral(" -- ");
-  bool versionRead_ = false;
 };
 
 // The page.
@@ -184,6 +182,8 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   const kelq::tagKelqTimings& Timings() const { return timings_; }
   win::CTimerSet& Timers() { return timers_; }
   int Sweeps() const { return sweeps_.load(); }
+  // The nameplate version the worker read of a module ("" before it was read).
+  QString VersionOf(int moduleId);
   bool WorkerRunning() const { return worker_.IsRunning(); }
   // A guarded command's register this page wrote (module id, address).
   void NoteGuardedWrite(int module, unsigned address);
@@ -224,6 +224,7 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   std::vector<tagPollCode> pollCodes_;  // the worker's only
   std::mutex valuesMutex_;
   std::map<std::pair<int, int>, unsigned> values_;  // (tile, row) -> raw; guarded
+  std::map<int, QString> versions_;                 // module id -> nameplate version; guarded
   std::atomic<bool> stop_{false};
   std::atomic<int> sweeps_{0};
   CWorkerThread worker_{"kelq-home"};

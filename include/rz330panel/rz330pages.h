@@ -28,6 +28,7 @@
 #include "winui/timers.h"
 
 class CFunCode;
+class CWaitDlg;
 class CZelkButton;
 class CZelkListCtrl;
 class CEditListCtrl;
@@ -198,6 +199,9 @@ class CRZMTDlg : public QWidget, public CMsgReceiver {
   void ReadParams();
   void WriteParams();
   bool Transferring() const { return worker_.IsRunning() || busy_; }
+  // The wait dialog of a transfer (made with the page, shown while a
+  // transfer runs; its cancel button stops the transfer).
+  CWaitDlg* WaitDialog() const { return wait_.get(); }
   // Loads a motor file (".txt" or ".csv", any case); false when it is
   // refused (nothing changes) or of another kind.
   bool LoadFile(const QString& path);
@@ -232,7 +236,9 @@ class CRZMTDlg : public QWidget, public CMsgReceiver {
   void OnTransferDone();
   void ShowValueCells();
   void SetBusy(bool busy);
-  bool Stopping() const { return stop_.load(); }
+  // A page close or the wait dialog's cancel button.
+  bool Stopping() const { return stop_.load() || !go_.load(); }
+  void Progress(int done, int total);
   bool SleepUnlessStopped(unsigned ms);
 
   RZ330Device device_;
@@ -241,13 +247,15 @@ class CRZMTDlg : public QWidget, public CMsgReceiver {
   int motorNumber_ = rz330::kDefaultMotorNumber;
   CEditListCtrl* list_ = nullptr;
   QCheckBox* all_ = nullptr;
-  QLabel* status_ = nullptr;
   std::vector<CZelkButton*> buttons_;
   QPointer<CMtCalibDlg> calib_;
   QString jogText_;
   bool busy_ = false;
   CDataSrvBase* transferSrv_ = nullptr;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> go_{true};  // the wait dialog's cancel event: false once cancelled
+  std::unique_ptr<CWaitDlg> wait_;
+  QPointer<QWidget> disabled_;  // the main window, disabled while a transfer runs
   std::mutex resultMutex_;
   tagTransferResult result_;  // guarded by resultMutex_
   CWorkerThread worker_{"rz330-transfer"};

@@ -14,12 +14,14 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/rz330drive.h"
 #include "drivesim/writelog.h"
+#include "ioworker/waitdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "rz330panel/rz330pages.h"
 #include "simclient.h"
+#include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "winui/messages.h"
 #include "winui/msgbox.h"
@@ -299,6 +301,68 @@ TEST_F(RZ330E2E, AFailedWriteCommitsNothing) {
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({852}));
   EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({1}));
+}
+
+// A transfer runs behind the wait dialog: the workbench is disabled, the bar
+// moves, and the dialog's cancel button ends a write before the set is
+// committed.
+TEST_F(RZ330E2E, ATransferRunsBehindTheWaitDialogThatCancelsIt) {
+  CRZMTDlg* p = OpenMotorPage();
+  ASSERT_NE(p, nullptr);
+  CWaitDlg* wait = p->WaitDialog();
+  ASSERT_NE(wait, nullptr);
+  EXPECT_FALSE(wait->isVisible());
+  line.Faults().SetLateMs(20);  // every answer late: a transfer lasts a while
+  line.Faults().Set(drivesim::SimFault::LateReply, -1);
+  p->SelectAll(true);
+  Click(p, CRZMTDlg::IDC_READ);
+  ASSERT_TRUE(simclient::WaitFor([&] { return wait->Progress() > 0; }));
+  EXPECT_TRUE(wait->isVisible());
+  EXPECT_FALSE(page.isEnabled());
+  EXPECT_EQ(wait->BaseText(), LanText(972) + ": RZ330_1" + LanText(970));
+  ASSERT_TRUE(Idle(p));
+  EXPECT_FALSE(wait->isVisible());
+  EXPECT_TRUE(page.isEnabled());
+  EXPECT_EQ(Shown(), std::vector<int>({850}));
+
+  // A write cancelled after its first row: the handshake is never sent.
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  const int first = p->RowOf("Mt_07");
+  ASSERT_EQ(first, 0);
+  p->List()->SetItemText(first, 2, "1");
+  Click(p, CRZMTDlg::IDC_WRITE);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !Writes(0x0009).empty(); }));
+  EXPECT_EQ(wait->BaseText(), LanText(972) + ": RZ330_1" + LanText(971));
+  ASSERT_TRUE(wait->isVisible());
+  wait->OnCancelButton();
+  EXPECT_TRUE(page.isEnabled()) << "the cancel gives the workbench back at once";
+  ASSERT_TRUE(Idle(p));
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  EXPECT_EQ(Shown(), std::vector<int>({42501}));
+  EXPECT_EQ(Writes(0x0009), std::vector<int>({1}));
+  EXPECT_TRUE(Writes(0x0137).empty()) << "the last row (H01-55) was never written";
+  EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2}));
+  EXPECT_FALSE(wait->isVisible());
+  // The next transfer runs again.
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  p->SelectAll(false);
+  p->SetChecked(first, true);
+  p->WriteParams();
+  ASSERT_TRUE(Idle(p));
+  EXPECT_EQ(Shown(), std::vector<int>({853}));
+  EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2, 1}));
+
+  // The page closed mid-transfer: its worker is joined, the window given back.
+  line.Faults().Set(drivesim::SimFault::LateReply, -1);
+  p->SelectAll(true);
+  p->ReadParams();
+  ASSERT_TRUE(simclient::WaitFor([&] { return wait->Progress() > 0; }));
+  EXPECT_FALSE(page.isEnabled());
+  motor->DestroyMtWnd();
+  EXPECT_TRUE(page.isEnabled());
+  line.Faults().Set(drivesim::SimFault::None, 0);
 }
 
 TEST_F(RZ330E2E, TheMotorCheckRefusesOtherMotors) {

@@ -27,6 +27,9 @@ NODE_ICONS = {
     "VivuZazudu_DEZir/BM-Rack": ["Module", "Mapping", "Home"],
     "Inv_ProductLine/TQ470": ["Module", "Mapping", "Home"],
     "VivuZazudu_DEZir/Module/IOModule/BM-IO16": ["Param", "Info"],
+    "VivuZazudu_DEZir/Module/Rectifier/KQ-R100": ["Param"],
+    "VivuZazudu_DEZir/Module/Inverter/KQ-I200": ["Param"],
+    "VivuZazudu_DEZir/Module/Inverter/KQ-I400": ["Param"],
     "IndustryApp/Inv_ProductLine/Line470": ["Overview", "Scope"],
 }
 EQUIP_PICTURES = {"Servo": "servo", "QS7": "servo", "TQ170": "inverter", "BusModule": "rack", "IOModule": "module"}
