@@ -706,6 +706,10 @@ void CWNParamDlg::OpenWaveFileAsk() {
 bool CWNParamDlg::WriteWaveFile(const QString& path) {
   if (path.isEmpty()) return false;
   std::vector<tagChnCurve>& records = wnd_->Channels()->Records();
+  if (static_cast<int>(records.size()) > kWaveMaxChannels) {
+    ShowOscMessageLan(wavetext::kChannelCount, OSC_MSG_ERROR);
+    return false;
+  }
   WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, static_cast<int>(records.size()));
   auto data = std::make_unique<WAVE_DATA>();
   for (std::size_t k = 0; k < records.size(); ++k) {

@@ -348,6 +348,7 @@ TEST_F(WnE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   EXPECT_EQ(chn->GetAssignedCount(), 2);
   EXPECT_EQ(chn->GetSampCoef(), 5);
   EXPECT_EQ(wnd->Graph()->GetCurDataLen(), rows);
+  EXPECT_FLOAT_EQ(wnd->Graph()->GetSampInterVal(), 10.0f);
   EXPECT_EQ(chn->Row(2)->text(1), chn->Records()[1].var->name);
   const float* b = chn->Records()[1].curve->GetData();
   const float* d = chn->Records()[16].curve->GetData();
@@ -358,6 +359,24 @@ TEST_F(WnE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   ASSERT_EQ(Boxes(), std::vector<int>{-1});
   EXPECT_TRUE(
       CMessageBoxService::Instance()->Shown()[0].text.startsWith(LanText(442) + QString::asprintf(" = %d  ", rows)));
+
+  // The save tool writes a ".csv" path in any case and nothing else; the
+  // open tool reads it back.
+  QString chosen;
+  ScopeFileDialog::SetChooser(
+      [&](QWidget*, bool, const QString&, const QString&, const QString&, const QString&) { return chosen; });
+  chosen = folder.filePath("data.txt");
+  wnd->Tools()->Run(TOOL_SAVE);
+  EXPECT_FALSE(QFile::exists(chosen));
+  chosen = folder.filePath("data.CSV");
+  wnd->Tools()->Run(TOOL_SAVE);
+  EXPECT_TRUE(QFile::exists(chosen));
+  ResetBoxes();
+  wnd->Tools()->Run(TOOL_OPEN);
+  ScopeFileDialog::SetChooser(nullptr);
+  EXPECT_EQ(chn->VarId(16), kVarD);
+  ASSERT_EQ(Boxes(), std::vector<int>{-1}) << "the samples-read message";
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(LanText(442)));
 
   // A variable the module no longer offers stops the load at its line.
   QFile in(path);
