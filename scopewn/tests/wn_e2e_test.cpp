@@ -124,7 +124,6 @@ class WnE2E : public ::testing::Test {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
   }
-  void Press(int id) { SendMessage(HWND(wnd), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0); }
   static float Expected(int module, int variable, int r) {
     const bool isSigned = variable == kVarD;
     return ScaleBusSample(drivesim::ModuleStreamSample(module + 1, variable, r), isSigned, isSigned ? 1 : 0);
@@ -162,22 +161,29 @@ TEST_F(WnE2E, EachModuleIsSetUpThenTheClosingSetUpAndTheStreamFollows) {
   EXPECT_EQ(wnd->List(0).size(), 5u) << "the empty entry and four variables";
   EXPECT_EQ(wnd->BusInfo()->GetBusKind(), BUS_SERIAL);
   EXPECT_EQ(chn->Row(7)->text(0), "WN-M_2");
-  // Module 0 through its dialog, module 2 through the list's records.
-  chn->OnRowDoubleClicked(1);
+  // Module 0 through its dialog (a double click on its first channel's
+  // row), module 2 through the list's records.
+  QTreeWidget* list = chn->List();
+  const QPoint onRow = list->visualItemRect(chn->Row(1)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onRow);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onRow);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onRow);
   CWNModUnitDlg* dlg = chn->ModuleDialog();
+  ASSERT_TRUE(simclient::WaitFor([&] { return dlg->isVisible(); }));
+  EXPECT_EQ(dlg->CurrentModule(), 0);
   for (int c = 0; c < 4; ++c) dlg->Row(c)->ChooseItem(c + 1);
   dlg->OnOK();
   Choose(2, 0, kVarA);
   Choose(2, 1, kVarB);
   chn->SetSampCoef(3);
-  Press(CScopeWNWnd::IDC_START);
-  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  QTest::mouseClick(wnd->Button(CScopeWNWnd::IDC_START), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return wnd->IsRunning(); })) << ::testing::PrintToString(Boxes());
   ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 600; }));
   wnd->Graph()->UpdateWnd();
   QApplication::processEvents();
   page.grab().save(Output("nscope-wn.png"));
-  Press(CScopeWNWnd::IDC_STOP);
-  ASSERT_FALSE(wnd->IsRunning());
+  QTest::mouseClick(wnd->Button(CScopeWNWnd::IDC_STOP), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 
   // Module 2 streams two channels, so twice the rows of module 0's frames:
