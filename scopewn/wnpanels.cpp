@@ -239,8 +239,6 @@ void CWNModUnitDlg::LayoutControls() {
 
 void CWNModUnitDlg::resizeEvent(QResizeEvent*) { LayoutControls(); }
 
-LRESULT CWNModUnitDlg::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
-
 // ==== the channel panel =========================================================================
 
 CWNChnDlg::CWNChnDlg(CScopeWNWnd* wnd) : QWidget(wnd), wnd_(wnd) {

@@ -77,7 +77,7 @@ enum : int {
 // variable (bound at once), colour, visibility, own scale and Y range. Apply
 // and OK commit the rows' choices; closing with changes asks first. Closing
 // only hides the dialog.
-class CWNModUnitDlg : public QDialog, public CMsgReceiver {
+class CWNModUnitDlg : public QDialog {
  public:
   enum : int { IDC_MODULE = 17025, IDC_RESET = 17010, IDC_APPLY = 17009, IDC_OK = 17008 };
 
@@ -101,8 +101,6 @@ class CWNModUnitDlg : public QDialog, public CMsgReceiver {
   CChnUnitDlg* Row(int i) const { return i >= 0 && i < kBusModuleChannels ? rows_[i] : nullptr; }
   QComboBox* ModuleCombo() const { return modules_; }
   QPushButton* ApplyButton() const { return apply_; }
-
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -189,8 +189,10 @@ TEST_F(WnSim, TheModuleDialogAppliesResetsAndAsksOnClose) {
   dlg->close();
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), boxes);
 
-  // Reset, then OK: every channel of the module takes the first entry.
-  chn->ShowModuleDialog();
+  // Reset, then OK: every channel of the module takes the first entry. The
+  // panel's button opens the dialog on the module it shows.
+  SendMessage(HWND(chn), WM_ZELK_NOTIFY, CWNChnDlg::IDC_MODULE_DLG, 0);
+  ASSERT_TRUE(dlg->isVisible());
   for (int i = 0; i < 6; ++i) dlg->Row(i)->ChooseItem(i + 1);
   EXPECT_EQ(chn->GetModuleAssignedCount(0), 6);
   dlg->OnReset();
@@ -221,6 +223,12 @@ TEST_F(WnSim, RowRangeShiftsAndTheSpanCombo) {
   EXPECT_FLOAT_EQ(Curve(0)->GetViewRange().min, -120.0f);
   SendMessage(HWND(row), WM_ZELK_BUTTON_UP, CChnUnitDlg::IDC_DOWN, 0);
   EXPECT_FLOAT_EQ(Curve(0)->GetViewRange().max, 100.0f);
+  // The panel's automatic range reaches every curve, the rows follow.
+  wnd->Graph()->AddDataLen();
+  SendMessage(HWND(chn), WM_ZELK_NOTIFY, CWNChnDlg::IDC_AUTO_ALL, 0);
+  chn->RefreshRows();
+  EXPECT_EQ(chn->Row(1)->text(3), QString::asprintf("%0.3f", static_cast<double>(Curve(0)->GetViewRange().max)));
+  Curve(0)->SetViewRange(100.0f, -100.0f);
   chn->RefreshRows();
   EXPECT_EQ(chn->Row(1)->text(3), "100.000");
   EXPECT_EQ(chn->Row(1)->text(4), "-100.000");
