@@ -1,0 +1,489 @@
+#include "scopewn/scopewnwnd.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "linkhub/datasrvbase.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "scopebase/famscopewnd.h"
+#include "scopebase/nwave.h"
+#include "scopebase/scopesupport.h"
+#include "scopebase/wavefile.h"
+#include "textbank/lanservices.h"
+#include "waveview/graphmessages.h"
+#include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
+
+namespace {
+
+std::atomic<bool> g_deviceMode{true};
+
+constexpr int kGraphId = 0xFFFD;
+constexpr int kMinVariables = 2;
+constexpr int kSimulatorVariables = 10;
+constexpr float kSimulatorInterval = 1.0f;
+constexpr int kSawStartRange = 100;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 28;
+const char* const kSimulatorNames[kSimulatorVariables] = {"(空)",       "运行频率",  "设定频率", "母线电压",
+                                                          "输出电压",   "输出电流",  "输出功率", "输出转矩",
+                                                          "DI输入状态", "DO输出状态"};
+const char* const kToggleExpanded = " \xEF\xB8\xBE";  // " ︾"
+const char* const kToggleCollapsed = "\xEF\xB8\xBD";  // "︽"
+
+}  // namespace
+
+CScopeWNWnd::CScopeWNWnd(QWidget* parent, const WN_TIMINGS& timings)
+    : QWidget(parent), sink_(std::make_unique<CBusStreamSink>(&graph_, HWND(this), ALIGN_LARGEST, timings.sink)) {
+  setAutoFillBackground(false);
+}
+
+CScopeWNWnd::~CScopeWNWnd() {
+  StopThreads();
+  if (chn_) chn_->SaveSettings();
+}
+
+void CScopeWNWnd::StopThreads() {
+  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
+  running_ = false;
+  if (attached_ && device_.dataSrv) {
+    device_.dataSrv->DetachObServer(sink_.get());
+    attached_ = false;
+  }
+  // Detached first: no record reaches the sink while its threads end.
+  sink_->Stop();
+}
+
+// ---- binding -----------------------------------------------------------------------------------
+
+bool CScopeWNWnd::BuildModuleChannels(const tagOscParInfo* info, int module) {
+  std::vector<tagChannelPar>& list = lists_[static_cast<std::size_t>(module)];
+  if (simulator_) {
+    for (int k = 0; k < kSimulatorVariables - module; ++k) {
+      tagChannelPar p;
+      p.id = k;
+      p.name = QString::fromUtf8(kSimulatorNames[k]);
+      p.signedFlag = 1;
+      p.oscFlag = 1;
+      list.push_back(p);
+    }
+    return true;
+  }
+  if (!info) return false;
+  for (const tagChannelPar& p : info->channels) {
+    if (p.oscFlag) list.push_back(p);
+  }
+  // A module needs the empty variable and at least one real one.
+  return static_cast<int>(list.size()) >= kMinVariables;
+}
+
+bool CScopeWNWnd::BindDevice(const SCOPE_DEVICE& device) {
+  simulator_ = false;
+  device_ = device;
+  if (!device_.dataSrv || device_.modules.empty() || device_.dataFolder.isEmpty()) return false;
+  settingsFolder_ = device_.dataFolder;
+  lists_.assign(device_.modules.size(), {});
+  for (std::size_t i = 0; i < device_.modules.size(); ++i) {
+    CFunCodeInterface* set = device_.modules[i].funCodes;
+    if (!set || !set->GetOscParInfoPtr()) return false;
+    if (!BuildModuleChannels(set->GetOscParInfoPtr(), static_cast<int>(i))) return false;
+  }
+  // "Kelq" systems stream over CAN, every other one over the serial module bus.
+  bus_ = MakeBusInfo(device_.productLine);
+  return true;
+}
+
+bool CScopeWNWnd::BindSimulator(const QString& name) {
+  simulator_ = true;
+  device_ = SCOPE_DEVICE();
+  device_.name = name;
+  device_.dataFolder = GetAppDirectory();
+  device_.productLine = QStringLiteral("WN");
+  device_.series = QStringLiteral("130");
+  settingsFolder_ = device_.dataFolder;
+  lists_.assign(kSimulatorModules, {});
+  for (int m = 0; m < kSimulatorModules; ++m) BuildModuleChannels(nullptr, m);
+  bus_ = MakeBusInfo(device_.productLine);
+  return true;
+}
+
+std::vector<int> CScopeWNWnd::ModuleIds() const {
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < lists_.size(); ++i) {
+    ids.push_back(simulator_ ? static_cast<int>(i) : device_.modules[i].id);
+  }
+  return ids;
+}
+
+QString CScopeWNWnd::ModuleName(int module) const {
+  if (simulator_ || module < 0 || module >= static_cast<int>(device_.modules.size())) {
+    return QString::asprintf("Module%d", module);
+  }
+  return device_.modules[static_cast<std::size_t>(module)].name;
+}
+
+QString CScopeWNWnd::ModuleComboName(int module) const {
+  if (simulator_ || module < 0 || module >= static_cast<int>(device_.modules.size())) {
+    return QString::asprintf("Module_%02d", module + 1);
+  }
+  return device_.modules[static_cast<std::size_t>(module)].name;
+}
+
+// ---- children ----------------------------------------------------------------------------------
+
+bool CScopeWNWnd::CreateChildren() {
+  graphHost_ = new QWidget(this);
+  SetDlgCtrlID(graphHost_, IDC_GRAPH_FRAME);
+  if (!graph_.CreateWaveWnd(0, graphHost_, QRect(0, 0, 100, 100))) {
+    MessageBoxLan(this, kTextSetupFailed, MB_OK);
+    return false;
+  }
+  SetDlgCtrlID(graph_.GetWaveWnd(), kGraphId);
+  graph_.ShowName(0);
+  graph_.SetTipBkMode(1);
+  graph_.SetWndHandle(HWND(this));
+  chn_ = new CWNChnDlg(this);
+  // A failed curve is reported; its record and those after it stay without
+  // curve, so a start names no curves and their records are dropped.
+  chn_->CreateCurves();
+  chn_->LoadSettings();
+  chn_->InitList();
+  tools_ = new CWNParamDlg(this);
+  const struct {
+    int id;
+    int text;
+  } buttons[] = {{IDC_START, kTextStart},
+                 {IDC_STOP, kTextStop},
+                 {IDC_RESTORE, kTextRestore},
+                 {IDC_CLEAR, kTextClear},
+                 {IDC_TOGGLE, 0}};
+  for (const auto& b : buttons) {
+    auto* button = new CZelkButton(this, b.id);
+    ApplyOscButtonStyle(button);
+    if (b.text) button->setText(LanText(b.text));
+    buttons_.push_back(button);
+  }
+  Button(IDC_CLEAR)->hide();
+  CZelkButton* toggle = Button(IDC_TOGGLE);
+  toggle->SetShape(1);
+  toggle->setText(QString::fromUtf8(kToggleExpanded));
+  toggle->setToolTip(LanText(kTextToggleTip));
+  toggle->hide();
+  if (!simulator_ && device_.dataSrv) {
+    std::vector<SINK_SLOT> none(chn_->Records().size());
+    sink_->SetSlots(ModuleIds(), none);
+    device_.dataSrv->AttachObServer(sink_.get());
+    attached_ = true;
+  }
+  created_ = true;
+  LayoutControls();
+  return true;
+}
+
+CZelkButton* CScopeWNWnd::Button(int id) const {
+  for (CZelkButton* b : buttons_) {
+    if (GetDlgCtrlID(b) == id) return b;
+  }
+  return nullptr;
+}
+
+void CScopeWNWnd::LayoutControls() {
+  if (!created_) return;
+  const int w = width();
+  const int h = height();
+  const int p = collapsed_ ? w : std::max(0, w - kRightColumn);
+  tools_->setGeometry(0, 0, p, kToolHeight);
+  graphHost_->setGeometry(0, kToolHeight, p, std::max(0, h - kToolHeight));
+  graph_.UpdateWndSize(QRect(0, 0, p, std::max(0, h - kToolHeight)));
+  Button(IDC_START)->setGeometry(p + 10, 37, kButtonWidth, kButtonHeight);
+  Button(IDC_STOP)->setGeometry(p + 10, 70, kButtonWidth, kButtonHeight);
+  Button(IDC_RESTORE)->setGeometry(p + 10, 103, kButtonWidth, kButtonHeight);
+  Button(IDC_RESTORE)->hide();
+  chn_->setGeometry(p + 2, 102, std::max(0, w - 2 - (p + 2)), std::max(0, h - 2 - 102));
+}
+
+void CScopeWNWnd::TogglePanel() {
+  collapsed_ = !collapsed_;
+  for (int id : {IDC_START, IDC_STOP}) Button(id)->setVisible(!collapsed_);
+  chn_->setVisible(!collapsed_);
+  Button(IDC_TOGGLE)->setText(QString::fromUtf8(collapsed_ ? kToggleCollapsed : kToggleExpanded));
+  LayoutControls();
+}
+
+void CScopeWNWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
+
+void CScopeWNWnd::keyPressEvent(QKeyEvent* e) {
+  // The embedded window never closes on Enter or Escape.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) return;
+  QWidget::keyPressEvent(e);
+}
+
+void CScopeWNWnd::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+}
+
+// ---- bus limits --------------------------------------------------------------------------------
+
+int CScopeWNWnd::GetBusRate() const {
+  if (!device_.dataSrv) return 115200;
+  _Comm_Address_ address;
+  device_.dataSrv->GetSysCommPara(address);
+  return BusRateOf(address);
+}
+
+int CScopeWNWnd::CountActiveOnlineModules() const {
+  int n = 0;
+  const std::vector<int> ids = ModuleIds();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (device_.dataSrv && device_.dataSrv->GetModuleConnectState(ids[i]) &&
+        chn_->GetModuleAssignedCount(static_cast<int>(i)) > 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+int CScopeWNWnd::CheckSampling() {
+  if (!bus_) return 1;
+  const BUS_CHECK c = CheckBusSampling(*bus_, GetBusRate(), chn_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(),
+                                       CountActiveOnlineModules());
+  if (c.ok) return 1;
+  ShowOscMessage(c.Message(), OSC_MSG_WARNING);
+  return 0;
+}
+
+// ---- sampling ----------------------------------------------------------------------------------
+
+void CScopeWNWnd::PrepareGraph() {
+  graph_.SetSampInterval(simulator_ ? kSimulatorInterval : static_cast<float>(chn_->GetSampCoef() * 2));
+  graph_.ClearAllData();
+  chn_->NameCurves();
+  chn_->FillSpanCombo();
+}
+
+CBusStreamSink::SaveFn CScopeWNWnd::PrepareAutoSave() {
+  // The values of the file are taken now, on this thread; the save thread
+  // only names and writes.
+  auto header = std::make_shared<WAVE_HEADER>();
+  header->productLine = device_.productLine;
+  header->series = device_.series;
+  header->model = device_.model;
+  const std::vector<tagChnCurve>& records = chn_->Records();
+  header->channelCount = static_cast<int>(records.size());
+  auto names = std::make_shared<std::vector<tagChnUnit>>();
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const QString name = records[k].curve ? records[k].curve->GetName() : QString();
+    names->push_back({name, chn_->VarId(static_cast<int>(k))});
+  }
+  const int modules = ModuleCount();
+  const int coef = chn_->GetSampCoef();
+  const float interval = graph_.GetSampInterVal();
+  const QString folder = GetWaveFolder();
+  const HWND target = HWND(this);
+  return [this, header, names, modules, coef, interval, folder, target](const SINK_SNAPSHOT& snap) {
+    WAVE_HEADER h = *header;
+    h.filePath = UniqueAutoSaveWaveFileName(folder);
+    auto data = std::make_unique<WAVE_DATA>();
+    data->reserved = modules;
+    data->sampleCount = snap.rows;
+    data->channelCount = h.channelCount;
+    data->channelUnits = *names;
+    data->samplingCoef = coef;
+    data->sampleInterval = interval;
+    data->timeData = const_cast<float*>(snap.time.data());
+    std::vector<float> zeros;
+    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
+      if (snap.columns[ch].empty()) {
+        if (zeros.empty()) zeros.assign(static_cast<std::size_t>(snap.rows), 0.0f);
+        data->channelData[ch] = zeros.data();
+      } else {
+        data->channelData[ch] = const_cast<float*>(snap.columns[ch].data());
+      }
+    }
+    QString error;
+    if (::WriteWaveFile(h, error, data.get())) {
+      {
+        std::lock_guard<std::mutex> lock(lastSaveMutex_);
+        lastSave_ = h.filePath;
+      }
+      ++autoSaves_;
+      PostMessage(target, WM_BUS_AUTOSAVED, 1, 0);
+    } else {
+      PostMessage(target, WM_BUS_AUTOSAVED, 0, 0);
+    }
+  };
+}
+
+QString CScopeWNWnd::LastAutoSave() const {
+  std::lock_guard<std::mutex> lock(lastSaveMutex_);
+  return lastSave_;
+}
+
+void CScopeWNWnd::StartSampling() {
+  if (running_) return;
+  if (chn_->GetAssignedCount() == 0) {
+    ShowOscMessageLan(kTextNoChannel, OSC_MSG_WARNING);
+    return;
+  }
+  std::vector<tagChnCurve>& records = chn_->Records();
+  std::vector<SINK_SLOT> sinkSlots(records.size());
+  std::vector<bool> active(records.size(), false);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const tagChannelPar* p = records[k].var;
+    sinkSlots[k] = {records[k].curve, p && p->signedFlag != 0, p ? p->decimals : 0};
+    active[k] = p && p->id != 0 && records[k].curve;
+  }
+  if (simulator_) {
+    PrepareGraph();
+    running_ = true;
+    UpdateRunControls(1);
+    sink_->SetSlots(ModuleIds(), sinkSlots);
+    auto saw = std::make_shared<float>(static_cast<float>(std::rand() % kSawStartRange));
+    auto angle = std::make_shared<float>(0.0f);
+    sink_->StartDemo([saw, angle](int slot) { return GenerateDemoSample(slot, *saw, *angle); }, active);
+    return;
+  }
+  CDataSrvBase* srv = device_.dataSrv;
+  if (!srv->GetConnectState()) {
+    ShowOscMessageLan(kTextOffline, OSC_MSG_WARNING, QStringLiteral("\n"));
+    return;
+  }
+  if (!chn_->CheckSampCoef()) return;
+  if (!CheckSampling()) return;
+  PrepareGraph();
+  const int coef = chn_->GetSampCoef();
+  const std::vector<int> ids = ModuleIds();
+  OSC_CONFIG record;
+  std::vector<int> configured;
+  std::vector<int> assigned;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    record.wSampleInterval = static_cast<WORD>(coef * 2);
+    record.wRunMode = 0;
+    for (int c = 0; c < kBusModuleChannels; ++c) {
+      record.wChannelAddr[c] = static_cast<WORD>(chn_->VarId(static_cast<int>(i) * kBusModuleChannels + c) & 0xFFFF);
+    }
+    record.dwWriteFlags = OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_CHANNELS | OSC_CONFIG::WRITE_RUN_MODE;
+    const int b = chn_->GetModuleAssignedCount(static_cast<int>(i));
+    if (b <= 0) continue;
+    if (!srv->GetModuleConnectState(ids[i])) {
+      // The modules configured so far still sample.
+      ShowOscMessageLan(wntext::kModuleOffline, OSC_MSG_ERROR);
+      break;
+    }
+    if (srv->SetModuleOscConfig(ids[i], &record) == -1) {
+      ShowOscMessageLan(kTextModuleConfig, OSC_MSG_ERROR);
+      return;
+    }
+    configured.push_back(ids[i]);
+    assigned.push_back(b);
+  }
+  FillBusDestinations(record, configured, assigned, coef);
+  record.wTokenMinInterval = static_cast<WORD>(bus_->GetChannelCost(GetBusRate()));
+  record.dwWriteFlags =
+      OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
+  if (bus_->ConfigFirstOnlineModule(ids, &record, srv) == 0) {
+    MessageBoxLan(this, kTextClosing, MB_OK);
+    return;
+  }
+  // The sink runs before the drive streams, so that no record is missed.
+  sink_->SetSlots(ids, sinkSlots);
+  sink_->SetSaveFunction(PrepareAutoSave());
+  sink_->Start();
+  if (srv->StartOsc() == -1) {
+    sink_->Stop();
+    ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
+    return;
+  }
+  running_ = true;
+  UpdateRunControls(1);
+}
+
+void CScopeWNWnd::StopSampling() {
+  if (!running_) return;
+  if (!simulator_ && device_.dataSrv->StopOsc(true) == -1) {
+    ShowOscMessageLan(kTextStopFailed, OSC_MSG_ERROR);
+    return;
+  }
+  running_ = false;
+  sink_->Stop();
+  graph_.UpdateWnd();
+  UpdateRunControls(0);
+  chn_->AutoRangeAll();
+}
+
+void CScopeWNWnd::OnTimeout() {
+  if (running_) {
+    running_ = false;
+    sink_->Stop();
+    graph_.UpdateWnd();
+    UpdateRunControls(0);
+  }
+  MessageBoxLan(this, kTextTimeout, MB_OK);
+}
+
+void CScopeWNWnd::UpdateRunControls(int running) {
+  Button(IDC_START)->setEnabled(running == 0);
+  chn_->LockCoef(running != 0);
+  chn_->ModuleDialog()->LockVarCombos(running);
+  tools_->EnableTool(TOOL_OPEN, running == 0);
+  if (running != 0) {
+    // While sampling runs, tips and marks are off and both buttons released.
+    graph_.ShowTip(1);
+    graph_.ShowMark(1);
+    tools_->ToggleTip();
+    tools_->ToggleMark();
+  }
+}
+
+LRESULT CScopeWNWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ZELK_NOTIFY:
+      switch (static_cast<int>(wParam)) {
+        case IDC_START: StartSampling(); break;
+        case IDC_STOP: StopSampling(); break;
+        case IDC_RESTORE:
+          graph_.Restore();
+          graph_.UpdateWnd();
+          break;
+        case IDC_CLEAR: graph_.ClearAllData(); break;
+        case IDC_TOGGLE: TogglePanel(); break;
+        default: break;
+      }
+      return 0;
+    case WM_BUS_SINK_FULL: sink_->HandleFull(); return 0;
+    case WM_BUS_AUTOSAVED:
+      // After every full graph: the file's name, or the writer's failure;
+      // the stream does not wait for the box.
+      if (wParam) {
+        ShowOscMessage(LanText(nwavetext::kSaved) + QStringLiteral("\r\n") + LastAutoSave(), OSC_MSG_INFO);
+      } else {
+        ShowOscMessageLan(wavetext::kCannotWrite, OSC_MSG_ERROR);
+      }
+      return 0;
+    case WM_OSC_STOP:
+      if (lParam == OSC_STOP_ASKED) {
+        StopSampling();
+      } else {
+        OnTimeout();
+      }
+      return 0;
+    case WM_GRAPH_CURSOR_CLOSED: tools_->ResetCursorButton(); return 0;
+    default: return 0;
+  }
+}
+
+// ---- the facade --------------------------------------------------------------------------------
+
+void CScopeWNAPI::EnableSimulator() { g_deviceMode = false; }
+
+int CScopeWNAPI::CreateOscWnd(const QRect& rect, QWidget* parent, const SCOPE_DEVICE* device, const QString& name,
+                              const WN_TIMINGS& timings) {
+  return facade_.Create(rect, parent, device, name, g_deviceMode.load(),
+                        [&timings](QWidget* p) { return new CScopeWNWnd(p, timings); });
+}
