@@ -94,8 +94,10 @@ void CPage_2::InitPageData() {
 void CPage_2::ResizePageCtrls() {
   const QRect client = rect();
   SetPageExtent(client.width() + 100, client.height() + 200);
-  for (CZelkDialogFlat* d : steps_)
+  for (CZelkDialogFlat* d : steps_) {
     d->setGeometry(client.left() + kStepLeft, client.top() + kStepTop, kStepWidth, kStepHeight);
+    d->ResizeControls();  // a hidden step gets its size event only when shown
+  }
   for (std::size_t k = 0; k < buttons_.size(); ++k) {
     buttons_[k]->setGeometry(client.left() + kButtonLeft + kButtonPitch * static_cast<int>(k),
                              client.top() + kButtonTop, kButtonWidth, kButtonHeight);

@@ -140,7 +140,7 @@ stIStaticAndIEdit& CReportStep::AddStaticAndEdit(int height, int width, const QS
 void CReportStep::InitEditLabels() {
   for (std::size_t i = 0; i < edits_.size(); ++i) {
     edits_[i].label->SetWindowText(labels_.value(static_cast<int>(i)));
-    edits_[i].label->SetTextFont(kLabelFontHeight, LanText(kTextFontFace));
+    edits_[i].label->SetTextFont(kLabelFontHeight, LanText(report::kTextFontFace));
   }
 }
 
@@ -189,8 +189,8 @@ void CProp_DocBuilderS1::AddStaticAndStatic(const QString& label, const QString&
   pair.label = new CZelkStatic(this, kLabelIdBase + staticCounter_, label);
   pair.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   pair.value = new CZelkStatic(this, kLabelIdBase + staticCounter_, value);
-  pair.label->SetTextFont(kLabelFontHeight, LanText(kTextFontFace));
-  pair.value->SetTextFont(kLabelFontHeight, LanText(kTextFontFace));
+  pair.label->SetTextFont(kLabelFontHeight, LanText(report::kTextFontFace));
+  pair.value->SetTextFont(kLabelFontHeight, LanText(report::kTextFontFace));
   pair.label->show();
   pair.value->show();
   statics_.push_back(pair);
@@ -217,7 +217,7 @@ void CProp_DocBuilderS1::CreateControls() {
   static const int kPairs[4][3] = {{50, 140, 0}, {50, 140, 1}, {80, 320, 2}, {80, 320, 3}};
   for (const auto& p : kPairs) AddStaticAndEdit(p[0], p[1], LanText(kTextS1First + p[2]));
   for (const auto& [label, value] : SummaryRows()) AddStaticAndStatic(label, value);
-  for (stIStaticAndIEdit& p : edits_) p.edit->SetTextFont(kEditFontHeight, LanText(kTextFontFace));
+  for (stIStaticAndIEdit& p : edits_) p.edit->SetTextFont(kEditFontHeight, LanText(report::kTextFontFace));
 }
 
 void CProp_DocBuilderS1::InitControls() { InitEditLabels(); }
@@ -279,7 +279,7 @@ void CProp_DocBuilderS2::CreateControls() {
 }
 
 void CProp_DocBuilderS2::InitControls() {
-  for (stIStaticAndIEdit& p : edits_) p.label->SetTextFont(kLabelFontHeight, LanText(kTextFontFace));
+  for (stIStaticAndIEdit& p : edits_) p.label->SetTextFont(kLabelFontHeight, LanText(report::kTextFontFace));
 }
 
 void CProp_DocBuilderS2::ResizeControls() {
@@ -343,7 +343,7 @@ void CProp_DocBuilderS3::CreateControls() {
 }
 
 void CProp_DocBuilderS3::InitControls() {
-  const QString face = LanText(kTextFontFace);
+  const QString face = LanText(report::kTextFontFace);
   int k = 0;
   for (stIStaticAndIEdit& p : edits_) {
     p.label->SetWindowText(labels_.value(k++));

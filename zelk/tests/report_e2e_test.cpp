@@ -7,6 +7,7 @@
 // cannot be written gives no completion message. IORack: the summary names
 // every module's model.
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QTreeView>
 
@@ -25,6 +26,7 @@
 #include "waveview/waveviewapi.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkcombobox.h"
 
 namespace {
 

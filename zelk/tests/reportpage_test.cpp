@@ -142,6 +142,7 @@ TEST_F(ReportPage, AnIntegrationDeviceSummarisesInTwoRows) {
   EXPECT_EQ(rows[0], std::make_pair(LanText(162) + ":", QString("QS7_1")));
   EXPECT_EQ(rows[1].first, LanText(report::kTextDeviceModel) + ":");
   EXPECT_FALSE(rows[1].second.isEmpty());
+  page->LoadDeviceModels();
   EXPECT_EQ(rows[1].second, page->Context().model.strModel);
   ASSERT_EQ(page->Step1()->SummaryPairs().size(), 2u);
   EXPECT_EQ(page->Step1()->SummaryPairs()[1].value->text(), rows[1].second);
@@ -308,8 +309,10 @@ TEST_F(ReportPage, TheDocumentHoldsEverySlotInOrder) {
   EXPECT_FALSE(QFile::exists(chosen));
 
   const QJsonObject doc = Read("docx", Scratch("report.v2.docx"));
-  EXPECT_EQ(doc["header"].toString(), "  " + LanText(report::kTextPageHeader));
-  EXPECT_TRUE(doc["footer"].toString().endsWith("23:04:05" + LanText(report::kTextWeekday) + "0"))
+  // The header and footer paragraphs end with the page layout's own tabs and blanks.
+  EXPECT_TRUE(doc["header"].toString().startsWith("  " + LanText(report::kTextPageHeader)));
+  EXPECT_EQ(doc["header"].toString().trimmed(), LanText(report::kTextPageHeader));
+  EXPECT_TRUE(doc["footer"].toString().trimmed().endsWith("23:04:05" + LanText(report::kTextWeekday) + "0"))
       << doc["footer"].toString().toStdString();
   const QStringList body = BodyTexts(doc);
   QStringList s1;
