@@ -28,7 +28,9 @@ namespace reporttest {
 inline CPage_2* OpenReportPage(CMainFrame* frame) {
   FunctionList* entry = nullptr;
   if (CProjProc::Instance()->GetDeviceFunctionsAtName("Debugging report", entry) != 1) return nullptr;
-  if (CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+  if (!entry || entry->empty() || CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+  // The entry knows its page (the active frame may still be another page's while the device's home page starts).
+  if (auto* page = dynamic_cast<CPage_2*>(entry->front()->pPage)) return page;
   CChildFrame* f = frame->PageArea()->ActiveFrame();
   return f ? dynamic_cast<CPage_2*>(f->View()) : nullptr;
 }

@@ -55,6 +55,30 @@ class ReportPage : public ShellTest {
     f.write(text.toUtf8());
     return path;
   }
+  // The IORack sample with `n` modules (the first one repeated).
+  QString RackOf(int n) {
+    const QString path = Sample("IORack");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const qsizetype from = text.indexOf("    <Module name=");
+    const qsizetype to = text.lastIndexOf("</Module>") + int(sizeof("</Module>\n") - 1);
+    const qsizetype oneEnd = text.indexOf("</Module>", from) + int(sizeof("</Module>\n") - 1);
+    const QString one = text.mid(from, oneEnd - from);
+    QString modules;
+    for (int i = 0; i < n; ++i) {
+      QString m = one;
+      m.replace("BM-IO16_1", QStringLiteral("BM-IO16_%1").arg(i + 1));
+      m.replace("id=\"0\"", QStringLiteral("id=\"%1\"").arg(i));
+      m.replace("address=\"1\"", QStringLiteral("address=\"%1\"").arg(i + 1));
+      modules += m;
+    }
+    text.replace(from, to - from, modules);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    return path;
+  }
   QString Scratch(const QString& name) const { return dataHome.filePath(name); }
 };
 
@@ -164,6 +188,48 @@ TEST_F(ReportPage, ACascadeDeviceOfThreeModulesSummarisesInFiveRows) {
   page->LoadDeviceModels();
   ASSERT_EQ(page->Context().modules.size(), 3u);
   EXPECT_EQ(page->Context().moduleIds.size(), 3u);
+}
+
+TEST_F(ReportPage, ARackOfTwelveModulesKeepsEveryModuleModel) {
+  CPage_2* page = Open(RackOf(12));
+  ASSERT_NE(page, nullptr);
+  const auto rows = page->Step1()->SummaryRows();
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[1].second, "12");
+  EXPECT_EQ(rows[13].second, "IOModule");
+  ASSERT_EQ(page->LoadDeviceModels(), 0);
+  EXPECT_EQ(page->Context().modules.size(), 12u);
+}
+
+TEST_F(ReportPage, TheReportDescribesThePagesOwnDeviceWhateverIsSelectedLater) {
+  CPage_2* page = Open(Sample("ServoBench"));
+  ASSERT_NE(page, nullptr);
+  FillAllSteps(page);
+  CProjProc::Instance()->SelectDevice("TQ170_2");
+  ASSERT_EQ(CProjProc::Instance()->GetSelectDeviceName(), "TQ170_2");
+  CFileDialogService::Instance()->PushAnswer({Scratch("own.doc")});
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
+  EXPECT_EQ(page->ModuleName(), "QS7_1");
+  const QStringList body = BodyTexts(Read("docx", Scratch("own.docx")));
+  ASSERT_FALSE(body.isEmpty());
+  EXPECT_EQ(body[0], "QS7_1" + LanText(report::kTextTitleSuffix));
+  EXPECT_TRUE(body.filter("TQ170").isEmpty());
+
+  // No to the workbook's question: the report is written, the old workbook stays, no completion message.
+  const QByteArray oldBook = Bytes(Scratch("own.xlsx"));
+  ASSERT_FALSE(oldBook.isEmpty());
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  CMessageBoxService::Instance()->PushAnswer(IDNO);
+  CFileDialogService::Instance()->PushAnswer({Scratch("own.doc")});
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::WorkbookSkipped);
+  EXPECT_EQ(Bytes(Scratch("own.xlsx")), oldBook);
+  const auto shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(shown.size(), 2u) << "the two questions only";
+  EXPECT_EQ(shown[0].text, Scratch("own.docx") + LanText(report::kTextReplaceQuestion));
+  EXPECT_EQ(shown[1].text, Scratch("own.xlsx") + LanText(report::kTextReplaceQuestion));
 }
 
 TEST_F(ReportPage, TheStepsAndButtonsStandWhereTheLayoutPutsThem) {
