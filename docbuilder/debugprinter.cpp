@@ -32,6 +32,16 @@ CDebugInfo* CDebugPrinter::AddTable(int slot) { return Place<CTable>(slot); }
 CDebugInfo* CDebugPrinter::AddTable_OneColumn(int slot) { return Place<COneCloumnTable>(slot); }
 CDebugInfo* CDebugPrinter::AddImageInfo(int slot) { return Place<CImageDebugInfo>(slot); }
 
+void CDebugPrinter::ClearItems() {
+  for (auto& slot : m_slots) slot.reset();
+  m_items.clear();
+}
+
+CDebugInfo* CDebugPrinter::ItemAt(int slot) const {
+  if (slot < 0 || slot >= kSlotCount) return nullptr;
+  return m_slots[static_cast<size_t>(slot)].get();
+}
+
 void CDebugPrinter::AddDebugInfo(CDebugInfo* item) { m_items.push_back(item); }
 
 int CDebugPrinter::InitWord() {

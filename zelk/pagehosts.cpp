@@ -10,6 +10,7 @@
 #include "page_mechanism.h"
 #include "page_modulelist.h"
 #include "page_pdomapping.h"
+#include "page_report.h"
 #include "page_rz330.h"
 #include "page_shearsync.h"
 #include "page_trialrun.h"
@@ -43,5 +44,6 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_20::kPageKind, [] { return new CPage_20; });
   RegisterPageKind(CPage_7::kPageKind, [] { return new CPage_7; });
   RegisterPageKind(CPage_9::kPageKind, [] { return new CPage_9; });
+  RegisterPageKind(CPage_2::kPageKind, [] { return new CPage_2; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

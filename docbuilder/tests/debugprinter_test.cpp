@@ -193,6 +193,24 @@ TEST_F(DebugPrinterTest, AFailedSaveKeepsTheBuilderForAnotherTry) {
   EXPECT_EQ(Read(Path("second.docx"))["body"].toArray()[0].toObject()["text"].toString(), "Kept");
 }
 
+TEST_F(DebugPrinterTest, ClearedItemsDoNotPrintIntoTheNextReport) {
+  CDebugPrinter* p = CDebugPrinter::GetInstance();
+  static_cast<CTital*>(p->AddWordTital(0))->SetTital("Old");
+  p->AddImageInfo(99);
+  p->SetDebugInfoPath(Path("no/such/folder/report.docx"));
+  ASSERT_EQ(p->PrintAll(), -1);
+  ASSERT_NE(p->ItemAt(99), nullptr);
+  p->ClearItems();
+  for (int slot = -1; slot <= CDebugPrinter::kSlotCount; ++slot) EXPECT_EQ(p->ItemAt(slot), nullptr) << slot;
+  static_cast<CTital*>(p->AddWordTital(1))->SetTital("New");
+  p->SetDebugInfoPath(Path("cleared.docx"));
+  ASSERT_EQ(p->PrintAll(), 0);
+  QStringList texts;
+  for (const QJsonValue& b : Read(Path("cleared.docx"))["body"].toArray()) texts << b.toObject()["text"].toString();
+  EXPECT_TRUE(texts.contains("New"));
+  EXPECT_FALSE(texts.contains("Old"));
+}
+
 TEST(WordAutomationTest, StepsOnTheDocument) {
   CWordAutomation w;
   EXPECT_EQ(w.TypeText("x"), E_FAIL);  // no document

@@ -148,6 +148,11 @@ class CDebugPrinter {
   void AddDebugInfo(CDebugInfo* item);
 
   void SetDebugInfoPath(const QString& path);
+  // Empties every slot and the ordered list, so that the next report starts
+  // from nothing (a failed PrintAll keeps its items).
+  void ClearItems();
+  // The item in the slot (null when empty or outside 0..99).
+  CDebugInfo* ItemAt(int slot) const;
   // 0 printed and saved: the process-wide builder is deleted (the caller's
   // pointer is invalid from here). -1 not printed (no path, no document, or
   // the save failed): the builder and its items stay for another try.

@@ -102,7 +102,7 @@ TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseViewOrSayTheFeatureIsMis
                         Case{PageKind::fullclosedLoop_elecPage, false}, Case{PageKind::devSpecialApp, false},
                         Case{555, false}, Case{PageKind::NetMapyPage, true},
                         // A feature page this build does not have says so rather than stay blank.
-                        Case{PageKind::debugDocPage, true}}) {
+                        Case{PageKind::devConfigPage, true}}) {
     const PageFactory factory = Pages()->GetPageClass(c.kind);
     ASSERT_TRUE(factory) << c.kind;
     std::unique_ptr<CZelkFormView> view(factory());

@@ -1,0 +1,232 @@
+// The debugging report in the workbench. ServoBench against the simulated
+// servo: the parameter list uploads the drive, the oscilloscope captures and
+// its graph and window are saved as pictures, the report page takes both and
+// writes build/test-output/report-servobench.docx and .xlsx, read back by
+// python-docx and openpyxl; a second Finish has no pictures, No to the
+// overwrite question leaves both files as they were, and a folder that
+// cannot be written gives no completion message. IORack: the summary names
+// every module's model.
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QTreeView>
+
+#include "linkhub/datasrvbase.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "page_funccode.h"
+#include "page_wave.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "paramgrid/funccodelist.h"
+#include "reportfixture.h"
+#include "scopeaxis/chndlg.h"
+#include "scopeaxis/scopeaxisapi.h"
+#include "scopeaxis/scopeaxiswnd.h"
+#include "textbank/lanservices.h"
+#include "waveview/waveviewapi.h"
+#include "workbenchfixture.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkcombobox.h"
+
+namespace {
+
+using namespace reporttest;
+using shelltest::ShellTest;
+using shelltest::WaitFor;
+using shelltest::Workbench;
+using namespace shell;
+
+constexpr WPARAM kUploadModule = 0x2104;  // the parameter list's upload of the module
+constexpr int kComboIndex[4] = {1, 2, 5, 6};
+
+class ReportBench : public Workbench {
+ protected:
+  void SetUp() override {
+    SamplerTimings timings;
+    timings.idleWaitMs = 2;
+    timings.redrawMs = 20;
+    CPage_1::SetSamplerTimings(timings);
+    Workbench::SetUp();
+    CFileDialogService::Instance()->Reset();
+    CFileDialogService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    CFileDialogService::Instance()->Reset();
+    Workbench::TearDown();
+    CPage_1::SetSamplerTimings(SamplerTimings());
+  }
+  template <class Page>
+  Page* OpenEntry(const char* name) {
+    FunctionList* entry = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(name, entry) != 1) return nullptr;
+    if (CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+  }
+};
+
+// The row of a code in the workbook's sheet (empty when missing).
+QStringList RowOf(const QJsonObject& book, const QString& number) {
+  for (const QJsonValue& s : book["sheets"].toArray()) {
+    for (const QJsonValue& r : s.toObject()["rows"].toArray()) {
+      const QJsonArray cells = r.toArray();
+      if (!cells.isEmpty() && cells[0].toString() == number) {
+        QStringList out;
+        for (const QJsonValue& c : cells) out << c.toString();
+        return out;
+      }
+    }
+  }
+  return {};
+}
+
+TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParameters) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  CFunCodeInterface* set = CProjProc::Instance()->m_pGetDevice->GetFunCodeInterface("QS7_1", -1);
+  ASSERT_NE(set, nullptr);
+  CFunCode* code = set->GetFunCodePtrByNum("H02-09");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(servoLine.Model().SetValue(static_cast<WORD>(code->regAddr), 123));
+
+  // The parameter list uploads the drive.
+  auto* list = OpenEntry<CPage_3>("Parameters");
+  ASSERT_NE(list, nullptr);
+  PostMessage(HWND(list->List()->Window()), WM_ZELK_NOTIFY, kUploadModule, 0);
+  ASSERT_TRUE(WaitFor([&] { return code->GetCurValue() == 123u; }, 20000)) << "uploaded";
+
+  // The oscilloscope captures; its graph is saved as a BMP, its window grabbed as a PNG.
+  auto* scope = OpenEntry<CPage_1>("Oscilloscope");
+  ASSERT_NE(scope, nullptr);
+  CScopeAxisWnd* wnd = scope->Scope()->Window();
+  ASSERT_NE(wnd, nullptr);
+  for (int ch = 0; ch < 4; ++ch) {
+    wnd->Channels()->ChannelCombo(ch)->setCurrentIndex(kComboIndex[ch]);
+    wnd->Channels()->OnChannelChanged(ch);
+  }
+  wnd->Channels()->SetSampCoef(20);
+  wnd->StartSampling(false);
+  ASSERT_TRUE(WaitFor([wnd] { return wnd->Sampler().FramesDrawn() >= 3; }));
+  PostMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeAxisWnd::IDC_CONTINUOUS, 0);
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }));
+  const QString bmp = OutputFolder() + "/report-scope.bmp";
+  const QString png = OutputFolder() + "/report-scope.png";
+  QFile::remove(bmp);
+  wnd->Graph()->SaveAsBmpFile(bmp);
+  ASSERT_TRUE(QFile::exists(bmp));
+  ASSERT_TRUE(wnd->grab().save(png));
+
+  // The report page, filled in and given both pictures through its dialog.
+  CPage_2* page = OpenEntry<CPage_2>("Debugging report");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ReportDevice(), "QS7_1");
+  FillAllSteps(page);
+  CFileDialogService::Instance()->PushAnswer({bmp, png});
+  PostMessage(HWND(page->Step3()), WM_ZELK_NOTIFY, CProp_DocBuilderS3::kAddPicturesId, 0);
+  ASSERT_TRUE(WaitFor([&] { return page->Step3()->Images().size() == 2; }));
+  page->Step3()->ListPairs()[0].list->setCurrentIndex(1);  // all parameters
+  ASSERT_TRUE(page->Step3()->IsExportAll());
+  EXPECT_TRUE(Frame()->grab().save(OutputFolder() + "/report-servobench-step3.png"));
+
+  const QString chosen = OutputFolder() + "/report-servobench.doc";
+  const QString docx = OutputFolder() + "/report-servobench.docx";
+  const QString xlsx = OutputFolder() + "/report-servobench.xlsx";
+  QFile::remove(docx);
+  QFile::remove(xlsx);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CFileDialogService::Instance()->PushAnswer({chosen});
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, CPage_2::kFinishId, 0);
+  ASSERT_TRUE(WaitFor([&] { return page->LastResult() != CPage_2::BuildResult::NotStarted; }));
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
+  EXPECT_EQ(Boxes(), std::vector<int>{report::kTextBothWritten});
+
+  const QJsonObject doc = Read("docx", docx);
+  const QStringList body = BodyTexts(doc);
+  ASSERT_FALSE(body.isEmpty());
+  EXPECT_EQ(body[0], "QS7_1" + LanText(report::kTextTitleSuffix));
+  const QJsonArray media = doc["media"].toArray();
+  ASSERT_EQ(media.size(), 2);
+  EXPECT_EQ(media[0].toString(), Sha256(bmp));
+  EXPECT_EQ(media[1].toString(), Sha256(png));
+  EXPECT_GT(body.indexOf("6." + LanText(report::kTextPicture)), body.indexOf("5." + LanText(report::kTextPicture)));
+
+  // The workbook holds every parameter with the value the drive held.
+  const QJsonObject book = Read("xlsx", xlsx);
+  const QStringList row = RowOf(book, "H02-09");
+  ASSERT_GE(row.size(), 3);
+  EXPECT_EQ(row[2], "123");
+  auto* lists = CProjProc::Instance()->m_pGetDevice->GetFunCodeInterfaceList("QS7_1");
+  ASSERT_TRUE(lists && !lists->empty());
+  int rows = 0;
+  for (CFunCode* c : *lists->front()) rows += RowOf(book, c->number).isEmpty() ? 0 : 1;
+  EXPECT_EQ(rows, static_cast<int>(lists->front()->size()));
+
+  // No to the question about the report: neither file changes.
+  const QByteArray oldDoc = Bytes(docx);
+  const QByteArray oldBook = Bytes(xlsx);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->PushAnswer(IDNO);
+  CFileDialogService::Instance()->PushAnswer({chosen});
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Cancelled);
+  ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, docx + LanText(report::kTextReplaceQuestion))
+      << "the question names the file written";
+  EXPECT_EQ(Bytes(docx), oldDoc);
+  EXPECT_EQ(Bytes(xlsx), oldBook);
+
+  // A second report: no pictures.
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CFileDialogService::Instance()->PushAnswer({OutputFolder() + "/report-servobench-second.doc"});
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
+  EXPECT_EQ(Read("docx", OutputFolder() + "/report-servobench-second.docx")["media"].toArray().size(), 0);
+
+  // A folder that cannot be written: no completion message.
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CFileDialogService::Instance()->PushAnswer({docx + "/inside/report.doc"});  // below a file
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::BothFailed);
+  const std::vector<int> boxes = Boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), report::kTextBothWritten), 0);
+  EXPECT_EQ(Bytes(docx), oldDoc);
+}
+
+class ReportRack : public ShellTest {};
+
+TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
+  ASSERT_TRUE(Start({Sample("IORack")}));
+  Frame()->resize(1400, 900);
+  CFileDialogService::Instance()->Reset();
+  CFileDialogService::Instance()->SetScripted(true);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CPage_2* page = OpenReportPage(Frame());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ReportDevice(), "BM-Rack_A");
+  FillAllSteps(page);
+  const QString docx = OutputFolder() + "/report-iorack.docx";
+  QFile::remove(docx);
+  CFileDialogService::Instance()->PushAnswer({OutputFolder() + "/report-iorack.doc"});
+  page->OnBuildReport();
+  EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
+  EXPECT_EQ(page->ModuleName(), "BM-IO16_1") << "the first module when none of the rack is selected";
+  EXPECT_TRUE(Frame()->grab().save(OutputFolder() + "/report-iorack.png"));
+
+  const QStringList body = BodyTexts(Read("docx", docx));
+  const qsizetype at = body.indexOf("2." + LanText(report::kTextSection2));
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at + 1, body.size());
+  const QStringList rows = body[at + 1].mid(QString("<table> ").size()).split(" / ");
+  ASSERT_EQ(rows.size(), 6) << body[at + 1].toStdString();
+  EXPECT_EQ(rows[0], LanText(162) + ":BM-Rack_A");
+  EXPECT_EQ(rows[1], LanText(report::kTextModuleCount) + ":4");
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_EQ(rows[k + 1], LanText(report::kTextModulePrefix) + QString::number(k) +
+                               LanText(report::kTextModuleSuffix) + ":IOModule");
+  const QJsonObject book = Read("xlsx", OutputFolder() + "/report-iorack.xlsx");
+  EXPECT_FALSE(book["sheets"].toArray().isEmpty());
+}
+
+}  // namespace
