@@ -87,7 +87,10 @@ void CPage_5::CreatePageCtrls() {
   list_->setStyleSheet(
       QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8; "
                      "border-bottom: 1px solid #d8d8d8; }"));
+  // A row's check box changed, or a row came or went with its check state.
   QObject::connect(list_, &QTreeWidget::itemChanged, this, [this] { OnListItemChanged(); });
+  QObject::connect(list_->model(), &QAbstractItemModel::rowsInserted, this, [this] { OnListItemChanged(); });
+  QObject::connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, [this] { OnListItemChanged(); });
 
   chosen_ = new QListWidget(this);
   SetDlgCtrlID(chosen_, kChosenId);

@@ -327,6 +327,12 @@ TEST_F(HostPages, TheCustomCodePageSwitchesItsTwoControlSetsAndTicksItsHeader) {
   EXPECT_EQ(page->HeaderImage(), CPage_5::kImageSome);
   list->topLevelItem(1)->setCheckState(0, Qt::Checked);
   EXPECT_EQ(page->HeaderImage(), CPage_5::kImageAll);
+  auto* unchecked = new QTreeWidgetItem(QStringList({"H00-03", "Parameter", "0", "0", "0"}));
+  unchecked->setCheckState(0, Qt::Unchecked);
+  list->addTopLevelItem(unchecked);
+  EXPECT_EQ(page->HeaderImage(), CPage_5::kImageSome) << "a new row without its tick";
+  delete list->takeTopLevelItem(3);
+  EXPECT_EQ(page->HeaderImage(), CPage_5::kImageAll);
   EXPECT_TRUE(Frame()->grab().save(Out("hosts-customcode-list.png")));
 
   PostMessage(page, WM_ZELK_NOTIFY, 0x2103, 0);
