@@ -30,6 +30,7 @@
 #include "shellpage.h"
 #include "winui/ctrlid.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/treectrlex.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelkstatic.h"
@@ -261,9 +262,22 @@ TEST_F(HostPages, TheParameterListHoldsCtrl1To9WhileItIsOpenAndTheyDoNothing) {
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Frame()->PageArea()->ActiveFrame()->View(), page) << "no other page";
   EXPECT_EQ(page->SubPages().m_nCurrent, subPages) << "no sub-page switched";
+  // The list's monitor notice reaches the main frame.
+  EXPECT_EQ(SendMessage(page, WM_ZELK_MONITOR_CHANGED, 0, 0), 1);
   page->Frame()->close();
   QApplication::processEvents();
   EXPECT_TRUE(third.isNull()) << "closing the page frees the keys";
+}
+
+TEST_F(HostSteps, AMonitorNoticeWithoutAMainFrameIsDropped) {
+  ASSERT_EQ(CMainFrame::Current(), nullptr);
+  int posted = 0;
+  win::SetThreadMessageHandler([&](UINT msg, WPARAM, LPARAM) { posted += msg == WM_ZELK_MONITOR_REFRESH; });
+  CPage_3 page;
+  EXPECT_EQ(SendMessage(&page, WM_ZELK_MONITOR_CHANGED, 0, 0), 0);
+  QApplication::processEvents();
+  win::SetThreadMessageHandler(nullptr);
+  EXPECT_EQ(posted, 0);
 }
 
 TEST_F(HostPages, TheCustomCodePageSwitchesItsTwoControlSetsAndTicksItsHeader) {
