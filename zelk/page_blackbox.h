@@ -1,29 +1,29 @@
 // The fault-recorder page (page kind 92): hosts the black-box window of the
-// device selected when the page opened.
+// device selected when the page opened; the window takes the page's client
+// area.
 #pragma once
 
-#include <memory>
-
+#include "faultrecorder/blackboxapi.h"
 #include "faultrecorder/blackboxdevice.h"
-#include "formview.h"
+#include "pagehost.h"
 
-class CBlackBoxAPI;
+struct BlackBoxOps {
+  using Facade = CBlackBoxAPI;
+  static constexpr int kKind = 92;
+  static constexpr unsigned kFlags = HostFlag::kFillsPage;
+  static void Create(Facade& f, const QRect& client, CZelkFormView& page);
+  static bool IsCreated(const Facade& f) { return f.FaultRecorderCreate() != 0; }
+  static void Show(Facade& f) { f.ShowBlackBoxWnd(1); }
+  static void Move(Facade& f, const QRect& r) { f.UpdateBlackBoxWndSize(r); }
+  static void Destroy(Facade& f) { f.DestroyBlackBoxWnd(); }
+};
 
-class CPage_15 : public CZelkFormView {
+class CPage_15 : public CHostPage<BlackBoxOps> {
  public:
-  static constexpr int kPageKind = 92;
   // Room for the page-head band above the window.
   static constexpr int kHeadBand = 52;
-
-  CPage_15();
-  ~CPage_15() override;
-  void CreatePageCtrls() override;
-  void ResizePageCtrls() override;
-  void DestroyPageCtrls() override;
-  CBlackBoxAPI* Recorder() const { return recorder_.get(); }
+  CBlackBoxAPI* Recorder() const { return Hosted(); }
   // The status timings of the windows made from now on (tests shorten them).
   static void SetTimings(const BLACKBOX_TIMINGS& timings);
-
- private:
-  std::unique_ptr<CBlackBoxAPI> recorder_;
+  static const BLACKBOX_TIMINGS& Timings();
 };

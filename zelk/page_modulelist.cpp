@@ -51,8 +51,21 @@ void CPage_21::CreatePageCtrls() {
     }
   }
   MakeLabel(kTitleId, LanText(kTextTitle));
-  const int n = DeviceInfo() ? DeviceInfo()->GetModuleNum(DeviceName()) : 0;
-  for (int i = kFirstModule; i < n; ++i) MakeLabel(kModuleLabelBase + i, DeviceInfo()->GetModuleName(i, DeviceName()));
+  IGetDeviceInfo* info = DeviceInfo();
+  const int n = info ? info->GetModuleNum(DeviceName()) : 0;
+  modules_.assign(kGroups, -1);
+  for (int g = 0; g < kGroups; ++g) {
+    const int index = kFirstModuleIndex + g;
+    if (index >= n) break;
+    const int id = info->GetModuleIdByIndex(DeviceName(), index);
+    modules_[static_cast<std::size_t>(g)] = id;
+    // The label's id counts the modules from 1 (0x3001 names the second).
+    MakeLabel(kModuleLabelBase + index + 1, info->GetModuleName(id, DeviceName()));
+  }
+}
+
+int CPage_21::GroupModule(int g) const {
+  return g >= 0 && g < static_cast<int>(modules_.size()) ? modules_[static_cast<std::size_t>(g)] : -1;
 }
 
 void CPage_21::InitPageData() {
@@ -90,10 +103,10 @@ void CPage_21::DestroyPageCtrls() {
 int CPage_21::Command(int j) {
   const int g = j / kRowsPerColumn;
   const int k = j % kRowsPerColumn;
-  const int module = kFirstModule + g;
+  const int module = GroupModule(g);
   CDataSrvBase* srv = DeviceInfo() ? DeviceInfo()->GetDataSrv(DeviceName()) : nullptr;
   int result = -1;
-  if (srv) {
+  if (srv && module >= 0) {
     // A record of our own: the register belongs to no parameter set.
     CFunCode code;
     code.width = 16;

@@ -1,7 +1,9 @@
-// The module overview page (page kind 122): the names of modules 2, 3 and 4
-// of the selected cascade device side by side, each above three command
+// The module overview page (page kind 122): the names of the second, third
+// and fourth modules of the selected cascade device (in the device's module
+// order, GetModuleIdByIndex 1 to 3) side by side, each above three command
 // buttons; a button writes its command value (1, 2 or 3) to the module's
-// command register 0x7001 once and says how it went.
+// command register 0x7001 once and says how it went. The buttons of a module
+// the device does not have fail without a write.
 #pragma once
 
 #include <vector>
@@ -16,7 +18,8 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kPageKind = 122;
   static constexpr int kFirstButtonId = 0x2100;  // button j = 3g + k: module 2 + g, command k + 1
   static constexpr int kButtons = 9;
-  static constexpr int kFirstModule = 2;
+  static constexpr int kFirstModuleIndex = 1;  // group g serves the module at index 1 + g
+  static constexpr int kGroups = 3;
   static constexpr int kTitleId = 0x3000;
   static constexpr int kModuleLabelBase = 0x2FFF;  // label of module i: kModuleLabelBase + i
   static constexpr unsigned kCommandRegister = 0x7001;
@@ -37,12 +40,16 @@ class CPage_21 : public CZelkFormView {
 
   const std::vector<CZelkButton*>& Buttons() const { return buttons_; }
   const std::vector<CZelkStatic*>& Labels() const { return labels_; }
-  // One click of button j: the write and its box; the write's result.
+  // One click of button j: the write and its box; the write's result (-1
+  // without a write).
   int Command(int j);
+  // The module id group g serves (-1 when the device has no such module).
+  int GroupModule(int g) const;
 
  private:
   CZelkStatic* MakeLabel(int id, const QString& text);
 
   std::vector<CZelkButton*> buttons_;
-  std::vector<CZelkStatic*> labels_;  // the title first, then one per module from id 2
+  std::vector<CZelkStatic*> labels_;  // the title first, then one per module served
+  std::vector<int> modules_;          // the module id of each group, -1: none
 };

@@ -1,24 +1,26 @@
 // The electronic-cam page (page kind 63): hosts the cam editor of the
-// device that was selected when the page opened.
+// device that was selected when the page opened, in the page's client area
+// below its band. The cam page goes (its transfer stopped and joined) before
+// the page's widgets do.
 #pragma once
 
-#include <memory>
+#include "kinemap/rzunicamapi.h"
+#include "pagehost.h"
 
-#include "formview.h"
+struct UniCamOps {
+  using Facade = CRZUniCamAPI;
+  static constexpr int kKind = 63;
+  static constexpr unsigned kFlags = HostFlag::kNone;
+  static void Create(Facade& f, const QRect& client, CZelkFormView& page) {
+    f.CreateUniCamWnd(client, &page, page.DeviceName());
+  }
+  static bool IsCreated(const Facade& f) { return f.IsUniCamCreate() != 0; }
+  static void Show(Facade& f) { f.ShowUniCamWnd(1); }
+  static void Move(Facade& f, const QRect& r) { f.UpdateUniCamWndSize(r); }
+  static void Destroy(Facade& f) { f.DestroyUniCamWnd(); }
+};
 
-class CRZUniCamAPI;
-
-class CPage_16 : public CZelkFormView {
+class CPage_16 : public CHostPage<UniCamOps> {
  public:
-  static constexpr int kPageKind = 63;
-
-  CPage_16();
-  ~CPage_16() override;
-  void CreatePageCtrls() override;
-  void ResizePageCtrls() override;
-  void DestroyPageCtrls() override;
-  CRZUniCamAPI* Cam() const { return cam_.get(); }
-
- private:
-  std::unique_ptr<CRZUniCamAPI> cam_;
+  CRZUniCamAPI* Cam() const { return Hosted(); }
 };

@@ -164,16 +164,15 @@ GANG_TIMINGS& GangTimings() {
 
 void CPage_19::SetTimings(const GANG_TIMINGS& timings) { GangTimings() = timings; }
 
-CPage_19::CPage_19() = default;
-CPage_19::~CPage_19() { gang_.reset(); }
-
-void CPage_19::CreatePageCtrls() {
-  SetHeaderBand(false);
+bool CPage_19::PrepareCreate() {
   IGetDeviceInfo* info = DeviceInfo();
-  if (!info) return;
+  if (!info) return false;
   device_ = MakeScopeDevice(info, DeviceName(), DataSrv(), FunCodes());
-  gang_ = std::make_unique<CScopeGangAPI>();
-  gang_->CreateOscWnd(PageRect(), this, &device_, device_.name, GangTimings());
+  return true;
+}
+
+void CPage_19::CreateWindowIn(CScopeGangAPI& gang, const QRect& client) {
+  gang.CreateOscWnd(client, this, &device_, device_.name, GangTimings());
   ResizePageCtrls();
 }
 
@@ -193,13 +192,4 @@ int CPage_19::SelectedScopeModule() const {
   return -1;
 }
 
-void CPage_19::ResizePageCtrls() {
-  if (!gang_ || !gang_->IsCreate()) return;
-  gang_->ShowWnd(1);
-  gang_->UpdateWndSize(PageRect());
-  gang_->SetCurSelModule(SelectedScopeModule());
-}
-
-void CPage_19::OnPageActivate() { ResizePageCtrls(); }
-
-void CPage_19::DestroyPageCtrls() { gang_.reset(); }
+void CPage_19::AfterResize() { Scope()->SetCurSelModule(SelectedScopeModule()); }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "formview.h"
+#include "pagehost.h"
 #include "scopeaxis/scopesampler.h"
 #include "scopebase/scopedevice.h"
 #include "scopebase/streamsink.h"
@@ -65,25 +66,34 @@ class CPage_1 : public CZelkFormView {
 // What a page hands an oscilloscope of its device, from the device's accessor.
 SCOPE_DEVICE MakeScopeDevice(IGetDeviceInfo* info, const QString& name, CDataSrvBase* srv, CFunCodeInterface* set);
 
+struct ScopeGangOps {
+  using Facade = CScopeGangAPI;
+  static constexpr int kKind = 120;
+  static constexpr unsigned kFlags = HostFlag::kFillsPage;
+  static bool IsCreated(const Facade& f) { return f.IsCreate() != 0; }
+  static void Show(Facade& f) { f.ShowWnd(1); }
+  static void Move(Facade& f, const QRect& r) { f.UpdateWndSize(r); }
+  // No destroy: deleting the facade joins the window's threads.
+};
+
 // The triggered oscilloscope of a device of modules (page kind 120): the
 // window captures the module the workbench has selected, passed on every
-// resize among the modules it offers.
-class CPage_19 : public CZelkFormView {
+// resize among the modules it offers. A page without a device accessor stays
+// empty.
+class CPage_19 : public CHostPage<ScopeGangOps> {
  public:
-  static constexpr int kPageKind = 120;
-  CPage_19();
-  ~CPage_19() override;
-  void CreatePageCtrls() override;
-  void ResizePageCtrls() override;
-  void DestroyPageCtrls() override;
-  void OnPageActivate() override;
-  CScopeGangAPI* Scope() const { return gang_.get(); }
+  void OnPageActivate() override { ResizePageCtrls(); }
+  CScopeGangAPI* Scope() const { return Hosted(); }
   const SCOPE_DEVICE& ScopeDevice() const { return device_; }
   // The selected module's place among the selectable ones (-1: none).
   int SelectedScopeModule() const;
   static void SetTimings(const GANG_TIMINGS& timings);
 
+ protected:
+  bool PrepareCreate() override;
+  void CreateWindowIn(CScopeGangAPI& gang, const QRect& client) override;
+  void AfterResize() override;
+
  private:
   SCOPE_DEVICE device_;
-  std::unique_ptr<CScopeGangAPI> gang_;
 };

@@ -4,8 +4,10 @@
 #include "formdialog.h"
 #include "page_blackbox.h"
 #include "page_devicehome.h"
+#include "page_errhelp.h"
 #include "page_faultlog.h"
 #include "page_funccode.h"
+#include "page_funcdefine.h"
 #include "page_inchpad.h"
 #include "page_mechanism.h"
 #include "page_modulelist.h"
@@ -45,5 +47,7 @@ void RegisterPageHosts() {
   RegisterPageKind(CPage_7::kPageKind, [] { return new CPage_7; });
   RegisterPageKind(CPage_9::kPageKind, [] { return new CPage_9; });
   RegisterPageKind(CPage_2::kPageKind, [] { return new CPage_2; });
+  RegisterPageKind(CPage_5::kPageKind, [] { return new CPage_5; });
+  RegisterPageKind(CPage_6::kPageKind, [] { return new CPage_6; });
   shell::RegisterFlowForms();  // the forms of the generated pages show flow charts
 }

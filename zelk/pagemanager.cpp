@@ -108,6 +108,13 @@ bool CPageManager::HasPageClass(int kind) {
   return Kinds().kinds.count(kind) != 0;
 }
 
+std::vector<int> CPageManager::RegisteredKinds() {
+  EnsureHosts();
+  std::vector<int> kinds;
+  for (const auto& entry : Kinds().kinds) kinds.push_back(entry.first);
+  return kinds;
+}
+
 bool CPageManager::KeepsAlive(int kind) {
   return kind == PageKind::wavePage || kind == PageKind::debugDocPage || kind == PageKind::userConfigPage ||
          kind == PageKind::devConfigPage || kind >= PageKind::devSpecialApp;

@@ -47,6 +47,8 @@ class CPageManager : public CSingleton<CPageManager> {
   PageFactory GetPageClass(int kind);
   // True when a page class is registered for the kind.
   bool HasPageClass(int kind);
+  // The kinds with a registered page class, ascending.
+  std::vector<int> RegisteredKinds();
   // True for the kinds that feature libraries' pages serve (not generated pages).
   static bool IsHostedKind(int kind);
 

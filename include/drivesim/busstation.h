@@ -28,6 +28,10 @@ constexpr BYTE kPanelStation = 0xF7;
 // Register that a module heartbeat reads when the module has no code of its own.
 constexpr WORD kBusHeartbeatRegister = 0xF000;
 constexpr WORD kBusHeartbeatValue = 0x0001;
+// The module command register: a command value (1, 2, 3 ...) whose meaning
+// the module defines. A station whose parameters do not define it keeps the
+// last value written (each write shows in a CStationWatch's log).
+constexpr WORD kModuleCommandRegister = 0x7001;
 
 // Oscilloscope configuration registers of a module.
 constexpr WORD kOscBaudRegister = 1;

@@ -12,6 +12,12 @@ Windows bitmaps (the same layout the window layer's BMP writer produces).
                                   (a GIF, as the report names it)
   Close_button_normal.bmp 32 x 32 the Cancel button of the mapping page's wait window:
                                   a round red button with a white cross
+  defineFuncCode1.bmp    40 x 40  the move buttons (">>", "<<") of the custom-code page:
+                                  a small blue rounded face
+  defineFuncCode2.bmp   120 x 40  the command buttons of the custom-code page: a wide
+                                  blue rounded face
+  headerCheck.bmp        48 x 16  the custom-code list header's three 16 x 16 images on
+                                  magenta (transparent): blank, an empty box, a ticked box
 """
 import os
 import struct
@@ -182,6 +188,48 @@ def close_button():
     return px
 
 
+def button_face(w, h):
+    """A rounded face, light blue at the top to mid blue at the bottom, with a
+    darker one-pixel rim; the corners outside the rounding are white."""
+    white = (0xFF, 0xFF, 0xFF)
+    top, bottom = (0xE6, 0xF0, 0xFC), (0x9C, 0xC1, 0xEE)
+    rim = (0x2E, 0x73, 0xD4)
+    radius = 6
+    px = [[white] * w for _ in range(h)]
+    for y in range(h):
+        fill = lerp(top, bottom, y / (h - 1))
+        for x in range(w):
+            cx = min(max(x, radius), w - 1 - radius)
+            cy = min(max(y, radius), h - 1 - radius)
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if d <= radius - 1:
+                px[y][x] = fill
+            elif d <= radius:
+                px[y][x] = rim
+    return px
+
+
+def header_check():
+    """Three 16 x 16 images side by side on magenta: 0 blank, 1 an empty
+    check box, 2 the box with a tick."""
+    magenta = (0xFF, 0x00, 0xFF)
+    frame = (0x57, 0x92, 0xD3)
+    white = (0xFF, 0xFF, 0xFF)
+    ink = (0x2C, 0x51, 0xB7)
+    px = [[magenta] * 48 for _ in range(16)]
+    for image in (1, 2):
+        x0 = image * 16
+        for y in range(2, 14):
+            for x in range(2, 14):
+                edge = y in (2, 13) or x in (2, 13)
+                px[y][x0 + x] = frame if edge else white
+        if image == 2:
+            for x, y in [(4, 7), (5, 8), (6, 9), (7, 8), (8, 7), (9, 6), (10, 5), (11, 4)]:
+                for dy in (0, 1):
+                    px[y + dy][x0 + x] = ink
+    return px
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     blue_frame = (0x2E, 0x73, 0xD4)
@@ -196,6 +244,9 @@ def main():
     write_bmp(os.path.join(OUT, "checkbox_tick.bmp"), tick())
     write_gif(os.path.join(OUT, "logo.gif"), logo())
     write_bmp(os.path.join(OUT, "Close_button_normal.bmp"), close_button())
+    write_bmp(os.path.join(OUT, "defineFuncCode1.bmp"), button_face(40, 40))
+    write_bmp(os.path.join(OUT, "defineFuncCode2.bmp"), button_face(120, 40))
+    write_bmp(os.path.join(OUT, "headerCheck.bmp"), header_check())
 
 
 if __name__ == "__main__":

@@ -316,19 +316,28 @@ TEST_F(HomeWorkbench, TheModuleOverviewWritesOneCommandPerClick) {
   auto* page = dynamic_cast<CPage_21*>(Frame()->PageArea()->ActiveFrame()->View());
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->Buttons().size(), 9u);
-  ASSERT_EQ(page->Labels().size(), 5u) << "the title and modules 2 to 5";
+  // The second to fourth modules of the rack (stations 2, 3 and 4), each above its buttons.
+  ASSERT_EQ(page->Labels().size(), 4u) << "the title and three modules";
   EXPECT_FALSE(page->Labels()[0]->isVisible());
-  EXPECT_EQ(page->Labels()[1]->text(), "Inverter_3");
+  IGetDeviceInfo* info = page->DeviceInfo();
+  for (int g = 0; g < 3; ++g) {
+    const int id = info->GetModuleIdByIndex(kDevice, 1 + g);
+    EXPECT_EQ(page->GroupModule(g), id);
+    EXPECT_EQ(page->Labels()[static_cast<std::size_t>(1 + g)]->text(), info->GetModuleName(id, kDevice));
+    EXPECT_EQ(page->Labels()[static_cast<std::size_t>(1 + g)]->x(),
+              page->Buttons()[static_cast<std::size_t>(3 * g)]->x());
+  }
   EXPECT_TRUE(Frame()->grab().save(Out("moduleoverview.png")));
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
+  for (int s = 1; s <= 6; ++s) watches[static_cast<std::size_t>(s - 1)]->ClearWrites();
   for (int j = 0; j < 9; ++j) {
     PostMessage(page, WM_ZELK_NOTIFY, static_cast<WPARAM>(0x2100 + j), 0);
     QApplication::processEvents();
   }
-  for (int g = 0; g < 3; ++g) EXPECT_EQ(Commands(3 + g), (std::vector<WORD>{1, 2, 3})) << "station " << 3 + g;
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(Commands(2 + g), (std::vector<WORD>{1, 2, 3})) << "station " << 2 + g;
   EXPECT_EQ(Boxes(), std::vector<int>(9, 1166));
-  for (int s : {1, 2, 6}) EXPECT_TRUE(Commands(s).empty() || s <= 2);
+  for (int s : {1, 5, 6}) EXPECT_TRUE(Commands(s).empty()) << "station " << s;
 }
 
 // ---- other devices' home pages ----------------------------------------------------------------

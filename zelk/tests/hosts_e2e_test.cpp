@@ -1,0 +1,143 @@
+// The workbench's own pages on the sample project IORack (the rack BM-Rack_A
+// with four BM-IO16 modules at stations 1 to 4 on COM1) against a simulated
+// module bus: the module overview writes its commands to the module command
+// register 0x7001 of the second to fourth modules (each station's write log),
+// and the custom-code page of the rack switches its two control sets.
+// Leaves build/test-output/hosts-iorack-writes.log.
+#include <QDir>
+
+#include "devicetree.h"
+#include "drivesim/busstation.h"
+#include "drivesim/simbus.h"
+#include "drivesim/stationwatch.h"
+#include "linkhub/devexterbusframe.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "page_funcdefine.h"
+#include "page_modulelist.h"
+#include "shellfixture.h"
+#include "simclient.h"
+#include "win/profile.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/treectrlex.h"
+
+namespace {
+
+using namespace shell;
+using shelltest::WaitFor;
+
+constexpr int kStations = 4;
+const QString kRack = QStringLiteral("BM-Rack_A");
+
+QString Out(const QString& name) {
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
+}
+
+class RackPages : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    for (int s = 1; s <= kStations; ++s) {
+      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(s));
+      ASSERT_TRUE(station.LoadSampleModel());
+      watches.push_back(std::make_unique<drivesim::CStationWatch>(station));
+    }
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
+    ASSERT_TRUE(Start({Sample("IORack")}));
+    Frame()->resize(1280, 860);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    std::vector<const drivesim::CStationWatch*> all;
+    for (const auto& w : watches) all.push_back(w.get());
+    drivesim::SaveStationWrites(Out("hosts-iorack-writes.log"), all);
+    ShellTest::TearDown();
+    bus.SetOutput({});
+    line.Stop();
+    watches.clear();
+  }
+  template <class Page>
+  Page* Open(const QString& entry, bool connect) {
+    if (!Frame()->DeviceTree()->SwitchDevice(kRack)) return nullptr;
+    if (connect && Command(kCmdConnect) != 1) return nullptr;
+    FunctionList* function = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
+    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
+    QApplication::processEvents();
+    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+  }
+  std::vector<WORD> Commands(int station) const {
+    std::vector<WORD> out;
+    for (const drivesim::tagStationWrite& w :
+         watches[static_cast<std::size_t>(station - 1)]->WritesTo(drivesim::kModuleCommandRegister))
+      out.push_back(w.value);
+    return out;
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
+};
+
+TEST_F(RackPages, TheModuleOverviewWritesEachCommandToItsModulesStation) {
+  CPage_21* page = Open<CPage_21>("Module list", true);
+  ASSERT_NE(page, nullptr);
+  IGetDeviceInfo* info = page->DeviceInfo();
+  ASSERT_NE(info, nullptr);
+  // The groups serve the second, third and fourth modules (stations 2, 3, 4).
+  std::vector<unsigned> addresses;
+  ASSERT_EQ(info->GetDevModAddrArray(addresses, kRack), 1);
+  ASSERT_EQ(addresses.size(), static_cast<std::size_t>(kStations));
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(page->GroupModule(g), info->GetModuleIdByIndex(kRack, 1 + g));
+  for (const auto& w : watches) w->ClearWrites();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  for (int j = 0; j < 9; ++j) {
+    PostMessage(page, WM_ZELK_NOTIFY, static_cast<WPARAM>(0x2100 + j), 0);
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(WaitFor([&] { return Boxes().size() == 9u; }));
+  EXPECT_EQ(Boxes(), std::vector<int>(9, 1166));
+  for (int g = 0; g < 3; ++g) {
+    const int station = static_cast<int>(addresses[static_cast<std::size_t>(1 + g)]);
+    EXPECT_EQ(Commands(station), (std::vector<WORD>{1, 2, 3})) << "station " << station;
+    qint64 last = 0;
+    ASSERT_TRUE(bus.Station(static_cast<BYTE>(station))->Model().GetValue(drivesim::kModuleCommandRegister, last));
+    EXPECT_EQ(last, 3);
+  }
+  EXPECT_TRUE(Commands(static_cast<int>(addresses[0])).empty()) << "the first module gets no command";
+}
+
+TEST_F(RackPages, AStationThatRefusesTheCommandIsReportedAndNothingElseIsWritten) {
+  CPage_21* page = Open<CPage_21>("Module list", true);
+  ASSERT_NE(page, nullptr);
+  watches[2]->RefuseWrites(drivesim::kModuleCommandRegister, 0x04);  // station 3: the second group
+  for (const auto& w : watches) w->ClearWrites();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_NE(page->Command(3), 0);
+  EXPECT_EQ(page->Command(0), 0);
+  EXPECT_EQ(Boxes(), std::vector<int>({1167, 1166}));
+  EXPECT_TRUE(Commands(3).empty());
+  EXPECT_EQ(Commands(2), (std::vector<WORD>{1}));
+}
+
+TEST_F(RackPages, TheRacksCustomCodePageSwitchesModes) {
+  CPage_5* page = Open<CPage_5>("Custom function codes", false);
+  ASSERT_NE(page, nullptr);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_EQ(page->CurrentMode(), CPage_5::Mode::Tree);
+  EXPECT_TRUE(page->Tree()->isVisibleTo(page));
+  PostMessage(page, WM_ZELK_NOTIFY, CPage_5::kListViewButton, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(page->CurrentMode(), CPage_5::Mode::List);
+  EXPECT_FALSE(page->Tree()->isVisibleTo(page));
+  EXPECT_TRUE(Boxes().empty()) << "nothing read or written";
+}
+
+}  // namespace
