@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -20,6 +21,19 @@ namespace report {
 namespace {
 
 constexpr int kEditFontHeight = 17;
+
+// A black-frame static: the frame alone, its text is not drawn.
+class CFrameStatic : public CZelkStatic {
+ public:
+  using CZelkStatic::CZelkStatic;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(Qt::black);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
 
 IDeviceManage* Database() {
   CLogicManage* logic = CSingleton<CLogicManage>::Instance();
@@ -332,8 +346,7 @@ void CProp_DocBuilderS3::CreateControls() {
     b->show();
     buttons_.push_back(b);
   }
-  frame_ = new CZelkStatic(this, kFrameId, LanText(kTextFrame));
-  frame_->setFrameShape(QFrame::Box);
+  frame_ = new CFrameStatic(this, kFrameId, LanText(kTextFrame));
   frame_->lower();
   frame_->show();
   note_ = new CZelkStatic(this, kNoteId, LanText(kTextNote));
