@@ -387,7 +387,8 @@ TEST(FunCodeText, TextsOfAValueAServiceStoresMeanwhile) {
     QString digit;
     c.GetFunCodeOptionValue(0, 0, digit, 1);
     EXPECT_TRUE(whole.contains(digit));
-    EXPECT_TRUE(c.GetCurrentValue() == 1234 || c.GetCurrentValue() == -1234);
+    const auto current = c.GetCurrentValue();  // once: the thread changes it between two reads
+    EXPECT_TRUE(current == 1234 || current == -1234) << current;
     c.ValueIsChanged(1, 2);
     c.ValueEqualDefValue(1);
     const CFunCode copy(&c);  // a copy made from the code as a definition

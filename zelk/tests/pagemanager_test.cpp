@@ -98,17 +98,22 @@ TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseViewOrSayTheFeatureIsMis
     int kind;
     bool shellPage;
   };
+  // A feature page this build does not have says so rather than stay blank:
+  // every feature kind has its page, so one is taken out for the while.
+  const PageFactory customCodes = Pages()->GetPageClass(PageKind::devConfigPage);
+  ASSERT_TRUE(Pages()->HasPageClass(PageKind::devConfigPage));
+  RegisterPageKind(PageKind::devConfigPage, nullptr);
   for (const Case& c : {Case{PageKind::noPage, false}, Case{PageKind::aloneFlowPage, false},
                         Case{PageKind::fullclosedLoop_elecPage, false}, Case{PageKind::devSpecialApp, false},
-                        Case{555, false}, Case{PageKind::NetMapyPage, true},
-                        // A feature page this build does not have says so rather than stay blank.
-                        Case{PageKind::devConfigPage, true}}) {
+                        Case{555, false}, Case{PageKind::NetMapyPage, true}, Case{PageKind::devConfigPage, true}}) {
     const PageFactory factory = Pages()->GetPageClass(c.kind);
     ASSERT_TRUE(factory) << c.kind;
     std::unique_ptr<CZelkFormView> view(factory());
     if (c.shellPage) EXPECT_NE(dynamic_cast<CShellPage*>(view.get()), nullptr) << c.kind;
     else EXPECT_EQ(typeid(*view), typeid(CZelkFormView)) << c.kind;
   }
+  RegisterPageKind(PageKind::devConfigPage, customCodes);
+  EXPECT_TRUE(Pages()->HasPageClass(PageKind::devConfigPage));
   EXPECT_TRUE(Pages()->HasPageClass(kRecordingKind));
   RegisterPageKind(kRecordingKind, nullptr);
   EXPECT_FALSE(Pages()->HasPageClass(kRecordingKind));

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QTreeView>
+#include <cstdio>
 
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -18,6 +19,7 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "paramgrid/funccodelist.h"
+#include "paramgrid/ioworkertransfer.h"
 #include "reportfixture.h"
 #include "scopeaxis/chndlg.h"
 #include "scopeaxis/scopeaxisapi.h"
@@ -49,12 +51,23 @@ class ReportBench : public Workbench {
     Workbench::SetUp();
     CFileDialogService::Instance()->Reset();
     CFileDialogService::Instance()->SetScripted(true);
+    // The workbench's worker; its error list is kept (and printed) instead of shown.
+    SetParamTransferFactory([this] {
+      auto transfer = std::make_unique<CIoWorkerTransfer>();
+      transfer->Worker().SetErrorListShower([this](const QStringList& rows) {
+        uploadErrors += rows;
+        for (const QString& r : rows) std::fprintf(stderr, "transfer error: %s\n", r.toLocal8Bit().constData());
+      });
+      return transfer;
+    });
   }
   void TearDown() override {
+    SetParamTransferFactory(nullptr);
     CFileDialogService::Instance()->Reset();
     Workbench::TearDown();
     CPage_1::SetSamplerTimings(SamplerTimings());
   }
+  QStringList uploadErrors;
   template <class Page>
   Page* OpenEntry(const char* name) {
     FunctionList* entry = nullptr;
