@@ -537,9 +537,25 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
   return total;
 }
 
+namespace {
+thread_local bool t_streamFollowsReply = false;
+}  // namespace
+
+CDataSrvBase::CStreamFollowsReply::CStreamFollowsReply() : before_(t_streamFollowsReply) {
+  t_streamFollowsReply = true;
+}
+CDataSrvBase::CStreamFollowsReply::~CStreamFollowsReply() { t_streamFollowsReply = before_; }
+
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
                                     int length, bool* suspect) {
   if (suspect) *suspect = false;
+  if (t_streamFollowsReply) {
+    // What follows is the drive's own data, not another answer: the reply is
+    // kept as the link's newest and nothing after it is looked at.
+    RepeatsRecentReply(link, reply, length, std::chrono::milliseconds(m_nDistrustGuardMs.load()));
+    m_ReplyLatency = std::chrono::microseconds(-1);
+    return true;
+  }
   const int expected = length;
   const auto window = std::chrono::milliseconds(m_nDistrustGuardMs.load());
   bool repeatsPrevious = false;

@@ -359,6 +359,8 @@ SERVO_OSC_TRIGGER CDataSrvServoNew::GetOscTrigger() const {
 int CDataSrvServoNew::SendOscStartStop(bool start) {
   if (start) {
     Log()->Debug("伺服发送示波器启动帧\n");
+    // A stream mode's frames follow the start's echo at once.
+    const CStreamFollowsReply streamFollows;
     return WriteParamByNumber("H3220", kOscStart, true, true, true, true);
   }
   CJadrIOBase* link = Link();

@@ -433,6 +433,20 @@ class CDataSrvBase {
   // confirms it (ConfirmReadReply) instead.
   bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                         bool* suspect = nullptr);
+  // While one of these lives, the replies the thread takes are taken as they
+  // come, never looked after: the drive follows them with data of its own at
+  // once (the oscilloscope's stream after its start command), which would
+  // otherwise be drained as unasked bytes for as long as the stream flows.
+  class CStreamFollowsReply {
+   public:
+    CStreamFollowsReply();
+    ~CStreamFollowsReply();
+    CStreamFollowsReply(const CStreamFollowsReply&) = delete;
+    CStreamFollowsReply& operator=(const CStreamFollowsReply&) = delete;
+
+   private:
+    bool before_;
+  };
   // ReplyStandsAlone for the reply to the read `request` (sent, `expected`
   // bytes): a reply in doubt on a trusted line is confirmed by sending the
   // request once more. The same bytes again confirm it; other bytes are the
