@@ -79,6 +79,24 @@ class PairedTimes {
   std::vector<double> ours_, plain_, ratios_;
 };
 
+// The turns of `state`, each one moving the codes on (`change` with a new
+// turn number) before each of the two measured works, `ours` then `plain`;
+// reported as PairedTimes does in microseconds.
+template <class Change, class Ours, class Plain>
+void RunPairedTurns(benchmark::State& state, Change&& change, Ours&& ours, Plain&& plain, const char* oursName,
+                    const char* plainName) {
+  PairedTimes times;
+  unsigned turn = 0;
+  for (auto _ : state) {
+    change(++turn);
+    const double oursTime = Seconds(ours);
+    change(++turn);
+    const double plainTime = Seconds(plain);
+    times.Add(oursTime, plainTime);
+  }
+  times.Report(state, oursName, plainName, 1e6);
+}
+
 // Runs the benchmarks of the command line with offscreen windows;
 // `release` frees the fixtures while the application still lives.
 inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& release) {
