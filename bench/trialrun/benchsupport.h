@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -30,6 +31,13 @@ inline CLogicManage* LoadSample(projecttest::ProgramFolder& folder, const QStrin
   logic->LoadProjFile(QStringLiteral("./projects/%1/%1.inx").arg(name));
   return logic;
 }
+
+// What a bench's fixture starts from: the program folder its sample project
+// is loaded into and the window its pages sit in.
+struct SampleHost {
+  projecttest::ProgramFolder folder{false, false};
+  QWidget host;
+};
 
 // A fixture made on first use (with the application running) and freed by
 // Reset (before the application goes).

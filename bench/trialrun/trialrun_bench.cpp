@@ -31,9 +31,7 @@ using trialrunbench::Seconds;
 
 const QString kServo = QStringLiteral("QS7_1");
 
-struct Bench {
-  projecttest::ProgramFolder folder{false, false};
-  QWidget host;
+struct Bench : trialrunbench::SampleHost {
   std::unique_ptr<CTabContainer> tables;
   std::unique_ptr<CSiFuTiaoShiStep_1> step1;
   std::vector<CFunCode*> tableCodes;

@@ -44,9 +44,7 @@ using trialrunbench::Seconds;
 
 const QString kDevice = QStringLiteral("WN-Sys_A");
 
-struct Bench {
-  projecttest::ProgramFolder folder{false, false};
-  QWidget host;
+struct Bench : trialrunbench::SampleHost {
   CWNFastDebug* wizard = nullptr;
   std::vector<trialrun::CWNPage*> pages;
   std::vector<CFunCode*> codes;  // what the pages' timers read, in page order
