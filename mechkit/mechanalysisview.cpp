@@ -323,6 +323,30 @@ void CMechAnalysisView::ClearGraph() {
   m_graph->update();
 }
 
+void CMechAnalysisView::ClearCurves() {
+  m_graph->RemoveAllCurves();
+  m_graph->ResetView();
+  m_graph->update();
+}
+
+void CMechAnalysisView::ShowIdleControls() {
+  HideProgress();
+  EnableControl(kIdStop, false);
+  EnableControl(kIdStart, true);
+  SetControlText(kIdSmoothEdit, QString::number(static_cast<int>(kDefaultSmoothRatio)));
+}
+
+void CMechAnalysisView::ShowTestConditions(const QString& defaultAmplitude, const QString& defaultOffset,
+                                           const QString& defaultCurrent) {
+  if (m_strAmplitude.isEmpty()) m_strAmplitude = defaultAmplitude;
+  if (m_strOffset.isEmpty()) m_strOffset = defaultOffset;
+  if (m_strCurrent.isEmpty()) m_strCurrent = defaultCurrent;
+  SetControlText(kIdAmplitude, m_strAmplitude);
+  SetControlText(kIdOffset, m_strOffset);
+  SetControlText(kIdCurrent, m_strCurrent);
+  EnableControl(kIdStop, false);
+}
+
 // ---- small helpers -----------------------------------------------------------------------------
 
 int CMechAnalysisView::LeadingInt(const QString& text) {
@@ -1027,6 +1051,10 @@ LRESULT CMechAnalysisView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       case kIdGainShow: OnBntYcxsZy(); return 0;
       case kIdPhaseShow: OnBntYcxsXw(); return 0;
       case kIdStopPoint: OnCheckShow(); return 0;
+      case kIdStart: OnBntStartTest(); return 0;
+      case kIdStop: OnBntEndTest(); return 0;
+      case kIdClosedLoop: OnBnClickedRadioSpeedBhtz(); return 0;
+      case kIdOpenLoop: OnBnClickedRadioZjSpeedSp(); return 0;
       default: break;
     }
   }

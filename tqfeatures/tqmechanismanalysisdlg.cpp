@@ -114,13 +114,7 @@ BOOL CTQMechanismAnalysisDlg::OnInitDialog() {
   EnableControl(kIdAmplitude, true);
   EnableControl(kIdCurrent, true);
   EnableControl(kIdOffset, m_nRigType != 0);
-  if (m_strAmplitude.isEmpty()) m_strAmplitude = QStringLiteral("20");
-  if (m_strOffset.isEmpty()) m_strOffset = QStringLiteral("1");
-  if (m_strCurrent.isEmpty()) m_strCurrent = QStringLiteral("0");
-  SetControlText(kIdAmplitude, m_strAmplitude);
-  SetControlText(kIdOffset, m_strOffset);
-  SetControlText(kIdCurrent, m_strCurrent);
-  EnableControl(kIdStop, false);
+  ShowTestConditions(QStringLiteral("20"), QStringLiteral("1"), QStringLiteral("0"));
   return TRUE;
 }
 
@@ -413,21 +407,13 @@ void CTQMechanismAnalysisDlg::SaveRecvOrigData() {
 void CTQMechanismAnalysisDlg::OnBntEndTest() {
   if (m_bTesting) m_bStopRequested = true;
   m_access.m_bReceiving.store(0);
-  HideProgress();
-  EnableControl(kIdStop, false);
-  EnableControl(kIdStart, true);
-  SetControlText(kIdSmoothEdit, QString::number(static_cast<int>(kDefaultSmoothRatio)));
+  ShowIdleControls();
   // The timer ends the test (without a result) at its next tick.
 }
 
 void CTQMechanismAnalysisDlg::RestorePage() {
-  HideProgress();
-  EnableControl(kIdStop, false);
-  EnableControl(kIdStart, true);
-  SetControlText(kIdSmoothEdit, QString::number(static_cast<int>(kDefaultSmoothRatio)));
-  Graph()->RemoveAllCurves();
-  Graph()->ResetView();
-  Graph()->update();
+  ShowIdleControls();
+  ClearCurves();
 }
 
 void CTQMechanismAnalysisDlg::AfterResult() {
@@ -502,17 +488,6 @@ LRESULT CTQMechanismAnalysisDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lPara
         TextBox(this, wParam == 1 ? 10186 : 10187, LanText(10018), MB_OK);
       }
       return 0;
-    case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        switch (LOWORD(wParam)) {
-          case kIdStart: OnBntStartTest(); return 0;
-          case kIdStop: OnBntEndTest(); return 0;
-          case kIdClosedLoop: OnBnClickedRadioSpeedBhtz(); return 0;
-          case kIdOpenLoop: OnBnClickedRadioZjSpeedSp(); return 0;
-          default: break;
-        }
-      }
-      break;
     default: break;
   }
   return CMechAnalysisView::OnMessage(msg, wParam, lParam);

@@ -73,13 +73,55 @@ void AddRunButtons(CWNPage* page, int run, int stop, const QString& runText) {
 
 }  // namespace
 
-// ---- V/F run -----------------------------------------------------------------------------
+// ---- the run and stop buttons of a motor page ------------------------------------------------
 
-CWNVFRunDlg::CWNVFRunDlg(CWNModules* modules, int module) : CWNPage(modules), m_nModule(module) {
-  setObjectName(QStringLiteral("CWNVFRunDlg%1").arg(module));
+CWNRunPage::CWNRunPage(CWNModules* modules, int module) : CWNPage(modules), m_nModule(module) {}
+
+// The monitors go off with the page (Unmonitor in the base).
+CWNRunPage::~CWNRunPage() { m_Timers.KillTimer(kPollTimer); }
+
+void CWNRunPage::StartRun(const QStringList& failed, int notStarted) {
+  if (!failed.isEmpty()) {
+    ReportFailed(kTextWnRunRefused, failed);
+    return;
+  }
+  if (M().Runs().Start(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, notStarted);
+    return;
+  }
+  EnableControl(kRun, false);
+  m_bRunning = true;
 }
 
-CWNVFRunDlg::~CWNVFRunDlg() { m_Timers.KillTimer(kPollTimer); }
+void CWNRunPage::StopRun(int notStopped) {
+  if (M().Runs().Stop(this, m_nModule, WNRunKind::Command) != 0) {
+    Box(this, notStopped);
+    return;
+  }
+  EnableControl(kRun, true);
+  m_bRunning = false;
+}
+
+void CWNRunPage::OnRunEnded(bool linkLost) {
+  EnableControl(kRun, true);
+  m_bRunning = false;
+  if (linkLost) Box(this, kTextWnLinkLost);
+}
+
+LRESULT CWNRunPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ZELK_BUTTON_UP) {
+    if (wParam == kRun) Run();
+    else if (wParam == kStop) Stop();
+    return 0;
+  }
+  return CWNPage::OnMessage(msg, wParam, lParam);
+}
+
+// ---- V/F run -----------------------------------------------------------------------------
+
+CWNVFRunDlg::CWNVFRunDlg(CWNModules* modules, int module) : CWNRunPage(modules, module) {
+  setObjectName(QStringLiteral("CWNVFRunDlg%1").arg(module));
+}
 
 void CWNVFRunDlg::BuildTemplate(int) {
   AddStatic(0x3500, QRect(20, 8, 720, 40),
@@ -126,49 +168,18 @@ void CWNVFRunDlg::Run() {
     failed << QStringLiteral("F1-44");
   failed << WriteTexts(Writes(kVfTail), m_nModule);
   // The motor runs only with the values the page shows.
-  if (!failed.isEmpty()) {
-    ReportFailed(kTextWnRunRefused, failed);
-    return;
-  }
-  if (M().Runs().Start(this, m_nModule, WNRunKind::Command) != 0) {
-    Box(this, kTextWnRunFailed);
-    return;
-  }
-  EnableControl(kRun, false);
-  m_bRunning = true;
+  StartRun(failed, kTextWnRunFailed);
 }
 
 void CWNVFRunDlg::Stop() {
   // Acts whenever a start was attempted, also one whose reply failed.
   if (!m_bRunning && !M().Runs().Started(this)) return;
-  if (M().Runs().Stop(this, m_nModule, WNRunKind::Command) != 0) {
-    Box(this, kTextWnStopRunFailed);
-    return;
-  }
-  EnableControl(kRun, true);
-  m_bRunning = false;
-}
-
-void CWNVFRunDlg::OnRunEnded(bool linkLost) {
-  EnableControl(kRun, true);
-  m_bRunning = false;
-  if (linkLost) Box(this, kTextWnLinkLost);
-}
-
-LRESULT CWNVFRunDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ZELK_BUTTON_UP) {
-    if (wParam == kRun) Run();
-    else if (wParam == kStop) Stop();
-    return 0;
-  }
-  return CWNPage::OnMessage(msg, wParam, lParam);
+  StopRun(kTextWnStopRunFailed);
 }
 
 // ---- motor parameter identification --------------------------------------------------------
 
-CWNParamDlg::CWNParamDlg(CWNModules* modules) : CWNPage(modules) { setObjectName(QStringLiteral("CWNParamDlg")); }
-
-CWNParamDlg::~CWNParamDlg() { m_Timers.KillTimer(kPollTimer); }
+CWNParamDlg::CWNParamDlg(CWNModules* modules) : CWNRunPage(modules, 1) { setObjectName(QStringLiteral("CWNParamDlg")); }
 
 void CWNParamDlg::BuildTemplate(int) {
   AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("断开负载，在QPM-71上选择完整调谐，直到调谐状态显示成功"));
@@ -195,36 +206,15 @@ void CWNParamDlg::OnTimer(UINT_PTR id) {
     for (const Row& r : kIdRows) ShowCode(r.edit, QLatin1String(r.code), 1);
 }
 
-void CWNParamDlg::Start() {
+void CWNParamDlg::Run() {
   if (!CheckOnline() || m_bRunning) return;
-  const QStringList failed = WriteTexts(Writes(kIdRows), 1);
-  if (!failed.isEmpty()) {
-    ReportFailed(kTextWnRunRefused, failed);
-    return;
-  }
-  if (M().Runs().Start(this, 1, WNRunKind::Command) != 0) {
-    Box(this, kTextWnTuningNotStarted);
-    return;
-  }
-  m_bRunning = true;
-  EnableControl(kStart, false);
+  StartRun(WriteTexts(Writes(kIdRows), 1), kTextWnTuningNotStarted);
 }
 
 void CWNParamDlg::Stop() {
   if (!CheckOnline()) return;
   if (!m_bRunning && !M().Runs().Started(this)) return;
-  if (M().Runs().Stop(this, 1, WNRunKind::Command) != 0) {
-    Box(this, kTextWnTuningNotStopped);
-    return;
-  }
-  m_bRunning = false;
-  EnableControl(kStart, true);
-}
-
-void CWNParamDlg::OnRunEnded(bool linkLost) {
-  m_bRunning = false;
-  EnableControl(kStart, true);
-  if (linkLost) Box(this, kTextWnLinkLost);
+  StopRun(kTextWnTuningNotStopped);
 }
 
 int CWNParamDlg::CanSwitch() {
@@ -237,23 +227,11 @@ int CWNParamDlg::CanSwitch() {
 
 QString CWNParamDlg::CannotSwitchMsg() { return LanText(kTextWnTuningMsg); }
 
-LRESULT CWNParamDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ZELK_BUTTON_UP) {
-    if (wParam == kStart) Start();
-    else if (wParam == kStop) Stop();
-    return 0;
-  }
-  return CWNPage::OnMessage(msg, wParam, lParam);
-}
-
 // ---- FVC run -------------------------------------------------------------------------------
 
-CWNFVCDlg::CWNFVCDlg(CWNModules* modules, int module) : CWNPage(modules), m_nModule(module) {
+CWNFVCDlg::CWNFVCDlg(CWNModules* modules, int module) : CWNRunPage(modules, module) {
   setObjectName(QStringLiteral("CWNFVCDlg%1").arg(module));
 }
-
-// The monitors go off with the page (Unmonitor in the base), as on the V/F page.
-CWNFVCDlg::~CWNFVCDlg() { m_Timers.KillTimer(kPollTimer); }
 
 void CWNFVCDlg::BuildTemplate(int) {
   AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("稳定运行时运行频率波动小于0.5Hz，电流约为空载电流"));
@@ -279,39 +257,12 @@ void CWNFVCDlg::OnTimer(UINT_PTR id) {
 
 void CWNFVCDlg::Run() {
   if (!CheckOnline()) return;
-  const QStringList failed = WriteTexts(Writes(kFvcRows), m_nModule);
-  if (!failed.isEmpty()) {
-    ReportFailed(kTextWnRunRefused, failed);
-    return;
-  }
-  if (M().Runs().Start(this, m_nModule, WNRunKind::Command) != 0) {
-    Box(this, kTextWnFvcNotStarted);
-    return;
-  }
-  EnableControl(kRun, false);
+  StartRun(WriteTexts(Writes(kFvcRows), m_nModule), kTextWnFvcNotStarted);
 }
 
 void CWNFVCDlg::Stop() {
   if (!CheckOnline()) return;
-  if (M().Runs().Stop(this, m_nModule, WNRunKind::Command) != 0) {
-    Box(this, kTextWnFvcNotStopped);
-    return;
-  }
-  EnableControl(kRun, true);
-}
-
-void CWNFVCDlg::OnRunEnded(bool linkLost) {
-  EnableControl(kRun, true);
-  if (linkLost) Box(this, kTextWnLinkLost);
-}
-
-LRESULT CWNFVCDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ZELK_BUTTON_UP) {
-    if (wParam == kRun) Run();
-    else if (wParam == kStop) Stop();
-    return 0;
-  }
-  return CWNPage::OnMessage(msg, wParam, lParam);
+  StopRun(kTextWnFvcNotStopped);
 }
 
 // ---- the motor step page -----------------------------------------------------------------------

@@ -258,68 +258,73 @@ class CWNDataManage {
 
 // ---- steps 4 to 7: the motor pages ------------------------------------------------------
 
-class CWNVFRunDlg : public CWNPage {
+// A motor page: its run (or start) button and its stop button start and
+// stop its module through the run register as a command run; the poll timer
+// goes off with the page.
+class CWNRunPage : public CWNPage {
  public:
-  static constexpr int kTemplate = 2033;
   static constexpr int kRun = 2653, kStop = 2654;
-  static constexpr int kPositive = 2621, kNegative = 2622, kSuppressOn = 2623, kSuppressOff = 2624;
-  CWNVFRunDlg(CWNModules* modules, int module);
-  ~CWNVFRunDlg() override;
-  void BuildTemplate(int) override;
-  void CreateControls() override;
-  void InitControls() override;
-  void OnTimer(UINT_PTR id) override;
-  void Run();
-  void Stop();
+  CWNRunPage(CWNModules* modules, int module);
+  ~CWNRunPage() override;
+  virtual void Run() = 0;
+  virtual void Stop() = 0;
   void OnRunEnded(bool linkLost) override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int Module() const { return m_nModule; }
-  bool Running() const { return m_bRunning; }
 
- private:
+ protected:
+  // Starts the module unless a code of `failed` was not written (one
+  // message names them); text `notStarted` when the start fails.
+  void StartRun(const QStringList& failed, int notStarted);
+  // Stops the module; text `notStopped` when that fails.
+  void StopRun(int notStopped);
+
   int m_nModule;
   bool m_bRunning = false;
 };
 
-class CWNParamDlg : public CWNPage {
+class CWNVFRunDlg : public CWNRunPage {
+ public:
+  static constexpr int kTemplate = 2033;
+  static constexpr int kPositive = 2621, kNegative = 2622, kSuppressOn = 2623, kSuppressOff = 2624;
+  CWNVFRunDlg(CWNModules* modules, int module);
+  void BuildTemplate(int) override;
+  void CreateControls() override;
+  void InitControls() override;
+  void OnTimer(UINT_PTR id) override;
+  void Run() override;
+  void Stop() override;
+  bool Running() const { return m_bRunning; }
+};
+
+// The identification of module 1's motor (its run button starts it).
+class CWNParamDlg : public CWNRunPage {
  public:
   static constexpr int kTemplate = 2037;
-  static constexpr int kStart = 2653, kStop = 2654, kState = 2409;
+  static constexpr int kStart = kRun, kState = 2409;
   explicit CWNParamDlg(CWNModules* modules);
-  ~CWNParamDlg() override;
   void BuildTemplate(int) override;
   void CreateControls() override;
   void InitControls() override;
   void OnTimer(UINT_PTR id) override;
   int CanSwitch() override;
   QString CannotSwitchMsg() override;
-  void Start();
-  void Stop();
-  void OnRunEnded(bool linkLost) override;
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Run() override;
+  void Stop() override;
   bool Running() const { return m_bRunning; }
-
- private:
-  bool m_bRunning = false;
 };
 
-class CWNFVCDlg : public CWNPage {
+// The FVC run: its buttons act without regard to whether it runs.
+class CWNFVCDlg : public CWNRunPage {
  public:
   static constexpr int kTemplate = 2405;
-  static constexpr int kRun = 2653, kStop = 2654;
   CWNFVCDlg(CWNModules* modules, int module);
-  ~CWNFVCDlg() override;
   void BuildTemplate(int) override;
   void CreateControls() override;
   void InitControls() override;
   void OnTimer(UINT_PTR id) override;
-  void Run();
-  void Stop();
-  void OnRunEnded(bool linkLost) override;
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  int m_nModule;
+  void Run() override;
+  void Stop() override;
 };
 
 class CWNBasePage : public CWNPage {

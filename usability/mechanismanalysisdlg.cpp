@@ -151,13 +151,7 @@ BOOL CMechanismAnalysisDlg::OnInitDialog() {
   CheckH2F60();
   SetCurrRigType(m_nRigType);
   OnBnClickedRadioSpeedBhtz();
-  if (m_strAmplitude.isEmpty()) m_strAmplitude = kDefaultAmplitude;
-  if (m_strOffset.isEmpty()) m_strOffset = kDefaultOffset;
-  if (m_strCurrent.isEmpty()) m_strCurrent = kDefaultCurrent;
-  SetControlText(kIdAmplitude, m_strAmplitude);
-  SetControlText(kIdOffset, m_strOffset);
-  SetControlText(kIdCurrent, m_strCurrent);
-  EnableControl(kIdStop, false);
+  ShowTestConditions(kDefaultAmplitude, kDefaultOffset, kDefaultCurrent);
   return TRUE;
 }
 
@@ -511,12 +505,8 @@ void CMechanismAnalysisDlg::EndTestQuietly() {
   m_nRunningKind.store(kKindNone);
   m_nTest.fetch_add(1);
   if (m_pDataSrv) m_pDataSrv->StopOsc(true);
-  HideProgress();
-  EnableControl(kIdStop, false);
-  EnableControl(kIdStart, true);
-  EnableControl(kIdClosedLoop, true);
-  if (m_bNewRigAnaly != 0) EnableControl(kIdOpenLoop, true);
-  SetControlText(kIdSmoothEdit, QString::number(static_cast<int>(kDefaultSmoothRatio)));
+  ShowIdleControls();
+  EnableTestingRadio(true);
 }
 
 void CMechanismAnalysisDlg::OnBntEndTest() {
@@ -538,15 +528,9 @@ LRESULT CMechanismAnalysisDlg::OnRunTestError(WPARAM wParam) {
 }
 
 void CMechanismAnalysisDlg::RestorePage() {
-  HideProgress();
-  EnableControl(kIdStop, false);
-  EnableControl(kIdStart, true);
-  EnableControl(kIdClosedLoop, true);
-  if (m_bNewRigAnaly != 0) EnableControl(kIdOpenLoop, true);
-  SetControlText(kIdSmoothEdit, QString::number(static_cast<int>(kDefaultSmoothRatio)));
-  Graph()->RemoveAllCurves();
-  Graph()->ResetView();
-  Graph()->update();
+  ShowIdleControls();
+  EnableTestingRadio(true);
+  ClearCurves();
 }
 
 void CMechanismAnalysisDlg::OnTimer(UINT_PTR id) {
@@ -699,10 +683,6 @@ LRESULT CMechanismAnalysisDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
-          case kIdStart: OnBntStartTest(); return 0;
-          case kIdStop: OnBntEndTest(); return 0;
-          case kIdClosedLoop: OnBnClickedRadioSpeedBhtz(); return 0;
-          case kIdOpenLoop: OnBnClickedRadioZjSpeedSp(); return 0;
           case kIdNotch: OnBntSetXbq(); return 0;
           default: break;
         }

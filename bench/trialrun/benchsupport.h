@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -30,6 +31,13 @@ inline CLogicManage* LoadSample(projecttest::ProgramFolder& folder, const QStrin
   logic->LoadProjFile(QStringLiteral("./projects/%1/%1.inx").arg(name));
   return logic;
 }
+
+// What a bench's fixture starts from: the program folder its sample project
+// is loaded into and the window its pages sit in.
+struct SampleHost {
+  projecttest::ProgramFolder folder{false, false};
+  QWidget host;
+};
 
 // A fixture made on first use (with the application running) and freed by
 // Reset (before the application goes).
@@ -78,6 +86,24 @@ class PairedTimes {
   }
   std::vector<double> ours_, plain_, ratios_;
 };
+
+// The turns of `state`, each one moving the codes on (`change` with a new
+// turn number) before each of the two measured works, `ours` then `plain`;
+// reported as PairedTimes does in microseconds.
+template <class Change, class Ours, class Plain>
+void RunPairedTurns(benchmark::State& state, Change&& change, Ours&& ours, Plain&& plain, const char* oursName,
+                    const char* plainName) {
+  PairedTimes times;
+  unsigned turn = 0;
+  for (auto _ : state) {
+    change(++turn);
+    const double oursTime = Seconds(ours);
+    change(++turn);
+    const double plainTime = Seconds(plain);
+    times.Add(oursTime, plainTime);
+  }
+  times.Report(state, oursName, plainName, 1e6);
+}
 
 // Runs the benchmarks of the command line with offscreen windows;
 // `release` frees the fixtures while the application still lives.

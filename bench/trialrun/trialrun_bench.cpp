@@ -31,9 +31,7 @@ using trialrunbench::Seconds;
 
 const QString kServo = QStringLiteral("QS7_1");
 
-struct Bench {
-  projecttest::ProgramFolder folder{false, false};
-  QWidget host;
+struct Bench : trialrunbench::SampleHost {
   std::unique_ptr<CTabContainer> tables;
   std::unique_ptr<CSiFuTiaoShiStep_1> step1;
   std::vector<CFunCode*> tableCodes;
@@ -86,26 +84,21 @@ Bench& Fix() { return g_bench.Get(); }
 
 void BM_PositionTables(benchmark::State& state) {
   Bench& b = Fix();
-  PairedTimes times;
-  unsigned turn = 0;
-  for (auto _ : state) {
-    b.Change(++turn);
-    const double ours = Seconds([&] {
-      for (CFastDebugPageBase* sub : b.tables->m_SubPages) {
-        sub->ShowBindings();
-        sub->StoreBindings();
-      }
-    });
-    b.Change(++turn);
-    const double plain = Seconds([&] {
-      for (std::size_t i = 0; i < b.edits.size(); ++i) {
-        b.edits[i]->setText(b.tableCodes[i]->GetFCodeShowValue(0));
-        b.tableCodes[i]->SetAmendValueByShow(b.edits[i]->text());
-      }
-    });
-    times.Add(ours, plain);
-  }
-  times.Report(state, "tables_us", "plain_us", 1e6);
+  trialrunbench::RunPairedTurns(
+      state, [&](unsigned turn) { b.Change(turn); },
+      [&] {
+        for (CFastDebugPageBase* sub : b.tables->m_SubPages) {
+          sub->ShowBindings();
+          sub->StoreBindings();
+        }
+      },
+      [&] {
+        for (std::size_t i = 0; i < b.edits.size(); ++i) {
+          b.edits[i]->setText(b.tableCodes[i]->GetFCodeShowValue(0));
+          b.tableCodes[i]->SetAmendValueByShow(b.edits[i]->text());
+        }
+      },
+      "tables_us", "plain_us");
 }
 BENCHMARK(BM_PositionTables)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

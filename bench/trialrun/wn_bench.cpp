@@ -44,9 +44,7 @@ using trialrunbench::Seconds;
 
 const QString kDevice = QStringLiteral("WN-Sys_A");
 
-struct Bench {
-  projecttest::ProgramFolder folder{false, false};
-  QWidget host;
+struct Bench : trialrunbench::SampleHost {
   CWNFastDebug* wizard = nullptr;
   std::vector<trialrun::CWNPage*> pages;
   std::vector<CFunCode*> codes;  // what the pages' timers read, in page order
@@ -102,21 +100,16 @@ Bench& Fix() { return g_bench.Get(); }
 
 void BM_WnTimers(benchmark::State& state) {
   Bench& b = Fix();
-  PairedTimes times;
-  unsigned turn = 0;
-  for (auto _ : state) {
-    b.Change(++turn);
-    const double ours = Seconds([&] {
-      for (trialrun::CWNPage* p : b.pages) p->m_Timers.Fire(trialrun::kPollTimer);
-    });
-    b.Change(++turn);
-    const double plain = Seconds([&] {
-      for (std::size_t i = 0; i < b.edits.size(); ++i)
-        b.edits[i]->setText(b.codes[i] ? b.codes[i]->GetFCodeShowValue(1) : QStringLiteral("0"));
-    });
-    times.Add(ours, plain);
-  }
-  times.Report(state, "pages_us", "plain_us", 1e6);
+  trialrunbench::RunPairedTurns(
+      state, [&](unsigned turn) { b.Change(turn); },
+      [&] {
+        for (trialrun::CWNPage* p : b.pages) p->m_Timers.Fire(trialrun::kPollTimer);
+      },
+      [&] {
+        for (std::size_t i = 0; i < b.edits.size(); ++i)
+          b.edits[i]->setText(b.codes[i] ? b.codes[i]->GetFCodeShowValue(1) : QStringLiteral("0"));
+      },
+      "pages_us", "plain_us");
   state.counters["codes"] = static_cast<double>(b.codes.size());
 }
 BENCHMARK(BM_WnTimers)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -259,6 +259,12 @@ class CMechAnalysisView : public CDialog {
   virtual void AfterResult() = 0;
   // A trace line (the page's log).
   virtual void Trace(const QString& line);
+  // The test's buttons and test-type radios (reached through WM_COMMAND);
+  // a page without a test of its own leaves them doing nothing.
+  virtual void OnBntStartTest() {}
+  virtual void OnBntEndTest() {}
+  virtual void OnBnClickedRadioSpeedBhtz() {}  // closed loop
+  virtual void OnBnClickedRadioZjSpeedSp() {}  // open loop
 
   // Builds the shared controls on a dialog of `w` x `h` dialog units, the
   // graph on the left over frame 1647, and the progress window. The page
@@ -272,6 +278,14 @@ class CMechAnalysisView : public CDialog {
   void HideProgress();
   // Graph cleared: titles, curves, view.
   void ClearGraph();
+  // The graph's curves removed and its view reset (titles kept).
+  void ClearCurves();
+  // The idle page after a test: progress hidden, Start enabled and Stop
+  // not, the smoothing edit back at its default ratio.
+  void ShowIdleControls();
+  // The test-condition edits filled from m_strAmplitude, m_strOffset and
+  // m_strCurrent, each empty one first set to its default; Stop disabled.
+  void ShowTestConditions(const QString& defaultAmplitude, const QString& defaultOffset, const QString& defaultCurrent);
   // The integer of a control's text (its leading digits, as atoi reads).
   static int LeadingInt(const QString& text);
   QString ControlText(int id) const;

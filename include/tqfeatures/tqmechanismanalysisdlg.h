@@ -77,11 +77,11 @@ class CTQMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, publ
 
   void InitComboModuleSel(int index);
   void OnCbnSelchangeCombo();
-  void OnBntStartTest();
-  void OnBntEndTest();
+  void OnBntStartTest() override;
+  void OnBntEndTest() override;
   void OnTimer(UINT_PTR id);
-  void OnBnClickedRadioSpeedBhtz();
-  void OnBnClickedRadioZjSpeedSp();
+  void OnBnClickedRadioSpeedBhtz() override;
+  void OnBnClickedRadioZjSpeedSp() override;
   void SetCurrRigType(int type) override;
   int GetCurrRigType() const;
   void EnableEditInput(int flag);

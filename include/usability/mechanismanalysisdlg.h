@@ -72,12 +72,12 @@ class CMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, public
   QString TuningDevice() const override { return m_strDevName; }
 
   // ---- the test ---------------------------------------------------------------------------
-  void OnBntStartTest();
-  void OnBntEndTest();
+  void OnBntStartTest() override;
+  void OnBntEndTest() override;
   void StopTest(bool show, const QString& reason);
   LRESULT OnRunTestError(WPARAM wParam);
-  void OnBnClickedRadioSpeedBhtz();
-  void OnBnClickedRadioZjSpeedSp();
+  void OnBnClickedRadioSpeedBhtz() override;
+  void OnBnClickedRadioZjSpeedSp() override;
   void OnBntSetXbq();
   void OnTimer(UINT_PTR id);
   void RestorePage();

@@ -20,9 +20,9 @@
 #include "scopeaxis/scopeaxisapi.h"
 #include "scopebase/famsample.h"
 #include "scopebase/tq210chndlg.h"
+#include "scopepagefixture.h"
 #include "scopetq170/scopetq170wnd.h"
 #include "scopetq210/scopetq210api.h"
-#include "shellfixture.h"
 #include "simclient.h"
 #include "win/profile.h"
 #include "zelkcontrols/notify.h"
@@ -34,20 +34,12 @@ using shelltest::WaitFor;
 
 constexpr const char* kTq210Definition = "device/Inv_ProductLine/TQ210/FuncCodeInf 1.0/FunCodeInf.xml";
 
-QString Output(const QString& name) {
-  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-  return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
-}
+using shelltest::TestOutput;
 
-class FamilyBench : public shelltest::ShellTest {
+class FamilyBench : public shelltest::ScopePageTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    SinkTimings sink;
-    sink.idleWaitMs = 2;
-    sink.redrawMs = 20;
-    CPage_1::SetSinkTimings(sink);
+    ScopePageTest::SetUp();
     BLACKBOX_TIMINGS box;
     box.statusMs = 30;
     box.readTimeoutMs = 500;
@@ -67,28 +59,13 @@ class FamilyBench : public shelltest::ShellTest {
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", servoLine.PtyPath(), ports));
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM2", plusLine.PtyPath(), ports));
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM3", tq210Line.PtyPath(), ports));
-    ASSERT_TRUE(Start({Sample("FamilyBench")}));
-    Frame()->resize(1600, 900);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    StartOn("FamilyBench");
   }
-  void TearDown() override {
-    ShellTest::TearDown();
+  void StopDrives() override {
     bus.SetOutput({});
     for (drivesim::CDriveSim* line : {&servoLine, &plusLine, &tq210Line}) line->Stop();
     recording.reset();
-    CPage_1::SetSinkTimings(SinkTimings());
     CPage_15::SetTimings(BLACKBOX_TIMINGS());
-  }
-  // Selects and connects the device, opens its entry; the page.
-  template <class Page>
-  Page* Open(const QString& device, const QString& entry) {
-    if (!Frame()->DeviceTree()->SwitchDevice(device)) return nullptr;
-    if (Command(kCmdConnect) != 1) return nullptr;
-    FunctionList* function = nullptr;
-    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
-    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
-    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
   }
   static void Press(QWidget* wnd, int id) { SendMessage(HWND(wnd), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0); }
 
@@ -149,7 +126,7 @@ TEST_F(FamilyBench, TheTq210PlusCapturesItsFaultRecording) {
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 0x2a1);
   wnd->Graph()->UpdateWnd();
   QApplication::processEvents();
-  Frame()->grab().save(Output("famscope-tq210-capture.png"));
+  Frame()->grab().save(TestOutput("famscope-tq210-capture.png"));
 }
 
 TEST_F(FamilyBench, TheTq210StreamsOnTheTq170OscilloscopeAndStopsOnSilence) {
@@ -166,7 +143,7 @@ TEST_F(FamilyBench, TheTq210StreamsOnTheTq170OscilloscopeAndStopsOnSilence) {
   ASSERT_TRUE(WaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 200; }, simclient::kWaitMs));
   wnd->Graph()->UpdateWnd();
   QApplication::processEvents();
-  Frame()->grab().save(Output("famscope-tq170-stream.png"));
+  Frame()->grab().save(TestOutput("famscope-tq170-stream.png"));
   tq210.PauseStream(true);
   ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
@@ -193,7 +170,7 @@ TEST_F(FamilyBench, TheServoKeepsItsOscilloscopeAndShowsItsBlackBox) {
   ASSERT_TRUE(WaitFor([&] { return box->Channels()->StatusText() == "[ERR 410]"; }, simclient::kWaitMs));
   SendMessage(HWND(box->Channels()), WM_ZELK_BUTTON_UP, CBlackBoxChannelDlg::IDC_SHOW_RECORD, 0);
   EXPECT_EQ(box->Channels()->Row(1)->CurrentItem(), 6) << "record 410: variable 6 on channel 2";
-  Frame()->grab().save(Output("faultrec-page.png"));
+  Frame()->grab().save(TestOutput("faultrec-page.png"));
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include "drivesim/definitionloader.h"
-#include "drivesim/simbus.h"
 #include "drivesim/stationwatch.h"
 #include "mappingdesk/mappingdesk.h"
 #include "mappingdesk/mappingdeskdlg.h"
@@ -28,6 +26,7 @@
 #include "officetestfiles.h"
 #include "page_pdomapping.h"
 #include "paramcatalog/funcode.h"
+#include "rackfixture.h"
 #include "shellfixture.h"
 #include "simclient.h"
 #include "zelkcontrols/notify.h"
@@ -35,7 +34,6 @@
 
 namespace {
 
-using shelltest::ShellTest;
 using shelltest::WaitFor;
 using namespace shell;
 
@@ -55,37 +53,16 @@ class FixedFile : public pdokit::IExportFileDialog {
   QString* path_;
 };
 
-class MappingWorkbench : public ShellTest {
+class MappingWorkbench : public shelltest::Drive470Rack {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    const std::tuple<int, const char*, const char*> drives[] = {
-        {1, "Rectifier/470_Rec", "1.0"}, {2, "Inverter/470_Inv", "1.1"}, {4, "Servo/470_Sev", "1.0"}};
-    for (const auto& [address, model, version] : drives) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(address));
-      drivesim::CDefinitionModelLoader loader(
-          win::ProgramFolder() +
-              QStringLiteral("device/Inv_ProductLine/Module/%1/FuncCodeInf %2/FunCodeInf.xml").arg(model, version),
-          QString());
-      ASSERT_TRUE(s.LoadModel(loader));
-      watches[address] = std::make_unique<drivesim::CStationWatch>(s);
-    }
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("Drive470")}));
-    Frame()->resize(1600, 900);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+  void StationLoaded(int address, drivesim::CBusStation& station) override {
+    watches[address] = std::make_unique<drivesim::CStationWatch>(station);
   }
   void TearDown() override {
     std::vector<const drivesim::CStationWatch*> all;
     for (const auto& w : watches) all.push_back(w.second.get());
     drivesim::SaveStationWrites(Out("mapping-drive-writes.log"), all);
-    ShellTest::TearDown();
-    bus.SetOutput({});
-    line.Stop();
+    Drive470Rack::TearDown();
   }
   // Connects TQ470_1 and opens its mapping page from the device's functions.
   CMappingDeskDlg* OpenPage() {
@@ -143,8 +120,6 @@ class MappingWorkbench : public ShellTest {
            WaitFor([this] { return Frame()->isEnabled(); }, kLongWaitMs);
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
   std::map<int, std::unique_ptr<drivesim::CStationWatch>> watches;
   CPage_29* host = nullptr;
   QString chosenFile;

@@ -12,12 +12,10 @@
 #include <QPointer>
 #include <cmath>
 
-#include "drivesim/busstation.h"
-#include "drivesim/definitionloader.h"
-#include "drivesim/simbus.h"
 #include "drivesim/tq470module.h"
 #include "mechkit/jadrgraph.h"
 #include "page_mechanism.h"
+#include "rackfixture.h"
 #include "tqfeatures/tqmechanismanalysisdlg.h"
 #include "usability/mechanismanalysisdlg.h"
 #include "winui/ctrlid.h"
@@ -25,7 +23,6 @@
 
 namespace {
 
-using shelltest::ShellTest;
 using shelltest::WaitFor;
 using shelltest::Workbench;
 using namespace shell;
@@ -101,38 +98,13 @@ TEST_F(MechanismServoBench, TheServoEntryOpensTheServoPageWhoseTestShowsTheLoops
 
 namespace {
 
-class MechanismRack : public ShellTest {
+class MechanismRack : public shelltest::Drive470Rack {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    const std::tuple<int, const char*, const char*> drives[] = {
-        {1, "Rectifier/470_Rec", "1.0"}, {2, "Inverter/470_Inv", "1.1"}, {4, "Servo/470_Sev", "1.0"}};
-    for (const auto& [address, model, version] : drives) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(address));
-      drivesim::CDefinitionModelLoader loader(
-          win::ProgramFolder() +
-              QStringLiteral("device/Inv_ProductLine/Module/%1/FuncCodeInf %2/FunCodeInf.xml").arg(model, version),
-          QString());
-      ASSERT_TRUE(s.LoadModel(loader));
-    }
-    module = std::make_unique<drivesim::CTQ470Module>(*bus.Station(2));
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("Drive470")}));
-    Frame()->resize(1600, 900);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-  }
+  void StationsLoaded() override { module = std::make_unique<drivesim::CTQ470Module>(*bus.Station(2)); }
   void TearDown() override {
-    ShellTest::TearDown();
+    Drive470Rack::TearDown();
     module.reset();
-    bus.SetOutput({});
-    line.Stop();
   }
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
   std::unique_ptr<drivesim::CTQ470Module> module;
 };
 

@@ -16,7 +16,7 @@
 #include "projectcore/logicmanage.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopegang/scopegangwnd.h"
-#include "shellfixture.h"
+#include "scopepagefixture.h"
 #include "simclient.h"
 #include "win/profile.h"
 
@@ -27,20 +27,12 @@ using shelltest::WaitFor;
 
 constexpr int kStations = 4;
 
-QString Output(const QString& name) {
-  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-  return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
-}
+using shelltest::TestOutput;
 
-class RackScopes : public shelltest::ShellTest {
+class RackScopes : public shelltest::ScopePageTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    SinkTimings sink;
-    sink.idleWaitMs = 2;
-    sink.redrawMs = 20;
-    CPage_1::SetSinkTimings(sink);
+    ScopePageTest::SetUp();
     GANG_TIMINGS gang;
     gang.upload.notReadyPollMs = 5;
     CPage_19::SetTimings(gang);
@@ -60,27 +52,17 @@ class RackScopes : public shelltest::ShellTest {
     bus.AttachTo(line);
     ASSERT_TRUE(line.Start());
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("IORack")}));
-    Frame()->resize(1600, 900);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    StartOn("IORack");
   }
-  void TearDown() override {
-    ShellTest::TearDown();
+  void StopDrives() override {
     bus.SetOutput({});
     line.Stop();
     scopes.clear();
-    CPage_1::SetSinkTimings(SinkTimings());
     CPage_19::SetTimings(GANG_TIMINGS());
   }
   template <class Page>
   Page* Open(const QString& entry) {
-    if (!Frame()->DeviceTree()->SwitchDevice("BM-Rack_A")) return nullptr;
-    if (Command(kCmdConnect) != 1) return nullptr;
-    FunctionList* function = nullptr;
-    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
-    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
-    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+    return ScopePageTest::Open<Page>("BM-Rack_A", entry);
   }
 
   drivesim::CDriveSim line;
@@ -133,7 +115,7 @@ TEST_F(RackScopes, TheRacksOscilloscopePageConfiguresEveryModuleWithChannels) {
   wnd->StopSampling(1);
   EXPECT_FALSE(wnd->IsRunning());
   QApplication::processEvents();
-  Frame()->grab().save(Output("nscope-workbench-array.png"));
+  Frame()->grab().save(TestOutput("nscope-workbench-array.png"));
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
@@ -170,7 +152,7 @@ TEST_F(RackScopes, TheRecordingPageCapturesTheSelectedModule) {
   }
   for (int s : {0, 1, 3}) EXPECT_EQ(scopes[static_cast<std::size_t>(s)]->FrameRequests(), 0) << s;
   QApplication::processEvents();
-  Frame()->grab().save(Output("nscope-workbench-gang.png"));
+  Frame()->grab().save(TestOutput("nscope-workbench-gang.png"));
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
