@@ -287,60 +287,15 @@ void CScopeArrayWnd::PrepareGraph() {
 void CScopeArrayWnd::ShowSampStepText() { graph_.SetXScaleText(QString::asprintf("Samp Step[%dms]", coef_ * 2)); }
 
 CBusStreamSink::SaveFn CScopeArrayWnd::PrepareAutoSave() {
-  // The values of the file are taken now, on this thread; the save thread
-  // only names and writes.
-  auto header = std::make_shared<WAVE_HEADER>();
-  header->productLine = device_.productLine;
-  header->series = device_.series;
-  header->model = device_.model;
-  header->channelCount = static_cast<int>(slots_.size());
-  auto units = std::make_shared<std::vector<tagChnUnit>>();
+  std::vector<tagChnUnit> units;
   for (std::size_t s = 0; s < slots_.size(); ++s) {
-    units->push_back({slots_[s].curve->GetName(), SlotNumber(static_cast<int>(s))});
+    units.push_back({slots_[s].curve->GetName(), SlotNumber(static_cast<int>(s))});
   }
-  const int modules = ModuleCount();
-  const int coef = coef_;
-  const float interval = graph_.GetSampInterVal();
-  const QString folder = GetWaveFolder();
-  const HWND target = HWND(this);
-  return [this, header, units, modules, coef, interval, folder, target](const SINK_SNAPSHOT& snap) {
-    WAVE_HEADER h = *header;
-    h.filePath = UniqueAutoSaveWaveFileName(folder);
-    auto data = std::make_unique<WAVE_DATA>();
-    data->reserved = modules;
-    data->sampleCount = snap.rows;
-    data->channelCount = h.channelCount;
-    data->channelUnits = *units;
-    data->samplingCoef = coef;
-    data->sampleInterval = interval;
-    data->timeData = const_cast<float*>(snap.time.data());
-    std::vector<float> zeros;
-    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
-      if (snap.columns[ch].empty()) {
-        if (zeros.empty()) zeros.assign(static_cast<std::size_t>(snap.rows), 0.0f);
-        data->channelData[ch] = zeros.data();
-      } else {
-        data->channelData[ch] = const_cast<float*>(snap.columns[ch].data());
-      }
-    }
-    QString error;
-    if (::WriteWaveFile(h, error, data.get())) {
-      {
-        std::lock_guard<std::mutex> lock(lastSaveMutex_);
-        lastSave_ = h.filePath;
-      }
-      ++autoSaves_;
-      PostMessage(target, WM_BUS_AUTOSAVED, 1, 0);
-    } else {
-      PostMessage(target, WM_BUS_AUTOSAVED, 0, 0);
-    }
-  };
+  return autoSave_.Make(device_, std::move(units), ModuleCount(), coef_, graph_.GetSampInterVal(), GetWaveFolder(),
+                        HWND(this));
 }
 
-QString CScopeArrayWnd::LastAutoSave() const {
-  std::lock_guard<std::mutex> lock(lastSaveMutex_);
-  return lastSave_;
-}
+QString CScopeArrayWnd::LastAutoSave() const { return autoSave_.Last(); }
 
 void CScopeArrayWnd::StartSampling() {
   if (running_) return;

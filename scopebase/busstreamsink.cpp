@@ -1,7 +1,9 @@
 #include "scopebase/busstreamsink.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
@@ -241,4 +243,51 @@ void CBusStreamSink::DemoMain() {
     graph_->AddDataLen();
     if (!threads_.Pause(timings_.demoMs)) break;
   }
+}
+
+CBusAutoSave::SaveFn CBusAutoSave::Make(const SCOPE_DEVICE& device, std::vector<tagChnUnit> units, int modules,
+                                        int coef, float interval, const QString& folder, HWND target) {
+  auto header = std::make_shared<WAVE_HEADER>();
+  header->productLine = device.productLine;
+  header->series = device.series;
+  header->model = device.model;
+  header->channelCount = static_cast<int>(units.size());
+  auto shared = std::make_shared<std::vector<tagChnUnit>>(std::move(units));
+  return [this, header, shared, modules, coef, interval, folder, target](const SINK_SNAPSHOT& snap) {
+    WAVE_HEADER h = *header;
+    h.filePath = UniqueAutoSaveWaveFileName(folder);
+    auto data = std::make_unique<WAVE_DATA>();
+    data->reserved = modules;
+    data->sampleCount = snap.rows;
+    data->channelCount = h.channelCount;
+    data->channelUnits = *shared;
+    data->samplingCoef = coef;
+    data->sampleInterval = interval;
+    data->timeData = const_cast<float*>(snap.time.data());
+    std::vector<float> zeros;
+    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
+      if (snap.columns[ch].empty()) {
+        if (zeros.empty()) zeros.assign(static_cast<std::size_t>(snap.rows), 0.0f);
+        data->channelData[ch] = zeros.data();
+      } else {
+        data->channelData[ch] = const_cast<float*>(snap.columns[ch].data());
+      }
+    }
+    QString error;
+    if (::WriteWaveFile(h, error, data.get())) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_ = h.filePath;
+      }
+      ++count_;
+      PostMessage(target, WM_BUS_AUTOSAVED, 1, 0);
+    } else {
+      PostMessage(target, WM_BUS_AUTOSAVED, 0, 0);
+    }
+  };
+}
+
+QString CBusAutoSave::Last() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_;
 }

@@ -268,62 +268,17 @@ void CScopeWNWnd::PrepareGraph() {
 }
 
 CBusStreamSink::SaveFn CScopeWNWnd::PrepareAutoSave() {
-  // The values of the file are taken now, on this thread; the save thread
-  // only names and writes.
-  auto header = std::make_shared<WAVE_HEADER>();
-  header->productLine = device_.productLine;
-  header->series = device_.series;
-  header->model = device_.model;
   const std::vector<tagChnCurve>& records = chn_->Records();
-  header->channelCount = static_cast<int>(records.size());
-  auto names = std::make_shared<std::vector<tagChnUnit>>();
+  std::vector<tagChnUnit> names;
   for (std::size_t k = 0; k < records.size(); ++k) {
     const QString name = records[k].curve ? records[k].curve->GetName() : QString();
-    names->push_back({name, chn_->VarId(static_cast<int>(k))});
+    names.push_back({name, chn_->VarId(static_cast<int>(k))});
   }
-  const int modules = ModuleCount();
-  const int coef = chn_->GetSampCoef();
-  const float interval = graph_.GetSampInterVal();
-  const QString folder = GetWaveFolder();
-  const HWND target = HWND(this);
-  return [this, header, names, modules, coef, interval, folder, target](const SINK_SNAPSHOT& snap) {
-    WAVE_HEADER h = *header;
-    h.filePath = UniqueAutoSaveWaveFileName(folder);
-    auto data = std::make_unique<WAVE_DATA>();
-    data->reserved = modules;
-    data->sampleCount = snap.rows;
-    data->channelCount = h.channelCount;
-    data->channelUnits = *names;
-    data->samplingCoef = coef;
-    data->sampleInterval = interval;
-    data->timeData = const_cast<float*>(snap.time.data());
-    std::vector<float> zeros;
-    for (std::size_t ch = 0; ch < snap.columns.size() && ch < static_cast<std::size_t>(kWaveMaxChannels); ++ch) {
-      if (snap.columns[ch].empty()) {
-        if (zeros.empty()) zeros.assign(static_cast<std::size_t>(snap.rows), 0.0f);
-        data->channelData[ch] = zeros.data();
-      } else {
-        data->channelData[ch] = const_cast<float*>(snap.columns[ch].data());
-      }
-    }
-    QString error;
-    if (::WriteWaveFile(h, error, data.get())) {
-      {
-        std::lock_guard<std::mutex> lock(lastSaveMutex_);
-        lastSave_ = h.filePath;
-      }
-      ++autoSaves_;
-      PostMessage(target, WM_BUS_AUTOSAVED, 1, 0);
-    } else {
-      PostMessage(target, WM_BUS_AUTOSAVED, 0, 0);
-    }
-  };
+  return autoSave_.Make(device_, std::move(names), ModuleCount(), chn_->GetSampCoef(), graph_.GetSampInterVal(),
+                        GetWaveFolder(), HWND(this));
 }
 
-QString CScopeWNWnd::LastAutoSave() const {
-  std::lock_guard<std::mutex> lock(lastSaveMutex_);
-  return lastSave_;
-}
+QString CScopeWNWnd::LastAutoSave() const { return autoSave_.Last(); }
 
 void CScopeWNWnd::StartSampling() {
   if (running_) return;

@@ -283,7 +283,7 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver {
   const int* SampNumbers() const { return sampNumbers_; }
   bool RightColumnHidden() const { return columnHidden_; }
   // Automatic saves written so far and the last one's path.
-  int AutoSaves() const { return autoSaves_.load(); }
+  int AutoSaves() const { return autoSave_.Count(); }
   QString LastAutoSave() const;
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -324,9 +324,7 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver {
   bool attached_ = false;
   bool columnHidden_ = false;
   bool created_ = false;
-  std::atomic<int> autoSaves_{0};
-  mutable std::mutex lastSaveMutex_;
-  QString lastSave_;
+  CBusAutoSave autoSave_;
 };
 
 class CScopeArrayAPI : public CScopeFacadeAPI<CScopeArrayWnd> {

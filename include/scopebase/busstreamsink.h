@@ -39,9 +39,13 @@
 #include <mutex>
 #include <vector>
 
+#include <QString>
+
 #include "linkhub/iobserver.h"
 #include "scopebase/samplingthreads.h"
+#include "scopebase/scopedevice.h"
 #include "scopebase/streamsink.h"
+#include "scopebase/wavefile.h"
 #include "winui/messages.h"
 
 class CWaveViewAPI;
@@ -141,4 +145,28 @@ class CBusStreamSink : public IObServer {
   bool stopping_ = false;
 
   CSamplingThreads<SINK_FRAME, SINK_SNAPSHOT> threads_;
+};
+
+// The automatic saves of a bus oscilloscope: the function its sink's save
+// thread calls with each full store, the count of files written and the
+// last one's path (read from any thread).
+class CBusAutoSave {
+ public:
+  using SaveFn = CBusStreamSink::SaveFn;
+
+  // The values of the file are taken now, on the window's thread; the save
+  // thread only names the file (free name in `folder` at the local time) and
+  // writes it, then posts WM_BUS_AUTOSAVED (1 written, 0 failed) to `target`.
+  // Columns the snapshot leaves empty are written as zeros. The function
+  // refers to this object, which must outlive the sink that calls it.
+  SaveFn Make(const SCOPE_DEVICE& device, std::vector<tagChnUnit> units, int modules, int coef, float interval,
+              const QString& folder, HWND target);
+
+  int Count() const { return count_.load(); }
+  QString Last() const;
+
+ private:
+  std::atomic<int> count_{0};
+  mutable std::mutex mutex_;
+  QString last_;
 };

@@ -308,7 +308,7 @@ class CScopeWNWnd : public QWidget, public CMsgReceiver {
   QString GetWaveFolder() const { return device_.dataFolder; }
   QString GetSettingsFolder() const { return settingsFolder_; }
   bool PanelCollapsed() const { return collapsed_; }
-  int AutoSaves() const { return autoSaves_.load(); }
+  int AutoSaves() const { return autoSave_.Count(); }
   QString LastAutoSave() const;
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -340,9 +340,7 @@ class CScopeWNWnd : public QWidget, public CMsgReceiver {
   bool attached_ = false;
   bool collapsed_ = false;
   bool created_ = false;
-  std::atomic<int> autoSaves_{0};
-  mutable std::mutex lastSaveMutex_;
-  QString lastSave_;
+  CBusAutoSave autoSave_;
 };
 
 class CScopeWNAPI : public CScopeFacadeAPI<CScopeWNWnd> {
