@@ -35,9 +35,7 @@ constexpr int kTextMissingCurveOpen = 440;
 constexpr int kTextMissingCurveSave = 443;
 constexpr int kTextSamplesRead = 442;
 constexpr int kTextNotInList = 1090;
-constexpr int kTopHeight = 44;
-constexpr int kToolBarHeight = 26;
-constexpr int kMaxCoef = 100;
+constexpr int kCoefEditWidth = 60;
 
 bool IsEnterOrEscape(const QKeyEvent* e) {
   return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape;
@@ -60,15 +58,13 @@ std::function<bool(CConfigChnViewDlg&)>& ViewRunner() {
 // ==== the channel page ==========================================================================
 
 CArrayChnDlg::CArrayChnDlg(CScopeArrayWnd* wnd)
-    : QWidget(wnd),
+    : CScopeGridPage(wnd, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
+                           {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
+                           {kTextAutoRange, [this] { AutoRangeAll(); }},
+                           {kTextChannelView, [this] { OnChannelView(); }}}),
       wnd_(wnd),
       time_(
           this, kTextTimeAxis, [this] { OnTimeAxisDown(); }, [this] { OnTimeAxisUp(); }) {
-  tools_ = MakeTextToolBar(this, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
-                                  {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
-                                  {kTextAutoRange, [this] { AutoRangeAll(); }},
-                                  {kTextChannelView, [this] { OnChannelView(); }}});
-  grid_ = new CPropGrid(this);
   grid_->onChanged = [this](CPropItem* item) { OnPropertyChanged(item); };
   grid_->onShift = [this](CPropItem* item, int left) { ShiftChannel(item->Module(), item->Channel(), left); };
   ShowTimeSpan(wnd_->SampNumbId());
@@ -335,13 +331,6 @@ void CArrayChnDlg::OnChannelView() {
   wnd_->Graph()->UpdateWnd();
 }
 
-void CArrayChnDlg::resizeEvent(QResizeEvent*) {
-  const int w = width();
-  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
-  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
-                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
-}
-
 void CArrayChnDlg::keyPressEvent(QKeyEvent* e) {
   if (IsEnterOrEscape(e)) return;
   QWidget::keyPressEvent(e);
@@ -349,19 +338,14 @@ void CArrayChnDlg::keyPressEvent(QKeyEvent* e) {
 
 // ==== the selection page ========================================================================
 
-CArraySelDlg::CArraySelDlg(CScopeArrayWnd* wnd) : QWidget(wnd), wnd_(wnd) {
-  auto* label = new QLabel(LanText(kTextLabel), this);
-  label->setGeometry(8, 12, 70, 20);
-  coef_ = new QLineEdit(this);
-  SetDlgCtrlID(coef_, IDC_COEF);
-  coef_->setGeometry(80, 12, 60, 22);
-  auto* unit = new QLabel(QStringLiteral("*2ms"), this);
-  unit->setGeometry(144, 12, 40, 20);
-  connect(coef_, &QLineEdit::textEdited, this, [this] { OnCoefEdited(); });
-  tools_ = MakeTextToolBar(this, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
-                                  {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
-                                  {kTextResetChannels, [this] { OnResetChannels(); }}});
-  grid_ = new CPropGrid(this);
+CArraySelDlg::CArraySelDlg(CScopeArrayWnd* wnd)
+    : CScopeSelPage(wnd,
+                    {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
+                     {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
+                     {kTextResetChannels, [this] { OnResetChannels(); }}},
+                    kCoefEditWidth),
+      wnd_(wnd) {
+  UnitLabel()->setText(QStringLiteral("*2ms"));
   grid_->onChanged = [this](CPropItem* item) { OnPropertyChanged(item); };
 }
 
@@ -385,39 +369,16 @@ bool CArraySelDlg::BuildGrid() {
   return true;
 }
 
-void CArraySelDlg::ShowSampCoef() { coef_->setText(QString::number(wnd_->SampCoef())); }
+void CArraySelDlg::ShowSampCoef() { CoefEdit()->setText(QString::number(wnd_->SampCoef())); }
 
 int CArraySelDlg::GetSampCoef() {
-  wnd_->SampCoef() = coef_->text().trimmed().toInt();
+  wnd_->SampCoef() = CoefEdit()->text().trimmed().toInt();
   return wnd_->SampCoef();
 }
 
 void CArraySelDlg::SetSampCoef(int n) {
   wnd_->SampCoef() = n;
-  coef_->setText(QString::number(n));
-}
-
-int CArraySelDlg::CheckSampCoef() {
-  const QString text = coef_->text();
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('-')) || text.contains(QChar(0x3002)) || !ok ||
-      v == 0) {
-    MessageBoxLan(this, kTextCoefFormat, MB_OK);
-    return 0;
-  }
-  if (v < 1 || v > kMaxCoef) {
-    MessageBoxLan(this, kTextCoefRange, MB_OK);
-    return 0;
-  }
-  return 1;
-}
-
-void CArraySelDlg::OnCoefEdited() {
-  if (checking_) return;
-  checking_ = true;
-  if (!CheckSampCoef()) SetSampCoef(1);
-  checking_ = false;
+  CScopeSelPage::SetSampCoef(n);
 }
 
 void CArraySelDlg::RefreshGrid() {
@@ -465,19 +426,6 @@ void CArraySelDlg::RenameModuleGroup(const QString& newName, const QString& oldN
       return;
     }
   }
-}
-
-void CArraySelDlg::Lock(bool running) {
-  coef_->setEnabled(!running);
-  tools_->setEnabled(!running);
-  grid_->setEnabled(!running);
-}
-
-void CArraySelDlg::resizeEvent(QResizeEvent*) {
-  const int w = width();
-  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
-  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
-                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
 }
 
 void CArraySelDlg::keyPressEvent(QKeyEvent* e) {
@@ -611,10 +559,11 @@ void CConfigChnViewDlg::accept() {
 namespace {
 std::vector<TOOL_ENTRY> ArrayTools() {
   using T = CArrayParamDlg;
-  return {
-      {TOOL_OPEN, T::IDC_FIRST_TOOL},     {TOOL_SAVE, T::IDC_FIRST_TOOL + 1},   {TOOL_BITMAP, T::IDC_FIRST_TOOL + 2},
-      {TOOL_ZOOM, T::IDC_FIRST_TOOL + 3}, {TOOL_MOVE, T::IDC_FIRST_TOOL + 4},   {TOOL_TIP, T::IDC_FIRST_TOOL + 5},
-      {TOOL_MARK, T::IDC_FIRST_TOOL + 6}, {TOOL_CURSOR, T::IDC_FIRST_TOOL + 7}, {TOOL_POINT, T::IDC_FIRST_TOOL + 8}};
+  return {{TOOL_OPEN, T::IDC_FIRST_TOOL},       {TOOL_SAVE, T::IDC_FIRST_TOOL + 1},
+          {TOOL_BITMAP, T::IDC_FIRST_TOOL + 2}, {TOOL_ZOOM, T::IDC_FIRST_TOOL + 3},
+          {TOOL_MOVE, T::IDC_FIRST_TOOL + 4},   {TOOL_TIP, T::IDC_FIRST_TOOL + 5},
+          {TOOL_MARK, T::IDC_FIRST_TOOL + 6},   {TOOL_CURSOR, T::IDC_FIRST_TOOL + 7},
+          {TOOL_POINT, T::IDC_FIRST_TOOL + 8},  {TOOL_FFT, T::IDC_FIRST_TOOL + 9}};
 }
 TOOL_STRIP_RULES ArrayRules() {
   TOOL_STRIP_RULES r;

@@ -2,11 +2,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <atomic>
 #include <cstdlib>
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "projectcore/logicmanage.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopebase/famscopewnd.h"
 #include "scopebase/inifile.h"
@@ -41,6 +43,9 @@ CScopeArrayWnd::CScopeArrayWnd(QWidget* parent, const ARRAY_TIMINGS& timings)
 }
 
 CScopeArrayWnd::~CScopeArrayWnd() {
+  if (renames_ && CSingleton<CLogicManage>::Exists()) {
+    CSingleton<CLogicManage>::Instance()->RemoveSubScriberForDriveState(this);
+  }
   StopThreads();
   if (created_ && !simulator_) SaveOscConfig();
 }
@@ -204,6 +209,8 @@ bool CScopeArrayWnd::CreateChildren() {
     sink_->SetSlots(ModuleIds(), none);
     device_.dataSrv->AttachObServer(sink_.get());
     attached_ = true;
+    CSingleton<CLogicManage>::Instance()->RegisterSubscriberForDriveState(this);
+    renames_ = true;
   }
   created_ = true;
   LayoutControls();
@@ -236,8 +243,13 @@ void CScopeArrayWnd::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::white);
 }
 
-void CScopeArrayWnd::DriveRename(const QString& newName, const QString& oldName, const QString& device) {
-  if (device != device_.name) return;
+void CScopeArrayWnd::DriveRename(QString newName, QString oldName, QString device) {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this, [this, newName, oldName, device] { DriveRename(newName, oldName, device); }, Qt::QueuedConnection);
+    return;
+  }
+  if (device != device_.name || !created_) return;
   for (SCOPE_MODULE& m : device_.modules) {
     if (m.name == oldName) m.name = newName;
   }

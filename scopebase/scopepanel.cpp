@@ -1,6 +1,7 @@
 #include "scopebase/scopepanel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,9 +9,18 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "scopebase/propgrid.h"
 #include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 #include "winui/ctrlid.h"
+#include "winui/msgbox.h"
+
+namespace {
+constexpr int kSpinWidth = 16;
+constexpr int kRowTop = 12;
+constexpr int kRowHeight = 22;
+constexpr int kEditLeft = 80;
+}  // namespace
 
 QWidget* MakeTextToolBar(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools) {
   auto* bar = new QWidget(parent);
@@ -28,6 +38,117 @@ QWidget* MakeTextToolBar(QWidget* parent, const std::vector<std::pair<int, std::
   row->addStretch(1);
   return bar;
 }
+
+// ---- the up-down control ------------------------------------------------------------------------
+
+CScopeUpDown::CScopeUpDown(QWidget* parent, QLineEdit* buddy, int minimum, int maximum)
+    : QWidget(parent), buddy_(buddy), min_(minimum), max_(maximum) {
+  up_ = new QToolButton(this);
+  down_ = new QToolButton(this);
+  up_->setArrowType(Qt::UpArrow);
+  down_->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {up_, down_}) {
+    b->setAutoRepeat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
+  QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  buddy_->installEventFilter(this);
+}
+
+void CScopeUpDown::Step(int delta) {
+  if (!buddy_->isEnabled()) return;
+  bool ok = false;
+  int v = buddy_->text().trimmed().toInt(&ok);
+  if (!ok) v = min_;
+  else v += delta > 0 ? 1 : -1;
+  v = std::clamp(v, min_, max_);
+  buddy_->setText(QString::number(v));
+  if (onStep) onStep();
+}
+
+bool CScopeUpDown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == buddy_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      Step(key == Qt::Key_Up ? 1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CScopeUpDown::resizeEvent(QResizeEvent*) {
+  const int half = height() / 2;
+  up_->setGeometry(0, 0, width(), half);
+  down_->setGeometry(0, half, width(), height() - half);
+}
+
+// ---- the pages ---------------------------------------------------------------------------------
+
+CScopeGridPage::CScopeGridPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools)
+    : QWidget(parent) {
+  tools_ = MakeTextToolBar(this, tools);
+  grid_ = new CPropGrid(this);
+}
+
+void CScopeGridPage::resizeEvent(QResizeEvent*) {
+  const int w = width();
+  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
+  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
+                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
+}
+
+CScopeSelPage::CScopeSelPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools,
+                             int editWidth)
+    : CScopeGridPage(parent, tools) {
+  auto* label = new QLabel(LanText(kTextCoefLabel), this);
+  label->setGeometry(8, kRowTop, kEditLeft - 10, 20);
+  coef_ = new QLineEdit(this);
+  SetDlgCtrlID(coef_, IDC_COEF);
+  coef_->setGeometry(kEditLeft, kRowTop, editWidth, kRowHeight);
+  spin_ = new CScopeUpDown(this, coef_, kMinCoef, kMaxCoef);
+  SetDlgCtrlID(spin_, IDC_COEF_SPIN);
+  spin_->setGeometry(kEditLeft + editWidth, kRowTop, kSpinWidth, kRowHeight);
+  spin_->onStep = [this] { OnCoefChanged(); };
+  unit_ = new QLabel(this);
+  unit_->setGeometry(kEditLeft + editWidth + kSpinWidth + 4, kRowTop, 70, 20);
+  QObject::connect(coef_, &QLineEdit::textEdited, this, [this] { OnCoefChanged(); });
+}
+
+int CScopeSelPage::CheckSampCoef() {
+  const QString text = coef_->text();
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('-')) || text.contains(QChar(0x3002)) || !ok ||
+      v == 0) {
+    MessageBoxLan(this, kTextCoefFormat, MB_OK);
+    return 0;
+  }
+  if (v < kMinCoef || v > kMaxCoef) {
+    MessageBoxLan(this, kTextCoefRange, MB_OK);
+    return 0;
+  }
+  return 1;
+}
+
+void CScopeSelPage::SetSampCoef(int n) { coef_->setText(QString::number(n)); }
+
+void CScopeSelPage::OnCoefChanged() {
+  if (checking_) return;
+  checking_ = true;
+  if (!CheckSampCoef()) SetSampCoef(kMinCoef);
+  checking_ = false;
+}
+
+void CScopeSelPage::Lock(bool running) {
+  coef_->setEnabled(!running);
+  spin_->setEnabled(!running);
+  tools_->setEnabled(!running);
+  grid_->setEnabled(!running);
+}
+
+// ---- the time axis -----------------------------------------------------------------------------
 
 CScopeTimeAxis::CScopeTimeAxis(QWidget* parent, int labelText, std::function<void()> onDown,
                                std::function<void()> onUp) {

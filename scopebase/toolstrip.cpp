@@ -23,6 +23,7 @@ constexpr KindLook kLooks[] = {
     {TOOL_ZOOM, 6, 433, nullptr},   {TOOL_MOVE, 8, 434, nullptr},     {TOOL_TIP, 10, 435, nullptr},
     {TOOL_MARK, 14, 436, nullptr},  {TOOL_CURSOR, 16, 437, nullptr},  {TOOL_POINT, 12, 438, nullptr},
     {TOOL_WHOLE, 8, 0, "显示全部"}, {TOOL_COMPARE, 24, 482, nullptr}, {TOOL_NO_COMPARE, 26, 483, nullptr},
+    {TOOL_FFT, 32, 0, "FFT"},
 };
 const KindLook* LookOf(int kind) {
   for (const KindLook& l : kLooks) {
@@ -126,6 +127,7 @@ void CScopeToolStrip::Run(int kind) {
     case TOOL_CURSOR: ShowCursors(); break;
     case TOOL_POINT: TogglePoint(); break;
     case TOOL_WHOLE: ToggleWhole(); break;
+    case TOOL_FFT: ToggleFFT(); break;
     default: break;
   }
 }
@@ -138,12 +140,34 @@ void CScopeToolStrip::ToggleZoom() {
     graph_->SetMoveType(0);
     Look(TOOL_MOVE, false);
   }
+  if (on && graph_->IsFFTEnable()) {
+    graph_->SetFFT(0);
+    Look(TOOL_FFT, false);
+  }
 }
 
 void CScopeToolStrip::ToggleMove() {
   const bool on = !graph_->IsMoveEnable();
   graph_->SetMoveType(on ? 1 : 0);
   Look(TOOL_MOVE, on);
+  if (on && graph_->IsDragZoomEnable()) {
+    graph_->SetDragZoom(0);
+    Look(TOOL_ZOOM, false);
+  }
+  if (on && graph_->IsFFTEnable()) {
+    graph_->SetFFT(0);
+    Look(TOOL_FFT, false);
+  }
+}
+
+void CScopeToolStrip::ToggleFFT() {
+  const bool on = !graph_->IsFFTEnable();
+  graph_->SetFFT(on ? 1 : 0);
+  Look(TOOL_FFT, on);
+  if (on && graph_->IsMoveEnable()) {
+    graph_->SetMoveType(0);
+    Look(TOOL_MOVE, false);
+  }
   if (on && graph_->IsDragZoomEnable()) {
     graph_->SetDragZoom(0);
     Look(TOOL_ZOOM, false);

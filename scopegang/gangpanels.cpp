@@ -19,18 +19,13 @@ constexpr int kTextExpandAll = 1027;
 constexpr int kTextCollapseAll = 1028;
 constexpr int kTextResetChannels = 1029;
 constexpr int kTextTrigSettings = 1030;
-constexpr int kTextCoefFormat = 1032;
-constexpr int kTextCoefRange = 1033;
 constexpr int kTextAutoRange = 1077;
 constexpr int kTextTimeAxis = 397;
-constexpr int kTextCoefLabel = 1210;
 constexpr int kTextMissingCurveOpen = 440;
 constexpr int kTextMissingCurveSave = 443;
 constexpr int kTextSamplesRead = 442;
 constexpr int kTextOpenTitle = 439;
-constexpr int kTopHeight = 44;
-constexpr int kToolBarHeight = 26;
-constexpr int kMaxCoef = 100;
+constexpr int kCoefEditWidth = 50;
 constexpr int kTrigParams = 11;
 constexpr int kFormatCode = 5;
 }  // namespace
@@ -38,14 +33,12 @@ constexpr int kFormatCode = 5;
 // ==== the channel page ==========================================================================
 
 CGangChnDlg::CGangChnDlg(CScopeGangWnd* wnd)
-    : QWidget(wnd),
+    : CScopeGridPage(wnd, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
+                           {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
+                           {kTextAutoRange, [this] { AutoRangeAll(); }}}),
       wnd_(wnd),
       time_(
           this, kTextTimeAxis, [this] { OnTimeAxisDown(); }, [this] { OnTimeAxisUp(); }) {
-  tools_ = MakeTextToolBar(this, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
-                                  {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
-                                  {kTextAutoRange, [this] { AutoRangeAll(); }}});
-  grid_ = new CPropGrid(this);
   grid_->onChanged = [this](CPropItem* item) { OnPropertyChanged(item); };
   grid_->onShift = [this](CPropItem* item, int left) { ShiftChannel(item->Channel(), left); };
   EnableTimeButtons();
@@ -254,34 +247,16 @@ void CGangChnDlg::RenameModuleGroup(const QString& newName, const QString& oldNa
   }
 }
 
-void CGangChnDlg::resizeEvent(QResizeEvent*) {
-  const int w = width();
-  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
-  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
-                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
-}
-
 // ==== the selection page ========================================================================
 
-CGangSelDlg::CGangSelDlg(CScopeGangWnd* wnd) : QWidget(wnd), wnd_(wnd) {
-  auto* label = new QLabel(LanText(kTextCoefLabel), this);
-  label->setGeometry(8, 12, 70, 20);
-  coef_ = new QLineEdit(this);
-  SetDlgCtrlID(coef_, 17035);
-  coef_->setGeometry(80, 12, 50, 22);
-  unit_ = new QLabel(this);
-  unit_->setGeometry(134, 12, 70, 20);
-  connect(coef_, &QLineEdit::textEdited, this, [this] {
-    if (checking_) return;
-    checking_ = true;
-    if (!CheckSampCoef()) SetSampCoef(1);
-    checking_ = false;
-  });
-  tools_ = MakeTextToolBar(this, {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
-                                  {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
-                                  {kTextResetChannels, [this] { OnResetChannels(); }},
-                                  {kTextTrigSettings, [this] { wnd_->OpenTrigSettings(); }}});
-  grid_ = new CPropGrid(this);
+CGangSelDlg::CGangSelDlg(CScopeGangWnd* wnd)
+    : CScopeSelPage(wnd,
+                    {{kTextExpandAll, [this] { grid_->ExpandAllGroups(); }},
+                     {kTextCollapseAll, [this] { grid_->CollapseAllGroups(); }},
+                     {kTextResetChannels, [this] { OnResetChannels(); }},
+                     {kTextTrigSettings, [this] { wnd_->OpenTrigSettings(); }}},
+                    kCoefEditWidth),
+      wnd_(wnd) {
   grid_->onChanged = [this](CPropItem* item) { OnPropertyChanged(item); };
 }
 
@@ -300,25 +275,7 @@ void CGangSelDlg::BuildGrid() {
   }
 }
 
-int CGangSelDlg::GetSampCoef() const { return coef_->text().trimmed().toInt(); }
-
-void CGangSelDlg::SetSampCoef(int n) { coef_->setText(QString::number(n)); }
-
-int CGangSelDlg::CheckSampCoef() {
-  const QString text = coef_->text();
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('-')) || text.contains(QChar(0x3002)) || !ok ||
-      v == 0) {
-    MessageBoxLan(this, kTextCoefFormat, MB_OK);
-    return 0;
-  }
-  if (v < 1 || v > kMaxCoef) {
-    MessageBoxLan(this, kTextCoefRange, MB_OK);
-    return 0;
-  }
-  return 1;
-}
+int CGangSelDlg::GetSampCoef() const { return CoefEdit()->text().trimmed().toInt(); }
 
 float CGangSelDlg::GetSampInterval() const {
   const int c = GetSampCoef();
@@ -332,9 +289,9 @@ float CGangSelDlg::GetSampInterval() const {
 
 void CGangSelDlg::ShowSampUnit() {
   switch (wnd_->Trig()[TRIG_SETTINGS::TIME_BASE]) {
-    case 0: unit_->setText(QString::asprintf("*%.1fus", static_cast<double>(wnd_->CarrierPeriodUs()))); break;
-    case 1: unit_->setText(QStringLiteral("*0.5ms")); break;
-    default: unit_->setText(QStringLiteral("*2.0ms")); break;
+    case 0: UnitLabel()->setText(QString::asprintf("*%.1fus", static_cast<double>(wnd_->CarrierPeriodUs()))); break;
+    case 1: UnitLabel()->setText(QStringLiteral("*0.5ms")); break;
+    default: UnitLabel()->setText(QStringLiteral("*2.0ms")); break;
   }
 }
 
@@ -399,29 +356,16 @@ void CGangSelDlg::OnResetChannels() {
   wnd_->Channels()->OnChannelsChanged(-1);
 }
 
-void CGangSelDlg::Lock(bool running) {
-  coef_->setEnabled(!running);
-  tools_->setEnabled(!running);
-  grid_->setEnabled(!running);
-}
-
-void CGangSelDlg::resizeEvent(QResizeEvent*) {
-  const int w = width();
-  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
-  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
-                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
-}
-
 // ==== the tool strip ============================================================================
 
 namespace {
 std::vector<TOOL_ENTRY> GangTools() {
   using T = CGangParamDlg;
-  return {{TOOL_OPEN, T::IDC_FIRST_TOOL},       {TOOL_SAVE, T::IDC_FIRST_TOOL + 1},
-          {TOOL_BITMAP, T::IDC_FIRST_TOOL + 2}, {TOOL_ZOOM, T::IDC_FIRST_TOOL + 3},
-          {TOOL_MOVE, T::IDC_FIRST_TOOL + 4},   {TOOL_TIP, T::IDC_FIRST_TOOL + 5},
-          {TOOL_MARK, T::IDC_FIRST_TOOL + 6},   {TOOL_CURSOR, T::IDC_FIRST_TOOL + 7},
-          {TOOL_POINT, T::IDC_FIRST_TOOL + 8},  {TOOL_WHOLE, T::IDC_FIRST_TOOL + 9}};
+  return {
+      {TOOL_OPEN, T::IDC_FIRST_TOOL},      {TOOL_SAVE, T::IDC_FIRST_TOOL + 1},   {TOOL_BITMAP, T::IDC_FIRST_TOOL + 2},
+      {TOOL_ZOOM, T::IDC_FIRST_TOOL + 3},  {TOOL_MOVE, T::IDC_FIRST_TOOL + 4},   {TOOL_TIP, T::IDC_FIRST_TOOL + 5},
+      {TOOL_MARK, T::IDC_FIRST_TOOL + 6},  {TOOL_CURSOR, T::IDC_FIRST_TOOL + 7}, {TOOL_POINT, T::IDC_FIRST_TOOL + 8},
+      {TOOL_WHOLE, T::IDC_FIRST_TOOL + 9}, {TOOL_FFT, T::IDC_FIRST_TOOL + 10}};
 }
 TOOL_STRIP_RULES GangRules() {
   TOOL_STRIP_RULES r;

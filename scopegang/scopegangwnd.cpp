@@ -1,10 +1,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 #include <atomic>
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "projectcore/logicmanage.h"
 #include "scopebase/inifile.h"
 #include "scopebase/oscini.h"
 #include "scopebase/progressdlg.h"
@@ -36,6 +38,9 @@ CScopeGangWnd::CScopeGangWnd(QWidget* parent, const GANG_TIMINGS& timings) : QWi
 }
 
 CScopeGangWnd::~CScopeGangWnd() {
+  if (renames_ && CSingleton<CLogicManage>::Exists()) {
+    CSingleton<CLogicManage>::Instance()->RemoveSubScriberForDriveState(this);
+  }
   if (running_ && !simulator_) {
     if (captureDrive_) upload_->StopTrigger(*captureDrive_);
   }
@@ -205,6 +210,8 @@ bool CScopeGangWnd::CreateChildren() {
   SetRunState(MODE_IDLE);
   created_ = true;
   LayoutControls();
+  CSingleton<CLogicManage>::Instance()->RegisterSubscriberForDriveState(this);
+  renames_ = true;
   return true;
 }
 
@@ -228,8 +235,13 @@ void CScopeGangWnd::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), Qt::white);
 }
 
-void CScopeGangWnd::DriveRename(const QString& newName, const QString& oldName, const QString& device) {
-  if (device != device_.name) return;
+void CScopeGangWnd::DriveRename(QString newName, QString oldName, QString device) {
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this, [this, newName, oldName, device] { DriveRename(newName, oldName, device); }, Qt::QueuedConnection);
+    return;
+  }
+  if (device != device_.name || !created_) return;
   for (SCOPE_MODULE& m : device_.modules) {
     if (m.name == oldName) m.name = newName;
   }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "defstore/paramrecords.h"
+#include "projectcore/driverobserver.h"
 #include "scopebase/buslimits.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/filenamedlg.h"
@@ -53,7 +54,7 @@ struct ARRAY_SLOT {
 };
 
 // ---- the channel page ------------------------------------------------------
-class CArrayChnDlg : public QWidget {
+class CArrayChnDlg : public CScopeGridPage {
  public:
   enum : int { IDC_TIME_DOWN = 17008, IDC_TIME_UP = 17009, IDC_TIME_SPAN = 17050 };
   static constexpr int kTextShown = 1085;
@@ -85,7 +86,6 @@ class CArrayChnDlg : public QWidget {
   void OnChannelView();
   QString ChannelTitle(int module, int channel) const;
 
-  CPropGrid* Grid() const { return grid_; }
   QLineEdit* SpanEdit() const { return time_.span; }
   QPushButton* DownButton() const { return time_.down; }
   QPushButton* UpButton() const { return time_.up; }
@@ -94,7 +94,6 @@ class CArrayChnDlg : public QWidget {
   float TimeSpan(int index) const { return time_.spans[index]; }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
@@ -104,49 +103,30 @@ class CArrayChnDlg : public QWidget {
 
   CScopeArrayWnd* wnd_;
   CScopeTimeAxis time_;
-  CPropGrid* grid_ = nullptr;
-  QWidget* tools_ = nullptr;
 };
 
 // ---- the selection page ----------------------------------------------------
-class CArraySelDlg : public QWidget {
+class CArraySelDlg : public CScopeSelPage {
  public:
-  enum : int { IDC_COEF = 17035 };
-  static constexpr int kTextCoefFormat = 1032;
-  static constexpr int kTextCoefRange = 1033;
-  static constexpr int kTextLabel = 1210;
-
   explicit CArraySelDlg(CScopeArrayWnd* wnd);
   bool BuildGrid();
   void ShowSampCoef();
+  // The edit's coefficient, kept as the window's.
   int GetSampCoef();
-  void SetSampCoef(int n);
-  // 1 when the edit holds a whole number 1..100; else a box and 0.
-  int CheckSampCoef();
+  void SetSampCoef(int n) override;
   void RefreshGrid();
   void OnResetChannels();
   void RenameModuleGroup(const QString& newName, const QString& oldName);
-  // Locks the coefficient, the tool buttons and the grid while sampling.
-  void Lock(bool running);
   // "%d-%s" of an entry of a module's list.
   static QString EntryText(const tagChannelPar& p);
 
-  CPropGrid* Grid() const { return grid_; }
-  QLineEdit* CoefEdit() const { return coef_; }
-
  protected:
-  void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void OnPropertyChanged(CPropItem* item);
-  void OnCoefEdited();
 
   CScopeArrayWnd* wnd_;
-  CPropGrid* grid_ = nullptr;
-  QWidget* tools_ = nullptr;
-  QLineEdit* coef_ = nullptr;
-  bool checking_ = false;
 };
 
 // ---- the channel view dialog ----------------------------------------------
@@ -204,7 +184,9 @@ struct ARRAY_TIMINGS {
   SinkTimings sink;
 };
 
-class CScopeArrayWnd : public QWidget, public CMsgReceiver {
+// With a data service the window hears the project's renames of modules
+// (IDriverObserver) from creation to destruction.
+class CScopeArrayWnd : public QWidget, public CMsgReceiver, public IDriverObserver {
  public:
   enum : int { IDC_START = 5088, IDC_STOP = 5089, IDC_TABS = 0x3300, IDC_GRAPH_FRAME = 17001 };
   static constexpr int kRightColumn = 200;
@@ -250,8 +232,11 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver {
   int GetBusRate() const;
   void ShowSampStepText();
   void TogglePanel();
-  // The rename of a module of a device.
-  void DriveRename(const QString& newName, const QString& oldName, const QString& device);
+  // A module of the window's device got a new name: both pages rename its
+  // group. A call off the window's thread is posted.
+  void DriveRename(QString newName, QString oldName, QString device) override;
+  void DriveAdd(QString, QString) override {}
+  void DriveDel(QString, QString) override {}
 
   // Settings.
   void LoadOscConfig();
@@ -324,6 +309,7 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver {
   bool attached_ = false;
   bool columnHidden_ = false;
   bool created_ = false;
+  bool renames_ = false;  // registered for the project's renames
   CBusAutoSave autoSave_;
 };
 

@@ -8,18 +8,98 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <utility>
 #include <vector>
 
+class CPropGrid;
 class CWaveViewAPI;
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class QWidget;
+class QToolButton;
 
 // A small strip of text tool buttons (the grids' tool bars): one button a
 // text id, run when clicked; the buttons stand left, the rest stretches.
 QWidget* MakeTextToolBar(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools);
+
+// An up-down control beside an edit that holds a whole number (its buddy):
+// its arrows, and the Up and Down keys in the edit, move the number one step
+// within [minimum, maximum]; a text that is no number steps from the
+// minimum. Every step writes the edit and calls onStep.
+class CScopeUpDown : public QWidget {
+ public:
+  CScopeUpDown(QWidget* parent, QLineEdit* buddy, int minimum, int maximum);
+  // Moves the buddy's number one step up (delta > 0) or down.
+  void Step(int delta);
+  std::function<void()> onStep;
+  QToolButton* UpArrow() const { return up_; }
+  QToolButton* DownArrow() const { return down_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QLineEdit* buddy_;
+  int min_;
+  int max_;
+  QToolButton* up_ = nullptr;
+  QToolButton* down_ = nullptr;
+};
+
+// A page of a bus oscilloscope's right-hand column: a row of controls at the
+// top, a strip of text tool buttons below it and the property grid filling
+// the rest.
+class CScopeGridPage : public QWidget {
+ public:
+  static constexpr int kTopHeight = 44;
+  static constexpr int kToolBarHeight = 26;
+  CScopeGridPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools);
+  CPropGrid* Grid() const { return grid_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+  CPropGrid* grid_ = nullptr;
+  QWidget* tools_ = nullptr;
+};
+
+// The selection page of a bus oscilloscope: the sampling coefficient (label,
+// edit with its up-down control 1..100, unit label) above the tool strip and
+// the grid. A typed coefficient that is not a whole number 1..100 is
+// answered with a box and the coefficient 1.
+class CScopeSelPage : public CScopeGridPage {
+ public:
+  enum : int { IDC_COEF = 17035, IDC_COEF_SPIN = 17047 };
+  static constexpr int kMinCoef = 1;
+  static constexpr int kMaxCoef = 100;
+  static constexpr int kTextCoefFormat = 1032;
+  static constexpr int kTextCoefRange = 1033;
+  static constexpr int kTextCoefLabel = 1210;
+
+  CScopeSelPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools, int editWidth);
+  // 1 when the edit holds a whole number 1..100; else a box (1032: not a
+  // whole number or 0; 1033: out of range) and 0.
+  int CheckSampCoef();
+  // Writes n into the edit (a build may keep it elsewhere too).
+  virtual void SetSampCoef(int n);
+  // Locks the coefficient, the tool buttons and the grid while sampling.
+  void Lock(bool running);
+
+  QLineEdit* CoefEdit() const { return coef_; }
+  CScopeUpDown* CoefSpin() const { return spin_; }
+  QLabel* UnitLabel() const { return unit_; }
+
+ private:
+  void OnCoefChanged();
+
+  QLineEdit* coef_ = nullptr;
+  CScopeUpDown* spin_ = nullptr;
+  QLabel* unit_ = nullptr;
+  bool checking_ = false;
+};
 
 // The time-axis row: steps the window's sample count down and up through the
 // eleven counts and shows the span of the count in use.

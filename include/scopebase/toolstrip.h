@@ -3,7 +3,7 @@
 // rules in which the oscilloscopes differ. The graph keeps the modes (zoom,
 // move, tips, marks, points, cursors, the whole record in view); a button
 // only mirrors its mode in its picture (the selected picture while the mode
-// is on). Zoom and move switch each other off. The file tools (open, save)
+// is on). Zoom, move and the FFT selection switch each other off. The file tools (open, save)
 // are the host panel's: the strip hands them over (onFileTool).
 //
 //   std::vector<TOOL_ENTRY> tools = {{TOOL_OPEN, 0x2100}, {TOOL_SAVE, 0x2101}, ...};
@@ -36,6 +36,7 @@ enum TOOL_KIND : int {
   TOOL_CURSOR = 25,
   TOOL_POINT = 26,
   TOOL_WHOLE = 27,  // the whole record in view
+  TOOL_FFT = 28,    // a dragged span of the graph goes to the FFT window
   TOOL_COMPARE = 40,
   TOOL_NO_COMPARE = 41,
 };
@@ -91,6 +92,7 @@ class CScopeToolStrip : public QWidget, public CMsgReceiver {
   void ToggleMark();
   void TogglePoint();
   void ToggleWhole();
+  void ToggleFFT();
   void ShowCursors();
   // The bitmap of the graph: asks for a path and saves a ".bmp" one (any case).
   void SaveBitmap();

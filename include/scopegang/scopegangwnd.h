@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "defstore/paramrecords.h"
+#include "projectcore/driverobserver.h"
 #include "scopebase/famtrigdlg.h"
 #include "scopebase/propgrid.h"
 #include "scopebase/scopedevice.h"
@@ -45,7 +46,7 @@ struct GANG_SLOT {
 };
 
 // ---- the channel page ------------------------------------------------------
-class CGangChnDlg : public QWidget {
+class CGangChnDlg : public CScopeGridPage {
  public:
   static constexpr int kTextShown = 1085;
   static constexpr int kTextOwnScale = 1086;
@@ -74,13 +75,9 @@ class CGangChnDlg : public QWidget {
   void RenameModuleGroup(const QString& newName, const QString& oldName);
   void LockTimeAxis(bool locked);
 
-  CPropGrid* Grid() const { return grid_; }
   CPropItem* ChannelGroup(int slot) const;
   CPropItem* Item(int slot, int text) const;
   QLineEdit* SpanEdit() const { return time_.span; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void OnPropertyChanged(CPropItem* item);
@@ -88,12 +85,10 @@ class CGangChnDlg : public QWidget {
 
   CScopeGangWnd* wnd_;
   CScopeTimeAxis time_;
-  CPropGrid* grid_ = nullptr;
-  QWidget* tools_ = nullptr;
 };
 
 // ---- the selection page ----------------------------------------------------
-class CGangSelDlg : public QWidget {
+class CGangSelDlg : public CScopeSelPage {
  public:
   static constexpr int kTextModuleGroup = 1082;
   static constexpr int kTextModule = 1083;
@@ -102,8 +97,6 @@ class CGangSelDlg : public QWidget {
   explicit CGangSelDlg(CScopeGangWnd* wnd);
   void BuildGrid();
   int GetSampCoef() const;
-  void SetSampCoef(int n);
-  int CheckSampCoef();
   float GetSampInterval() const;
   void ShowSampUnit();
   void RefreshGrid();
@@ -111,25 +104,12 @@ class CGangSelDlg : public QWidget {
   void SelectModuleByName(const QString& name);
   void RefreshModuleList();
   void OnResetChannels();
-  void Lock(bool running);
   static QString EntryText(const tagChannelPar& p);
-
-  CPropGrid* Grid() const { return grid_; }
-  QLineEdit* CoefEdit() const { return coef_; }
-  QLabel* UnitLabel() const { return unit_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void OnPropertyChanged(CPropItem* item);
 
   CScopeGangWnd* wnd_;
-  CPropGrid* grid_ = nullptr;
-  QWidget* tools_ = nullptr;
-  QLineEdit* coef_ = nullptr;
-  QLabel* unit_ = nullptr;
-  bool checking_ = false;
 };
 
 // ---- the tool strip ----------------------------------------------------------
@@ -154,7 +134,9 @@ struct GANG_TIMINGS {
   UPLOAD_TIMINGS upload;
 };
 
-class CScopeGangWnd : public QWidget, public CMsgReceiver {
+// The window hears the project's renames of modules (IDriverObserver) from
+// creation to destruction.
+class CScopeGangWnd : public QWidget, public CMsgReceiver, public IDriverObserver {
  public:
   enum : int { IDC_CAPTURE = 5088, IDC_READ = 5089 };
   enum : int { MODE_IDLE = 0, MODE_CAPTURE = 2, MODE_READ = 3 };
@@ -189,7 +171,11 @@ class CScopeGangWnd : public QWidget, public CMsgReceiver {
   void SetCurSelModule(int index);
   void OpenTrigSettings();
   void ToggleSideColumn();
-  void DriveRename(const QString& newName, const QString& oldName, const QString& device);
+  // A module of the window's device got a new name: its module list and the
+  // channel page's group follow. A call off the window's thread is posted.
+  void DriveRename(QString newName, QString oldName, QString device) override;
+  void DriveAdd(QString, QString) override {}
+  void DriveDel(QString, QString) override {}
 
   // What the panels use.
   bool IsSimulator() const { return simulator_; }
@@ -273,6 +259,7 @@ class CScopeGangWnd : public QWidget, public CMsgReceiver {
   bool running_ = false;
   bool columnHidden_ = false;
   bool created_ = false;
+  bool renames_ = false;  // registered for the project's renames
 };
 
 class CScopeGangAPI : public CScopeFacadeAPI<CScopeGangWnd> {

@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <thread>
 
 #include "scopearray/scopearraywnd.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 
@@ -173,6 +176,82 @@ TEST_F(ArraySim, ResetAndFileSourcesAndRenames) {
   EXPECT_EQ(wnd->Selection()->Grid()->Find(first, "1")->Text(), CArraySelDlg::EntryText(wnd->List(0)[0]));
   wnd->DriveRename("Renamed", "Module_02", "other device");
   EXPECT_EQ(wnd->Channels()->Grid()->TopGroups()[1]->Name(), "Module_02");
+}
+
+// The coefficient's up-down control: its arrows and the Up and Down keys in
+// the edit step the coefficient and stop at 1 and 100; no box is shown.
+TEST_F(ArraySim, CoefficientUpDownStepsWithinItsRange) {
+  struct Case {
+    const char* start;
+    const char* how;  // "up", "down" (arrows) or "key-up", "key-down"
+    int expected;
+  };
+  const Case cases[] = {
+      {"5", "up", 6},          {"5", "down", 4},     {"1", "down", 1},     {"100", "up", 100}, {"99", "key-up", 100},
+      {"100", "key-down", 99}, {"2", "key-down", 1}, {"1", "key-down", 1}, {"", "up", 1},      {"100", "key-up", 100},
+  };
+  CArraySelDlg* sel = wnd->Selection();
+  wnd->Tabs()->setCurrentWidget(sel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.how);
+    sel->CoefEdit()->setText(c.start);
+    const QString how = c.how;
+    if (how == "up") QTest::mouseClick(sel->CoefSpin()->UpArrow(), Qt::LeftButton);
+    if (how == "down") QTest::mouseClick(sel->CoefSpin()->DownArrow(), Qt::LeftButton);
+    if (how == "key-up") QTest::keyClick(sel->CoefEdit(), Qt::Key_Up);
+    if (how == "key-down") QTest::keyClick(sel->CoefEdit(), Qt::Key_Down);
+    EXPECT_EQ(sel->CoefEdit()->text(), QString::number(c.expected));
+    EXPECT_EQ(sel->GetSampCoef(), c.expected);
+    EXPECT_EQ(wnd->SampCoef(), c.expected);
+  }
+  EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+  // Locked while sampling: the arrows change nothing.
+  sel->CoefEdit()->setText("7");
+  sel->Lock(true);
+  EXPECT_FALSE(sel->CoefSpin()->isEnabled());
+  sel->CoefSpin()->Step(1);
+  EXPECT_EQ(sel->CoefEdit()->text(), "7");
+  sel->Lock(false);
+  QTest::mouseClick(sel->CoefSpin()->UpArrow(), Qt::LeftButton);
+  EXPECT_EQ(sel->CoefEdit()->text(), "8");
+}
+
+// The FFT tool (0x2109): on, it takes the graph's mouse from zoom and move;
+// zoom or move switched on takes it back. Each button shows its mode.
+TEST_F(ArraySim, FftToolAndTheMouseModesSwitchEachOtherOff) {
+  CArrayParamDlg* tools = wnd->Tools();
+  CWaveViewAPI* g = wnd->Graph();
+  ASSERT_NE(tools->Tool(TOOL_FFT), nullptr);
+  EXPECT_EQ(tools->ToolId(TOOL_FFT), 0x2109);
+  EXPECT_EQ(tools->Tool(TOOL_FFT)->toolTip(), "FFT");
+  EXPECT_EQ(tools->Tool(TOOL_FFT)->geometry().x(), 248);
+  auto click = [&](int kind) { QTest::mouseClick(tools->Tool(kind), Qt::LeftButton); };
+  auto looks = [&](bool zoom, bool move, bool fft) {
+    return tools->Tool(TOOL_ZOOM)->PressedLook() == zoom && tools->Tool(TOOL_MOVE)->PressedLook() == move &&
+           tools->Tool(TOOL_FFT)->PressedLook() == fft && (g->IsDragZoomEnable() != 0) == zoom &&
+           (g->IsMoveEnable() != 0) == move && (g->IsFFTEnable() != 0) == fft;
+  };
+  click(TOOL_FFT);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(false, false, true); }, 2000));
+  click(TOOL_ZOOM);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(true, false, false); }, 2000));
+  click(TOOL_FFT);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(false, false, true); }, 2000));
+  click(TOOL_MOVE);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(false, true, false); }, 2000));
+  click(TOOL_FFT);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(false, false, true); }, 2000));
+  click(TOOL_FFT);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looks(false, false, false); }, 2000));
+}
+
+// A rename told on another thread (the project notifies on the caller's
+// thread) reaches the pages on the window's own thread.
+TEST_F(ArraySim, ARenameFromAnotherThreadIsPostedToTheWindow) {
+  std::thread([this] { wnd->DriveRename("Pump_2", "Module_02", "WN-sim"); }).join();
+  EXPECT_EQ(wnd->Channels()->Grid()->TopGroups()[1]->Name(), "Module_02") << "not renamed off its thread";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Channels()->Grid()->TopGroups()[1]->Name() == "Pump_2"; }, 2000));
+  EXPECT_EQ(wnd->Selection()->Grid()->TopGroups()[1]->Name(), "Pump_2");
 }
 
 TEST_F(ArraySim, ChannelViewAppliesTheTree) {

@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "drivesim/busstation.h"
@@ -22,6 +24,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/nwave.h"
+#include "scopebase/scopesupport.h"
 #include "scopegang/scopegangwnd.h"
 #include "simclient.h"
 #include "textbank/lanservices.h"
@@ -219,6 +222,43 @@ TEST_F(GangE2E, AFileOfFewerThanFourChannelsChangesNothing) {
   EXPECT_FALSE(wnd->Tools()->OpenWaveFile(path));
   EXPECT_EQ(Boxes(), std::vector<int>{CGangParamDlg::kTextFewChannels});
   EXPECT_EQ(wnd->SlotNumber(0), 13);
+}
+
+// The tool strip's FFT button (8458, after show-all) and the selection
+// page's up-down control as a user drives them.
+TEST_F(GangE2E, TheFftButtonAndTheCoefficientArrows) {
+  Create(device);
+  CGangParamDlg* tools = wnd->Tools();
+  CWaveViewAPI* g = wnd->Graph();
+  ASSERT_NE(tools->Tool(TOOL_FFT), nullptr);
+  EXPECT_EQ(tools->ToolId(TOOL_FFT), 8458);
+  EXPECT_EQ(tools->Tool(TOOL_FFT)->geometry().x(), 274);
+  QTest::mouseClick(tools->Tool(TOOL_MOVE), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g->IsMoveEnable() != 0; }, 2000));
+  QTest::mouseClick(tools->Tool(TOOL_FFT), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g->IsFFTEnable() != 0; }, 2000));
+  EXPECT_FALSE(g->IsMoveEnable());
+  EXPECT_TRUE(tools->Tool(TOOL_FFT)->PressedLook());
+  EXPECT_FALSE(tools->Tool(TOOL_MOVE)->PressedLook());
+  QTest::mouseClick(tools->Tool(TOOL_ZOOM), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g->IsDragZoomEnable() != 0; }, 2000));
+  EXPECT_FALSE(g->IsFFTEnable());
+  EXPECT_FALSE(tools->Tool(TOOL_FFT)->PressedLook());
+
+  CGangSelDlg* sel = wnd->Selection();
+  wnd->Tabs()->setCurrentWidget(sel);
+  sel->CoefEdit()->setText("99");
+  QTest::mouseClick(sel->CoefSpin()->UpArrow(), Qt::LeftButton);
+  QTest::mouseClick(sel->CoefSpin()->UpArrow(), Qt::LeftButton);
+  EXPECT_EQ(sel->GetSampCoef(), 100);
+  QTest::keyClick(sel->CoefEdit(), Qt::Key_Down);
+  EXPECT_EQ(sel->GetSampCoef(), 99);
+  // Kind 1 (0.5 ms): the interval follows the arrows.
+  wnd->Trig()[TRIG_SETTINGS::TIME_BASE] = 1;
+  sel->CoefEdit()->setText("8");
+  QTest::mouseClick(sel->CoefSpin()->DownArrow(), Qt::LeftButton);
+  EXPECT_FLOAT_EQ(sel->GetSampInterval(), 3.5f);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 TEST_F(GangE2E, BindingRules) {

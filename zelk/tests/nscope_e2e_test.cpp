@@ -156,4 +156,48 @@ TEST_F(RackScopes, TheRecordingPageCapturesTheSelectedModule) {
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
+// A module renamed in the workbench (as a home-page tile or the device tree
+// does) is renamed in the open oscilloscope: both pages of ScopeArray, the
+// module list and the module group of ScopeGang.
+TEST_F(RackScopes, AModuleRenamedInTheWorkbenchIsRenamedInTheOscilloscopes) {
+  CLogicManage* logic = CSingleton<CLogicManage>::Instance();
+  CPage_1* arrayPage = Open<CPage_1>("Oscilloscope");
+  ASSERT_NE(arrayPage, nullptr);
+  ASSERT_NE(arrayPage->ArrayScope(), nullptr);
+  ASSERT_EQ(arrayPage->ArrayScope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
+  CScopeArrayWnd* array = arrayPage->ArrayScope()->Window();
+  QString pump = "Pump";
+  ASSERT_EQ(logic->ModuleRename("BM-IO16_2", pump, "BM-Rack_A"), 1);
+  EXPECT_EQ(pump, "Pump_2");
+  EXPECT_EQ(array->ModuleTitle(1), "Pump_2");
+  EXPECT_NE(array->Selection()->Grid()->Find(nullptr, "Pump_2"), nullptr);
+  EXPECT_NE(array->Channels()->Grid()->Find(nullptr, "Pump_2"), nullptr);
+  EXPECT_EQ(array->Selection()->Grid()->Find(nullptr, "BM-IO16_2"), nullptr);
+  EXPECT_EQ(array->Channels()->Grid()->Find(nullptr, "BM-IO16_2"), nullptr);
+
+  IDeviceManage* db = logic->GetIDeviceInterface();
+  ASSERT_NE(db, nullptr);
+  CPage_19* gangPage = Open<CPage_19>("Recording oscilloscope");
+  ASSERT_NE(gangPage, nullptr);
+  ASSERT_NE(gangPage->Scope(), nullptr);
+  ASSERT_EQ(gangPage->Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
+  CScopeGangWnd* gang = gangPage->Scope()->Window();
+  ASSERT_EQ(db->SetSelectDevice("BM-Rack_A", 2), 1);
+  gangPage->ResizePageCtrls();
+  ASSERT_EQ(gang->CurrentModule(), 2);
+  QString fan = "Fan";
+  ASSERT_EQ(logic->ModuleRename("BM-IO16_3", fan, "BM-Rack_A"), 1);
+  EXPECT_EQ(fan, "Fan_3");
+  EXPECT_TRUE(gang->ScopeModuleNames().contains("Fan_3"));
+  EXPECT_FALSE(gang->ScopeModuleNames().contains("BM-IO16_3"));
+  CPropGrid* sel = gang->Selection()->Grid();
+  EXPECT_EQ(sel->TopGroups()[0]->Children()[0]->Text(), "Fan_3");
+  EXPECT_TRUE(sel->TopGroups()[0]->Children()[0]->Options().contains("Fan_3"));
+  EXPECT_NE(gang->Channels()->Grid()->Find(nullptr, "Fan_3"), nullptr);
+  // A rename in another device changes nothing.
+  gang->DriveRename("Other", "Fan_3", "another device");
+  EXPECT_NE(gang->Channels()->Grid()->Find(nullptr, "Fan_3"), nullptr);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 }  // namespace
