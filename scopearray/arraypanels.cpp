@@ -636,23 +636,11 @@ bool CArrayParamDlg::OpenWaveFile(const QString& path) {
     MessageBoxLan(this, errorText, MB_OK);
     return false;
   }
-  const int slotList = static_cast<int>(wnd_->Slots().size());
-  WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, slotList);
   auto data = std::make_unique<WAVE_DATA>();
-  QString error;
-  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen)) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
+  if (!famwave::ReadBusWave(
+          *graph, wnd_->Device(), path, static_cast<int>(wnd_->Slots().size()), *data, kTextMissingCurveOpen,
+          kTextNotInList, [this](int slot, int number) { return wnd_->Channels()->SetChannelSource(slot, number); })) {
     return false;
-  }
-  graph->SetSampInterval(data->sampleInterval);
-  graph->SetCurDataLen(data->sampleCount);
-  for (int s = 0; s < slotList; ++s) {
-    const int number =
-        s < static_cast<int>(data->channelUnits.size()) ? data->channelUnits[static_cast<std::size_t>(s)].value : 0;
-    if (!wnd_->Channels()->SetChannelSource(s, number)) {
-      ShowOscMessageLan(kTextNotInList, OSC_MSG_WARNING);
-      return false;
-    }
   }
   wnd_->Selection()->RefreshGrid();
   wnd_->Channels()->ApplyAllChannelSwitches();

@@ -1,5 +1,4 @@
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -26,19 +25,14 @@ namespace {
 std::atomic<bool> g_deviceMode{true};
 
 constexpr int kGraphId = 0xFFFD;
-constexpr int kToolHeight = 30;
-constexpr int kMinVariables = 2;
-constexpr int kSimulatorVariables = 10;
 constexpr float kSimulatorInterval = 1.0f;
 constexpr int kSawStartRange = 100;
-const char* const kSimulatorNames[kSimulatorVariables] = {"(空)",       "运行频率",  "设定频率", "母线电压",
-                                                          "输出电压",   "输出电流",  "输出功率", "输出转矩",
-                                                          "DI输入状态", "DO输出状态"};
 
 }  // namespace
 
 CScopeArrayWnd::CScopeArrayWnd(QWidget* parent, const ARRAY_TIMINGS& timings)
-    : QWidget(parent), sink_(std::make_unique<CBusStreamSink>(&graph_, HWND(this), ALIGN_SMALLEST, timings.sink)) {
+    : CScopeColumnWnd(parent),
+      sink_(std::make_unique<CBusStreamSink>(&graph_, HWND(this), ALIGN_SMALLEST, timings.sink)) {
   setAutoFillBackground(false);
 }
 
@@ -50,48 +44,15 @@ CScopeArrayWnd::~CScopeArrayWnd() {
   if (created_ && !simulator_) SaveOscConfig();
 }
 
-void CScopeArrayWnd::StopThreads() {
-  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
-  running_ = false;
-  if (attached_ && device_.dataSrv) {
-    device_.dataSrv->DetachObServer(sink_.get());
-    attached_ = false;
-  }
-  sink_->Stop();
-}
+void CScopeArrayWnd::StopThreads() { StopBusStream(device_.dataSrv, simulator_, running_, attached_, *sink_); }
 
 // ---- binding -----------------------------------------------------------------------------------
-
-bool CScopeArrayWnd::BuildModuleChannels(const tagOscParInfo* info, int module) {
-  std::vector<tagChannelPar>& list = lists_[static_cast<std::size_t>(module)];
-  if (simulator_) {
-    for (int k = 0; k < kSimulatorVariables - module; ++k) {
-      tagChannelPar p;
-      p.id = k;
-      p.name = QString::fromUtf8(kSimulatorNames[k]);
-      p.signedFlag = 1;
-      p.oscFlag = 1;
-      list.push_back(p);
-    }
-    return true;
-  }
-  if (!info) return false;
-  for (const tagChannelPar& p : info->channels) {
-    if (p.oscFlag) list.push_back(p);
-  }
-  return static_cast<int>(list.size()) >= kMinVariables;
-}
 
 bool CScopeArrayWnd::BindDevice(const SCOPE_DEVICE& device) {
   simulator_ = false;
   device_ = device;
   if (!device_.dataSrv || device_.modules.empty() || device_.dataFolder.isEmpty()) return false;
-  lists_.assign(device_.modules.size(), {});
-  for (std::size_t i = 0; i < device_.modules.size(); ++i) {
-    CFunCodeInterface* set = device_.modules[i].funCodes;
-    if (!set || !set->GetOscParInfoPtr()) return false;
-    if (!BuildModuleChannels(set->GetOscParInfoPtr(), static_cast<int>(i))) return false;
-  }
+  if (!BuildBusModuleLists(device_, lists_)) return false;
   bus_ = MakeBusInfo(device_.productLine);
   return true;
 }
@@ -103,18 +64,12 @@ bool CScopeArrayWnd::BindSimulator(const QString& name) {
   device_.dataFolder = GetAppDirectory();
   device_.productLine = QStringLiteral("WN");
   device_.series = QStringLiteral("130");
-  lists_.assign(kSimulatorModules, {});
-  for (int m = 0; m < kSimulatorModules; ++m) BuildModuleChannels(nullptr, m);
+  lists_.clear();
+  for (int m = 0; m < kSimulatorModules; ++m) lists_.push_back(DemoBusModuleList(m));
   return true;
 }
 
-std::vector<int> CScopeArrayWnd::ModuleIds() const {
-  std::vector<int> ids;
-  for (std::size_t i = 0; i < lists_.size(); ++i) {
-    ids.push_back(simulator_ ? static_cast<int>(i) : device_.modules[i].id);
-  }
-  return ids;
-}
+std::vector<int> CScopeArrayWnd::ModuleIds() const { return BusModuleIds(device_, simulator_, lists_.size()); }
 
 QString CScopeArrayWnd::ModuleTitle(int module) const {
   if (simulator_ || module < 0 || module >= static_cast<int>(device_.modules.size())) {
@@ -219,28 +174,12 @@ bool CScopeArrayWnd::CreateChildren() {
 
 SCOPE_COLUMN_PARTS CScopeArrayWnd::ColumnParts() { return {tools_, graphHost_, &graph_, tabs_, start_, stop_}; }
 
-void CScopeArrayWnd::LayoutControls() {
-  if (!created_) return;
-  LayoutScopeColumn(ColumnParts(), width(), height(), columnHidden_, kRightColumn, kToolHeight);
-}
-
-void CScopeArrayWnd::TogglePanel() {
-  columnHidden_ = !columnHidden_;
-  ShowScopeColumn(ColumnParts(), !columnHidden_);
-  LayoutControls();
-}
-
-void CScopeArrayWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
+void CScopeArrayWnd::TogglePanel() { ToggleColumn(); }
 
 void CScopeArrayWnd::keyPressEvent(QKeyEvent* e) {
   // The embedded window never closes on Enter or Escape.
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) return;
   QWidget::keyPressEvent(e);
-}
-
-void CScopeArrayWnd::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
 }
 
 void CScopeArrayWnd::DriveRename(QString newName, QString oldName, QString device) {
@@ -259,32 +198,15 @@ void CScopeArrayWnd::DriveRename(QString newName, QString oldName, QString devic
 
 // ---- bus limits --------------------------------------------------------------------------------
 
-int CScopeArrayWnd::GetBusRate() const {
-  if (!device_.dataSrv) return 115200;
-  _Comm_Address_ address;
-  device_.dataSrv->GetSysCommPara(address);
-  return BusRateOf(address);
-}
+int CScopeArrayWnd::GetBusRate() const { return BusRateOfService(device_.dataSrv); }
 
 int CScopeArrayWnd::CountActiveOnlineModules() const {
-  int n = 0;
-  const std::vector<int> ids = ModuleIds();
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (device_.dataSrv && device_.dataSrv->GetModuleConnectState(ids[i]) &&
-        chn_->GetModuleAssignedCount(static_cast<int>(i)) > 0) {
-      ++n;
-    }
-  }
-  return n;
+  return CountStreamingModules(device_.dataSrv, ModuleIds(), [this](int m) { return chn_->GetModuleAssignedCount(m); });
 }
 
 int CScopeArrayWnd::CheckSampling() {
-  if (!bus_) return 1;
-  const BUS_CHECK c = CheckBusSampling(*bus_, GetBusRate(), sel_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(),
-                                       CountActiveOnlineModules());
-  if (c.ok) return 1;
-  ShowOscMessage(c.Message(), OSC_MSG_WARNING);
-  return 0;
+  return CheckBusStart(bus_.get(), device_.dataSrv, sel_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(), ModuleIds(),
+                       [this](int m) { return chn_->GetModuleAssignedCount(m); });
 }
 
 // ---- sampling ----------------------------------------------------------------------------------

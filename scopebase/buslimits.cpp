@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "linkhub/datasrvbase.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -127,4 +128,30 @@ void FillBusDestinations(OSC_CONFIG& record, const std::vector<int>& modules, co
     ++d;
   }
   record.nDestModule[d] = -1;
+}
+
+int BusRateOfService(CDataSrvBase* srv) {
+  if (!srv) return 115200;
+  _Comm_Address_ address;
+  srv->GetSysCommPara(address);
+  return BusRateOf(address);
+}
+
+int CountStreamingModules(CDataSrvBase* srv, const std::vector<int>& moduleIds,
+                          const std::function<int(int module)>& assigned) {
+  int n = 0;
+  for (std::size_t i = 0; i < moduleIds.size(); ++i) {
+    if (srv && srv->GetModuleConnectState(moduleIds[i]) && assigned(static_cast<int>(i)) > 0) ++n;
+  }
+  return n;
+}
+
+int CheckBusStart(const ISpecDevInfo* bus, CDataSrvBase* srv, int coefficient, int maxChannels,
+                  const std::vector<int>& moduleIds, const std::function<int(int module)>& assigned) {
+  if (!bus) return 1;
+  const BUS_CHECK c = CheckBusSampling(*bus, BusRateOfService(srv), coefficient, maxChannels,
+                                       CountStreamingModules(srv, moduleIds, assigned));
+  if (c.ok) return 1;
+  ShowOscMessage(c.Message(), OSC_MSG_WARNING);
+  return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "linkhub/datasrvbase.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
 #include "waveview/curvebase.h"
@@ -290,4 +292,56 @@ CBusAutoSave::SaveFn CBusAutoSave::Make(const SCOPE_DEVICE& device, std::vector<
 QString CBusAutoSave::Last() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_;
+}
+
+// ---- binding and stopping ------------------------------------------------------------------------
+
+namespace {
+constexpr int kMinBusVariables = 2;
+constexpr int kDemoVariables = 10;
+const char* const kDemoNames[kDemoVariables] = {"(空)",     "运行频率", "设定频率", "母线电压",   "输出电压",
+                                                "输出电流", "输出功率", "输出转矩", "DI输入状态", "DO输出状态"};
+}  // namespace
+
+bool BuildBusModuleLists(const SCOPE_DEVICE& device, std::vector<std::vector<tagChannelPar>>& lists) {
+  lists.assign(device.modules.size(), {});
+  for (std::size_t i = 0; i < device.modules.size(); ++i) {
+    CFunCodeInterface* set = device.modules[i].funCodes;
+    const tagOscParInfo* info = set ? set->GetOscParInfoPtr() : nullptr;
+    if (!info) return false;
+    for (const tagChannelPar& p : info->channels) {
+      if (p.oscFlag) lists[i].push_back(p);
+    }
+    if (static_cast<int>(lists[i].size()) < kMinBusVariables) return false;
+  }
+  return true;
+}
+
+std::vector<tagChannelPar> DemoBusModuleList(int module) {
+  std::vector<tagChannelPar> list;
+  for (int k = 0; k < kDemoVariables - module; ++k) {
+    tagChannelPar p;
+    p.id = k;
+    p.name = QString::fromUtf8(kDemoNames[k]);
+    p.signedFlag = 1;
+    p.oscFlag = 1;
+    list.push_back(p);
+  }
+  return list;
+}
+
+std::vector<int> BusModuleIds(const SCOPE_DEVICE& device, bool simulator, std::size_t count) {
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(simulator ? static_cast<int>(i) : device.modules[i].id);
+  return ids;
+}
+
+void StopBusStream(CDataSrvBase* srv, bool simulator, bool& running, bool& attached, CBusStreamSink& sink) {
+  if (!simulator && running && srv) srv->StopOsc(true);
+  running = false;
+  if (attached && srv) {
+    srv->DetachObServer(&sink);
+    attached = false;
+  }
+  sink.Stop();
 }

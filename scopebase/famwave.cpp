@@ -1,6 +1,7 @@
 #include "scopebase/famwave.h"
 
 #include "log/log.h"
+#include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 
@@ -71,6 +72,27 @@ CStreamSink::SaveFn MakeAutoSave(const WAVE_HEADER& header, const WAVE_DATA& for
       CLog::Instance()->Error("自动保存波形文件失败: %s\n", error.toLocal8Bit().constData());
     }
   };
+}
+
+int ReadBusWave(CWaveViewAPI& graph, const SCOPE_DEVICE& device, const QString& path, int count, WAVE_DATA& data,
+                int missingCurveText, int notListedText, const std::function<int(int slot, int number)>& setSource) {
+  const WAVE_HEADER header = MakeHeader(device, path, count);
+  QString error;
+  if (!ReadIntoGraph(graph, header, data, error, missingCurveText)) {
+    ShowOscMessage(error, OSC_MSG_ERROR);
+    return 0;
+  }
+  graph.SetSampInterval(data.sampleInterval);
+  graph.SetCurDataLen(data.sampleCount);
+  for (int s = 0; s < count; ++s) {
+    const int number =
+        s < static_cast<int>(data.channelUnits.size()) ? data.channelUnits[static_cast<std::size_t>(s)].value : 0;
+    if (!setSource(s, number)) {
+      ShowOscMessageLan(notListedText, OSC_MSG_WARNING);
+      return 0;
+    }
+  }
+  return 1;
 }
 
 }  // namespace famwave

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRect>
 #include <QToolButton>
@@ -202,4 +203,22 @@ void ShowScopeColumn(const SCOPE_COLUMN_PARTS& parts, bool shown) {
   parts.first->setVisible(shown);
   parts.second->setVisible(shown);
   parts.tabs->setVisible(shown);
+}
+
+void CScopeColumnWnd::LayoutControls() {
+  if (!created_) return;
+  LayoutScopeColumn(ColumnParts(), width(), height(), columnHidden_, kRightColumn, kToolHeight);
+}
+
+void CScopeColumnWnd::ToggleColumn() {
+  columnHidden_ = !columnHidden_;
+  ShowScopeColumn(ColumnParts(), !columnHidden_);
+  LayoutControls();
+}
+
+void CScopeColumnWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
+
+void CScopeColumnWnd::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
 }

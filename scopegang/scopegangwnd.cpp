@@ -1,4 +1,3 @@
-#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -22,7 +21,6 @@ namespace {
 std::atomic<bool> g_deviceMode{true};
 
 constexpr int kGraphId = 65533;
-constexpr int kToolHeight = 30;
 constexpr int kMinModuleVariables = 2;
 constexpr int kSimulatorVariables = 10;
 constexpr int kTextDemoFirst = 406;
@@ -32,7 +30,7 @@ const char* const kRectifier = "Rectifier";
 
 }  // namespace
 
-CScopeGangWnd::CScopeGangWnd(QWidget* parent, const GANG_TIMINGS& timings) : QWidget(parent) {
+CScopeGangWnd::CScopeGangWnd(QWidget* parent, const GANG_TIMINGS& timings) : CScopeColumnWnd(parent) {
   upload_ = std::make_unique<CTrigUpload>(HWND(this), timings.upload);
   upload_->SetLevelFormat([this](int id, LEVEL_FORMAT& f) { return FindLevelFormat(id, f); });
 }
@@ -217,23 +215,7 @@ bool CScopeGangWnd::CreateChildren() {
 
 SCOPE_COLUMN_PARTS CScopeGangWnd::ColumnParts() { return {tools_, graphHost_, &graph_, tabs_, capture_, read_}; }
 
-void CScopeGangWnd::LayoutControls() {
-  if (!created_) return;
-  LayoutScopeColumn(ColumnParts(), width(), height(), columnHidden_, kRightColumn, kToolHeight);
-}
-
-void CScopeGangWnd::ToggleSideColumn() {
-  columnHidden_ = !columnHidden_;
-  ShowScopeColumn(ColumnParts(), !columnHidden_);
-  LayoutControls();
-}
-
-void CScopeGangWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
-
-void CScopeGangWnd::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-}
+void CScopeGangWnd::ToggleSideColumn() { ToggleColumn(); }
 
 void CScopeGangWnd::DriveRename(QString newName, QString oldName, QString device) {
   if (QThread::currentThread() != thread()) {

@@ -24,15 +24,10 @@ namespace {
 std::atomic<bool> g_deviceMode{true};
 
 constexpr int kGraphId = 0xFFFD;
-constexpr int kMinVariables = 2;
-constexpr int kSimulatorVariables = 10;
 constexpr float kSimulatorInterval = 1.0f;
 constexpr int kSawStartRange = 100;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 28;
-const char* const kSimulatorNames[kSimulatorVariables] = {"(空)",       "运行频率",  "设定频率", "母线电压",
-                                                          "输出电压",   "输出电流",  "输出功率", "输出转矩",
-                                                          "DI输入状态", "DO输出状态"};
 const char* const kToggleExpanded = " \xEF\xB8\xBE";  // " ︾"
 const char* const kToggleCollapsed = "\xEF\xB8\xBD";  // "︽"
 
@@ -48,51 +43,16 @@ CScopeWNWnd::~CScopeWNWnd() {
   if (chn_) chn_->SaveSettings();
 }
 
-void CScopeWNWnd::StopThreads() {
-  if (!simulator_ && running_ && device_.dataSrv) device_.dataSrv->StopOsc(true);
-  running_ = false;
-  if (attached_ && device_.dataSrv) {
-    device_.dataSrv->DetachObServer(sink_.get());
-    attached_ = false;
-  }
-  // Detached first: no record reaches the sink while its threads end.
-  sink_->Stop();
-}
+void CScopeWNWnd::StopThreads() { StopBusStream(device_.dataSrv, simulator_, running_, attached_, *sink_); }
 
 // ---- binding -----------------------------------------------------------------------------------
-
-bool CScopeWNWnd::BuildModuleChannels(const tagOscParInfo* info, int module) {
-  std::vector<tagChannelPar>& list = lists_[static_cast<std::size_t>(module)];
-  if (simulator_) {
-    for (int k = 0; k < kSimulatorVariables - module; ++k) {
-      tagChannelPar p;
-      p.id = k;
-      p.name = QString::fromUtf8(kSimulatorNames[k]);
-      p.signedFlag = 1;
-      p.oscFlag = 1;
-      list.push_back(p);
-    }
-    return true;
-  }
-  if (!info) return false;
-  for (const tagChannelPar& p : info->channels) {
-    if (p.oscFlag) list.push_back(p);
-  }
-  // A module needs the empty variable and at least one real one.
-  return static_cast<int>(list.size()) >= kMinVariables;
-}
 
 bool CScopeWNWnd::BindDevice(const SCOPE_DEVICE& device) {
   simulator_ = false;
   device_ = device;
   if (!device_.dataSrv || device_.modules.empty() || device_.dataFolder.isEmpty()) return false;
   settingsFolder_ = device_.dataFolder;
-  lists_.assign(device_.modules.size(), {});
-  for (std::size_t i = 0; i < device_.modules.size(); ++i) {
-    CFunCodeInterface* set = device_.modules[i].funCodes;
-    if (!set || !set->GetOscParInfoPtr()) return false;
-    if (!BuildModuleChannels(set->GetOscParInfoPtr(), static_cast<int>(i))) return false;
-  }
+  if (!BuildBusModuleLists(device_, lists_)) return false;
   // "Kelq" systems stream over CAN, every other one over the serial module bus.
   bus_ = MakeBusInfo(device_.productLine);
   return true;
@@ -106,19 +66,13 @@ bool CScopeWNWnd::BindSimulator(const QString& name) {
   device_.productLine = QStringLiteral("WN");
   device_.series = QStringLiteral("130");
   settingsFolder_ = device_.dataFolder;
-  lists_.assign(kSimulatorModules, {});
-  for (int m = 0; m < kSimulatorModules; ++m) BuildModuleChannels(nullptr, m);
+  lists_.clear();
+  for (int m = 0; m < kSimulatorModules; ++m) lists_.push_back(DemoBusModuleList(m));
   bus_ = MakeBusInfo(device_.productLine);
   return true;
 }
 
-std::vector<int> CScopeWNWnd::ModuleIds() const {
-  std::vector<int> ids;
-  for (std::size_t i = 0; i < lists_.size(); ++i) {
-    ids.push_back(simulator_ ? static_cast<int>(i) : device_.modules[i].id);
-  }
-  return ids;
-}
+std::vector<int> CScopeWNWnd::ModuleIds() const { return BusModuleIds(device_, simulator_, lists_.size()); }
 
 QString CScopeWNWnd::ModuleName(int module) const {
   if (simulator_ || module < 0 || module >= static_cast<int>(device_.modules.size())) {
@@ -230,32 +184,15 @@ void CScopeWNWnd::paintEvent(QPaintEvent*) {
 
 // ---- bus limits --------------------------------------------------------------------------------
 
-int CScopeWNWnd::GetBusRate() const {
-  if (!device_.dataSrv) return 115200;
-  _Comm_Address_ address;
-  device_.dataSrv->GetSysCommPara(address);
-  return BusRateOf(address);
-}
+int CScopeWNWnd::GetBusRate() const { return BusRateOfService(device_.dataSrv); }
 
 int CScopeWNWnd::CountActiveOnlineModules() const {
-  int n = 0;
-  const std::vector<int> ids = ModuleIds();
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (device_.dataSrv && device_.dataSrv->GetModuleConnectState(ids[i]) &&
-        chn_->GetModuleAssignedCount(static_cast<int>(i)) > 0) {
-      ++n;
-    }
-  }
-  return n;
+  return CountStreamingModules(device_.dataSrv, ModuleIds(), [this](int m) { return chn_->GetModuleAssignedCount(m); });
 }
 
 int CScopeWNWnd::CheckSampling() {
-  if (!bus_) return 1;
-  const BUS_CHECK c = CheckBusSampling(*bus_, GetBusRate(), chn_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(),
-                                       CountActiveOnlineModules());
-  if (c.ok) return 1;
-  ShowOscMessage(c.Message(), OSC_MSG_WARNING);
-  return 0;
+  return CheckBusStart(bus_.get(), device_.dataSrv, chn_->GetSampCoef(), chn_->GetMaxModuleAssignedCount(), ModuleIds(),
+                       [this](int m) { return chn_->GetModuleAssignedCount(m); });
 }
 
 // ---- sampling ----------------------------------------------------------------------------------

@@ -736,23 +736,11 @@ bool CWNParamDlg::WriteWaveFile(const QString& path) {
 bool CWNParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = wnd_->Graph();
   CWNChnDlg* chn = wnd_->Channels();
-  const int n = static_cast<int>(chn->Records().size());
-  WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, n);
   auto data = std::make_unique<WAVE_DATA>();
-  QString error;
-  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen)) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
+  if (!famwave::ReadBusWave(*graph, wnd_->Device(), path, static_cast<int>(chn->Records().size()), *data,
+                            kTextMissingCurveOpen, wntext::kNotInList,
+                            [chn](int slot, int number) { return chn->SetChannelSource(slot, number); })) {
     return false;
-  }
-  graph->SetSampInterval(data->sampleInterval);
-  graph->SetCurDataLen(data->sampleCount);
-  for (int j = 0; j < n; ++j) {
-    const int id =
-        j < static_cast<int>(data->channelUnits.size()) ? data->channelUnits[static_cast<std::size_t>(j)].value : 0;
-    if (!chn->SetChannelSource(j, id)) {
-      ShowOscMessageLan(wntext::kNotInList, OSC_MSG_WARNING);
-      return false;
-    }
   }
   chn->RefreshRows();
   chn->SetSampCoef(data->samplingCoef);

@@ -186,10 +186,9 @@ struct ARRAY_TIMINGS {
 
 // With a data service the window hears the project's renames of modules
 // (IDriverObserver) from creation to destruction.
-class CScopeArrayWnd : public QWidget, public CMsgReceiver, public IDriverObserver {
+class CScopeArrayWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriverObserver {
  public:
   enum : int { IDC_START = 5088, IDC_STOP = 5089, IDC_TABS = 0x3300, IDC_GRAPH_FRAME = 17001 };
-  static constexpr int kRightColumn = 200;
   static constexpr int kSimulatorModules = 3;
   static constexpr COLORREF kColours[30] = {
       0x0000FF, 0x00FFFF, 0xFF0000, 0x00FF00, 0xFFFFFF, 0x1E69D2, 0x2222B2, 0x57CFE3, 0xAB593D, 0x00FF7F,
@@ -266,7 +265,6 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver, public IDriverObserv
   int& SampCoef() { return coef_; }
   int& SampNumbId() { return sampNumbId_; }
   const int* SampNumbers() const { return sampNumbers_; }
-  bool RightColumnHidden() const { return columnHidden_; }
   // Automatic saves written so far and the last one's path.
   int AutoSaves() const { return autoSave_.Count(); }
   QString LastAutoSave() const;
@@ -274,15 +272,11 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver, public IDriverObserv
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
 
  private:
-  bool BuildModuleChannels(const tagOscParInfo* info, int module);
   bool CreateCurves();
-  void LayoutControls();
-  SCOPE_COLUMN_PARTS ColumnParts();
+  SCOPE_COLUMN_PARTS ColumnParts() override;
   void OnTimeout();
   CBusStreamSink::SaveFn PrepareAutoSave();
   std::vector<int> ModuleIds() const;
@@ -307,8 +301,6 @@ class CScopeArrayWnd : public QWidget, public CMsgReceiver, public IDriverObserv
   int sampNumbers_[11] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
   bool running_ = false;
   bool attached_ = false;
-  bool columnHidden_ = false;
-  bool created_ = false;
   bool renames_ = false;  // registered for the project's renames
   CBusAutoSave autoSave_;
 };

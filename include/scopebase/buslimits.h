@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,17 @@ struct BUS_CHECK {
 // (1..6), and coefficient x 2 ms against the bus's smallest step for the
 // modules that are online and stream.
 BUS_CHECK CheckBusSampling(const ISpecDevInfo& bus, int rate, int coefficient, int maxChannels, int activeModules);
+
+// What a bus window checks before a start, on its data service: the rate
+// of the service's link (115200 without a service), the modules that are
+// online and have channels (`assigned` of a module's index), and the check
+// above; a refusal is shown as a warning. 1 when the start may go on (also
+// without bus limits), else 0.
+int BusRateOfService(CDataSrvBase* srv);
+int CountStreamingModules(CDataSrvBase* srv, const std::vector<int>& moduleIds,
+                          const std::function<int(int module)>& assigned);
+int CheckBusStart(const ISpecDevInfo* bus, CDataSrvBase* srv, int coefficient, int maxChannels,
+                  const std::vector<int>& moduleIds, const std::function<int(int module)>& assigned);
 
 // The cache-time word of a module with `assigned` channels: (60 div
 // assigned) x (coefficient x 2); 0 without channels.

@@ -41,6 +41,7 @@
 
 #include <QString>
 
+#include "defstore/paramrecords.h"
 #include "linkhub/iobserver.h"
 #include "scopebase/samplingthreads.h"
 #include "scopebase/scopedevice.h"
@@ -50,6 +51,8 @@
 
 class CWaveViewAPI;
 class CCurveBase;
+class CDataSrvBase;
+class CBusStreamSink;
 
 // Posted by the sink to its window when the graph is full (wParam, lParam 0).
 constexpr UINT WM_BUS_SINK_FULL = WM_USER + 210;
@@ -68,6 +71,23 @@ float ScaleBusSample(std::int32_t raw, bool isSigned, int decimals);
 
 // The graph length an alignment rule asks for, given the module counters.
 int AlignedLength(const std::vector<int>& counters, BUS_ALIGN align);
+
+// ---- what the bus windows (ScopeArray, ScopeWN) bind and stop alike ----
+
+// The oscilloscope variables of every module of `device`, one list a module
+// in module order; false when a module has no parameter set or fewer than
+// two variables (the empty one and one real one).
+bool BuildBusModuleLists(const SCOPE_DEVICE& device, std::vector<std::vector<tagChannelPar>>& lists);
+// The variables of demo module `module` (0-based): the empty one and named
+// ones, one fewer for each later module.
+std::vector<tagChannelPar> DemoBusModuleList(int module);
+// The keys of the modules' records: the device's module ids, or 0..count-1
+// for the demo modules.
+std::vector<int> BusModuleIds(const SCOPE_DEVICE& device, bool simulator, std::size_t count);
+// Ends a bus window's stream: the drive's oscilloscope stopped when it runs
+// on a drive, the sink detached (no record reaches it while its threads
+// end), then its threads joined.
+void StopBusStream(CDataSrvBase* srv, bool simulator, bool& running, bool& attached, CBusStreamSink& sink);
 
 class CBusStreamSink : public IObServer {
  public:

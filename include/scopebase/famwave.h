@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "scopebase/scopedevice.h"
@@ -22,6 +23,14 @@ WAVE_HEADER MakeHeader(const SCOPE_DEVICE& device, const QString& path, int chan
 // 0 with `error` set: a language text, or `missingCurveText` when a curve is missing.
 int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error,
                   int missingCurveText);
+// Reads an N-device file of `count` channels into the graph (as
+// ReadIntoGraph), then gives it the file's interval and length and hands
+// each slot's channel number to `setSource` (slot, number), 0 when the
+// slot's module does not list it. A read error is shown as an error; the
+// first number not listed ends the load with `notListedText` (warning).
+// 1 when every slot took its number.
+int ReadBusWave(CWaveViewAPI& graph, const SCOPE_DEVICE& device, const QString& path, int count, WAVE_DATA& data,
+                int missingCurveText, int notListedText, const std::function<int(int slot, int number)>& setSource);
 // The automatic save of a full store: `form` holds the values of the moment
 // it is made (UI thread); on the sink's save thread each snapshot is written
 // to a file of `folder` named by the local time. Files written are counted in `saves`.

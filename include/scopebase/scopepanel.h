@@ -142,3 +142,24 @@ void LayoutScopeColumn(const SCOPE_COLUMN_PARTS& parts, int width, int height, b
 
 // Shows or hides the right-hand column's buttons and pages.
 void ShowScopeColumn(const SCOPE_COLUMN_PARTS& parts, bool shown);
+
+// A module-bus oscilloscope window with the right-hand column: once its
+// children exist (created_) it lays them out on every resize; it hides and
+// shows the column and paints its background white.
+class CScopeColumnWnd : public QWidget {
+ public:
+  static constexpr int kRightColumn = 200;
+  static constexpr int kToolHeight = 30;
+  explicit CScopeColumnWnd(QWidget* parent) : QWidget(parent) {}
+  bool RightColumnHidden() const { return columnHidden_; }
+
+ protected:
+  virtual SCOPE_COLUMN_PARTS ColumnParts() = 0;
+  void LayoutControls();
+  void ToggleColumn();
+  void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+  bool created_ = false;
+  bool columnHidden_ = false;
+};

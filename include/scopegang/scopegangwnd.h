@@ -136,11 +136,10 @@ struct GANG_TIMINGS {
 
 // The window hears the project's renames of modules (IDriverObserver) from
 // creation to destruction.
-class CScopeGangWnd : public QWidget, public CMsgReceiver, public IDriverObserver {
+class CScopeGangWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriverObserver {
  public:
   enum : int { IDC_CAPTURE = 5088, IDC_READ = 5089 };
   enum : int { MODE_IDLE = 0, MODE_CAPTURE = 2, MODE_READ = 3 };
-  static constexpr int kRightColumn = 200;
   static constexpr COLORREF kColours[4] = {0x0000FF, 0x00FFFF, 0xCBC0FF, 0x00FF00};
   enum : int {
     kTextOffline = 350,
@@ -204,20 +203,14 @@ class CScopeGangWnd : public QWidget, public CMsgReceiver, public IDriverObserve
   float& CarrierPeriodUs() { return carrierUs_; }
   int& SampNumbId() { return sampNumbId_; }
   const int* SampNumbers() const { return sampNumbers_; }
-  bool RightColumnHidden() const { return columnHidden_; }
   const std::vector<FAM_TRIG_VAR>& TriggerObjects() const { return triggers_; }
   CTrigUpload& Upload() { return *upload_; }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
-
  private:
   bool TakeDescription(const tagOscParInfo* info);
-  void LayoutControls();
-  SCOPE_COLUMN_PARTS ColumnParts();
+  SCOPE_COLUMN_PARTS ColumnParts() override;
   void LoadSettings();
   void SaveSettings();
   void SetRunState(int mode);
@@ -257,8 +250,6 @@ class CScopeGangWnd : public QWidget, public CMsgReceiver, public IDriverObserve
   int module_ = 0;
   int mode_ = MODE_IDLE;
   bool running_ = false;
-  bool columnHidden_ = false;
-  bool created_ = false;
   bool renames_ = false;  // registered for the project's renames
 };
 

@@ -319,7 +319,6 @@ class CScopeWNWnd : public QWidget, public CMsgReceiver {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  bool BuildModuleChannels(const tagOscParInfo* info, int module);
   void LayoutControls();
   void OnTimeout();
   CBusStreamSink::SaveFn PrepareAutoSave();

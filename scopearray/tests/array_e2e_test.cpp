@@ -12,13 +12,7 @@
 #include <QTest>
 #include <memory>
 
-#include "drivesim/busstation.h"
-#include "drivesim/drivesim.h"
-#include "drivesim/recordingscope.h"
-#include "drivesim/simbus.h"
-#include "linkhub/datasrvbase.h"
-#include "linkhub/devexterbusframe.h"
-#include "paramcatalog/funcodeinterface.h"
+#include "busrackfixture.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopebase/nwave.h"
 #include "scopebase/wavefile.h"
@@ -34,63 +28,22 @@ namespace {
 constexpr int kPort = 73;
 constexpr int kDevice = 7301;
 constexpr int kModules = 3;
-constexpr int kVarA = 11;  // unsigned, no decimals
-constexpr int kVarB = 12;
-constexpr int kVarC = 13;
-constexpr int kVarD = 14;  // signed, one decimal
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-class ArrayE2E : public ::testing::Test {
+class ArrayE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    std::vector<_ModuleInf> modules;
-    for (int i = 0; i < kModules; ++i) {
-      const BYTE station = static_cast<BYTE>(i + 1);
-      drivesim::CBusStation& s = bus.AddStation(station);
-      ASSERT_TRUE(s.LoadSampleModel());
-      s.SetOscSampleSource([station](int variable, long long n) {
-        return static_cast<int>(drivesim::ModuleStreamSample(station, variable, n));
-      });
-      _ModuleInf m;
-      m.nModuleID = i;
-      m.nBusID = i + 1;
-      modules.push_back(m);
-    }
-    bus.SetFramePeriodMs(5);
-    bus.AttachTo(line);
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    ASSERT_TRUE(line.Start());
-    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
-                                                       modules, false);
-    ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-    ASSERT_TRUE(simclient::WaitFor([&] {
-      for (int i = 0; i < kModules; ++i) {
-        if (!srv->GetModuleConnectState(i)) return false;
-      }
-      return true;
-    }));
-    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1,
-                              FCLimitAll),
-              1);
-    device.dataSrv = srv;
+    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Stream(kPort, kDevice, kModules)));
     device.productLine = "VivuZazudu_DEZir";
     device.series = "BM";
     device.model = "BM-Rack";
-    device.dataFolder = folder.path() + "/";
-    for (int i = 0; i < kModules; ++i) device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set, QString()});
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    NameModules("BM-IO16_%1");
     page.resize(1200, 700);
   }
   void TearDown() override {
     api.reset();
-    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
-    bus.SetOutput({});
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
-    CMessageBoxService::Instance()->Reset();
+    StopRack();
   }
   void Create(const SCOPE_DEVICE& d) {
     ARRAY_TIMINGS t;
@@ -112,40 +65,11 @@ class ArrayE2E : public ::testing::Test {
     }
     ASSERT_EQ(wnd->SlotNumber(module * 6 + channel), number);
   }
-  std::vector<WORD> Registers(int station, WORD first, int count) {
-    std::vector<WORD> out;
-    bus.Station(static_cast<BYTE>(station))->Model().ReadRegisters(first, count, out);
-    return out;
-  }
-  std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
-  // The value the curve of (module, variable) holds at row r.
-  static float Expected(int module, int variable, int r) {
-    const bool isSigned = variable == kVarD;
-    return ScaleBusSample(drivesim::ModuleStreamSample(module + 1, variable, r), isSigned, isSigned ? 1 : 0);
-  }
   ::testing::AssertionResult CurveHolds(int slot, int module, int variable, int rows) {
-    const float* data = wnd->Slots()[static_cast<std::size_t>(slot)].curve->GetData();
-    if (!data) return ::testing::AssertionFailure() << "slot " << slot << " has no samples";
-    for (int r = 0; r < rows; ++r) {
-      if (data[r] != Expected(module, variable, r)) {
-        return ::testing::AssertionFailure()
-               << "slot " << slot << " row " << r << ": " << data[r] << " != " << Expected(module, variable, r);
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-  QString Output(const char* name) {
-    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-    return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+    return HoldsStream(wnd->Slots()[static_cast<std::size_t>(slot)].curve->GetData(), QString("slot %1").arg(slot),
+                       module, variable, rows);
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  CDataSrvBase* srv = nullptr;
-  CFunCodeInterface set;
-  QTemporaryDir folder;
-  SCOPE_DEVICE device;
-  QWidget page;
   std::unique_ptr<CScopeArrayAPI> api;
   CScopeArrayWnd* wnd = nullptr;
 };

@@ -15,13 +15,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "drivesim/busstation.h"
-#include "drivesim/drivesim.h"
-#include "drivesim/recordingscope.h"
-#include "drivesim/simbus.h"
-#include "linkhub/datasrvbase.h"
-#include "linkhub/devexterbusframe.h"
-#include "paramcatalog/funcodeinterface.h"
+#include "busrackfixture.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
@@ -40,59 +34,21 @@ constexpr int kRows = 300;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-class GangE2E : public ::testing::Test {
+class GangE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    std::vector<_ModuleInf> modules;
-    for (int i = 0; i < kModules; ++i) {
-      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(i + 1));
-      ASSERT_TRUE(station.LoadSampleModel());
-      auto scope = std::make_unique<drivesim::CRecordingScope>(station, 0);
-      ASSERT_TRUE(scope->LoadAppConfig(
-          drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition)));
-      scope->SetRows(kRows);
-      scopes.push_back(std::move(scope));
-      _ModuleInf m;
-      m.nModuleID = i;
-      m.nBusID = i + 1;
-      modules.push_back(m);
-    }
-    bus.AttachTo(line);
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    ASSERT_TRUE(line.Start());
-    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
-                                                       modules, false);
-    ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-    ASSERT_TRUE(simclient::WaitFor([&] {
-      for (int i = 0; i < kModules; ++i) {
-        if (!srv->GetModuleConnectState(i)) return false;
-      }
-      return true;
-    }));
-    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1,
-                              FCLimitAll),
-              1);
-    device.dataSrv = srv;
+    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Record(kPort, kDevice, kModules, kRows)));
     device.productLine = "VivuZazudu_DEZir";
     device.series = "BM";
     device.model = "BM-Rack";
-    device.dataFolder = folder.path() + "/";
-    for (int i = 0; i < kModules; ++i) {
-      device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set, i == 0 ? "Rectifier" : "IOModule"});
-    }
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    NameModules("BM-IO16_%1");
+    for (int i = 0; i < kModules; ++i)
+      device.modules[static_cast<std::size_t>(i)].kind = i == 0 ? "Rectifier" : "IOModule";
     page.resize(1100, 640);
   }
   void TearDown() override {
     api.reset();
-    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
-    bus.SetOutput({});
-    line.Stop();
-    scopes.clear();
-    CSerialPortMap::ClearOverrides();
-    CMessageBoxService::Instance()->Reset();
+    StopRack();
   }
   void Create(const SCOPE_DEVICE& d) {
     GANG_TIMINGS t;
@@ -111,11 +67,6 @@ class GangE2E : public ::testing::Test {
     }
     ASSERT_EQ(wnd->SlotNumber(slot), number);
   }
-  std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
-  QString Output(const char* name) {
-    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-    return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
-  }
   // The recorded words of `scope` decoded as the window does.
   ::testing::AssertionResult Holds(const drivesim::CRecordingScope& scope) {
     const std::vector<WORD> words = scope.Words();
@@ -133,14 +84,6 @@ class GangE2E : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
-  CDataSrvBase* srv = nullptr;
-  CFunCodeInterface set;
-  QTemporaryDir folder;
-  SCOPE_DEVICE device;
-  QWidget page;
   std::unique_ptr<CScopeGangAPI> api;
   CScopeGangWnd* wnd = nullptr;
 };

@@ -11,13 +11,7 @@
 #include <QTest>
 #include <memory>
 
-#include "drivesim/busstation.h"
-#include "drivesim/drivesim.h"
-#include "drivesim/recordingscope.h"
-#include "drivesim/simbus.h"
-#include "linkhub/datasrvbase.h"
-#include "linkhub/devexterbusframe.h"
-#include "paramcatalog/funcodeinterface.h"
+#include "busrackfixture.h"
 #include "scopebase/famsample.h"
 #include "scopekelq/scopekelqapi.h"
 #include "simclient.h"
@@ -35,47 +29,14 @@ constexpr int kChosen = 2;  // the third module, station 3
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-class KelqE2E : public ::testing::Test {
+class KelqE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    std::vector<_ModuleInf> modules;
-    for (int i = 0; i < kModules; ++i) {
-      drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(i + 1));
-      ASSERT_TRUE(station.LoadSampleModel());
-      auto scope = std::make_unique<drivesim::CRecordingScope>(station, 0);
-      ASSERT_TRUE(scope->LoadAppConfig(
-          drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition)));
-      scope->SetRows(400);
-      scopes.push_back(std::move(scope));
-      _ModuleInf m;
-      m.nModuleID = i;
-      m.nBusID = i + 1;
-      modules.push_back(m);
-    }
-    bus.AttachTo(line);
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    ASSERT_TRUE(line.Start());
-    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
-                                                       modules, false);
-    ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-    ASSERT_TRUE(simclient::WaitFor([&] {
-      for (int i = 0; i < kModules; ++i) {
-        if (!srv->GetModuleConnectState(i)) return false;
-      }
-      return true;
-    }));
-    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1,
-                              FCLimitAll),
-              1);
-    device.dataSrv = srv;
+    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Record(kPort, kDevice, kModules, 400)));
     device.productLine = "VivuZazudu_DEZir";
     device.series = "BM-Rack";
     device.model = "BM-Rack";
-    device.dataFolder = folder.path() + "/";
-    for (int i = 0; i < kModules; ++i) device.modules.push_back({i, QString("BM-IO16_%1").arg(i + 1), &set, QString()});
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    NameModules("BM-IO16_%1");
     page.resize(1000, 640);
     TQ210_TIMINGS t;
     t.upload.notReadyPollMs = 5;
@@ -87,24 +48,11 @@ class KelqE2E : public ::testing::Test {
   }
   void TearDown() override {
     api.reset();
-    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
-    bus.SetOutput({});
-    line.Stop();
-    scopes.clear();
-    CSerialPortMap::ClearOverrides();
-    CMessageBoxService::Instance()->Reset();
+    StopRack();
   }
   CKelqChnDlg* Panel() { return static_cast<CKelqChnDlg*>(wnd->Channels()); }
   void Press(int id) { SendMessage(HWND(wnd), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0); }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
-  CDataSrvBase* srv = nullptr;
-  CFunCodeInterface set;
-  QTemporaryDir folder;
-  SCOPE_DEVICE device;
-  QWidget page;
   std::unique_ptr<CScopeKelqAPI> api;
   CScopeKelqWnd* wnd = nullptr;
 };

@@ -16,13 +16,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "drivesim/busstation.h"
-#include "drivesim/drivesim.h"
-#include "drivesim/recordingscope.h"
-#include "drivesim/simbus.h"
-#include "linkhub/datasrvbase.h"
-#include "linkhub/devexterbusframe.h"
-#include "paramcatalog/funcodeinterface.h"
+#include "busrackfixture.h"
 #include "scopebase/nwave.h"
 #include "scopebase/wavefile.h"
 #include "scopewn/scopewnwnd.h"
@@ -40,63 +34,22 @@ namespace {
 constexpr int kPort = 74;
 constexpr int kDevice = 7401;
 constexpr int kModules = 3;
-constexpr int kVarA = 11;  // unsigned, no decimals
-constexpr int kVarB = 12;
-constexpr int kVarC = 13;
-constexpr int kVarD = 14;  // signed, one decimal
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
-class WnE2E : public ::testing::Test {
+class WnE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    std::vector<_ModuleInf> modules;
-    for (int i = 0; i < kModules; ++i) {
-      const BYTE station = static_cast<BYTE>(i + 1);
-      drivesim::CBusStation& s = bus.AddStation(station);
-      ASSERT_TRUE(s.LoadSampleModel());
-      s.SetOscSampleSource([station](int variable, long long n) {
-        return static_cast<int>(drivesim::ModuleStreamSample(station, variable, n));
-      });
-      _ModuleInf m;
-      m.nModuleID = i;
-      m.nBusID = i + 1;
-      modules.push_back(m);
-    }
-    bus.SetFramePeriodMs(5);
-    bus.AttachTo(line);
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    ASSERT_TRUE(line.Start());
-    srv = CDevExterBusFrame::Instance()->CreateDataSrv(kDevice, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
-                                                       modules, false);
-    ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-    ASSERT_TRUE(simclient::WaitFor([&] {
-      for (int i = 0; i < kModules; ++i) {
-        if (!srv->GetModuleConnectState(i)) return false;
-      }
-      return true;
-    }));
-    ASSERT_EQ(set.InitFunCode(win::ProgramFolder() + drivesim::kBusModuleDefinition, "VivuZazudu_DEZir", "", 1, 1,
-                              FCLimitAll),
-              1);
-    device.dataSrv = srv;
+    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Stream(kPort, kDevice, kModules)));
     device.productLine = "WN";
     device.series = "130";
     device.model = "WN-Sys";
-    device.dataFolder = folder.path() + "/";
-    for (int i = 0; i < kModules; ++i) device.modules.push_back({i, QString("WN-M_%1").arg(i + 1), &set, QString()});
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    NameModules("WN-M_%1");
     page.resize(1200, 700);
   }
   void TearDown() override {
     api.reset();
-    CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
-    bus.SetOutput({});
-    line.Stop();
-    CSerialPortMap::ClearOverrides();
-    CMessageBoxService::Instance()->Reset();
+    StopRack();
   }
   void Create(const SCOPE_DEVICE& d) {
     WN_TIMINGS t;
@@ -114,43 +67,11 @@ class WnE2E : public ::testing::Test {
     ASSERT_EQ(chn->SetChannelSource(module * 6 + channel, id), 1);
     chn->RefreshRows();
   }
-  std::vector<WORD> Registers(int station, WORD first, int count) {
-    std::vector<WORD> out;
-    bus.Station(static_cast<BYTE>(station))->Model().ReadRegisters(first, count, out);
-    return out;
-  }
-  std::vector<int> Boxes() { return CMessageBoxService::Instance()->ShownTextNumbers(); }
-  void ResetBoxes() {
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-  }
-  static float Expected(int module, int variable, int r) {
-    const bool isSigned = variable == kVarD;
-    return ScaleBusSample(drivesim::ModuleStreamSample(module + 1, variable, r), isSigned, isSigned ? 1 : 0);
-  }
   ::testing::AssertionResult CurveHolds(int record, int module, int variable, int rows) {
-    const float* data = chn->Records()[static_cast<std::size_t>(record)].curve->GetData();
-    if (!data) return ::testing::AssertionFailure() << "record " << record << " has no samples";
-    for (int r = 0; r < rows; ++r) {
-      if (data[r] != Expected(module, variable, r)) {
-        return ::testing::AssertionFailure()
-               << "record " << record << " row " << r << ": " << data[r] << " != " << Expected(module, variable, r);
-      }
-    }
-    return ::testing::AssertionSuccess();
-  }
-  QString Output(const char* name) {
-    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-    return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+    return HoldsStream(chn->Records()[static_cast<std::size_t>(record)].curve->GetData(),
+                       QString("record %1").arg(record), module, variable, rows);
   }
 
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  CDataSrvBase* srv = nullptr;
-  CFunCodeInterface set;
-  QTemporaryDir folder;
-  SCOPE_DEVICE device;
-  QWidget page;
   std::unique_ptr<CScopeWNAPI> api;
   CScopeWNWnd* wnd = nullptr;
   CWNChnDlg* chn = nullptr;

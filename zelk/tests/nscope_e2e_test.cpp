@@ -174,6 +174,7 @@ TEST_F(RackScopes, AModuleRenamedInTheWorkbenchIsRenamedInTheOscilloscopes) {
   EXPECT_NE(array->Channels()->Grid()->Find(nullptr, "Pump_2"), nullptr);
   EXPECT_EQ(array->Selection()->Grid()->Find(nullptr, "BM-IO16_2"), nullptr);
   EXPECT_EQ(array->Channels()->Grid()->Find(nullptr, "BM-IO16_2"), nullptr);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 
   IDeviceManage* db = logic->GetIDeviceInterface();
   ASSERT_NE(db, nullptr);
@@ -182,6 +183,9 @@ TEST_F(RackScopes, AModuleRenamedInTheWorkbenchIsRenamedInTheOscilloscopes) {
   ASSERT_NE(gangPage->Scope(), nullptr);
   ASSERT_EQ(gangPage->Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
   CScopeGangWnd* gang = gangPage->Scope()->Window();
+  // Opening the second page connects again: "connected already".
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
   ASSERT_EQ(db->SetSelectDevice("BM-Rack_A", 2), 1);
   gangPage->ResizePageCtrls();
   ASSERT_EQ(gang->CurrentModule(), 2);
