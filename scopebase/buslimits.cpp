@@ -5,6 +5,7 @@
 #include "linkhub/datasrvbase.h"
 #include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
+#include "winui/msgbox.h"
 
 namespace {
 constexpr int kOtherCost = 100;
@@ -154,4 +155,50 @@ int CheckBusStart(const ISpecDevInfo* bus, CDataSrvBase* srv, int coefficient, i
   if (c.ok) return 1;
   ShowOscMessage(c.Message(), OSC_MSG_WARNING);
   return 0;
+}
+
+int ConfigureBusModules(QWidget* owner, CDataSrvBase& srv, const ISpecDevInfo& bus, int rate,
+                        const BUS_START_PLAN& plan) {
+  const int channels = 6;
+  OSC_CONFIG record;
+  std::vector<int> configured;
+  std::vector<int> assigned;
+  for (std::size_t i = 0; i < plan.moduleIds.size(); ++i) {
+    record.wSampleInterval = static_cast<WORD>(plan.coefficient * 2);
+    record.wRunMode = 0;
+    for (int c = 0; c < channels; ++c) {
+      record.wChannelAddr[c] = static_cast<WORD>(plan.channelNumber(static_cast<int>(i) * channels + c) & 0xFFFF);
+    }
+    record.dwWriteFlags = OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_CHANNELS | OSC_CONFIG::WRITE_RUN_MODE;
+    const int b = plan.assigned(static_cast<int>(i));
+    if (b <= 0) continue;
+    if (!srv.GetModuleConnectState(plan.moduleIds[i])) {
+      // The modules configured so far still sample.
+      ShowOscMessageLan(plan.moduleOfflineText, OSC_MSG_ERROR);
+      break;
+    }
+    if (srv.SetModuleOscConfig(plan.moduleIds[i], &record) == -1) {
+      ShowOscMessageLan(bustext::kModuleConfig, OSC_MSG_ERROR);
+      return 0;
+    }
+    configured.push_back(plan.moduleIds[i]);
+    assigned.push_back(b);
+  }
+  FillBusDestinations(record, configured, assigned, plan.coefficient);
+  if (plan.broadcastBaud) {
+    record.wBaud = static_cast<WORD>(bus.GetBaudIndex(rate));
+    record.dwWriteFlags = OSC_CONFIG::WRITE_BAUD;
+    if (srv.SetOscConfig(&record) == -1) {
+      MessageBoxLan(owner, bustext::kBaudBroadcast, MB_OK);
+      return 0;
+    }
+  }
+  record.wTokenMinInterval = static_cast<WORD>(bus.GetChannelCost(rate));
+  record.dwWriteFlags =
+      OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
+  if (bus.ConfigFirstOnlineModule(plan.moduleIds, &record, &srv) == 0) {
+    MessageBoxLan(owner, bustext::kClosingConfig, MB_OK);
+    return 0;
+  }
+  return 1;
 }

@@ -1,10 +1,12 @@
 #include "scopebase/busstreamsink.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "scopebase/famscopewnd.h"
 #include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
 #include "waveview/curvebase.h"
@@ -299,6 +301,7 @@ QString CBusAutoSave::Last() const {
 namespace {
 constexpr int kMinBusVariables = 2;
 constexpr int kDemoVariables = 10;
+constexpr int kSawStartRange = 100;
 const char* const kDemoNames[kDemoVariables] = {"(空)",     "运行频率", "设定频率", "母线电压",   "输出电压",
                                                 "输出电流", "输出功率", "输出转矩", "DI输入状态", "DO输出状态"};
 }  // namespace
@@ -344,4 +347,10 @@ void StopBusStream(CDataSrvBase* srv, bool simulator, bool& running, bool& attac
     attached = false;
   }
   sink.Stop();
+}
+
+void StartBusDemo(CBusStreamSink& sink, const std::vector<bool>& active) {
+  auto saw = std::make_shared<float>(static_cast<float>(std::rand() % kSawStartRange));
+  auto angle = std::make_shared<float>(0.0f);
+  sink.StartDemo([saw, angle](int slot) { return GenerateDemoSample(slot, *saw, *angle); }, active);
 }

@@ -25,7 +25,6 @@ std::atomic<bool> g_deviceMode{true};
 
 constexpr int kGraphId = 0xFFFD;
 constexpr float kSimulatorInterval = 1.0f;
-constexpr int kSawStartRange = 100;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 28;
 const char* const kToggleExpanded = " \xEF\xB8\xBE";  // " ︾"
@@ -236,9 +235,7 @@ void CScopeWNWnd::StartSampling() {
     running_ = true;
     UpdateRunControls(1);
     sink_->SetSlots(ModuleIds(), sinkSlots);
-    auto saw = std::make_shared<float>(static_cast<float>(std::rand() % kSawStartRange));
-    auto angle = std::make_shared<float>(0.0f);
-    sink_->StartDemo([saw, angle](int slot) { return GenerateDemoSample(slot, *saw, *angle); }, active);
+    StartBusDemo(*sink_, active);
     return;
   }
   CDataSrvBase* srv = device_.dataSrv;
@@ -249,40 +246,14 @@ void CScopeWNWnd::StartSampling() {
   if (!chn_->CheckSampCoef()) return;
   if (!CheckSampling()) return;
   PrepareGraph();
-  const int coef = chn_->GetSampCoef();
   const std::vector<int> ids = ModuleIds();
-  OSC_CONFIG record;
-  std::vector<int> configured;
-  std::vector<int> assigned;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    record.wSampleInterval = static_cast<WORD>(coef * 2);
-    record.wRunMode = 0;
-    for (int c = 0; c < kBusModuleChannels; ++c) {
-      record.wChannelAddr[c] = static_cast<WORD>(chn_->VarId(static_cast<int>(i) * kBusModuleChannels + c) & 0xFFFF);
-    }
-    record.dwWriteFlags = OSC_CONFIG::WRITE_SAMPLE_INTERVAL | OSC_CONFIG::WRITE_CHANNELS | OSC_CONFIG::WRITE_RUN_MODE;
-    const int b = chn_->GetModuleAssignedCount(static_cast<int>(i));
-    if (b <= 0) continue;
-    if (!srv->GetModuleConnectState(ids[i])) {
-      // The modules configured so far still sample.
-      ShowOscMessageLan(wntext::kModuleOffline, OSC_MSG_ERROR);
-      break;
-    }
-    if (srv->SetModuleOscConfig(ids[i], &record) == -1) {
-      ShowOscMessageLan(kTextModuleConfig, OSC_MSG_ERROR);
-      return;
-    }
-    configured.push_back(ids[i]);
-    assigned.push_back(b);
-  }
-  FillBusDestinations(record, configured, assigned, coef);
-  record.wTokenMinInterval = static_cast<WORD>(bus_->GetChannelCost(GetBusRate()));
-  record.dwWriteFlags =
-      OSC_CONFIG::WRITE_TOKEN_INTERVAL | OSC_CONFIG::WRITE_DESTINATIONS | OSC_CONFIG::WRITE_BUFFER_TIMES;
-  if (bus_->ConfigFirstOnlineModule(ids, &record, srv) == 0) {
-    MessageBoxLan(this, kTextClosing, MB_OK);
-    return;
-  }
+  BUS_START_PLAN plan;
+  plan.moduleIds = ids;
+  plan.coefficient = chn_->GetSampCoef();
+  plan.channelNumber = [this](int slot) { return chn_->VarId(slot); };
+  plan.assigned = [this](int module) { return chn_->GetModuleAssignedCount(module); };
+  plan.moduleOfflineText = wntext::kModuleOffline;
+  if (!ConfigureBusModules(this, *srv, *bus_, GetBusRate(), plan)) return;
   // The sink runs before the drive streams, so that no record is missed.
   sink_->SetSlots(ids, sinkSlots);
   sink_->SetSaveFunction(PrepareAutoSave());

@@ -24,6 +24,7 @@
 #include "linkhub/datasrvtypes.h"
 
 class CDataSrvBase;
+class QWidget;
 
 enum BUS_KIND : int { BUS_SERIAL = 0, BUS_CAN = 1 };
 
@@ -106,3 +107,28 @@ int BusCacheTime(int assigned, int coefficient);
 // (at most kOscConfigTableSize - 1 entries).
 void FillBusDestinations(OSC_CONFIG& record, const std::vector<int>& modules, const std::vector<int>& assigned,
                          int coefficient);
+
+// ---- the start of a bus stream -----------------------------------------------
+
+namespace bustext {
+enum : int { kModuleConfig = 726, kBaudBroadcast = 43609, kClosingConfig = 43610 };
+}
+
+struct BUS_START_PLAN {
+  std::vector<int> moduleIds;                  // the keys of the modules, in module order
+  int coefficient = 1;                         // the sampling interval is coefficient x 2 ms
+  std::function<int(int slot)> channelNumber;  // slot = module index x 6 + channel: its variable (0 none)
+  std::function<int(int module)> assigned;     // the channels assigned in a module (by index)
+  bool broadcastBaud = false;                  // send the bus rate to every module first
+  int moduleOfflineText = 0;                   // a module with channels is offline
+};
+
+// Configures a bus stream before it starts: every module with channels gets
+// its interval, channels and run mode; a module with channels found offline
+// ends that step with `moduleOfflineText` and the start goes on with the
+// modules configured so far. Then (broadcastBaud) the rate's baud index to
+// all, and the closing configuration (token interval, destinations, cache
+// times) through the first online module. 1 when the stream may start; 0
+// after the box of the step that failed (`owner` owns the baud and closing boxes).
+int ConfigureBusModules(QWidget* owner, CDataSrvBase& srv, const ISpecDevInfo& bus, int rate,
+                        const BUS_START_PLAN& plan);

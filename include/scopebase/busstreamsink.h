@@ -88,6 +88,9 @@ std::vector<int> BusModuleIds(const SCOPE_DEVICE& device, bool simulator, std::s
 // on a drive, the sink detached (no record reaches it while its threads
 // end), then its threads joined.
 void StopBusStream(CDataSrvBase* srv, bool simulator, bool& running, bool& attached, CBusStreamSink& sink);
+// Starts the demo stream of the slots marked active: a saw from a random
+// start and a sine, as the family oscilloscopes' demo draws them.
+void StartBusDemo(CBusStreamSink& sink, const std::vector<bool>& active);
 
 class CBusStreamSink : public IObServer {
  public:
