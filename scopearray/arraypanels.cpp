@@ -182,13 +182,7 @@ int CArrayChnDlg::ApplyChannelSwitches(int channel, int module) {
   CCurveBase* curve = wnd_->Slots()[static_cast<std::size_t>(slot)].curve;
   CPropItem* shown = Item(module, channel, kTextShown);
   CPropItem* scale = Item(module, channel, kTextOwnScale);
-  if (wnd_->SlotNumber(slot) != 0) {
-    curve->Show(shown && (shown->Int() & 0xFFFF) ? TRUE : FALSE);
-    curve->SetShowYScale(scale && (scale->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else {
-    curve->Show(FALSE);
-    curve->SetShowYScale(FALSE);
-  }
+  ApplySlotSwitches(curve, wnd_->SlotNumber(slot) != 0, shown, scale);
   wnd_->Graph()->UpdateWnd();
   return 1;
 }

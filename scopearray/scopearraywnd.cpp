@@ -1,7 +1,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
 #include <atomic>
 #include <cstdlib>
 
@@ -182,15 +181,9 @@ void CScopeArrayWnd::keyPressEvent(QKeyEvent* e) {
 }
 
 void CScopeArrayWnd::DriveRename(QString newName, QString oldName, QString device) {
-  if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(
-        this, [this, newName, oldName, device] { DriveRename(newName, oldName, device); }, Qt::QueuedConnection);
-    return;
-  }
+  if (PostedToOwnThread([this, newName, oldName, device] { DriveRename(newName, oldName, device); })) return;
   if (device != device_.name || !created_) return;
-  for (SCOPE_MODULE& m : device_.modules) {
-    if (m.name == oldName) m.name = newName;
-  }
+  RenameScopeModule(device_, newName, oldName);
   sel_->RenameModuleGroup(newName, oldName);
   chn_->RenameModuleGroup(newName, oldName);
 }

@@ -7,11 +7,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRect>
+#include <QThread>
 #include <QToolButton>
 #include <algorithm>
 
 #include "scopebase/propgrid.h"
 #include "textbank/lanservices.h"
+#include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
@@ -149,6 +151,16 @@ void CScopeSelPage::Lock(bool running) {
   grid_->setEnabled(!running);
 }
 
+void ApplySlotSwitches(CCurveBase* curve, bool bound, const CPropItem* shown, const CPropItem* ownScale) {
+  if (bound) {
+    curve->Show(shown && (shown->Int() & 0xFFFF) ? TRUE : FALSE);
+    curve->SetShowYScale(ownScale && (ownScale->Int() & 0xFFFF) ? TRUE : FALSE);
+  } else {
+    curve->Show(FALSE);
+    curve->SetShowYScale(FALSE);
+  }
+}
+
 // ---- the time axis -----------------------------------------------------------------------------
 
 CScopeTimeAxis::CScopeTimeAxis(QWidget* parent, int labelText, std::function<void()> onDown,
@@ -221,4 +233,10 @@ void CScopeColumnWnd::resizeEvent(QResizeEvent*) { LayoutControls(); }
 void CScopeColumnWnd::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
+}
+
+bool CScopeColumnWnd::PostedToOwnThread(std::function<void()> call) {
+  if (QThread::currentThread() == thread()) return false;
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  return true;
 }

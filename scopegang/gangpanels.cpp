@@ -135,13 +135,7 @@ int CGangChnDlg::ApplyChannelSwitches(int slot) {
   CCurveBase* curve = wnd_->Slots()[slot].curve;
   CPropItem* shown = Item(slot, kTextShown);
   CPropItem* scale = Item(slot, kTextOwnScale);
-  if (wnd_->SlotNumber(slot) != 0) {
-    curve->Show(shown && (shown->Int() & 0xFFFF) ? TRUE : FALSE);
-    curve->SetShowYScale(scale && (scale->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else {
-    curve->Show(FALSE);
-    curve->SetShowYScale(FALSE);
-  }
+  ApplySlotSwitches(curve, wnd_->SlotNumber(slot) != 0, shown, scale);
   wnd_->Graph()->UpdateWnd();
   return 1;
 }

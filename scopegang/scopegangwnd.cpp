@@ -1,6 +1,5 @@
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
 #include <atomic>
 
 #include "linkhub/datasrvbase.h"
@@ -218,15 +217,9 @@ SCOPE_COLUMN_PARTS CScopeGangWnd::ColumnParts() { return {tools_, graphHost_, &g
 void CScopeGangWnd::ToggleSideColumn() { ToggleColumn(); }
 
 void CScopeGangWnd::DriveRename(QString newName, QString oldName, QString device) {
-  if (QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(
-        this, [this, newName, oldName, device] { DriveRename(newName, oldName, device); }, Qt::QueuedConnection);
-    return;
-  }
+  if (PostedToOwnThread([this, newName, oldName, device] { DriveRename(newName, oldName, device); })) return;
   if (device != device_.name || !created_) return;
-  for (SCOPE_MODULE& m : device_.modules) {
-    if (m.name == oldName) m.name = newName;
-  }
+  RenameScopeModule(device_, newName, oldName);
   sel_->RefreshModuleList();
   chn_->RenameModuleGroup(newName, oldName);
 }

@@ -26,3 +26,11 @@ struct SCOPE_DEVICE {
   QString dataFolder;                 // the device's data folder: settings and waveform files
   std::vector<SCOPE_MODULE> modules;  // a device of modules: its modules (empty for a single drive)
 };
+
+// A module of the device renamed in the project: every module named
+// `oldName` takes `newName`.
+inline void RenameScopeModule(SCOPE_DEVICE& device, const QString& newName, const QString& oldName) {
+  for (SCOPE_MODULE& m : device.modules) {
+    if (m.name == oldName) m.name = newName;
+  }
+}

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+class CCurveBase;
 class CPropGrid;
+class CPropItem;
 class CWaveViewAPI;
 class QLabel;
 class QLineEdit;
@@ -101,6 +103,11 @@ class CScopeSelPage : public CScopeGridPage {
   bool checking_ = false;
 };
 
+// What a channel group's two check boxes (`shown`, `ownScale`) make of its
+// slot's curve: a bound slot shows as they say, an unbound one is hidden
+// with its scale.
+void ApplySlotSwitches(CCurveBase* curve, bool bound, const CPropItem* shown, const CPropItem* ownScale);
+
 // The time-axis row: steps the window's sample count down and up through the
 // eleven counts and shows the span of the count in use.
 class CScopeTimeAxis {
@@ -154,6 +161,9 @@ class CScopeColumnWnd : public QWidget {
   bool RightColumnHidden() const { return columnHidden_; }
 
  protected:
+  // Called off the window's thread: posts `call` to it (dropped when the
+  // window goes first) and returns true; on its thread: false.
+  bool PostedToOwnThread(std::function<void()> call);
   virtual SCOPE_COLUMN_PARTS ColumnParts() = 0;
   void LayoutControls();
   void ToggleColumn();
