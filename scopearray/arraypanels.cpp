@@ -260,41 +260,12 @@ void CArrayChnDlg::OnPropertyChanged(CPropItem* item) {
   int m = 0;
   int c = 0;
   if (!FindChannelOfItem(item, m, c) || !ChannelGroup(m, c)) return;
-  CCurveBase* curve = wnd_->Slots()[static_cast<std::size_t>(m * kBusModuleChannels + c)].curve;
-  const QString name = item->Name();
-  if (name == LanText(kTextShown)) {
-    curve->Show((item->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else if (name == LanText(kTextOwnScale)) {
-    curve->SetShowYScale((item->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else if (name == LanText(kTextColour)) {
-    curve->SetColor(item->Colour());
-  } else if (name == LanText(kTextYStep)) {
-    wnd_->Graph()->SetYRange(wnd_->Graph()->GetIndex(curve), item->Text().toFloat());
-  }
-  wnd_->Graph()->UpdateWnd();
+  ApplyChannelItem(*wnd_->Graph(), wnd_->Slots()[static_cast<std::size_t>(m * kBusModuleChannels + c)].curve, *item);
 }
 
 void CArrayChnDlg::ShiftChannel(int module, int channel, int left) {
-  CPropItem* step = Item(module, channel, kTextYStep);
-  if (!step) return;
-  const float d = step->Text().toFloat();
-  CCurveBase* curve = wnd_->Slots()[static_cast<std::size_t>(module * kBusModuleChannels + channel)].curve;
-  CURVE_RANGE r = curve->GetViewRange();
-  const float sign = left ? -1.0f : 1.0f;
-  r.max += sign * d;
-  r.min += sign * d;
-  curve->SetViewRange(r.max, r.min);
-  curve->SetRange(r.max, r.min);
-  wnd_->Graph()->UpdateWnd();
-}
-
-void CArrayChnDlg::RenameModuleGroup(const QString& newName, const QString& oldName) {
-  for (CPropItem* g : grid_->TopGroups()) {
-    if (g->Name() == oldName) {
-      g->SetName(newName);
-      return;
-    }
-  }
+  ShiftCurve(*wnd_->Graph(), wnd_->Slots()[static_cast<std::size_t>(module * kBusModuleChannels + channel)].curve,
+             Item(module, channel, kTextYStep), left);
 }
 
 void CArrayChnDlg::OnChannelView() {
@@ -411,15 +382,6 @@ void CArraySelDlg::OnResetChannels() {
   for (std::size_t s = 0; s < wnd_->Slots().size(); ++s) wnd_->Slots()[s].var = 0;
   RefreshGrid();
   wnd_->Channels()->OnChannelsChanged(-1, 0);
-}
-
-void CArraySelDlg::RenameModuleGroup(const QString& newName, const QString& oldName) {
-  for (CPropItem* g : grid_->TopGroups()) {
-    if (g->Name() == oldName) {
-      g->SetName(newName);
-      return;
-    }
-  }
 }
 
 void CArraySelDlg::keyPressEvent(QKeyEvent* e) {

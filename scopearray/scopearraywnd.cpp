@@ -344,11 +344,8 @@ void CScopeArrayWnd::LoadOscConfig() {
   ini.SetFileName(oscini::FilePath(device_.dataFolder));
   ini.TakeSnapshot();
   int coef = 3;
-  ini.ReadInt(QStringLiteral("SAMP_COEF"), QStringLiteral("PARAM_SET"), 3, &coef);
-  if (coef < oscini::kMinCoef || coef > oscini::kMaxCoef) coef = 1;
   int span = oscini::kDefaultSpanId;
-  ini.ReadInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), oscini::kDefaultSpanId, &span);
-  if (span < 0 || span >= oscini::kSpanIds) span = oscini::kDefaultSpanId;
+  oscini::ReadCoefAndSpan(ini, QStringLiteral("SAMP_COEF"), 3, coef, span);
   coef_ = coef;
   sampNumbId_ = span;
   graph_.SetSampInterval(static_cast<float>(coef_) * 2.0f);

@@ -69,4 +69,13 @@ void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VA
   ini.WriteInt("SAMP_NUMB_ID", kParamSection, values.spanId);
 }
 
+void ReadCoefAndSpan(CIniFile& ini, const QString& coefKey, int coefDefault, int& coef, int& span) {
+  coef = coefDefault;
+  ini.ReadInt(coefKey, QStringLiteral("PARAM_SET"), coefDefault, &coef);
+  if (coef < kMinCoef || coef > kMaxCoef) coef = 1;
+  span = kDefaultSpanId;
+  ini.ReadInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), kDefaultSpanId, &span);
+  if (span < 0 || span >= kSpanIds) span = kDefaultSpanId;
+}
+
 }  // namespace oscini

@@ -102,6 +102,15 @@ void CScopeGridPage::resizeEvent(QResizeEvent*) {
                      std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
 }
 
+void CScopeGridPage::RenameModuleGroup(const QString& newName, const QString& oldName) {
+  for (CPropItem* g : grid_->TopGroups()) {
+    if (g->Name() == oldName) {
+      g->SetName(newName);
+      return;
+    }
+  }
+}
+
 CScopeSelPage::CScopeSelPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools,
                              int editWidth)
     : CScopeGridPage(parent, tools) {
@@ -159,6 +168,29 @@ void ApplySlotSwitches(CCurveBase* curve, bool bound, const CPropItem* shown, co
     curve->Show(FALSE);
     curve->SetShowYScale(FALSE);
   }
+}
+
+void ApplyChannelItem(CWaveViewAPI& graph, CCurveBase* curve, const CPropItem& item) {
+  const QString name = item.Name();
+  if (name == LanText(chnitem::kShown)) {
+    curve->Show((item.Int() & 0xFFFF) ? TRUE : FALSE);
+  } else if (name == LanText(chnitem::kOwnScale)) {
+    curve->SetShowYScale((item.Int() & 0xFFFF) ? TRUE : FALSE);
+  } else if (name == LanText(chnitem::kColour)) {
+    curve->SetColor(item.Colour());
+  } else if (name == LanText(chnitem::kYStep)) {
+    graph.SetYRange(graph.GetIndex(curve), item.Text().toFloat());
+  }
+  graph.UpdateWnd();
+}
+
+void ShiftCurve(CWaveViewAPI& graph, CCurveBase* curve, const CPropItem* step, int left) {
+  if (!step) return;
+  const float d = step->Text().toFloat() * (left ? -1.0f : 1.0f);
+  const CURVE_RANGE r = curve->GetViewRange();
+  curve->SetViewRange(r.max + d, r.min + d);
+  curve->SetRange(r.max + d, r.min + d);
+  graph.UpdateWnd();
 }
 
 // ---- the time axis -----------------------------------------------------------------------------

@@ -183,29 +183,11 @@ void CGangChnDlg::OnPropertyChanged(CPropItem* item) {
     if (ChannelGroup(k) == parent) slot = k;
   }
   if (slot < 0) return;
-  CCurveBase* curve = wnd_->Slots()[slot].curve;
-  const QString name = item->Name();
-  if (name == LanText(kTextShown)) {
-    curve->Show((item->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else if (name == LanText(kTextOwnScale)) {
-    curve->SetShowYScale((item->Int() & 0xFFFF) ? TRUE : FALSE);
-  } else if (name == LanText(kTextColour)) {
-    curve->SetColor(item->Colour());
-  } else if (name == LanText(kTextYStep)) {
-    wnd_->Graph()->SetYRange(wnd_->Graph()->GetIndex(curve), item->Text().toFloat());
-  }
-  wnd_->Graph()->UpdateWnd();
+  ApplyChannelItem(*wnd_->Graph(), wnd_->Slots()[slot].curve, *item);
 }
 
 void CGangChnDlg::ShiftChannel(int slot, int left) {
-  CPropItem* step = Item(slot, kTextYStep);
-  if (!step) return;
-  const float d = step->Text().toFloat() * (left ? -1.0f : 1.0f);
-  CCurveBase* curve = wnd_->Slots()[slot].curve;
-  CURVE_RANGE r = curve->GetViewRange();
-  curve->SetViewRange(r.max + d, r.min + d);
-  curve->SetRange(r.max + d, r.min + d);
-  wnd_->Graph()->UpdateWnd();
+  ShiftCurve(*wnd_->Graph(), wnd_->Slots()[slot].curve, Item(slot, kTextYStep), left);
 }
 
 void CGangChnDlg::UpdateTimeSpans() {
@@ -231,15 +213,6 @@ void CGangChnDlg::LockTimeAxis(bool locked) {
 void CGangChnDlg::OnTimeAxisDown() { time_.Step(wnd_->SampNumbId(), -1, wnd_->SampNumbers(), wnd_->Graph()); }
 
 void CGangChnDlg::OnTimeAxisUp() { time_.Step(wnd_->SampNumbId(), 1, wnd_->SampNumbers(), wnd_->Graph()); }
-
-void CGangChnDlg::RenameModuleGroup(const QString& newName, const QString& oldName) {
-  for (CPropItem* g : grid_->TopGroups()) {
-    if (g->Name() == oldName) {
-      g->SetName(newName);
-      return;
-    }
-  }
-}
 
 // ==== the selection page ========================================================================
 

@@ -263,11 +263,8 @@ void CScopeGangWnd::LoadSettings() {
     slots_[k].curve->SetRange(maxValue, minValue);
   }
   int coef = 1;
-  ini.ReadInt(QStringLiteral("SING_SAMP_COEF"), QStringLiteral("PARAM_SET"), 1, &coef);
-  if (coef < oscini::kMinCoef || coef > oscini::kMaxCoef) coef = 1;
   int span = oscini::kDefaultSpanId;
-  ini.ReadInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), oscini::kDefaultSpanId, &span);
-  if (span < 0 || span >= oscini::kSpanIds) span = oscini::kDefaultSpanId;
+  oscini::ReadCoefAndSpan(ini, QStringLiteral("SING_SAMP_COEF"), 1, coef, span);
   coef_ = coef;
   sampNumbId_ = span;
   graph_.SetSampInterval(static_cast<float>(coef_) * 2.0f);

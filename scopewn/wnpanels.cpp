@@ -313,11 +313,8 @@ void CWNChnDlg::LoadSettings() {
   ini.SetFileName(oscini::FilePath(wnd_->GetSettingsFolder()));
   ini.TakeSnapshot();
   int coef = kDefaultCoef;
-  ini.ReadInt(QStringLiteral("SAMP_COEF"), QStringLiteral("PARAM_SET"), kDefaultCoef, &coef);
-  if (coef < oscini::kMinCoef || coef > oscini::kMaxCoef) coef = 1;
   int span = oscini::kDefaultSpanId;
-  ini.ReadInt(QStringLiteral("SAMP_NUMB_ID"), QStringLiteral("PARAM_SET"), oscini::kDefaultSpanId, &span);
-  if (span < 0 || span >= oscini::kSpanIds) span = oscini::kDefaultSpanId;
+  oscini::ReadCoefAndSpan(ini, QStringLiteral("SAMP_COEF"), kDefaultCoef, coef, span);
   SetSampCoef(coef);
   spanId_ = span;
   FillSpanCombo();

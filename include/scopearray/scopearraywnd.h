@@ -57,11 +57,11 @@ struct ARRAY_SLOT {
 class CArrayChnDlg : public CScopeGridPage {
  public:
   enum : int { IDC_TIME_DOWN = 17008, IDC_TIME_UP = 17009, IDC_TIME_SPAN = 17050 };
-  static constexpr int kTextShown = 1085;
-  static constexpr int kTextOwnScale = 1086;
-  static constexpr int kTextColour = 1087;
-  static constexpr int kTextYStep = 1088;
-  static constexpr int kTextShift = 1089;
+  static constexpr int kTextShown = chnitem::kShown;
+  static constexpr int kTextOwnScale = chnitem::kOwnScale;
+  static constexpr int kTextColour = chnitem::kColour;
+  static constexpr int kTextYStep = chnitem::kYStep;
+  static constexpr int kTextShift = chnitem::kShift;
   static constexpr int kTextBuildFailed = 1264;
 
   explicit CArrayChnDlg(CScopeArrayWnd* wnd);
@@ -82,7 +82,6 @@ class CArrayChnDlg : public CScopeGridPage {
   void AutoRangeAll();
   void ShiftChannel(int module, int channel, int left);
   void OnChannelsChanged(int module, int channel);
-  void RenameModuleGroup(const QString& newName, const QString& oldName);
   void OnChannelView();
   QString ChannelTitle(int module, int channel) const;
 
@@ -116,7 +115,6 @@ class CArraySelDlg : public CScopeSelPage {
   void SetSampCoef(int n) override;
   void RefreshGrid();
   void OnResetChannels();
-  void RenameModuleGroup(const QString& newName, const QString& oldName);
   // "%d-%s" of an entry of a module's list.
   static QString EntryText(const tagChannelPar& p);
 

@@ -12,6 +12,8 @@
 
 #include "win/types.h"
 
+class CIniFile;
+
 struct OSC_INI_SCHEMA {
   // What a CHN_SEL outside the variable list becomes.
   enum ChannelRule : int {
@@ -58,5 +60,9 @@ QString FilePath(const QString& folder);
 OSC_INI_VALUES Read(const QString& folder, const OSC_INI_SCHEMA& schema, int listCount, int spanDefault);
 // Writes every key of the schema; nothing for an empty folder.
 void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VALUES& values);
+// The bus oscilloscopes' PARAM_SET values: the coefficient under `coefKey`
+// (`coefDefault` when missing, 1 outside 1..100) and SAMP_NUMB_ID (6 when
+// missing or outside 0..10).
+void ReadCoefAndSpan(CIniFile& ini, const QString& coefKey, int coefDefault, int& coef, int& span);
 
 }  // namespace oscini

@@ -60,6 +60,8 @@ class CScopeGridPage : public QWidget {
   static constexpr int kToolBarHeight = 26;
   CScopeGridPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools);
   CPropGrid* Grid() const { return grid_; }
+  // The first top-level group named `oldName` takes `newName` (a module renamed).
+  void RenameModuleGroup(const QString& newName, const QString& oldName);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -107,6 +109,17 @@ class CScopeSelPage : public CScopeGridPage {
 // slot's curve: a bound slot shows as they say, an unbound one is hidden
 // with its scale.
 void ApplySlotSwitches(CCurveBase* curve, bool bound, const CPropItem* shown, const CPropItem* ownScale);
+
+// The items of a channel group of the bus oscilloscopes' channel pages.
+namespace chnitem {
+enum : int { kShown = 1085, kOwnScale = 1086, kColour = 1087, kYStep = 1088, kShift = 1089 };
+}
+// A changed item of a channel group applied to its slot's curve (shown, own
+// scale, colour, Y step); the graph repaints.
+void ApplyChannelItem(CWaveViewAPI& graph, CCurveBase* curve, const CPropItem& item);
+// Moves the curve's range one Y step (the group's `step` item) down (left)
+// or up; nothing without the item. The graph repaints.
+void ShiftCurve(CWaveViewAPI& graph, CCurveBase* curve, const CPropItem* step, int left);
 
 // The time-axis row: steps the window's sample count down and up through the
 // eleven counts and shows the span of the count in use.

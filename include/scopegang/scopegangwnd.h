@@ -48,11 +48,11 @@ struct GANG_SLOT {
 // ---- the channel page ------------------------------------------------------
 class CGangChnDlg : public CScopeGridPage {
  public:
-  static constexpr int kTextShown = 1085;
-  static constexpr int kTextOwnScale = 1086;
-  static constexpr int kTextColour = 1087;
-  static constexpr int kTextYStep = 1088;
-  static constexpr int kTextShift = 1089;
+  static constexpr int kTextShown = chnitem::kShown;
+  static constexpr int kTextOwnScale = chnitem::kOwnScale;
+  static constexpr int kTextColour = chnitem::kColour;
+  static constexpr int kTextYStep = chnitem::kYStep;
+  static constexpr int kTextShift = chnitem::kShift;
 
   explicit CGangChnDlg(CScopeGangWnd* wnd);
   void BuildGrid();
@@ -72,7 +72,6 @@ class CGangChnDlg : public CScopeGridPage {
   void ShowTimeSpan(int index);
   void OnTimeAxisDown();
   void OnTimeAxisUp();
-  void RenameModuleGroup(const QString& newName, const QString& oldName);
   void LockTimeAxis(bool locked);
 
   CPropItem* ChannelGroup(int slot) const;
