@@ -13,9 +13,12 @@ void CPauseGate::RequestPause() {
 
 bool CPauseGate::WaitParked(unsigned timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  waiting_.fetch_add(1);
+  const bool parked = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     return parked_ || ended_ || !pauseWanted_;
   }) && (parked_ || ended_);
+  waiting_.fetch_sub(1);
+  return parked;
 }
 
 void CPauseGate::Resume() {

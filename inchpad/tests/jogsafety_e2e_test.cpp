@@ -7,14 +7,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
 
+#include "drivesim/requestlog.h"
 #include "drivesim/servojog.h"
+#include "drivesim/simresponder.h"
 #include "drivesim/writelog.h"
 #include "inchpad/newjogdlg.h"
 #include "servobenchdrive.h"
@@ -33,15 +34,6 @@ constexpr std::int64_t kStopBoundUs = 400000;
 QString OutputFolder() {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/");
-}
-
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
 }
 
 class JogPanel : public motiontest::ServoBenchDrive {
@@ -85,6 +77,24 @@ class JogPanel : public motiontest::ServoBenchDrive {
   std::vector<drivesim::tagLoggedWrite> Words() const {
     return servo->WriteLog().EntriesOf(drivesim::kServoControlWordRegister);
   }
+  // Control-word writes sent to the drive, taken or refused: one per
+  // keep-alive tick of a panel whose timer runs.
+  std::size_t WordRequests() {
+    std::size_t n = 0;
+    for (const drivesim::tagLoggedRequest& r : line.Responder().RequestLog().Writes())
+      n += r.address == drivesim::kServoControlWordRegister ? 1 : 0;
+    return n;
+  }
+  // Lets the keep-alive tick `ticks` more times. A panel without a running
+  // timer sends nothing of its own: its pending events are handled.
+  void LetKeepAliveTick(std::size_t ticks) {
+    if (jog && jog->TimerRunning()) {
+      const std::size_t seen = WordRequests();
+      ASSERT_TRUE(simclient::WaitFor([&] { return WordRequests() >= seen + ticks; }));
+    } else {
+      QApplication::processEvents();
+    }
+  }
   std::vector<int> Shown() {
     std::vector<int> out = CMessageBoxService::Instance()->ShownTextNumbers();
     CMessageBoxService::Instance()->Reset();
@@ -108,8 +118,10 @@ class JogPanel : public motiontest::ServoBenchDrive {
 };
 
 TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
-  // The start's 128, once; nothing more until "On".
-  Pump(3 * kKeepAliveMs);
+  // The start's 128, once; nothing more until "On" (no keep-alive runs).
+  ASSERT_TRUE(simclient::WaitFor([&] { return !Words().empty(); }));
+  EXPECT_FALSE(jog->TimerRunning());
+  LetKeepAliveTick(3);
   auto words = Words();
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].value, 128);
@@ -118,7 +130,7 @@ TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
   // "On": the off-to-on edge, then 1 every keep-alive period.
   servo->WriteLog().Clear();
   SwitchOn();
-  Pump(5 * kKeepAliveMs);
+  ASSERT_TRUE(simclient::WaitFor([&] { return Words().size() >= 5; }));
   words = Words();
   ASSERT_GE(words.size(), 5u);
   EXPECT_EQ(words[0].value, 65);
@@ -293,9 +305,13 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
     }
     // Nothing jogs afterwards: no 17 or 33, and after a close no keep-alive at
     // all. (A dropped link's drive saw what went out before the drop.)
-    if (path.byWatchdog) servo->WriteLog().Clear();
+    if (path.byWatchdog) {
+      // The panel gives the dead link up: its keep-alive stops.
+      ASSERT_TRUE(simclient::WaitFor([&] { return !jog->TimerRunning(); }));
+      servo->WriteLog().Clear();
+    }
     const std::size_t before = Words().size();
-    Pump(4 * kKeepAliveMs);
+    LetKeepAliveTick(3);
     for (const drivesim::tagLoggedWrite& w : Words()) EXPECT_TRUE(w.value != 17 && w.value != 33) << w.value;
     if (path.closes) {
       EXPECT_EQ(Words().size(), before) << "a keep-alive after the close";
@@ -311,7 +327,7 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
       ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
       EXPECT_TRUE(jog->OffRadio()->isChecked());
       EXPECT_FALSE(jog->TimerRunning());
-      Pump(4 * kKeepAliveMs);
+      LetKeepAliveTick(3);
       EXPECT_FALSE(servo->JogEnabled());
       // The lost link told, or the failed stop of the jog that went first.
       const std::vector<int> texts = Shown();

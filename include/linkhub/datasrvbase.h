@@ -297,6 +297,8 @@ class CDataSrvBase {
  protected:
   // SusPendSrvThread with a wait of its own for the safe point (ms).
   int PauseMonitor(unsigned waitMs);
+  // Callers that wait for the monitor to reach its pause.
+  int PauseWaiters() const { return m_MonitorGate.Waiting(); }
   // Stops sampling, closes the connection and ends the monitor thread; safe to
   // call more than once. Every derived destructor calls it first.
   void ShutdownService();

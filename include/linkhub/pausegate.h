@@ -29,6 +29,8 @@ class CPauseGate {
   // The worker shall end: Park and Sleep return false from now on.
   void Stop();
   bool PauseWanted() const;
+  // How many controllers wait in WaitParked now.
+  int Waiting() const { return waiting_.load(); }
 
   // ---- worker side --------------------------------------------------------
   // A safe point: parks while a pause is wanted. False when stopping.
@@ -53,4 +55,5 @@ class CPauseGate {
   bool stop_ = false;
   bool ended_ = false;
   std::atomic<bool> yield_;  // pauseWanted_ || stop_, stored with them under mutex_
+  std::atomic<int> waiting_{0};
 };

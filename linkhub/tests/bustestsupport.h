@@ -36,6 +36,21 @@ using simclient::SerialLine;
 using simclient::TestTimings;
 using simclient::WaitFor;
 
+// Shorter reply guards for the suites' services, which the suites do not
+// measure: how long a reply may still come after its time-out, the guard of a
+// line that showed stray bytes and how long such a line must stay clean to be
+// trusted again (the link outlives a test). The faults of these suites
+// (silence, error, short, long and bad-CRC replies) bring no late copy; a
+// suite that does sets the guards it means.
+inline void UseShortReplyGuards(CDataSrvBase* srv) {
+  if (!srv) return;
+  CDataSrvBase::tagReplyTimings t = srv->GetReplyTimings();
+  t.guardMs = 100;
+  t.distrustGuardMs = 150;
+  t.trustAfterMs = 1000;
+  srv->SetReplyTimings(t);
+}
+
 // Two modules: module id and bus id of each.
 inline std::vector<_ModuleInf> TwoModules(int moduleA, int busA, int moduleB, int busB) {
   _ModuleInf a;

@@ -341,8 +341,10 @@ TEST_F(DataSrvBaseTest, AModuleIsAddedOnlyOnceAPauseThatRanOutIsReached) {
   ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
   EXPECT_EQ(s->PauseMonitor(50), kSrvOk);  // runs out: the thread is still inside the exchange
   const int done = s->Snapshot().heartbeatsDone;
+  // Let the exchange go once the add below waits for the pause.
   std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s->PauseWaiters() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     s->Hold(false);
   });
   _ModuleInf m;

@@ -65,7 +65,7 @@ TEST_P(LineFaultsE2E, ARecordedBlockIsDeliveredOnlyWithTheDrivesSamples) {
   Recorder recorder;
   CDataSrvServoNew* srv = Service(false);
   ASSERT_NE(srv, nullptr);
-  srv->AttachObServer(&recorder);
+  recorder.Attach(srv);  // detached again when the recorder goes, even after a failed check
   SERVO_OSC_CONFIG config;
   config.nMode = 0;
   config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
@@ -80,9 +80,13 @@ TEST_P(LineFaultsE2E, ARecordedBlockIsDeliveredOnlyWithTheDrivesSamples) {
     FaultOn(srv->Timings().servoSectorAnswerMs, kServoSectorFunction);
   }
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
-  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) {
-    return std::any_of(r.begin(), r.end(), [](const OSC_DATA& d) { return d.IsComplete() || d.bAbort; });
-  }));
+  // Every sector of a distrusted line waits out the guard: a slow build
+  // (ThreadSanitizer) takes long for the whole block.
+  ASSERT_TRUE(recorder.WaitFor(
+      [](const std::vector<OSC_DATA>& r) {
+        return std::any_of(r.begin(), r.end(), [](const OSC_DATA& d) { return d.IsComplete() || d.bAbort; });
+      },
+      3 * bustest::kWaitMs));
   ASSERT_TRUE(servotest::WaitFor([&] { return !srv->GetOscRunnigState(); }));
   int blocks = 0;
   for (const OSC_DATA& d : recorder.Records()) {

@@ -73,6 +73,7 @@ class CScriptedService : public CDataSrvBase {
 
   using CDataSrvBase::NotifyOscData;
   using CDataSrvBase::PauseMonitor;
+  using CDataSrvBase::PauseWaiters;
   using CDataSrvBase::SetOscRunning;
   OSC_DATA& Record() { return m_OscData; }
 

@@ -231,6 +231,10 @@ TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
 // heartbeats (each holds the link for its whole time-out) for every stop
 // write; once the line has hung up, nothing is sent at all.
 TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
+  // Heartbeats long enough that a stop waiting behind one shows clearly.
+  DataSrvTimings timings = bustest::TestTimings();
+  timings.servoHeartbeatReadMs = 1000;
+  owner()->SetSrvTimings(timings);
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
   line.Faults().Set(SimFault::Silence);
@@ -243,10 +247,10 @@ TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
   // for a whole time-out: stops made one after another for a whole monitor
   // cycle meet at least one of them. A stop that waited for the link would
   // wait most of a heartbeat time-out for a write.
-  constexpr long long kPromptMs = CDataSrvServoNew::kHeartbeatMs / 2;
+  const long long kPromptMs = srv->Timings().servoHeartbeatReadMs / 2;
   const auto cycle = Clock::now();
   int stops = 0;
-  while (msSince(cycle) < CDataSrvBase::kMonitorCycleMs + CDataSrvServoNew::kHeartbeatMs) {
+  while (msSince(cycle) < srv->Timings().monitorCycleMs + srv->Timings().servoHeartbeatReadMs) {
     const auto t0 = Clock::now();
     srv->StopOsc(false);
     EXPECT_LT(msSince(t0), kPromptMs) << "stop " << stops;

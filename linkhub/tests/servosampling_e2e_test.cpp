@@ -385,8 +385,11 @@ TEST_F(SamplingE2E, AnAnalysisStoppedBeforeItsDataEndsOnTheDriveToo) {
   EXPECT_FALSE(srv->InteractionBeatRunning());
   EXPECT_FALSE(servo->Analysing());
   EXPECT_EQ(servo->Writes(drivesim::kServoBeatRegister).back(), 40);
+  // The stop joined the heartbeat's thread: a read's round trip sees every
+  // request sent before it answered, and no beat among them.
   const int beats = servo->BeatCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2 * srv->Timings().servoBeatPeriodMs));
+  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
   EXPECT_EQ(servo->BeatCount(), beats);
 }
 

@@ -70,7 +70,9 @@ class DriveTest : public ::testing::Test {
 
   Service* Create(int id, CFunCode* heartbeat = nullptr, _EPRTC protocol = kProtocol) {
     created.push_back(id);
-    return dynamic_cast<Service*>(owner()->CreateDataSrv(id, protocol, address, kStation, heartbeat, false));
+    auto* srv = dynamic_cast<Service*>(owner()->CreateDataSrv(id, protocol, address, kStation, heartbeat, false));
+    bustest::UseShortReplyGuards(srv);
+    return srv;
   }
   Service* Connected(int id) {
     Service* srv = Create(id);

@@ -48,7 +48,9 @@ class BusE2E : public bustest::SerialBusTest {
   CDataSrvUnibus* Create(int id = kDevice, _EPRTC protocol = PRTC_UNIBUS, bool flag = false) {
     std::vector<_ModuleInf> modules = Modules();
     created.push_back(id);
-    return dynamic_cast<CDataSrvUnibus*>(owner()->CreateDataSrv(id, protocol, address, modules, flag));
+    auto* srv = dynamic_cast<CDataSrvUnibus*>(owner()->CreateDataSrv(id, protocol, address, modules, flag));
+    bustest::UseShortReplyGuards(srv);
+    return srv;
   }
   CDataSrvUnibus* Connected() {
     CDataSrvUnibus* srv = Create();

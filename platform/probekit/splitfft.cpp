@@ -6,16 +6,25 @@
 #include <mutex>
 #include <numbers>
 
+// The loops below get an AVX2 copy chosen when the library loads (an ifunc).
+// ThreadSanitizer instruments the chooser, which then runs before the
+// sanitizer's runtime is set up and crashes the program while it loads: its
+// builds keep the plain copy.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define ZELK_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZELK_AVX2_CLONES
+#endif
+
 namespace probekit {
+
 namespace {
 
 // Two radix-2 stages in one pass over groups of 4h points: the stage of
 // half h (twiddles wa = e^(-j pi i / h)) and the stage of half 2h (twiddles
 // wb = e^(-j pi i / 2h) for the first pair and -j wb for the second).
 // The pointers address the four quarters of a group; they never overlap.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+ZELK_AVX2_CLONES
 void FusedPass(double* __restrict r0, double* __restrict i0, double* __restrict r1, double* __restrict i1,
                double* __restrict r2, double* __restrict i2, double* __restrict r3, double* __restrict i3,
                const double* __restrict war, const double* __restrict wai, const double* __restrict wbr,
@@ -46,9 +55,7 @@ void FusedPass(double* __restrict r0, double* __restrict i0, double* __restrict 
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+ZELK_AVX2_CLONES
 void SinglePass(double* __restrict r0, double* __restrict i0, double* __restrict r1, double* __restrict i1,
                 const double* __restrict wr, const double* __restrict wi, std::size_t h) {
   for (std::size_t i = 0; i < h; ++i) {

@@ -1,5 +1,6 @@
 #include "drivesim/usbpanelbridge.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -16,6 +17,23 @@ constexpr int kReportBytes = 65;       // output reports: report id, 64 data byt
 constexpr int kInputReportBytes = 64;  // input reports carry no report id
 constexpr int kFirstHalfFrame = 62;    // frame bytes in the first output report
 constexpr int kFrameStart = 3;         // report id, marker, length
+
+// How long a report waits for room while the host reads slowly (a panel's
+// reports wait for the host's poll; none is dropped).
+constexpr int kSendWaitMs = 2000;
+
+// Sends one input report, waiting up to kSendWaitMs for room; false when it
+// could not go (the host is gone or reads nothing).
+bool SendReport(int fd, const BYTE* report) {
+  for (int waited = 0;;) {
+    if (::send(fd, report, kInputReportBytes, MSG_DONTWAIT | MSG_NOSIGNAL) == kInputReportBytes) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= kSendWaitMs) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, kPollMs);
+    waited += kPollMs;
+  }
+}
 
 }  // namespace
 
@@ -95,8 +113,9 @@ void CUsbPanelBridge::SendRecord(BYTE marker, const std::vector<BYTE>& payload) 
   record[1] = static_cast<BYTE>(n);
   std::copy(payload.begin(), payload.begin() + n, record + 2);
   std::lock_guard<std::mutex> lock(sendMutex_);
-  ::send(fd, record, kInputReportBytes, MSG_DONTWAIT | MSG_NOSIGNAL);
-  ::send(fd, record + kInputReportBytes, kInputReportBytes, MSG_DONTWAIT | MSG_NOSIGNAL);
+  // Both reports or, when the host reads nothing for long, none: a record cut
+  // in half would reach the host as bytes a panel never sends.
+  if (SendReport(fd, record)) SendReport(fd, record + kInputReportBytes);
 }
 
 }  // namespace drivesim

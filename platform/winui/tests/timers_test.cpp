@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 
 #include "winui/timers.h"
 
@@ -18,9 +19,12 @@ TEST(Timers, TicksByIdUntilKilled) {
   EXPECT_FALSE(timers.KillTimer(7));
   EXPECT_FALSE(timers.KillTimer(99));
   const std::size_t n = ticks.size();
-  QTest::qWait(20);
-  EXPECT_EQ(ticks.size(), n);
-  for (UINT_PTR id : ticks) EXPECT_EQ(id, 7u);
+  // Another timer of the same period ticks three times: the killed one
+  // would have ticked meanwhile.
+  EXPECT_EQ(timers.SetTimer(8, 2), 8u);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(ticks.begin(), ticks.end(), 8u) >= 3; }, 2000));
+  EXPECT_TRUE(timers.KillTimer(8));
+  EXPECT_EQ(std::count(ticks.begin(), ticks.end(), 7u), static_cast<std::ptrdiff_t>(n));
 }
 
 TEST(Timers, SettingARunningIdRestartsIt) {

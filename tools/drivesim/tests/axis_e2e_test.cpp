@@ -43,9 +43,14 @@ double ExactSpeed(double t) {
   return n;
 }
 
-// Keeps the records a service hands its observers.
+// Keeps the records a service hands its observers; detaches itself before
+// it goes, so that the service's threads never hand a record to it then.
 class Records : public IObServer {
  public:
+  explicit Records(CDataSrvBase* srv) : srv_(srv) { srv_->AttachObServer(this); }
+  ~Records() override { srv_->DetachObServer(this); }
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
   void OnOscData(void* record) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -64,6 +69,7 @@ class Records : public IObServer {
   }
 
  private:
+  CDataSrvBase* const srv_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<OSC_DATA> records_;
@@ -139,8 +145,7 @@ TEST_F(MovingServo, TheStreamCarriesTheAxisEveryCoefficientBasePeriodsAtThatPace
   constexpr int kCoef = 10;      // 1.25 ms a sample, 20 ms a frame of 16
   constexpr int kPerFrame = 16;  // layout code 5
   now = 4.0;                     // the drive's time at the start
-  Records records;
-  srv->AttachObServer(&records);
+  Records records(srv);
   ASSERT_NO_FATAL_FAILURE(Configure(5, kCoef));
   QElapsedTimer wall;
   wall.start();
@@ -180,8 +185,7 @@ TEST_F(MovingServo, TheStreamCarriesTheAxisEveryCoefficientBasePeriodsAtThatPace
 
 TEST_F(MovingServo, ARecordedBlockHoldsTheAxisFromItsStart) {
   now = 10.0;
-  Records records;
-  srv->AttachObServer(&records);
+  Records records(srv);
   ASSERT_NO_FATAL_FAILURE(Configure(0, 4));
   servo->SetRecordMs(20);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
@@ -213,8 +217,7 @@ TEST_F(MovingServo, TheCounterSignalsStaySelectable) {
   now = 3.3;
   ASSERT_EQ(srv->ReadFunCode(speed.get(), kRequestMs, true), kSrvOk);
   EXPECT_EQ(speed->GetCurValue(), 0u) << "the counters leave the registers as set";
-  Records records;
-  srv->AttachObServer(&records);
+  Records records(srv);
   ASSERT_NO_FATAL_FAILURE(Configure(5, 2));
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(records.WaitFor(2));

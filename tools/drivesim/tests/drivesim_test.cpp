@@ -62,6 +62,16 @@ TEST(DriveSim, StopEndsALateReplyAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// QProcess starts its child sharing the parent's memory until the exec
+// (vfork-like). ThreadSanitizer cannot follow that: it loses the locks the
+// parent's main thread takes afterwards and reports false races in every
+// later test of the program. The program's own tests run in the other builds.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WITH_THREAD_SANITIZER() GTEST_SKIP() << "QProcess under ThreadSanitizer"
+#else
+#define SKIP_WITH_THREAD_SANITIZER() (void)0
+#endif
+
 // Starts the program and returns the pty path of its first line (empty on failure).
 QString StartProgram(QProcess& p, const QStringList& args) {
   p.start(win::ProgramFolder() + "drivesim", args);
@@ -71,6 +81,7 @@ QString StartProgram(QProcess& p, const QStringList& args) {
 }
 
 TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
+  SKIP_WITH_THREAD_SANITIZER();
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;
@@ -101,6 +112,7 @@ TEST(DriveSimProgram, PrintsItsPtyAndTakesCommands) {
 }
 
 TEST(DriveSimProgram, ServesTheServoDefinitionByDefault) {
+  SKIP_WITH_THREAD_SANITIZER();
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;
@@ -121,6 +133,7 @@ TEST(DriveSimProgram, ServesTheServoDefinitionByDefault) {
 }
 
 TEST(DriveSimProgram, RefusesAMissingModel) {
+  SKIP_WITH_THREAD_SANITIZER();
   int argc = 0;
   QCoreApplication app(argc, nullptr);
   QProcess p;

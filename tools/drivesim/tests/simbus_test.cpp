@@ -14,7 +14,7 @@ namespace {
 using drivesim::CBusStation;
 using Bytes = std::vector<BYTE>;
 
-constexpr int kReplyMs = 1000;
+constexpr int kReplyMs = 10000;  // a reply that comes ends the wait at once
 constexpr int kSilenceMs = 150;  // long enough for a reply that would come
 
 Bytes ToBytes(const _AppBuf& b) { return Bytes(b.data, b.data + b.length); }
