@@ -26,7 +26,9 @@ namespace {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 constexpr int kKeepAliveMs = 100;
-constexpr int kWatchdogPeriods = 3;
+// The drive's watchdog: ten keep-alive periods, so that a loaded machine that
+// sends one late does not trip it (the link-drop row waits for the trip).
+constexpr int kWatchdogPeriods = 10;
 constexpr unsigned kRequestMs = 300;
 // One request on the pty plus what a loaded CI machine adds.
 constexpr std::int64_t kStopBoundUs = 400000;

@@ -385,20 +385,24 @@ TEST_F(ScopeE2E, AStreamRunsOnTheDrivesSamplePeriodAndIsDrawnWhileItRuns) {
   const int n = g->GetCurDataLen();
   const qint64 elapsedMs = wall.elapsed();
   EXPECT_LE(n * 1.25, static_cast<double>(elapsedMs) + 20.0) << n << " samples in " << elapsedMs << " ms";
-  g->UpdateWnd();
-  QApplication::processEvents();
+  // CH1's colour (0x0000FF) in the middle of the graph, where no scale or legend is,
+  // once the samples taken reach across it (a slow machine draws fewer at first).
+  const auto redInMiddle = [&] {
+    g->UpdateWnd();
+    QApplication::processEvents();
+    int red = 0;
+    const QImage graph = g->GetWaveWnd()->grab().toImage();
+    for (int y = graph.height() / 6; y < graph.height() * 5 / 6; ++y) {
+      for (int x = graph.width() / 5; x < graph.width() * 4 / 5; ++x) {
+        const QColor c = graph.pixelColor(x, y);
+        red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+      }
+    }
+    return red;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return redInMiddle() > 100; }, kWaitMs)) << "the motor speed's curve is drawn";
   const QImage shot = page.grab().toImage();
   EXPECT_TRUE(shot.save(OutputPath("firsthour-scope-continuous.png")));
-  // CH1's colour (0x0000FF) in the middle of the graph, where no scale or legend is.
-  int red = 0;
-  const QImage graph = g->GetWaveWnd()->grab().toImage();
-  for (int y = graph.height() / 6; y < graph.height() * 5 / 6; ++y) {
-    for (int x = graph.width() / 5; x < graph.width() * 4 / 5; ++x) {
-      const QColor c = graph.pixelColor(x, y);
-      red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
-    }
-  }
-  EXPECT_GT(red, 100) << "the motor speed's curve is drawn";
 
   wnd->StopSampling(true);
   ASSERT_FALSE(wnd->IsRunning());

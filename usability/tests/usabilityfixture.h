@@ -148,6 +148,8 @@ class UsabilityE2E : public ::testing::Test {
   void Hold(CUsabilityJogButton* b, int ms) {
     QTest::mousePress(b, Qt::LeftButton);
     ASSERT_TRUE(b->Jogging());
+    // Counted from the drive's first move: a loaded machine may start the jog late.
+    ASSERT_TRUE(WaitFor([&] { return servo->JogAxis().speedRpm != 0; }));
     const double until = Now() + ms / 1000.0;
     ASSERT_TRUE(WaitFor([&] { return Now() >= until; }));
   }
