@@ -356,18 +356,11 @@ void CScopeArrayWnd::LoadOscConfig() {
     const QString section = QString::asprintf("Dev%d_CH%d", m + 1, c + 1);
     const int count = static_cast<int>(lists_[static_cast<std::size_t>(m)].size());
     int sel = 0;
-    ini.ReadInt(QStringLiteral("CHN_SEL"), section, 0, &sel);
-    if (sel < 0 || sel >= count) sel = count - 1;
-    int colour = static_cast<int>(kColours[s % 30]);
-    ini.ReadColor(&colour, section, static_cast<int>(kColours[s % 30]));
     float maxValue = oscini::kDefaultMax;
     float minValue = oscini::kDefaultMin;
-    ini.ReadFloat(QStringLiteral("MAX_VALUE"), section, oscini::kDefaultMax, &maxValue);
-    ini.ReadFloat(QStringLiteral("MIN_VALUE"), section, oscini::kDefaultMin, &minValue);
-    if (!oscini::IsValidYRange(maxValue, minValue)) {
-      maxValue = oscini::kDefaultMax;
-      minValue = oscini::kDefaultMin;
-    }
+    oscini::ReadChannelSection(ini, section, count, sel, maxValue, minValue);
+    int colour = static_cast<int>(kColours[s % 30]);
+    ini.ReadColor(&colour, section, static_cast<int>(kColours[s % 30]));
     slots_[s].var = sel;
     CCurveBase* curve = slots_[s].curve;
     const tagChannelPar* p = SlotVar(static_cast<int>(s));

@@ -78,4 +78,19 @@ void ReadCoefAndSpan(CIniFile& ini, const QString& coefKey, int coefDefault, int
   if (span < 0 || span >= kSpanIds) span = kDefaultSpanId;
 }
 
+void ReadChannelSection(CIniFile& ini, const QString& section, int listCount, int& sel, float& maxValue,
+                        float& minValue) {
+  sel = 0;
+  ini.ReadInt(QStringLiteral("CHN_SEL"), section, 0, &sel);
+  if (sel < 0 || sel >= listCount) sel = listCount - 1;
+  maxValue = kDefaultMax;
+  minValue = kDefaultMin;
+  ini.ReadFloat(QStringLiteral("MAX_VALUE"), section, kDefaultMax, &maxValue);
+  ini.ReadFloat(QStringLiteral("MIN_VALUE"), section, kDefaultMin, &minValue);
+  if (!IsValidYRange(maxValue, minValue)) {
+    maxValue = kDefaultMax;
+    minValue = kDefaultMin;
+  }
+}
+
 }  // namespace oscini

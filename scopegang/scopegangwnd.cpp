@@ -243,16 +243,9 @@ void CScopeGangWnd::LoadSettings() {
   for (int k = 0; k < 4; ++k) {
     const QString section = QString::asprintf("CHANNEL_%02d", k + 1);
     int sel = 0;
-    ini.ReadInt(QStringLiteral("CHN_SEL"), section, 0, &sel);
-    if (sel < 0 || sel > count - 1) sel = count - 1;
     float maxValue = oscini::kDefaultMax;
     float minValue = oscini::kDefaultMin;
-    ini.ReadFloat(QStringLiteral("MAX_VALUE"), section, oscini::kDefaultMax, &maxValue);
-    ini.ReadFloat(QStringLiteral("MIN_VALUE"), section, oscini::kDefaultMin, &minValue);
-    if (!oscini::IsValidYRange(maxValue, minValue)) {
-      maxValue = oscini::kDefaultMax;
-      minValue = oscini::kDefaultMin;
-    }
+    oscini::ReadChannelSection(ini, section, count, sel, maxValue, minValue);
     // An empty list leaves the slot unbound (-1): a capture is then refused.
     slots_[k].var = sel;
     if (const tagChannelPar* p = SlotVar(k)) {

@@ -326,19 +326,12 @@ void CWNChnDlg::LoadSettings() {
     const QString section = QString::asprintf("Dev%d_CH%d", m + 1, c + 1);
     const int count = static_cast<int>(wnd_->List(m).size());
     int sel = 0;
-    ini.ReadInt(QStringLiteral("CHN_SEL"), section, 0, &sel);
-    if (sel < 0 || sel >= count) sel = count - 1;
+    float maxValue = oscini::kDefaultMax;
+    float minValue = oscini::kDefaultMin;
+    oscini::ReadChannelSection(ini, section, count, sel, maxValue, minValue);
     const int defColour = static_cast<int>(CScopeWNWnd::kColours[k % CScopeWNWnd::kColourTable]);
     int colour = defColour;
     ini.ReadColor(&colour, section, defColour);
-    float maxValue = oscini::kDefaultMax;
-    float minValue = oscini::kDefaultMin;
-    ini.ReadFloat(QStringLiteral("MAX_VALUE"), section, oscini::kDefaultMax, &maxValue);
-    ini.ReadFloat(QStringLiteral("MIN_VALUE"), section, oscini::kDefaultMin, &minValue);
-    if (!oscini::IsValidYRange(maxValue, minValue)) {
-      maxValue = oscini::kDefaultMax;
-      minValue = oscini::kDefaultMin;
-    }
     BindRecord(static_cast<int>(k), sel);
     CCurveBase* curve = records_[k].curve;
     if (!curve) continue;

@@ -64,5 +64,10 @@ void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VA
 // (`coefDefault` when missing, 1 outside 1..100) and SAMP_NUMB_ID (6 when
 // missing or outside 0..10).
 void ReadCoefAndSpan(CIniFile& ini, const QString& coefKey, int coefDefault, int& coef, int& span);
+// A channel section of the bus oscilloscopes: CHN_SEL (0 when missing; the
+// last index of a list of `listCount` entries when outside it) and the Y
+// range (1000 and -1000 when missing or not a valid range).
+void ReadChannelSection(CIniFile& ini, const QString& section, int listCount, int& sel, float& maxValue,
+                        float& minValue);
 
 }  // namespace oscini

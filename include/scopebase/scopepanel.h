@@ -1,7 +1,11 @@
 // The parts the side panels of the module-bus oscilloscopes share: the strip
-// of text tool buttons above a grid, the time-axis row of the channel page,
-// and the layout of the window around its right-hand column.
+// of text tool buttons above a grid, the grid pages of the right-hand column
+// (the selection page with its coefficient and up-down control), the rules
+// of a channel group's items, the time-axis row of the channel page, and the
+// window around its right-hand column.
 //
+//   class CMyChnDlg : public CScopeGridPage { ... };   // tool strip + grid
+//   class CMySelDlg : public CScopeSelPage { ... };    // + coefficient row
 //   QWidget* bar = MakeTextToolBar(this, {{kTextExpandAll, [this] { ... }}});
 //   CScopeTimeAxis axis(this, kTextTimeAxis);  // label, "-", span, "+"
 //   axis.Step(wnd->SampNumbId(), -1, wnd->SampNumbers(), wnd->Graph());

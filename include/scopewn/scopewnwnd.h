@@ -266,8 +266,6 @@ class CScopeWNWnd : public QWidget, public CMsgReceiver {
     kTextStopFailed = 426,
     kTextNoChannel = 427,
     kTextStartFailed = 429,
-    kTextModuleConfig = 726,
-    kTextClosing = 43610,
     kTextTimeout = 1091,
     kTextSetupFailed = 1265,
   };

@@ -17,6 +17,7 @@
 #include "scopebase/chnunitdlg.h"
 #include "scopebase/famsample.h"
 #include "scopebase/famtrigdlg.h"
+#include "scopebase/inifile.h"
 #include "scopebase/oscini.h"
 #include "scopebase/scopesupport.h"
 #include "scopebase/streamsink.h"
@@ -117,6 +118,60 @@ TEST(SettingsSchemas, EachOscilloscopeClampsByItsRules) {
   oscini::Write(empty.path(), tq210, v);
   EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "CONT_SAMP_COEF", "", oscini::FilePath(empty.path())), "250");
   EXPECT_EQ(oscini::Read(empty.path(), tq210, 12, 6).coef[0], 1);
+}
+
+// The bus oscilloscopes' reads: a channel section and PARAM_SET's
+// coefficient and span, each value missing, in range and out of range.
+TEST(SettingsSchemas, BusOscilloscopeSectionsClamp) {
+  QTemporaryDir dir;
+  const QString file = oscini::FilePath(dir.path());
+  struct Case {
+    const char* sel;  // nullptr: missing
+    const char* max;
+    const char* min;
+    int expectedSel;
+    float expectedMax;
+    float expectedMin;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 0, 1000.f, -1000.f},
+      {"3", "40", "-20", 3, 40.f, -20.f},
+      {"5", "5", "4.95", 4, 1000.f, -1000.f},
+      {"-1", "2000000", "0", 4, 1000.f, -1000.f},
+      {"4", "1", "2", 4, 1000.f, -1000.f},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const QString section = QString::asprintf("Dev1_CH%d", static_cast<int>(i) + 1);
+    if (cases[i].sel) WritePrivateProfileString(section, "CHN_SEL", cases[i].sel, file);
+    if (cases[i].max) WritePrivateProfileString(section, "MAX_VALUE", cases[i].max, file);
+    if (cases[i].min) WritePrivateProfileString(section, "MIN_VALUE", cases[i].min, file);
+  }
+  WritePrivateProfileString("PARAM_SET", "SAMP_COEF", "101", file);
+  WritePrivateProfileString("PARAM_SET", "SING_SAMP_COEF", "100", file);
+  WritePrivateProfileString("PARAM_SET", "SAMP_NUMB_ID", "-1", file);
+  CIniFile ini;
+  ini.SetFileName(file);
+  ini.TakeSnapshot();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    int sel = -7;
+    float maxValue = 0.f;
+    float minValue = 0.f;
+    oscini::ReadChannelSection(ini, QString::asprintf("Dev1_CH%d", static_cast<int>(i) + 1), 5, sel, maxValue,
+                               minValue);
+    EXPECT_EQ(sel, cases[i].expectedSel);
+    EXPECT_FLOAT_EQ(maxValue, cases[i].expectedMax);
+    EXPECT_FLOAT_EQ(minValue, cases[i].expectedMin);
+  }
+  int coef = 0;
+  int span = 0;
+  oscini::ReadCoefAndSpan(ini, "SAMP_COEF", 3, coef, span);
+  EXPECT_EQ(coef, 1) << "101 is out of range";
+  EXPECT_EQ(span, oscini::kDefaultSpanId);
+  oscini::ReadCoefAndSpan(ini, "SING_SAMP_COEF", 1, coef, span);
+  EXPECT_EQ(coef, 100);
+  oscini::ReadCoefAndSpan(ini, "MISSING_COEF", 3, coef, span);
+  EXPECT_EQ(coef, 3) << "the default when missing";
 }
 
 TEST(ChannelSlots, TheEmptyVariableRulesOfEachBuild) {
