@@ -86,6 +86,9 @@ struct LineState {
   LineClock::time_point lastStray{};
   LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
   LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
+  // The reply owed is that of a confirmation whose two answers differed: a
+  // frame that comes for it shows that the first answer was a copy.
+  bool owedByConfirmation = false;
   // Whether replies come as a serial line carries them (never sooner than
   // their request's and their own bytes take at the baud): learnt from the
   // line's clean replies; a pseudo-terminal without pacing is not.
@@ -419,36 +422,50 @@ void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
   line.residueUntil = std::max(line.residueUntil, until);
 }
 
-void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms) {
+void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation) {
   ExpectResidue(link, ms);
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];
   line.owedUntil = std::max(line.owedUntil, until);
+  line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
 
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   LineClock::time_point until;
+  bool byConfirmation = false;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
     if (it == g_lines.end()) return;
     until = it->second.owedUntil;
+    byConfirmation = it->second.owedByConfirmation;
   }
   const auto now = LineClock::now();
-  if (until <= now) return;
-  // The first bytes to come are that reply: it is taken whole and dropped.
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-  if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
-    const int n =
-        DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-    Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
-  } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
-    return;  // still owed: the next request waits for it
+  bool came = false;
+  if (until > now) {
+    // The first bytes to come are that reply: it is taken whole and dropped.
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
+    if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
+      const int n =
+          DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+      Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
+      came = true;
+    } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
+      return;  // still owed: the next request waits for it
+    }
   }
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  if (line.owedUntil == until) line.owedUntil = LineClock::time_point{};
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    LineState& line = g_lines[&link];
+    if (line.owedUntil == until) {
+      line.owedUntil = LineClock::time_point{};
+      line.owedByConfirmation = false;
+    }
+  }
+  // A value that moved between a read and its confirmation owes nothing; a
+  // frame that comes for the confirmation shows the first answer was a copy.
+  if (came && byConfirmation) NoteStrayBytes(link, true);
 }
 
 void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
@@ -703,9 +720,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     bool suspect = false;
     if (!JudgeReply(link, prtc, request, reply.data, reply.length, &suspect, round == 0)) return kSrvBadReply;
     if (!suspect) return kSrvOk;
-    // In doubt because it repeats another request's answer (not only for its timing).
-    const bool copyLike =
-        RepeatsOfReply(link, request.data, request.length, reply.data, reply.length, CopyWindow()).other;
     if (round == kConfirmRounds) {
       // Each answer again was another frame that may be a copy: the line
       // cannot tell this register's value now.
@@ -731,15 +745,13 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       return kSrvOk;
     }
     // The first reply was a copy, or the value moved on meanwhile: the
-    // second is this register's answer unless it is in doubt itself.
-    // Two requests went out and the first frame taken may have answered
+    // second is this register's answer unless it is in doubt itself. Two
+    // requests went out and the first frame taken may have answered
     // neither: the answer of one may still be on its way, and would meet
-    // the next request. That request waits for it first (OweReply); a first
-    // frame that repeated another request's answer was a copy, and the line
-    // is distrusted.
+    // the next request. That request waits for it first; when it comes,
+    // the first frame was a copy and the line is distrusted (OweReply).
     Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-    if (copyLike) NoteStrayBytes(link, true);
-    OweReply(link, timeoutMs + m_nReplyGuardMs.load());
+    OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true);
     reply = again;
   }
 }

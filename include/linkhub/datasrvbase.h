@@ -425,8 +425,10 @@ class CDataSrvBase {
   void ExpectResidue(CJadrIOBase& link, unsigned ms);
   // A reply (an echo) may still come within ms that nobody will take: the
   // next request that awaits a reply waits for it first (an exchange given
-  // up, a write whose echo did not come within its window).
-  void OweReply(CJadrIOBase& link, unsigned ms);
+  // up, a write whose echo did not come within its window). After a
+  // confirmation whose two answers differed (afterConfirmation), a frame
+  // that comes for it distrusts the line: the first answer was a copy.
+  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false);
   // After a complete, accepted reply (`length` bytes at `reply`): true when
   // the line stays silent for the quiet time kept right after the reply (the
   // repeat quiet time when the reply repeats the link's previous reply; none
@@ -463,8 +465,9 @@ class CDataSrvBase {
   // The same bytes again confirm it; other bytes are the register's answer
   // in its place (`reply` replaced), judged again (its timing no longer
   // counts), and the next request waits first for the answer that may still
-  // be owed. A reply still in doubt after kConfirmRounds confirmations is
-  // refused as ambiguous. kSrvOk, or why the read failed.
+  // be owed (when it comes, the line is distrusted). A reply still in doubt
+  // after kConfirmRounds confirmations is refused as ambiguous. kSrvOk, or
+  // why the read failed.
   int ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply, int expected,
                        unsigned timeoutMs);
   // The last exchange of the calling thread refused a frame as another
