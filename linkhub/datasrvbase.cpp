@@ -442,6 +442,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     byConfirmation = it->second.owedByConfirmation;
   }
   const auto now = LineClock::now();
+  if (until <= now && !byConfirmation) return;  // nothing owed
   bool came = false;
   if (until > now) {
     // The first bytes to come are that reply: it is taken whole and dropped.
