@@ -109,8 +109,9 @@ std::map<const CJadrIOBase*, LineState> g_lines;
 
 // What a reply repeats of the replies the link took within `window`.
 struct Repeats {
-  bool any = false;    // the same bytes were taken lately
-  bool other = false;  // ... for another request (or a frame of unknown request)
+  bool any = false;       // the same bytes were taken lately
+  bool other = false;     // ... for another request (or a frame of unknown request)
+  bool previous = false;  // ... as the very reply the link took last, for another request
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -133,6 +134,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
     r.any = true;
     if (t->request.empty() || !SameBytes(t->request, request, requestLength)) {
       r.other = true;
+      r.previous = t == recent.rbegin();
       break;
     }
   }
@@ -635,13 +637,18 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // On a distrusted line every reply is looked after as a repeated one.
   const bool distrusted = LineDistrusted(link);
   bool look = distrusted;
-  // A reply that carries the very bytes the link took lately for another
-  // request may be a copy of that reply, whatever its timing and however
-  // long the line was silent before the request: a one-register reply
-  // carries only station, function and count besides its value. A read
-  // confirms it by asking again (ConfirmReadReply); the same bytes for the
-  // same request again are the register's own value.
-  bool doubtful = repeats.other;
+  // A reply that carries the very bytes the link took for another request
+  // may be a copy of that reply: a one-register reply carries only station,
+  // function and count besides its value. A read confirms it by asking
+  // again (ConfirmReadReply); the same bytes for the same request again are
+  // the register's own value. On a distrusted line any such reply taken
+  // within the copy window is in doubt, whatever its timing and however
+  // long the line was silent before the request. On a trusted line only
+  // one that repeats the link's last reply is: a drive answers in order, so
+  // the first copy a line brings meets the request right after its
+  // original (and the timing of a paced line shows a later one); honest
+  // replies of equal values (codes that hold 0) then cost no confirmation.
+  bool doubtful = distrusted ? repeats.other : repeats.previous;
   if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
     // its own bytes take on the wire. On a line that carries its replies so,

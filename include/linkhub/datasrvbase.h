@@ -437,10 +437,11 @@ class CDataSrvBase {
   // holds another frame that answers the same request, so which of the two
   // is the answer cannot be told (the line is then drained as after a
   // refused reply, DrainLine).
-  // A reply that may be a copy of an earlier one (it carries the bytes the
-  // link took within the copy window for another request, on any line; on a
-  // trusted paced line also one that came sooner than the wire allows, or
-  // late) is in doubt. When `suspect` is given, such a reply is not looked
+  // A reply that may be a copy of an earlier one is in doubt: on a
+  // distrusted line one that carries the bytes the link took within the copy
+  // window for another request; on a trusted line one that repeats the
+  // link's last reply (taken for another request) and, on a paced line, one
+  // that came sooner than the wire allows, or late. When `suspect` is given, such a reply is not looked
   // after: *suspect is set, and the caller confirms it (ConfirmReadReply);
   // otherwise it is looked after as a repeated one. An accepted reply is
   // kept, with its request, as the link's newest.
