@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "journal/userdebuglog.h"
 #include "linkhub/linkpool.h"
@@ -73,8 +74,11 @@ bool HasBaud(const _Comm_Address_& address) { return address.nType == COMM_TYPE_
 // last brought bytes nobody asked for.
 using LineClock = CRingBuffer::Clock;
 struct LineState {
+  // A reply the link took, with the request it was taken for (empty: a
+  // frame of unknown request, such as the later of two ambiguous answers).
   struct Taken {
     LineClock::time_point at;
+    std::vector<BYTE> request;
     std::vector<BYTE> bytes;
   };
   std::deque<Taken> recent;  // oldest first
@@ -82,6 +86,9 @@ struct LineState {
   LineClock::time_point lastStray{};
   LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
   LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
+  // The reply owed is that of a confirmation whose two answers differed: a
+  // frame that comes for it shows that the first answer was a copy.
+  bool owedByConfirmation = false;
   // Whether replies come as a serial line carries them (never sooner than
   // their request's and their own bytes take at the baud): learnt from the
   // line's clean replies; a pseudo-terminal without pacing is not.
@@ -93,28 +100,61 @@ struct LineState {
 };
 // Clean replies that must have taken their wire time before a line counts as paced.
 constexpr int kPacedRepliesNeeded = 3;
-// Replies kept per line at most (a line that answers fast keeps the last few).
-constexpr std::size_t kRecentReplies = 32;
+// Replies kept per line at most: on a distrusted line (one exchange per
+// distrust guard at most) that is minutes of replies; on a fast clean line
+// the last half second or so.
+constexpr std::size_t kRecentReplies = 256;
 std::mutex g_linesMutex;
 std::map<const CJadrIOBase*, LineState> g_lines;
 
-// True when the reply repeats one the link took within `window`; it is kept
-// as the newest one. `previous` (when given) tells whether it repeats the
-// very reply the link took last.
-bool RepeatsRecentReply(const CJadrIOBase& link, const BYTE* reply, int length, std::chrono::milliseconds window,
-                        bool* previous = nullptr) {
-  if (previous) *previous = false;
-  if (length <= 0) return false;
-  std::vector<BYTE> bytes(reply, reply + length);
+// What a reply repeats of the replies the link took within `window`.
+struct Repeats {
+  bool any = false;       // the same bytes were taken lately
+  bool other = false;     // ... for another request (or a frame of unknown request)
+  bool previous = false;  // ... as the very reply the link took last, for another request
+};
+
+bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
+  return static_cast<int>(a.size()) == length && std::equal(a.begin(), a.end(), b);
+}
+
+// How `reply` repeats the replies the link took within `window` (the
+// request frame that is answered: `request`, `requestLength` bytes).
+Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
+                       std::chrono::milliseconds window) {
+  Repeats r;
+  if (length <= 0) return r;
+  const auto since = LineClock::now() - window;
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return r;
+  const std::deque<LineState::Taken>& recent = it->second.recent;
+  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
+    if (!SameBytes(t->bytes, reply, length)) continue;
+    r.any = true;
+    if (t->request.empty() || !SameBytes(t->request, request, requestLength)) {
+      r.other = true;
+      r.previous = t == recent.rbegin();
+      break;
+    }
+  }
+  return r;
+}
+
+// Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
+// replies older than `window` are forgotten.
+void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
+                   std::chrono::milliseconds window) {
+  if (length <= 0) return;
   const auto now = LineClock::now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
   std::deque<LineState::Taken>& recent = g_lines[&link].recent;
-  if (previous && !recent.empty()) *previous = recent.back().bytes == bytes;
   while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
-  const bool repeated =
-      std::any_of(recent.begin(), recent.end(), [&](const LineState::Taken& t) { return t.bytes == bytes; });
-  recent.push_back({now, std::move(bytes)});
-  return repeated;
+  LineState::Taken t;
+  t.at = now;
+  if (request && requestLength > 0) t.request.assign(request, request + requestLength);
+  t.bytes.assign(reply, reply + length);
+  recent.push_back(std::move(t));
 }
 
 // True when `bytes` hold a reply the link took lately, byte for byte.
@@ -384,36 +424,51 @@ void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
   line.residueUntil = std::max(line.residueUntil, until);
 }
 
-void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms) {
+void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation) {
   ExpectResidue(link, ms);
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];
   line.owedUntil = std::max(line.owedUntil, until);
+  line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
 
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   LineClock::time_point until;
+  bool byConfirmation = false;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
     if (it == g_lines.end()) return;
     until = it->second.owedUntil;
+    byConfirmation = it->second.owedByConfirmation;
   }
   const auto now = LineClock::now();
-  if (until <= now) return;
-  // The first bytes to come are that reply: it is taken whole and dropped.
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-  if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
-    const int n =
-        DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-    Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
-  } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
-    return;  // still owed: the next request waits for it
+  if (until <= now && !byConfirmation) return;  // nothing owed
+  bool came = false;
+  if (until > now) {
+    // The first bytes to come are that reply: it is taken whole and dropped.
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
+    if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
+      const int n =
+          DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+      Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
+      came = true;
+    } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
+      return;  // still owed: the next request waits for it
+    }
   }
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  if (line.owedUntil == until) line.owedUntil = LineClock::time_point{};
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    LineState& line = g_lines[&link];
+    if (line.owedUntil == until) {
+      line.owedUntil = LineClock::time_point{};
+      line.owedByConfirmation = false;
+    }
+  }
+  // A value that moved between a read and its confirmation owes nothing; a
+  // frame that comes for the confirmation shows the first answer was a copy.
+  if (came && byConfirmation) NoteStrayBytes(link, true);
 }
 
 void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
@@ -478,6 +533,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
                  reply.length > 1 ? reply.data[1] : 0);
     NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
     DrainLine(link);
+    NoteAmbiguous();
     // A frame of our own station that answers another request (a late
     // answer, a copy): this request's own answer may still come, up to its
     // time-out and the guard time after it went out; the next request waits
@@ -539,37 +595,60 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
 
 namespace {
 thread_local bool t_streamFollowsReply = false;
+thread_local bool t_refusedAsAmbiguous = false;
 }  // namespace
+
+void CDataSrvBase::NoteAmbiguous() { t_refusedAsAmbiguous = true; }
+
+bool CDataSrvBase::TakeAmbiguous() { return std::exchange(t_refusedAsAmbiguous, false); }
 
 CDataSrvBase::CStreamFollowsReply::CStreamFollowsReply() : before_(t_streamFollowsReply) {
   t_streamFollowsReply = true;
 }
 CDataSrvBase::CStreamFollowsReply::~CStreamFollowsReply() { t_streamFollowsReply = before_; }
 
+std::chrono::milliseconds CDataSrvBase::CopyWindow() const {
+  return std::chrono::milliseconds(std::max(m_nDistrustGuardMs.load(), m_nTrustAfterMs.load()));
+}
+
+void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length) {
+  RememberReply(link, request.data, request.length, reply, length, CopyWindow());
+}
+
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
                                     int length, bool* suspect) {
+  return JudgeReply(link, prtc, request, reply, length, suspect, true);
+}
+
+bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
+                              bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
-    RepeatsRecentReply(link, reply, length, std::chrono::milliseconds(m_nDistrustGuardMs.load()));
+    RememberTaken(link, request, reply, length);
     m_ReplyLatency = std::chrono::microseconds(-1);
     return true;
   }
   const int expected = length;
-  const auto window = std::chrono::milliseconds(m_nDistrustGuardMs.load());
-  bool repeatsPrevious = false;
-  const bool repeated = RepeatsRecentReply(link, reply, length, window, &repeatsPrevious);  // kept as the newest
+  const Repeats repeats = RepeatsOfReply(link, request.data, request.length, reply, length, CopyWindow());
   const std::chrono::microseconds latency = m_ReplyLatency;
   m_ReplyLatency = std::chrono::microseconds(-1);
   // On a distrusted line every reply is looked after as a repeated one.
   const bool distrusted = LineDistrusted(link);
   bool look = distrusted;
-  // On a trusted line only a reply that may be a copy of the link's previous
-  // reply is in doubt: it repeats that reply byte for byte, or (on a paced
-  // line) it came late. A read confirms it by asking again, which costs one
-  // exchange; anything else keeps the repeat quiet time after it.
-  bool doubtful = false;
+  // A reply that carries the very bytes the link took for another request
+  // may be a copy of that reply: a one-register reply carries only station,
+  // function and count besides its value. A read confirms it by asking
+  // again (ConfirmReadReply); the same bytes for the same request again are
+  // the register's own value. On a distrusted line any such reply taken
+  // within the copy window is in doubt, whatever its timing and however
+  // long the line was silent before the request. On a trusted line only
+  // one that repeats the link's last reply is: a drive answers in order, so
+  // the first copy a line brings meets the request right after its
+  // original (and the timing of a paced line shows a later one); honest
+  // replies of equal values (codes that hold 0) then cost no confirmation.
+  bool doubtful = distrusted ? repeats.other : repeats.previous;
   if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
     // its own bytes take on the wire. On a line that carries its replies so,
@@ -583,23 +662,34 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
     // Such a reply is in doubt, not refused: a line taken for paced that is
     // not (a pseudo-terminal slowed by a loaded machine at first) answers as
     // fast, and a read that asks again finds the same answer.
+    // A read that asks again because of its timing judges the second
+    // answer's timing by looking after it only: a loaded machine delays
+    // both, and a value that moves meanwhile is no copy.
+    bool early = false;
+    bool late = false;
     if (paced && latency * 10 < wire * 6) {
       Log()->Debug("设备:%d,应答来得比线路能传的还快,可能是之前的帧\n", m_nDevID);
-      doubtful = true;
-    } else if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) doubtful = true;
-    else if (repeatsPrevious) doubtful = true;
-    else LearnPacing(link, latency, wire);
+      early = true;
+    } else if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) {
+      late = true;
+    } else if (!doubtful) {
+      LearnPacing(link, latency, wire);
+    }
+    if (early || late) {
+      if (timingDoubts) doubtful = true;
+      else look = true;
+    }
   } else if (!look) {
-    doubtful = repeatsPrevious;
-    look = repeated;
+    look = repeats.any;
   }
   if (doubtful) {
     if (suspect) {
-      *suspect = true;
+      *suspect = true;  // kept as the link's newest once it is confirmed
       return true;
     }
     look = true;
   }
+  RememberTaken(link, request, reply, length);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
@@ -621,10 +711,12 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
     }
     Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
     // The later frame may come again, as the earlier one did: a copy of it
-    // that meets the next request is a repeat; and what the line still
-    // brings is discarded as after any refused reply.
-    RepeatsRecentReply(link, candidate.data, candidate.length, window);
+    // that meets any later request is in doubt (it is kept as the answer
+    // of no request); and what the line still brings is discarded as after
+    // any refused reply.
+    RememberReply(link, nullptr, 0, candidate.data, candidate.length, CopyWindow());
     DrainLine(link);
+    NoteAmbiguous();
     return false;
   }
   return true;
@@ -632,28 +724,44 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
 
 int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply,
                                    int expected, unsigned timeoutMs) {
-  bool suspect = false;
-  if (!ReplyStandsAlone(link, prtc, request, reply.data, reply.length, &suspect)) return kSrvBadReply;
-  if (!suspect) return kSrvOk;
-  // The reply may be a copy of the previous one that met this request, the
-  // true answer still on its way: the same request again is answered by
-  // that true answer or by its own, both the register's value.
-  Log()->Debug("设备:%d,应答与上一帧相同或来迟,再读一次核对\n", m_nDevID);
-  KeepQuietBeforeRequest(link);
-  if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
-  _AppBuf again;
-  const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
-  if (taken != kSrvOk) return taken;
-  if (again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data)) {
-    m_ReplyLatency = std::chrono::microseconds(-1);
-    RepeatsRecentReply(link, again.data, again.length, std::chrono::milliseconds(m_nDistrustGuardMs.load()));
-    return kSrvOk;
+  for (int round = 0;; ++round) {
+    bool suspect = false;
+    if (!JudgeReply(link, prtc, request, reply.data, reply.length, &suspect, round == 0)) return kSrvBadReply;
+    if (!suspect) return kSrvOk;
+    if (round == kConfirmRounds) {
+      // Each answer again was another frame that may be a copy: the line
+      // cannot tell this register's value now.
+      Log()->Error("设备:%d,核对读出的应答仍可能是其他请求的应答,放弃本次读取\n", m_nDevID);
+      NoteStrayBytes(link, true);
+      DrainLine(link);
+      NoteAmbiguous();
+      return kSrvBadReply;
+    }
+    // The reply may be a copy of an earlier one that met this request, the
+    // true answer still on its way: the same request again is answered by
+    // that true answer or by its own, both the register's value.
+    Log()->Debug("设备:%d,应答与其他请求的应答相同或来迟,再读一次核对\n", m_nDevID);
+    KeepQuietBeforeRequest(link);
+    if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+    _AppBuf again;
+    const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
+    if (taken != kSrvOk) return taken;
+    if (again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data)) {
+      // Two answers to two requests of this register agree.
+      m_ReplyLatency = std::chrono::microseconds(-1);
+      RememberTaken(link, request, again.data, again.length);
+      return kSrvOk;
+    }
+    // The first reply was a copy, or the value moved on meanwhile: the
+    // second is this register's answer unless it is in doubt itself. Two
+    // requests went out and the first frame taken may have answered
+    // neither: the answer of one may still be on its way, and would meet
+    // the next request. That request waits for it first; when it comes,
+    // the first frame was a copy and the line is distrusted (OweReply).
+    Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
+    OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true);
+    reply = again;
   }
-  // The first reply was a copy, or the value moved on meanwhile: either way
-  // the second is this register's answer, judged as any other reply.
-  Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-  reply = again;
-  return ReplyStandsAlone(link, prtc, request, reply.data, reply.length) ? kSrvOk : kSrvBadReply;
 }
 
 void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
@@ -995,6 +1103,16 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
   return result;
 }
 
+int CDataSrvBase::ReadExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange) {
+  for (int attempt = 0;; ++attempt) {
+    TakeAmbiguous();
+    const int result = LockedExchange(lockLine, unlockLine, exchange);
+    if (result != kSrvBadReply || !TakeAmbiguous() || attempt == kAmbiguousRetries) return result;
+    if (t_linkWaitCancel && t_linkWaitCancel->load()) return result;  // a pause or stop waits
+    Log()->Info("设备:%d,应答无法确定是本次请求的应答,重新读取(第%d次)\n", m_nDevID, attempt + 1);
+  }
+}
+
 void CDataSrvBase::AfterRead(CFunCode* code, int result) {
   if (result == kSrvOk) {
     code->SetAmendValue(code->GetCurValue());
@@ -1019,7 +1137,7 @@ int CDataSrvBase::ReadFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnli
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
   const int result =
-      LockedExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n", [&] { return DoReadFunCode(code, timeoutMs); });
+      ReadExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n", [&] { return DoReadFunCode(code, timeoutMs); });
   AfterRead(code, result);
   Log()->Debug(result == kSrvOk ? "读功能码【%s】成功\n" : "读功能码【%s】失败\n", NameOf(code).constData());
   return result;
@@ -1042,8 +1160,8 @@ int CDataSrvBase::ReadModuleFunCode(int module, CFunCode* code, unsigned timeout
   if (!code) return kSrvOffline;
   if (checkOnline && !ModuleOnline(module)) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
-  const int result = LockedExchange("ReadModuleFunCode Lock\n", "ReadModuleFunCode unLock\n",
-                                    [&] { return DoReadModuleFunCode(module, code, timeoutMs); });
+  const int result = ReadExchange("ReadModuleFunCode Lock\n", "ReadModuleFunCode unLock\n",
+                                  [&] { return DoReadModuleFunCode(module, code, timeoutMs); });
   AfterRead(code, result);
   Log()->Debug(result == kSrvOk ? "读模块%d功能码【%s】成功\n" : "读模块%d功能码【%s】失败\n", module,
                NameOf(code).constData());

@@ -124,6 +124,14 @@ class CDataSrvBase {
   // again once it has brought nothing unasked for kTrustAfterMs.
   static constexpr unsigned kDistrustGuardMs = 600;
   static constexpr unsigned kTrustAfterMs = 5000;
+  // A read whose reply is in doubt asks again at most this often before it
+  // is refused as ambiguous (ConfirmReadReply).
+  static constexpr int kConfirmRounds = 2;
+  // A read refused because the line brought another request's frame, or an
+  // ambiguous answer, is asked again on a fresh exchange this often before
+  // the refusal stands; each waits first, on the line then distrusted, for
+  // the distrust guard, so no late frame of the refused exchange meets it.
+  static constexpr int kAmbiguousRetries = 2;
 
   // The reply timings of one service (tests change them). quietMs 0: the
   // quiet times follow the line as above; otherwise every reply is followed
@@ -419,8 +427,10 @@ class CDataSrvBase {
   void ExpectResidue(CJadrIOBase& link, unsigned ms);
   // A reply (an echo) may still come within ms that nobody will take: the
   // next request that awaits a reply waits for it first (an exchange given
-  // up, a write whose echo did not come within its window).
-  void OweReply(CJadrIOBase& link, unsigned ms);
+  // up, a write whose echo did not come within its window). After a
+  // confirmation whose two answers differed (afterConfirmation), a frame
+  // that comes for it distrusts the line: the first answer was a copy.
+  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false);
   // After a complete, accepted reply (`length` bytes at `reply`): true when
   // the line stays silent for the quiet time kept right after the reply (the
   // repeat quiet time when the reply repeats the link's previous reply; none
@@ -429,10 +439,14 @@ class CDataSrvBase {
   // holds another frame that answers the same request, so which of the two
   // is the answer cannot be told (the line is then drained as after a
   // refused reply, DrainLine).
-  // When `suspect` is given, a reply on a trusted line that may be a copy of
-  // the link's previous reply (it repeats it byte for byte, or it came late
-  // on a paced line) is not looked after: *suspect is set, and the caller
-  // confirms it (ConfirmReadReply) instead.
+  // A reply that may be a copy of an earlier one is in doubt: on a
+  // distrusted line one that carries the bytes the link took within the copy
+  // window for another request; on a trusted line one that repeats the
+  // link's last reply (taken for another request) and, on a paced line, one
+  // that came sooner than the wire allows, or late. When `suspect` is given, such a reply is not looked
+  // after: *suspect is set, and the caller confirms it (ConfirmReadReply);
+  // otherwise it is looked after as a repeated one. An accepted reply is
+  // kept, with its request, as the link's newest.
   bool ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                         bool* suspect = nullptr);
   // While one of these lives, the replies the thread takes are taken as they
@@ -450,12 +464,23 @@ class CDataSrvBase {
     bool before_;
   };
   // ReplyStandsAlone for the reply to the read `request` (sent, `expected`
-  // bytes): a reply in doubt on a trusted line is confirmed by sending the
-  // request once more. The same bytes again confirm it; other bytes are the
-  // register's answer in its place (`reply` replaced), judged as any reply.
-  // kSrvOk, or why the read failed.
+  // bytes): a reply in doubt is confirmed by sending the request once more.
+  // The same bytes again confirm it; other bytes are the register's answer
+  // in its place (`reply` replaced), judged again (its timing no longer
+  // counts), and the next request waits first for the answer that may still
+  // be owed (when it comes, the line is distrusted). A reply still in doubt
+  // after kConfirmRounds confirmations is refused as ambiguous. kSrvOk, or
+  // why the read failed.
   int ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply, int expected,
                        unsigned timeoutMs);
+  // The last exchange of the calling thread refused a frame as another
+  // request's answer, or as ambiguous (NoteAmbiguous): a read may ask again
+  // on a fresh exchange. TakeAmbiguous returns and clears the mark.
+  static void NoteAmbiguous();
+  static bool TakeAmbiguous();
+  // LockedExchange for a read: asked again up to kAmbiguousRetries times
+  // while it is refused as ambiguous.
+  int ReadExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange);
   // Before a request is sent (under the link lock): what the line still
   // holds is discarded. On a serial line of known baud the line must also
   // have been silent for the quiet time since its last byte: what comes
@@ -520,6 +545,15 @@ class CDataSrvBase {
   std::atomic<unsigned> m_nDistrustGuardMs{kDistrustGuardMs};
   std::atomic<unsigned> m_nTrustAfterMs{kTrustAfterMs};
   bool LineDistrusted(const CJadrIOBase& link) const;
+  // How long the replies taken are remembered to tell a copy of one: the
+  // longer of the distrust guard and the trust time.
+  std::chrono::milliseconds CopyWindow() const;
+  // Keeps `reply`, taken as the answer of `request`, as the link's newest.
+  void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length);
+  // ReplyStandsAlone; `timingDoubts` false: a reply's timing makes it looked
+  // after only, never in doubt (a confirmation's answer).
+  bool JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
+                  bool* suspect, bool timingDoubts);
   // Waits (discarding) until the line has been silent for the distrust guard.
   void WaitForSilentLine(CJadrIOBase& link);
   // Waits for (and discards) the reply owed by a given-up exchange.

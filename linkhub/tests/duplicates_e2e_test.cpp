@@ -195,10 +195,52 @@ TEST_P(EveryReplyTwiceE2E, NoReadAndNoMonitoredValueIsAnotherRegisters) {
   RecordProperty("reads", t.reads);
 }
 
+// Every reply sent twice from the first on a line that has shown nothing
+// amiss yet, each copy 40 ms late: longer than the quiet time after a reply
+// (the production one, or a link's fixed one), shorter than the distrust
+// guard. The first copy meets the next request, and the read that asks
+// again to confirm it sends a request whose answer (and that answer's copy)
+// would meet the requests after it. Reads of one-register codes of
+// different values one after the other: none takes another register's
+// value, and the line is distrusted from the first copy on.
+class FirstCopiesE2E : public DuplicatedRepliesE2E, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(FirstCopiesE2E, OnATrustedLineNeverCarryAnotherRegistersValue) {
+  UseBaud(DUPLICATES_BAUD);
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  CDataSrvBase::tagReplyTimings timings;
+  timings.quietMs = GetParam();
+  timings.distrustGuardMs = kTestDistrustGuardMs;
+  srv->SetReplyTimings(timings);
+  ASSERT_FALSE(srv->IsLineDistrusted());
+  constexpr int kGapMs = 40;
+  line.Faults().SetDuplicateGapMs(kGapMs);
+  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  int taken = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (CFunCode* c : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+      if (srv->ReadFunCode(c, kReaderReadMs, true) != kSrvOk) continue;
+      ++taken;
+      EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " round " << round;
+    }
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_TRUE(srv->IsLineDistrusted());
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  RecordProperty("taken", taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuietTimes, FirstCopiesE2E, ::testing::Values(0u, CDataSrvBase::kReplyQuietMs),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return info.param == 0 ? std::string("production") : std::string("fixed");
+                         });
+
 // One program per baud (DUPLICATES_BAUD), so that the two can run side by side.
 #if DUPLICATES_BAUD == 9600
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
                          ::testing::Values(LineCase{9600, 1}, LineCase{9600, 150}, LineCase{9600, 500}), CaseName);
+
 #else
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
                          ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 300},

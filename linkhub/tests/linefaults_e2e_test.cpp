@@ -164,6 +164,29 @@ INSTANTIATE_TEST_SUITE_P(Strays, StrayAfterCompleteReplyE2E,
                                            StrayCase{"whole_reply", ReadReply(0x4321)}),
                          [](const ::testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
+// A frame that answers another request (here another station's) refuses
+// the read's exchange; the read asks again on a fresh exchange and takes its
+// own answer, so a line that erred once gives no error. A line whose every
+// answer is foreign keeps the refusal after the retries.
+TEST_F(ProductionTimingsE2E, AReadRefusedForAnotherRequestsFrameIsAskedAgain) {
+  CDataSrvServoNew* srv = Production();
+  ASSERT_NE(srv, nullptr);
+  line.Faults().Set(drivesim::SimFault::OtherStation, 1);
+  std::uint64_t before = line.Responder().Requests();
+  ASSERT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
+  EXPECT_EQ(speed->GetCurValue(), kSpeedValue);
+  EXPECT_EQ(line.Responder().Requests() - before, 2u);
+
+  line.Faults().Set(drivesim::SimFault::OtherStation, -1);
+  before = line.Responder().Requests();
+  narrow->SetCurValue(0);
+  EXPECT_EQ(srv->ReadFunCode(narrow.get(), kReadMs, true), kSrvBadReply);
+  EXPECT_EQ(narrow->GetCurValue(), 0u);
+  EXPECT_FALSE(narrow->IsReadOk());
+  EXPECT_EQ(line.Responder().Requests() - before, static_cast<std::uint64_t>(1 + CDataSrvBase::kAmbiguousRetries));
+  line.Faults().Set(drivesim::SimFault::None, 0);
+}
+
 // A drive that sends every reply twice, the second copy after a gap longer
 // than the ordinary quiet time: the copy meets the next request, but it
 // repeats the previous reply, so the repeat quiet time sees the true answer

@@ -213,7 +213,9 @@ TEST_F(BusE2E, AModuleTakesOnlyItsOwnReplies) {
   CDataSrvUnibus* srv = Quiet();
   ASSERT_NE(srv, nullptr);
   CFunCode* code = codes["P0-02"];
-  S(3).Faults().Set(SimFault::OtherStation, 2);
+  // The read is asked again (kAmbiguousRetries) before its refusal stands;
+  // the write is not.
+  S(3).Faults().Set(SimFault::OtherStation, 1 + CDataSrvBase::kAmbiguousRetries + 1);
   EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), kSrvBadReply);
   EXPECT_FALSE(code->IsReadOk());
   code->SetAmendValue(4321);
