@@ -134,7 +134,7 @@ TEST_F(FaultLogE2E, TheFirstAndTheLastModuleAreReadByTheirIds) {
   Fill(2, 25);  // more than 1024 bytes: every record is kept
   ASSERT_EQ(dlg->ModuleCount(), kModules);
   Press(CExpLogDlg::IDC_READ);
-  QTest::qWait(5);
+  QCoreApplication::sendPostedEvents();  // the posted click is handled
   ASSERT_TRUE(ReadDone());
   ASSERT_EQ(dlg->Records()->GetItemCount(), 4);
   EXPECT_EQ(dlg->Records()->GetItemText(0, 0), QStringLiteral("(总次数:1次) 第一次"));
@@ -149,7 +149,7 @@ TEST_F(FaultLogE2E, TheFirstAndTheLastModuleAreReadByTheirIds) {
 
   dlg->SelectModule(2);
   Press(CExpLogDlg::IDC_READ);
-  QTest::qWait(5);
+  QCoreApplication::sendPostedEvents();  // the posted click is handled
   ASSERT_TRUE(ReadDone());
   ASSERT_EQ(dlg->Records()->GetItemCount(), 50);
   EXPECT_EQ(dlg->Records()->GetItemText(49, 1), "324");

@@ -36,17 +36,18 @@ using simclient::SerialLine;
 using simclient::TestTimings;
 using simclient::WaitFor;
 
-// Shorter reply guards for the suites' services, which the suites do not
-// measure: how long a reply may still come after its time-out, the guard of a
-// line that showed stray bytes and how long such a line must stay clean to be
-// trusted again (the link outlives a test). The faults of these suites
-// (silence, error, short, long and bad-CRC replies) bring no late copy; a
-// suite that does sets the guards it means.
+// Shorter distrust for the suites' services, which the suites do not
+// measure: the guard of a line that showed stray bytes (as long as the
+// ordinary guard here) and how long such a line must stay clean to be
+// trusted again (the link outlives a test, so one test's bad replies slowed
+// the next). The faults of these suites (silence, error, short, long and
+// bad-CRC replies) bring no late copy; a suite that does sets the guards it
+// means. The ordinary guard stays: the echoes of unanswered commands are
+// waited for that long, on a slow build too.
 inline void UseShortReplyGuards(CDataSrvBase* srv) {
   if (!srv) return;
   CDataSrvBase::tagReplyTimings t = srv->GetReplyTimings();
-  t.guardMs = 100;
-  t.distrustGuardMs = 150;
+  t.distrustGuardMs = t.guardMs;
   t.trustAfterMs = 1000;
   srv->SetReplyTimings(t);
 }

@@ -218,7 +218,7 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   const int polesRow = p->RowOf("Mt_15");
   p->SelectAll(true);
   Click(p, CRZMTDlg::IDC_READ);
-  QTest::qWait(5);
+  QCoreApplication::sendPostedEvents();  // the posted click is handled
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({850}));
   EXPECT_EQ(p->ValueCell(speedRow), "2500");
@@ -238,7 +238,7 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   Click(p, CRZMTDlg::IDC_WRITE);
-  QTest::qWait(5);
+  QCoreApplication::sendPostedEvents();  // the posted click is handled
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({853}));
   EXPECT_EQ(Register(0x000E), 2800);
