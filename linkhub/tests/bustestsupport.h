@@ -36,22 +36,6 @@ using simclient::SerialLine;
 using simclient::TestTimings;
 using simclient::WaitFor;
 
-// Shorter distrust for the suites' services, which the suites do not
-// measure: the guard of a line that showed stray bytes (as long as the
-// ordinary guard here) and how long such a line must stay clean to be
-// trusted again (the link outlives a test, so one test's bad replies slowed
-// the next). The faults of these suites (silence, error, short, long and
-// bad-CRC replies) bring no late copy; a suite that does sets the guards it
-// means. The ordinary guard stays: the echoes of unanswered commands are
-// waited for that long, on a slow build too.
-inline void UseShortReplyGuards(CDataSrvBase* srv) {
-  if (!srv) return;
-  CDataSrvBase::tagReplyTimings t = srv->GetReplyTimings();
-  t.distrustGuardMs = t.guardMs;
-  t.trustAfterMs = 1000;
-  srv->SetReplyTimings(t);
-}
-
 // Two modules: module id and bus id of each.
 inline std::vector<_ModuleInf> TwoModules(int moduleA, int busA, int moduleB, int busB) {
   _ModuleInf a;

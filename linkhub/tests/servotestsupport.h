@@ -70,9 +70,7 @@ class DriveTest : public ::testing::Test {
 
   Service* Create(int id, CFunCode* heartbeat = nullptr, _EPRTC protocol = kProtocol) {
     created.push_back(id);
-    auto* srv = dynamic_cast<Service*>(owner()->CreateDataSrv(id, protocol, address, kStation, heartbeat, false));
-    bustest::UseShortReplyGuards(srv);
-    return srv;
+    return dynamic_cast<Service*>(owner()->CreateDataSrv(id, protocol, address, kStation, heartbeat, false));
   }
   Service* Connected(int id) {
     Service* srv = Create(id);

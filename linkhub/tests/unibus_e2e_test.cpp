@@ -48,9 +48,7 @@ class BusE2E : public bustest::SerialBusTest {
   CDataSrvUnibus* Create(int id = kDevice, _EPRTC protocol = PRTC_UNIBUS, bool flag = false) {
     std::vector<_ModuleInf> modules = Modules();
     created.push_back(id);
-    auto* srv = dynamic_cast<CDataSrvUnibus*>(owner()->CreateDataSrv(id, protocol, address, modules, flag));
-    bustest::UseShortReplyGuards(srv);
-    return srv;
+    return dynamic_cast<CDataSrvUnibus*>(owner()->CreateDataSrv(id, protocol, address, modules, flag));
   }
   CDataSrvUnibus* Connected() {
     CDataSrvUnibus* srv = Create();
