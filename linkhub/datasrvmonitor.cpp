@@ -70,6 +70,19 @@ void CDataSrvBase::ClearAllFunMonitor() {
   if (!m_MonitorThread.IsCurrent()) std::lock_guard<std::mutex> pass(m_PassMutex);
 }
 
+void CDataSrvBase::RemoveFunMonitor(const CFunCode* code) {
+  if (!code) return;
+  {
+    std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+    const auto gone = std::remove_if(m_RealFunList.begin(), m_RealFunList.end(),
+                                     [code](const _RealFunCode& e) { return e.pFunCode == code; });
+    if (gone == m_RealFunList.end()) return;
+    m_RealFunList.erase(gone, m_RealFunList.end());
+    m_bListCleared.store(true);  // a pass walking its copy of the old list ends at its next entry
+  }
+  if (!m_MonitorThread.IsCurrent()) std::lock_guard<std::mutex> pass(m_PassMutex);
+}
+
 // ---- monitor thread --------------------------------------------------------------------
 
 void CDataSrvBase::MonitorMain() {

@@ -42,6 +42,9 @@ class DataSrvLink : public IWNLink {
   void AddMonitor(int module, CFunCode* code) override {
     if (srv_) srv_->AddModuleFunMonitor(module, code);
   }
+  void RemoveMonitor(CFunCode* code) override {
+    if (srv_) srv_->RemoveFunMonitor(code);
+  }
 
  private:
   CDataSrvBase* srv_;
@@ -70,7 +73,7 @@ CWNModules::CWNModules() {
   }
 }
 
-CWNModules::~CWNModules() = default;
+CWNModules::~CWNModules() { Release(); }
 
 int CWNModules::Bind(const QString& device) {
   Release();
@@ -98,6 +101,12 @@ int CWNModules::Bind(const QString& device) {
 }
 
 void CWNModules::Release() {
+  // The command codes are this object's own: the device's service, which
+  // outlives the wizard, must not monitor them after they are gone.
+  if (link_) {
+    for (auto& row : commands_)
+      for (CFunCode& code : row) link_->RemoveMonitor(&code);
+  }
   bound_ = false;
   device_.clear();
   srv_ = nullptr;

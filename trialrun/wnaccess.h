@@ -50,6 +50,8 @@ class IWNLink {
   virtual int Write(int module, CFunCode* code, unsigned timeoutMs) = 0;
   // Puts the code into the service's real-time monitor.
   virtual void AddMonitor(int module, CFunCode* code) = 0;
+  // Takes the code off the service's monitor before its owner frees it.
+  virtual void RemoveMonitor(CFunCode* /*code*/) {}
 };
 
 // The data service as a link (not owned).

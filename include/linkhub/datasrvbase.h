@@ -266,6 +266,9 @@ class CDataSrvBase {
   // Empties the list; when it returns, the monitor touches none of the codes
   // that were listed.
   void ClearAllFunMonitor();
+  // Takes every entry of `code` off the list (any module); when it returns,
+  // the monitor touches that code no more, so its owner may free it.
+  void RemoveFunMonitor(const CFunCode* code);
   // Pauses the monitor at its next safe point (waiting up to the timings'
   // monitorPauseWaitMs for it) and resumes it. 0, or -1 on failure.
   int SusPendSrvThread();

@@ -112,7 +112,20 @@ class WNSystemE2E : public WNTest {
     ASSERT_TRUE(sys.Start());
   }
   void TearDown() override {
+    // The wizard's own command codes ("10-00", "20-00", "30-00") leave the
+    // device's monitor with the wizard: the service outlives them.
+    std::vector<const CFunCode*> own;
+    if (host && host->wizard)
+      for (const char* number : {"10-00", "20-00", "30-00"})
+        for (int m = 1; m <= 5; ++m)
+          if (const CFunCode* c = host->wizard->Modules().Find(m, QLatin1String(number))) own.push_back(c);
     host.reset();
+    if (sys.srv) {
+      std::vector<_RealFunCode> listed;
+      sys.srv->GetFunMonitor(listed);
+      for (const _RealFunCode& e : listed)
+        EXPECT_EQ(std::count(own.begin(), own.end(), e.pFunCode), 0) << "a freed command code is still monitored";
+    }
     // The walk through the wizard leaves wizard-wn-writes.log, the others a log of their own.
     const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     sys.SaveLog(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/wizard-wn-writes%1.log")
