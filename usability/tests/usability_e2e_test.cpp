@@ -5,6 +5,8 @@
 // limits, a continuous run, self-adaptation kept, the motion monitor, servo
 // off. Pictures go to build/test-output/usability-*.png, the drive's write log
 // to usability-drive-writes.log.
+#include <functional>
+
 #include "usabilityfixture.h"
 
 using namespace usabilitytest;
@@ -235,8 +237,15 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
 TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   OpenWizard();
   ServoOn();
-  // Forward about 0.7 s and reverse 1.4 s: the limits the drive recorded show.
-  Hold(jog().m_jogForward, 700);
+  // Forward past 32000 units and reverse past -25000 (at 300 rpm about 0.7 s
+  // and 1.4 s of motion; held until the drive is there, however loaded the
+  // machine): the limits the drive recorded show.
+  const auto holdUntil = [&](CUsabilityJogButton* b, const std::function<bool(qint64)>& there) {
+    QTest::mousePress(b, Qt::LeftButton);
+    ASSERT_TRUE(b->Jogging());
+    ASSERT_TRUE(WaitFor([&] { return there(Drive(jr::kPosition)); })) << Drive(jr::kPosition);
+  };
+  holdUntil(jog().m_jogForward, [](qint64 at) { return at > 32000; });
   jog().grab().save(OutputPath("usability-step1-jogging.png"));
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
   ASSERT_TRUE(AtRestWithin(1.0));
@@ -246,7 +255,7 @@ TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   EXPECT_GT(forwardLimit, 30000);  // 300 rpm for 0.7 s is 35000 units
   EXPECT_EQ(jog().m_editForward->text().toLongLong(), forwardLimit);
   EXPECT_TRUE(jog().m_bPlusLimitSet);
-  Hold(jog().m_jogReverse, 1400);
+  holdUntil(jog().m_jogReverse, [](qint64 at) { return at < -25000; });
   QTest::mouseRelease(jog().m_jogReverse, Qt::LeftButton);
   ASSERT_TRUE(AtRestWithin(1.0));
   ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
