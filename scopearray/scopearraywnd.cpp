@@ -306,10 +306,7 @@ void CScopeArrayWnd::UpdateRunControls(int running) {
   tools_->EnableTool(TOOL_OPEN, running == 0);
   if (running != 0) {
     tabs_->setCurrentIndex(1);
-    graph_.ShowTip(1);
-    graph_.ShowMark(1);
-    tools_->ToggleTip();
-    tools_->ToggleMark();
+    tools_->TipAndMarkOff();
   }
 }
 

@@ -187,6 +187,13 @@ void CScopeToolStrip::ToggleMark() {
   Look(TOOL_MARK, on);
 }
 
+void CScopeToolStrip::TipAndMarkOff() {
+  graph_->ShowTip(0);
+  Look(TOOL_TIP, false);
+  graph_->ShowMark(0);
+  Look(TOOL_MARK, false);
+}
+
 void CScopeToolStrip::TogglePoint() {
   const bool on = !graph_->IsShowPoint();
   graph_->ShowPoint(on ? 1 : 0);

@@ -212,12 +212,7 @@ void CScopeTQ170Wnd::UpdateRunControls(int running) {
   start_->setEnabled(running == 0);
   chn_->LockSettings(running);
   tool_->EnableTool(TOOL_OPEN, running == 0);
-  if (running != 0) {
-    graph_.ShowTip(1);
-    graph_.ShowMark(1);
-    tool_->ToggleTip();
-    tool_->ToggleMark();
-  }
+  if (running != 0) tool_->TipAndMarkOff();
 }
 
 LRESULT CScopeTQ170Wnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -295,13 +295,7 @@ void CScopeWNWnd::UpdateRunControls(int running) {
   chn_->LockCoef(running != 0);
   chn_->ModuleDialog()->LockVarCombos(running);
   tools_->EnableTool(TOOL_OPEN, running == 0);
-  if (running != 0) {
-    // While sampling runs, tips and marks are off and both buttons released.
-    graph_.ShowTip(1);
-    graph_.ShowMark(1);
-    tools_->ToggleTip();
-    tools_->ToggleMark();
-  }
+  if (running != 0) tools_->TipAndMarkOff();
 }
 
 LRESULT CScopeWNWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -90,6 +90,8 @@ class CScopeToolStrip : public QWidget, public CMsgReceiver {
   void ToggleMove();
   void ToggleTip();
   void ToggleMark();
+  // Tips and marks off, both buttons released (while sampling runs).
+  void TipAndMarkOff();
   void TogglePoint();
   void ToggleWhole();
   void ToggleFFT();

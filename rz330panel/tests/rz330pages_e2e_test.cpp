@@ -20,6 +20,7 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "rz330panel/rz330pages.h"
+#include "rz330testtimings.h"
 #include "simclient.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
@@ -62,14 +63,7 @@ class RZ330E2E : public ::testing::Test {
     binding.model = "Elehydraulic_ProductLineRZ330";
     binding.version = "1.0";
     binding.helpFile = win::ProgramFolder() + "device/Elehydraulic_ProductLine/ERRRZ330_ENG.chm";
-    timings.requestMs = 400;
-    timings.commandSettleReadMs = 10;
-    timings.commandSettleWriteMs = 10;
-    timings.commandPollMs = 20;
-    timings.initStepMs = 1;
-    timings.initPollMs = 40;
-    timings.correctStepMs = 1;
-    timings.uvSettleMs = 200;
+    timings = RZ330TestTimings();
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     page.resize(1000, 700);

@@ -34,12 +34,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclie
 class ArrayE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Stream(kPort, kDevice, kModules)));
-    device.productLine = "VivuZazudu_DEZir";
-    device.series = "BM";
-    device.model = "BM-Rack";
-    NameModules("BM-IO16_%1");
-    page.resize(1200, 700);
+    ASSERT_NO_FATAL_FAILURE(StartDevice(RACK_OPTIONS::Stream(kPort, kDevice, kModules), "VivuZazudu_DEZir", "BM",
+                                        "BM-Rack", "BM-IO16_%1", {1200, 700}));
   }
   void TearDown() override {
     api.reset();
@@ -48,11 +44,8 @@ class ArrayE2E : public BusRackTest {
   void Create(const SCOPE_DEVICE& d) {
     ARRAY_TIMINGS t;
     t.sink = SinkTimings{2, 20, 2};
-    api = std::make_unique<CScopeArrayAPI>();
-    ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1200, 700), &page, &d, "BM-Rack_A", t), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenScope(api, d, "BM-Rack_A", t));
     wnd = api->Window();
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   void Create() { Create(device); }
   // Binds slot (module, channel) to the variable of that number.

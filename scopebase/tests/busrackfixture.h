@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -116,6 +117,26 @@ class BusRackTest : public ::testing::Test {
     device.dataSrv = srv;
     device.dataFolder = folder.path() + "/";
     ResetBoxes();
+  }
+  // Sets the rack up for the device (product line, series, model) whose
+  // modules are named from `pattern`, and sizes the page.
+  void StartDevice(const RACK_OPTIONS& o, const char* productLine, const char* series, const char* model,
+                   const QString& pattern, QSize pageSize) {
+    ASSERT_NO_FATAL_FAILURE(StartRack(o));
+    device.productLine = productLine;
+    device.series = series;
+    device.model = model;
+    NameModules(pattern);
+    page.resize(pageSize);
+  }
+  // Opens an oscilloscope window of `Api` over the whole page and waits
+  // until it is shown.
+  template <class Api, class Timings>
+  void OpenScope(std::unique_ptr<Api>& api, const SCOPE_DEVICE& d, const char* name, const Timings& t) {
+    api = std::make_unique<Api>();
+    ASSERT_EQ(api->CreateOscWnd(QRect(QPoint(0, 0), page.size()), &page, &d, name, t), 1);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   // The device's modules, named from `pattern` ("%1" = station), all with
   // the rack's parameter set.

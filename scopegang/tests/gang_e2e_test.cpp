@@ -37,14 +37,10 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclie
 class GangE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Record(kPort, kDevice, kModules, kRows)));
-    device.productLine = "VivuZazudu_DEZir";
-    device.series = "BM";
-    device.model = "BM-Rack";
-    NameModules("BM-IO16_%1");
+    ASSERT_NO_FATAL_FAILURE(StartDevice(RACK_OPTIONS::Record(kPort, kDevice, kModules, kRows), "VivuZazudu_DEZir", "BM",
+                                        "BM-Rack", "BM-IO16_%1", {1100, 640}));
     for (int i = 0; i < kModules; ++i)
       device.modules[static_cast<std::size_t>(i)].kind = i == 0 ? "Rectifier" : "IOModule";
-    page.resize(1100, 640);
   }
   void TearDown() override {
     api.reset();
@@ -53,11 +49,8 @@ class GangE2E : public BusRackTest {
   void Create(const SCOPE_DEVICE& d) {
     GANG_TIMINGS t;
     t.upload.notReadyPollMs = 5;
-    api = std::make_unique<CScopeGangAPI>();
-    ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1100, 640), &page, &d, "BM-Rack_A", t), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenScope(api, d, "BM-Rack_A", t));
     wnd = api->Window();
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   void Choose(int slot, int number) {
     CPropGrid* grid = wnd->Selection()->Grid();

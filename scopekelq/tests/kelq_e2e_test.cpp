@@ -32,19 +32,12 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclie
 class KelqE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Record(kPort, kDevice, kModules, 400)));
-    device.productLine = "VivuZazudu_DEZir";
-    device.series = "BM-Rack";
-    device.model = "BM-Rack";
-    NameModules("BM-IO16_%1");
-    page.resize(1000, 640);
+    ASSERT_NO_FATAL_FAILURE(StartDevice(RACK_OPTIONS::Record(kPort, kDevice, kModules, 400), "VivuZazudu_DEZir",
+                                        "BM-Rack", "BM-Rack", "BM-IO16_%1", {1000, 640}));
     TQ210_TIMINGS t;
     t.upload.notReadyPollMs = 5;
-    api = std::make_unique<CScopeKelqAPI>();
-    ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1000, 640), &page, &device, "BM-Rack_A", t), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenScope(api, device, "BM-Rack_A", t));
     wnd = api->Window();
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   void TearDown() override {
     api.reset();

@@ -40,12 +40,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclie
 class WnE2E : public BusRackTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartRack(RACK_OPTIONS::Stream(kPort, kDevice, kModules)));
-    device.productLine = "WN";
-    device.series = "130";
-    device.model = "WN-Sys";
-    NameModules("WN-M_%1");
-    page.resize(1200, 700);
+    ASSERT_NO_FATAL_FAILURE(
+        StartDevice(RACK_OPTIONS::Stream(kPort, kDevice, kModules), "WN", "130", "WN-Sys", "WN-M_%1", {1200, 700}));
   }
   void TearDown() override {
     api.reset();
@@ -54,12 +50,9 @@ class WnE2E : public BusRackTest {
   void Create(const SCOPE_DEVICE& d) {
     WN_TIMINGS t;
     t.sink = SinkTimings{2, 20, 2};
-    api = std::make_unique<CScopeWNAPI>();
-    ASSERT_EQ(api->CreateOscWnd(QRect(0, 0, 1200, 700), &page, &d, "WN-Sys_A", t), 1);
+    ASSERT_NO_FATAL_FAILURE(OpenScope(api, d, "WN-Sys_A", t));
     wnd = api->Window();
     chn = wnd->Channels();
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   void Create() { Create(device); }
   // Binds channel (module, channel) to the variable of that id.

@@ -37,6 +37,7 @@
 #include "paramcatalog/funcode.h"
 #include "rz330panel/rz330logic.h"
 #include "rz330panel/rz330pages.h"
+#include "rz330testtimings.h"
 #include "shellfixture.h"
 #include "simclient.h"
 #include "win/paths.h"
@@ -117,14 +118,7 @@ class RZ330Workbench : public FamilyWorkbench {
     rz->SetCommandMs(30);
     rz->SetCalibrationMs(150);
     ASSERT_TRUE(line.Start());
-    timings.requestMs = 400;
-    timings.commandSettleReadMs = 10;
-    timings.commandSettleWriteMs = 10;
-    timings.commandPollMs = 20;
-    timings.initStepMs = 1;
-    timings.initPollMs = 40;
-    timings.correctStepMs = 1;
-    timings.uvSettleMs = 200;
+    timings = RZ330TestTimings();
     SetRZ330PageTimings(timings);
     ASSERT_TRUE(StartOn(line, "RZ330Bench"));
     ASSERT_EQ(Command(kCmdConnect), 1);
