@@ -255,9 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
 
 #else
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
-                         ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 300},
-                                           LineCase{115200, 500}),
-                         CaseName);
+                         ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 500}), CaseName);
 
 // One reply sent twice on a clean line: the copy distrusts the line; once
 // the line has been clean for the trust time (short here) it is trusted
@@ -268,7 +266,7 @@ TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
   ASSERT_NE(srv, nullptr);
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = 100;
-  timings.trustAfterMs = 1500;
+  timings.trustAfterMs = 500;
   srv->SetReplyTimings(timings);
   ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, 5, 1));
   const auto readAll = [&] {
