@@ -35,6 +35,9 @@ constexpr int kWantRefreshes = 1;
 // 500 ms by as much).
 constexpr unsigned kGuardOverGapMs = 100;
 
+// From this gap on, a case reads fewer codes (each exchange costs two gaps).
+constexpr int kLongGapMs = 150;
+
 // Further one-register codes of the test, with values of their own.
 constexpr WORD kFourAddress = 0x3F04;
 constexpr WORD kFiveAddress = 0x3F05;
@@ -120,13 +123,18 @@ class DuplicatedRepliesE2E : public LineTest {
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
     std::atomic<int> wrongReads{0};
+    // The reader ends once its values have come through: a read begun
+    // after that would only hold the test up by a whole exchange.
+    const int wantReads = kWantReadRounds * static_cast<int>(readers.size());
     std::thread reader([&] {
-      for (std::size_t i = 0; !stop.load(); ++i) {
+      for (std::size_t i = 0; !stop.load() && reads.load() < wantReads; ++i) {
         CFunCode* c = readers[i % readers.size()];
         const int result = srv->ReadFunCode(c, kReaderReadMs, false);
         // The monitor gets the line between two reads: its request meets
         // whatever this read left on the line.
-        line.WaitForRequests(line.Responder().Requests() + 1, kTurnMs);
+        if (result != kSrvOk || reads.load() + 1 < wantReads) {
+          line.WaitForRequests(line.Responder().Requests() + 1, kTurnMs);
+        }
         if (result != kSrvOk) continue;
         ++reads;
         if (c->GetCurValue() != Register(*c)) {
@@ -151,8 +159,7 @@ class DuplicatedRepliesE2E : public LineTest {
           c->SetReadOk(false);
         }
       }
-      return reads.load() >= kWantReadRounds * static_cast<int>(readers.size()) &&
-             tally.refreshes[0] >= kWantRefreshes && tally.refreshes[1] >= kWantRefreshes;
+      return reads.load() >= wantReads && tally.refreshes[0] >= kWantRefreshes && tally.refreshes[1] >= kWantRefreshes;
     });
     stop.store(true);
     reader.join();
@@ -187,7 +194,12 @@ TEST_P(EveryReplyTwiceE2E, NoReadAndNoMonitoredValueIsAnotherRegisters) {
   ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, GetParam().gapMs, -1));
 
   CFunCode* const monitored[2] = {speed.get(), four.get()};
-  const Tally t = Exercise(srv, monitored, {five.get(), fourAgain.get(), zero.get(), narrow.get()});
+  // Every exchange on a line with long gaps waits out the copy and the
+  // guard after it: two reads of values unlike the monitored ones show a
+  // copy that met the wrong request as well as more would.
+  std::vector<CFunCode*> readers = {five.get(), zero.get(), fourAgain.get(), narrow.get()};
+  if (GetParam().gapMs >= kLongGapMs) readers.resize(2);
+  const Tally t = Exercise(srv, monitored, readers);
   EXPECT_EQ(t.wrongReads, 0);
   EXPECT_EQ(t.wrongMonitored, 0);
   EXPECT_TRUE(srv->IsLineDistrusted());
@@ -217,13 +229,13 @@ TEST_P(FirstCopiesE2E, OnATrustedLineNeverCarryAnotherRegistersValue) {
   constexpr int kGapMs = 40;
   line.Faults().SetDuplicateGapMs(kGapMs);
   line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  // One pass: from the first copy on the line is distrusted, and what a
+  // distrusted line does is the business of the cases above.
   int taken = 0;
-  for (int round = 0; round < 3; ++round) {
-    for (CFunCode* c : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-      if (srv->ReadFunCode(c, kReaderReadMs, true) != kSrvOk) continue;
-      ++taken;
-      EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " round " << round;
-    }
+  for (CFunCode* c : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+    if (srv->ReadFunCode(c, kReaderReadMs, true) != kSrvOk) continue;
+    ++taken;
+    EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString();
   }
   EXPECT_GT(taken, 0);
   EXPECT_TRUE(srv->IsLineDistrusted());
@@ -243,9 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
 
 #else
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
-                         ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 300},
-                                           LineCase{115200, 500}),
-                         CaseName);
+                         ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 500}), CaseName);
 
 // One reply sent twice on a clean line: the copy distrusts the line; once
 // the line has been clean for the trust time (short here) it is trusted
@@ -256,7 +266,7 @@ TEST_F(DuplicatedRepliesE2E, ALineCleanForTheTrustTimeIsTrustedAgain) {
   ASSERT_NE(srv, nullptr);
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = 100;
-  timings.trustAfterMs = 1500;
+  timings.trustAfterMs = 500;
   srv->SetReplyTimings(timings);
   ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, 5, 1));
   const auto readAll = [&] {

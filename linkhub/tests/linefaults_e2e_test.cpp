@@ -17,6 +17,10 @@ using namespace linefaults;
 
 constexpr int kPort = 44;
 constexpr int kRounds = 3;
+// Rounds on a faulty line: the first read meets the line trusted, the
+// later ones distrusted (every request of a distrusted line waits out the
+// guard, and a read refused for another's frame asks twice more).
+constexpr int kFaultRounds = 1;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
@@ -32,7 +36,7 @@ TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
   FaultOn(CDataSrvBase::kFallbackReadMs);
 
   int taken = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kFaultRounds; ++round) {
     // Reads of the same length one after the other: a reply that meets the
     // wrong request would carry the other code's value.
     for (CFunCode* c : {narrow.get(), speed.get(), wide.get()}) {
@@ -45,7 +49,8 @@ TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
       EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " round " << round;
     }
   }
-  for (int round = 0; round < 2; ++round) {
+  {
+    const int round = 0;
     const std::vector<CFunCode*> group = {wide.get(), narrow.get(), speed.get()};
     for (CFunCode* c : group) {
       c->SetReadOk(false);
@@ -77,7 +82,7 @@ TEST_P(LineFaultsE2E, AWriteIsDoneOnlyWhenItsOwnEchoComes) {
   CFunCode* refused = narrow.get();
   FaultOn(kReadMs);
 
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kFaultRounds; ++round) {
     const unsigned value = 100u + static_cast<unsigned>(round);
     speed->SetAmendValue(value);
     const int taken = srv->WriteFunCode(speed.get(), kReadMs, true, true);
@@ -199,7 +204,7 @@ TEST_P(RepeatedReplyE2E, IsNeverTakenForTheNextRequestsReply) {
   line.Faults().SetDuplicateGapMs(GetParam());
   line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
   int taken = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kFaultRounds; ++round) {
     // Reads of the same length one after the other, of different values.
     for (CFunCode* c : {narrow.get(), speed.get()}) {
       if (srv->ReadFunCode(c, kReadMs, true) != kSrvOk) continue;

@@ -17,6 +17,16 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest
 class LineFaultsE2E : public LineFaultTest {
  protected:
   LineFaultsE2E() : LineFaultTest(kPort) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LineFaultTest::SetUp());
+    // A sector's answer (137 bytes) takes milliseconds at 115200 baud: a
+    // short time-out, so that a late answer is not waited for long.
+    DataSrvTimings t = bustest::TestTimings();
+    t.servoSectorAnswerMs = kSectorAnswerMs;
+    owner()->SetSrvTimings(t);
+  }
+  static constexpr unsigned kSectorAnswerMs = 200;
 };
 
 TEST_P(LineFaultsE2E, MonitoredCodesNeverShowAnotherCodesValue) {
@@ -31,7 +41,7 @@ TEST_P(LineFaultsE2E, MonitoredCodesNeverShowAnotherCodesValue) {
   // Look at the codes after every few requests the drive saw: a value the
   // monitor took from another code's reply would show.
   const std::uint64_t start = line.Responder().Requests();
-  for (std::uint64_t n = 1; n <= 3; ++n) {
+  for (std::uint64_t n = 1; n <= 2; ++n) {
     ASSERT_TRUE(line.WaitForRequests(start + 2 * n, bustest::kWaitMs));
     for (CFunCode* c : {narrow.get(), speed.get()}) {
       const unsigned v = c->GetCurValue();

@@ -14,10 +14,17 @@ namespace linefaults {
 using servotest::Code;
 
 constexpr int kDevice = 6201;
-constexpr unsigned kReadMs = 300;
+// The tests' read time-out: the group's fall-back single reads' (a reply at
+// 115200 baud takes a few milliseconds), so that a late reply comes after
+// the time-out of every read of a test.
+constexpr unsigned kReadMs = CDataSrvBase::kFallbackReadMs;
+// The guard time of the tests after a time-out or a refused reply (the
+// product's is 200 ms): what the line brings within it is drained.
+constexpr unsigned kTestReplyGuardMs = 120;
 // A late reply comes this long after its request's time-out: within the
-// guard time after it, so the fault is the reply that meets the next request.
-constexpr int kLateAfterTimeoutMs = 150;
+// guard time after it (with room for a loaded machine's stalls), so the
+// fault is the reply that meets the next request.
+constexpr int kLateAfterTimeoutMs = 60;
 
 struct LineFault {
   const char* name;
@@ -38,7 +45,8 @@ inline std::string FaultName(const ::testing::TestParamInfo<LineFault>& info) { 
 // The distrust guard of the tests: longer than the copies' gap (the drive's
 // default 40 ms) and than what a late reply comes after the drain that
 // follows its time-out, with room for a loaded machine's stalls.
-constexpr unsigned kTestDistrustGuardMs = 300;
+constexpr unsigned kTestDistrustGuardMs = 150;
+static_assert(kTestDistrustGuardMs > kTestReplyGuardMs && kLateAfterTimeoutMs < static_cast<int>(kTestReplyGuardMs));
 
 // Raw register values of the test codes, all different.
 constexpr unsigned kWideValue = 0x12345678;
@@ -74,11 +82,13 @@ class LineFaultTest : public LineTest, public ::testing::WithParamInterface<Line
   explicit LineFaultTest(int port) : LineTest(port) {}
 
   // The reply timings of the tests: the quiet time after a reply is
-  // generous for a loaded machine; the guard time stays the product's; the
-  // distrust guard is the tests'.
+  // generous for a loaded machine; the guard time and the distrust guard
+  // are the tests' (shorter than the product's, longer than the faults'
+  // delays).
   static void UseTestTimings(CDataSrvBase* srv) {
     CDataSrvBase::tagReplyTimings t;
     t.quietMs = 30;
+    t.guardMs = kTestReplyGuardMs;
     t.distrustGuardMs = kTestDistrustGuardMs;
     srv->SetReplyTimings(t);
   }
