@@ -119,6 +119,7 @@ struct tagJogAxis {
   double speedRpm = 0;
   double position = 0;  // 0.0001 rev
   int moves = 0;        // finished moves of positioning runs
+  double restAt = 0;    // the drive's time (s) the axis last came to rest
 };
 
 class CServoJogModel {

@@ -203,6 +203,7 @@ void CServoJogModel::Step() {
     loadIntegral_ += std::abs(torque) / kRatedTorque * dt;
     movePeak_ = std::max(movePeak_, std::abs(v1));
   }
+  if (v0 != 0 && v1 == 0) axis_.restAt = t;
   axis_.speedRpm = v1;
   axis_.position = next;
   if (mode_ == Mode::Jog) {

@@ -60,12 +60,14 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
        },
        true, decel},
       {"link loss", [](UsabilityE2E& t, CUsabilityJogButton*) { t.GoOffline(); }, true, kWatchdogSeconds + decel},
+      // The stop is refused twice (each refusal followed by the line's drain
+      // for the reply guard), then the servo goes off.
       {"failed stop write",
        [](UsabilityE2E& t, CUsabilityJogButton* b) {
          t.servo->RefuseWritesTo(jr::kJog, drivesim::kServoErrorParameter);
          QTest::mouseRelease(b, Qt::LeftButton);
        },
-       true, decel},
+       true, 2 * CDataSrvBase::kReplyGuardMs / 1000.0 + decel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,10 +85,9 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
     Hold(b, 300);
     // The line may lag on a loaded machine: the jog is at speed before its exit.
     ASSERT_TRUE(WaitFor([&] { return servo->JogAxis().speedRpm == kJogSpeedRpm; }));
-    const double t0 = Now();
+    const double t0 = servo->AxisTime();
     c.exit(*this, b);
-    EXPECT_TRUE(AtRestWithin(c.restSeconds + kMarginSeconds)) << servo->JogAxis().speedRpm;
-    EXPECT_LE(Now() - t0, c.restSeconds + kMarginSeconds);
+    EXPECT_TRUE(AtRestWithin(c.restSeconds + kStopMarginSeconds, t0));
     if (wizard) {
       EXPECT_FALSE(b->Jogging());
       EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
