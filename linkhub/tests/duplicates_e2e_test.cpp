@@ -35,6 +35,8 @@ constexpr int kWantRefreshes = 1;
 // 500 ms by as much).
 constexpr unsigned kGuardOverGapMs = 100;
 
+// A trust time for a line that only has to fall clean (ms).
+constexpr unsigned kShortTrustMs = 300;
 // From this gap on, a case reads fewer codes (each exchange costs two gaps).
 constexpr int kLongGapMs = 150;
 
@@ -224,8 +226,15 @@ TEST_P(FirstCopiesE2E, OnATrustedLineNeverCarryAnotherRegistersValue) {
   CDataSrvBase::tagReplyTimings timings;
   timings.quietMs = GetParam();
   timings.distrustGuardMs = kTestDistrustGuardMs;
+  // The connection's own residue may have distrusted the line (a stop
+  // frame's echo that a loaded machine delays past the stop's window): the
+  // case starts once the line has been clean for a short trust time, and
+  // goes on with the product's.
+  timings.trustAfterMs = kShortTrustMs;
   srv->SetReplyTimings(timings);
-  ASSERT_FALSE(srv->IsLineDistrusted());
+  ASSERT_TRUE(WaitFor([&] { return !srv->IsLineDistrusted(); }));
+  timings.trustAfterMs = CDataSrvBase::kTrustAfterMs;
+  srv->SetReplyTimings(timings);
   constexpr int kGapMs = 40;
   line.Faults().SetDuplicateGapMs(kGapMs);
   line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);

@@ -41,7 +41,7 @@ TEST_P(LineFaultsE2E, MonitoredCodesNeverShowAnotherCodesValue) {
   // Look at the codes after every few requests the drive saw: a value the
   // monitor took from another code's reply would show.
   const std::uint64_t start = line.Responder().Requests();
-  for (std::uint64_t n = 1; n <= 2; ++n) {
+  for (std::uint64_t n = 1; n <= 3; ++n) {
     ASSERT_TRUE(line.WaitForRequests(start + 2 * n, bustest::kWaitMs));
     for (CFunCode* c : {narrow.get(), speed.get()}) {
       const unsigned v = c->GetCurValue();
