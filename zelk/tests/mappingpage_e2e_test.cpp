@@ -27,6 +27,7 @@
 #include "page_pdomapping.h"
 #include "paramcatalog/funcode.h"
 #include "rackfixture.h"
+#include "runfiles.h"
 #include "shellfixture.h"
 #include "simclient.h"
 #include "zelkcontrols/notify.h"
@@ -220,8 +221,8 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D00, 0x200E));
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D01, 0x1510));  // H0E-14, 32 bits
   page->Controls().plcQ->setText("100");
-  QFile::remove(Out("mapping-export.xlsx"));
-  chosenFile = Out("mapping-export");
+  shelltest::RunFiles run;
+  chosenFile = run.Path("mapping-export");
   Click(page, pdokit::kExport);
   ASSERT_TRUE(page->Controller()->ExportPending());
   ASSERT_TRUE(ReadAllEnded(page));
@@ -229,8 +230,9 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kExported});
   EXPECT_FALSE(page->Controller()->ExportPending());
   QString error;
+  run.Keep(run.Path("mapping-export.xlsx"));
   const QJsonObject book =
-      officetest::ReadWithIndependentReader("read_xlsx_styles.py", Out("mapping-export.xlsx"), &error);
+      officetest::ReadWithIndependentReader("read_xlsx_styles.py", run.Path("mapping-export.xlsx"), &error);
   ASSERT_FALSE(book.isEmpty()) << error.toStdString();
   const QJsonObject cells = book["sheets"].toArray()[0].toObject()["cells"].toObject();
   EXPECT_EQ(cells["A2"].toInt(), 3) << "drives online";
