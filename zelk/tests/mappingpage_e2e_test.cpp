@@ -39,6 +39,9 @@ using shelltest::WaitFor;
 using namespace shell;
 
 constexpr int kLongWaitMs = 20000;
+// One request's wait for a simulated drive's reply: the drive's own 200 ms
+// are missed now and then on a loaded machine (a reply 50 ms late included).
+constexpr unsigned kRequestMs = 1000;
 
 QString Out(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
@@ -77,6 +80,7 @@ class MappingWorkbench : public shelltest::Drive470Rack {
     CMappingDeskDlg* page = host->Desk()->Page();
     page->Controller()->SetFileDialog(std::make_unique<FixedFile>(&chosenFile));
     page->Controller()->CommProc()->SetWaitTimings(60000, 100);
+    page->Controller()->CommProc()->SetRequestTimeoutMs(kRequestMs);
     // Online once the monitor has seen the three drives and the page has ticked.
     if (!WaitFor([page] { return page->Model()->CountOnline() == 3; }, kLongWaitMs)) return nullptr;
     return page;
