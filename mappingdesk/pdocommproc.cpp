@@ -37,6 +37,7 @@ bool CPDOCommProc::PrepareDrive(int slot, pdokit::tagDriveAccess* drive, const s
   CFunCodeInterface* set = info_->GetFunCodeInterface(device_, s.moduleId);
   if (!set) return false;
   drive->srv = srv_;
+  drive->timeoutMs = requestTimeoutMs_;
   drive->module = info_->GetSrvModuleId(device_, s.moduleId);
   drive->set = set;
   *moduleReceive = set->GetRPParamGrid();

@@ -79,6 +79,10 @@ class CPDOCommProc {
   CPDOWaitDlg* WaitDialog() const { return wait_.get(); }
   // Shorter periods of the wait dialog (tests).
   void SetWaitTimings(unsigned driveLimitMs, unsigned dotPeriodMs);
+  // How long one request waits for the drive's reply (pdokit::kBusTimeoutMs;
+  // tests on a loaded machine give their simulated drives longer). Set while
+  // no read of all runs.
+  void SetRequestTimeoutMs(unsigned ms) { requestTimeoutMs_ = ms; }
   // 1 when the worker started; -1 when it could not (one still runs).
   int StartReadAll();
   bool IsReadAllRunning() const { return worker_.IsRunning(); }
@@ -105,6 +109,7 @@ class CPDOCommProc {
   std::unique_ptr<CPDOWaitDlg> wait_;
   unsigned waitLimitMs_ = 0;
   unsigned waitDotMs_ = 0;
+  unsigned requestTimeoutMs_ = pdokit::kBusTimeoutMs;
   CWorkerThread worker_{"pdo-read-all"};
   std::atomic<bool> continue_{true};  // cleared by Cancel and StopReadAll
   std::atomic<bool> stop_{false};     // the drive being read stops (Cancel, the time limit)

@@ -24,6 +24,8 @@
 #include "kinemap/speclistctrl.h"
 #include "page_unicam.h"
 #include "paramcatalog/funcode.h"
+#include "runfiles.h"
+#include "simclient.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/editlistctrl.h"
 
@@ -70,8 +72,11 @@ class CamPageE2e : public Workbench {
     page->Access().SetTimeoutMs(300);
     return page;
   }
+  // A table of a few hundred entries takes seconds on a loaded machine: the
+  // bound of the wait is the simulated drives' one.
   bool WaitForEnd(CKinemapDlg* page) {
-    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); });
+    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); },
+                   simclient::kWaitMs);
   }
   std::vector<QString> Shown() {
     std::vector<QString> out;
@@ -141,9 +146,10 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
 
   // Saved and imported again: the file holds the cam and the units.
   SetUnits(page);
-  files_->save = Out("cam-servobench.ecam");
-  QFile::remove(files_->save);
+  shelltest::RunFiles run;
+  files_->save = run.Path("cam-servobench.ecam");
   page->OnSave();
+  run.Keep(files_->save);
   files_->open = files_->save;
   page->Points().SetEndPoints({0, 0, 0, kECamPoly}, {5, 5, 0, kECamPoly});
   page->OnImport();
@@ -187,7 +193,8 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   CKinemapDlg* page = OpenCam();
   ASSERT_NE(page, nullptr);
   // 40 rows written by openpyxl.
-  const QString book = Out("cam-points-40.xlsx");
+  shelltest::RunFiles run;
+  const QString book = run.Path("cam-points-40.xlsx");
   QProcess p;
   p.start(ZELK_SYSTEM_PYTHON, {ZELK_KINEMAP_TEST_DATA "/write_points.py", book, "40"});
   ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
@@ -195,9 +202,11 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   page->OnSpecialImport();
   ASSERT_EQ(page->Points().KeyPoints().size(), 41u);
   EXPECT_EQ(page->SpecialMode(), ESpecialMode::Sheet);
-  files_->save = Out("cam-special.xls");
+  files_->save = run.Path("cam-special.xls");
   page->OnSpecialSave();
-  EXPECT_TRUE(QFile::exists(Out("cam-special.xlsx")));
+  EXPECT_TRUE(QFile::exists(run.Path("cam-special.xlsx")));
+  run.Keep(book);
+  run.Keep(run.Path("cam-special.xlsx"));
   page->Edit(CKinemapDlg::kValidCount)->setText("40");
   page->OnSpecialWrite();
   ASSERT_TRUE(WaitForEnd(page));
@@ -232,7 +241,7 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   }
 
   // Read back and exported as CSV.
-  files_->save = Out("cam-readback.csv");
+  files_->save = run.Path("cam-readback.csv");
   page->OnSpecialExport();
   ASSERT_TRUE(WaitForEnd(page));
   EXPECT_EQ(Shown(), std::vector<QString>{"凸轮点读取成功!"});
@@ -242,6 +251,8 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   for (int i = 0; i < 270; ++i)
     expected += QByteArray::number(Entry(i).master) + " , " + QByteArray::number(Entry(i).slave) + "\r\n";
   EXPECT_EQ(csv.readAll(), expected);
+  csv.close();
+  run.Keep(files_->save);
 }
 
 TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {

@@ -35,6 +35,7 @@
 #include "page_rz330.h"
 #include "pagemanager.h"
 #include "paramcatalog/funcode.h"
+#include "runfiles.h"
 #include "rz330panel/rz330logic.h"
 #include "rz330panel/rz330pages.h"
 #include "rz330testtimings.h"
@@ -269,7 +270,8 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
 
   // Saved and opened again: the values come back as pending values; a bad
   // file changes nothing.
-  const QString file = Out("rz330-motor-workbench.csv");
+  shelltest::RunFiles run;
+  const QString file = run.Path("rz330-motor-workbench.csv");
   ASSERT_TRUE(p->SaveFile(file));
   list->SetItemText(speed, 2, "100");
   ASSERT_TRUE(p->LoadFile(file));
@@ -280,7 +282,7 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
   QByteArray bad = in.readAll();
   in.close();
   bad.replace("Mt_12,H00-14,", "Mt_12,H00-14,x,");
-  const QString badFile = Out("rz330-motor-workbench-bad.csv");
+  const QString badFile = run.Path("rz330-motor-workbench-bad.csv");
   QFile out(badFile);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(bad);
@@ -291,6 +293,8 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
   EXPECT_EQ(Boxes(), std::vector<int>({rz330::kTextFileShifted}));
   EXPECT_EQ(p->Entries()[speed].code->GetAmendValue(), 1234u);
   EXPECT_EQ(Register(0x000E), 2800);
+  run.Keep(file);
+  run.Keep(badFile);
 
   // The jog button opens the device's jog entry (its name is text 855).
   CPageManager* pages = CPageManager::Instance();
@@ -533,13 +537,14 @@ TEST_F(KelqWorkbench, TheFaultLogReadsTheFirstAndTheLastModuleAndExports) {
   EXPECT_GT(memories[3]->FrameRequests(drivesim::kKelqRecordBlock), 0);
   EXPECT_TRUE(page->grab().save(Out("kelq-faultlog-workbench.png")));
 
-  const QString xlsx = Out("kelq-faultlog-workbench.xlsx");
-  QFile::remove(xlsx);
-  log->askSavePath = [] { return Out("kelq-faultlog-workbench.xls"); };
+  shelltest::RunFiles run;
+  const QString xlsx = run.Path("kelq-faultlog-workbench.xlsx");
+  log->askSavePath = [&run] { return run.Path("kelq-faultlog-workbench.xls"); };
   PostMessage(HWND(log), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(CExpLogDlg::IDC_EXPORT), 0);
   ASSERT_TRUE(WaitFor([&] { return !log->SavedPath().isEmpty(); }));
   EXPECT_EQ(log->SavedPath(), xlsx);
   EXPECT_TRUE(QFile::exists(xlsx));
+  run.Keep(xlsx);
 
   // Closed while it reads a module that is never ready: the reader ends.
   memories[0]->SetNotReady(1000000);

@@ -27,6 +27,7 @@
 #include "page_pdomapping.h"
 #include "paramcatalog/funcode.h"
 #include "rackfixture.h"
+#include "runfiles.h"
 #include "shellfixture.h"
 #include "simclient.h"
 #include "zelkcontrols/notify.h"
@@ -38,6 +39,9 @@ using shelltest::WaitFor;
 using namespace shell;
 
 constexpr int kLongWaitMs = 20000;
+// One request's wait for a simulated drive's reply: the drive's own 200 ms
+// are missed now and then on a loaded machine (a reply 50 ms late included).
+constexpr unsigned kRequestMs = 1000;
 
 QString Out(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
@@ -76,6 +80,7 @@ class MappingWorkbench : public shelltest::Drive470Rack {
     CMappingDeskDlg* page = host->Desk()->Page();
     page->Controller()->SetFileDialog(std::make_unique<FixedFile>(&chosenFile));
     page->Controller()->CommProc()->SetWaitTimings(60000, 100);
+    page->Controller()->CommProc()->SetRequestTimeoutMs(kRequestMs);
     // Online once the monitor has seen the three drives and the page has ticked.
     if (!WaitFor([page] { return page->Model()->CountOnline() == 3; }, kLongWaitMs)) return nullptr;
     return page;
@@ -220,8 +225,8 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D00, 0x200E));
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D01, 0x1510));  // H0E-14, 32 bits
   page->Controls().plcQ->setText("100");
-  QFile::remove(Out("mapping-export.xlsx"));
-  chosenFile = Out("mapping-export");
+  shelltest::RunFiles run;
+  chosenFile = run.Path("mapping-export");
   Click(page, pdokit::kExport);
   ASSERT_TRUE(page->Controller()->ExportPending());
   ASSERT_TRUE(ReadAllEnded(page));
@@ -229,8 +234,9 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kExported});
   EXPECT_FALSE(page->Controller()->ExportPending());
   QString error;
+  run.Keep(run.Path("mapping-export.xlsx"));
   const QJsonObject book =
-      officetest::ReadWithIndependentReader("read_xlsx_styles.py", Out("mapping-export.xlsx"), &error);
+      officetest::ReadWithIndependentReader("read_xlsx_styles.py", run.Path("mapping-export.xlsx"), &error);
   ASSERT_FALSE(book.isEmpty()) << error.toStdString();
   const QJsonObject cells = book["sheets"].toArray()[0].toObject()["cells"].toObject();
   EXPECT_EQ(cells["A2"].toInt(), 3) << "drives online";

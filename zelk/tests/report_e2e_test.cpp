@@ -21,6 +21,7 @@
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
 #include "reportfixture.h"
+#include "runfiles.h"
 #include "scopeaxis/chndlg.h"
 #include "scopeaxis/scopeaxisapi.h"
 #include "scopeaxis/scopeaxiswnd.h"
@@ -54,6 +55,7 @@ class ReportBench : public Workbench {
     // The workbench's worker; its error list is kept (and printed) instead of shown.
     SetParamTransferFactory([this] {
       auto transfer = std::make_unique<CIoWorkerTransfer>();
+      worker = &transfer->Worker();
       transfer->Worker().SetErrorListShower([this](const QStringList& rows) {
         uploadErrors += rows;
         for (const QString& r : rows) std::fprintf(stderr, "transfer error: %s\n", r.toLocal8Bit().constData());
@@ -68,6 +70,7 @@ class ReportBench : public Workbench {
     CPage_1::SetSamplerTimings(SamplerTimings());
   }
   QStringList uploadErrors;
+  IReadWriteThread* worker = nullptr;  // the last one made; its page keeps it
   template <class Page>
   Page* OpenEntry(const char* name) {
     FunctionList* entry = nullptr;
@@ -105,6 +108,11 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   ASSERT_NE(list, nullptr);
   PostMessage(HWND(list->List()->Window()), WM_ZELK_NOTIFY, kUploadModule, 0);
   ASSERT_TRUE(WaitFor([&] { return code->GetCurValue() == 123u; }, 20000)) << "uploaded";
+  // The rest of the drive's codes come after it: the oscilloscope waits for
+  // the whole upload (and the workbench it locked) to end.
+  ASSERT_NE(worker, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !worker->IsBusy() && Frame()->isEnabled(); }, 20000)) << "the upload ends";
+  EXPECT_TRUE(uploadErrors.isEmpty());
 
   // The oscilloscope captures; its graph is saved as a BMP, its window grabbed as a PNG.
   auto* scope = OpenEntry<CPage_1>("Oscilloscope");
@@ -120,9 +128,9 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   ASSERT_TRUE(WaitFor([wnd] { return wnd->Sampler().FramesDrawn() >= 3; }));
   PostMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeAxisWnd::IDC_CONTINUOUS, 0);
   ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }));
-  const QString bmp = OutputFolder() + "/report-scope.bmp";
-  const QString png = OutputFolder() + "/report-scope.png";
-  QFile::remove(bmp);
+  shelltest::RunFiles run;
+  const QString bmp = run.Path("report-scope.bmp");
+  const QString png = run.Path("report-scope.png");
   wnd->Graph()->SaveAsBmpFile(bmp);
   ASSERT_TRUE(QFile::exists(bmp));
   ASSERT_TRUE(wnd->grab().save(png));
@@ -139,11 +147,9 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   ASSERT_TRUE(page->Step3()->IsExportAll());
   EXPECT_TRUE(Frame()->grab().save(OutputFolder() + "/report-servobench-step3.png"));
 
-  const QString chosen = OutputFolder() + "/report-servobench.doc";
-  const QString docx = OutputFolder() + "/report-servobench.docx";
-  const QString xlsx = OutputFolder() + "/report-servobench.xlsx";
-  QFile::remove(docx);
-  QFile::remove(xlsx);
+  const QString chosen = run.Path("report-servobench.doc");
+  const QString docx = run.Path("report-servobench.docx");
+  const QString xlsx = run.Path("report-servobench.xlsx");
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   CFileDialogService::Instance()->PushAnswer({chosen});
@@ -190,10 +196,10 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   // A second report: no pictures.
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
-  CFileDialogService::Instance()->PushAnswer({OutputFolder() + "/report-servobench-second.doc"});
+  CFileDialogService::Instance()->PushAnswer({run.Path("report-servobench-second.doc")});
   page->OnBuildReport();
   EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
-  EXPECT_EQ(Read("docx", OutputFolder() + "/report-servobench-second.docx")["media"].toArray().size(), 0);
+  EXPECT_EQ(Read("docx", run.Path("report-servobench-second.docx"))["media"].toArray().size(), 0);
 
   // A folder that cannot be written: no completion message.
   CMessageBoxService::Instance()->Reset();
@@ -204,6 +210,7 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   const std::vector<int> boxes = Boxes();
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), report::kTextBothWritten), 0);
   EXPECT_EQ(Bytes(docx), oldDoc);
+  for (const QString& f : {bmp, png, docx, xlsx, run.Path("report-servobench-second.docx")}) run.Keep(f);
 }
 
 class ReportRack : public ShellTest {};
@@ -219,9 +226,9 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ReportDevice(), "BM-Rack_A");
   FillAllSteps(page);
-  const QString docx = OutputFolder() + "/report-iorack.docx";
-  QFile::remove(docx);
-  CFileDialogService::Instance()->PushAnswer({OutputFolder() + "/report-iorack.doc"});
+  shelltest::RunFiles run;
+  const QString docx = run.Path("report-iorack.docx");
+  CFileDialogService::Instance()->PushAnswer({run.Path("report-iorack.doc")});
   page->OnBuildReport();
   EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
   EXPECT_EQ(page->ModuleName(), "BM-IO16_1") << "the first module when none of the rack is selected";
@@ -238,8 +245,10 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
   for (int k = 1; k <= 4; ++k)
     EXPECT_EQ(rows[k + 1], LanText(report::kTextModulePrefix) + QString::number(k) +
                                LanText(report::kTextModuleSuffix) + ":IOModule");
-  const QJsonObject book = Read("xlsx", OutputFolder() + "/report-iorack.xlsx");
+  const QJsonObject book = Read("xlsx", run.Path("report-iorack.xlsx"));
   EXPECT_FALSE(book["sheets"].toArray().isEmpty());
+  run.Keep(docx);
+  run.Keep(run.Path("report-iorack.xlsx"));
 }
 
 }  // namespace

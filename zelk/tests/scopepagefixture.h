@@ -51,15 +51,21 @@ class ScopePageTest : public ShellTest {
   }
 
   // Selects and connects `device` and opens its function `entry`; the page,
-  // null when a step fails.
+  // null (with the step that failed told) when a step fails.
   template <class Page>
   Page* Open(const QString& device, const QString& entry) {
-    if (!Frame()->DeviceTree()->SwitchDevice(device)) return nullptr;
-    if (Command(shell::kCmdConnect) != 1) return nullptr;
+    const auto failed = [&](const char* step) {
+      ADD_FAILURE() << step << " (" << device.toStdString() << ", " << entry.toStdString()
+                    << ") failed; message boxes: " << ::testing::PrintToString(Boxes());
+      return nullptr;
+    };
+    if (!Frame()->DeviceTree()->SwitchDevice(device)) return failed("selecting the device");
+    if (Command(shell::kCmdConnect) != 1) return failed("connecting");
     FunctionList* function = nullptr;
-    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return nullptr;
-    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return nullptr;
-    return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1) return failed("finding the entry");
+    if (CPageProc::Instance()->OpenPageGroup(function) != 1) return failed("opening the entry's pages");
+    auto* page = dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
+    return page ? page : failed("finding the page");
   }
 };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QWidget>
 
 #include "gallery.h"
@@ -19,6 +20,11 @@ TEST(SkinGallery, ScreenshotIsSaved) {
   ASSERT_EQ(shot.size(), gallery->size());
   ASSERT_TRUE(QDir().mkpath(ZELK_TEST_OUTPUT_DIR));
   const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath("skingallery.png");
-  ASSERT_TRUE(shot.save(path));
+  // Written whole under another name and then renamed: copies of the test
+  // run side by side read a whole picture, theirs or another's.
+  QSaveFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(shot.save(&file, "PNG"));
+  ASSERT_TRUE(file.commit());
   EXPECT_EQ(QImage(path).size(), shot.size());
 }
