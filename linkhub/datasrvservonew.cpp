@@ -124,15 +124,15 @@ int CDataSrvServoNew::WriteParamByNumber(const QString& number, int value, bool 
   CFunCode code;
   if (!CodeOfNumber(number, is16Bit, code)) return kSrvOffline;
   code.SetAmendValue(static_cast<unsigned>(value));
-  return WriteFunCode(&code, kParamTimeoutMs, useCheckOnline ? checkOnlineArg : false, waitReply);
+  return WriteFunCode(&code, m_Timings.servoParamTimeoutMs, useCheckOnline ? checkOnlineArg : false, waitReply);
 }
 
 int CDataSrvServoNew::ReadParamByNumber(const QString& number, int* out, bool is16Bit, bool checkOnline, bool locked) {
   CFunCode code;
   if (!CodeOfNumber(number, is16Bit, code)) return kSrvOffline;
-  const int result = locked ? ReadFunCode(&code, kParamTimeoutMs, checkOnline)
+  const int result = locked ? ReadFunCode(&code, m_Timings.servoParamTimeoutMs, checkOnline)
                             : LockedExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n",
-                                             [&] { return DoReadFunCode(&code, kParamTimeoutMs); });
+                                             [&] { return DoReadFunCode(&code, m_Timings.servoParamTimeoutMs); });
   if (result == kSrvOk && out) *out = static_cast<int>(code.GetCurValue());
   return result;
 }

@@ -54,7 +54,7 @@ bool CDataSrvTQ170Osc::HeartBeat() {
     own.regAddr = kTq170HeartbeatRegister;
     code = &own;
   }
-  return HeartBeatAlive(ReadFunCode(code, kTq170HeartbeatMs, false));
+  return HeartBeatAlive(ReadFunCode(code, m_Timings.tq170HeartbeatReadMs, false));
 }
 
 int CDataSrvTQ170Osc::OnOfflineToOnline() {
@@ -97,7 +97,7 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
       OweReply(*link, GetReplyTimings().guardMs);  // its echo comes unasked: the next request waits for it
       return 0;
     }
-    const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, kCommandReplyMs, reply);
+    const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, m_Timings.tq170CommandReplyMs, reply);
     if (taken == kSrvNoReply) {
       Log()->Error("示波器读写配置帧错误,返回帧超时\n");
       return -1;

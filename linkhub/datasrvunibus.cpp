@@ -220,7 +220,7 @@ bool CDataSrvUnibus::ModuleHeartBeat(int module) {
   CFunCode* own = m_ModuleList[static_cast<std::size_t>(index)].pHeartBeatCode;
   int result;
   if (own) {
-    result = ReadModuleFunCode(module, own, kHeartbeatCodeReadMs, false);
+    result = ReadModuleFunCode(module, own, m_Timings.busHeartbeatCodeReadMs, false);
   } else {
     CFunCode beat;
     beat.width = 16;

@@ -74,7 +74,7 @@ int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool await
   }
   if (!awaitReply) return 0;
   _AppBuf reply;
-  reply.length = link->ReadBuf(reply.data, expected, kConfigReplyMs);
+  reply.length = link->ReadBuf(reply.data, expected, m_Timings.busConfigReplyMs);
   if (m_pUniBus->ParseErrorEcho(reply) == -1) {
     Log()->Error("示波器读写配置帧错误,返回错误帧\n");
     return -1;
@@ -266,7 +266,7 @@ int CDataSrvUnibus::SendOscStartStop(bool start) {
     Log()->Debug("统一总线发送示波器启动帧\n");
     return 0;
   }
-  for (int n = 1; n <= kStopBroadcasts; ++n) {
+  for (int n = 1; n <= static_cast<int>(m_Timings.busStopBroadcasts); ++n) {
     if (SendConfigCmd(true, BroadcastCmd(kOscStop), false) != 0) {
       Log()->Debug("统一总线发送示波器停止帧 第%d次 失败\n", n);
       return -1;

@@ -83,8 +83,9 @@ constexpr int kLastErrorAnalysisOscRunning = 7712;
 
 class CDataSrvServoNew : public CDataSrvBase {
  public:
-  // Time-out of the reads and writes by parameter number (ms).
-  static constexpr unsigned kParamTimeoutMs = 2000;
+  // Time-out of the reads and writes by parameter number in production (ms;
+  // each service uses its timings' servoParamTimeoutMs).
+  static constexpr unsigned kParamTimeoutMs = DataSrvTimings{}.servoParamTimeoutMs;
   // The heartbeat read's time-out in production (each service uses its
   // timings' servoHeartbeatReadMs).
   static constexpr unsigned kHeartbeatMs = DataSrvTimings{}.servoHeartbeatReadMs;
@@ -185,7 +186,7 @@ class CDataSrvServoNew : public CDataSrvBase {
   // decimal; further characters are ignored. -1 when the text has no such form.
   static int ParamNumberToAddress(const QString& number);
   // Writes `value` to the parameter (16 or 32 bits) through WriteFunCode
-  // with kParamTimeoutMs; the online test is made when useCheckOnline and
+  // with the timings' servoParamTimeoutMs; the online test is made when useCheckOnline and
   // checkOnlineArg are both set.
   int WriteParamByNumber(const QString& number, int value, bool is16Bit = true, bool checkOnlineArg = true,
                          bool waitReply = true, bool useCheckOnline = true);

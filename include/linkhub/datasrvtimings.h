@@ -18,12 +18,16 @@ struct DataSrvTimings {
   unsigned connectSettleMs = 100;             // before and after the first stop of a new connection
 
   // ---- bus services (ms) ------------------------------------------------------
-  unsigned busConfigSettleMs = 20;      // before every oscilloscope configuration write or broadcast
-  unsigned busStopPollMs = 500;         // between two stop broadcasts, looking for a silent line
-  unsigned busParseIdleLimitMs = 5000;  // the parse thread gives up without frames
+  unsigned busConfigSettleMs = 20;         // before every oscilloscope configuration write or broadcast
+  unsigned busStopPollMs = 500;            // between two stop broadcasts, looking for a silent line
+  unsigned busStopBroadcasts = 50;         // stop broadcasts at most (a count, not ms)
+  unsigned busParseIdleLimitMs = 5000;     // the parse thread gives up without frames
+  unsigned busConfigReplyMs = 1000;        // an oscilloscope configuration write's reply (the CAN heartbeat's too)
+  unsigned busHeartbeatCodeReadMs = 1000;  // a module's own heartbeat code: how long a silent module is waited for
 
   // ---- servo and TQ170 services (ms) -----------------------------------------
   unsigned servoHeartbeatReadMs = 2000;  // the servo's heartbeat read: how long a silent drive is waited for
+  unsigned servoParamTimeoutMs = 2000;   // reads and writes by parameter number (the sampling's looks among them)
   unsigned servoBeatPeriodMs = 600;      // the analyses' interaction heartbeat
   unsigned servoBeatFailPauseMs = 400;   // after a failed interaction heartbeat
   unsigned servoAnalysisSettleMs = 200;  // before an analysis's preparation
@@ -33,6 +37,8 @@ struct DataSrvTimings {
   unsigned servoAnalysisPollMs = 300;    // between two looks whether an analysis's data are ready
   unsigned streamIdleLimitMs = 3000;     // a stream without frames this long ends the sampling
   unsigned stopCommandGapMs = 50;        // after each of the stop writes or commands
+  unsigned tq170HeartbeatReadMs = 500;   // the TQ170's heartbeat read: how long a silent inverter is waited for
+  unsigned tq170CommandReplyMs = 1000;   // a TQ170 oscilloscope command's reply
 
   // ---- the links the service makes (a shared link keeps its maker's) ----------
   LinkTimings link;

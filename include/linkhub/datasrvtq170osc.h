@@ -79,10 +79,11 @@ struct TQ170_PARSE_STATE {
 
 class CDataSrvTQ170Osc : public CDataSrvServoNew {
  public:
-  // A command's reply time-out (ms).
-  static constexpr unsigned kCommandReplyMs = 1000;
-  // The heartbeat read's time-out (ms).
-  static constexpr unsigned kTq170HeartbeatMs = 500;
+  // A command's reply time-out and the heartbeat read's time-out in
+  // production (ms; each service uses its timings' tq170CommandReplyMs and
+  // tq170HeartbeatReadMs).
+  static constexpr unsigned kCommandReplyMs = DataSrvTimings{}.tq170CommandReplyMs;
+  static constexpr unsigned kTq170HeartbeatMs = DataSrvTimings{}.tq170HeartbeatReadMs;
   // Stop commands (each followed by the timings' stopCommandGapMs).
   static constexpr int kStopCommands = 3;
   // How long a stop waits for each oscilloscope thread before it says so in
@@ -115,7 +116,7 @@ class CDataSrvTQ170Osc : public CDataSrvServoNew {
   // kind of address gives code 0); on success the connection is closed, and
   // the caller reconnects at the new rate.
   int SetBaudRate(_Comm_Address_* address) override;
-  // Reads the heartbeat code (or register 0xA001) with kTq170HeartbeatMs:
+  // Reads the heartbeat code (or register 0xA001) with the timings' tq170HeartbeatReadMs:
   // false only when the drive does not answer; an answer that is not a value
   // stops a running oscilloscope.
   bool HeartBeat() override;

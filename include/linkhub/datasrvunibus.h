@@ -61,17 +61,19 @@ constexpr int kUnibusSimNameplateModules = 10;
 
 class CDataSrvUnibus : public CDataSrvBase {
  public:
-  // Time-outs and pauses of the bus (ms).
-  static constexpr unsigned kHeartbeatCodeReadMs = 1000;     // a module's own heartbeat code
+  // Time-outs and pauses of the bus (ms). A module's own heartbeat code's
+  // read and a configuration write's reply: the production values (each
+  // service uses its timings).
+  static constexpr unsigned kHeartbeatCodeReadMs = DataSrvTimings{}.busHeartbeatCodeReadMs;
   static constexpr unsigned kHeartbeatRegisterReadMs = 200;  // register 0xF000
   static constexpr unsigned kClockReplyMs = 200;
   static constexpr unsigned kDataBlockFirstBytesMs = 200;
-  static constexpr unsigned kConfigReplyMs = 1000;
+  static constexpr unsigned kConfigReplyMs = DataSrvTimings{}.busConfigReplyMs;
   static constexpr unsigned kAfterReplyMs = 2;    // after every answered request
   static constexpr unsigned kStartSettleMs = 10;  // between the start broadcast and the threads
-  static constexpr int kStopBroadcasts = 50;      // stop broadcasts at most
-  // Between two stop broadcasts, and the parse thread's limit without frames:
-  // the production values (each service uses its timings).
+  // Stop broadcasts at most, the pause between two, and the parse thread's
+  // limit without frames: the production values (each service uses its timings).
+  static constexpr int kStopBroadcasts = static_cast<int>(DataSrvTimings{}.busStopBroadcasts);
   static constexpr unsigned kStopPollMs = DataSrvTimings{}.busStopPollMs;
   static constexpr unsigned kOscPollMs = 5;  // the receive loop's polling step
   static constexpr unsigned kParseIdleLimitMs = DataSrvTimings{}.busParseIdleLimitMs;

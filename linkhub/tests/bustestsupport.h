@@ -36,6 +36,22 @@ using simclient::SerialLine;
 using simclient::TestTimings;
 using simclient::WaitFor;
 
+// The service periods of these suites: the test client's, and shorter waits
+// for a drive or module that does not answer where no test measures them (a
+// silent drive's heartbeat, a command's or configuration write's reply, a
+// module's own heartbeat code). Each is still many times a reply's round trip
+// on a loaded machine; the reply guards stay the product's.
+inline DataSrvTimings SuiteTimings() {
+  DataSrvTimings t = TestTimings();
+  t.servoHeartbeatReadMs = 400;
+  t.tq170HeartbeatReadMs = 400;
+  t.tq170CommandReplyMs = 400;
+  t.busConfigReplyMs = 400;
+  t.busHeartbeatCodeReadMs = 400;
+  t.busStopPollMs = 10;  // twice the simulated modules' frame period
+  return t;
+}
+
 // Two modules: module id and bus id of each.
 inline std::vector<_ModuleInf> TwoModules(int moduleA, int busA, int moduleB, int busB) {
   _ModuleInf a;
@@ -62,7 +78,7 @@ class SerialBusTest : public ::testing::Test {
  protected:
   explicit SerialBusTest(int port) : port_(port) {}
   void SetUp() override {
-    CDevExterBusFrame::Instance()->SetSrvTimings(TestTimings());
+    CDevExterBusFrame::Instance()->SetSrvTimings(SuiteTimings());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
     bus.SetFramePeriodMs(kTestFramePeriodMs);

@@ -26,7 +26,7 @@ class Owner : public bustest::SerialBusTest {
   Owner() : SerialBusTest(kPort) {}
   void SetUp() override {
     owner = std::make_unique<CDevExterBusFrame>();
-    owner->SetSrvTimings(bustest::TestTimings());
+    owner->SetSrvTimings(bustest::SuiteTimings());
     SerialBusTest::SetUp();
   }
   void TearDown() override {
@@ -191,7 +191,7 @@ TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
   ASSERT_TRUE(line.Start());
   const _Comm_Address_ serial = bustest::SerialLine(kPort, line);
   CDevExterBusFrame owner;
-  owner.SetSrvTimings(bustest::TestTimings());
+  owner.SetSrvTimings(bustest::SuiteTimings());
   CDataSrvBase* srv = owner.CreateDataSrv(3, PRTC_UNIBUS_SINGLE, serial, 5, nullptr, false);
   ASSERT_NE(srv, nullptr);
   EXPECT_EQ(srv->GetModuleBusID(-1), 5);

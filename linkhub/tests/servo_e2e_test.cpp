@@ -21,13 +21,20 @@ using servotest::WaitFor;
 
 constexpr int kPort = 41;
 constexpr int kDevice = 6001;
-constexpr unsigned kShortMs = 150;
+// The time-out of requests whose faulty reply (or none) the tests wait for:
+// a loaded machine's late reply still comes within it.
+constexpr unsigned kShortMs = 300;
+// The time-out of requests that are meant to be answered: generous, since
+// nothing measures it and a loaded machine must not turn a reply that is
+// merely late into a failure.
+constexpr unsigned kReadMs = 3000;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
 class ServoE2E : public servotest::ServoTest {
  protected:
   ServoE2E() : ServoTest(kPort) {}
+  DataSrvTimings ServiceTimings() const override { return bustest::SuiteTimings(); }
 };
 
 QString LastError() { return CLog::Instance()->GetLastErrorW(); }
@@ -136,27 +143,27 @@ TEST_F(ServoE2E, SignedCodesOf16And32BitsInBothWordOrders) {
     // of the 32-bit value in the drive's order.
     const std::size_t before = servo->Writes(servotest::kWideAddress).size();
     wide->SetAmendValue(static_cast<unsigned>(-123456789));  // F8A4 32EB
-    ASSERT_EQ(srv->WriteFunCode(wide.get(), kShortMs, true, true), kSrvOk);
+    ASSERT_EQ(srv->WriteFunCode(wide.get(), kReadMs, true, true), kSrvOk);
     EXPECT_EQ(SimValue(servotest::kWideAddress), -123456789);
     EXPECT_EQ(WritesSince(servotest::kWideAddress, before).front(), order == 1 ? 0x32EB : 0xF8A4);
     EXPECT_EQ(wide->GetCurValue(), static_cast<unsigned>(-123456789));
     speed->SetAmendValue(speed->SignToUnsign(-1234));
-    ASSERT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvOk);
+    ASSERT_EQ(srv->WriteFunCode(speed.get(), kReadMs, true, true), kSrvOk);
     EXPECT_EQ(SimValue(servotest::kSpeedAddress), -1234);
 
     // Reads, one by one and as one contiguous run.
     line.Model().SetValue(servotest::kWideAddress, 0x12345678);
-    ASSERT_EQ(srv->ReadFunCode(wide.get(), kShortMs, true), kSrvOk);
+    ASSERT_EQ(srv->ReadFunCode(wide.get(), kReadMs, true), kSrvOk);
     EXPECT_EQ(wide->GetCurValue(), 0x12345678u);
     line.Model().SetValue(servotest::kWideAddress, -2);
     line.Model().SetValue(servotest::kNarrowAddress, -42);
-    ASSERT_EQ(srv->ReadMutiFunCode({wide.get(), narrow.get()}, kShortMs, true), kSrvOk);
+    ASSERT_EQ(srv->ReadMutiFunCode({wide.get(), narrow.get()}, kReadMs, true), kSrvOk);
     EXPECT_EQ(wide->GetCurValue(), 0xFFFFFFFEu);
     EXPECT_EQ(narrow->GetCurrentValue(), -42);
     EXPECT_TRUE(wide->IsReadOk() && narrow->IsReadOk());
     EXPECT_EQ(wide->GetAmendValue(), 0xFFFFFFFEu);
     line.Model().SetValue(servotest::kSpeedAddress, -6000);
-    ASSERT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+    ASSERT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
     EXPECT_EQ(speed->GetCurrentValue(), -6000);
     owner()->DesDataSrv(id);
   }
@@ -205,7 +212,7 @@ TEST_F(ServoE2E, TimeOutsErrorRepliesAndBadReplies) {
     EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvBadReply) << drivesim::FaultName(f).toStdString();
   }
   // Everything answers again.
-  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
   EXPECT_EQ(speed->GetCurValue(), 7u);
 }
 
@@ -232,8 +239,8 @@ TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
 // write; once the line has hung up, nothing is sent at all.
 TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
   // Heartbeats long enough that a stop waiting behind one shows clearly.
-  DataSrvTimings timings = bustest::TestTimings();
-  timings.servoHeartbeatReadMs = 1000;
+  DataSrvTimings timings = bustest::SuiteTimings();
+  timings.servoHeartbeatReadMs = 700;
   owner()->SetSrvTimings(timings);
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
@@ -267,15 +274,18 @@ TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
 }
 
 // A drive that falls silent (the line stays up) while the service waits for
-// it with the production read time-outs: the monitor in a heartbeat, or a
-// block sampling in its look whether the block is ready. A stop does not wait
+// it with long read time-outs: the monitor in a heartbeat, or a block
+// sampling in its look whether the block is ready. A stop does not wait
 // out either time-out, nor a new connection's heartbeat: it gives the waits
 // up, sends its stop writes and leaves the monitor to find the drive again.
 TEST_F(ServoE2E, AStopOnASilentLineWaitsOutNoTimeOut) {
-  DataSrvTimings timings = bustest::TestTimings();
-  timings.servoHeartbeatReadMs = CDataSrvServoNew::kHeartbeatMs;
+  // Both reads wait half the production time-out, and the bound is that
+  // time-out: a stop that waited out the read it met would take longer.
+  DataSrvTimings timings = bustest::SuiteTimings();
+  timings.servoHeartbeatReadMs = CDataSrvServoNew::kHeartbeatMs / 2;
+  timings.servoParamTimeoutMs = timings.servoHeartbeatReadMs;
   owner()->SetSrvTimings(timings);
-  constexpr auto kPrompt = std::chrono::milliseconds(CDataSrvServoNew::kHeartbeatMs);
+  const auto kPrompt = std::chrono::milliseconds(timings.servoHeartbeatReadMs);
   using Clock = std::chrono::steady_clock;
   const struct {
     const char* waiting;
@@ -305,7 +315,7 @@ TEST_F(ServoE2E, AStopOnASilentLineWaitsOutNoTimeOut) {
     line.Faults().Set(SimFault::None);
     EXPECT_TRUE(WaitFor([&] { return !srv->IsMonitorSuspended() && srv->GetConnectState(); }));
     auto code = Code("H06-03", servotest::kSpeedAddress, 16, true);
-    EXPECT_EQ(srv->ReadFunCode(code.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);
     Destroy(kDevice);
   }
 }
@@ -326,6 +336,9 @@ TEST_F(ServoE2E, AHeartbeatAnsweredWithAnErrorCountsAsAliveAndStopsTheOscillosco
   const std::size_t stops = servo->Writes(drivesim::kServoOscControlRegister).size();
   servo->ServoErrorNext(1, drivesim::kServoErrorEeprom);
   EXPECT_TRUE(srv->HeartBeat());
+  // The stop writes await no reply: the drive may still be taking them.
+  EXPECT_TRUE(line.WaitUntil([&] { return WritesSince(drivesim::kServoOscControlRegister, stops).size() >= 3; },
+                             servotest::kWaitMs));
   EXPECT_EQ(WritesSince(drivesim::kServoOscControlRegister, stops), (std::vector<int>{2, 2, 2}));
   line.Faults().Set(SimFault::Silence, 1);
   EXPECT_FALSE(srv->HeartBeat());

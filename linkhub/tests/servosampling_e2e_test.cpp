@@ -16,7 +16,14 @@ using servotest::WaitFor;
 constexpr int kPort = 42;
 constexpr int kDevice = 6101;
 constexpr unsigned kShortMs = 300;
-constexpr int kAnalysisMs = 1000;  // well over one interaction-heartbeat period
+// The time-out of requests that are meant to be answered: generous, since
+// nothing measures it and a loaded machine must not turn a reply that is
+// merely late into a failure.
+constexpr unsigned kReadMs = 3000;
+// How long the drive's analyses work: five interaction-heartbeat periods.
+const int kAnalysisMs = 5 * static_cast<int>(bustest::SuiteTimings().servoBeatPeriodMs);
+// A stream's idle limit in the tests that wait for it.
+constexpr unsigned kTestIdleLimitMs = 500;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
@@ -36,6 +43,13 @@ Records WithSamples(const Records& r) {
 class SamplingE2E : public servotest::ServoTest {
  protected:
   SamplingE2E() : ServoTest(kPort) {}
+  DataSrvTimings ServiceTimings() const override { return bustest::SuiteTimings(); }
+  // The services made from now on end a stream after kTestIdleLimitMs without frames.
+  void UseTestIdleLimit() {
+    DataSrvTimings timings = ServiceTimings();
+    timings.streamIdleLimitMs = kTestIdleLimitMs;
+    owner()->SetSrvTimings(timings);
+  }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServoTest::SetUp());
     servo->SetAnalysisMs(kAnalysisMs);
@@ -182,10 +196,15 @@ TEST_F(SamplingE2E, EveryStreamModeSplitsItsFramesIntoTheirChannels) {
     const std::size_t stops = servo->Writes(drivesim::kServoOscControlRegister).size();
     EXPECT_EQ(srv->StopOsc(true), kSrvOk);
     EXPECT_FALSE(srv->GetOscRunnigState());
-    EXPECT_GE(StopWritesSince(stops), static_cast<std::size_t>(CDataSrvServoNew::kStopWrites));
-    EXPECT_FALSE(servo->Streaming());
+    // The stop writes await no reply: the drive may still be taking them.
+    EXPECT_TRUE(line.WaitUntil(
+        [&] {
+          return StopWritesSince(stops) >= static_cast<std::size_t>(CDataSrvServoNew::kStopWrites) &&
+                 !servo->Streaming();
+        },
+        servotest::kWaitMs));
     EXPECT_FALSE(srv->IsMonitorSuspended());
-    EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
 
     const tagServoSampleMode& m = kServoSampleModes[mode];
     const Records frames = recorder.Records();
@@ -229,6 +248,7 @@ TEST_F(SamplingE2E, AStreamFrameWithABadCheckSumEndsTheStreamAndTellsTheObserver
 
 TEST_F(SamplingE2E, AStreamThatFallsSilentEndsAfterItsIdleLimit) {
   Recorder recorder;
+  UseTestIdleLimit();
   CDataSrvServoNew* srv = Sampler(recorder, 8);
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
@@ -389,7 +409,7 @@ TEST_F(SamplingE2E, AnAnalysisStoppedBeforeItsDataEndsOnTheDriveToo) {
   // request sent before it answered, and no beat among them.
   const int beats = servo->BeatCount();
   auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
-  EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
   EXPECT_EQ(servo->BeatCount(), beats);
 }
 
@@ -410,6 +430,7 @@ TEST_F(SamplingE2E, ARecorderThatGoesFirstLeavesItsService) {
 
 TEST_F(SamplingE2E, ALinkDropInTheMiddleOfAStreamEndsItAndEveryThreadIsJoined) {
   Recorder recorder;
+  UseTestIdleLimit();
   CDataSrvServoNew* srv = Sampler(recorder, 5);
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);

@@ -51,7 +51,7 @@ class DriveTest : public ::testing::Test {
   }
   // Starts the line and maps the serial port to its pty.
   void StartLine() {
-    owner()->SetSrvTimings(bustest::TestTimings());
+    owner()->SetSrvTimings(ServiceTimings());
     ASSERT_TRUE(line.Start());
     address = bustest::SerialLine(port_, line);
   }
@@ -67,6 +67,8 @@ class DriveTest : public ::testing::Test {
   }
 
   static CDevExterBusFrame* owner() { return CDevExterBusFrame::Instance(); }
+  // The periods of the services the fixture makes.
+  virtual DataSrvTimings ServiceTimings() const { return bustest::TestTimings(); }
 
   Service* Create(int id, CFunCode* heartbeat = nullptr, _EPRTC protocol = kProtocol) {
     created.push_back(id);

@@ -27,6 +27,10 @@ using Records = std::vector<OSC_DATA>;
 constexpr int kPort = 43;
 constexpr int kDevice = 7001;
 constexpr unsigned kShortMs = 300;
+// The time-out of requests that are meant to be answered: generous, since
+// nothing measures it and a loaded machine must not turn a reply that is
+// merely late into a failure.
+constexpr unsigned kReadMs = 3000;
 constexpr unsigned kTestIdleLimitMs = 300;  // the stream's idle limit in these tests
 
 // Codes of the sample inverter.
@@ -71,6 +75,7 @@ bool AnyAbort(const Records& r) { return Recorder::AnyAbort(r); }
 class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
  protected:
   Tq170E2E() : DriveTest(kPort) {}
+  DataSrvTimings ServiceTimings() const override { return bustest::SuiteTimings(); }
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoadModel(drivesim::kTq170Definition, drivesim::kTq170Family));
@@ -80,11 +85,11 @@ class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
 
   // Connected, with `recorder` attached and the channels enabled.
   CDataSrvTQ170Osc* Sampler(Recorder& recorder, const std::vector<int>& channels) {
-    DataSrvTimings timings = bustest::TestTimings();
+    DataSrvTimings timings = ServiceTimings();
     timings.streamIdleLimitMs = kTestIdleLimitMs;
     owner()->SetSrvTimings(timings);
     CDataSrvTQ170Osc* srv = Connected(kDevice);
-    owner()->SetSrvTimings(bustest::TestTimings());
+    owner()->SetSrvTimings(ServiceTimings());
     if (!srv) return nullptr;
     srv->AttachObServer(&recorder);
     TQ170_OSC_CONFIG config;
@@ -153,7 +158,7 @@ TEST_F(Tq170E2E, ReadsAndWritesSigned16BitCodes) {
   for (int value : {-1234, -32768, 32767, 0, 513}) {
     SCOPED_TRACE(value);
     code->SetAmendValue(static_cast<unsigned>(value) & 0xFFFF);
-    ASSERT_EQ(srv->WriteFunCode(code.get(), kShortMs, true, true), kSrvOk);
+    ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
     EXPECT_EQ(SimValue(kSignedAddress), value);
     EXPECT_EQ(tq->Writes(kSignedAddress).back() & 0xFFFF, value & 0xFFFF);
   }
@@ -161,7 +166,7 @@ TEST_F(Tq170E2E, ReadsAndWritesSigned16BitCodes) {
     SCOPED_TRACE(value);
     ASSERT_TRUE(line.Model().SetValue(kSignedAddress, value));
     code->SetCurValue(0);
-    ASSERT_EQ(srv->ReadFunCode(code.get(), kShortMs, true), kSrvOk);
+    ASSERT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);
     EXPECT_EQ(static_cast<std::int16_t>(code->GetCurValue()), value);
     EXPECT_TRUE(code->IsReadOk());
   }
@@ -209,7 +214,7 @@ TEST_F(Tq170E2E, FailedRequestsSayWhy) {
       EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), c.lastError);
     }
     // The next request is answered as usual.
-    EXPECT_EQ(srv->ReadFunCode(limited.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(srv->ReadFunCode(limited.get(), kReadMs, true), kSrvOk);
     EXPECT_EQ(limited->GetCurValue(), 5000u);
   }
 }
@@ -223,7 +228,7 @@ TEST_F(Tq170E2E, AGroupReadGoesCodeByCode) {
   const int before = tq->ParameterRequests();
   // No contiguous read: the run falls back to single reads, which all
   // succeed, so the group read does.
-  EXPECT_EQ(srv->ReadMutiFunCode({first.get(), second.get()}, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadMutiFunCode({first.get(), second.get()}, kReadMs, true), kSrvOk);
   EXPECT_TRUE(first->IsReadOk());
   EXPECT_TRUE(second->IsReadOk());
   EXPECT_EQ(first->GetCurValue(), 1u);
@@ -328,10 +333,17 @@ TEST_F(Tq170E2E, EveryChannelLayoutSplitsItsFrames) {
     EXPECT_EQ(srv->StopOsc(true), kSrvOk);
     EXPECT_FALSE(srv->GetOscRunnigState());
     EXPECT_FALSE(srv->OscThreadsRunning());
+    // The stop commands await no reply: the drive may still be taking them.
+    EXPECT_TRUE(line.WaitUntil(
+        [&] {
+          return tq->Commands(kTq170FnStop).size() - stops >=
+                     static_cast<std::size_t>(CDataSrvTQ170Osc::kStopCommands) &&
+                 !tq->Streaming();
+        },
+        servotest::kWaitMs));
     EXPECT_EQ(tq->Commands(kTq170FnStop).size() - stops, static_cast<std::size_t>(CDataSrvTQ170Osc::kStopCommands));
-    EXPECT_FALSE(tq->Streaming());
     EXPECT_FALSE(srv->IsMonitorSuspended());
-    EXPECT_EQ(srv->ReadFunCode(limited.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(srv->ReadFunCode(limited.get(), kReadMs, true), kSrvOk);
 
     const Records frames = recorder.Records();
     for (std::size_t f = 0; f < frames.size(); ++f) {
@@ -409,12 +421,17 @@ TEST_F(Tq170E2E, BadDataOrSilenceEndTheStreamAndTellTheObservers) {
     // monitor runs again and requests pass.
     EXPECT_FALSE(srv->GetOscRunnigState());
     EXPECT_TRUE(WaitFor([&] { return !srv->OscThreadsRunning(); }));
-    EXPECT_GE(tq->Commands(kTq170FnStop).size() - stops, static_cast<std::size_t>(CDataSrvTQ170Osc::kStopCommands));
+    // The stop commands await no reply: the drive may still be taking them.
+    EXPECT_TRUE(line.WaitUntil(
+        [&] {
+          return tq->Commands(kTq170FnStop).size() - stops >= static_cast<std::size_t>(CDataSrvTQ170Osc::kStopCommands);
+        },
+        servotest::kWaitMs));
     EXPECT_FALSE(srv->IsMonitorSuspended());
     (tq.get()->*c.fault)(false);
-    EXPECT_FALSE(tq->Streaming());
+    EXPECT_TRUE(line.WaitUntil([&] { return !tq->Streaming(); }, servotest::kWaitMs));
     auto limited = Code("F0-08", kLimitedAddress, 16, false);
-    EXPECT_EQ(srv->ReadFunCode(limited.get(), kShortMs, true), kSrvOk);
+    EXPECT_EQ(srv->ReadFunCode(limited.get(), kReadMs, true), kSrvOk);
     // A new sampling starts afresh.
     srv->DetachObServer(nullptr);
     Recorder& again = NewRecorder();

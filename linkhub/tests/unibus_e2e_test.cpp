@@ -28,6 +28,10 @@ constexpr int kModuleA = 30;  // at station 3
 constexpr int kModuleB = 40;  // at station 4
 constexpr int kDevice = 5001;
 constexpr unsigned kShortMs = 150;
+// The time-out of requests that are meant to be answered: generous, since
+// nothing measures it and a loaded machine must not turn a reply that is
+// merely late into a failure.
+constexpr unsigned kReadMs = 3000;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
 
@@ -149,27 +153,27 @@ TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {
   ASSERT_NE(srv, nullptr);
   S(4).Model().SetValue(0x2301, 123456789);
   S(4).Model().SetValue(0x3004, -25);
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P0-02"], kReadMs, true), kSrvOk);
   EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);
   EXPECT_TRUE(codes["P0-02"]->IsReadOk());
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P3-01"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["P3-01"], kReadMs, true), kSrvOk);
   EXPECT_EQ(codes["P3-01"]->GetCurValue(), 123456789u);
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["U0-04"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, codes["U0-04"], kReadMs, true), kSrvOk);
   EXPECT_EQ(codes["U0-04"]->GetCurrentValue(), -25);
   // A negative 32-bit value: both registers, the first one high.
   CFunCode wide(*codes["P3-01"]);
   wide.signedFlag = 1;
   S(4).Model().SetValue(0x2301, -123456);
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, &wide, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleB, &wide, kReadMs, true), kSrvOk);
   EXPECT_EQ(wide.GetCurrentValue(), -123456);
 
   codes["P0-02"]->SetAmendValue(4321);
-  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true, true), kSrvOk);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true, true), kSrvOk);
   EXPECT_EQ(SimValue(3, 0x2002), 4321);
   EXPECT_EQ(SimValue(4, 0x2002), 1000);
   EXPECT_EQ(codes["P0-02"]->GetCurValue(), 4321u);
   codes["P3-01"]->SetAmendValue(70000);
-  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P3-01"], kShortMs, true, true), kSrvOk);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["P3-01"], kReadMs, true, true), kSrvOk);
   EXPECT_EQ(SimValue(3, 0x2301), 70000);
 }
 
@@ -200,7 +204,7 @@ TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
   EXPECT_EQ(code->GetCurValue(), 1000u);  // a failed write leaves the current value
   // A module that is not in the list is refused without a frame.
   const std::uint64_t before = Requests();
-  EXPECT_NE(srv->ReadModuleFunCode(77, code, kShortMs, false), kSrvOk);
+  EXPECT_NE(srv->ReadModuleFunCode(77, code, kReadMs, false), kSrvOk);
   EXPECT_EQ(Requests(), before);
 }
 
@@ -224,7 +228,7 @@ TEST_F(BusE2E, AModuleTakesOnlyItsOwnReplies) {
   codes["U0-00"]->SetAmendValue(1);
   EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["U0-00"], kShortMs, true, true), kSrvBadReply);
   // The line is in step again afterwards.
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kReadMs, true), kSrvOk);
   EXPECT_EQ(code->GetCurValue(), static_cast<unsigned>(SimValue(3, 0x2002)));
 }
 
@@ -234,7 +238,7 @@ TEST_F(BusE2E, GroupReadsInContiguousRunsWithSingleReadFallback) {
   for (WORD a = 0x2000; a <= 0x2004; ++a) S(4).Model().SetValue(a, a - 0x2000 + 1);
   S(4).Model().SetValue(0x2301, 99999);
   const std::vector<CFunCode*> group = codes.List({"P0-00", "P0-01", "P0-02", "P0-03", "P0-04", "P3-01"});
-  EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleMutiFunCode(kModuleB, group, kReadMs, true), kSrvOk);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(group[static_cast<std::size_t>(i)]->GetCurValue(), static_cast<unsigned>(i + 1));
   EXPECT_EQ(codes["P3-01"]->GetCurValue(), 99999u);
@@ -299,7 +303,7 @@ TEST_F(BusE2E, MonitorRefreshesModuleCodesAndPausesForAnApplicationEvent) {
   const std::uint64_t before = Requests();
   EXPECT_FALSE(WaitFor([&] { return Requests() > before; }, 2 * static_cast<int>(srv->Timings().monitorCycleMs)));
   EXPECT_EQ(watched->GetCurValue(), 222u);
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-04"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-04"], kReadMs, true), kSrvOk);
   EXPECT_EQ(srv->SendAppMessage(APPMSG_ANALYSIS_END), kSrvOk);
   ASSERT_TRUE(WaitFor([&] { return watched->GetCurValue() == 333u; }));
 
@@ -330,7 +334,7 @@ TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {
   CFunCode missing;
   missing.regAddr = 0x2FFF;
   std::vector<CFunCode*> withMissing = {codes["P0-03"], &missing, codes["P0-04"]};
-  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, withMissing, results, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, withMissing, results, kReadMs, true), kSrvOk);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 2);  // illegal address
   EXPECT_EQ(results[2], 0);
@@ -339,7 +343,7 @@ TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {
   // Writes: one done, a read-only code refused by the module.
   codes["P0-02"]->SetAmendValue(555);
   codes["U0-00"]->SetAmendValue(1);
-  EXPECT_EQ(srv->WriteModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02", "U0-00"}), results, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->WriteModuleMutiSafeFunCode(kModuleB, codes.List({"P0-02", "U0-00"}), results, kReadMs, true), kSrvOk);
   EXPECT_EQ(SimValue(4, 0x2002), 555);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 4);
@@ -352,7 +356,7 @@ TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {
   int many[11] = {};
   EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, eleven, many, kShortMs, true), kSrvTooManyCodes);
   EXPECT_EQ(srv->ReadModuleSpecSafeFunCode(kModuleA, eleven, many, kShortMs), kSrvOffline);
-  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, {}, many, kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleMutiSafeFunCode(kModuleA, {}, many, kReadMs, true), kSrvOk);
   EXPECT_EQ(Requests(), before);
 }
 
@@ -416,11 +420,11 @@ TEST_F(BusE2E, NameplatesOfEachModule) {
   std::vector<BYTE> plate(64, 0x11);
   plate[0] = 0x42;
   S(4).SetNameplate(plate);
-  ASSERT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kShortMs, true), kSrvOk);
+  ASSERT_EQ(srv->ReadElecTag(kModuleA, &tag, 32, kReadMs, true), kSrvOk);
   EXPECT_EQ(tag.length, 64);
   EXPECT_EQ(tag.data[3], 0x0B);
   EXPECT_EQ(tag.data[63], 0xFF);
-  ASSERT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvOk);
+  ASSERT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kReadMs, true), kSrvOk);
   EXPECT_EQ(tag.data[0], 0x42);
   EXPECT_EQ(tag.data[1], 0x11);
 
@@ -544,7 +548,7 @@ TEST_F(BusE2E, OscilloscopeAcrossTwoStations) {
     }
   }
   // The monitor runs again and requests are served.
-  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true), kSrvOk);
   srv->DetachObServer(nullptr);
 }
 
@@ -583,24 +587,36 @@ TEST_F(BusE2E, FramesOfAModuleWithoutAStoredConfigurationArePassedOver) {
   srv->DetachObServer(nullptr);
 }
 
-TEST_F(BusE2E, StoppingAModuleThatKeepsSendingGivesUpAfterFiftyStopBroadcasts) {
+TEST_F(BusE2E, StoppingAModuleThatKeepsSendingGivesUpAfterItsStopBroadcasts) {
+  // Each look for silence spans many of the module's frame periods, so that
+  // a module that keeps sending is seen in every look on a loaded machine;
+  // fewer broadcasts than the product's keep the test short.
+  DataSrvTimings timings = bustest::SuiteTimings();
+  timings.busStopPollMs = 10 * kTestFramePeriodMs;
+  timings.busStopBroadcasts = 12;
+  owner()->SetSrvTimings(timings);
   CDataSrvUnibus* srv = Connected();
   ASSERT_NE(srv, nullptr);
   Recorder recorder;
   StartSampling(srv, recorder, {0x3000});
-  S(3).SetIgnoresStop(true);  // it keeps sending a frame every 5 ms, within every 20 ms look for silence
+  S(3).SetIgnoresStop(true);  // it keeps sending a frame every 5 ms, within every look for silence
   const int before = S(3).BroadcastCount(drivesim::kBroadcastOscStop);
   EXPECT_EQ(srv->StopOsc(true), kSrvOk);
   EXPECT_FALSE(srv->GetOscRunnigState());
   // Every stop broadcast went out before StopOsc returned. (A heartbeat of
   // the resumed monitor that meets the stream may stop it once more.)
   EXPECT_TRUE(line.WaitUntil(
-      [&] { return S(3).BroadcastCount(drivesim::kBroadcastOscStop) - before >= CDataSrvUnibus::kStopBroadcasts; },
+      [&] {
+        return S(3).BroadcastCount(drivesim::kBroadcastOscStop) - before >= static_cast<int>(timings.busStopBroadcasts);
+      },
       bustest::kWaitMs));
   S(3).SetIgnoresStop(false);
 }
 
 TEST_F(BusE2E, LinkDropInTheMiddleOfSamplingEndsCleanly) {
+  DataSrvTimings timings = bustest::SuiteTimings();
+  timings.busParseIdleLimitMs = 500;
+  owner()->SetSrvTimings(timings);
   CDataSrvUnibus* srv = Connected();
   ASSERT_NE(srv, nullptr);
   Recorder recorder;
@@ -638,7 +654,7 @@ TEST_F(BusE2E, DestroyingAServiceWhileItSamplesJoinsItsThreads) {
 class MonitoredProbe : public CDataSrvUnibusForTQ470 {
  public:
   MonitoredProbe(const _Comm_Address_& address, std::vector<_ModuleInf> modules)
-      : CDataSrvUnibusForTQ470(kDevice + 2, address, std::move(modules), false, bustest::TestTimings()) {}
+      : CDataSrvUnibusForTQ470(kDevice + 2, address, std::move(modules), false, bustest::SuiteTimings()) {}
   ~MonitoredProbe() override {
     stoppedBeforeDestruction = IsServiceStopped();
     heartbeatsAtDestruction = heartbeats.load();
@@ -690,7 +706,7 @@ TEST_F(BusE2E, AFailedConnectLeavesTheLinkOfAConnectedServiceOpen) {
   CJadrIOBase* link = FindOrCreateLink(address);
   ASSERT_NE(link, nullptr);
   EXPECT_TRUE(link->GetIntState());
-  EXPECT_EQ(first->ReadModuleFunCode(kModuleA, codes["P0-02"], kShortMs, true), kSrvOk);
+  EXPECT_EQ(first->ReadModuleFunCode(kModuleA, codes["P0-02"], kReadMs, true), kSrvOk);
 }
 
 TEST_F(BusE2E, AServiceTheMonitorMarkedOfflineStillDetachesAndTheLastDetachCloses) {

@@ -36,7 +36,7 @@ std::vector<_ModuleInf> Modules() { return bustest::TwoModules(kModuleA, 3, kMod
 class BusOverCan : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::SuiteTimings());
     ASSERT_TRUE(codes.Loaded());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
@@ -154,7 +154,7 @@ class BusOverUsb : public ::testing::Test {
   }
   static void TearDownTestSuite() { CJadrUSB::SetDefaultBackend(nullptr); }
   void SetUp() override {
-    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::TestTimings());
+    CDevExterBusFrame::Instance()->SetSrvTimings(bustest::SuiteTimings());
     ASSERT_TRUE(codes.Loaded());
     ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
     ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
