@@ -209,9 +209,9 @@ TEST_F(ArrayE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 300; }));
   wnd->StopSampling(1);
   const int rows = wnd->Graph()->GetCurDataLen();
-  const QString path = Output("nscope-array.csv");
-  QFile::remove(path);
+  const QString path = RunFile("nscope-array.csv");
   ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
+  Keep(path);
   // Saving over it asks; No writes nothing.
   CMessageBoxService::Instance()->PushAnswer(IDNO);
   EXPECT_FALSE(wnd->Tools()->WriteWaveFile(path));

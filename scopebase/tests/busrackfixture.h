@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -185,6 +187,15 @@ class BusRackTest : public ::testing::Test {
   static QString Output(const char* name) {
     QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
     return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
+  }
+  // A file the test writes and reads back: in the test's own folder, so
+  // copies of the program run at once never share it.
+  QString RunFile(const char* name) const { return folder.filePath(name); }
+  // A copy of a run's file in build/test-output, to look at.
+  static void Keep(const QString& path) {
+    const QString to = Output(qPrintable(QFileInfo(path).fileName()));
+    QFile::remove(to);
+    QFile::copy(path, to);
   }
 
   drivesim::CDriveSim line;

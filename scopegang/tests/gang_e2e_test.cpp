@@ -122,9 +122,9 @@ TEST_F(GangE2E, TheCaptureStaysWithTheModuleThePageSelected) {
   page.grab().save(Output("nscope-gang.png"));
 
   // Saved and read back: four channels, their ids, the samples.
-  const QString path = Output("nscope-gang.csv");
-  QFile::remove(path);
+  const QString path = RunFile("nscope-gang.csv");
   ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
+  Keep(path);
   std::vector<int> ids;
   int error = 0;
   ASSERT_EQ(ReadWaveChannelIds(path, ids, error), 1);

@@ -248,9 +248,9 @@ TEST_F(WnE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   // Each module's own rows (the length follows the one that delivered most).
   const std::vector<int> counters = wnd->Sink().Counters();
   ASSERT_EQ(rows, std::max(counters[0], counters[2]));
-  const QString path = Output("nscope-wn.csv");
-  QFile::remove(path);
+  const QString path = RunFile("nscope-wn.csv");
   ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
+  Keep(path);
   std::vector<int> ids;
   int error = 0;
   ASSERT_EQ(ReadWaveChannelIds(path, ids, error), 1);
