@@ -18,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -33,6 +31,7 @@
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "runfiles.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/scopedevice.h"
 #include "simclient.h"
@@ -189,14 +188,10 @@ class BusRackTest : public ::testing::Test {
     return QDir(ZELK_TEST_OUTPUT_DIR).filePath(name);
   }
   // A file the test writes and reads back: in the test's own folder, so
-  // copies of the program run at once never share it.
+  // copies of the program run at once never share it (Keep leaves a copy in
+  // build/test-output to look at).
   QString RunFile(const char* name) const { return folder.filePath(name); }
-  // A copy of a run's file in build/test-output, to look at.
-  static void Keep(const QString& path) {
-    const QString to = Output(qPrintable(QFileInfo(path).fileName()));
-    QFile::remove(to);
-    QFile::copy(path, to);
-  }
+  static void Keep(const QString& path) { simclient::RunFiles::Keep(path); }
 
   drivesim::CDriveSim line;
   drivesim::CSimBus bus;

@@ -146,7 +146,7 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
 
   // Saved and imported again: the file holds the cam and the units.
   SetUnits(page);
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   files_->save = run.Path("cam-servobench.ecam");
   page->OnSave();
   run.Keep(files_->save);
@@ -193,7 +193,7 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   CKinemapDlg* page = OpenCam();
   ASSERT_NE(page, nullptr);
   // 40 rows written by openpyxl.
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   const QString book = run.Path("cam-points-40.xlsx");
   QProcess p;
   p.start(ZELK_SYSTEM_PYTHON, {ZELK_KINEMAP_TEST_DATA "/write_points.py", book, "40"});

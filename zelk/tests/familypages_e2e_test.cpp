@@ -270,7 +270,7 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
 
   // Saved and opened again: the values come back as pending values; a bad
   // file changes nothing.
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   const QString file = run.Path("rz330-motor-workbench.csv");
   ASSERT_TRUE(p->SaveFile(file));
   list->SetItemText(speed, 2, "100");
@@ -537,7 +537,7 @@ TEST_F(KelqWorkbench, TheFaultLogReadsTheFirstAndTheLastModuleAndExports) {
   EXPECT_GT(memories[3]->FrameRequests(drivesim::kKelqRecordBlock), 0);
   EXPECT_TRUE(page->grab().save(Out("kelq-faultlog-workbench.png")));
 
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   const QString xlsx = run.Path("kelq-faultlog-workbench.xlsx");
   log->askSavePath = [&run] { return run.Path("kelq-faultlog-workbench.xls"); };
   PostMessage(HWND(log), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(CExpLogDlg::IDC_EXPORT), 0);

@@ -225,7 +225,7 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D00, 0x200E));
   ASSERT_TRUE(bus.Station(2)->Model().SetValue(0x1D01, 0x1510));  // H0E-14, 32 bits
   page->Controls().plcQ->setText("100");
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   chosenFile = run.Path("mapping-export");
   Click(page, pdokit::kExport);
   ASSERT_TRUE(page->Controller()->ExportPending());

@@ -128,7 +128,7 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   ASSERT_TRUE(WaitFor([wnd] { return wnd->Sampler().FramesDrawn() >= 3; }));
   PostMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeAxisWnd::IDC_CONTINUOUS, 0);
   ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }));
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   const QString bmp = run.Path("report-scope.bmp");
   const QString png = run.Path("report-scope.png");
   wnd->Graph()->SaveAsBmpFile(bmp);
@@ -226,7 +226,7 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ReportDevice(), "BM-Rack_A");
   FillAllSteps(page);
-  shelltest::RunFiles run;
+  simclient::RunFiles run;
   const QString docx = run.Path("report-iorack.docx");
   CFileDialogService::Instance()->PushAnswer({run.Path("report-iorack.doc")});
   page->OnBuildReport();

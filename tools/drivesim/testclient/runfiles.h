@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace shelltest {
+namespace simclient {
 
 class RunFiles {
  public:
@@ -26,4 +26,4 @@ class RunFiles {
   QTemporaryDir dir_;
 };
 
-}  // namespace shelltest
+}  // namespace simclient
