@@ -86,8 +86,7 @@ class TuningPages : public Workbench {
   // Short periods for the jog page, its buttons and the gain page.
   static void QuickPeriods(CTopUsibilityDlg& wizard) {
     CUsabilityJog::Timings t;
-    t.keepAliveMs = 150;
-    t.stateCheckMs = 100;
+    t.keepAliveMs = 150;  // the state check keeps its own period
     t.trackMs = 10;
     t.heartbeatWaitMs = 5;
     t.offlinePauseMs = 10;
@@ -289,9 +288,11 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
     CMessageBoxService::Instance()->SetScripted(true);
     servo.WriteLog().Clear();
     ASSERT_EQ(Workbench::Command(kCmdServoOff), 1) << ::testing::PrintToString(Boxes());
-    EXPECT_EQ(Boxes(), std::vector<int>{137});
     ASSERT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }, 3000))
         << "the page did not hear the servo off";
+    // The command's own box only: the page took the servo off as told, not
+    // as a fault its state check found in the drive's state word.
+    EXPECT_EQ(Boxes(), std::vector<int>{137});
     EXPECT_TRUE(AtRest());
     EXPECT_FALSE(servo.JogAxis().enabled);
     EXPECT_EQ(wizard.MotionState(), CTopUsibilityDlg::Motion::Off);
