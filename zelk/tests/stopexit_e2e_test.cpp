@@ -43,7 +43,7 @@ constexpr int kLongWaitMs = 20000;
 constexpr WORD kInverterCommand = 0x2000;  // 1 forward run, 6 ramp stop
 constexpr WORD kInverterRun = 1;
 constexpr WORD kInverterRampStop = 6;
-constexpr WORD kServoOn = 0x0C32;  // 1 servo on, 0 off
+constexpr WORD kServoOn = 0x0C32;    // 1 servo on, 0 off
 constexpr WORD kAccelTime = 0xF011;  // F0-17 (0.1 s)
 constexpr WORD kDecelTime = 0xF012;  // F0-18 (0.1 s)
 constexpr int kOnline = 116;         // the state list's online text
@@ -97,6 +97,22 @@ class RackStop : public shelltest::ShellTest {
         },
         kLongWaitMs);
   }
+  // Connected, every module online and running (started at the rack, as a
+  // home page's Run would).
+  void ConnectAndRunAll() {
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(AllOnline());
+    for (int station = 1; station <= 6; ++station)
+      ASSERT_EQ(bus.Station(static_cast<BYTE>(station))
+                    ->Model()
+                    .WriteRegisters(drivesim::kModuleCommand, {drivesim::kModuleRun}),
+                0);
+    ASSERT_TRUE(WaitFor([&] {
+      for (const auto& m : modules)
+        if (m->RunState() != drivesim::kModuleRunning) return false;
+      return true;
+    }));
+  }
   // The station's writes of `address` at or after t0.
   std::vector<drivesim::tagStationWrite> WritesAfter(int station, WORD address, Clock::time_point t0) {
     std::vector<drivesim::tagStationWrite> out;
@@ -112,19 +128,7 @@ class RackStop : public shelltest::ShellTest {
 };
 
 TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
-  ASSERT_EQ(Command(kCmdConnect), 1);
-  ASSERT_TRUE(AllOnline());
-  // Every module runs (started at the rack, as a home page's Run would).
-  for (int station = 1; station <= 6; ++station)
-    ASSERT_EQ(bus.Station(static_cast<BYTE>(station))->Model().WriteRegisters(drivesim::kModuleCommand,
-                                                                              {drivesim::kModuleRun}),
-              0);
-  ASSERT_TRUE(WaitFor([&] {
-    for (const auto& m : modules)
-      if (m->RunState() != drivesim::kModuleRunning) return false;
-    return true;
-  }));
-
+  ConnectAndRunAll();
   const Clock::time_point t0 = Clock::now();
   ASSERT_TRUE(Pane()->StopButton()->isEnabled());
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
@@ -157,6 +161,26 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
     EXPECT_TRUE(WritesAfter(station, drivesim::kModuleCommand, t0).empty()) << station;
 }
 
+// A module that refuses the stop is named, and the refusal costs no time-out:
+// the modules after it still get their stops within the bound.
+TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
+  ConnectAndRunAll();
+  watches[3]->RefuseWrites(drivesim::kModuleStopAll, drivesim::kExceptionDeviceFailure);  // Inverter_4
+  const Clock::time_point t0 = Clock::now();
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
+  for (int station : {3, 5, 6}) {
+    const auto stops = WritesAfter(station, drivesim::kModuleStopAll, t0);
+    ASSERT_EQ(stops.size(), 1u) << "station " << station;
+    EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
+    EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
+  }
+  EXPECT_TRUE(modules[3]->Running()) << "the refusing module runs on";
+  ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+  const QString text = CMessageBoxService::Instance()->Shown()[0].text;
+  EXPECT_TRUE(text.endsWith(LanText(939) + "DriveSystem_1_Inverter_4")) << text.toStdString();
+}
+
 // ---- ServoBench: the monitor's own starts ---------------------------------------------
 
 class MonitorStarts : public shelltest::QuickMonitorWorkbench {
@@ -174,8 +198,9 @@ class MonitorStarts : public shelltest::QuickMonitorWorkbench {
     ASSERT_EQ(Command(kCmdConnect), 1);
     ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
     ASSERT_EQ(Command(kCmdConnect), 1);
-    ASSERT_TRUE(Until(
-        [&] { return States()->GetItemText(0, 2) == LanText(kOnline) && States()->GetItemText(1, 2) == LanText(kOnline); }));
+    ASSERT_TRUE(Until([&] {
+      return States()->GetItemText(0, 2) == LanText(kOnline) && States()->GetItemText(1, 2) == LanText(kOnline);
+    }));
   }
   // A command button of the state panel's row (0 the servo, 1 the inverter).
   void Press(int row, int index) {
