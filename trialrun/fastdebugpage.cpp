@@ -17,6 +17,7 @@
 #include "winui/ctrlid.h"
 #include "winui/dialogunits.h"
 #include "winui/fonts.h"
+#include "zelkcontrols/zelktreectrl.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelkcombobox.h"
@@ -217,6 +218,13 @@ QGroupBox* CFastDebugPageBase::AddGroup(int id, const QRect& r, const QString& t
   g->lower();  // behind the controls it frames
   g->show();
   return g;
+}
+
+CZelkTreeCtrl* CFastDebugPageBase::AddTree(int id, const QRect& r) {
+  auto* t = new CZelkTreeCtrl(this, id);  // a child of the page: deleted with its other controls
+  t->setGeometry(r);
+  t->show();
+  return t;
 }
 
 QLabel* CFastDebugPageBase::AddPicture(int id, const QRect& r) {

@@ -1,6 +1,8 @@
 #include "formview.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -89,7 +91,7 @@ void CZelkFormView::OnInitialUpdate() {
   const QSize screen = ScreenSize();
   m_nDrawWidth = screen.width();
   m_nDrawHeight = screen.height();
-  SetPageExtent(std::max(scroll_.width(), 100), std::max(scroll_.height(), 100));
+  StoreExtent(std::max(scroll_.width(), 100), std::max(scroll_.height(), 100));
   InitPageData();
   ResizePageCtrls();
   timers_.SetTimer(kPollTimer, static_cast<UINT>(m_nPollMs));
@@ -229,6 +231,32 @@ QRect CZelkFormView::PageRect() const {
 }
 
 void CZelkFormView::SetPageExtent(int cx, int cy) {
+  StoreExtent(cx, cy);
+  // The scroll area never makes the view smaller than this: what lies
+  // beyond the window is reached with the scroll bars.
+  setMinimumSize(std::max(cx, 0), std::max(cy, 0));
+}
+
+QAbstractScrollArea* CZelkFormView::ScrollArea() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area;
+  }
+  return nullptr;
+}
+
+QSize CZelkFormView::ClientSize() const {
+  const QAbstractScrollArea* area = ScrollArea();
+  return area ? area->maximumViewportSize() : size();
+}
+
+void CZelkFormView::ScrollHome() {
+  if (QAbstractScrollArea* area = ScrollArea()) {
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+  }
+}
+
+void CZelkFormView::StoreExtent(int cx, int cy) {
   const QSize screen = ScreenSize();
   if (cx > screen.width()) m_nDrawWidth = cx;
   if (cy > screen.height()) m_nDrawHeight = cy;
