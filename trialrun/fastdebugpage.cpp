@@ -17,12 +17,12 @@
 #include "winui/ctrlid.h"
 #include "winui/dialogunits.h"
 #include "winui/fonts.h"
-#include "zelkcontrols/zelktreectrl.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkedit.h"
 #include "zelkcontrols/zelkstatic.h"
+#include "zelkcontrols/zelktreectrl.h"
 
 namespace trialrun {
 

@@ -2,9 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
-#include <QScrollBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "formdialog.h"
@@ -92,6 +92,9 @@ void CZelkFormView::OnInitialUpdate() {
   m_nDrawWidth = screen.width();
   m_nDrawHeight = screen.height();
   StoreExtent(std::max(scroll_.width(), 100), std::max(scroll_.height(), 100));
+  // A page held at its extent gets no size change of its own when the window
+  // changes: it lays itself out again whenever the scroll area's room does.
+  if (QAbstractScrollArea* area = ScrollArea()) area->viewport()->installEventFilter(this);
   InitPageData();
   ResizePageCtrls();
   timers_.SetTimer(kPollTimer, static_cast<UINT>(m_nPollMs));
@@ -232,6 +235,7 @@ QRect CZelkFormView::PageRect() const {
 
 void CZelkFormView::SetPageExtent(int cx, int cy) {
   StoreExtent(cx, cy);
+  laidOutFor_ = ClientSize();
   // The scroll area never makes the view smaller than this: what lies
   // beyond the window is reached with the scroll bars.
   setMinimumSize(std::max(cx, 0), std::max(cy, 0));
@@ -293,6 +297,14 @@ void CZelkFormView::DrawHeaderBand(QPainter& p) {
 
 void CZelkFormView::resizeEvent(QResizeEvent*) {
   if (created_ && !destroyed_) ResizePageCtrls();
+}
+
+bool CZelkFormView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && created_ && !destroyed_) {
+    const QAbstractScrollArea* area = ScrollArea();
+    if (area && watched == area->viewport() && ClientSize() != laidOutFor_) ResizePageCtrls();
+  }
+  return CZelkView::eventFilter(watched, e);
 }
 
 // ---- messages -------------------------------------------------------------------------------------------

@@ -181,6 +181,7 @@ class CZelkFormView : public CZelkView {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // Draws the header band (title, description, picture).
   void DrawHeaderBand(QPainter& p);
 
@@ -196,6 +197,7 @@ class CZelkFormView : public CZelkView {
   CZelkLinkCtrl* help_ = nullptr;
   FunctionList entries_;
   QSize scroll_;
+  QSize laidOutFor_;  // the window's room when the page last set its extent
   int templateId_ = kDefaultTemplate;
   int timerRunning_ = 0;
   bool created_ = false;

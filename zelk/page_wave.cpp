@@ -201,8 +201,9 @@ bool CPage_19::PrepareCreate() {
   CProjProc* proc = CProjProc::Instance();
   IGetDeviceInfo* info = DeviceInfo();
   lineOwners_.clear();
-  // The line's own entry (no device selected): every module on the line.
-  if (proc->m_bIndustryMode && DeviceName().isEmpty()) {
+  // On a line, a selection without modules (none, or a single drive): the
+  // line's own entry, with every module on the line.
+  if (proc->m_bIndustryMode && (DeviceName().isEmpty() || !info || info->GetModuleNum(DeviceName()) < 1)) {
     device_ = MakeLineScopeDevice(proc, &lineOwners_);
     return !device_.modules.empty();
   }

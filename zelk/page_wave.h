@@ -86,8 +86,8 @@ SCOPE_DEVICE MakeLineScopeDevice(CProjProc* proc, std::vector<QString>* owners);
 
 // The triggered oscilloscope of a device of modules (page kind 120): the
 // window captures the module the workbench has selected, passed on every
-// resize among the modules it offers. Opened from the line's own entry (no
-// device selected) it captures the modules of every device on the line. A
+// resize among the modules it offers. Opened on a line with no device of
+// modules selected it captures the modules of every device on the line. A
 // page without a device accessor stays empty.
 class CPage_19 : public CHostPage<ScopeGangOps> {
  public:

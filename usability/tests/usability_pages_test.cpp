@@ -484,7 +484,7 @@ TEST_F(UsabilityPages, TheGainPagesThresholdSpinUnitsViewButtonsAndRunState) {
   EXPECT_EQ(servo->WriteLog().EntriesOf(kThresholdAddress).size(), writes) << "the spin writes nothing";
 
   const std::pair<int, const char*> units[] = {{1694, "%"},    {1695, "0.1%"}, {1696, "0.1%"},
-                                                {1697, "0.1%"}, {1614, "(Hz)"}, {10019, "%"}};
+                                               {1697, "0.1%"}, {1614, "(Hz)"}, {10019, "%"}};
   for (const auto& [id, unit] : units) {
     auto* label = qobject_cast<QLabel*>(GetDlgItem(&g, id));
     ASSERT_NE(label, nullptr) << id;
@@ -536,8 +536,7 @@ TEST_F(UsabilityPages, TheJogPagesOwnDownloadsChecksAndWritesReachTheDrive) {
     if (order.empty() || order.back() != w.address) order.push_back(w.address);
   }
   // Positioning rows 1, 2, 0 (32 bits), 3 .. 6, then the jog rows.
-  EXPECT_EQ(order, (std::vector<WORD>{0x2F28, 0x2F29, 0x2F22, 0x2F23, 0x2F24, 0x2F25, 0x2F26, 0x2F27, 0x2F1E,
-                                      0x2F1F}));
+  EXPECT_EQ(order, (std::vector<WORD>{0x2F28, 0x2F29, 0x2F22, 0x2F23, 0x2F24, 0x2F25, 0x2F26, 0x2F27, 0x2F1E, 0x2F1F}));
   const std::pair<WORD, qint64> held[] = {{0x2F28, 500}, {0x2F29, 150}, {0x2F24, 300}, {0x2F25, 90},
                                           {0x2F26, 400}, {0x2F27, 25},  {0x2F1E, 120}, {0x2F1F, 80}};
   for (const auto& [address, v] : held) EXPECT_EQ(Drive(address), v) << std::hex << address;

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
+#include "devicetree.h"
 #include "drivesim/recordingscope.h"
 #include "drivesim/simbus.h"
 #include "modelcatalog/pagekinds.h"
@@ -98,16 +99,14 @@ TEST_F(ServoBenchTree, EveryEntryOfBothTreesOpensItsPage) {
     const char* device;
     const char* entry;
     int kind;
-  } cases[] = {{"QS7_1", "Parameters", 13},        {"QS7_1", "Oscilloscope", 11},
-               {"QS7_1", "Jog", 50},               {"QS7_1", "Gain adjustment", 52},
-               {"QS7_1", "Device information", 90}, {"QS7_1", "Home page", 17},
-               {"QS7_1", "Electronic cam", 63},    {"QS7_1", "Fault recorder", 92},
-               {"QS7_1", "Speed jog", 53},         {"QS7_1", "Flying saw", 61},
-               {"QS7_1", "Flying shear", 60},      {"QS7_1", "Mechanism analysis", 51},
-               {"QS7_1", "Debugging report", 12},  {"QS7_1", "Custom function codes", 15},
-               {"TQ170_2", "Parameters", 13},      {"TQ170_2", "Oscilloscope", 11},
-               {"TQ170_2", "Fault record", 91},    {"TQ170_2", "Home page", 17},
-               {"TQ170_2", "Start and stop", 1},   {"TQ170_2", "Flow elements", 1}};
+  } cases[] = {
+      {"QS7_1", "Parameters", 13},       {"QS7_1", "Oscilloscope", 11},          {"QS7_1", "Jog", 50},
+      {"QS7_1", "Gain adjustment", 52},  {"QS7_1", "Device information", 90},    {"QS7_1", "Home page", 17},
+      {"QS7_1", "Electronic cam", 63},   {"QS7_1", "Fault recorder", 92},        {"QS7_1", "Speed jog", 53},
+      {"QS7_1", "Flying saw", 61},       {"QS7_1", "Flying shear", 60},          {"QS7_1", "Mechanism analysis", 51},
+      {"QS7_1", "Debugging report", 12}, {"QS7_1", "Custom function codes", 15}, {"TQ170_2", "Parameters", 13},
+      {"TQ170_2", "Oscilloscope", 11},   {"TQ170_2", "Fault record", 91},        {"TQ170_2", "Home page", 17},
+      {"TQ170_2", "Start and stop", 1},  {"TQ170_2", "Flow elements", 1}};
   QString connected;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " / " + c.entry);
@@ -169,7 +168,10 @@ TEST_F(Drive470Tree, EveryEntryOfTheDriveSystemOpensItsPage) {
   const struct {
     const char* entry;
     int kind;
-  } cases[] = {{"Module list", 122}, {"PDO mapping", 130}, {"Home page", 17}, {"Mechanism analysis", 51},
+  } cases[] = {{"Module list", 122},
+               {"PDO mapping", 130},
+               {"Home page", 17},
+               {"Mechanism analysis", 51},
                {"Debugging report", 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -192,6 +194,7 @@ class Line470Tree : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    CDeviceView::SetStartGuardMs(0);
     CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
     GANG_TIMINGS gang;
     gang.upload.notReadyPollMs = 5;
@@ -215,6 +218,7 @@ class Line470Tree : public shelltest::ShellTest {
   }
   void TearDown() override {
     ShellTest::TearDown();
+    CDeviceView::SetStartGuardMs(1000);
     bus.SetOutput({});
     line.Stop();
     scopes.clear();
@@ -227,7 +231,12 @@ class Line470Tree : public shelltest::ShellTest {
 
 TEST_F(Line470Tree, TheLinesOscilloscopeRecordsAModuleOfTheLine) {
   ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
-  auto* page = dynamic_cast<CPage_19*>(OpenEntry(Frame(), "Line oscilloscope"));
+  // The line's own entry, with the line's single drive (no device of modules) selected.
+  FunctionList* entry = nullptr;
+  ASSERT_EQ(CProjProc::Instance()->GetFunctionsAtName("Line oscilloscope", entry), 1);
+  ASSERT_TRUE(entry && !entry->empty());
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  auto* page = dynamic_cast<CPage_19*>(Frame()->PageArea()->ActiveFrame()->View());
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->Scope(), nullptr);
   ASSERT_EQ(page->Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
