@@ -284,6 +284,10 @@ int CPDOController::ReadAll() {
   comm_->CreateWaitDialog();
   comm_->WaitDialog()->onCancel = [this] {
     comm_->Cancel();
+    // The worker may still be inside a request and about to recompute its
+    // slot: the window comes back only when it has ended, which it does
+    // at its next check (within one request).
+    comm_->StopReadAll();
     LockMainWindow(false);
   };
   if (comm_->StartReadAll() != 1) {

@@ -92,7 +92,7 @@ void CPage_2::InitPageData() {
 }
 
 void CPage_2::ResizePageCtrls() {
-  const QRect client = rect();
+  const QRect client(QPoint(0, 0), ClientSize());  // the window's room, not the page's scrolled size
   SetPageExtent(client.width() + 100, client.height() + 200);
   for (CZelkDialogFlat* d : steps_) {
     d->setGeometry(client.left() + kStepLeft, client.top() + kStepTop, kStepWidth, kStepHeight);

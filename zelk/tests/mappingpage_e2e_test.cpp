@@ -207,8 +207,12 @@ TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   EXPECT_FALSE(Frame()->isEnabled()) << "the workbench is locked while the worker reads";
   EXPECT_TRUE(wait->grab().save(Out("mapping-wait-workbench.png")));
   wait->ClickCancel();
+  // The workbench comes back only with the worker ended: no request of it is
+  // still under way while the page can be clicked.
+  EXPECT_FALSE(page->Controller()->CommProc()->IsReadAllRunning()) << "Cancel waits for the worker";
+  EXPECT_TRUE(Frame()->isEnabled());
   ASSERT_TRUE(ReadAllEnded(page));
-  // Cancel unlocks the workbench at once; the log comes with the worker's posted end.
+  // The log comes with the worker's posted end.
   ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog}) << "stopped drives are told";
   EXPECT_EQ(page->Controller()->CommProc()->ReadAllLog(), "Drive 1  read\nDrive 2  stopped\nDrive 4  stopped\n");
