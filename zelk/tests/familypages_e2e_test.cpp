@@ -241,9 +241,11 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
   p->SelectAll(true);
   Click(p, CRZMTDlg::IDC_READ);
   ASSERT_TRUE(WaitFor([&] { return p->Transferring(); }));
-  EXPECT_FALSE(Frame()->isEnabled()) << "the workbench waits behind the wait dialog";
-  ASSERT_TRUE(Idle(p));
+  // The workbench's commands wait behind the wait dialog; the stop of every drive does not.
+  EXPECT_TRUE(Frame()->CommandsHeld()) << "the workbench waits behind the wait dialog";
   EXPECT_TRUE(Frame()->isEnabled());
+  ASSERT_TRUE(Idle(p));
+  EXPECT_FALSE(Frame()->CommandsHeld());
   EXPECT_FALSE(p->WaitDialog()->isVisible());
   EXPECT_EQ(Boxes(), std::vector<int>({850}));
   for (std::size_t i = 0; i < held.size(); ++i) {
