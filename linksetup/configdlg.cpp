@@ -14,6 +14,7 @@
 #include "ctrloperate.h"
 #include "linksetup/commdialogs.h"
 #include "linksetup/ilinksetup.h"
+#include "log/log.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/iindustryproc.h"
 #include "portscout/autosearch.h"
@@ -48,11 +49,15 @@ CConfigContext::CConfigContext() {
 int CConfigContext::OpenProject(const QString& path) {
   SendMessage(m_HostWnd, WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
   Logic()->CleaeIProjForLoad();
+  CLog::Instance()->SetLastError(QString());
   if (Logic()->LoadProjFile(path)) {
     PostMessage(m_MainWnd, WM_CONFIG_DONE, 0, 0);
     return 1;
   }
-  MessageBoxLan(nullptr, 545, MB_OK | MB_TOPMOST);
+  // The loader's reason (missing, unreadable, damaged file, unknown model ...) follows the text.
+  const QString reason = CLog::Instance()->GetLastErrorW();
+  CMessageBoxService::Instance()->Show(nullptr, reason.isEmpty() ? LanText(545) : LanText(545) + "\n\n" + reason,
+                                       QString(), MB_OK | MB_TOPMOST, 545);
   Logic()->LoadSoftwaveSpecifiedIndustry(QStringLiteral("Inv_ProductLine"), QStringLiteral("TQ470_Test1"));
   return 0;
 }

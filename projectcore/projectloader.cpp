@@ -7,6 +7,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "numbertext.h"
+#include "textbank/lanservices.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
 #include "win/singleton.h"
@@ -18,6 +19,15 @@ const char* const kKindIntegration = "Integration";
 const char* const kFuncData = "FuncData";
 const char* const kWaveData = "WaveData";
 constexpr int kPortNumberOffset = 3;  // "COM3": the number after "COM"
+// The reasons a user is told (the log keeps the same text).
+constexpr int kTextNotAProject = 31201;
+constexpr int kTextUnknownKind = 31202;    // %1 device, %2 kind
+constexpr int kTextNoDefinitions = 31203;  // %1 device, %2 model
+constexpr int kTextFolderMissing = 31204;  // %1 folder
+constexpr int kTextSameNames = 31205;
+constexpr int kTextNoModuleDefinitions = 31206;  // %1 device
+constexpr int kTextNoFile = 31207;
+constexpr int kTextUnreadable = 31208;
 
 // Module detail texts that name a model family's variants load as the family.
 QString NormalisedDetail(const QString& detail) {
@@ -36,11 +46,18 @@ bool PlainModelTexts(const _DeviceModel& m, bool module) {
   return true;
 }
 
+// "QS7/QS7_1 1.0": where the workbench looks for the model's definitions.
+QString ModelText(const _DeviceModel& m) {
+  QString text = m.strEquipment + "/" + m.strDetail;
+  if (!m.strFuncCodeVersion.isEmpty()) text += " " + m.strFuncCodeVersion;
+  return text;
+}
+
 }  // namespace
 
 bool CProjectLoader::Fail(const QString& why) const {
   CLog::Instance()->Error("project %s is not loaded: %s", qUtf8Printable(d_.projectFile), qUtf8Printable(why));
-  CLog::Instance()->SetLastError(QString("project %1 is not loaded: %2").arg(d_.projectFile, why));
+  CLog::Instance()->SetLastError(why);  // what the user is told beside the file name
   return false;
 }
 
@@ -54,8 +71,7 @@ void CProjectLoader::RepairSerialPort(_Comm_Address_& address, const QStringList
 bool CProjectLoader::NodeFolderReady(const QString& name) const {
   if (!win::IsSafePathComponent(name)) return Fail(QString("the name \"%1\" is not a plain folder name").arg(name));
   CIUtilBox* util = CSingleton<CIUtilBox>::Instance();
-  if (!util->FindChooseFolder(d_.projectFolder, name))
-    return Fail(QString("the folder %1 is missing beside the project file").arg(name));
+  if (!util->FindChooseFolder(d_.projectFolder, name)) return Fail(LanText(kTextFolderMissing).arg(name));
   const QString node = d_.projectFolder + name + "/";
   util->CreateFolder(node, kWaveData);
   util->CreateFolder(node, kFuncData);
@@ -77,7 +93,10 @@ int CProjectLoader::LoadProjFile(const QString& path) {
   d_.projectFile = full;
   if (!q || !q->LoadProjFile(full)) {
     d_.ForgetCatalogueQueryers();
-    Fail("its file cannot be read");
+    const QFileInfo file(full);
+    Fail(LanText(!file.exists()                         ? kTextNoFile
+                 : !file.isFile() || !file.isReadable() ? kTextUnreadable
+                                                        : kTextNotAProject));
     d_.projectFile.clear();
     return 0;
   }
@@ -90,7 +109,7 @@ int CProjectLoader::LoadProjFile(const QString& path) {
     int count = 0;
     QStringList names, kinds, ids;
     ok = q->GetDeviceList(&count, &names, &kinds, &ids);
-    if (ok && QStringList(names).removeDuplicates() != 0) ok = Fail("two devices have the same name");
+    if (ok && QStringList(names).removeDuplicates() != 0) ok = Fail(LanText(kTextSameNames));
     for (int i = 0; ok && i < count; ++i) ok = LoadDevice(q, names.at(i), kinds.at(i), ids.at(i));
   }
   if (!ok) {
@@ -161,7 +180,7 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
   deviceType type;
   if (kindText == kKindCascade) type = Cascade;
   else if (kindText == kKindIntegration) type = Integration;
-  else return Fail(QString("device %1 is of the unknown kind \"%2\"").arg(name, kindText));
+  else return Fail(LanText(kTextUnknownKind).arg(name, kindText));
   ISetDeviceInfo* set = d_.devices->CreateISetDeviceInfo(type);
   if (!set || set->AddNode(type, name, QString(), numbertext::Int(idText)) < 0 || !q->SelectDevice(name))
     return Fail(QString("device %1 cannot be added").arg(name));
@@ -198,16 +217,15 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
 
   if (type == Integration) {
     if (!loader_.LoadNodeFunCodes(-1, name) || !loader_.LoadNodeFunctions(-1, name))
-      return Fail(QString("the definitions of device %1 cannot be loaded").arg(name));
+      return Fail(LanText(kTextNoDefinitions).arg(name, ModelText(model)));
   } else {
-    if (!loader_.LoadNodeFunctions(-1, name))
-      return Fail(QString("the definitions of device %1 cannot be loaded").arg(name));
+    if (!loader_.LoadNodeFunctions(-1, name)) return Fail(LanText(kTextNoDefinitions).arg(name, ModelText(model)));
     std::vector<unsigned> ids;
     d_.CascadeReader()->GetModuleIdArray(ids, name);
     for (unsigned id : ids)
       if (!loader_.LoadNodeFunCodes(static_cast<int>(id), name) ||
           !loader_.LoadNodeFunctions(static_cast<int>(id), name))
-        return Fail(QString("the definitions of a module of device %1 cannot be loaded").arg(name));
+        return Fail(LanText(kTextNoModuleDefinitions).arg(name));
   }
   // Outside industry mode every device has a data service of its own (the
   // industry's shared one serves them all otherwise).

@@ -11,6 +11,26 @@
 namespace {
 IDeviceManage* g_devices = nullptr;
 constexpr int kDefaultBaud = 115200;
+constexpr int kTextWhichCode = 43409;  // %1 the code, e.g. A0-00
+constexpr int kTextWhyOffline = 43410;
+constexpr int kTextWhyNoReply = 43411;
+constexpr int kTextWhyRefused = 43412;
+constexpr int kTextWhyBusy = 43413;
+
+// "0xA000" (upper-case digits, lower-case prefix), the code "A0-00" (group in
+// hex, index in decimal) and why the data service gave up on it.
+QString FailureText(int lead, unsigned address, int result) {
+  const QString hex = QStringLiteral("%1").arg(address & 0xFFFF, 4, 16, QChar('0')).toUpper();
+  const QString code = QStringLiteral("%1-%2")
+                           .arg((address >> 8) & 0xFF, 2, 16, QChar('0'))
+                           .toUpper()
+                           .arg(address & 0xFF, 2, 10, QChar('0'));
+  int why = kTextWhyRefused;
+  if (result == kSrvOffline) why = kTextWhyOffline;
+  else if (result == kSrvNoReply) why = kTextWhyNoReply;
+  else if (result == kSrvBusy) why = kTextWhyBusy;
+  return LanText(lead).arg(hex) + "\n" + LanText(kTextWhichCode).arg(code) + " " + LanText(why);
+}
 }  // namespace
 
 void CInvModuleAccess::SetDeviceManage(IDeviceManage* devices) { g_devices = devices; }
@@ -51,13 +71,14 @@ bool CInvModuleAccess::ReadModuleCode(int module, unsigned address, int& value) 
   CFunCode code;
   code.regAddr = address;
   code.width = 16;
-  if (m_pDataSrv && m_pDataSrv->ReadModuleFunCode(module, &code, kTimeoutMs, true) == kSrvOk) {
+  const int result = m_pDataSrv ? m_pDataSrv->ReadModuleFunCode(module, &code, kTimeoutMs, true) : kSrvOffline;
+  if (result == kSrvOk) {
     value = static_cast<int>(static_cast<std::int16_t>(code.GetCurValue() & 0xFFFF));
     return true;
   }
   if (!m_bQuiet)
-    CMessageBoxService::Instance()->Show(m_pOwner, LanText(kTextReadFailed).arg(address, 4, 16, QChar('0')).toUpper(),
-                                         QString(), MB_OK, kTextReadFailed);
+    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextReadFailed, address, result), QString(), MB_OK,
+                                         kTextReadFailed);
   return false;
 }
 
@@ -67,10 +88,11 @@ bool CInvModuleAccess::WriteModuleCode(int module, unsigned address, int value) 
   code.regAddr = address;
   code.width = 16;
   code.SetAmendValue(static_cast<unsigned>(value) & 0xFFFF);
-  if (m_pDataSrv && m_pDataSrv->WriteModuleFunCode(module, &code, kTimeoutMs, true, true) == kSrvOk) return true;
+  const int result = m_pDataSrv ? m_pDataSrv->WriteModuleFunCode(module, &code, kTimeoutMs, true, true) : kSrvOffline;
+  if (result == kSrvOk) return true;
   if (!m_bQuiet)
-    CMessageBoxService::Instance()->Show(m_pOwner, LanText(kTextWriteFailed).arg(address, 4, 16, QChar('0')).toUpper(),
-                                         QString(), MB_OK, kTextWriteFailed);
+    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextWriteFailed, address, result), QString(), MB_OK,
+                                         kTextWriteFailed);
   return false;
 }
 

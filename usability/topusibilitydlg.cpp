@@ -57,6 +57,10 @@ CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(thi
   SetDlgCtrlID(frame, kFrame);
   frame->setFrameShape(QFrame::Box);
   PlaceInDialogUnits(frame, 62, 6, 450, 410);
+  // The frame only draws a border round the step pages: it lies below them
+  // and lets every click through to them.
+  frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+  frame->lower();
   button(kHelp, QStringLiteral("帮助"), 6, 390, 50, 20);
   button(kPrev, QStringLiteral("上一步"), 380, 420, 60, 18);
   button(kNext, QStringLiteral("下一步"), 450, 420, 60, 18);
@@ -93,6 +97,7 @@ BOOL CTopUsibilityDlg::OnInitDialog() {
   m_bChildCreated = jogOk && adjustOk && modeOk;
   for (QWidget* page : std::initializer_list<QWidget*>{&m_jog, &m_adjust, &m_mode}) {
     page->setGeometry(m_pageRect);
+    page->raise();
     page->hide();
   }
   RefeashToStep(1);

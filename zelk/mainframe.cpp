@@ -135,12 +135,11 @@ bool CMainFrame::Create() {
     if (CMainFrame* frame = Current(); frame && window == frame) frame->HoldCommands(hold);
     else window->setEnabled(!hold);
   });
-  // The hot keys of commands 1 and 2, the keys the project menu advertises (Ctrl+L opens a
-  // project, Ctrl+A saves it as a copy) and the help key (the user manual), for the whole
-  // application. An edit field that has the focus keeps Ctrl+A for selecting its text.
-  for (const auto& [keys, command] :
-       {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject}, std::pair{"Ctrl+L", kCmdOpenProject},
-        std::pair{"Ctrl+A", kCmdSaveAs}, std::pair{"F1", kCmdManual}}) {
+  // The hot keys of commands 1 and 2, Ctrl+L that the project menu advertises for opening a
+  // project, and the help key (the user manual), for the whole application. Ctrl+A is no hot
+  // key: it stays with the focused control, which selects all of its text or rows.
+  for (const auto& [keys, command] : {std::pair{"Ctrl+N", kCmdNewProject}, std::pair{"Ctrl+O", kCmdOpenProject},
+                                      std::pair{"Ctrl+L", kCmdOpenProject}, std::pair{"F1", kCmdManual}}) {
     auto* hotKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
     hotKey->setContext(Qt::ApplicationShortcut);
     const UINT id = static_cast<UINT>(kCommandBase + command);

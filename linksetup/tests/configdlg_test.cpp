@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
 
@@ -147,3 +148,49 @@ TEST_F(ConfigDlgTest, CommDialogAskedForNothing) {
 }
 
 }  // namespace
+
+// A project that does not open says why, after text 545.
+TEST_F(ConfigDlgTest, AProjectThatDoesNotOpenSaysWhy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const QString& name, const QByteArray& content) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return f.fileName();
+  };
+  ASSERT_TRUE(QDir(dir.path()).mkpath("Folder.inx"));
+  ASSERT_TRUE(QDir(dir.path()).mkpath("QS7_1"));
+  const QString unknownModel =
+      write("Unknown.inx",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project version=\"1\">\n"
+            "  <Device name=\"QS7_1\" kind=\"Integration\" id=\"0\">\n"
+            "    <Model flag=\"1\" low=\"0.9\" high=\"1.99\" version=\"1\" equipment=\"Elehydraulic_ProductLine\" "
+            "model=\"QS9\" detail=\"QS9\" address=\"1\" versionText=\"1.0\" funcCode=\"1.0\" funcInfo=\"1.0\" "
+            "groupName=\"Default\"/>\n"
+            "    <Comm type=\"1\" comText=\"RS485\" comText2=\"8-N-2\" port=\"1\" baud=\"57600\"/>\n"
+            "  </Device>\n</Project>\n");
+  struct Case {
+    const char* what;
+    QString path;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"missing", dir.filePath("Gone.inx"), LanText(31207)},
+      {"a folder", dir.filePath("Folder.inx"), LanText(31208)},
+      {"broken XML", write("Broken.inx", "<?xml version=\"1.0\"?>\n<Project version=\"1\">\n  <Device name="),
+       LanText(31201)},
+      {"an unknown model", unknownModel, LanText(31203).arg("QS7_1", "Elehydraulic_ProductLine/QS9 1.0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    CConfigContext context;
+    EXPECT_EQ(context.OpenProject(c.path), 0);
+    const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().textNumber, 545);
+    EXPECT_EQ(shown.front().text, LanText(545) + "\n\n" + c.reason);
+  }
+}

@@ -264,3 +264,20 @@ TEST_F(TqMechanismE2E, StartsAreRefusedBeforeAnythingIsWritten) {
   Click(CMechAnalysisView::kIdStop);
   ASSERT_TRUE(Idle());
 }
+
+// A module without the speed-mode code: the box names the register, the code
+// and why, in the workbench's language and without a shouted "0XA000".
+TEST_F(TqMechanismE2E, AFailedReadSaysWhichCodeAndWhy) {
+  OpenPage("Rectifier_1");
+  Click(CMechAnalysisView::kIdStart);
+  EXPECT_FALSE(dlg->IsTesting());
+  const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().textNumber, CInvModuleAccess::kTextReadFailed);
+  const QString text = shown.front().text;
+  EXPECT_TRUE(text.startsWith(LanText(CInvModuleAccess::kTextReadFailed).arg("A000"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("0xA000")) << text.toStdString();
+  EXPECT_TRUE(text.contains(LanText(43409).arg("A0-00"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(LanText(43412))) << "refused by the module: " << text.toStdString();
+  EXPECT_EQ(TakeBoxes(), (std::vector<int>{CInvModuleAccess::kTextReadFailed, 1269}));
+}

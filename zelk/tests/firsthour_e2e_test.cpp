@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -41,6 +43,7 @@ using namespace shell;
 constexpr WPARAM kUploadModule = 0x2104;    // the list's tool-bar button 4
 constexpr WPARAM kDownloadTicked = 0x2103;  // the list's tool-bar button 3
 constexpr int kChangeColumn = 6;
+constexpr int kValueColumn = 2;
 constexpr WORD kServoSpeed = 0x0B00;              // H0B-00, monitored
 constexpr UINT kAddMonitorCode = WM_USER + 0xCD;  // the list's "add to the monitor" (lParam: the code)
 
@@ -274,6 +277,48 @@ TEST_F(FirstHour, APulledCableLeavesTheLastValuesGreyAndNoFaultState) {
   EXPECT_TRUE(Until([&] {
     return States()->GetItemText(0, 2) == LanText(116) && Codes()->CellTextColor(0, 3, false) != monitor::kColourStale;
   })) << "current again";
+}
+
+// Ctrl+A belongs to the control with the focus: an edit selects its text, and
+// no control opens "Save project as" with it.
+TEST_F(FirstHour, CtrlASelectsAllAndNeverSavesTheProjectAs) {
+  Frame()->show();
+  QApplication::setActiveWindow(Frame());
+  CPage_3* page = OpenParameterList();
+  ASSERT_NE(page, nullptr);
+  QTreeView* grid = VisibleGrid(page->List()->Window());
+  ASSERT_NE(grid, nullptr);
+  auto* tree = Frame()->DeviceTree()->findChild<QTreeWidget*>("deviceTree");
+  ASSERT_NE(tree, nullptr);
+  for (QWidget* target : std::initializer_list<QWidget*>{grid, tree, Frame()->menuBar()}) {
+    SCOPED_TRACE(target->metaObject()->className());
+    ASSERT_EQ(Command(kCmdDisconnect), 0) << "a known result before the key";
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->ControlDialog()->LastResult(), 0) << "Save as ran";
+  }
+  // An edit keeps the key and selects all of its text: the grid's in-place
+  // editor of the first code edited as text.
+  QLineEdit* editor = nullptr;
+  QModelIndex group = grid->model()->index(0, 0);
+  if (!grid->model()->hasChildren(group)) group = QModelIndex();
+  for (int r = 0; !editor && r < grid->model()->rowCount(group); ++r) {
+    const QModelIndex value = grid->model()->index(r, kValueColumn, group);
+    grid->setCurrentIndex(value);
+    grid->edit(value);
+    QApplication::processEvents();
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) grid->setFocus();
+  }
+  ASSERT_NE(editor, nullptr) << "no code edited as text";
+  ASSERT_FALSE(editor->text().isEmpty());
+  ASSERT_EQ(Command(kCmdDisconnect), 0);
+  editor->deselect();
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(editor->selectedText(), editor->text());
+  EXPECT_EQ(Frame()->ControlDialog()->LastResult(), 0) << "Save as ran";
 }
 
 // At 1366 x 768 the flow elements page needs more room than the page area:

@@ -163,8 +163,8 @@ TEST_F(ShellTest, ALoginKeepsThePagesUnlessTheRightsFall) {
   EXPECT_EQ(CProjProc::Instance()->GetSelectDeviceName(), "QS7_1");
 }
 
-// The keys the project menu advertises: Ctrl+L opens a project, Ctrl+A saves
-// it as a copy (command 5, which offscreen asks for no folder and ends with 1).
+// Ctrl+L, which the project menu advertises, opens a project; Ctrl+A is no
+// hot key (Save as, command 5, would end with 1 offscreen).
 TEST_F(ShellTest, TheAdvertisedKeysWork) {
   const QString bench = Sample("ServoBench");
   ASSERT_TRUE(Start({bench}));
@@ -175,8 +175,9 @@ TEST_F(ShellTest, TheAdvertisedKeysWork) {
   Stop();
   ASSERT_TRUE(Start({bench}));
   QApplication::setActiveWindow(Frame());
+  ASSERT_EQ(Command(shell::kCmdDisconnect), 0);
   QTest::keyClick(Frame()->menuBar(), Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(Dialog()->LastResult(), 1) << "save as ran";
+  EXPECT_EQ(Dialog()->LastResult(), 0) << "save as ran";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // page, which stops a held jog, a positioning run and a self-adaptation and
 // switches its own servo off. Leaves build/test-output/tuning-page-jog.png and
 // tuning-page-gain.png.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <functional>
@@ -193,6 +196,73 @@ TEST_F(TuningPages, TheJogEntryMovesTheServoOfItsDeviceAndStopsItWhenClosed) {
   EXPECT_EQ(Drive(jr::kJog), 0);
   EXPECT_EQ(Written(jr::kEnable), 0);
   EXPECT_EQ(Written(jr::kCommand), 40);
+  EXPECT_FALSE(servo.JogAxis().enabled);
+}
+
+// Where a user clicks: the mouse goes to whatever widget the window system
+// finds at the button's centre, so anything lying over the button takes it.
+// A button out of the page area's view is scrolled into it first, as a user does.
+static QWidget* UnderCentreOf(QWidget* button) {
+  QApplication::processEvents();
+  for (QWidget* p = button->parentWidget(); p; p = p->parentWidget())
+    if (auto* scroller = qobject_cast<QScrollArea*>(p)) {
+      scroller->ensureWidgetVisible(button);
+      QApplication::processEvents();
+      break;
+    }
+  return QApplication::widgetAt(button->mapToGlobal(button->rect().center()));
+}
+static QPoint LocalCentre(QWidget* hit, QWidget* button) {
+  return hit->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+}
+
+TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
+  Set(jr::kJogSpeed, 300);
+  Set(jr::kJogRamp, 100);
+  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  // The window as large as the (small, offscreen) screen, all of it on the
+  // screen, its panes tucked away to give the page the room.
+  Frame()->setGeometry(Frame()->screen()->availableGeometry());
+  Frame()->show();
+  ASSERT_EQ(Workbench::Command(kCmdPin), 1);
+  QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
+  ASSERT_NE(host, nullptr);
+  CUsabilityJog& jog = host->Wizard()->JogPage();
+  servo.WriteLog().Clear();
+
+  // Servo on: the click reaches the drive as enable 1 and command word 60.
+  QWidget* hit = UnderCentreOf(jog.m_btnOn);
+  ASSERT_NE(hit, nullptr) << "nothing at the button's centre";
+  EXPECT_EQ(hit, jog.m_btnOn) << "covered by " << hit->metaObject()->className();
+  QTest::mouseClick(hit, Qt::LeftButton, {}, LocalCentre(hit, jog.m_btnOn));
+  const auto written = [&](WORD address, WORD value) {
+    for (const drivesim::tagLoggedWrite& w : servo.WriteLog().Entries())
+      if (w.address == address && w.value == value) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor([&] { return written(jr::kEnable, 1) && written(jr::kCommand, 60); }, 3000))
+      << "the servo-on write never arrived";
+  EXPECT_TRUE(servo.JogAxis().enabled);
+
+  // Forward and reverse, held with the mouse: the drive runs each way and stops on release.
+  for (const auto& [button, rpm] : {std::pair{jog.m_jogForward, 300}, std::pair{jog.m_jogReverse, -300}}) {
+    SCOPED_TRACE(rpm);
+    QWidget* under = UnderCentreOf(button);
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under, button) << "covered by " << under->metaObject()->className();
+    QTest::mousePress(under, Qt::LeftButton, {}, LocalCentre(under, button));
+    EXPECT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == rpm; }, 5000)) << "the drive never ran";
+    if (rpm > 0) EXPECT_TRUE(Frame()->grab().save(Out("firsthours-jog.png")));
+    QTest::mouseRelease(under, Qt::LeftButton, {}, LocalCentre(under, button));
+    EXPECT_TRUE(AtRest());
+    ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }, 5000));
+  }
+
+  // Servo off by the mouse as well.
+  hit = UnderCentreOf(jog.m_btnOff);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, LocalCentre(hit, jog.m_btnOff));
+  EXPECT_TRUE(WaitFor([&] { return written(jr::kEnable, 0) && written(jr::kCommand, 40); }, 3000));
   EXPECT_FALSE(servo.JogAxis().enabled);
 }
 
