@@ -428,7 +428,7 @@ int ReadLegacyRowCount(const QString& path, int& rows) {
   QStringList f;
   if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return 0;
+  if (params < 0) return 0;
   for (long long i = 0; i < params; ++i) {
     if (!SplitLegacyLine(src, 3, f)) return 0;
   }
@@ -470,9 +470,10 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
   src.Skip();
   if (!split(2, f)) return fail(wavetext::kLegacyLine7);
-  // At most as many parameters as the own file holds; each announced line must be there.
+  // Any number of parameters, each announced line present: the list grows
+  // only with lines the file holds.
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
+  if (params < 0) return fail(wavetext::kLegacyLine7);
   for (long long i = 0; i < params; ++i) {
     if (!split(3, f)) return fail(wavetext::kLegacyParam);
     data->fcodeInfos.push_back({FormatLegacyCode(f[0]), f[1], f[2]});
