@@ -21,7 +21,8 @@
 // channelData at arrays of at least WAVE_MAX_SAMPLES floats and frees them.
 // The readers never store more rows than that; the own file's lists hold at
 // most kWaveMaxListEntries entries, a legacy file's parameter list as many as
-// its lines. Failures are reported as a language text in `error`.
+// fit a memory bound of 64 MB. Failures are reported as a language text in
+// `error`.
 #pragma once
 
 #include <QString>

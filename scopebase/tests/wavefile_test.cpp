@@ -397,7 +397,8 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
       {"Rows,2", "Rows", 786},
       {"Rows,2", "Rows,600001", 786},
       {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 778},
-      {"Count,2", "Count,99999999", 785},  // more parameter lines promised than the file holds
+      {"Count,2", "Count,5000", 785},      // more parameter lines promised than the file holds
+      {"Count,2", "Count,99999999", 776},  // more than the list's memory bound holds
       {"Count,2", "Count,-1", 784},
   };
   for (const Case& c : broken) {
@@ -482,7 +483,7 @@ TEST_F(WaveFile, TheLegacyRowCountAgreesWithTheReader) {
 
 // A legacy file of 100 MB that announces 17.5 million parameters is refused at
 // its count, within a stated memory bound (the read runs in a child process
-// that may not grow by more), as the own file's list is.
+// that may not grow by more): the list is bound by the memory it takes.
 TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
   constexpr std::int64_t kBound = 256LL * 1024 * 1024;
   constexpr int kLines = 17'500'000;

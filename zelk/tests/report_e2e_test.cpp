@@ -98,13 +98,15 @@ QStringList RowOf(const QJsonObject& book, const QString& number) {
   return {};
 }
 
-// The text of the cell right of the first cell holding `label`.
-QString CellAfter(const QJsonObject& book, const QString& label) {
+// The text of the cell below the first cell holding `label` (the workbook
+// head puts each value under its label).
+QString CellBelow(const QJsonObject& book, const QString& label) {
   for (const QJsonValue& s : book["sheets"].toArray()) {
-    for (const QJsonValue& r : s.toObject()["rows"].toArray()) {
-      const QJsonArray cells = r.toArray();
-      for (qsizetype i = 0; i + 1 < cells.size(); ++i)
-        if (cells[i].toString() == label) return cells[i + 1].toString();
+    const QJsonArray rows = s.toObject()["rows"].toArray();
+    for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+      const QJsonArray cells = rows[r].toArray();
+      for (qsizetype i = 0; i < cells.size(); ++i)
+        if (cells[i].toString() == label) return rows[r + 1].toArray().at(i).toString();
     }
   }
   return {};
@@ -262,7 +264,7 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
                                LanText(report::kTextModuleSuffix) + ":IOModule");
   const QJsonObject book = Read("xlsx", run.Path("report-iorack.xlsx"));
   EXPECT_FALSE(book["sheets"].toArray().isEmpty());
-  EXPECT_EQ(CellAfter(book, "DriveName"), "BM-IO16_1");
+  EXPECT_EQ(CellBelow(book, "DriveName"), "BM-IO16_1");
   run.Keep(docx);
   run.Keep(run.Path("report-iorack.xlsx"));
 
@@ -302,7 +304,7 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
     page->OnBuildReport();
     EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
     EXPECT_EQ(page->ModuleName(), c.module);
-    EXPECT_EQ(CellAfter(Read("xlsx", run.Path(name + ".xlsx")), "DriveName"), c.module);
+    EXPECT_EQ(CellBelow(Read("xlsx", run.Path(name + ".xlsx")), "DriveName"), c.module);
   }
 }
 
