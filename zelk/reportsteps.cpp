@@ -1,8 +1,10 @@
 #include "reportsteps.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -79,6 +81,14 @@ QString CheckPicture(const QString& path) {
   if (!reader.canRead() || !size.isValid() || size.isEmpty()) return QStringLiteral("not a picture");
   if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
     return QStringLiteral("larger than %1 x %1 pixels").arg(kMaxPictureSide);
+  // Decoded whole now: a cut or damaged file is refused here, not embedded broken.
+  // (the reader's limit, a process-wide one, covers the largest picture taken for the read)
+  const int limit = QImageReader::allocationLimit();
+  const int largest = static_cast<int>((static_cast<qint64>(kMaxPictureSide) * kMaxPictureSide * 4 >> 20) + 1);
+  if (limit != 0) QImageReader::setAllocationLimit(std::max(limit, largest));  // 0: no limit
+  const QImage image = reader.read();
+  QImageReader::setAllocationLimit(limit);
+  if (image.isNull() || image.size() != size) return QStringLiteral("damaged: ") + reader.errorString();
   return QString();
 }
 
