@@ -1,5 +1,6 @@
 #include "reportsteps.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -89,6 +90,20 @@ QString CheckPicture(const QString& path) {
   const QImage image = reader.read();
   QImageReader::setAllocationLimit(limit);
   if (image.isNull() || image.size() != size) return QStringLiteral("damaged: ") + reader.errorString();
+  // A decoder may fill the rows a cut file lacks: the file must hold what its
+  // format says it holds (a PNG its end chunk, a BMP the size its head gives).
+  QFile bytes(path);
+  if (!bytes.open(QIODevice::ReadOnly)) return QStringLiteral("not readable");
+  const QByteArray head = bytes.read(6);
+  if (head.startsWith("\x89PNG")) {
+    bytes.seek(std::max<qint64>(0, bytes.size() - 12));
+    if (!bytes.read(12).contains("IEND")) return QStringLiteral("cut off (no end chunk)");
+  } else if (head.startsWith("BM") && head.size() == 6) {
+    const quint32 declared = static_cast<quint8>(head[2]) | static_cast<quint8>(head[3]) << 8 |
+                             static_cast<quint8>(head[4]) << 16 |
+                             static_cast<quint32>(static_cast<quint8>(head[5])) << 24;
+    if (declared > static_cast<quint64>(bytes.size())) return QStringLiteral("cut off (shorter than its head says)");
+  }
   return QString();
 }
 

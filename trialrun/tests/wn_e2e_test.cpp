@@ -305,13 +305,13 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   // The four workbooks are one set: a module's workbook of another save
   // (another time cell), or a value outside its code's range, loads nothing.
   const QString m3 = CWNDataManage::ModuleFile(data, 3);
-  const auto edited = [&](const std::function<void(office::Sheet&)>& edit) {
+  const auto edited = [&](const char* name, const std::function<void(office::Sheet&)>& edit) {
     office::Workbook book;
     QString error;
     EXPECT_TRUE(office::ReadWorkbookFile(m3, &book, &error)) << error.toStdString();
     EXPECT_FALSE(book.sheets.empty());
     if (!book.sheets.empty()) edit(book.sheets[0]);
-    const QString path = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/wizard-wn-edited.xlsx");
+    const QString path = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/wizard-wn-%1.xlsx").arg(QLatin1String(name));
     EXPECT_TRUE(office::WriteXlsxFile(path, book, &error)) << error.toStdString();
     return path;
   };
@@ -321,8 +321,8 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
     if (!f008 && c && !c->number.startsWith(QLatin1String("U")) && c->maximum >= 0 && c->maximum < 1000000) f008 = c;
   ASSERT_NE(f008, nullptr);
   int f008Row = 0;
-  const QString otherSave = edited([](office::Sheet& s) { s.SetText(2, 2, "2001-01-01 00:00:00"); });
-  const QString outOfRange = edited([&](office::Sheet& s) {
+  const QString otherSave = edited("othersave", [](office::Sheet& s) { s.SetText(2, 2, "2001-01-01 00:00:00"); });
+  const QString outOfRange = edited("outofrange", [&](office::Sheet& s) {
     for (const auto& [row, cells] : s.Rows())
       if (s.Text(row, 1) == f008->number) f008Row = row;
     s.SetText(f008Row, 3, QString::number(static_cast<long long>(f008->maximum) + 1));
@@ -336,7 +336,10 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
       for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr()) c->SetCurValue(7);
     ClearBoxes();
     Press(src, CWNParamSrc::kLoad);
-    EXPECT_EQ(Boxes(), std::vector<int>{text});
+    EXPECT_EQ(Boxes(), std::vector<int>{text})
+        << (CMessageBoxService::Instance()->Shown().empty() ? QString()
+                                                            : CMessageBoxService::Instance()->Shown()[0].text)
+               .toStdString();
     QStringList changed;
     for (int m = 1; m <= 4; ++m)
       for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr())
