@@ -25,6 +25,7 @@
 #include "mechkit/mechcurvefile.h"
 #include "probekit/probekit.h"
 #include "textbank/lanservices.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "winui/colors.h"
@@ -480,8 +481,6 @@ bool CMechAnalysisView::CheckValidate(const QString& text, int min, int max) {
 
 bool CMechAnalysisView::SaveSpecPoints(const QString& path, const double* buffer, int n) {
   if (!buffer || n < 0) return false;
-  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-  if (!f) return false;
   std::string text;
   text.reserve(static_cast<std::size_t>(n) * 16);
   char b[400];
@@ -489,8 +488,8 @@ bool CMechAnalysisView::SaveSpecPoints(const QString& path, const double* buffer
     const int len = std::snprintf(b, sizeof b, "%f \r\n", buffer[i]);
     if (len > 0) text.append(b, static_cast<std::size_t>(std::min<int>(len, sizeof b - 1)));
   }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  // Replaced whole: a failed or killed save leaves the old file.
+  return win::SaveBytesAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), nullptr);
 }
 
 QString CMechAnalysisView::DumpFolder() {

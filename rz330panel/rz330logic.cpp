@@ -236,6 +236,9 @@ tagMotorFileData ReadMotorTxt(const std::vector<tagTxtFileLine>& lines, const st
       if (!TakeValue(d, rows, f[0], f[3], lineNo)) return d;
     }
   }
+  // A file that names neither the motor nor a parameter of the page is no
+  // motor file (random bytes, another encoding).
+  if (!d.hasMotorNumber && d.values.empty()) return Refuse(kTextFileNoValues, QString());
   d.ok = true;
   return d;
 }

@@ -388,7 +388,9 @@ bool CRZMTDlg::LoadFile(const QString& path) {
   if (ext != QLatin1String(".txt") && ext != QLatin1String(".csv")) return false;
   CIUtilBox* util = CSingleton<CIUtilBox>::Instance();
   rz330::tagMotorFileData data;
-  if (ext == QLatin1String(".txt")) {
+  if (QFileInfo(path).size() > rz330::kMaxMotorFileBytes) {
+    data.errorText = rz330::kTextFileTooLarge;  // not read at all
+  } else if (ext == QLatin1String(".txt")) {
     std::vector<tagTxtFileLine> lines;
     if (!util->AnalyzeAllString(path, lines)) data.errorText = rz330::kTextFileUnreadable;
     else data = rz330::ReadMotorTxt(lines, entries_);

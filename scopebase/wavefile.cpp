@@ -166,14 +166,24 @@ bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
   return f.size() == expected;
 }
 
+// Whether a field starts with a number (after blanks and a sign), as the
+// writer's "%0.3f" always does.
+bool StartsWithNumber(const char* p, const char* end) {
+  p = scope::SkipBlanks(p, end);
+  if (p < end && *p == '+') ++p;
+  double value = 0.0;
+  return std::from_chars(p, end, value, std::chars_format::general).ec == std::errc();
+}
+
 // The numeric row of an own file: exactly `expected` comma-terminated fields
-// (the text after the last comma dropped); the values go to `out`.
+// (the text after the last comma dropped), each starting with a number; the
+// values go to `out`.
 bool ParseRow(const char* p, const char* end, int expected, float* out) {
   int count = 0;
   while (p < end) {
     const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
     if (!comma) break;
-    if (count >= expected) return false;
+    if (count >= expected || !StartsWithNumber(p, comma)) return false;
     out[count++] = static_cast<float>(scope::LeadingDouble(p, comma));
     p = comma + 1;
   }
@@ -223,6 +233,11 @@ int IsCsvPath(const QString& path) {
   const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
   if (path.isEmpty() || dot < 0) return 0;
   return path.mid(dot).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+}
+
+QString WavePathFor(const QString& chosen) {
+  if (chosen.isEmpty() || IsCsvPath(chosen)) return chosen;
+  return chosen + QStringLiteral(".csv");
 }
 
 int SplitCsvFields(const QString& line, int expected, QStringList& fields) {
@@ -376,7 +391,7 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
     if (!TwoFields(src, f)) return fail(wavetext::kCounts);
     c = FieldLong(f[1]);
   }
-  if (counts[1] < 0 || counts[1] > kWaveMaxRows) return fail(wavetext::kCounts);
+  if (counts[1] < 0 || counts[1] > kWaveMaxRows || counts[1] > data->rowCapacity) return fail(wavetext::kCounts);
   data->reserved = static_cast<int>(counts[0]);
   data->sampleCount = static_cast<int>(counts[1]);
   if (counts[2] != header.channelCount || counts[2] < 1 || counts[2] > kWaveMaxChannels) {
@@ -502,7 +517,7 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   }
   if (!split(2, f)) return fail(wavetext::kLegacyRows);
   const long long rows = FieldLong(f[1]);
-  if (rows < 0 || rows > kWaveMaxRows) return fail(wavetext::kLegacyRows);
+  if (rows < 0 || rows > kWaveMaxRows || rows > data->rowCapacity) return fail(wavetext::kLegacyRows);
   data->sampleCount = static_cast<int>(rows);
   src.Skip();
   constexpr int kLegacyColumns = 6;

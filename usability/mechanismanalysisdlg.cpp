@@ -19,6 +19,7 @@
 #include "usability/usabilitykeymap.h"
 #include "usability/usabilitylog.h"
 #include "valuecheck.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
@@ -628,10 +629,8 @@ void CMechanismAnalysisDlg::SaveCfgFile() {
   // Each text read as a number and cut to an integer ("5rpm" is 5).
   const QByteArray text = QByteArray::number(static_cast<int>(usability::LeadingReal(m_strAmplitude))) + "\n" +
                           QByteArray::number(static_cast<int>(usability::LeadingReal(m_strOffset))) + "\n";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
-    ShowText(kTextCannotOpen, QString(), MB_OK);
-  }
+  // Replaced whole: a kill mid-save leaves the old settings, never an empty file.
+  if (!win::SaveBytesAtomically(path, text, nullptr)) ShowText(kTextCannotOpen, QString(), MB_OK);
 }
 
 // ---- window ----------------------------------------------------------------------------------------------

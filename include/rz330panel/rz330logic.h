@@ -107,6 +107,8 @@ enum : int {
   kTextFileShifted = 42405,
   kTextFileBadMotor = 42406,
   kTextFileSaveFailed = 42407,
+  kTextFileNoValues = 42418,
+  kTextFileTooLarge = 42419,
   kTextFileModel = 887,
 };
 
@@ -117,7 +119,11 @@ bool ParseFileValue(const QString& tag, const QString& text, const CFunCode& cod
 // Whether a raw value lies within the parameter's range.
 bool InRange(const CFunCode& code, long long raw);
 
-// A ".txt" file as the utility library splits it.
+// The largest motor file read (a few hundred short lines are usual).
+constexpr qint64 kMaxMotorFileBytes = 1024 * 1024;
+
+// A ".txt" file as the utility library splits it; refused when it names
+// neither the motor number nor any parameter of the page.
 tagMotorFileData ReadMotorTxt(const std::vector<tagTxtFileLine>& lines, const std::vector<struMTParamInfo>& rows);
 // A ".csv" file's lines; `model` and `version` are the device's.
 tagMotorFileData ReadMotorCsv(const QStringList& lines, const std::vector<struMTParamInfo>& rows, const QString& model,

@@ -268,6 +268,37 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   EXPECT_FALSE(p->LoadFile(bad));
   EXPECT_EQ(Shown(), std::vector<int>({rz330::kTextFileShifted}));
   EXPECT_EQ(p->Entries()[speedRow].code->GetAmendValue(), 1234u);
+  // Garbage and files larger than any motor file: refused with their reason.
+  const auto writeFile = [&dir](const char* name, const QByteArray& bytes, qint64 size) {
+    QFile g(dir.filePath(name));
+    EXPECT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(bytes);
+    if (size > 0) EXPECT_TRUE(g.resize(size));  // sparse
+    return dir.filePath(name);
+  };
+  QByteArray noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  const struct {
+    QString path;
+    int text;
+  } garbage[] = {
+      {writeFile("noise.txt", noise, 0), rz330::kTextFileNoValues},
+      {writeFile("utf16.txt",
+                 QByteArray("\xFF\xFE", 2) +
+                     QByteArray::fromRawData(reinterpret_cast<const char*>(u"H0000 x 14020\r\nMt_12 a b 2800\r\n"), 62),
+                 0),
+       rz330::kTextFileNoValues},
+      {writeFile("oneline.txt", QByteArray(2 * 1024 * 1024, 'a'), 0), rz330::kTextFileTooLarge},
+      {writeFile("huge.csv", saved, 63LL * 1024 * 1024), rz330::kTextFileTooLarge},
+  };
+  for (const auto& g : garbage) {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    EXPECT_FALSE(p->LoadFile(g.path)) << g.path.toStdString();
+    EXPECT_EQ(Shown(), std::vector<int>({g.text})) << g.path.toStdString();
+    EXPECT_EQ(p->Entries()[speedRow].code->GetAmendValue(), 1234u);
+    EXPECT_EQ(p->ValueCell(speedRow), "2800") << "the shown value stays";
+  }
   ASSERT_TRUE(rz->Servo().WriteLog().SaveTo(OutputFile("rz330-drive-writes.log")));
 }
 

@@ -14,6 +14,8 @@
 #include "drivesim/stationwatch.h"
 #include "drivesim/wnmodule.h"
 #include "linkhub/datasrvbase.h"
+#include "office/officefiles.h"
+#include "office/workbook.h"
 #include "portlayer/serialportmap.h"
 #include "simclient.h"
 #include "win/paths.h"
@@ -299,6 +301,54 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
       if (!c->number.startsWith(QLatin1String("U0")) && c->GetCurValue() != saved[{m, c->number}])
         differ << QStringLiteral("%1:%2").arg(m).arg(c->number);
   EXPECT_TRUE(differ.isEmpty()) << differ.join(',').toStdString();
+
+  // The four workbooks are one set: a module's workbook of another save
+  // (another time cell), or a value outside its code's range, loads nothing.
+  const QString m3 = CWNDataManage::ModuleFile(data, 3);
+  const auto edited = [&](const char* name, const std::function<void(office::Sheet&)>& edit) {
+    office::Workbook book;
+    QString error;
+    EXPECT_TRUE(office::ReadWorkbookFile(m3, &book, &error)) << error.toStdString();
+    EXPECT_FALSE(book.sheets.empty());
+    if (!book.sheets.empty()) edit(book.sheets[0]);
+    const QString path = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/wizard-wn-%1.xlsx").arg(QLatin1String(name));
+    EXPECT_TRUE(office::WriteXlsxFile(path, book, &error)) << error.toStdString();
+    return path;
+  };
+  QFile::copy(m3, m3 + ".orig");
+  CFunCode* f008 = nullptr;  // a setting of module 3 with a range to leave
+  for (CFunCode* c : *Set(3)->GetFunCodeVectorPtr())
+    if (!f008 && c && !c->number.startsWith(QLatin1String("U")) && c->maximum >= 0 && c->maximum < 1000000) f008 = c;
+  ASSERT_NE(f008, nullptr);
+  int f008Row = 0;
+  const QString otherSave = edited("othersave", [](office::Sheet& s) { s.SetText(2, 2, "2001-01-01 00:00:00"); });
+  const QString outOfRange = edited("outofrange", [&](office::Sheet& s) {
+    for (const auto& [row, cells] : s.Rows())
+      if (s.Text(row, 1) == f008->number) f008Row = row;
+    s.SetText(f008Row, 3, QString::number(static_cast<long long>(f008->maximum) + 1));
+  });
+  ASSERT_GT(f008Row, 0);
+  const std::pair<QString, int> refusals[] = {{otherSave, 43008}, {outOfRange, 43009}};
+  for (const auto& [workbook, text] : refusals) {
+    QFile::remove(m3);
+    ASSERT_TRUE(QFile::copy(workbook, m3));
+    for (int m = 1; m <= 4; ++m)
+      for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr()) c->SetCurValue(7);
+    ClearBoxes();
+    Press(src, CWNParamSrc::kLoad);
+    EXPECT_EQ(Boxes(), std::vector<int>{text})
+        << (CMessageBoxService::Instance()->Shown().empty() ? QString()
+                                                            : CMessageBoxService::Instance()->Shown()[0].text)
+               .toStdString();
+    QStringList changed;
+    for (int m = 1; m <= 4; ++m)
+      for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr())
+        if (c->GetCurValue() != 7 && !c->number.startsWith(QLatin1String("U0")))
+          changed << QStringLiteral("%1:%2").arg(m).arg(c->number);
+    EXPECT_TRUE(changed.isEmpty()) << text << ": " << changed.join(',').toStdString();
+  }
+  QFile::remove(m3);
+  QFile::rename(m3 + ".orig", m3);
 }
 
 TEST_F(WNSystemE2E, ALinkDropDuringAVfRun) {

@@ -10,6 +10,9 @@
 // page closed, the link lost. Leaves build/test-output/mechan-newclosed.msf,
 // mechan-notched.msf, mechan-openloop.msf, their pictures, mechan-plant.txt,
 // mechan-compare-servo.png and mechan-notch.png.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +45,40 @@
 using namespace tuningtest;
 
 namespace {
+
+// The events of one file name in a folder (inotify): renames into the
+// folder, and writes to the file itself.
+class FolderWatch {
+ public:
+  struct Events {
+    int renamedInto = 0;
+    int writtenInPlace = 0;
+  };
+  explicit FolderWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_MODIFY);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Events Take(const QString& name) {
+    Events got;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len && QString::fromLocal8Bit(e->name) == name) {
+          if (e->mask & IN_MOVED_TO) ++got.renamedInto;
+          if (e->mask & IN_MODIFY) ++got.writtenInPlace;
+        }
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 const QString kServo = QStringLiteral("QS7_1");
@@ -351,7 +388,19 @@ TEST_F(MechanismE2E, AnOlderDriveRunsTheClassicTestWithItsChecks) {
   // "5" followed by letters is taken as 5; offset -1000 is accepted.
   SetText(CMechAnalysisView::kIdAmplitude, "5rpm");
   SetText(CMechAnalysisView::kIdOffset, "-1000");
+  // The settings and the dump are replaced whole (renamed into place), never
+  // rewritten in place, where a kill would leave them empty or cut.
+  QDir().mkpath(QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).absolutePath());
+  FolderWatch settingsWatch(QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).absolutePath());
+  FolderWatch dumpWatch(CMechAnalysisView::DumpFolder());
   ASSERT_TRUE(RunTest());
+  const QString settingsName = QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).fileName();
+  const FolderWatch::Events settingsEvents = settingsWatch.Take(settingsName);
+  EXPECT_GE(settingsEvents.renamedInto, 1);
+  EXPECT_EQ(settingsEvents.writtenInPlace, 0);
+  const FolderWatch::Events dumpEvents = dumpWatch.Take("captured.csv");
+  EXPECT_EQ(dumpEvents.renamedInto, 1);
+  EXPECT_EQ(dumpEvents.writtenInPlace, 0);
   EXPECT_EQ(dlg->m_nAmplitude, 5);
   // 8000 Hz: the classic analysis takes 2048 samples, 1023 points.
   EXPECT_EQ(dlg->m_nSampleRate, 8000);
