@@ -26,9 +26,7 @@ function(zelk_library name)
   endif()
   add_dependencies(${name} zelk_share)
   zelk_product_flags(${name})
-  if(TARGET zelk_library_pch)
-    target_precompile_headers(${name} REUSE_FROM zelk_library_pch)
-  endif()
+  zelk_reuse_pch(${name} zelk_library_pch)
 endfunction()
 
 # zelk_product_flags(<target>)
@@ -70,6 +68,19 @@ function(zelk_shared_pch)
   target_link_libraries(zelk_test_pch PRIVATE Qt6::Core GTest::gtest GTest::gmock Threads::Threads)
   zelk_test_flags(zelk_test_pch)
   target_precompile_headers(zelk_test_pch PRIVATE ${ZELK_PCH_TEST})
+endfunction()
+
+# zelk_reuse_pch(<target> <pch-target>)
+#   The target's files include the shared precompiled headers of <pch-target>,
+#   except the file that gathers the target's moc output: most hold no
+#   class of their own and compile faster without loading the header.
+function(zelk_reuse_pch name pch)
+  if(NOT TARGET ${pch})
+    return()
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # zelk_include_root(<out-var> <folder>)
@@ -125,9 +136,7 @@ function(zelk_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   add_dependencies(${name} zelk_share)
   zelk_test_flags(${name})
-  if(TARGET zelk_test_pch)
-    target_precompile_headers(${name} REUSE_FROM zelk_test_pch)
-  endif()
+  zelk_reuse_pch(${name} zelk_test_pch)
   # A build of the windowed tests under the sanitizers (ZELK_GUI_SANITIZED_ONLY)
   # builds and runs the unit tests of the windowed libraries and the other
   # windowed tests declared SANITIZE; the rest are configured (other targets
