@@ -68,6 +68,7 @@ function(zelk_shared_pch)
   target_link_libraries(zelk_test_pch PRIVATE Qt6::Core GTest::gtest GTest::gmock Threads::Threads)
   zelk_test_flags(zelk_test_pch)
   target_precompile_headers(zelk_test_pch PRIVATE ${ZELK_PCH_TEST})
+  set_target_properties(zelk_library_pch zelk_test_pch PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # zelk_reuse_pch(<target> <pch-target>)
