@@ -102,7 +102,7 @@ function(zelk_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock zelk_test_main Threads::Threads)
   add_dependencies(${name} zelk_share)
   zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_TEST})
   # A build of the windowed tests declared SANITIZE only: the others are
