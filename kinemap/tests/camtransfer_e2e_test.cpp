@@ -229,8 +229,9 @@ TEST_F(CamTransfer, TheFunctionCodeDialogShowsAndWritesValuesWithTheirDecimals) 
   CMessageBoxService::Instance()->SetScripted(true);
   ASSERT_TRUE(line.Model().SetValue(0x1B11, 100));
   ASSERT_TRUE(line.Model().SetValue(0x1B09, 7));  // H1B-09, no decimals
-  CECamFuncSetDlg dlg(&access, &page);
+  CECamFuncSetDlg dlg(&access);
   dlg.Create();
+  dlg.show();  // the in-place edit commits only while it is shown
   CEditListCtrl* list = dlg.List();
   int ramp = -1, count = -1;
   for (int r = 0; r < list->GetItemCount(); ++r) {

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
 #include "netmap/devtopo.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "programfolder.h"
@@ -170,6 +172,7 @@ TEST_F(Topology, AModulesFaultShowsInTheBaseOfItsFaultEntry) {
     view->resize(1500, 500);
     ASSERT_TRUE(view->OnInitDialog());
     view->show();
+    QApplication::processEvents();
     view->repaint();
     const std::vector<CDevTopo::tagBox> boxes = view->DrawnBoxes();
     ASSERT_FALSE(boxes.empty());

@@ -1,9 +1,9 @@
 #include "win/cnumber.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace win {
 

@@ -131,7 +131,7 @@ TEST_F(ArrayE2E, TheTimeAxisKeepsTheModulesTime) {
   Choose(0, 2, kVarC);
   Choose(0, 3, kVarD);
   Choose(2, 0, kVarA);
-  for (const int coef : {1, 5}) {
+  for (const int coef : {3, 5}) {
     wnd->Selection()->SetSampCoef(coef);
     wnd->StartSampling();
     ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 #include <string>
 #include <thread>
 
@@ -49,7 +49,7 @@ TEST(CNumber, FormatsAndReadsWithADotUnderADecimalCommaLocale) {
     double value;
     const char* text;
   } const cases[] = {
-      {"%.2f", 655.26, "655.26"}, {"%.3f", -0.5, "-0.500"}, {"%.15G", 1234.5, "1234.5"},
+      {"%.2f", 655.26, "655.26"}, {"%.3f", -0.5, "-0.500"},   {"%.15G", 1234.5, "1234.5"},
       {"%lf", 2.25, "2.250000"},  {"%.1f", 1e6, "1000000.0"}, {"%g", 1e-7, "1e-07"},
   };
   for (const Case& c : cases) {
