@@ -422,7 +422,7 @@ LRESULT CInverterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       else OnCommand(n->id);
       return 0;
     }
-    case WM_DRIVEHOME_BTN_HOLD: return 0;
+    case WM_ZELK_SKINBTN_PRESSED: return 0;
     case WM_DRIVEHOME_EDIT_KILLFOCUS: OnRename(); return 0;
     case WM_DRIVEHOME_EDIT_SETFOCUS:
       if (edit_) {

@@ -263,7 +263,7 @@ void CDriveDlg::EndRename() {
 bool CDriveDlg::eventFilter(QObject* watched, QEvent* e) {
   if (watched == edit_) {
     if (e->type() == QEvent::FocusOut) {
-      PostMessage(HWND(this), WM_USER + 0xD4, 0, 0);
+      PostMessage(HWND(this), WM_KELQ_END_RENAME, 0, 0);
     } else if (e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -288,7 +288,7 @@ void CDriveDlg::keyPressEvent(QKeyEvent* e) {
 
 LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   if (msg == CSkinBtnEx::WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
-  else if (msg == WM_USER + 0xD4) EndRename();
+  else if (msg == WM_KELQ_END_RENAME) EndRename();
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "win/atomicsave.h"
+#include "win/cnumber.h"
 #include "win/codepage.h"
 
 namespace kinemap {
@@ -35,7 +36,7 @@ QByteArray Printf(const char* format, ...) {
   char buffer[512];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int n = win::CVsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return QByteArray(buffer, n < 0 ? 0 : std::min<int>(n, sizeof buffer - 1));
 }
@@ -86,7 +87,7 @@ bool ReadLeadingNumber(const QString& text, double& value) {
   const QByteArray bytes = text.toLatin1();
   const char* begin = bytes.constData();
   char* end = nullptr;
-  const double v = std::strtod(begin, &end);
+  const double v = win::CStrtod(begin, &end);
   if (end == begin || !std::isfinite(v)) return false;
   value = v;
   return true;

@@ -26,6 +26,7 @@
 #include "probekit/probekit.h"
 #include "textbank/lanservices.h"
 #include "win/atomicsave.h"
+#include "win/cnumber.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "winui/colors.h"
@@ -485,7 +486,7 @@ bool CMechAnalysisView::SaveSpecPoints(const QString& path, const double* buffer
   text.reserve(static_cast<std::size_t>(n) * 16);
   char b[400];
   for (int i = 0; i < n; ++i) {
-    const int len = std::snprintf(b, sizeof b, "%f \r\n", buffer[i]);
+    const int len = win::CSnprintf(b, sizeof b, "%f \r\n", buffer[i]);
     if (len > 0) text.append(b, static_cast<std::size_t>(std::min<int>(len, sizeof b - 1)));
   }
   // Replaced whole: a failed or killed save leaves the old file.

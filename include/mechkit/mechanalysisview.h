@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "probekit/probekit.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/dialog.h"
 
@@ -50,12 +51,12 @@ class CMechAnalysisView : public CDialog {
   static int ClassicSamplesForRate(int rate);
 
   // Messages.
-  static constexpr UINT kMsgShowClassic = 0xC6C;
-  static constexpr UINT kMsgUpdateProgress = 0xC6D;
-  static constexpr UINT kMsgRunTestError = 0xC6E;
-  static constexpr UINT kMsgShowOpenLoop = 0xC6F;
-  static constexpr UINT kMsgShowNewClosed = 0xC70;
-  static constexpr UINT kMsgColourChosen = 0xBD1;
+  static constexpr UINT kMsgShowClassic = WM_MECH_SHOW_CLASSIC;
+  static constexpr UINT kMsgUpdateProgress = WM_MECH_UPDATE_PROGRESS;
+  static constexpr UINT kMsgRunTestError = WM_MECH_RUN_TEST_ERROR;
+  static constexpr UINT kMsgShowOpenLoop = WM_MECH_SHOW_OPEN_LOOP;
+  static constexpr UINT kMsgShowNewClosed = WM_MECH_SHOW_NEW_CLOSED;
+  static constexpr UINT kMsgColourChosen = WM_COLOUR_PICKED;
 
   // Controls both pages carry.
   enum ControlId {

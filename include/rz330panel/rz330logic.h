@@ -65,15 +65,20 @@ struct struMTParamInfo {
 // Motor numbers 14000 to 14999 are the absolute-encoder motors.
 bool IsAbsoluteEncoderMotor(unsigned raw);
 
-// The number a value cell stands for when it is written: for a parameter
-// shown through options the number before the first "-" (the whole cell
-// without one), otherwise the whole cell; C's leading-number reading.
-long long CellNumber(const QString& cell, bool hasOptions);
+// The raw number a value cell stands for when it is written: for a
+// parameter shown through options the number before the first "-" (the whole
+// cell without one; C's leading-number reading), otherwise the cell read as
+// the parameter shows its values (CFunCode::ParseShowText: "4.80" of a
+// two-decimal parameter is 480), 0 for a cell that is no such value.
+long long CellNumber(const CFunCode& code, const QString& cell);
 // Whether a parameter is shown through its options.
 bool HasOptions(const CFunCode& code);
 // The value cell of a raw value: "<value>-<option text>" for a parameter
-// with an option of that value, otherwise the raw value in decimal.
+// with an option of that value, otherwise the parameter's value text
+// (FormatFunCodeValue: its decimals, or hexadecimal digits).
 QString ValueCellText(const CFunCode& code, unsigned raw);
+// A raw limit (minimum, maximum) as the parameter shows its values.
+QString LimitText(const CFunCode& code, long long raw);
 
 // ---- UV balance -------------------------------------------------------------
 

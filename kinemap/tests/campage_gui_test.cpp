@@ -23,6 +23,7 @@
 #include "programfolder.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/editlistctrl.h"
+#include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
 
 namespace kinemap {
@@ -267,6 +268,20 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
     page->OnSpecialWrite();
     EXPECT_EQ(Shown(), std::vector<QString>{"输入有效点数有误!请输入3~270内的整数!"}) << n;
   }
+}
+
+TEST_F(CamPage, ASkinnedButtonsNoticesAreNotTakenForTheEndOfAWrite) {
+  page->Edit(CKinemapDlg::kUnit)->setText("mm");
+  page->CommitField(CKinemapDlg::kUnit);
+  ASSERT_TRUE(page->Control(CKinemapDlg::kStandardWrite)->isEnabled());
+  // Every skinned button tells its parent of a click by these notices, with its id.
+  for (const int id : {int{CKinemapDlg::kStandardWrite}, int{CKinemapDlg::kSave}, 0, 1, 2}) {
+    PostMessage(HWND(page), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(id), 0);
+    PostMessage(HWND(page), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(Shown(), std::vector<QString>{}) << "no write ran, so no write may be reported";
+  EXPECT_FALSE(page->Progress()->isVisible());
 }
 
 TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {

@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QWidget>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 #include "drivesim/camtable.h"
 #include "drivesim/writelog.h"
 #include "kinemap/camtransfer.h"
+#include "kinemap/ecamfuncsetdlg.h"
 #include "motionkit/deviceparamaccess.h"
 #include "servobenchdrive.h"
 #include "winui/messagerecorder.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/editlistctrl.h"
 
 namespace kinemap {
 namespace {
@@ -257,6 +261,48 @@ TEST_F(CamTransfer, StoppingMidTableJoinsTheWorkerAndLeavesCountZero) {
   EXPECT_EQ(transfer.Result().kind, tagCamTransferResult::kStopped);
   EXPECT_EQ(Count(), 0);
   EXPECT_TRUE(servo->WriteLog().EntriesOf(kRegEntryCount).back().value == 0);
+}
+
+// The cam's function-code dialog shows and takes values as the parameters
+// do: the ramp time H1B-17 (one decimal, register 0x1B11) holding 100 shows
+// 10.0 ms, and 12.5 typed into it reaches the drive as 125.
+TEST_F(CamTransfer, TheFunctionCodeDialogShowsAndWritesValuesWithTheirDecimals) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  ASSERT_TRUE(line.Model().SetValue(0x1B11, 100));
+  ASSERT_TRUE(line.Model().SetValue(0x1B09, 7));  // H1B-09, no decimals
+  CECamFuncSetDlg dlg(&access);
+  dlg.Create();
+  dlg.show();  // the in-place edit commits only while it is shown
+  CEditListCtrl* list = dlg.List();
+  int ramp = -1, count = -1;
+  for (int r = 0; r < list->GetItemCount(); ++r) {
+    if (list->GetItemText(r, 0) == "H1B-17") ramp = r;
+    if (list->GetItemText(r, 0) == "H1B-09") count = r;
+  }
+  ASSERT_GE(ramp, 0);
+  ASSERT_GE(count, 0);
+  EXPECT_EQ(list->GetItemText(ramp, 5), QString::number(0 / 10.0, 'f', 1));
+  EXPECT_EQ(list->GetItemText(ramp, 6), QString::number(65535 / 10.0, 'f', 1));
+  dlg.OnSelectAll(true);
+  dlg.OnRead();
+  EXPECT_EQ(list->GetItemText(ramp, 2), QString::number(100 / 10.0, 'f', 1));
+  EXPECT_EQ(list->GetItemText(count, 2), "7");
+
+  dlg.OnSelectAll(false);
+  ASSERT_TRUE(list->BeginEdit(ramp, 2));
+  list->Edit()->setText("12.5");
+  SendMessage(HWND(list), WM_EDITLIST_EDIT_DONE, 0, 0);
+  EXPECT_EQ(list->GetItemText(ramp, 2), "12.5");
+  EXPECT_TRUE(list->GetCheck(ramp));
+  servo->WriteLog().Clear();
+  dlg.OnWrite();
+  qint64 held = -1;
+  line.Model().GetValue(0x1B11, held);
+  EXPECT_EQ(held, std::lround(12.5 * 10));
+  ASSERT_EQ(servo->WriteLog().EntriesOf(0x1B11).size(), 1u);
+  EXPECT_EQ(servo->WriteLog().EntriesOf(0x1B11).back().value, std::lround(12.5 * 10));
+  CMessageBoxService::Instance()->Reset();
 }
 
 }  // namespace
