@@ -62,5 +62,6 @@ constexpr int kTextWnDataNotWritten = 43004;  // the commissioning data could no
 constexpr int kTextWnDataNotRead = 43005;     // the commissioning data could not be read
 constexpr int kTextWnWizardTitle = 43006;     // the host page's title
 constexpr int kTextWnDataFilter = 43007;      // "Commissioning data (*.xlsx *.xls)"
+constexpr int kTextWnStopRefused = 43008;     // module %1 refused the stop %2 times
 
 }  // namespace trialrun
