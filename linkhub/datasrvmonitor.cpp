@@ -178,11 +178,10 @@ void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries) {
 
 void CDataSrvBase::DropModuleStop(int module, unsigned regAddr) {
   std::lock_guard<std::mutex> lock(m_KeptStopMutex);
-  m_KeptStops.erase(std::remove_if(m_KeptStops.begin(), m_KeptStops.end(),
-                                   [&](const tagKeptStopEntry& e) {
-                                     return e.module == module && e.code->regAddr == regAddr;
-                                   }),
-                    m_KeptStops.end());
+  m_KeptStops.erase(
+      std::remove_if(m_KeptStops.begin(), m_KeptStops.end(),
+                     [&](const tagKeptStopEntry& e) { return e.module == module && e.code->regAddr == regAddr; }),
+      m_KeptStops.end());
 }
 
 std::vector<CDataSrvBase::tagKeptStop> CDataSrvBase::KeptModuleStops() const {
@@ -206,8 +205,8 @@ void CDataSrvBase::WriteKeptStops(int module) {
     const int result = WriteModuleFunCode(module, &stop, kKeptStopWriteMs, false, true);
     std::lock_guard<std::mutex> lock(m_KeptStopMutex);
     // Dropped or replaced meanwhile: the newer word stands.
-    const auto it = std::find_if(m_KeptStops.begin(), m_KeptStops.end(),
-                                 [&](const tagKeptStopEntry& e) { return e.code == code; });
+    const auto it =
+        std::find_if(m_KeptStops.begin(), m_KeptStops.end(), [&](const tagKeptStopEntry& e) { return e.code == code; });
     if (it == m_KeptStops.end()) continue;
     if (result != kSrvOk && m_MonitorGate.ShouldYield()) return;  // given up for a pause: no try
     if (result == kSrvOk) {

@@ -226,7 +226,8 @@ int CWNRunRegister::Start(QObject* owner, int module, WNRunKind kind, bool carri
     runs_.push_back(r);
   }
   if (IWNLink* link = modules_.Link()) {
-    if (const CFunCode* code = modules_.Find(module, QLatin1String(StartCode(kind)))) link->DropStop(module, code->regAddr);
+    if (const CFunCode* code = modules_.Find(module, QLatin1String(StartCode(kind))))
+      link->DropStop(module, code->regAddr);
   }
   return modules_.WriteValue(QLatin1String(StartCode(kind)), StartValue(kind), module);
 }

@@ -11,8 +11,8 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/registermodel.h"
-#include "drivesim/simresponder.h"
 #include "drivesim/simbus.h"
+#include "drivesim/simresponder.h"
 #include "drivesim/stationwatch.h"
 #include "drivesim/wnmodule.h"
 #include "linkhub/datasrvbase.h"

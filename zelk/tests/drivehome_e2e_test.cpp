@@ -233,8 +233,8 @@ TEST_F(HomeWorkbench, ModulesThatWentOfflineAreStillStoppedOnceTheyAnswer) {
   // Station 4 falls silent and comes back; the workbench's polls feed its watchdog again.
   bus.Station(4)->Faults().Set(drivesim::SimFault::Silence);
   bus.Station(5)->Faults().Set(drivesim::SimFault::Silence);
-  ASSERT_TRUE(WaitFor([&] { return !brief->Picture()->ShowsOnline() && !away->Picture()->ShowsOnline(); },
-                      kLongWaitMs));
+  ASSERT_TRUE(
+      WaitFor([&] { return !brief->Picture()->ShowsOnline() && !away->Picture()->ShowsOnline(); }, kLongWaitMs));
   bus.Station(4)->Faults().Set(drivesim::SimFault::None);
   ASSERT_TRUE(WaitFor([&] { return brief->Picture()->ShowsOnline(); }, kLongWaitMs));
   ASSERT_TRUE(modules[3]->Running()) << "its watchdog was fed again";
@@ -247,16 +247,17 @@ TEST_F(HomeWorkbench, ModulesThatWentOfflineAreStillStoppedOnceTheyAnswer) {
   EXPECT_LE(watches[3]->WritesTo(0x7001).back().at - closed, kStopBound);
   EXPECT_FALSE(modules[3]->Running());
   EXPECT_EQ(Commands(5), std::vector<WORD>{5}) << "nothing reaches a silent station";
-  const auto back = std::chrono::steady_clock::now();
-  bus.Station(5)->Faults().Set(drivesim::SimFault::None);
-  ASSERT_TRUE(WaitFor([&] { return Commands(5).size() == 2; }, kLongWaitMs)) << "the owed Stop";
-  EXPECT_EQ(Commands(5), (std::vector<WORD>{5, 3}));
-  const auto monitorCycle = std::chrono::milliseconds(simclient::TestTimings().monitorCycleMs);
-  EXPECT_LE(watches[4]->WritesTo(0x7001).back().at - back, kStopBound + monitorCycle);
-  EXPECT_FALSE(modules[4]->Running());
-  // Nothing starts again without a press.
+  // The service writes it in the pass that finds the module answering again.
   CDataSrvBase* srv = CProjProc::Instance()->GetDeviceInfo(kDevice)->GetDataSrv(kDevice);
   ASSERT_NE(srv, nullptr);
+  bus.Station(5)->Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(4); }, kLongWaitMs));
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return Commands(5).size() == 2; }, kLongWaitMs)) << "the owed Stop";
+  EXPECT_EQ(Commands(5), (std::vector<WORD>{5, 3}));
+  EXPECT_LE(watches[4]->WritesTo(0x7001).back().at - back, kStopBound);
+  EXPECT_FALSE(modules[4]->Running());
+  // Nothing starts again without a press.
   EXPECT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }, kLongWaitMs));
   const int requests = modules[4]->Requests();
   ASSERT_TRUE(WaitFor([&] { return modules[4]->Requests() >= requests + 5; }, kLongWaitMs)) << "the monitor goes on";
@@ -270,6 +271,14 @@ TEST_F(HomeWorkbench, ARunWhoseReplyCameLateIsStoppedOnClose) {
   CPage_13* page = OpenHome();
   ASSERT_NE(page, nullptr);
   CInverterDlg* t = Tile(page, 2);  // module 2, station 3
+  // A late reply leaves the line distrusted for a while (guard times before
+  // each request): short ones here.
+  CDataSrvBase* srv = CProjProc::Instance()->GetDeviceInfo(kDevice)->GetDataSrv(kDevice);
+  ASSERT_NE(srv, nullptr);
+  CDataSrvBase::tagReplyTimings replies = srv->GetReplyTimings();
+  replies.distrustGuardMs = 50;
+  replies.trustAfterMs = 500;
+  srv->SetReplyTimings(replies);
   // The station carries the Run out and answers after the command time-out.
   drivesim::CFaultSwitch& faults = bus.Station(3)->Faults();
   faults.SetOnlyFunction(kModbusWriteSingle);
@@ -280,6 +289,9 @@ TEST_F(HomeWorkbench, ARunWhoseReplyCameLateIsStoppedOnClose) {
   EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "写入失败";
   ASSERT_TRUE(WaitFor([&] { return modules[2]->Running(); }, kLongWaitMs));
   EXPECT_EQ(page->Home()->RunningModules(), std::set<int>{2});
+  // The page has read the module again since (the late reply is past).
+  const int cycles = page->Home()->PollCycles();
+  ASSERT_TRUE(WaitFor([&] { return page->Home()->PollCycles() >= cycles + 2; }, kLongWaitMs));
   const auto closed = std::chrono::steady_clock::now();
   CPageProc::Instance()->CloseAllPages();
   ASSERT_EQ(Commands(3), (std::vector<WORD>{5, 3}));
