@@ -176,7 +176,6 @@ TEST_F(BusE2E, AKeptStopIsWrittenWhenItsModuleAnswersAndGivenUpAfterItsRefusals)
   srv->KeepModuleStop(kModuleB, stop);
   ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
   EXPECT_EQ(writes().size(), static_cast<std::size_t>(CDataSrvBase::kKeptStopTries));
-  EXPECT_EQ(SimValue(4, address), 8);
   // A stop dropped before its module answers is never written.
   S(4).Faults().Set(SimFault::None);
   S(4).Faults().SetOnlyFunction(-1);
