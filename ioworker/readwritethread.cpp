@@ -118,7 +118,7 @@ void tagIoTransferInfo::RunJob(const tagIoJob& job) {
   // The window that stays disabled while the transfer runs.
   HWND mainWnd = job.resultWnd ? HWND(job.resultWnd->window()) : HWND();
   win::RunOnUiThread([mainWnd] {
-    if (mainWnd) mainWnd->setEnabled(false);
+    if (mainWnd) ioworker::HoldWindow(mainWnd.data(), true);
   });
   CDataSrvPort srvPort(job.srv);
   ITransferPort& requests = job.port ? *job.port : srvPort;
@@ -154,7 +154,7 @@ void tagIoTransferInfo::RunJob(const tagIoJob& job) {
     lastRows = run.Rows();
   }
   win::RunOnUiThread([mainWnd] {
-    if (mainWnd) mainWnd->setEnabled(true);
+    if (mainWnd) ioworker::HoldWindow(mainWnd.data(), false);
   });
 }
 

@@ -184,8 +184,25 @@ void CWaitDlg::OnCancelButton() {
 }
 
 void CWaitDlg::EnableMainWindow() {
-  if (m_MainWnd) m_MainWnd->setEnabled(true);
+  if (m_MainWnd) ioworker::HoldWindow(m_MainWnd.data(), false);
 }
+
+namespace ioworker {
+namespace {
+WindowHold& Hold() {
+  static WindowHold hold;
+  return hold;
+}
+}  // namespace
+
+void SetWindowHold(WindowHold hold) { Hold() = std::move(hold); }
+
+void HoldWindow(QWidget* window, bool hold) {
+  if (!window) return;
+  if (Hold()) Hold()(window, hold);
+  else window->setEnabled(!hold);
+}
+}  // namespace ioworker
 
 // ---- the error list ------------------------------------------------------------
 

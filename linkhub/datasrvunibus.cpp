@@ -5,6 +5,7 @@
 #include "linkhub/datasrvunibus.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -35,6 +36,9 @@ constexpr unsigned kSimDataBlockMs = 100;
 
 // Reply layouts of the bus.
 constexpr int kWriteReplyLen = 8;
+// A refused request: the station and the function with its high bit set.
+constexpr int kRefusalHeadLen = 2;
+constexpr BYTE kRefusalFlag = 0x80;
 constexpr int kReadReplyOverhead = 5;  // station, function, byte count, CRC
 constexpr int kReplyFirstValue = 3;
 constexpr BYTE kDataBlockError = 0xEB;
@@ -199,7 +203,20 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
     return kSrvBadReply;
   }
   if (!waitReply) return kSrvOk;
-  const int result = TakeWriteEcho(*link, *m_pPrtc, frame, kWriteReplyLen, timeoutMs, cmd.address);
+  // A refusal (station, function | 0x80, code, CRC) is shorter than the
+  // echo: it is taken as soon as it is in, never after the whole time-out.
+  int expected = kWriteReplyLen;
+  unsigned left = timeoutMs;
+  QElapsedTimer waited;
+  waited.start();
+  if (link->WaitBufCount(kRefusalHeadLen, timeoutMs)) {
+    BYTE head[kRefusalHeadLen] = {};
+    if (link->PeekBuf(head, kRefusalHeadLen) == kRefusalHeadLen && head[0] == frame.data[0] &&
+        head[1] == (frame.data[1] | kRefusalFlag))
+      expected = m_pPrtc->GetErrorEchoLen();
+    left = static_cast<unsigned>(std::max<qint64>(0, static_cast<qint64>(timeoutMs) - waited.elapsed()));
+  }
+  const int result = TakeWriteEcho(*link, *m_pPrtc, frame, expected, left, cmd.address);
   if (result != kSrvOk) return result;
   Pause(kAfterReplyMs);
   return kSrvOk;

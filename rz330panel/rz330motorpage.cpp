@@ -180,11 +180,11 @@ void CRZMTDlg::SetBusy(bool busy) {
     if (!wait_->IsInitialised()) wait_->Create();
     disabled_ = window();
     wait_->SetMainWindow(disabled_.data());
-    disabled_->setEnabled(false);
+    ioworker::HoldWindow(disabled_.data(), true);
     SendMessage(HWND(wait_.get()), WM_ZELK_WAIT_SHOW, 1, 1);
   } else {
     SendMessage(HWND(wait_.get()), WM_ZELK_WAIT_SHOW, 0, 0);
-    if (disabled_) disabled_->setEnabled(true);
+    if (disabled_) ioworker::HoldWindow(disabled_.data(), false);
     disabled_ = nullptr;
   }
 }

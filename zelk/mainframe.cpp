@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 #include "bars.h"
@@ -18,6 +19,7 @@
 #include "controldialog.h"
 #include "devicetree.h"
 #include "formview.h"
+#include "ioworker/waitdlg.h"
 #include "journal/userdebuglog.h"
 #include "languageswitch.h"
 #include "linkhub/datasrvbase.h"
@@ -41,6 +43,9 @@ using namespace shell;
 namespace {
 
 CMainFrame* g_current = nullptr;
+
+// How long the way out waits beyond the stops' own time-outs.
+constexpr int kExitStopMarginMs = 300;
 
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 
@@ -110,7 +115,10 @@ CMainFrame::~CMainFrame() {
   wnd->m_pMonitor = nullptr;
   wnd->m_pCaptionBar = nullptr;
   wnd->m_pControlDlg = nullptr;
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) {
+    g_current = nullptr;
+    ioworker::SetWindowHold(nullptr);
+  }
 }
 
 CMainFrame* CMainFrame::Current() { return g_current; }
@@ -122,6 +130,11 @@ bool CMainFrame::Create() {
   setCentralWidget(pages_);
   CPageProc::Instance()->SetArea(pages_);
   if (!CreateCaptionBar() || !CreateMenuBar() || !CreateToolBars() || !CreatePanes()) return false;
+  // A transfer's wait holds the frame's commands, never the stop of every drive.
+  ioworker::SetWindowHold([](QWidget* window, bool hold) {
+    if (CMainFrame* frame = Current(); frame && window == frame) frame->HoldCommands(hold);
+    else window->setEnabled(!hold);
+  });
   // The hot keys of commands 1 and 2, the keys the project menu advertises (Ctrl+L opens a
   // project, Ctrl+A saves it as a copy) and the help key (the user manual), for the whole
   // application. An edit field that has the focus keeps Ctrl+A for selecting its text.
@@ -336,6 +349,11 @@ void CMainFrame::OnCommand(UINT id) {
 void CMainFrame::CloseProjectViews() {
   if (!Logic()->GetProjState() || Logic()->GetIDeviceInterface()->GetAllDeviceNum() < 1) return;
   CPageProc::Instance()->CloseAllPages();
+  // What the monitor's commands started is stopped before the project's
+  // links go. The wait is bounded: a stop still unanswered then ends with
+  // its own request (the runner's drain), and the drive's communication
+  // watchdog does the rest.
+  monitor_->StopStartedNow(monitor::kWriteTimeoutMs + kExitStopMarginMs);
   monitor_->UnregisterMonitorCodes();
   SendMessage(this, WM_ZELK_STOP_POLL, 0, 0);
   monitor_->ClearAll();
@@ -443,15 +461,68 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-  CSingleton<CUserDebugLog>::Instance()->SaveUserLog(Logic()->GetProjName());
-  if (Logic()->CheckPrjAmend() && MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
-    Logic()->SaveProjFile();
+  if (exitStops_ == ExitStops::Writing) {  // the close follows the stops
+    e->ignore();
+    return;
   }
-  // Nothing that uses the links outlives the frame's close.
-  CPageProc::Instance()->CloseAllPages();
+  if (exitStops_ == ExitStops::None) {
+    CSingleton<CUserDebugLog>::Instance()->SaveUserLog(Logic()->GetProjName());
+    if (Logic()->CheckPrjAmend() && MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
+      Logic()->SaveProjFile();
+    }
+    // Nothing that uses the links outlives the frame's close; each page
+    // stops what it started as it closes.
+    CPageProc::Instance()->CloseAllPages();
+    // What the monitor's commands started is stopped before the links go.
+    // The stops are written on the monitor's runner (each bounded by its
+    // time-out) while the frame stays responsive, then the close goes on;
+    // the bound below ends the wait should their answer never be delivered.
+    const int stops = monitor_->StopStarted([this] { FinishExitStops(); });
+    if (stops > 0) {
+      exitStops_ = ExitStops::Writing;
+      HoldCommands(true);
+      QTimer::singleShot(static_cast<int>((stops + 1) * monitor::kWriteTimeoutMs) + kExitStopMarginMs, this,
+                         [this] { FinishExitStops(); });
+      e->ignore();
+      return;
+    }
+  }
   monitor_->UnregisterMonitorCodes();
   StopPoll();
   e->accept();
+}
+
+void CMainFrame::FinishExitStops() {
+  if (exitStops_ != ExitStops::Writing) return;
+  exitStops_ = ExitStops::Done;
+  close();
+}
+
+void CMainFrame::HoldCommands(bool hold) {
+  if (hold == held_) return;
+  held_ = hold;
+  if (!hold) {
+    for (const QPointer<QObject>& o : heldObjects_) {
+      if (auto* w = qobject_cast<QWidget*>(o.data())) w->setEnabled(true);
+      else if (auto* s = qobject_cast<QShortcut*>(o.data())) s->setEnabled(true);
+    }
+    heldObjects_.clear();
+    monitor_->HoldCommands(false);
+    return;
+  }
+  // Everything of the frame but the monitor pane (and the frame's own
+  // dialogs, which are windows of their own); in the pane its lists.
+  for (QObject* o : children()) {
+    if (auto* w = qobject_cast<QWidget*>(o)) {
+      if (w == monitorDock_ || w->isWindow() || !w->isEnabled()) continue;
+      w->setEnabled(false);
+      heldObjects_.emplace_back(w);
+    } else if (auto* s = qobject_cast<QShortcut*>(o); s && s->isEnabled()) {
+      s->setEnabled(false);
+      heldObjects_.emplace_back(s);
+    }
+  }
+  monitor_->HoldCommands(true);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
@@ -459,6 +530,7 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* e) {
+  if (held_) return;  // no project change while a transfer or the way out holds the frame
   QStringList paths;
   for (const QUrl& url : e->mimeData()->urls()) {
     if (url.isLocalFile()) paths << url.toLocalFile();

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <vector>
 
 #include "winui/messages.h"
 #include "winui/timers.h"
@@ -78,6 +79,14 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // While a transfer's wait dialog is up the frame takes no command, but the
+  // monitor's stop of every drive stays usable (the transfers' window hold).
+  void HoldCommands(bool hold);
+  bool CommandsHeld() const { return held_; }
+  // The close waits for the stops of what the monitor started (false before
+  // the first close, and after the stops are through).
+  bool WritingExitStops() const { return exitStops_ == ExitStops::Writing; }
+
   CControlDialog* ControlDialog() const { return dialog_; }
   CControlPanel* CaptionBar() const { return caption_; }
   CRealMonitorWnd* MonitorPane() const { return monitor_; }
@@ -107,6 +116,9 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   void StopPoll();
   void CloseProjectViews();
   void FillBar(CTyvMFCToolBar* bar, int command);
+  void FinishExitStops();
+
+  enum class ExitStops { None, Writing, Done };
 
   CControlPanel* caption_ = nullptr;
   CControlDialog* dialog_ = nullptr;
@@ -120,5 +132,8 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   bool connected_ = false;
   bool panesPinned_ = true;
   int userLevel_ = -1;  // the rights level of the user the views were made for
+  bool held_ = false;
+  std::vector<QPointer<QObject>> heldObjects_;  // what the hold disabled, enabled again on release
+  ExitStops exitStops_ = ExitStops::None;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};
 };

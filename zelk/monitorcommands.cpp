@@ -1,5 +1,7 @@
 #include "monitorcommands.h"
 
+#include <chrono>
+
 namespace {
 // Bound of the final join: every job's requests end by their own time-outs.
 constexpr unsigned kJoinBoundMs = 5000;
@@ -39,6 +41,11 @@ void CMonitorCommandRunner::Drain() {
   // A completion still on its way belongs to the model that is going.
   ++generation_;
   undelivered_ = 0;
+}
+
+bool CMonitorCommandRunner::WaitIdle(unsigned boundMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return finished_.wait_for(lock, std::chrono::milliseconds(boundMs), [this] { return queue_.empty() && !running_; });
 }
 
 bool CMonitorCommandRunner::Idle() const {

@@ -30,6 +30,9 @@ class CMonitorCommandRunner : public QObject {
 
   void Post(std::function<void()> work, std::function<void()> done, bool urgent = false);
   void Drain();
+  // Waits until no job waits or runs, at most `boundMs`; true when idle.
+  // The completions are not waited for.
+  bool WaitIdle(unsigned boundMs);
   // True while a Drain waits: a job of several requests stops before its next.
   bool Cancelled() const { return cancel_.load(); }
   // No job waits, runs or has a completion to deliver.

@@ -25,6 +25,52 @@ std::vector<tagNodeRef> Nodes(MonitorModel& model) {
   return out;
 }
 
+namespace {
+// The registers that start drives, the values that do, and the stop of each.
+struct tagRunRegister {
+  unsigned address;
+  std::initializer_list<unsigned> starts;
+  unsigned stop;
+};
+constexpr unsigned kInverterRunCommand = 0x2000;  // 1, 2 run, 3, 4 jog; 6 ramp stop
+constexpr unsigned kServoOnCommand = 0x0C32;      // H0C-50: 1 servo on, 0 off
+constexpr unsigned kModuleCommand = 0x7001;       // H70-01: 5 run, 3 stop
+const char* const kWnModuleKind = "WNModule";
+constexpr unsigned kWnModuleStop = 5;
+const tagRunRegister kRunRegisters[] = {
+    {kInverterRunCommand, {1, 2, 3, 4}, 6},
+    {kServoOnCommand, {1}, 0},
+    {kModuleCommand, {5}, 3},
+};
+}  // namespace
+
+bool IsStartWrite(unsigned address, unsigned value, tagStopWrite* stop) {
+  for (const tagRunRegister& r : kRunRegisters) {
+    if (r.address != address) continue;
+    for (unsigned v : r.starts) {
+      if (v != value) continue;
+      if (stop) *stop = {r.address, r.stop};
+      return true;
+    }
+  }
+  return false;
+}
+
+tagStopWrite StopWriteOf(const tagMonitorModule& node) {
+  // Module families with a stop of their own: a WN module stops on its run
+  // command register (5).
+  if (node.kindText == QLatin1String(kWnModuleKind)) return {kInverterRunCommand, kWnModuleStop};
+  tagStopWrite stop;
+  if (node.commands) {
+    for (const tagMonitorCommand& c : *node.commands) {
+      if (c.kind >= kKindWriteFirst && c.kind <= kKindWriteLast &&
+          IsStartWrite(c.regAddr, static_cast<unsigned>(c.value), &stop))
+        return stop;
+    }
+  }
+  return {};
+}
+
 tagCodeRows BuildCodeRows(const MonitorModel& model) {
   tagCodeRows out;
   for (const tagMonitorDevice& d : model) {

@@ -114,6 +114,21 @@ tagCodeRows BuildCodeRows(const MonitorModel& model);
 // the code has no value read from the drive.
 QString ValueText(const CFunCode& code);
 
+// A write that stops a node.
+struct tagStopWrite {
+  unsigned address = kStopAllAddress;
+  unsigned value = kStopAllValue;
+  bool operator==(const tagStopWrite& o) const { return address == o.address && value == o.value; }
+};
+// Whether writing `value` to `address` sets a drive going (an inverter's run
+// or jog through its run command register, a servo's servo on, a module's
+// run); `stop` then receives the write that stops it again.
+bool IsStartWrite(unsigned address, unsigned value, tagStopWrite* stop = nullptr);
+// The write that stops `node`: a module family's own stop (a WN module's),
+// the stop that goes with a start among its own commands (an inverter's ramp
+// stop, a servo's servo off), else the stop command every module takes.
+tagStopWrite StopWriteOf(const tagMonitorModule& node);
+
 // The command buttons: the first id of each node's group (nodes in row
 // order), numbered on through all nodes of all devices.
 std::vector<int> FirstCommandIds(const MonitorModel& model);

@@ -287,6 +287,7 @@ void CRealMonitorWnd::ClearAll() {
   UnregisterMonitorCodes();
   ClearMonitor();
   devices_.clear();
+  started_.clear();  // the project's drives are out of reach now
   curFunSet_ = nullptr;
 }
 
@@ -427,22 +428,29 @@ void CRealMonitorWnd::ExecuteCommand(monitor::tagNodeRef node, const tagMonitorC
 void CRealMonitorWnd::WriteCommand(monitor::tagNodeRef node, const tagMonitorCommand& command) {
   auto result = std::make_shared<int>(kSrvOk);
   const bool tune = command.kind == monitor::kKindTune;
+  const std::pair<QString, int> key{node.device->name, node.node->srvModule};
+  const monitor::tagStopWrite written{command.regAddr, static_cast<unsigned>(command.value)};
+  // A start is recorded before it is written: a way out taken before its
+  // answer (or after an answer that never came) still stops the node.
+  monitor::tagStopWrite stop;
+  if (monitor::IsStartWrite(written.address, written.value, &stop)) started_[key] = stop;
   runner_->Post(
-      [link = link_, srv = node.device->srv, module = node.node->srvModule, address = command.regAddr,
-       value = command.value, result] {
+      [link = link_, srv = node.device->srv, module = node.node->srvModule, written, result] {
         CFunCode scratch;
-        scratch.regAddr = address;
-        scratch.SetAmendValue(static_cast<unsigned>(value));
+        scratch.regAddr = written.address;
+        scratch.SetAmendValue(written.value);
         *result = link->Write(srv, module, &scratch);
       },
       // The model lives until the runner is drained, which drops this.
-      [this, node, name = command.name, result, tune] {
+      [this, node, name = command.name, result, tune, key, written] {
         if (*result != kSrvOk) {
           MessageBox(this, LanText(kTextWriteFailed) + name + LanText(kTextWriteFailedEnd), QString(),
                      MB_OK | MB_ICONERROR);
-        } else if (tune) {
-          node.node->tune = monitor::TuneWatch::Started;
+          return;
         }
+        const auto it = started_.find(key);
+        if (it != started_.end() && it->second == written) started_.erase(it);  // its own stop command
+        if (tune) node.node->tune = monitor::TuneWatch::Started;
       });
 }
 
@@ -472,38 +480,56 @@ void CRealMonitorWnd::ShowTuneResult(monitor::tagNodeRef node) {
       });
 }
 
-void CRealMonitorWnd::OnStopAll() {
-  struct Target {
-    CDataSrvBase* srv;
-    int module;
-    QString label;
+namespace {
+// One stop write of the stop button or of the way out.
+struct tagStopTarget {
+  CDataSrvBase* srv = nullptr;
+  int module = -1;
+  monitor::tagStopWrite stop;
+  std::pair<QString, int> key;
+  QString label;
+};
+
+// Writes the stops one after another on the runner's thread; the keys of
+// those the drives took go to `stopped`, the labels of the others to `failed`.
+std::function<void()> StopJob(CMonitorCommandRunner* runner, monitor::IMonitorLink* link,
+                              std::vector<tagStopTarget> targets,
+                              std::shared_ptr<std::vector<std::pair<QString, int>>> stopped,
+                              std::shared_ptr<QStringList> failed) {
+  return [runner, link, targets = std::move(targets), stopped, failed] {
+    for (const tagStopTarget& t : targets) {
+      if (runner->Cancelled()) return;
+      CFunCode scratch;
+      scratch.regAddr = t.stop.address;
+      scratch.SetAmendValue(t.stop.value);
+      if (link->Write(t.srv, t.module, &scratch) == kSrvOk) stopped->push_back(t.key);
+      else failed->push_back(t.label);
+    }
   };
-  std::vector<Target> targets;
+}
+}  // namespace
+
+void CRealMonitorWnd::OnStopAll() {
+  std::vector<tagStopTarget> targets;
   bool reached = false;
   for (monitor::tagMonitorDevice& d : devices_) {
     for (monitor::tagMonitorModule& m : d.modules) {
       if (!link_->Online(d, m)) continue;
       reached = true;
       if (m.kindText == monitor::kRectifierKind) continue;  // rectifiers never get the stop
-      targets.push_back({d.srv, m.srvModule, monitor::NodeKey(d, m)});
+      targets.push_back({d.srv, m.srvModule, monitor::StopWriteOf(m), {d.name, m.srvModule}, monitor::NodeKey(d, m)});
     }
   }
   if (!reached) {
     MessageBoxLan(this, kTextOffline, MB_OK | MB_ICONWARNING);
     return;
   }
+  auto stopped = std::make_shared<std::vector<std::pair<QString, int>>>();
   auto failed = std::make_shared<QStringList>();
   runner_->Post(
-      [runner = runner_, link = link_, targets, failed] {
-        for (const Target& t : targets) {
-          if (runner->Cancelled()) return;
-          CFunCode scratch;
-          scratch.regAddr = monitor::kStopAllAddress;
-          scratch.SetAmendValue(monitor::kStopAllValue);
-          if (link->Write(t.srv, t.module, &scratch) != kSrvOk) failed->push_back(t.label);
-        }
-      },
-      [this, failed] {
+      StopJob(runner_, link_, std::move(targets), stopped, failed),
+      [this, stopped, failed] {
+        for (const auto& key : *stopped) started_.erase(key);
         if (failed->isEmpty()) return;
         MessageBox(this,
                    LanText(kTextWriteFailed) + LanText(kTextStopCommand) + LanText(kTextWriteFailedEnd) + "\n" +
@@ -511,6 +537,52 @@ void CRealMonitorWnd::OnStopAll() {
                    QString(), MB_OK | MB_ICONERROR);
       },
       true);
+}
+
+int CRealMonitorWnd::StopStarted(std::function<void()> done) {
+  std::vector<tagStopTarget> targets;
+  for (const auto& [key, stop] : started_) {
+    for (const monitor::tagMonitorDevice& d : devices_) {
+      if (d.name != key.first) continue;
+      for (const monitor::tagMonitorModule& m : d.modules) {
+        if (m.srvModule == key.second) targets.push_back({d.srv, m.srvModule, stop, key, monitor::NodeKey(d, m)});
+      }
+    }
+  }
+  if (targets.empty()) return 0;
+  const int count = static_cast<int>(targets.size());
+  auto stopped = std::make_shared<std::vector<std::pair<QString, int>>>();
+  auto failed = std::make_shared<QStringList>();
+  runner_->Post(
+      StopJob(runner_, link_, std::move(targets), stopped, failed),
+      [this, stopped, done = std::move(done)] {
+        for (const auto& key : *stopped) started_.erase(key);
+        if (done) done();
+      },
+      true);
+  return count;
+}
+
+void CRealMonitorWnd::StopStartedNow(unsigned boundMs) {
+  if (StopStarted(nullptr) > 0) runner_->WaitIdle(boundMs);
+}
+
+QStringList CRealMonitorWnd::StartedNodes() const {
+  QStringList out;
+  for (const auto& [key, stop] : started_) {
+    for (const monitor::tagMonitorDevice& d : devices_) {
+      if (d.name != key.first) continue;
+      for (const monitor::tagMonitorModule& m : d.modules) {
+        if (m.srvModule == key.second) out << monitor::NodeKey(d, m);
+      }
+    }
+  }
+  return out;
+}
+
+void CRealMonitorWnd::HoldCommands(bool hold) {
+  tabs_->setEnabled(!hold);
+  stop_->setEnabled(true);
 }
 
 void CRealMonitorWnd::SetLink(monitor::IMonitorLink* link) { link_ = link ? link : monitor::ServiceLink(); }

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -73,6 +74,22 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   // skipped), -1 the node is offline.
   int OnCommandButton(int id, int row);
   void OnStopAll();
+  // Writes the stop of every node a command of the pane started and no stop
+  // has stopped since (the workbench's way out); `done` runs on the
+  // user-interface thread when the writes are through. Returns the number
+  // of stops written: 0 when nothing is recorded as started (`done` does not
+  // run then).
+  int StopStarted(std::function<void()> done);
+  // The same before the nodes' services go (a project closes): waits for the
+  // writes at most `boundMs` on the calling thread; a stop not written by
+  // then is left to the drive's own communication watchdog. The records go
+  // with the model (ClearAll).
+  void StopStartedNow(unsigned boundMs);
+  // The nodes recorded as started, by their row keys.
+  QStringList StartedNodes() const;
+  // While the frame takes no command: the lists and command buttons are
+  // held, the stop button stays usable.
+  void HoldCommands(bool hold);
   // Writes the pane's texts and pictures again (another language).
   void ApplyTexts();
   // The parameter set of the node of the last command button pressed.
@@ -128,6 +145,9 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   QStringList deviceNames_;
   CFunCodeInterface* curFunSet_ = nullptr;
   std::unordered_set<CFunCode*> counted_;  // codes whose monitor count the pane raised
+  // The nodes a command started (recorded before the start is written), by
+  // device name and service module id, with the write that stops each.
+  std::map<std::pair<QString, int>, monitor::tagStopWrite> started_;
   bool tuneResultOpen_ = false;
   monitor::IMonitorLink* link_;
 };

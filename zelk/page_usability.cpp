@@ -42,7 +42,7 @@ void CPage_7::ResizePageCtrls() {
 
 void CPage_7::DestroyPageCtrls() {
   if (!wizard_) return;
-  wizard_->ServoEnableOff();
+  wizard_->StopAllMotion(CUsabilityJog::ExitPath::Close);
   delete wizard_;
   wizard_ = nullptr;
 }

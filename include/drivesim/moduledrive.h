@@ -10,6 +10,9 @@
 //
 // The module command (H70-01, register 0x7001): 1 call (counted, nothing
 // moves), 5 run, 2 reset a fault, 3 stop. The register keeps the last value.
+// The stop command of the workbench's monitor (register 0x2800, which the
+// module definitions do not list): 0 stops the module as H70-01 := 3 does;
+// another value is kept and moves nothing.
 //
 // The run model (t in seconds of the model's clock; values are raw register
 // values with the definitions' decimals):
@@ -53,6 +56,7 @@ constexpr WORD kModuleStatusFirst = 0x3000;  // U0-00 .. U0-06
 constexpr WORD kModuleRunState = 0x3005;
 constexpr WORD kModuleFaultCode = 0x3006;
 constexpr WORD kModuleCommand = 0x7001;  // H70-01
+constexpr WORD kModuleStopAll = 0x2800;  // the monitor's stop command
 // Values of the module command.
 constexpr WORD kModuleCall = 1;
 constexpr WORD kModuleReset = 2;

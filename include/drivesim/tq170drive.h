@@ -38,6 +38,7 @@
 namespace drivesim {
 
 class CFrameStreamThread;
+class CDriveWriteLog;
 
 class CDriveSim;
 
@@ -104,7 +105,9 @@ class CTq170Drive {
   std::vector<std::array<BYTE, 4>> Commands(BYTE function) const;
   int Reads(WORD address) const;                // read requests of a register
   std::vector<int> Writes(WORD address) const;  // accepted writes, oldest first
-  int ParameterRequests() const;                // every 0x41 and 0x42 request
+  // Every accepted write with its time (writelog.h).
+  CDriveWriteLog& WriteLog();
+  int ParameterRequests() const;  // every 0x41 and 0x42 request
   int FramesSent() const;
   bool Streaming() const;
 

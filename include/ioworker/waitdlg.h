@@ -9,10 +9,23 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "winui/dialog.h"
 #include "winui/timers.h"
+
+class QWidget;
+
+namespace ioworker {
+// How a transfer holds the window behind its wait dialog (hold) and gives it
+// back (release). Without a hold of its own the window is disabled as a
+// whole; a window that must keep a control usable meanwhile (the stop of
+// every drive) installs one. Called on the user-interface thread.
+using WindowHold = std::function<void(QWidget* window, bool hold)>;
+void SetWindowHold(WindowHold hold);  // empty: the default
+void HoldWindow(QWidget* window, bool hold);
+}  // namespace ioworker
 
 class QProgressBar;
 class QPushButton;

@@ -14,7 +14,10 @@
 // and every exit path stops what moves before anything else:
 //   ExitMotion(path) ends a jog (its key = 0, retried once, else servo off),
 //   stops a run (JOG_1 = 0, retried once, else servo off) and, for the paths
-//   that leave the page (hide, close, link loss), switches the servo off.
+//   that leave the page (hide, link loss), switches the servo off. A close
+//   writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in that order, once, whether
+//   or not the page believes the servo on (failures silent; the rest given
+//   up once the link is offline).
 // Servo off kills timers 1 and 2 and ends the tracker first, then attempts
 // every write (JOG_21 = 1, JOG_11 = 0, JOG_9 = 40) and reports every failure.
 // A link loss (the service offline at a keep-alive or state check, the
@@ -191,6 +194,8 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   void StartRun(int direction);
   void TrackRun(int origin, int runType);
   bool StopRunCommand();
+  // The close's servo off (above).
+  void CloseServo();
   void EndTracking();
   void LinkLost(int textNumber);
   bool Online() const;
@@ -204,7 +209,8 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   Timings timings_;
   bool inServoOff_ = false;
   bool servoOn_ = false;
-  bool leftStart_ = false;  // a single run has left its start position
+  bool closeWritten_ = false;  // the close's writes went out since the last servo on
+  bool leftStart_ = false;     // a single run has left its start position
   std::map<int, bool> pendingUp_;
   std::unique_ptr<CWorkerThread> tracker_;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};

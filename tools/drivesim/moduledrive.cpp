@@ -52,6 +52,7 @@ CModuleDrive::CModuleDrive(CBusStation& station, EModuleKind kind) : station_(st
   for (int i = 0; i < serial.size() && 43 + i < static_cast<int>(plate.size()); ++i)
     plate[43 + static_cast<std::size_t>(i)] = static_cast<BYTE>(serial[i]);
   station_.SetNameplate(plate);
+  station_.Model().AddCode({QStringLiteral("STOPALL"), kModuleStopAll, 16, false, 0, 0xFFFF, 0, true});
   station_.Model().SetWriteObserver([this](WORD first, const std::vector<WORD>& values) { OnWrite(first, values); });
   Update();
   thread_ = std::thread([this] { Loop(); });
@@ -92,6 +93,11 @@ void CModuleDrive::Loop() {
 
 void CModuleDrive::OnWrite(WORD first, const std::vector<WORD>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
+    if (first + i == kModuleStopAll && values[i] == 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ = false;
+      continue;
+    }
     if (first + i != kModuleCommand) continue;
     std::lock_guard<std::mutex> lock(mutex_);
     switch (values[i]) {

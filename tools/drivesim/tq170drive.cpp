@@ -10,6 +10,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/writelog.h"
 
 namespace drivesim {
 namespace {
@@ -185,6 +186,7 @@ struct CTq170Drive::Core {
       if (ex != kExceptionNone) return Error(request, CodeOf(ex));
     }
     writes[address].push_back(value);
+    writeLog.Add(address, value);
     return Echo(request);
   }
 
@@ -222,6 +224,7 @@ struct CTq170Drive::Core {
   std::map<WORD, WORD> regs;  // the drive's own registers
   std::map<WORD, int> reads;
   std::map<WORD, std::vector<int>> writes;
+  CDriveWriteLog writeLog;  // thread-safe of its own
   std::map<BYTE, std::vector<std::array<BYTE, 4>>> commands;
   int parameterRequests = 0;
   int errorNext = 0;
@@ -327,6 +330,7 @@ int CTq170Drive::Reads(WORD address) const {
 std::vector<int> CTq170Drive::Writes(WORD address) const {
   return Reading(*core_, [&](const Core& c) { return Entry(c.writes, address); });
 }
+CDriveWriteLog& CTq170Drive::WriteLog() { return core_->writeLog; }
 int CTq170Drive::ParameterRequests() const {
   return Reading(*core_, [](const Core& c) { return c.parameterRequests; });
 }

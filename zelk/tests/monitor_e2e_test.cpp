@@ -78,10 +78,6 @@ TEST_F(Monitor, ASilentDriveGoesOfflineAndComesBack) {
 }
 
 TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
-  // The command and stop registers, which the drives' catalogues do not list.
-  inverter.SetRegister(kInverterRun, 0);
-  inverter.SetRegister(monitor::kStopAllAddress, 1);
-  servo.SetRegister(monitor::kStopAllAddress, 1);
   ConnectBoth();
   Press(1, 0);  // the inverter's Run
   EXPECT_EQ(inverter.Writes(kInverterRun), std::vector<int>{1});
@@ -91,11 +87,13 @@ TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
   EXPECT_TRUE(inverter.Writes(kServoOn).empty());
   EXPECT_TRUE(Boxes().empty());
 
-  // The stop reaches both drives.
+  // The stop reaches both drives, each with its own stop: the inverter's
+  // ramp stop, the servo's servo off.
   Pane()->OnStopAll();
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
-  EXPECT_EQ(servo.Writes(monitor::kStopAllAddress), std::vector<int>{0});
-  EXPECT_EQ(inverter.Writes(monitor::kStopAllAddress), std::vector<int>{0});
+  EXPECT_EQ(servo.Writes(kServoOn), (std::vector<int>{1, 0}));
+  EXPECT_EQ(inverter.Writes(kInverterRun), (std::vector<int>{1, 6}));
+  EXPECT_TRUE(Boxes().empty());
 }
 
 // Each drive reports its firmware version (1.00, two decimals) and the

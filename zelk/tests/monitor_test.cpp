@@ -290,7 +290,8 @@ TEST_F(MonitorCommands, StopReachesEveryOnlineModuleButRectifiersAndNamesWhatDid
   link.failing.insert({Service(2), 20});
   pane->OnStopAll();
   ASSERT_TRUE(Idle());
-  EXPECT_EQ(link.Writes(), (std::vector<tagWrite>{{Service(1), -1, 0x2800, 0}, {Service(2), 20, 0x2800, 0}}));
+  // The servo's own stop goes with its servo-on command; the modules get the stop command.
+  EXPECT_EQ(link.Writes(), (std::vector<tagWrite>{{Service(1), -1, 0x0C32, 0}, {Service(2), 20, 0x2800, 0}}));
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   const QString text = CMessageBoxService::Instance()->Shown()[0].text;
   EXPECT_TRUE(text.startsWith(LanText(940) + LanText(959) + LanText(941))) << text.toStdString();
@@ -305,6 +306,64 @@ TEST_F(MonitorCommands, StopReachesEveryOnlineModuleButRectifiersAndNamesWhatDid
   ASSERT_TRUE(Idle());
   EXPECT_TRUE(link.Writes().empty());
   EXPECT_EQ(Boxes(), std::vector<int>{968});
+}
+
+// Each family's stop: a start among the node's commands names it, a WN
+// module has its own, any other node gets the modules' stop command.
+TEST(MonitorStops, EachFamilyGetsItsOwnStop) {
+  std::vector<tagMonitorCommand> inverter = {monitortest::MonitorCommand(0x2000, 1),
+                                             monitortest::MonitorCommand(0x2000, 6)};
+  std::vector<tagMonitorCommand> servo = {monitortest::MonitorCommand(0x0C32, 1),
+                                          monitortest::MonitorCommand(0x0C32, 0),
+                                          monitortest::MonitorCommand(0x0C33, 1, 2)};
+  std::vector<tagMonitorCommand> tuneOnly = {monitortest::MonitorCommand(0x0C32, 1, 4)};
+  std::vector<tagMonitorCommand> resetOnly = {monitortest::MonitorCommand(0x0C33, 1, 2)};
+  struct Case {
+    std::vector<tagMonitorCommand>* commands;
+    const char* kind;
+    monitor::tagStopWrite stop;
+  } cases[] = {
+      {&inverter, "", {0x2000, 6}},  {&servo, "", {0x0C32, 0}},          {&tuneOnly, "", {0x2800, 0}},
+      {&resetOnly, "", {0x2800, 0}}, {nullptr, "Inverter", {0x2800, 0}}, {nullptr, "WNModule", {0x2000, 5}},
+  };
+  for (const Case& c : cases) {
+    monitor::tagMonitorModule node;
+    node.commands = c.commands;
+    node.kindText = c.kind;
+    const monitor::tagStopWrite stop = monitor::StopWriteOf(node);
+    EXPECT_EQ(stop.address, c.stop.address) << c.kind << " " << (c.commands ? c.commands->size() : 0);
+    EXPECT_EQ(stop.value, c.stop.value) << c.kind << " " << (c.commands ? c.commands->size() : 0);
+  }
+  EXPECT_FALSE(monitor::IsStartWrite(0x2000, 6));
+  EXPECT_FALSE(monitor::IsStartWrite(0x2000, 7));
+  EXPECT_TRUE(monitor::IsStartWrite(0x7001, 5));
+}
+
+// A start is recorded before it is written (an unanswered one too: the drive
+// may have taken it); the way out writes the stops of what is recorded, and a
+// record goes only with a stop the drive took.
+TEST_F(MonitorCommands, StartsAreRecordedAndTheWayOutStopsThem) {
+  link.failing.insert({Service(1), -1});
+  Press(0, 0);  // servo on, unanswered
+  EXPECT_EQ(pane->StartedNodes(), QStringList{"QS7_1"});
+  Press(0, 1);  // a fault reset starts nothing
+  EXPECT_EQ(pane->StartedNodes(), QStringList{"QS7_1"});
+  int done = 0;
+  link.writes.clear();
+  EXPECT_EQ(pane->StopStarted([&] { ++done; }), 1);
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(link.Writes(), (std::vector<tagWrite>{{Service(1), -1, 0x0C32, 0}}));
+  EXPECT_EQ(pane->StartedNodes(), QStringList{"QS7_1"}) << "a refused stop keeps the record";
+
+  link.failing.clear();
+  EXPECT_EQ(pane->StopStarted([&] { ++done; }), 1);
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(done, 2);
+  EXPECT_TRUE(pane->StartedNodes().isEmpty());
+  EXPECT_EQ(pane->StopStarted([&] { ++done; }), 0) << "nothing left to stop";
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(done, 2);
 }
 
 TEST_F(MonitorCommands, TheStopButtonStopsAndItsPicturesFollowTheLanguage) {

@@ -1,6 +1,7 @@
 // The drive modules of the simulated rack under a clock of the test's own:
 // the inverter's ramp, current and temperature, the rectifier's bus, the
-// module command, the communication watchdog and the serial number.
+// module command, the monitor's stop command, the communication watchdog and
+// the serial number.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,6 +102,23 @@ TEST(ModuleDrive, ASilentLineTripsTheWatchdogAndResetClearsIt) {
   r.To(100.8);
   EXPECT_EQ(r.At(kModuleFaultCode), 0);
   EXPECT_EQ(r.At(kModuleRunState), kModuleStopped);
+}
+
+// The monitor's stop command: 0 stops every kind, another value moves nothing.
+TEST(ModuleDrive, TheStopCommandOfTheMonitorStopsARunningModule) {
+  for (EModuleKind kind : {EModuleKind::Inverter, EModuleKind::Servo, EModuleKind::Rectifier}) {
+    Rack r(kind);
+    r.drive.SetWatchdogMs(1000000);
+    r.Command(kModuleRun);
+    r.To(101.0);
+    ASSERT_EQ(r.station.Model().WriteRegisters(kModuleStopAll, {1}), 0);
+    r.To(101.5);
+    EXPECT_TRUE(r.drive.Running()) << static_cast<int>(kind);
+    ASSERT_EQ(r.station.Model().WriteRegisters(kModuleStopAll, {0}), 0);
+    EXPECT_FALSE(r.drive.Running()) << static_cast<int>(kind);
+    r.To(120.0);
+    EXPECT_EQ(r.At(kModuleRunState), kModuleStopped) << static_cast<int>(kind);
+  }
 }
 
 TEST(ModuleDrive, TheNameplateCarriesTheSerialNumber) {

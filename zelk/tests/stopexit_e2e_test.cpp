@@ -1,0 +1,314 @@
+// The monitor's stop of every drive and the workbench's way out, judged from
+// the simulated drives' time-stamped write logs and run states:
+// - the DriveSystem sample (a simulated TQ470 rack: rectifiers at bus
+//   addresses 1 and 2, inverters at 3, 4 and 5, a servo at 6) with every
+//   drive module running: the stop button stops each inverter and servo
+//   module within one request time-out, and leaves the rectifiers alone;
+// - ServoBench (the servo on COM1, the TQ170 inverter on COM2): the stop
+//   button stops the inverter and switches the servo off that the monitor's
+//   own commands started, also while a parameter transfer's wait dialog is up;
+// - closing the workbench, or the project, while the inverter it started
+//   runs stops it.
+// No start follows a stop without a press.
+#include <QTest>
+#include <chrono>
+
+#include "drivesim/moduledrive.h"
+#include "drivesim/simbus.h"
+#include "drivesim/stationwatch.h"
+#include "drivesim/writelog.h"
+#include "monitorcommands.h"
+#include "monitorpane.h"
+#include "monitorstate.h"
+#include "page_funccode.h"
+#include "paramgrid/funccodelist.h"
+#include "paramgrid/ioworkertransfer.h"
+#include "workbenchfixture.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/shellmsgs.h"
+#include "zelkcontrols/skinbtn.h"
+#include "zelkcontrols/zelklistctrl.h"
+
+namespace {
+
+using shelltest::WaitFor;
+using namespace shell;
+using drivesim::EModuleKind;
+using Clock = std::chrono::steady_clock;
+
+// A stop must reach the drive within one request time-out and this margin.
+constexpr std::int64_t kStopBoundUs = (monitor::kWriteTimeoutMs + 100) * 1000LL;
+constexpr int kLongWaitMs = 20000;
+
+constexpr WORD kInverterCommand = 0x2000;  // 1 forward run, 6 ramp stop
+constexpr WORD kInverterRun = 1;
+constexpr WORD kInverterRampStop = 6;
+constexpr WORD kServoOn = 0x0C32;    // 1 servo on, 0 off
+constexpr WORD kAccelTime = 0xF011;  // F0-17 (0.1 s)
+constexpr WORD kDecelTime = 0xF012;  // F0-18 (0.1 s)
+constexpr int kOnline = 116;         // the state list's online text
+
+std::int64_t UsSince(Clock::time_point t0, Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t - t0).count();
+}
+
+// ---- the DriveSystem rack ---------------------------------------------------------------
+
+class RackStop : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    const EModuleKind kinds[] = {EModuleKind::Rectifier, EModuleKind::Rectifier, EModuleKind::Inverter,
+                                 EModuleKind::Inverter,  EModuleKind::Inverter,  EModuleKind::Servo};
+    for (int i = 0; i < 6; ++i) {
+      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(i + 1));
+      modules.push_back(std::make_unique<drivesim::CModuleDrive>(s, kinds[i]));
+      ASSERT_TRUE(modules.back()->Loaded()) << i;
+      modules.back()->SetWatchdogMs(5000);
+      watches.push_back(std::make_unique<drivesim::CStationWatch>(s));
+    }
+    bus.AttachTo(line);
+    ASSERT_TRUE(line.Start());
+    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
+    ASSERT_TRUE(Start({Sample("DriveSystem")}));
+    Frame()->resize(1600, 1000);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    watches.clear();
+    modules.clear();
+    bus.SetOutput({});
+    line.Stop();
+  }
+  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
+  bool AllOnline() {
+    return WaitFor(
+        [&] {
+          Frame()->Timers().Fire(CMainFrame::kPollTimer);
+          CZelkListCtrl* states = Pane()->StatePanel()->List();
+          if (states->GetItemCount() != 6) return false;
+          for (int r = 0; r < 6; ++r) {
+            if (states->GetItemText(r, 2) != LanText(kOnline)) return false;
+          }
+          return true;
+        },
+        kLongWaitMs);
+  }
+  // Connected, every module online and running (started at the rack, as a
+  // home page's Run would).
+  void ConnectAndRunAll() {
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(AllOnline());
+    for (int station = 1; station <= 6; ++station)
+      ASSERT_EQ(bus.Station(static_cast<BYTE>(station))
+                    ->Model()
+                    .WriteRegisters(drivesim::kModuleCommand, {drivesim::kModuleRun}),
+                0);
+    ASSERT_TRUE(WaitFor([&] {
+      for (const auto& m : modules)
+        if (m->RunState() != drivesim::kModuleRunning) return false;
+      return true;
+    }));
+  }
+  // The station's writes of `address` at or after t0.
+  std::vector<drivesim::tagStationWrite> WritesAfter(int station, WORD address, Clock::time_point t0) {
+    std::vector<drivesim::tagStationWrite> out;
+    for (const drivesim::tagStationWrite& w : watches[static_cast<std::size_t>(station - 1)]->WritesTo(address))
+      if (w.at >= t0) out.push_back(w);
+    return out;
+  }
+
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  std::vector<std::unique_ptr<drivesim::CModuleDrive>> modules;  // before the bus goes
+  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
+};
+
+TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
+  ConnectAndRunAll();
+  const Clock::time_point t0 = Clock::now();
+  ASSERT_TRUE(Pane()->StopButton()->isEnabled());
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
+
+  for (int station = 3; station <= 6; ++station) {
+    const auto stops = WritesAfter(station, drivesim::kModuleStopAll, t0);
+    ASSERT_EQ(stops.size(), 1u) << "station " << station;
+    EXPECT_EQ(stops[0].value, 0) << station;
+    EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
+    EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
+  }
+  // The rectifiers keep feeding the bus: they never get the stop.
+  for (int station = 1; station <= 2; ++station) {
+    EXPECT_TRUE(WritesAfter(station, drivesim::kModuleStopAll, t0).empty()) << station;
+    EXPECT_TRUE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
+  }
+  EXPECT_TRUE(Boxes().empty()) << "every module took the stop";
+
+  // The modules ramp down to a standstill, and nothing starts them again.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        Frame()->Timers().Fire(CMainFrame::kPollTimer);
+        for (std::size_t i = 2; i < modules.size(); ++i)
+          if (modules[i]->RunState() != drivesim::kModuleStopped) return false;
+        return true;
+      },
+      kLongWaitMs));
+  for (int station = 1; station <= 6; ++station)
+    EXPECT_TRUE(WritesAfter(station, drivesim::kModuleCommand, t0).empty()) << station;
+}
+
+// A module that refuses the stop is named, and the refusal costs no time-out:
+// the modules after it still get their stops within the bound.
+TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
+  ConnectAndRunAll();
+  watches[3]->RefuseWrites(drivesim::kModuleStopAll, drivesim::kExceptionDeviceFailure);  // Inverter_4
+  const Clock::time_point t0 = Clock::now();
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
+  for (int station : {3, 5, 6}) {
+    const auto stops = WritesAfter(station, drivesim::kModuleStopAll, t0);
+    ASSERT_EQ(stops.size(), 1u) << "station " << station;
+    EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
+    EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
+  }
+  EXPECT_TRUE(modules[3]->Running()) << "the refusing module runs on";
+  ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+  const QString text = CMessageBoxService::Instance()->Shown()[0].text;
+  EXPECT_TRUE(text.endsWith(LanText(939) + "DriveSystem_1_Inverter_4")) << text.toStdString();
+}
+
+// ---- ServoBench: the monitor's own starts ---------------------------------------------
+
+class MonitorStarts : public shelltest::QuickMonitorWorkbench {
+ protected:
+  void SetUp() override {
+    QuickMonitorWorkbench::SetUp();
+    if (HasFatalFailure()) return;
+    // A quick inverter: 0.5 s up to speed, 0.2 s down.
+    ASSERT_TRUE(inverterLine.Model().SetValue(kAccelTime, 5));
+    ASSERT_TRUE(inverterLine.Model().SetValue(kDecelTime, 2));
+  }
+  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
+  CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
+  void ConnectBoth() {
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+    ASSERT_EQ(Command(kCmdConnect), 1);
+    ASSERT_TRUE(Until([&] {
+      return States()->GetItemText(0, 2) == LanText(kOnline) && States()->GetItemText(1, 2) == LanText(kOnline);
+    }));
+  }
+  // A command button of the state panel's row (0 the servo, 1 the inverter).
+  void Press(int row, int index) {
+    Pane()->Tabs()->setCurrentIndex(1);
+    Pane()->StatePanel()->SelectRow(row);
+    CRealMonitorButton* b =
+        Pane()->StatePanel()->Groups()[static_cast<std::size_t>(row)][static_cast<std::size_t>(index)];
+    ASSERT_TRUE(b->isVisible());
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();  // the button's posted notice
+    ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
+  }
+  // The servo switched on and the inverter running, both from the monitor.
+  void StartBoth() {
+    ConnectBoth();
+    Press(0, 0);  // Servo on
+    Press(1, 0);  // Run
+    ASSERT_EQ(servo.Writes(kServoOn), std::vector<int>{1});
+    ASSERT_EQ(inverter.Writes(kInverterCommand), std::vector<int>{kInverterRun});
+    ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 1 && inverter.Output().frequency > 1.0; }));
+    servo.WriteLog().Clear();  // the logs' times count from the exit taken next
+    inverter.WriteLog().Clear();
+  }
+  // Both drives got their stop within the bound of the logs' start, the
+  // inverter stands still, and neither got a start since.
+  void ExpectBothStopped() {
+    const auto inverterWrites = inverter.WriteLog().EntriesOf(kInverterCommand);
+    ASSERT_FALSE(inverterWrites.empty()) << "the inverter got no stop";
+    EXPECT_EQ(inverterWrites.front().value, kInverterRampStop);
+    EXPECT_LE(inverterWrites.front().us, kStopBoundUs);
+    const auto servoWrites = servo.WriteLog().EntriesOf(kServoOn);
+    ASSERT_FALSE(servoWrites.empty()) << "the servo was not switched off";
+    EXPECT_EQ(servoWrites.front().value, 0);
+    EXPECT_LE(servoWrites.front().us, kStopBoundUs);
+    EXPECT_TRUE(WaitFor([&] { return inverter.Output().state == 0; })) << "the inverter ramps down to a standstill";
+    for (const auto& w : inverter.WriteLog().EntriesOf(kInverterCommand))
+      EXPECT_EQ(w.value, kInverterRampStop) << "no start without a press";
+    for (const auto& w : servo.WriteLog().EntriesOf(kServoOn)) EXPECT_EQ(w.value, 0) << "no servo on without a press";
+  }
+};
+
+TEST_F(MonitorStarts, TheStopButtonStopsTheInverterAndSwitchesTheServoOff) {
+  StartBoth();
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
+  ExpectBothStopped();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Pane()->StartedNodes().isEmpty()) << "the stop cleared the record of the starts";
+}
+
+TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
+  SetParamTransferFactory([] {
+    auto transfer = std::make_unique<CIoWorkerTransfer>();
+    transfer->Worker().SetErrorListShower([](const QStringList&) {});
+    return transfer;
+  });
+  StartBoth();
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
+  FunctionList* entry = nullptr;
+  CProjProc::Instance()->GetDeviceFunctionsAtName("Parameters", entry);
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  auto* page = dynamic_cast<CPage_3*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(page, nullptr);
+  // A slow servo: the upload of its parameters takes seconds.
+  servoLine.Faults().SetLateMs(20);
+  servoLine.Faults().Set(drivesim::SimFault::LateReply);
+  PostMessage(HWND(page->List()->Window()), WM_ZELK_NOTIFY, 0x2104, 0);  // upload the parameters
+  ASSERT_TRUE(WaitFor([&] { return !Frame()->PageArea()->isEnabled(); })) << "the transfer holds the pages";
+  servo.WriteLog().Clear();
+  inverter.WriteLog().Clear();
+
+  EXPECT_TRUE(Pane()->StopButton()->isEnabled());
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
+  EXPECT_FALSE(Frame()->PageArea()->isEnabled()) << "the transfer was still running";
+  ExpectBothStopped();
+
+  servoLine.Faults().Set(drivesim::SimFault::None);
+  EXPECT_TRUE(WaitFor([&] { return Frame()->PageArea()->isEnabled(); }, kLongWaitMs))
+      << "the frame is given back when the transfer ends";
+}
+
+TEST_F(MonitorStarts, ClosingTheWorkbenchStopsWhatTheMonitorStarted) {
+  StartBoth();
+  ASSERT_TRUE(Frame()->isVisible());
+  Frame()->close();
+  // The close goes on when the stops are through.
+  ASSERT_TRUE(WaitFor([&] { return !Frame()->WritingExitStops() && !Frame()->isVisible(); }, kLongWaitMs));
+  ExpectBothStopped();
+  EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
+}
+
+TEST_F(MonitorStarts, ClosingTheProjectStopsWhatTheMonitorStarted) {
+  StartBoth();
+  SendMessage(Frame(), WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
+  ExpectBothStopped();
+  EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
+}
+
+// A drive stopped by its own command before the way out gets no second stop.
+TEST_F(MonitorStarts, ClosingAfterTheMonitorsOwnStopWritesNothing) {
+  ConnectBoth();
+  Press(1, 0);  // Run
+  Press(1, 1);  // Stop
+  ASSERT_TRUE(Pane()->StartedNodes().isEmpty());
+  inverter.WriteLog().Clear();
+  EXPECT_TRUE(Frame()->close());
+  EXPECT_TRUE(inverter.WriteLog().EntriesOf(kInverterCommand).empty());
+}
+
+}  // namespace
