@@ -161,11 +161,13 @@ int CDriveDlg::LayoutChildren() {
 
 void CDriveDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // Steel blue at both ends, white in the middle.
+  const QColor edge = QColor::fromRgba(0xFF527DB4u);
   for (int i = 0; i < static_cast<int>(labels_.size()); ++i) {
     QLinearGradient g(10, 0, 170, 0);
-    g.setColorAt(0, QColor(0xB4, 0x7D, 0x52));
+    g.setColorAt(0, edge);
     g.setColorAt(0.5, Qt::white);
-    g.setColorAt(1, QColor(0xB4, 0x7D, 0x52));
+    g.setColorAt(1, edge);
     p.fillRect(QRect(10, 55 + 26 * i, 160, 1), g);
   }
 }

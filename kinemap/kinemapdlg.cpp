@@ -300,7 +300,8 @@ void CKinemapDlg::FitAxes() {
 }
 
 bool CKinemapDlg::SetCam(std::vector<tagECamKeyPoint> keys, bool linearSpeeds) {
-  if (keys.size() < 2 || !(keys.back().master > 0.0)) {
+  // A single key point is a cam of one point; longer cams must end beyond the origin.
+  if (keys.empty() || (keys.size() > 1 && !(keys.back().master > 0.0))) {
     Tell(LanText(kTextTooFewPoints), MB_OK | MB_ICONWARNING);
     return false;
   }

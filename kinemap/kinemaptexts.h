@@ -35,7 +35,7 @@ constexpr int kTextFileMissingPoints = 42033;  // %1 the count
 constexpr int kTextFileNotANumber = 42034;     // %1 line, %2 text
 constexpr int kTextSheetNotANumber = 42035;    // %1 row
 constexpr int kTextSheetEmpty = 42036;
-constexpr int kTextTooFewPoints = 42037;  // a cam needs two key points and a last master above 0
+constexpr int kTextTooFewPoints = 42037;  // a cam without key points, or one whose last master is not above 0
 // Edits refused.
 constexpr int kTextInsertBeforeFirst = 42040;
 constexpr int kTextDeleteFirst = 42041;

@@ -511,7 +511,7 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
   if (n == 0 || !samples) return false;
   ResultSet& set = MainSet(kind);
 
-  ProbeKit::setSampleWindow(ProbeKit::kWindowHann);
+  probe_.setSampleWindow(ProbeKit::kWindowHann);
   int count = m_nCount;
   int result = 0;
   if (kind == kKindClassic) {
@@ -526,21 +526,20 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
               LanText(kTextRateUnsupported).arg(static_cast<int>(rate)));
       return false;
     }
-    result =
-        ProbeKit::getBodeGraph(samples, samplesUsed, rate, set.freq.data(), set.gain.data(), set.phase.data(), count);
+    result = probe_.getBodeGraph(samples, samplesUsed, rate, set.freq.data(), set.gain.data(), set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowWaveform(): getBodeGraph() failed! the error code is %1")
                 .arg(result));
   } else if (kind == kKindNewClosed) {
-    result = ProbeKit::getNewBodeGraph(samples, kNewClosedCapacity, rate, set.freq.data(), set.gain.data(),
-                                       set.phase.data(), count);
+    result = probe_.getNewBodeGraph(samples, kNewClosedCapacity, rate, set.freq.data(), set.gain.data(),
+                                    set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowNCLWaveform(): getNewBodeGraph() failed! the error code is %1")
                 .arg(result));
   } else {
-    result = ProbeKit::getOpenLoopFC(
-        samples, kLongCapacity, rate, set.freq.data(), openExtra_[0].data(), openExtra_[1].data(), openExtra_[2].data(),
-        openExtra_[3].data(), openExtra_[4].data(), openExtra_[5].data(), set.gain.data(), set.phase.data(), count);
+    result = probe_.getOpenLoopFC(samples, kLongCapacity, rate, set.freq.data(), openExtra_[0].data(),
+                                  openExtra_[1].data(), openExtra_[2].data(), openExtra_[3].data(),
+                                  openExtra_[4].data(), openExtra_[5].data(), set.gain.data(), set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowOPWaveform(): getOpenLoopFC() failed! the error code is %1")
                 .arg(result));

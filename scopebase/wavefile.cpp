@@ -141,6 +141,21 @@ float FieldFloat(const QString& text) {
 
 bool TwoFields(CLineSource& src, QStringList& f) { return SplitCsvFields(src.NextText(), 2, f) != 0; }
 
+// What a legacy file's parameter list may take of memory, counted as it is
+// read: each entry's record and the blocks of its three texts.
+constexpr qint64 kLegacyListBytes = 64LL * 1024 * 1024;
+constexpr qint64 kTextBlockBytes = 32;
+constexpr qint64 LegacyEntryBytes(qint64 textChars) {
+  return static_cast<qint64>(sizeof(tagFCodeInfo)) + 3 * kTextBlockBytes + 2 * textChars;
+}
+// Whether `count` entries can fit at all (the count line is refused at once).
+bool LegacyCountFits(long long count) { return count <= kLegacyListBytes / LegacyEntryBytes(0); }
+// Counts one entry of fields `f`; false once the list passes its bound.
+bool TakeLegacyEntry(qint64& used, const QStringList& f) {
+  used += LegacyEntryBytes(f[0].size() + f[1].size() + f[2].size());
+  return used <= kLegacyListBytes;
+}
+
 // A line of a legacy file: every byte of it (a NUL byte too), the text after
 // the last comma a field of its own; true when it has `expected` fields.
 bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
@@ -428,9 +443,10 @@ int ReadLegacyRowCount(const QString& path, int& rows) {
   QStringList f;
   if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return 0;
+  if (params < 0 || !LegacyCountFits(params)) return 0;
+  qint64 used = 0;
   for (long long i = 0; i < params; ++i) {
-    if (!SplitLegacyLine(src, 3, f)) return 0;
+    if (!SplitLegacyLine(src, 3, f) || !TakeLegacyEntry(used, f)) return 0;
   }
   if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long n = FieldLong(f[1]);
@@ -470,11 +486,18 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
   src.Skip();
   if (!split(2, f)) return fail(wavetext::kLegacyLine7);
-  // At most as many parameters as the own file holds; each announced line must be there.
+  // No count limit of its own: the list is bound by the memory it takes, and
+  // each announced line must be there.
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
+  if (params < 0) return fail(wavetext::kLegacyLine7);
+  if (!LegacyCountFits(params)) return fail(wavetext::kParamCount);
+  qint64 used = 0;
   for (long long i = 0; i < params; ++i) {
     if (!split(3, f)) return fail(wavetext::kLegacyParam);
+    if (!TakeLegacyEntry(used, f)) {
+      data->fcodeInfos.clear();
+      return fail(wavetext::kParamCount);
+    }
     data->fcodeInfos.push_back({FormatLegacyCode(f[0]), f[1], f[2]});
   }
   if (!split(2, f)) return fail(wavetext::kLegacyRows);

@@ -332,7 +332,7 @@ int CMechanismAnalysisDlg::BeginCloseLoopRigAnaly() {
     ServoOff();
     return 0;
   }
-  ProbeKit::setSpeedAmplitude(m_nAmplitude);
+  Probe().setSpeedAmplitude(m_nAmplitude);
   return StartKind(kKindClassic);
 }
 
@@ -344,7 +344,7 @@ int CMechanismAnalysisDlg::BeginNewCloseLoopRigAnaly() {
     ServoOff();
     return 0;
   }
-  ProbeKit::setSpeedAmplitude(m_nAmplitude);
+  Probe().setSpeedAmplitude(m_nAmplitude);
   return StartKind(kKindNewClosed);
 }
 
@@ -474,8 +474,8 @@ void CMechanismAnalysisDlg::CheckOrigDataState(int kind) {
   if (!distorted && kind != kKindOpen) {
     int verdict = 0;
     double a = 0, b = 0, c = 0, d = 0;
-    ProbeKit::checkBodeGraph(kind == kKindClassic ? m_samples4096.data() : m_samples20480.data(), m_dSampleRate,
-                             verdict, a, b, c, d);
+    Probe().checkBodeGraph(kind == kKindClassic ? m_samples4096.data() : m_samples20480.data(), m_dSampleRate, verdict,
+                           a, b, c, d);
     distorted = verdict != 0;
   }
   if (distorted) ShowBox(QString::fromUtf8(kDistorted), QString(), MB_OK);

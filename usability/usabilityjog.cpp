@@ -108,6 +108,7 @@ CUsabilityJog::~CUsabilityJog() {
 void CUsabilityJog::SetTimings(const Timings& t) { timings_ = t; }
 
 CDataSrvBase* CUsabilityJog::GetPrtSrv() const {
+  if (srvOverride_) return srvOverride_;
   if (m_strDevName.isEmpty()) return nullptr;
   return CUsabilityKeyMap::Instance()->GetDataSrv(m_strDevName);
 }

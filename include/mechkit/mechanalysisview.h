@@ -28,6 +28,7 @@
 #include <map>
 #include <vector>
 
+#include "probekit/probekit.h"
 #include "win/types.h"
 #include "winui/dialog.h"
 
@@ -150,6 +151,9 @@ class CMechAnalysisView : public CDialog {
   // and phase, finds the cut-off and smooths; false (and no curves) when
   // the classic test's rate is not one the drive offers.
   bool ComputeResult(int kind, const double* samples, double rate);
+  // This page's frequency-response state: its window, the amplitude of its
+  // test and its last analysis (no other page's).
+  ProbeKit::CAnalysis& Probe() { return probe_; }
 
   // Handlers of the buttons (also reached through WM_COMMAND).
   void OnBntSaveScopeData();
@@ -303,6 +307,7 @@ class CMechAnalysisView : public CDialog {
   QProgressBar* m_progress = nullptr;
 
  private:
+  ProbeKit::CAnalysis probe_;
   struct ResultSet {
     std::vector<double> freq, phase, gain, smoothGain, smoothPhase;
     // Entries of freq, phase and gain from here on are zero.

@@ -19,8 +19,10 @@
 //
 // The records do not own the columns: the caller points timeData and
 // channelData at arrays of at least WAVE_MAX_SAMPLES floats and frees them.
-// The readers never store more rows than that, nor more list entries than
-// kWaveMaxListEntries. Failures are reported as a language text in `error`.
+// The readers never store more rows than that; the own file's lists hold at
+// most kWaveMaxListEntries entries, a legacy file's parameter list as many as
+// fit a memory bound of 64 MB. Failures are reported as a language text in
+// `error`.
 #pragma once
 
 #include <QString>

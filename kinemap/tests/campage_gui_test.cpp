@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "kinemap/camcurvewnd.h"
@@ -169,6 +171,46 @@ TEST_F(CamPage, GridEditsKeepMastersBetweenNeighboursAndRewriteEveryRowTheyChang
   EXPECT_EQ(page->Points().KeyPoints()[1].type, kECamPoly);
   EditCell(g, 1, CSpecListCtrl::kType, "Linear");
   EXPECT_EQ(page->Points().KeyPoints()[1].type, kECamLinear);
+}
+
+class FixedOpen : public IKinemapFileDialogs {
+ public:
+  explicit FixedOpen(QString path) : path_(std::move(path)) {}
+  QString OpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+ private:
+  QString path_;
+};
+
+// A cam file takes any point count from one: one point is a cam of that
+// point; a file without points changes nothing.
+TEST_F(CamPage, ACamFileOfOnePointIsACamOfThatPoint) {
+  QTemporaryDir dir;
+  const auto write = [&dir](const char* name, int count, const QByteArray& points) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("v, 2.2.9\r\nt, 2024\r\nl, 1000\r\nu, mm\r\ns, 1048576/10\r\nm, 10000/100\r\nc,   " +
+            QByteArray::number(count) + "\r\nh\r\n" + points);
+    return path;
+  };
+  page->SetFileDialogs(std::make_unique<FixedOpen>(
+      write("one.ecam", 1, "    5.000000,\t     2.500000,\t     0.000000,\t            1\t\r\n")));
+  page->OnImport();
+  EXPECT_TRUE(Shown().empty());
+  const auto& k = page->Points().KeyPoints();
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].master, 5.0);
+  EXPECT_EQ(k[0].slave, 2.5);
+  EXPECT_EQ(page->Grid()->rowCount(), 1);
+  EXPECT_EQ(page->Points().CurvePoints().size(), 1u);
+  Snap(page, "cam-one-point.png");
+
+  page->SetFileDialogs(std::make_unique<FixedOpen>(write("none.ecam", 0, "")));
+  page->OnImport();
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(page->Points().KeyPoints().size(), 1u) << "the cam shown stays";
 }
 
 TEST_F(CamPage, TheCurveMenuAddsDeletesAndRefusesTheFirstPoint) {

@@ -6,6 +6,8 @@
 // the worker joined.
 #include <QApplication>
 #include <QWidget>
+#include <charconv>
+#include <string>
 
 #include "drivesim/camtable.h"
 #include "drivesim/writelog.h"
@@ -126,6 +128,46 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, &units));
   ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
   EXPECT_EQ(access.BareRecordCount(), static_cast<std::size_t>(4 * kStandardTableLimit));
+}
+
+// The register value of a typed decimal times 1000, truncated toward zero,
+// in exact decimal arithmetic.
+std::int32_t Thousandths(const std::string& text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::int64_t v = 0;
+  for (; i < text.size() && text[i] != '.'; ++i) v = v * 10 + (text[i] - '0');
+  if (i < text.size()) ++i;
+  for (int d = 0; d < 3; ++d, ++i) v = v * 10 + (i < text.size() ? text[i] - '0' : 0);
+  return static_cast<std::int32_t>(negative ? -v : v);
+}
+
+// Typed masters and slaves of a million units reach the drive truncated to
+// thousandths exactly as typed, a hair below the next unit included.
+TEST_F(CamTransfer, TypedPositionsReachTheDriveTruncatedAsTyped) {
+  const std::vector<std::pair<std::string, std::string>> typed = {{"1.005", "-1999999.9989996"},
+                                                                  {"32.3", "0.0019"},
+                                                                  {"1500000.0009996", "1999999.9999"},
+                                                                  {"1999999.9989996", "-1234567.8909"}};
+  const auto number = [](const std::string& text) {
+    double v = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  std::vector<tagECamKeyPoint> keys = {{0.0, 0.0, 0.0, kECamPoly}};
+  for (const auto& [master, slave] : typed) keys.push_back({number(master), number(slave), 0.0, kECamPoly});
+  std::vector<tagECamDriveEntry> table;
+  ASSERT_TRUE(BuildStandardTable(keys, table, nullptr));
+  ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, nullptr));
+  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
+  ASSERT_EQ(EndCode(WM_CAM_STANDARD_END), kEndDone);
+  ASSERT_EQ(Count(), static_cast<qint64>(keys.size()));
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    const drivesim::tagSimCamEntry e = servo->CamTable().Entry(static_cast<int>(k + 1), servo->LowWordFirst());
+    EXPECT_EQ(e.master, Thousandths(typed[k].first)) << typed[k].first;
+    EXPECT_EQ(e.slave, Thousandths(typed[k].second)) << typed[k].second;
+  }
 }
 
 TEST_F(CamTransfer, ASpecialWriteSendsMastersAndSlavesAndAReadReturnsThem) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "linkhub/iobserver.h"
+#include "scopebase/busstreamsink.h"
 #include "scopebase/chnunitdlg.h"
 #include "scopebase/famsample.h"
 #include "scopebase/famtrigdlg.h"
@@ -23,6 +24,7 @@
 #include "scopebase/streamsink.h"
 #include "scopebase/toolstrip.h"
 #include "scopebase/tq210wnd.h"
+#include "scopebase/trigupload.h"
 #include "waveview/waveviewapi.h"
 #include "win/profile.h"
 #include "winui/messagerecorder.h"
@@ -61,7 +63,35 @@ TEST(SampleValues, SignAndDecimals) {
   EXPECT_FLOAT_EQ(famsample::Value(0xFF38, true, 2), -2.0f);
   EXPECT_FLOAT_EQ(famsample::Value(0xFF38, false, 2), 653.36f);
   EXPECT_FLOAT_EQ(famsample::Value(1234, false, 3), 1.234f);
-  EXPECT_EQ(famsample::Value(1234, false, 4), 1234.0f) << "other decimals leave the value";
+}
+
+// Every oscilloscope turns a word into the same value: the word (signed or
+// not) divided by ten to the power of the decimals, 1 to 4; other decimals
+// leave it. The triggered upload's decoding and the bus sink agree.
+TEST(SampleValues, OneDivisorForEveryScope) {
+  struct Case {
+    std::int32_t raw;
+    bool isSigned;
+    int decimals;
+  };
+  const Case cases[] = {{12345, false, 4}, {0xCFC7, true, 4}, {0xCFC7, false, 4}, {7, false, 4},
+                        {65535, true, 4},  {12345, false, 3}, {12345, true, 1},   {12345, false, 0},
+                        {12345, false, 5}, {0x8000, true, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw << (c.isSigned ? " signed, " : " unsigned, ") << c.decimals);
+    const double word = c.isSigned ? static_cast<double>(static_cast<std::int16_t>(c.raw & 0xFFFF)) : c.raw;
+    double want = word;
+    if (c.decimals >= 1 && c.decimals <= 4) {
+      for (int d = 0; d < c.decimals; ++d) want /= 10.0;
+    }
+    EXPECT_FLOAT_EQ(famsample::Value(c.raw, c.isSigned, c.decimals), static_cast<float>(want));
+    EXPECT_FLOAT_EQ(ScaleBusSample(c.raw, c.isSigned, c.decimals), static_cast<float>(want));
+    const BYTE bytes[2] = {static_cast<BYTE>((c.raw >> 8) & 0xFF), static_cast<BYTE>(c.raw & 0xFF)};
+    float decoded = 0.0f;
+    const DECODE_SLOT slot[1] = {{c.isSigned, c.decimals, &decoded}};
+    CTrigUpload::DecodeRows(bytes, 1, 0, 1, slot);
+    EXPECT_FLOAT_EQ(decoded, static_cast<float>(want));
+  }
 }
 
 TEST(SettingsSchemas, EachOscilloscopeClampsByItsRules) {

@@ -14,6 +14,8 @@
 // module at each station given, and the operator panel at 0xF7; a station
 // written S=rectifier, S=inverter or S=servo is a drive module of a TQ470
 // rack instead, with its run model and watchdog (drivesim/moduledrive.h).
+// --bus together with --tq170 keeps the TQ170 inverter on the line beside the
+// modules (a line that carries both, as an industry line does).
 // With --tq210plus the line carries a TQ210Plus inverter on the bus protocol
 // (station 1). Every bus station has its recording oscilloscope. With --wn
 // the line carries a WN system: WN-M modules at the stations named, each with
@@ -356,7 +358,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!bus && !LoadModel(sim, model, tq170 != nullptr, rz330 != nullptr)) return 1;  // a bus brings its own modules
+  // A bus brings its own modules; a TQ170 inverter may share the line with them (a
+  // multi-drop line: the inverter answers at its own station, the modules at theirs).
+  if (bus && tq170) sim.SetOwnStationEnabled(true);
+  if ((!bus || tq170) && !LoadModel(sim, model, tq170 != nullptr, rz330 != nullptr)) return 1;
   for (const QString& setting : mechanism) {
     const QStringList nv = setting.split('=');
     bool ok = false;

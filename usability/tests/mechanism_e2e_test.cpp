@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <cmath>
+#include <numbers>
 
 #include "drivesim/drivesim.h"
 #include "drivesim/servoanalyses.h"
@@ -376,6 +377,50 @@ TEST_F(MechanismE2E, AnOlderDriveRunsTheClassicTestWithItsChecks) {
   EXPECT_FALSE(dlg->IsTesting());
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QString::fromUtf8("底层软件版本太低!"));
+}
+
+// Two analysis pages, each having run its classic test at its own
+// amplitude, turn the same samples into gains each at its own amplitude:
+// one period of the drive's Schroeder reference of amplitude A0 answered
+// one to one gives 20 log10(A0 / A) dB at every point of a page of
+// amplitude A, whatever the other page's test was.
+TEST_F(MechanismE2E, TwoPagesEachScaleTheirResultByTheirOwnAmplitude) {
+  servo->SetAnalysisCapability(0);  // the classic test
+  const auto run = [&](const char* amplitude) {
+    OpenPage();
+    SetText(CMechAnalysisView::kIdAmplitude, amplitude);
+    SetText(CMechAnalysisView::kIdOffset, "0");
+    return RunTest();
+  };
+  ASSERT_TRUE(run("10"));
+  std::unique_ptr<CMechanismAnalysisDlg> first = std::move(dlg);
+  ASSERT_TRUE(run("50"));
+  TakeBoxes();
+  ASSERT_EQ(dlg->m_nSampleRate, 8000);
+
+  constexpr int n = 2048;  // one period at 8000 Hz
+  constexpr int K = n / 2 - 1;
+  constexpr double a0 = 20.0;  // rpm
+  std::vector<double> samples(4096, 0.0);
+  for (int k = 1; k <= K; ++k) {
+    const double phi = -std::numbers::pi * k * (k - 1.0) / K;
+    for (int m = 0; m < n; ++m)
+      samples[static_cast<std::size_t>(m)] +=
+          10.0 * a0 / std::sqrt(K) * std::cos(2.0 * std::numbers::pi * k * m / n + phi);
+  }
+  const struct {
+    CMechanismAnalysisDlg* page;
+    double amplitude;
+  } pages[] = {{first.get(), 10.0}, {dlg.get(), 50.0}, {first.get(), 10.0}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.amplitude);
+    ASSERT_TRUE(p.page->ComputeResult(CMechAnalysisView::kKindClassic, samples.data(), 8000.0));
+    ASSERT_EQ(p.page->ResultCount(), K);
+    const double want = 20.0 * std::log10(a0 / p.amplitude);
+    const double* gain = p.page->ResultGain(CMechAnalysisView::kKindClassic);
+    for (int i = 0; i < K; i += 97) ASSERT_NEAR(gain[i], want, 1e-6) << i;
+  }
+  first.reset();
 }
 
 TEST_F(MechanismE2E, ADistortedRecordingIsSaidSoAndKept) {
