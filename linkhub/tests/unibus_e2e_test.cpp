@@ -147,6 +147,51 @@ TEST_F(BusE2E, AModuleHeartbeatCodeIsReadInPlaceOfTheHeartbeatRegister) {
   EXPECT_FALSE(srv->GetConnectState());
 }
 
+// ---- stops owed to modules --------------------------------------------------------------
+
+TEST_F(BusE2E, AKeptStopIsWrittenWhenItsModuleAnswersAndGivenUpAfterItsRefusals) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  const WORD address = static_cast<WORD>(codes["P0-02"]->regAddr);
+  auto writes = [&] { return S(4).Responder().RequestLog().Writes(); };
+  // Left while station 4 is silent: written once it answers, then gone.
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetModuleConnectState(kModuleB); }));
+  CFunCode stop(*codes["P0-02"]);
+  stop.SetAmendValue(7);
+  srv->KeepModuleStop(kModuleB, stop);
+  stop.SetAmendValue(8);
+  srv->KeepModuleStop(kModuleB, stop);  // the later word replaces the earlier
+  ASSERT_EQ(srv->KeptModuleStops().size(), 1u);
+  S(4).Responder().RequestLog().Clear();
+  S(4).Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return SimValue(4, address) == 8; }));
+  ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  EXPECT_EQ(writes().size(), 1u);
+  EXPECT_EQ(SimValue(3, address), 1000) << "module A is not touched";
+  // Refused every time while the module answers: three tries, then given up.
+  S(4).Faults().SetOnlyFunction(0x06);
+  S(4).Faults().Set(SimFault::ErrorReply);
+  S(4).Responder().RequestLog().Clear();
+  stop.SetAmendValue(9);
+  srv->KeepModuleStop(kModuleB, stop);
+  ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  EXPECT_EQ(writes().size(), static_cast<std::size_t>(CDataSrvBase::kKeptStopTries));
+  // A stop dropped before its module answers is never written.
+  S(4).Faults().Set(SimFault::None);
+  S(4).Faults().SetOnlyFunction(-1);
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetModuleConnectState(kModuleB); }));
+  srv->KeepModuleStop(kModuleB, stop);
+  srv->DropModuleStop(kModuleB, address);
+  S(4).Responder().RequestLog().Clear();
+  S(4).Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
+  const std::uint64_t before = Requests();
+  ASSERT_TRUE(WaitFor([&] { return Requests() >= before + 6; }));
+  EXPECT_TRUE(writes().empty());
+}
+
 // ---- module reads and writes ------------------------------------------------------------
 
 TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {
