@@ -437,6 +437,11 @@ void CUsabilityJog::CloseServo() {
     if (Write(w.key, w.value) != 0 && !Online()) break;
   }
   const bool wasOn = servoOn_;
+  ShowServoOff();
+  if (CDataSrvBase* srv = GetPrtSrv(); srv && wasOn) srv->SendAppMessage(APPMSG_SERVO_OFF);
+}
+
+void CUsabilityJog::ShowServoOff() {
   servoOn_ = false;
   m_btnOn->setEnabled(true);
   m_btnOff->setEnabled(false);
@@ -444,7 +449,6 @@ void CUsabilityJog::CloseServo() {
   LocationRunUseable(false);
   m_btnPause->setEnabled(false);
   ResetPositionDisplay();
-  if (CDataSrvBase* srv = GetPrtSrv(); srv && wasOn) srv->SendAppMessage(APPMSG_SERVO_OFF);
 }
 
 void CUsabilityJog::EndTracking() { s_bReceiveJogData = false; }
@@ -523,13 +527,7 @@ bool CUsabilityJog::OnBtnEnableOff() {
   if (Write("JOG_21", 1) != 0) failed.push_back(kTextOffReset);
   if (Write("JOG_11", 0) != 0) failed.push_back(kTextOffEnable);
   if (Write("JOG_9", kOffValue) != 0) failed.push_back(kTextOffCommand);
-  servoOn_ = false;
-  m_btnOn->setEnabled(true);
-  m_btnOff->setEnabled(false);
-  JogRunUseable(false);
-  LocationRunUseable(false);
-  m_btnPause->setEnabled(false);
-  ResetPositionDisplay();
+  ShowServoOff();
   if (CDataSrvBase* srv = GetPrtSrv()) srv->SendAppMessage(APPMSG_SERVO_OFF);
   inServoOff_ = false;
   // Offline, one message of the caller says it all.

@@ -209,6 +209,8 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   void JogRunUseable(bool on);
   void LocationRunUseable(bool on);
   void ResetPositionDisplay();
+  // The page as the servo being off shows it: On usable, the motions not.
+  void ShowServoOff();
   void UpdateAllowMaxPos();
   void SetSliderValue(int position);
   void OnReceiveJogData(WPARAM data, LPARAM source);
