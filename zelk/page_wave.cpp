@@ -7,6 +7,7 @@
 #include "projectcore/logicmanage.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopeaxis/scopeaxisapi.h"
+#include "scopeaxis/scopeaxiswnd.h"
 #include "scopegang/scopegangwnd.h"
 #include "scopetq170/scopetq170wnd.h"
 #include "scopetq210/scopetq210api.h"

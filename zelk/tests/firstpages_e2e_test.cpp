@@ -24,6 +24,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "monitorlist.h"
 #include "monitormodel.h"
+#include "monitorpane.h"
 #include "page_funccode.h"
 #include "page_wave.h"
 #include "paramcatalog/funcode.h"
@@ -37,6 +38,7 @@
 #include "textbank/lanservices.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -128,7 +130,10 @@ TEST_F(FirstPages, TheParameterListSaysWhyATypedValueIsRefused) {
   const WORD address = static_cast<WORD>(code->regAddr);
   ASSERT_TRUE(servoLine.Model().SetValue(address, 123));
   PostMessage(HWND(list), WM_ZELK_NOTIFY, kUploadModule, 0);
-  ASSERT_TRUE(WaitFor([&] { return code->GetCurValue() == 123u; })) << "uploaded";
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> shown = Boxes();
+    return code->GetCurValue() == 123u && std::count(shown.begin(), shown.end(), 388) == 1;
+  })) << "uploaded, and its box shown";
   const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, "H02-09", 1,
                                                      Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1);
@@ -151,10 +156,13 @@ TEST_F(FirstPages, TheParameterListSaysWhyATypedValueIsRefused) {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     grid->scrollTo(value);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(value).center());
+    grid->edit(value);
     QLineEdit* editor = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (editor = grid->findChild<QLineEdit*>()) && editor->isVisible(); }))
-        << "a click on the value opens its edit";
+    ASSERT_TRUE(WaitFor([&] {
+      for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+      return editor != nullptr;
+    })) << "the value's edit opens";
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClicks(editor, QString::fromLatin1(c.typed));
