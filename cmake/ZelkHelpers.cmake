@@ -26,7 +26,7 @@ function(zelk_library name)
   endif()
   add_dependencies(${name} zelk_share)
   zelk_product_flags(${name})
-  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_LIBRARY})
+  zelk_reuse_pch(${name} zelk_library_pch)
 endfunction()
 
 # zelk_product_flags(<target>)
@@ -37,22 +37,51 @@ function(zelk_product_flags name)
   endif()
 endfunction()
 
-# zelk_precompile(<target> "<sources>" <header>...)
-#   Precompiles the headers most files of a target include, when the target
-#   has enough translation units to gain from it (ZELK_PCH, default on).
-function(zelk_precompile name sources)
-  if(NOT ZELK_PCH)
+# zelk_test_flags(<target>)
+#   Test code is built with the optimisation it needs (ZELK_TEST_OPT), not the
+#   build type's: the code under test keeps the build type's in its libraries.
+function(zelk_test_flags name)
+  if(ZELK_TEST_OPT)
+    target_compile_options(${name} PRIVATE ${ZELK_TEST_OPT})
+  endif()
+endfunction()
+
+# zelk_shared_pch()
+#   The precompiled headers, built once and reused by every target: those of
+#   the libraries (ZELK_PCH_LIBRARY) by the target zelk_library_pch, an empty
+#   library built as product code is, and those of the tests (ZELK_PCH_TEST)
+#   by zelk_test_pch, an empty program built as test code is (ZELK_PCH).
+function(zelk_shared_pch)
+  if(NOT ZELK_PCH OR TARGET zelk_test_pch)
     return()
   endif()
-  set(units 0)
-  foreach(src IN LISTS sources)
-    if(src MATCHES "\\.cpp$")
-      math(EXPR units "${units} + 1")
-    endif()
-  endforeach()
-  if(units GREATER_EQUAL ZELK_PCH_MIN_UNITS)
-    target_precompile_headers(${name} PRIVATE ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/zelk_pch_main.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "int main() { return 0; }\n")
   endif()
+  add_library(zelk_library_pch OBJECT ${src})
+  target_link_libraries(zelk_library_pch PRIVATE Qt6::Core Threads::Threads)
+  zelk_product_flags(zelk_library_pch)
+  target_precompile_headers(zelk_library_pch PRIVATE ${ZELK_PCH_LIBRARY})
+
+  add_executable(zelk_test_pch ${src})
+  target_link_libraries(zelk_test_pch PRIVATE Qt6::Core GTest::gtest GTest::gmock Threads::Threads)
+  zelk_test_flags(zelk_test_pch)
+  target_precompile_headers(zelk_test_pch PRIVATE ${ZELK_PCH_TEST})
+  set_target_properties(zelk_library_pch zelk_test_pch PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# zelk_reuse_pch(<target> <pch-target>)
+#   The target's files include the shared precompiled headers of <pch-target>,
+#   except the file that gathers the target's moc output: most hold no
+#   class of their own and compile faster without loading the header.
+function(zelk_reuse_pch name pch)
+  if(NOT TARGET ${pch})
+    return()
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # zelk_include_root(<out-var> <folder>)
@@ -85,15 +114,18 @@ function(zelk_hot_path name)
   endif()
 endfunction()
 
-# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s] [SANITIZE])
-#   SANITIZE: a windowed test that the sanitizer build (scripts/test --sanitize)
-#   builds and runs as well; the sanitizer build leaves the other windowed
-#   tests out.
+# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s] [SANITIZE] [CASES_APART])
+#   SANITIZE: a windowed gui or e2e test that the sanitizer build
+#   (scripts/test --sanitize) builds and runs as well; the unit tests of the
+#   windowed libraries run there anyway, the other windowed tests do not.
+#   CASES_APART: every case runs in a process of its own with a user folder
+#   of its own, several at once (scripts/run-cases), for suites whose cases
+#   each wait on a simulated line of their own and share nothing else.
 #   A GoogleTest program registered with CTest under the given label. Each test
 #   program runs with the build's program folder as ZELK_HOME and its own
 #   scratch user folder, so tests never touch the developer's settings.
 function(zelk_test name)
-  cmake_parse_arguments(ARG "SANITIZE" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;CASES_APART" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -102,18 +134,26 @@ function(zelk_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock zelk_test_main Threads::Threads)
   add_dependencies(${name} zelk_share)
-  zelk_precompile(${name} "${ARG_SOURCES}" ${ZELK_PCH_TEST})
-  # A build of the windowed tests declared SANITIZE only: the others are
-  # configured (other targets may refer to them) but neither built nor run.
+  zelk_test_flags(${name})
+  zelk_reuse_pch(${name} zelk_test_pch)
+  # A build of the windowed tests under the sanitizers (ZELK_GUI_SANITIZED_ONLY)
+  # builds and runs the unit tests of the windowed libraries and the other
+  # windowed tests declared SANITIZE; the rest are configured (other targets
+  # may refer to them) but neither built nor run.
   if(ZELK_GUI_SANITIZED_ONLY AND ZELK_IN_GUI_DIR)
-    if(NOT ARG_SANITIZE)
+    if(NOT ARG_SANITIZE AND NOT ARG_LABEL STREQUAL "unit")
       return()
     endif()
     set_property(GLOBAL APPEND PROPERTY ZELK_SANITIZED_GUI_TESTS ${name})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_CASES_APART)
+    # Every case in a process of its own, several at once (scripts/run-cases).
+    add_test(NAME ${name} COMMAND ${ZELK_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/run-cases $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env
     "ZELK_HOME=${ZELK_BIN_DIR}"
     "ZELK_USER_DIR=${CMAKE_BINARY_DIR}/testhome/${name}"

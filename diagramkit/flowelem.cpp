@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "textbank/lanservices.h"
+#include "win/cnumber.h"
 #include "win/codepage.h"
 
 namespace {
@@ -18,10 +19,10 @@ ISysLanServices* Lan() { return CSingleton<ISysLanServices>::Instance(); }
 }  // namespace
 
 float CConvert::StrToFloat(const QString& text) {
-  return static_cast<float>(std::atof(win::UnicodeToAnsi(text).constData()));
+  return static_cast<float>(win::CAtof(win::UnicodeToAnsi(text).constData()));
 }
 
-int CConvert::StrToInt(const QString& text) { return std::atoi(win::UnicodeToAnsi(text).constData()); }
+int CConvert::StrToInt(const QString& text) { return win::CAtoi(win::UnicodeToAnsi(text).constData()); }
 
 CFlowElem::CFlowElem(const QRect& rc, int id, int kind)
     : rect_(rc),

@@ -38,9 +38,18 @@ CDriveHomeDlg::CDriveHomeDlg(const QString& device, QWidget* parent, const tagDr
     : QWidget(parent), m_strDevice(device), timings_(timings) {
   setObjectName(QStringLiteral("driveHome"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Before the project frees the device (and its data service) the page
+  // shuts down while the service is still there to take the Stops.
+  releaseHook_ = CLogicManage::Instance()->AddReleaseHook([this](const QString& device) {
+    if (!device.isEmpty() && device != m_strDevice) return;
+    Shutdown();
+    m_pDataSrv = nullptr;
+    for (CDevBaseDlg* tile : Tiles()) tile->m_pDataSrv = nullptr;
+  });
 }
 
 CDriveHomeDlg::~CDriveHomeDlg() {
+  if (CSingleton<CLogicManage>::Exists()) CLogicManage::Instance()->RemoveReleaseHook(releaseHook_);
   Shutdown();
   // Tiles go before the group records that list them.
   for (auto& tile : owned_) tile.reset();
@@ -120,11 +129,9 @@ void CDriveHomeDlg::InitModuleGroup() {
       SetMonitorFunCode(tile.get(), model.nUniqueId);
       SetCMDFunCode(tile.get(), model.nUniqueId);
       SetPopMenu(tile.get());
+      CDevBaseDlg* t = tile.get();
+      tile->m_OnWriting = [this, t](int, int command) { OnTileWriting(t, command); };
       tile->m_OnCommand = [this](int id, int command, int result) { OnTileCommand(id, command, result); };
-      // A module seen offline was stopped by its own watchdog.
-      tile->m_OnLinkState = [this](int id, bool online) {
-        if (!online) ran_.erase(id);
-      };
       group->tiles.push_back(tile.get());
       owned_.push_back(std::move(tile));
     }
@@ -306,10 +313,28 @@ bool CDriveHomeDlg::ReadMonitorFunCode(int srvModuleId, std::vector<CFunCode>& c
 
 // ---- motion ----------------------------------------------------------------------------------
 
+void CDriveHomeDlg::OnTileWriting(const CDevBaseDlg* tile, int command) {
+  if (command != CDevBaseDlg::kRunCommand) return;
+  // Recorded before the write: a Run whose reply does not come in time may
+  // still have been carried out.
+  ran_.insert(tile->m_nModuleId);
+  // A Stop the service still owes this module would stop the new run.
+  if (m_pDataSrv && tile->m_CmdDefined[CDevBaseDlg::kStopCommand])
+    m_pDataSrv->DropModuleStop(tile->m_nSrvModuleId, tile->m_CmdCodes[CDevBaseDlg::kStopCommand].regAddr);
+}
+
 void CDriveHomeDlg::OnTileCommand(int moduleId, int command, int result) {
-  if (result != 0) return;
-  if (command == CDevBaseDlg::kRunCommand) ran_.insert(moduleId);
-  else if (command == CDevBaseDlg::kStopCommand) ran_.erase(moduleId);
+  if (command != CDevBaseDlg::kStopCommand) return;
+  if (result == 0) {
+    ran_.erase(moduleId);
+    return;
+  }
+  // A Stop that did not get through to a module this page ran is owed: the
+  // service writes it as soon as the module takes it.
+  if (!ran_.count(moduleId) || !m_pDataSrv) return;
+  for (CDevBaseDlg* tile : Tiles())
+    if (tile->m_nModuleId == moduleId && tile->m_CmdDefined[CDevBaseDlg::kStopCommand])
+      m_pDataSrv->KeepModuleStop(tile->m_nSrvModuleId, tile->m_CmdCodes[CDevBaseDlg::kStopCommand]);
 }
 
 void CDriveHomeDlg::Shutdown() {
@@ -322,22 +347,27 @@ void CDriveHomeDlg::Shutdown() {
   wake_.notify_all();
   worker_.Join(timings_.joinBoundMs);
   if (ran_.empty() || !m_pDataSrv) return;
-  QStringList failed;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begin = Clock::now();
+  QStringList left;
   for (CDevBaseDlg* tile : Tiles()) {
     if (!ran_.count(tile->m_nModuleId)) continue;
-    // A module whose link went is stopped by its own watchdog: nothing is re-sent.
-    if (!m_pDataSrv->GetModuleConnectState(tile->m_nSrvModuleId)) continue;
     if (!tile->m_CmdDefined[CDevBaseDlg::kStopCommand]) continue;
     CFunCode stop = tile->m_CmdCodes[CDevBaseDlg::kStopCommand];
-    const int r =
-        m_pDataSrv->WriteModuleFunCode(tile->m_nSrvModuleId, &stop, CDevBaseDlg::kCommandTimeoutMs, true, true);
-    if (r != 0) {
+    const bool inTime = Clock::now() - begin < std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs);
+    if (inTime && m_pDataSrv->GetModuleConnectState(tile->m_nSrvModuleId)) {
+      CFunCode write = stop;
+      const int r =
+          m_pDataSrv->WriteModuleFunCode(tile->m_nSrvModuleId, &write, CDevBaseDlg::kCommandTimeoutMs, true, true);
+      if (r == 0) continue;
       CLog::Instance()->Error("drive home: Stop to module %d of %s failed (%d)", tile->m_nModuleId,
                               qUtf8Printable(m_strDevice), r);
-      failed << tile->m_strModuleName;
     }
+    // Owed: the service writes it once the module answers again.
+    m_pDataSrv->KeepModuleStop(tile->m_nSrvModuleId, stop);
+    left << tile->m_strModuleName;
   }
   ran_.clear();
-  if (!failed.isEmpty())
-    MessageBox(nullptr, LanText(kTextStopFailed).arg(failed.join(", ")), QString(), MB_OK | MB_ICONERROR);
+  if (!left.isEmpty())
+    MessageBox(nullptr, LanText(kTextStopFailed).arg(left.join(", ")), QString(), MB_OK | MB_ICONERROR);
 }

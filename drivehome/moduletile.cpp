@@ -367,11 +367,13 @@ void CInverterDlg::OnCommand(int buttonId) {
   const int command = buttonId - kCallId;
   if (command < 0 || command >= kCommandCount) return;
   if (!IsModuleOnline()) {
+    if (m_OnCommand) m_OnCommand(m_nModuleId, command, kNotWritten);
     MessageBox(Button(kCallId), kNotOnlineText, QString(), MB_OK);
     return;
   }
   if (!m_CmdDefined[static_cast<std::size_t>(command)]) return;
   CFunCode code = m_CmdCodes[static_cast<std::size_t>(command)];
+  if (m_OnWriting) m_OnWriting(m_nModuleId, command);
   const int result = m_pDataSrv->WriteModuleFunCode(m_nSrvModuleId, &code, kCommandTimeoutMs, true, true);
   if (m_OnCommand) m_OnCommand(m_nModuleId, command, result);
   if (result != 0) MessageBox(window(), kWriteFailedText, QString(), MB_OK);
@@ -422,7 +424,7 @@ LRESULT CInverterDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       else OnCommand(n->id);
       return 0;
     }
-    case WM_DRIVEHOME_BTN_HOLD: return 0;
+    case WM_ZELK_SKINBTN_PRESSED: return 0;
     case WM_DRIVEHOME_EDIT_KILLFOCUS: OnRename(); return 0;
     case WM_DRIVEHOME_EDIT_SETFOCUS:
       if (edit_) {

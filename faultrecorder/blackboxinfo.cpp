@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include "win/paths.h"
 #include "win/profile.h"
@@ -49,22 +50,28 @@ int BlackBoxInfoParser::Parse(const QString& path) {
   const QString file = win::ResolvePath(path);
   if (!QFileInfo(file).isFile()) return 0;
   const QStringList names = ReadSectionNames(file);
+  // One reading of the file answers every key; the variables are found by
+  // number through an index of the first of each.
+  const CProfileSnapshot ini(file);
+  QHash<int, std::size_t> firstOfNumber;
   for (const QString& name : names) {
     if (name.size() > kVariableNameChars) continue;
     BlackBoxVar v;
     v.number = LeadingInt(name);
-    v.chs = GetPrivateProfileString(name, "Chs", QString(), file);
-    v.eng = GetPrivateProfileString(name, "Eng", QString(), file);
+    v.chs = ini.String(name, "Chs", QString());
+    v.eng = ini.String(name, "Eng", QString());
+    if (!firstOfNumber.contains(v.number)) firstOfNumber.insert(v.number, variables_.size());
     variables_.push_back(v);
   }
   for (const QString& name : names) {
     if (name.size() < kVariableNameChars) continue;
     BlackBoxRecord r;
-    r.id = GetPrivateProfileString(name, "ID", QString(), file);
+    r.id = ini.String(name, "ID", QString());
     for (int k = 0; k < kRecordFields; ++k) {
-      const int number = GetPrivateProfileInt(name, QString::asprintf("F%d", k), -1, file);
+      const int number = ProfileIntValue(ini.String(name, QString::asprintf("F%d", k), QString()), -1);
       if (number < 0) break;
-      r.fields.push_back(FindVariable(number));
+      const auto found = firstOfNumber.constFind(number);
+      r.fields.push_back(found == firstOfNumber.cend() ? BlackBoxVar() : variables_[*found]);
     }
     records_.push_back(r);
   }

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QThread>
+#include <QThreadPool>
 
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/idevicemanage.h"
@@ -36,6 +37,9 @@ constexpr int kTextStopFailed = 42800;  // neither the speed 0 nor the control w
 constexpr int kGroupTexts[] = {10264, 10265, 10266, 10267};
 
 constexpr unsigned kMaxRegister = 0xFFFF;
+
+// A request that got no answer, or a link already offline: the link is lost.
+bool Unanswered(int code) { return code == kSrvNoReply || code == kSrvOffline; }
 
 // A green arrow of 32 × 32 pixels pointing left or right.
 QIcon ArrowIcon(bool left) {
@@ -112,7 +116,9 @@ void CJOGButton::hideEvent(QHideEvent* e) {
 
 // ---- CNewJogDlg -------------------------------------------------------------------------------
 
-CNewJogDlg::CNewJogDlg(QWidget* parent) : CDialog(parent) {
+CNewJogDlg::CNewJogDlg(QWidget* parent)
+    : CDialog(parent), link_(std::make_shared<tagLinkState>()), pool_(std::make_unique<QThreadPool>()) {
+  pool_->setMaxThreadCount(1);  // one request after the other, in the order given
   setWindowFlags(Qt::Widget);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -127,6 +133,7 @@ CNewJogDlg::~CNewJogDlg() {
   if (IsInitialised()) Teardown();
   qApp->removeEventFilter(this);
   timer_.stop();
+  pool_->waitForDone();
 }
 
 int CNewJogDlg::CreateDlg(const QString& device, QWidget* parent) { return CreateDlg(device, parent, nullptr); }
@@ -226,16 +233,64 @@ void CNewJogDlg::SetRadios(bool on) {
   off_->setChecked(!on);
 }
 
+int CNewJogDlg::WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs) {
+  if (!srv) return kSrvOffline;
+  CFunCode code;
+  code.width = 16;
+  code.regAddr = address;
+  code.SetAmendValue(value);
+  return srv->WriteFunCode(&code, timeoutMs, true, true);
+}
+
 bool CNewJogDlg::Write(unsigned address, unsigned value, int tries) {
   if (!srv_) return false;
   for (int i = 0; i < tries; ++i) {
-    CFunCode code;
-    code.width = 16;
-    code.regAddr = address;
-    code.SetAmendValue(value);
-    if (srv_->WriteFunCode(&code, timings_.requestMs, true, true) == kSrvOk) return true;
+    if (WriteOnce(srv_, address, value, timings_.requestMs) == kSrvOk) return true;
   }
   return false;
+}
+
+void CNewJogDlg::Submit(std::function<void()> job) {
+  ++busy_;
+  pool_->start(std::move(job));
+}
+
+// ---- the link worker ------------------------------------------------------------------------------
+//
+// Every stopping write and the keep-alive go out on the panel's one worker,
+// in the order they were given, so the window never waits for a drive that
+// is silent or refuses them. Each job reports back to the window thread. A
+// request without an answer marks the link lost: the remaining stop tries
+// are given up and the drive's watchdog ends what the link cannot.
+
+CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, const tagLinkState& link, unsigned requestMs,
+                                            int tries) {
+  // The speed 0 and the standing control word, one try each, whatever the
+  // other's result: either ends the jog. Only when both failed are they
+  // tried again; a round that nothing answered gives the link up.
+  for (int i = 0; i < tries; ++i) {
+    const int speed = WriteOnce(srv, kJogSpeed, 0, requestMs);
+    const int word = WriteOnce(srv, kControlWord, kWordOn, requestMs);
+    if (speed == kSrvOk || word == kSrvOk) return EStop::Stopped;
+    if (Unanswered(speed) && Unanswered(word)) return EStop::Lost;
+    if (link.closing) break;
+  }
+  // Neither reached the drive: the servo goes off.
+  for (int i = 0; i < tries; ++i) {
+    const int off = WriteOnce(srv, kControlWord, kWordOff, requestMs);
+    if (off == kSrvOk || Unanswered(off) || link.closing) break;
+  }
+  return EStop::Failed;
+}
+
+void CNewJogDlg::Report(std::function<void()> onWindowThread) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, done = std::move(onWindowThread)] {
+        --busy_;
+        if (!torndown_) done();
+      },
+      Qt::QueuedConnection);
 }
 
 bool CNewJogDlg::Read(unsigned address, unsigned& value) {
@@ -275,11 +330,16 @@ void CNewJogDlg::OnRadioServoon() {
     SetRadios(false);
     return;
   }
+  if (stops_ > 0) {
+    SetRadios(mode_ != 0);  // a jog is still being stopped: nothing changes meanwhile
+    return;
+  }
   if (!DetectState()) {
     SetRadios(false);
     return;
   }
-  if (Jogging()) return;
+  // Already on here: the check was repeated; nothing is switched off and on.
+  if (mode_ != 0 && timer_.isActive()) return;
   // Switching on is an edge from off: a servo that its watchdog stopped
   // takes no keep-alive before it.
   Write(kControlWord, kWordOff, timings_.writeTries);
@@ -290,7 +350,18 @@ void CNewJogDlg::OnRadioServoon() {
 
 void CNewJogDlg::ServoOffNow() {
   mode_ = 0;
-  Write(kControlWord, kWordOff, timings_.writeTries);
+  if (!srv_) return;
+  CDataSrvBase* srv = srv_;
+  const unsigned requestMs = timings_.requestMs;
+  const int tries = timings_.writeTries;
+  std::shared_ptr<tagLinkState> link = link_;
+  Submit([this, srv, requestMs, tries, link] {
+    for (int i = 0; i < tries; ++i) {
+      const int off = WriteOnce(srv, kControlWord, kWordOff, requestMs);
+      if (off == kSrvOk || Unanswered(off) || link->closing) break;
+    }
+    Report([] {});
+  });
 }
 
 void CNewJogDlg::OnRadioServooff() {
@@ -303,15 +374,28 @@ void CNewJogDlg::OnTimer() {
     const bool wasRunning = timer_.isActive();
     StopTimer();
     mode_ = 0;
-    Write(kControlWord, kWordOff, 1);  // attempted; the drive's watchdog stops it otherwise
+    Write(kControlWord, kWordOff, 1);  // fails at once offline; the drive's watchdog stops it
     SetRadios(false);
     if (wasRunning) Tell(kTextLinkLost);
     return;
   }
   static constexpr unsigned kWords[] = {kWordOff, kWordOn, kWordLeft, kWordRight};
   if (mode_ < 0 || mode_ > 3) return;
-  const bool sent = Write(kControlWord, kWords[mode_], 1);  // a keep-alive is one request
-  if (!sent && Jogging()) EndJog();                         // the drive did not hear the jog's keep-alive: stop it
+  // The last request is still out (a silent line, a stop being tried): this
+  // tick is left out. A stop that takes long thus lets the drive's watchdog
+  // end the jog as well.
+  if (busy_ > 0) return;
+  CDataSrvBase* srv = srv_;
+  const unsigned requestMs = timings_.requestMs;
+  const unsigned word = kWords[mode_];
+  std::shared_ptr<tagLinkState> link = link_;
+  Submit([this, srv, requestMs, word, link] {
+    const int sent = link->closing ? kSrvOffline : WriteOnce(srv, kControlWord, word, requestMs);  // one request
+    Report([this, sent, word] {
+      // The drive did not hear the jog's keep-alive: stop it.
+      if (sent != kSrvOk && Jogging() && (word == kWordLeft || word == kWordRight)) EndJog();
+    });
+  });
 }
 
 bool CNewJogDlg::CheckSpeed(int& speed) {
@@ -350,26 +434,32 @@ void CNewJogDlg::OnPress(int id) {
 }
 
 void CNewJogDlg::EndJog() {
-  if (!Jogging() || ending_) return;
-  ending_ = true;
-  // The speed 0 and the standing control word go out at once, one try each,
-  // whatever the other's result: either ends the jog. Only when both failed
-  // are they tried again.
-  bool speedZero = Write(kJogSpeed, 0, 1);
-  bool standing = Write(kControlWord, kWordOn, 1);
-  for (int i = 1; i < timings_.writeTries && !speedZero && !standing; ++i) {
-    speedZero = Write(kJogSpeed, 0, 1);
-    standing = Write(kControlWord, kWordOn, 1);
-  }
-  if (speedZero || standing) {
-    mode_ = 1;
-  } else {
-    StopTimer();
-    ServoOffNow();
-    SetRadios(false);
-    Tell(kTextStopFailed);
-  }
-  ending_ = false;
+  if (!Jogging()) return;
+  // Standing from here on: no keep-alive carries the jog's word again (and
+  // none goes out at all until the stop has reported).
+  mode_ = 1;
+  ++stops_;
+  CDataSrvBase* srv = srv_;
+  const unsigned requestMs = timings_.requestMs;
+  const int tries = timings_.writeTries;
+  std::shared_ptr<tagLinkState> link = link_;
+  Submit([this, srv, requestMs, tries, link] {
+    const EStop result = StopJogOnLink(srv, *link, requestMs, tries);
+    Report([this, result] { OnStopResult(result); });
+  });
+}
+
+void CNewJogDlg::OnStopResult(EStop result) {
+  --stops_;
+  if (result == EStop::Stopped) return;
+  // The link is lost, or the drive refused both stops (the servo-off was
+  // tried): no keep-alive from here on, and the servo stays off until "On".
+  // A keep-alive that the lost link stopped already told the user.
+  const bool told = result == EStop::Lost && !timer_.isActive();
+  StopTimer();
+  mode_ = 0;
+  SetRadios(false);
+  if (!told) Tell(result == EStop::Lost ? kTextLinkLost : kTextStopFailed);
 }
 
 void CNewJogDlg::OnRelease() { EndJog(); }
@@ -432,10 +522,20 @@ void CNewJogDlg::Teardown() {
   qApp->removeEventFilter(this);
   StopTimer();
   if (srv_) {
-    Write(kJogSpeed, 0, timings_.writeTries);
-    Write(kControlWord, kWordOff, timings_.writeTries);
+    // Whatever is still queued goes out with one try each (keep-alives not
+    // at all), then the speed 0 and the servo off; nothing more once the
+    // link gave no answer.
+    link_->closing = true;
+    CDataSrvBase* srv = srv_;
+    const unsigned requestMs = timings_.requestMs;
+    pool_->start([srv, requestMs] {
+      if (Unanswered(WriteOnce(srv, kJogSpeed, 0, requestMs))) return;
+      WriteOnce(srv, kControlWord, kWordOff, requestMs);
+    });
+    pool_->waitForDone();
   }
   mode_ = 0;
+  stops_ = 0;
 }
 
 void CNewJogDlg::OnDestroy() {

@@ -161,11 +161,13 @@ int CDriveDlg::LayoutChildren() {
 
 void CDriveDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // Steel blue at both ends, white in the middle.
+  const QColor edge = QColor::fromRgba(0xFF527DB4u);
   for (int i = 0; i < static_cast<int>(labels_.size()); ++i) {
     QLinearGradient g(10, 0, 170, 0);
-    g.setColorAt(0, QColor(0xB4, 0x7D, 0x52));
+    g.setColorAt(0, edge);
     g.setColorAt(0.5, Qt::white);
-    g.setColorAt(1, QColor(0xB4, 0x7D, 0x52));
+    g.setColorAt(1, edge);
     p.fillRect(QRect(10, 55 + 26 * i, 160, 1), g);
   }
 }
@@ -261,7 +263,7 @@ void CDriveDlg::EndRename() {
 bool CDriveDlg::eventFilter(QObject* watched, QEvent* e) {
   if (watched == edit_) {
     if (e->type() == QEvent::FocusOut) {
-      PostMessage(HWND(this), WM_USER + 0xD4, 0, 0);
+      PostMessage(HWND(this), WM_KELQ_END_RENAME, 0, 0);
     } else if (e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -286,7 +288,7 @@ void CDriveDlg::keyPressEvent(QKeyEvent* e) {
 
 LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
   if (msg == CSkinBtnEx::WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
-  else if (msg == WM_USER + 0xD4) EndRename();
+  else if (msg == WM_KELQ_END_RENAME) EndRename();
   return 0;
 }
 

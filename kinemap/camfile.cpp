@@ -1,15 +1,18 @@
 #include "kinemap/camfile.h"
 
+#include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "win/atomicsave.h"
+#include "win/cnumber.h"
 #include "win/codepage.h"
 
 namespace kinemap {
@@ -33,7 +36,7 @@ QByteArray Printf(const char* format, ...) {
   char buffer[512];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int n = win::CVsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return QByteArray(buffer, n < 0 ? 0 : std::min<int>(n, sizeof buffer - 1));
 }
@@ -84,7 +87,7 @@ bool ReadLeadingNumber(const QString& text, double& value) {
   const QByteArray bytes = text.toLatin1();
   const char* begin = bytes.constData();
   char* end = nullptr;
-  const double v = std::strtod(begin, &end);
+  const double v = win::CStrtod(begin, &end);
   if (end == begin || !std::isfinite(v)) return false;
   value = v;
   return true;
@@ -115,15 +118,77 @@ QByteArray WriteECamBytes(const tagECamFile& file, const QString& version, const
   return out;
 }
 
+namespace {
+
+// The lines of a file's bytes in turn, without their CR LF; nothing is split
+// or copied ahead.
+class CLineCursor {
+ public:
+  explicit CLineCursor(const QByteArray& bytes) : bytes_(bytes) {}
+  // The next line; false at the end of the bytes.
+  bool Next(QByteArrayView& line) {
+    if (pos_ >= bytes_.size()) return false;
+    qsizetype end = bytes_.indexOf('\n', pos_);
+    const qsizetype next = end < 0 ? bytes_.size() : end + 1;
+    if (end < 0) end = bytes_.size();
+    line = QByteArrayView(bytes_.constData() + pos_, end - pos_);
+    if (line.endsWith('\r')) line.chop(1);
+    pos_ = next;
+    ++number_;
+    return true;
+  }
+  int Number() const { return number_; }
+
+ private:
+  const QByteArray& bytes_;
+  qsizetype pos_ = 0;
+  int number_ = 0;
+};
+
+bool IsBlank(QByteArrayView line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+// A point's field: one decimal number (blanks around it), finite and within
+// kMaxPointValue; an empty field is 0.
+bool ReadPointValue(const QString& text, double& value) {
+  if (text.isEmpty()) {
+    value = 0;
+    return true;
+  }
+  const QByteArray bytes = text.toLatin1();
+  const char* begin = bytes.constData();
+  const char* end = begin + bytes.size();
+  if (begin != end && *begin == '+') ++begin;
+  double v = 0;
+  const auto r = std::from_chars(begin, end, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || std::fabs(v) > kMaxPointValue) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
 bool ParseECamBytes(const QByteArray& bytes, tagECamFile& out, tagECamFileProblem* problem) {
-  QList<QByteArray> raw = bytes.split('\n');
-  if (!raw.isEmpty() && raw.back().isEmpty()) raw.pop_back();  // the last line's end
-  const auto line = [&raw](int number) {                       // from 1, without its CR
-    QByteArray l = raw[number - 1];
-    if (l.endsWith('\r')) l.chop(1);
-    return CCommaSubStr(win::AnsiToUnicode(l));
+  if (bytes.size() > kMaxFileBytes)
+    return Problem(problem, tagECamFileProblem::kTooLarge, 0, QString::number(bytes.size()));
+  if (bytes.contains('\0')) {
+    // Text files hold no NUL byte; name its line.
+    const qsizetype nul = bytes.indexOf('\0');
+    const int line = static_cast<int>(QByteArrayView(bytes.constData(), nul).count('\n')) + 1;
+    return Problem(problem, tagECamFileProblem::kNotText, line, {});
+  }
+  CLineCursor cursor(bytes);
+  QByteArrayView head[kHeadLines];
+  for (QByteArrayView& l : head) {
+    if (!cursor.Next(l)) return Problem(problem, tagECamFileProblem::kTooShort, cursor.Number(), {});
+  }
+  const auto line = [&head](int number) {  // a head line, from 1
+    return CCommaSubStr(win::AnsiToUnicode(head[number - 1].toByteArray()));
   };
-  if (raw.size() < kHeadLines) return Problem(problem, tagECamFileProblem::kTooShort, static_cast<int>(raw.size()), {});
 
   tagECamFile file;
   const QString lengthText = line(kLineMasterLength).Field(1);
@@ -138,21 +203,27 @@ bool ParseECamBytes(const QByteArray& bytes, tagECamFile& out, tagECamFileProble
   const QString countText = line(kLineCount).Field(1);
   const int count = ReadLeadingInt(countText);
   if (count < 1 || count > kMaxFilePoints) return Problem(problem, tagECamFileProblem::kCount, kLineCount, countText);
-  if (raw.size() < kHeadLines + count)
-    return Problem(problem, tagECamFileProblem::kMissingPoints, static_cast<int>(raw.size()) + 1,
-                   QString::number(count));
   file.points.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const int number = kHeadLines + 1 + i;
-    const CCommaSubStr fields = line(number);
+    QByteArrayView raw;
+    if (!cursor.Next(raw))
+      return Problem(problem, tagECamFileProblem::kMissingPoints, cursor.Number() + 1, QString::number(count));
+    const int number = cursor.Number();
+    const CCommaSubStr fields(win::AnsiToUnicode(raw.toByteArray()));
     double v[3] = {0, 0, 0};
     for (int f = 0; f < 3; ++f) {
       const QString text = fields.Field(f);
-      if (!text.isEmpty() && !ReadLeadingNumber(text, v[f]))
-        return Problem(problem, tagECamFileProblem::kNotANumber, number, text);
+      if (!ReadPointValue(text, v[f])) return Problem(problem, tagECamFileProblem::kNotANumber, number, text);
     }
     const int type = ReadLeadingInt(fields.Field(3));
     file.points.push_back({v[0], v[1], v[2], type == kECamPoly ? kECamPoly : kECamLinear});
+  }
+  // Only blank lines may follow the points.
+  QByteArrayView rest;
+  while (cursor.Next(rest)) {
+    if (!IsBlank(rest))
+      return Problem(problem, tagECamFileProblem::kTrailing, cursor.Number(),
+                     win::AnsiToUnicode(rest.first(std::min<qsizetype>(40, rest.size())).toByteArray()));
   }
   out = std::move(file);
   if (problem) *problem = {};
@@ -161,18 +232,18 @@ bool ParseECamBytes(const QByteArray& bytes, tagECamFile& out, tagECamFileProble
 
 bool SaveECamFile(const QString& path, const tagECamFile& file, const QString& version, const QDateTime& when,
                   tagECamFileProblem* problem) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return Problem(problem, tagECamFileProblem::kNotWritten, 0, f.errorString());
-  const QByteArray bytes = WriteECamBytes(file, version, when);
-  if (f.write(bytes) != bytes.size() || !f.commit())
-    return Problem(problem, tagECamFileProblem::kNotWritten, 0, f.errorString());
+  QString why;
+  if (!win::SaveBytesAtomically(path, WriteECamBytes(file, version, when), &why))
+    return Problem(problem, tagECamFileProblem::kNotWritten, 0, why);
   return true;
 }
 
 bool LoadECamFile(const QString& path, tagECamFile& out, tagECamFileProblem* problem) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return Problem(problem, tagECamFileProblem::kUnreadable, 0, f.errorString());
-  const QByteArray bytes = f.readAll();
+  // No cam file is larger: the bytes are not read at all.
+  if (f.size() > kMaxFileBytes) return Problem(problem, tagECamFileProblem::kTooLarge, 0, QString::number(f.size()));
+  const QByteArray bytes = f.read(kMaxFileBytes + 1);
   if (f.error() != QFileDevice::NoError) return Problem(problem, tagECamFileProblem::kUnreadable, 0, f.errorString());
   return ParseECamBytes(bytes, out, problem);
 }

@@ -10,7 +10,8 @@ namespace {
 constexpr unsigned kEntryWords = 6;
 constexpr unsigned kLastInBlock = 0x5A;  // low byte of a block's sixteenth entry
 constexpr unsigned kBlock = 0x100;
-constexpr double kRoundingTolerance = 1e-12;  // relative: what decimal input leaves after scaling
+// What decimal input leaves after scaling: a few units in the last place of the scaled value.
+constexpr double kRoundingUlps = 4.0;
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kInt16Min = std::numeric_limits<std::int16_t>::min();
@@ -84,7 +85,8 @@ bool ScaleToRegister(double value, double scale, std::int64_t low, std::int64_t 
   const double v = value * scale;
   if (!std::isfinite(v)) return false;
   const double whole = std::nearbyint(v);
-  const double r = std::fabs(v - whole) <= kRoundingTolerance * std::max(1.0, std::fabs(v)) ? whole : std::trunc(v);
+  const double ulp = std::nextafter(std::fabs(v), std::numeric_limits<double>::infinity()) - std::fabs(v);
+  const double r = std::fabs(v - whole) <= kRoundingUlps * ulp ? whole : std::trunc(v);
   if (r < static_cast<double>(low) || r > static_cast<double>(high)) return false;
   out = static_cast<std::int64_t>(r);
   return true;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <limits>
 
 #include "motionkit/deviceparamaccess.h"
 #include "paramcatalog/funcode.h"
@@ -43,7 +44,12 @@ QString CECamFuncSetDlg::ValueText(const CFunCode* code, int value) {
     }
     return QString();
   }
-  return QString::number(value);
+  return FormatFunCodeValue(value, *code);
+}
+
+QString CECamFuncSetDlg::LimitText(const CFunCode* code, long long raw) {
+  if (raw < std::numeric_limits<int>::min() || raw > std::numeric_limits<int>::max()) return QString::number(raw);
+  return FormatFunCodeValue(static_cast<int>(raw), *code);
 }
 
 BOOL CECamFuncSetDlg::OnInitDialog() {
@@ -86,8 +92,8 @@ BOOL CECamFuncSetDlg::OnInitDialog() {
     list_->SetItemText(row, 2, ValueText(c, c->GetCurrentValue()));
     list_->SetItemText(row, 3, c->GetDefaultValue());
     list_->SetItemText(row, 4, c->unit);
-    list_->SetItemText(row, 5, QString::number(c->minimum));
-    list_->SetItemText(row, 6, QString::number(c->maximum));
+    list_->SetItemText(row, 5, LimitText(c, c->minimum));
+    list_->SetItemText(row, 6, LimitText(c, c->maximum));
   }
   list_->CellInfo = [this](int row) {
     tagEditCell cell;
@@ -97,6 +103,8 @@ BOOL CECamFuncSetDlg::OnInitDialog() {
     cell.maximum = c->maximum;
     if (c->displayType == 0) {
       cell.kind = tagEditCell::kNumber;
+      cell.read = [c](const QString& text, long long* raw) { return c->ParseShowText(text, raw); };
+      cell.show = [c](long long raw) { return LimitText(c, raw); };
     } else if (c->displayType == kOptionDisplay) {
       cell.kind = tagEditCell::kOptions;
       for (const tagParamOption& o : c->options) cell.options.emplace_back(o.value, o.text);

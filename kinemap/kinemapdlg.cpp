@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <cmath>
 
 #include "kinemap/camcurvewnd.h"
@@ -19,6 +18,7 @@
 #include "kinemap/speclistctrl.h"
 #include "kinemaptexts.h"
 #include "textbank/lanservices.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
@@ -300,7 +300,8 @@ void CKinemapDlg::FitAxes() {
 }
 
 bool CKinemapDlg::SetCam(std::vector<tagECamKeyPoint> keys, bool linearSpeeds) {
-  if (keys.size() < 2 || !(keys.back().master > 0.0)) {
+  // A single key point is a cam of one point; longer cams must end beyond the origin.
+  if (keys.empty() || (keys.size() > 1 && !(keys.back().master > 0.0))) {
     Tell(LanText(kTextTooFewPoints), MB_OK | MB_ICONWARNING);
     return false;
   }
@@ -476,6 +477,11 @@ void CKinemapDlg::OnImport() {
       case tagECamFileProblem::kMissingPoints: detail = LanText(kTextFileMissingPoints).arg(problem.text); break;
       case tagECamFileProblem::kNotANumber:
         detail = LanText(kTextFileNotANumber).arg(problem.line).arg(problem.text);
+        break;
+      case tagECamFileProblem::kTooLarge: detail = LanText(kTextFileTooLarge).arg(problem.text); break;
+      case tagECamFileProblem::kNotText: detail = LanText(kTextFileNotText).arg(problem.line); break;
+      case tagECamFileProblem::kTrailing:
+        detail = LanText(kTextFileTrailing).arg(problem.line).arg(problem.text);
         break;
       default: break;
     }
@@ -746,9 +752,8 @@ void CKinemapDlg::ExportReadTable() {
       dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("ReadECam1.csv"), kCsvFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
-  QSaveFile f(path);  // replaces an existing file whole, or leaves it
-  const QByteArray text = ECamTableCsv(transfer_->Table());
-  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+  // Replaces an existing file whole, or leaves it.
+  if (!win::SaveBytesAtomically(path, ECamTableCsv(transfer_->Table()), nullptr)) {
     Tell(QStringLiteral("保存文件失败!"));
     return;
   }

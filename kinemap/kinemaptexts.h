@@ -35,7 +35,10 @@ constexpr int kTextFileMissingPoints = 42033;  // %1 the count
 constexpr int kTextFileNotANumber = 42034;     // %1 line, %2 text
 constexpr int kTextSheetNotANumber = 42035;    // %1 row
 constexpr int kTextSheetEmpty = 42036;
-constexpr int kTextTooFewPoints = 42037;  // a cam needs two key points and a last master above 0
+constexpr int kTextTooFewPoints = 42037;  // a cam without key points, or one whose last master is not above 0
+constexpr int kTextFileTooLarge = 42038;  // %1 the size in bytes
+constexpr int kTextFileTrailing = 42039;  // %1 line, %2 its start
+constexpr int kTextFileNotText = 42046;   // %1 line
 // Edits refused.
 constexpr int kTextInsertBeforeFirst = 42040;
 constexpr int kTextDeleteFirst = 42041;

@@ -144,6 +144,7 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
     }
     SetModuleOnline(i, true);
     UpdateOnlineState(true, busId);
+    WriteKeptStops(module);
     for (const _RealFunCode& e : entries) {
       if (e.nModuleID != module) continue;
       if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
@@ -155,6 +156,66 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
                    module, NameOf(code).constData());
       const unsigned gap = m_bOscRunning.load() ? m_Timings.monitorModuleGapSamplingMs : m_Timings.monitorModuleGapMs;
       if (!m_MonitorGate.Sleep(gap)) return;
+    }
+  }
+}
+
+// ---- stops owed to modules ------------------------------------------------------------
+
+void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries) {
+  auto copy = std::make_shared<CFunCode>(stop);
+  std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+  for (tagKeptStopEntry& e : m_KeptStops) {
+    if (e.module == module && e.code->regAddr == stop.regAddr) {
+      e.code = std::move(copy);
+      e.triesLeft = std::max(tries, 1);
+      return;
+    }
+  }
+  m_KeptStops.push_back({module, std::move(copy), std::max(tries, 1)});
+  Log()->Info("设备:%d,模块%d的停止命令【%s】待模块应答后发送\n", m_nDevID, module, NameOf(&stop).constData());
+}
+
+void CDataSrvBase::DropModuleStop(int module, unsigned regAddr) {
+  std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+  m_KeptStops.erase(
+      std::remove_if(m_KeptStops.begin(), m_KeptStops.end(),
+                     [&](const tagKeptStopEntry& e) { return e.module == module && e.code->regAddr == regAddr; }),
+      m_KeptStops.end());
+}
+
+std::vector<CDataSrvBase::tagKeptStop> CDataSrvBase::KeptModuleStops() const {
+  std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+  std::vector<tagKeptStop> out;
+  for (const tagKeptStopEntry& e : m_KeptStops)
+    out.push_back({e.module, e.code->regAddr, e.code->GetAmendValue(), e.triesLeft});
+  return out;
+}
+
+void CDataSrvBase::WriteKeptStops(int module) {
+  std::vector<std::shared_ptr<CFunCode>> due;
+  {
+    std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+    for (const tagKeptStopEntry& e : m_KeptStops)
+      if (e.module == module) due.push_back(e.code);
+  }
+  for (const std::shared_ptr<CFunCode>& code : due) {
+    if (m_MonitorGate.ShouldYield()) return;
+    CFunCode stop = *code;
+    const int result = WriteModuleFunCode(module, &stop, kKeptStopWriteMs, false, true);
+    std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+    // Dropped or replaced meanwhile: the newer word stands.
+    const auto it =
+        std::find_if(m_KeptStops.begin(), m_KeptStops.end(), [&](const tagKeptStopEntry& e) { return e.code == code; });
+    if (it == m_KeptStops.end()) continue;
+    if (result != kSrvOk && m_MonitorGate.ShouldYield()) return;  // given up for a pause: no try
+    if (result == kSrvOk) {
+      Log()->Info("设备:%d,模块%d的停止命令【%s】已发送\n", m_nDevID, module, NameOf(code.get()).constData());
+      m_KeptStops.erase(it);
+    } else if (--it->triesLeft <= 0) {
+      Log()->Error("设备:%d,模块%d拒绝停止命令【%s】(%d),不再重发\n", m_nDevID, module, NameOf(code.get()).constData(),
+                   result);
+      m_KeptStops.erase(it);
     }
   }
 }

@@ -214,8 +214,9 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
     if (link->PeekBuf(head, kRefusalHeadLen) == kRefusalHeadLen && head[0] == frame.data[0] &&
         head[1] == (frame.data[1] | kRefusalFlag))
       expected = m_pPrtc->GetErrorEchoLen();
-    left = static_cast<unsigned>(std::max<qint64>(0, static_cast<qint64>(timeoutMs) - waited.elapsed()));
   }
+  // What is left of the one time-out, whether anything came or not.
+  left = static_cast<unsigned>(std::max<qint64>(0, static_cast<qint64>(timeoutMs) - waited.elapsed()));
   const int result = TakeWriteEcho(*link, *m_pPrtc, frame, expected, left, cmd.address);
   if (result != kSrvOk) return result;
   Pause(kAfterReplyMs);

@@ -192,12 +192,11 @@ void CPDOController::OnEntryChanged(int group, int row) {
   } else {
     model_->SetEntry(group, row, selection);
   }
-  // Rows after a row that shows no mapping hold none.
+  // Rows after a row that shows no mapping hold none, and show none.
   for (int r = row + 1; combo->currentIndex() <= 0 && r < model_->GroupRows(slot, group); ++r) {
-    if (model_->EntryCode(slot, group, r)) {
-      model_->SetEntry(group, r, -1);
-      controls_->Controls().combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)]->setCurrentIndex(0);
-    }
+    CZelkComboBox* next = controls_->Controls().combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)];
+    if (model_->EntryCode(slot, group, r)) model_->SetEntry(group, r, -1);
+    if (next->currentIndex() > 0) next->setCurrentIndex(0);
   }
   controls_->CascadeAll(slot);
 }
@@ -212,17 +211,21 @@ void CPDOController::OnKindChanged(int slot) {
   }
 }
 
-void CPDOController::StoreSelections(int slot) {
-  if (!model_->ValidSlot(slot)) return;
+QStringList CPDOController::StoreSelections(int slot) {
+  QStringList refused;
+  if (!model_->ValidSlot(slot)) return refused;
   const int saved = model_->selectedSlot;
   model_->selectedSlot = slot;
   pdokit::tagPageControls& c = controls_->Controls();
   for (int g = 0; g < pdokit::kGroups; ++g) {
-    for (int r = 0; r < model_->GroupRows(slot, g); ++r)
-      model_->SetEntry(g, r,
-                       pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]));
+    for (int r = 0; r < model_->GroupRows(slot, g); ++r) {
+      if (!model_->SetEntry(g, r,
+                            pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)])))
+        refused << comm_->EntryLabel(g, r);
+    }
   }
   model_->selectedSlot = saved;
+  return refused;
 }
 
 int CPDOController::SelectedOnlineSlot() const {
@@ -252,15 +255,20 @@ void CPDOController::ReadSelected() {
 void CPDOController::WriteSelected() {
   const int slot = SelectedOnlineSlot();
   if (slot < 0) return;
-  StoreSelections(slot);
+  QStringList notWritten = StoreSelections(slot);
   const CPDOCommProc::tagWriteResult r = comm_->WriteDrive(slot);
+  // The combos show what the model holds now: cleared entries show no mapping.
+  controls_->ShowSelections(slot);
+  for (const QString& label : r.failed) {
+    if (!notWritten.contains(label)) notWritten << label;
+  }
   if (!r.usable) {
     Box(mappingtext::kSlotUnusable);
-  } else if (r.failed.isEmpty()) {
+  } else if (notWritten.isEmpty()) {
     Box(mappingtext::kWritten);
   } else {
     CMessageBoxService::Instance()->Show(page_,
-                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + r.failed.join('\n'),
+                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'),
                                          QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
   }
 }
@@ -284,6 +292,10 @@ int CPDOController::ReadAll() {
   comm_->CreateWaitDialog();
   comm_->WaitDialog()->onCancel = [this] {
     comm_->Cancel();
+    // The worker may still be inside a request and about to recompute its
+    // slot: the window comes back only when it has ended, which it does
+    // at its next check (within one request).
+    comm_->StopReadAll();
     LockMainWindow(false);
   };
   if (comm_->StartReadAll() != 1) {
@@ -369,6 +381,7 @@ void CPDOController::ExportWithoutRead() {
     return;
   }
   StoreSelections(slot);
+  controls_->ShowSelections(slot);
   QString why;
   const int written = export_->Export(false, exportPath_, &why);
   exportPath_.clear();

@@ -25,6 +25,8 @@
 #include "mechkit/mechcurvefile.h"
 #include "probekit/probekit.h"
 #include "textbank/lanservices.h"
+#include "win/atomicsave.h"
+#include "win/cnumber.h"
 #include "win/paths.h"
 #include "win/profile.h"
 #include "winui/colors.h"
@@ -480,17 +482,15 @@ bool CMechAnalysisView::CheckValidate(const QString& text, int min, int max) {
 
 bool CMechAnalysisView::SaveSpecPoints(const QString& path, const double* buffer, int n) {
   if (!buffer || n < 0) return false;
-  std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-  if (!f) return false;
   std::string text;
   text.reserve(static_cast<std::size_t>(n) * 16);
   char b[400];
   for (int i = 0; i < n; ++i) {
-    const int len = std::snprintf(b, sizeof b, "%f \r\n", buffer[i]);
+    const int len = win::CSnprintf(b, sizeof b, "%f \r\n", buffer[i]);
     if (len > 0) text.append(b, static_cast<std::size_t>(std::min<int>(len, sizeof b - 1)));
   }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  // Replaced whole: a failed or killed save leaves the old file.
+  return win::SaveBytesAtomically(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), nullptr);
 }
 
 QString CMechAnalysisView::DumpFolder() {
@@ -511,7 +511,7 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
   if (n == 0 || !samples) return false;
   ResultSet& set = MainSet(kind);
 
-  ProbeKit::setSampleWindow(ProbeKit::kWindowHann);
+  probe_.setSampleWindow(ProbeKit::kWindowHann);
   int count = m_nCount;
   int result = 0;
   if (kind == kKindClassic) {
@@ -526,21 +526,20 @@ bool CMechAnalysisView::ComputeResult(int kind, const double* samples, double ra
               LanText(kTextRateUnsupported).arg(static_cast<int>(rate)));
       return false;
     }
-    result =
-        ProbeKit::getBodeGraph(samples, samplesUsed, rate, set.freq.data(), set.gain.data(), set.phase.data(), count);
+    result = probe_.getBodeGraph(samples, samplesUsed, rate, set.freq.data(), set.gain.data(), set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowWaveform(): getBodeGraph() failed! the error code is %1")
                 .arg(result));
   } else if (kind == kKindNewClosed) {
-    result = ProbeKit::getNewBodeGraph(samples, kNewClosedCapacity, rate, set.freq.data(), set.gain.data(),
-                                       set.phase.data(), count);
+    result = probe_.getNewBodeGraph(samples, kNewClosedCapacity, rate, set.freq.data(), set.gain.data(),
+                                    set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowNCLWaveform(): getNewBodeGraph() failed! the error code is %1")
                 .arg(result));
   } else {
-    result = ProbeKit::getOpenLoopFC(
-        samples, kLongCapacity, rate, set.freq.data(), openExtra_[0].data(), openExtra_[1].data(), openExtra_[2].data(),
-        openExtra_[3].data(), openExtra_[4].data(), openExtra_[5].data(), set.gain.data(), set.phase.data(), count);
+    result = probe_.getOpenLoopFC(samples, kLongCapacity, rate, set.freq.data(), openExtra_[0].data(),
+                                  openExtra_[1].data(), openExtra_[2].data(), openExtra_[3].data(),
+                                  openExtra_[4].data(), openExtra_[5].data(), set.gain.data(), set.phase.data(), count);
     if (result != 0)
       Trace(QStringLiteral("CMechAnalysisView::OnShowOPWaveform(): getOpenLoopFC() failed! the error code is %1")
                 .arg(result));

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "win/atomicsave.h"
+#include "win/cnumber.h"
 
 namespace mechkit {
 namespace {
@@ -32,7 +33,7 @@ class CTextOut {
     if (r.ec == std::errc()) {
       text_.append(b, r.ptr);
     } else {
-      const int n = std::snprintf(b, sizeof b, "%lf", v);
+      const int n = win::CSnprintf(b, sizeof b, "%lf", v);
       text_.append(b, static_cast<std::size_t>(std::max(n, 0)));
     }
   }

@@ -87,8 +87,8 @@ int IDeviceManage::SetSelectDevice(const QString& device) {
   return store_->SelectDeviceNode(device);
 }
 
-int IDeviceManage::SetSelectDevice(const QString& device, int moduleIndex) {
-  return store_->SelectByName(device, moduleIndex);
+int IDeviceManage::SetSelectDevice(const QString& device, int moduleId) {
+  return store_->SelectByName(device, moduleId);
 }
 
 int IDeviceManage::GetSelectDeviceName(QString& out) {

@@ -19,6 +19,17 @@
 namespace {
 
 const QString kNoSerial = QStringLiteral("NULL");
+
+// The fault number as the monitor shows it after its "E ": the last three
+// hexadecimal digits of a hexadecimal fault entry's value (kind 1), else the
+// value in decimal.
+QString FaultNumberText(int value, int kind) {
+  constexpr int kHexKind = 1;
+  constexpr int kHexDigitsShown = 3;
+  if (kind == kHexKind) return QString::number(static_cast<unsigned>(value), 16).toUpper().right(kHexDigitsShown);
+  return QString::number(value);
+}
+
 const QString kTextFace = QStringLiteral("宋体");
 constexpr int kTextPointTenths = 105;  // 10.5 pt
 constexpr int kTextLeftInset = 92;     // the text rectangle starts 3 px inside the box
@@ -86,6 +97,7 @@ void CDevTopo::InitSelectedDeviceInfo() {
       }
       if (tagMonitorControl* mc = set->GetMonitorParPtr()) {
         m.fault = mc->fault.lastValue;
+        m.faultKind = mc->fault.kind;
         m.runStatus = mc->runStatus.lastValue;
       }
     }
@@ -255,7 +267,7 @@ void CDevTopo::paintEvent(QPaintEvent*) {
         {QStringLiteral("站号:%1").arg(bus_id), kNameColour},
         {QStringLiteral("SN: ") + GetModuleSN(m.id), kNameColour},
         {LanText(online ? kTextOnline : kTextOffline), stateColour},
-        {LanText(kTextFault) + QStringLiteral(": %1").arg(m.fault), stateColour},
+        {LanText(kTextFault) + QStringLiteral(": ") + FaultNumberText(m.fault, m.faultKind), stateColour},
         {LanText(kTextRunStatus) + QStringLiteral(": %1").arg(m.runStatus), stateColour},
     };
     for (const auto& line : head) {

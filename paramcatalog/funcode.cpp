@@ -10,6 +10,7 @@
 
 #include "log/log.h"
 #include "numtext.h"
+#include "win/cnumber.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QString ZeroFilled(const char* format, ...) {
   char buf[32];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(buf, sizeof buf, format, ap);
+  win::CVsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
   QString s = QString::fromLatin1(buf);
   s.replace(' ', '0');

@@ -6,6 +6,7 @@
 
 #include "numtext.h"
 #include "paramcatalog/funcode.h"
+#include "win/cnumber.h"
 
 namespace {
 
@@ -114,16 +115,16 @@ QString FormatFunCodeValue(int raw, const CFunCode& code) {
   if (code.signedFlag && code.width == 16 && value > kSigned16Max) value -= static_cast<int>(kWordSpan);
   char buf[64];
   if (code.radixKind == kRadixHex) {
-    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(value));
+    win::CSnprintf(buf, sizeof buf, "%X", static_cast<unsigned>(value));
     return QString::fromLatin1(buf);
   }
   if (code.radixKind != kDecimalRadix) return {};
   if (code.decimals == 0) {
-    std::snprintf(buf, sizeof buf, "%d", value);
+    win::CSnprintf(buf, sizeof buf, "%d", value);
     return QString::fromLatin1(buf);
   }
   if (code.decimals < 1 || code.decimals > kMaxFormatDecimals) return {};
-  std::snprintf(buf, sizeof buf, "%.*f", code.decimals, value / numtext::Pow10(code.decimals) + kRoundingNudge);
+  win::CSnprintf(buf, sizeof buf, "%.*f", code.decimals, value / numtext::Pow10(code.decimals) + kRoundingNudge);
   return QString::fromLatin1(buf);
 }
 

@@ -1,4 +1,5 @@
 #include "numtext.h"
+#include "win/cnumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -109,14 +110,14 @@ QString DecimalText(long long value, int decimals) {
   const int d = ClampDecimals(decimals);
   const double x = static_cast<double>(value) / kPow10[d] + kRoundUp;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", d, x);
+  win::CSnprintf(buf, sizeof buf, "%.*f", d, x);
   return QString::fromLatin1(buf);
 }
 
 QString HexText(long long value, int width) {
   const int digits = std::clamp(width / 4, 0, kMaxHexDigits);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%.*X", digits, static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+  win::CSnprintf(buf, sizeof buf, "0x%.*X", digits, static_cast<unsigned>(static_cast<std::uint32_t>(value)));
   return QString::fromLatin1(buf);
 }
 

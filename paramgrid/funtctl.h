@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "paramlistmodel.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
 
@@ -40,10 +41,8 @@ class CFunTCtl;
 class CCodeEditorDlg;
 struct _GlobalsVariable_;
 
-// Messages the grid posts to the parameter-list page.
-constexpr UINT WM_ZELK_ADD_CUSTOM_CODE = WM_USER + 0xCB;   // 0x4CB lParam = the row's CFunCode
-constexpr UINT WM_ZELK_DEL_CUSTOM_CODE = WM_USER + 0xCC;   // 0x4CC
-constexpr UINT WM_ZELK_ADD_MONITOR_CODE = WM_USER + 0xCD;  // 0x4CD
+// The grid posts WM_ZELK_ADD_CUSTOM_CODE (lParam = the row's CFunCode),
+// WM_ZELK_DEL_CUSTOM_CODE and WM_ZELK_ADD_MONITOR_CODE to the parameter-list page.
 
 // The grid's records and their model.
 class CFunTreeModel : public QAbstractItemModel {

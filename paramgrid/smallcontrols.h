@@ -9,12 +9,11 @@
 #include <QLabel>
 #include <vector>
 
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
 
 class QComboBox;
-
-constexpr UINT WM_ZELK_TREE_SWITCH = WM_USER + 0x64;  // 0x464 the tree pane switch was clicked
 
 // Picture button: every click counts (0..9999, then 0 again) and tells the
 // target window with WM_ZELK_TREE_SWITCH; it shows picture A after an odd

@@ -14,6 +14,7 @@ int CEditOps::DeleteAllDeviceInfo() {
 
 int CEditOps::DeleteSelectDevice(const QString& device) {
   if (!file_.DeleteSelectDeviceInPrjXmlImmediately(device)) return 0;
+  d_.RunReleaseHooks(device);
   d_.del->DeleteNode(device, -1);
   return 1;
 }
@@ -22,6 +23,7 @@ int CEditOps::DeleteSelectModuleInDevice(const QString& device, const QString& m
   const int id = d_.CascadeReader()->GetModuleIdByName(device, module);
   if (id >= 0 && !module.isEmpty()) {  // an unknown module changes nothing
     d_.RecordChange(kCodeModuleDeleted, device, id);
+    d_.RunReleaseHooks(device);
     d_.del->DeleteNodeByName(device, module);
   }
   return 1;
@@ -90,6 +92,7 @@ int CEditOps::UpdataFunctionInfo(const QString& device, int moduleId) {
 }
 
 int CEditOps::UpdataFuncCodeInfo(const QString& device, int moduleId) {
+  d_.RunReleaseHooks(device);
   if (!d_.del->ResetFunCodeInterface(device, moduleId)) return 0;
   return loader_.LoadNodeFunCodes(moduleId, device);
 }

@@ -124,6 +124,14 @@ int CLogicManage::AddModuleForDeviceInProj(QString device, QString module, _Devi
 void CLogicManage::CleaeIProjForLoad() { loader_->CleaeIProjForLoad(); }
 int CLogicManage::AutoLoadPrjFile() { return loader_->AutoLoadPrjFile(); }
 int CLogicManage::GetProjState() { return data_->projectState; }
+
+int CLogicManage::AddReleaseHook(std::function<void(const QString& device)> hook) {
+  const int id = data_->nextReleaseHook++;
+  data_->releaseHooks[id] = std::move(hook);
+  return id;
+}
+
+void CLogicManage::RemoveReleaseHook(int id) { data_->releaseHooks.erase(id); }
 QString CLogicManage::GetDefaultNameForDrive(const _DeviceModel* model) {
   return adder_->GetDefaultNameForDrive(model);
 }

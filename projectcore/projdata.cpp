@@ -127,7 +127,20 @@ void CProjData::ForgetAllQueryers() {
 
 // ---- operations ----------------------------------------------------------------------------
 
+void CProjData::RunReleaseHooks(const QString& device) {
+  // A hook may add or remove hooks: each one still registered is run once.
+  std::vector<int> ids;
+  for (const auto& [id, hook] : releaseHooks) ids.push_back(id);
+  for (const int id : ids) {
+    const auto it = releaseHooks.find(id);
+    if (it == releaseHooks.end()) continue;
+    const std::function<void(const QString&)> hook = it->second;
+    hook(device);
+  }
+}
+
 void CProjData::Reset() {
+  RunReleaseHooks(QString());
   // Deleting device by device releases each one's data service (a bulk
   // delete releases them only in industry mode).
   for (const QString& name : DeviceNames()) del->CloseDataSrv(name);

@@ -11,6 +11,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -102,6 +104,11 @@ class CProjData {
   // the project's name, folder, file and the rights. Change flags and the
   // project state stay.
   void Reset();
+  // The hooks that run before a device's parameter codes or data service are
+  // freed (CLogicManage::AddReleaseHook); device empty: every device.
+  std::map<int, std::function<void(const QString&)>> releaseHooks;
+  int nextReleaseHook = 1;
+  void RunReleaseHooks(const QString& device);
   void ClearChangeFlags() { changes.ClearFlags(); }
   // Records a change of the named device (module -1: the device itself).
   bool RecordChange(int code, const QString& device, int moduleId);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 #include "paramcatalog/funcode.h"
 #include "utilbox/iutilbox.h"
@@ -155,12 +156,13 @@ bool IsAbsoluteEncoderMotor(unsigned raw) { return raw / 1000 == 14; }
 
 bool HasOptions(const CFunCode& code) { return code.displayType != 0 && !code.options.empty(); }
 
-long long CellNumber(const QString& cell, bool hasOptions) {
-  if (hasOptions) {
+long long CellNumber(const CFunCode& code, const QString& cell) {
+  if (HasOptions(code)) {
     const int dash = cell.indexOf(QLatin1Char('-'), 1);  // a leading sign is no separator
     return LeadingNumber(dash > 0 ? cell.left(dash) : cell);
   }
-  return LeadingNumber(cell);
+  long long raw = 0;
+  return code.ParseShowText(cell, &raw) ? raw : 0;
 }
 
 QString ValueCellText(const CFunCode& code, unsigned raw) {
@@ -168,7 +170,12 @@ QString ValueCellText(const CFunCode& code, unsigned raw) {
     for (const tagParamOption& o : code.options)
       if (static_cast<unsigned>(o.value) == raw) return QString::number(o.value) + QLatin1Char('-') + o.text;
   }
-  return QString::number(raw);
+  return FormatFunCodeValue(static_cast<int>(raw), code);
+}
+
+QString LimitText(const CFunCode& code, long long raw) {
+  if (raw < std::numeric_limits<int>::min() || raw > std::numeric_limits<int>::max()) return QString::number(raw);
+  return FormatFunCodeValue(static_cast<int>(raw), code);
 }
 
 // ---- UV balance -------------------------------------------------------------
@@ -236,6 +243,9 @@ tagMotorFileData ReadMotorTxt(const std::vector<tagTxtFileLine>& lines, const st
       if (!TakeValue(d, rows, f[0], f[3], lineNo)) return d;
     }
   }
+  // A file that names neither the motor nor a parameter of the page is no
+  // motor file (random bytes, another encoding).
+  if (!d.hasMotorNumber && d.values.empty()) return Refuse(kTextFileNoValues, QString());
   d.ok = true;
   return d;
 }

@@ -109,6 +109,8 @@ bool CRZMTDlg::Init() {
       cell.kind = tagEditCell::kNumber;
       cell.minimum = code->minimum;
       cell.maximum = code->maximum;
+      cell.read = [code](const QString& text, long long* raw) { return code->ParseShowText(text, raw); };
+      cell.show = [code](long long raw) { return rz330::LimitText(*code, raw); };
     }
     return cell;
   };
@@ -133,8 +135,8 @@ bool CRZMTDlg::Init() {
     list_->SetItemText(r, 2, rz330::ValueCellText(*code, code->GetCurValue()));
     list_->SetItemText(r, 3, code->GetDefaultValue());
     list_->SetItemText(r, 4, code->unit);
-    list_->SetItemText(r, 5, QString::number(code->minimum));
-    list_->SetItemText(r, 6, QString::number(code->maximum));
+    list_->SetItemText(r, 5, rz330::LimitText(*code, code->minimum));
+    list_->SetItemText(r, 6, rz330::LimitText(*code, code->maximum));
   }
   jogText_ = LanText(kTextJogEntry);
   resizeEvent(nullptr);
@@ -250,7 +252,7 @@ void CRZMTDlg::StartTransfer(bool write) {
   // page's thread: the worker touches no widget).
   std::vector<std::pair<int, long long>> rows;
   for (int r = 0; r < static_cast<int>(entries_.size()); ++r)
-    if (list_->GetCheck(r)) rows.emplace_back(r, rz330::CellNumber(ValueCell(r), rz330::HasOptions(*entries_[r].code)));
+    if (list_->GetCheck(r)) rows.emplace_back(r, rz330::CellNumber(*entries_[r].code, ValueCell(r)));
   if (write && rows.empty()) {
     RZ330Box(this, kTextWriteNone, LanText(kTextCaption), MB_OK);
     return;
@@ -388,7 +390,9 @@ bool CRZMTDlg::LoadFile(const QString& path) {
   if (ext != QLatin1String(".txt") && ext != QLatin1String(".csv")) return false;
   CIUtilBox* util = CSingleton<CIUtilBox>::Instance();
   rz330::tagMotorFileData data;
-  if (ext == QLatin1String(".txt")) {
+  if (QFileInfo(path).size() > rz330::kMaxMotorFileBytes) {
+    data.errorText = rz330::kTextFileTooLarge;  // not read at all
+  } else if (ext == QLatin1String(".txt")) {
     std::vector<tagTxtFileLine> lines;
     if (!util->AnalyzeAllString(path, lines)) data.errorText = rz330::kTextFileUnreadable;
     else data = rz330::ReadMotorTxt(lines, entries_);
@@ -416,8 +420,7 @@ bool CRZMTDlg::SaveFile(const QString& path) {
   if (Transferring()) return false;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     CFunCode* code = entries_[i].code;
-    code->SetAmendValue(
-        static_cast<unsigned>(rz330::CellNumber(ValueCell(static_cast<int>(i)), rz330::HasOptions(*code))));
+    code->SetAmendValue(static_cast<unsigned>(rz330::CellNumber(*code, ValueCell(static_cast<int>(i)))));
   }
   const QStringList lines =
       rz330::MotorCsvLines(device_.model, device_.version, LanText(kTextMotorNumber), motorNumber_, entries_);

@@ -92,8 +92,10 @@ void CParamDlg::RunCommand(int id) {
       break;
     }
     case IDC_SAVE: {
-      const QString path = QFileDialog::getSaveFileName(this, LanText(253), wnd_->WaveFolder(), "CSV Files(*.csv)");
-      if (IsCsvPath(path)) SaveWaveFile(path);
+      const QString path =
+          askSavePath ? askSavePath()
+                      : QFileDialog::getSaveFileName(this, LanText(253), wnd_->WaveFolder(), "CSV Files(*.csv)");
+      if (!path.isEmpty()) SaveWaveFile(WavePathFor(path));
       break;
     }
     case IDC_BITMAP: {

@@ -6,6 +6,7 @@
 
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "scopebase/famsample.h"
 #include "scopebase/famscopewnd.h"
 #include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
@@ -13,14 +14,7 @@
 #include "waveview/waveviewapi.h"
 
 float ScaleBusSample(std::int32_t raw, bool isSigned, int decimals) {
-  const double x = isSigned ? static_cast<double>(static_cast<std::int16_t>(raw & 0xFFFF)) : static_cast<double>(raw);
-  switch (decimals) {
-    case 1: return static_cast<float>(x / 10.0);
-    case 2: return static_cast<float>(x / 100.0);
-    case 3: return static_cast<float>(x / 1000.0);
-    case 4: return static_cast<float>(x / 10000.0);
-    default: return static_cast<float>(x);
-  }
+  return famsample::Value(raw, isSigned, decimals);
 }
 
 int AlignedLength(const std::vector<int>& counters, BUS_ALIGN align) {

@@ -1,5 +1,8 @@
 #include "scopebase/famwave.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "log/log.h"
 #include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
@@ -17,20 +20,50 @@ WAVE_HEADER MakeHeader(const SCOPE_DEVICE& device, const QString& path, int chan
   return h;
 }
 
-int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error,
-                  int missingCurveText) {
-  graph.ClearAllData();
-  data.timeData = graph.GetTimeData();
+int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error, int missingCurveText,
+                  const std::function<int(const WAVE_DATA&)>& accept) {
+  std::vector<CCurveBase*> curves;
   for (int ch = 0; ch < header.channelCount; ++ch) {
     CCurveBase* curve = graph.GetCurve(static_cast<unsigned>(ch));
     if (!curve) {
       error = LanText(missingCurveText);
       return 0;
     }
-    if (!curve->IsAllocated()) curve->AllocData();
-    data.channelData[ch] = curve->GetData();
+    curves.push_back(curve);
   }
-  return ::ReadWaveFile(header, error, &data);
+  // The file is read into columns of its own, as long as the rows it
+  // announces (the reader refuses more), and checked whole; only a file
+  // taken whole replaces what the graph holds.
+  int rows = 0;
+  if (!::IsCsvPath(header.filePath) || !::ReadWaveRowCount(header.filePath, rows)) rows = 0;
+  const auto lent = static_cast<std::size_t>(std::max(rows, 1));
+  std::vector<float> time(lent);
+  std::vector<std::vector<float>> columns(curves.size(), std::vector<float>(lent));
+  WAVE_DATA read;
+  read.rowCapacity = rows;
+  read.timeData = time.data();
+  for (std::size_t ch = 0; ch < columns.size(); ++ch) read.channelData[ch] = columns[ch].data();
+  if (!::ReadWaveFile(header, error, &read)) return 0;
+  if (accept) {
+    if (const int text = accept(read)) {
+      error = LanText(text);
+      return 0;
+    }
+  }
+  graph.ClearAllData();
+  const auto n = static_cast<std::size_t>(read.sampleCount);
+  float* graphTime = graph.GetTimeData();
+  std::copy_n(time.data(), n, graphTime);
+  for (std::size_t ch = 0; ch < curves.size(); ++ch) {
+    if (!curves[ch]->IsAllocated()) curves[ch]->AllocData();
+    std::copy_n(columns[ch].data(), n, curves[ch]->GetData());
+  }
+  // The caller gets the file's values, its columns now the graph's.
+  read.timeData = graphTime;
+  for (std::size_t ch = 0; ch < curves.size(); ++ch) read.channelData[ch] = curves[ch]->GetData();
+  read.rowCapacity = data.rowCapacity;
+  data = std::move(read);
+  return 1;
 }
 
 CStreamSink::SaveFn MakeAutoSave(const WAVE_HEADER& header, const WAVE_DATA& form, const QString& folder,

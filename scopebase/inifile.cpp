@@ -1,7 +1,5 @@
 #include "scopebase/inifile.h"
 
-#include <QFile>
-
 #include "scopebase/numparse.h"
 #include "win/paths.h"
 #include "win/profile.h"
@@ -13,12 +11,7 @@ constexpr int kValueChars = 299;
 
 void CIniFile::SetFileName(const QString& path) {
   path_ = path;
-  snapshot_.reset();
-  const QString resolved = win::ResolvePath(path);
-  if (!QFile::exists(resolved)) {
-    QFile file(resolved);
-    if (file.open(QIODevice::WriteOnly)) file.close();
-  }
+  snapshot_.reset();  // binding a file never writes it: the first write creates it
 }
 
 QString CIniFile::Read(const QString& key, const QString& section) const {

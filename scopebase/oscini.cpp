@@ -56,6 +56,8 @@ void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VA
   if (folder.isEmpty()) return;
   CIniFile ini;
   ini.SetFileName(FilePath(folder));
+  // One set, one replacement of the file: a kill mid-save leaves the old settings whole.
+  ini.BeginWrites();
   for (int i = 0; i < OSC_INI_VALUES::kChannels; ++i) {
     const QString section = ChannelSection(i);
     ini.WriteInt("CHN_SEL", section, values.chnSel[i]);
@@ -67,6 +69,7 @@ void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VA
     if (schema.coefKeys[k]) ini.WriteInt(schema.coefKeys[k], kParamSection, values.coef[k]);
   }
   ini.WriteInt("SAMP_NUMB_ID", kParamSection, values.spanId);
+  ini.CommitWrites();
 }
 
 void ReadCoefAndSpan(CIniFile& ini, const QString& coefKey, int coefDefault, int& coef, int& span) {

@@ -110,23 +110,31 @@ void CTrigUpload::ResetCode(CFunCode& code) const {
   code.SetFunCodeOptionValue(0, 0, QStringLiteral("0"));
 }
 
-int CTrigUpload::ReadOscCode(IOscAddressing& drive, int n, int* out) const {
+bool CTrigUpload::LevelFormat(int n, int object, LEVEL_FORMAT& format) const {
+  // A level counts in its trigger variable's own format; other objects (a
+  // fault, no trigger) leave it plain.
+  constexpr int kFirstVariableObject = 10;
+  const bool level = n == oscapp::kLevelA || (bothLevels_ && n == oscapp::kLevelB);
+  return level && object >= kFirstVariableObject && levelFormat_ && levelFormat_(object, format);
+}
+
+int CTrigUpload::ReadOscCode(IOscAddressing& drive, int n, int* out, int levelObject) const {
   CFunCode code;
   if (!LookupOscCode(n, code)) return 0;
   ResetCode(code);
+  LEVEL_FORMAT format;
+  if (bothLevels_ && LevelFormat(n, levelObject, format)) code.signedFlag = format.signedFlag;
   if (drive.ReadCode(&code, timings_.readTimeoutMs) != 0) return 0;
   if (out) *out = code.GetCurrentValue();
   return 1;
 }
 
-int CTrigUpload::WriteOscCode(IOscAddressing& drive, int n, int value, int objectA) const {
+int CTrigUpload::WriteOscCode(IOscAddressing& drive, int n, int value, int levelObject) const {
   CFunCode code;
   if (!LookupOscCode(n, code)) return 0;
   ResetCode(code);
-  // The trigger-A level counts in the trigger variable's own format.
-  constexpr int kFirstVariableObject = 10;
   LEVEL_FORMAT format;
-  if (n == oscapp::kLevelA && objectA >= kFirstVariableObject && levelFormat_ && levelFormat_(objectA, format)) {
+  if (LevelFormat(n, levelObject, format)) {
     code.signedFlag = format.signedFlag;
     code.decimals = format.decimals;
     code.minimum = format.minimum;
@@ -157,8 +165,10 @@ int CTrigUpload::WriteTriggerConfig(IOscAddressing& drive, const CAPTURE_CONFIG&
   if (!WriteOscCode(drive, oscapp::kCoef, config.coef) || !WriteOscCode(drive, oscapp::kObjectA, objectA)) {
     return fail(oscapp::kObjectA);
   }
+  const int objectB = config.trig[TRIG_SETTINGS::OBJECT_B];
   for (int code = oscapp::kObjectA + 1; code <= oscapp::kCombination; ++code) {
-    if (!WriteOscCode(drive, code, config.trig[oscapp::TriggerIndex(code)], objectA)) return fail(code);
+    const int object = code == oscapp::kLevelB ? objectB : objectA;
+    if (!WriteOscCode(drive, code, config.trig[oscapp::TriggerIndex(code)], object)) return fail(code);
   }
   if (!WriteOscCode(drive, oscapp::kTimeBase, config.trig[TRIG_SETTINGS::TIME_BASE])) return fail(oscapp::kTimeBase);
   if (!WriteOscCode(drive, oscapp::kRun, 1)) return fail(oscapp::kRun);
@@ -172,7 +182,11 @@ int CTrigUpload::ReadTriggerConfig(IOscAddressing& drive, int action, CAPTURE_CO
   };
   auto readTrig = [&](int code) {
     int value = 0;
-    if (!ReadOscCode(drive, code, &value)) return false;
+    // A level's object has been read before it.
+    const int object = code == oscapp::kLevelA   ? config.trig[TRIG_SETTINGS::OBJECT_A]
+                       : code == oscapp::kLevelB ? config.trig[TRIG_SETTINGS::OBJECT_B]
+                                                 : 0;
+    if (!ReadOscCode(drive, code, &value, object)) return false;
     config.trig[oscapp::TriggerIndex(code)] = value;
     return true;
   };

@@ -141,6 +141,21 @@ float FieldFloat(const QString& text) {
 
 bool TwoFields(CLineSource& src, QStringList& f) { return SplitCsvFields(src.NextText(), 2, f) != 0; }
 
+// What a legacy file's parameter list may take of memory, counted as it is
+// read: each entry's record and the blocks of its three texts.
+constexpr qint64 kLegacyListBytes = 64LL * 1024 * 1024;
+constexpr qint64 kTextBlockBytes = 32;
+constexpr qint64 LegacyEntryBytes(qint64 textChars) {
+  return static_cast<qint64>(sizeof(tagFCodeInfo)) + 3 * kTextBlockBytes + 2 * textChars;
+}
+// Whether `count` entries can fit at all (the count line is refused at once).
+bool LegacyCountFits(long long count) { return count <= kLegacyListBytes / LegacyEntryBytes(0); }
+// Counts one entry of fields `f`; false once the list passes its bound.
+bool TakeLegacyEntry(qint64& used, const QStringList& f) {
+  used += LegacyEntryBytes(f[0].size() + f[1].size() + f[2].size());
+  return used <= kLegacyListBytes;
+}
+
 // A line of a legacy file: every byte of it (a NUL byte too), the text after
 // the last comma a field of its own; true when it has `expected` fields.
 bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
@@ -151,14 +166,24 @@ bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
   return f.size() == expected;
 }
 
+// Whether a field starts with a number (after blanks and a sign), as the
+// writer's "%0.3f" always does.
+bool StartsWithNumber(const char* p, const char* end) {
+  p = scope::SkipBlanks(p, end);
+  if (p < end && *p == '+') ++p;
+  double value = 0.0;
+  return std::from_chars(p, end, value, std::chars_format::general).ec == std::errc();
+}
+
 // The numeric row of an own file: exactly `expected` comma-terminated fields
-// (the text after the last comma dropped); the values go to `out`.
+// (the text after the last comma dropped), each starting with a number; the
+// values go to `out`.
 bool ParseRow(const char* p, const char* end, int expected, float* out) {
   int count = 0;
   while (p < end) {
     const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
     if (!comma) break;
-    if (count >= expected) return false;
+    if (count >= expected || !StartsWithNumber(p, comma)) return false;
     out[count++] = static_cast<float>(scope::LeadingDouble(p, comma));
     p = comma + 1;
   }
@@ -208,6 +233,11 @@ int IsCsvPath(const QString& path) {
   const int dot = static_cast<int>(path.lastIndexOf(QLatin1Char('.')));
   if (path.isEmpty() || dot < 0) return 0;
   return path.mid(dot).compare(QLatin1String(".csv"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+}
+
+QString WavePathFor(const QString& chosen) {
+  if (chosen.isEmpty() || IsCsvPath(chosen)) return chosen;
+  return chosen + QStringLiteral(".csv");
 }
 
 int SplitCsvFields(const QString& line, int expected, QStringList& fields) {
@@ -361,7 +391,7 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
     if (!TwoFields(src, f)) return fail(wavetext::kCounts);
     c = FieldLong(f[1]);
   }
-  if (counts[1] < 0 || counts[1] > kWaveMaxRows) return fail(wavetext::kCounts);
+  if (counts[1] < 0 || counts[1] > kWaveMaxRows || counts[1] > data->rowCapacity) return fail(wavetext::kCounts);
   data->reserved = static_cast<int>(counts[0]);
   data->sampleCount = static_cast<int>(counts[1]);
   if (counts[2] != header.channelCount || counts[2] < 1 || counts[2] > kWaveMaxChannels) {
@@ -428,9 +458,10 @@ int ReadLegacyRowCount(const QString& path, int& rows) {
   QStringList f;
   if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return 0;
+  if (params < 0 || !LegacyCountFits(params)) return 0;
+  qint64 used = 0;
   for (long long i = 0; i < params; ++i) {
-    if (!SplitLegacyLine(src, 3, f)) return 0;
+    if (!SplitLegacyLine(src, 3, f) || !TakeLegacyEntry(used, f)) return 0;
   }
   if (!SplitLegacyLine(src, 2, f)) return 0;
   const long long n = FieldLong(f[1]);
@@ -470,16 +501,23 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
   src.Skip();
   if (!split(2, f)) return fail(wavetext::kLegacyLine7);
-  // At most as many parameters as the own file holds; each announced line must be there.
+  // No count limit of its own: the list is bound by the memory it takes, and
+  // each announced line must be there.
   const long long params = FieldLong(f[1]);
-  if (params < 0 || params > kWaveMaxListEntries) return fail(wavetext::kParamCount);
+  if (params < 0) return fail(wavetext::kLegacyLine7);
+  if (!LegacyCountFits(params)) return fail(wavetext::kParamCount);
+  qint64 used = 0;
   for (long long i = 0; i < params; ++i) {
     if (!split(3, f)) return fail(wavetext::kLegacyParam);
+    if (!TakeLegacyEntry(used, f)) {
+      data->fcodeInfos.clear();
+      return fail(wavetext::kParamCount);
+    }
     data->fcodeInfos.push_back({FormatLegacyCode(f[0]), f[1], f[2]});
   }
   if (!split(2, f)) return fail(wavetext::kLegacyRows);
   const long long rows = FieldLong(f[1]);
-  if (rows < 0 || rows > kWaveMaxRows) return fail(wavetext::kLegacyRows);
+  if (rows < 0 || rows > kWaveMaxRows || rows > data->rowCapacity) return fail(wavetext::kLegacyRows);
   data->sampleCount = static_cast<int>(rows);
   src.Skip();
   constexpr int kLegacyColumns = 6;

@@ -441,12 +441,12 @@ bool CGangParamDlg::OpenWaveFile(const QString& path) {
   WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, 4);
   auto data = std::make_unique<WAVE_DATA>();
   QString error;
-  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen)) {
+  // A file without the trigger lines of this oscilloscope is refused before it is shown.
+  const auto accept = [](const WAVE_DATA& d) {
+    return static_cast<int>(d.trigParams.size()) == kTrigParams ? 0 : kTextTrigCount;
+  };
+  if (!famwave::ReadIntoGraph(*graph, header, *data, error, kTextMissingCurveOpen, accept)) {
     ShowOscMessage(error, OSC_MSG_ERROR);
-    return false;
-  }
-  if (static_cast<int>(data->trigParams.size()) != kTrigParams) {
-    ShowOscMessageLan(kTextTrigCount, OSC_MSG_ERROR);
     return false;
   }
   wnd_->Selection()->SetSampCoef(data->samplingCoef);

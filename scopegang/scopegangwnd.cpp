@@ -32,6 +32,7 @@ const char* const kRectifier = "Rectifier";
 CScopeGangWnd::CScopeGangWnd(QWidget* parent, const GANG_TIMINGS& timings) : CScopeColumnWnd(parent) {
   upload_ = std::make_unique<CTrigUpload>(HWND(this), timings.upload);
   upload_->SetLevelFormat([this](int id, LEVEL_FORMAT& f) { return FindLevelFormat(id, f); });
+  upload_->SetBothLevelsFormatted(true);
 }
 
 CScopeGangWnd::~CScopeGangWnd() {

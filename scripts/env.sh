@@ -3,7 +3,10 @@
 # paths inside the clone are hashed relative to it (base_dir, no build folder
 # in the hash), so clones and work trees at other paths share its entries.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zelk-ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# A cold normal build leaves about 1.2 GB and the sanitizer build more (its
+# objects are larger); the room above that keeps the entries of the branches
+# being worked on side by side.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 mkdir -p "$CCACHE_DIR"

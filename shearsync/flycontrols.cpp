@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "win/cnumber.h"
 #include "winui/ctrlid.h"
 
 namespace shearsync {
@@ -22,13 +23,13 @@ const QColor kReadOutFill(255, 255, 210);
 
 QString Printf(const char* format, double a) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, a);
+  win::CSnprintf(buf, sizeof buf, format, a);
   return QString::fromLatin1(buf);
 }
 
 QString Printf2(const char* format, double a, double b) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, format, a, b);
+  win::CSnprintf(buf, sizeof buf, format, a, b);
   return QString::fromLatin1(buf);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "motionkit/ecampointset.h"
+#include "win/cnumber.h"
 
 namespace shearsync {
 namespace {
@@ -111,7 +112,7 @@ QString SawProblemText(const tagFlyCheck& check) {
     case EFlyProblem::SyncOverAllowed: return QStringLiteral("同步区长度不能大于允许的长度!Er.301");
     case EFlyProblem::OrderTooShort: {
       char number[64];
-      std::snprintf(number, sizeof number, "%.3f", check.lmin);
+      win::CSnprintf(number, sizeof number, "%.3f", check.lmin);
       return QStringLiteral(
                  "订单长度太小!\r\n\r\n以当前的导程、机台长度、高速返回速度和加减速时间等参数计算订单长度最小为 ") +
              QString::fromLatin1(number) + QStringLiteral("mm。");
@@ -258,7 +259,7 @@ tagAxisScale ScaleAxis(double lo, double hi) {
     return s;
   }
   char digits[32];
-  const int d = std::snprintf(digits, sizeof digits, "%lld", c);
+  const int d = win::CSnprintf(digits, sizeof digits, "%lld", c);
   const int e = digits[0] - '0';
   const double f = e == 0 || e == 1 ? 2.0 : (e >= 2 && e <= 4 ? 5.0 : 10.0);
   const double g = std::pow(10.0, d - 2) * f * 0.1;

@@ -11,6 +11,7 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "textbank/lanservices.h"
+#include "win/cnumber.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 
@@ -118,7 +119,7 @@ BOOL CFlyPageBase::OnInitDialog() {
   ReadCurveParams();
   LoadInputs();
   char text[64];
-  std::snprintf(text, sizeof text, "%.1f", feed_);
+  win::CSnprintf(text, sizeof text, "%.1f", feed_);
   edit_->setText(QString::fromLatin1(text));
   CheckAndDraw();
   StartMonitor();

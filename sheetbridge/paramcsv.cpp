@@ -1,5 +1,6 @@
 // Parameter CSV files (byte for byte: every cell followed by ",\t", lines
 // ended by CR LF, the ANSI code page) and cam tables through workbooks.
+#include <QByteArrayView>
 #include <QFile>
 
 #include "office/officefiles.h"
@@ -23,7 +24,11 @@ constexpr int kCascadeColumns = 8;      // ... with the unit after the default
 constexpr int kValueColumn = 2;         // counted from 0
 constexpr int kIntegrationTitles[] = {165, 166, 167, 168, 169, 354, 896};
 constexpr int kCascadeTitles[] = {165, 166, 167, 168, 981, 169, 354, 896};
-constexpr qint64 kMaxCsvBytes = 64LL * 1024 * 1024;  // larger files are no parameter files
+// What a parameter file can hold: a few thousand codes of eight short cells.
+constexpr qint64 kMaxCsvBytes = 16LL * 1024 * 1024;
+constexpr qsizetype kMaxCsvLineBytes = 4096;
+constexpr qsizetype kMaxCsvCells = 64;
+constexpr qsizetype kMaxCsvLines = 100000;
 
 QStringList TitleLine(const int* texts, int count) {
   QStringList line;
@@ -72,23 +77,39 @@ int CMSExcelHelper::ReadDeviceInfoFromCSV(const QString& file, int headerLines, 
   header.clear();
   codes.clear();
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxCsvBytes) return -1;
-  const QString text = win::DecodeText(f.readAll());
-  QStringList lines = text.split(u'\n');
-  for (QString& l : lines) {
-    if (l.endsWith(u'\r')) l.chop(1);
-  }
-  while (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  if (lines.size() < headerLines + 1) return -1;  // the device block and the title line
-  for (int i = 0; i < lines.size(); ++i) {
-    if (i == headerLines) continue;  // the title line names no code
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  if (f.size() > kMaxCsvBytes) return kCsvTooLarge;
+  const QByteArray bytes = f.read(kMaxCsvBytes + 1);
+  if (bytes.size() > kMaxCsvBytes) return kCsvTooLarge;
+  // The whole file decides the encoding; the lines are then taken one by
+  // one, each bounded before it is split.
+  QByteArrayView body(bytes);
+  if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
+  const bool ansi = !win::IsValidUtf8(body.toByteArray());
+  std::vector<CsvLine> lines;
+  std::size_t used = 0;  // lines up to the last one with text
+  qsizetype pos = 0;
+  while (pos < body.size()) {
+    qsizetype end = body.indexOf('\n', pos);
+    const qsizetype next = end < 0 ? body.size() : end + 1;
+    if (end < 0) end = body.size();
+    QByteArrayView raw = body.sliced(pos, end - pos);
+    pos = next;
+    if (raw.endsWith('\r')) raw.chop(1);
+    if (raw.size() > kMaxCsvLineBytes || raw.count(',') >= kMaxCsvCells ||
+        static_cast<qsizetype>(lines.size()) >= kMaxCsvLines)
+      return kCsvTooLarge;
+    const QString text = ansi ? win::AnsiToUnicode(raw.toByteArray()) : QString::fromUtf8(raw);
     CsvLine cells;
-    GetStringArrayFromString(lines[i], &cells);
-    if (i < headerLines) {
-      header.push_back(cells);
-    } else {
-      codes.push_back(cells);
-    }
+    GetStringArrayFromString(text, &cells);
+    lines.push_back(std::move(cells));
+    if (!text.isEmpty()) used = lines.size();
+  }
+  lines.resize(used);
+  if (static_cast<int>(lines.size()) < headerLines + 1) return -1;  // the device block and the title line
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (i == headerLines) continue;  // the title line names no code
+    (i < headerLines ? header : codes).push_back(std::move(lines[static_cast<std::size_t>(i)]));
   }
   return 0;
 }
@@ -179,8 +200,12 @@ int CMSExcelHelper::ReadIntegrationDataFromCSV(const QString& file, const _Devic
                                                std::map<QString, QString>& values) {
   std::vector<CsvLine> header, codes;
   std::map<QString, QString> found;
-  if (ReadDeviceInfoFromCSV(file, kIntegrationHeaderLines, header, codes) != 0 || CellAt(header, 2, 0) != kMakerSign ||
-      !CollectCodes(codes, &found)) {
+  const int read = ReadDeviceInfoFromCSV(file, kIntegrationHeaderLines, header, codes);
+  if (read == kCsvTooLarge) {
+    ShowError(kTextCsvTooLarge);
+    return -1;
+  }
+  if (read != 0 || CellAt(header, 2, 0) != kMakerSign || !CollectCodes(codes, &found)) {
     ShowError(kTextNotOursCsv);
     return -1;
   }
@@ -197,8 +222,12 @@ int CMSExcelHelper::ReadCascadeDataFromCSV(const _DeviceRWInfo& info, const _Dev
                                            std::map<QString, QString>& values) {
   std::vector<CsvLine> header, codes;
   std::map<QString, QString> found;
-  if (ReadDeviceInfoFromCSV(info.strFilePath, kCascadeHeaderLines, header, codes) != 0 ||
-      CellAt(header, 2, 0) != kMakerSign || header[4].size() < 5 || !CollectCodes(codes, &found)) {
+  const int read = ReadDeviceInfoFromCSV(info.strFilePath, kCascadeHeaderLines, header, codes);
+  if (read == kCsvTooLarge) {
+    ShowError(kTextCsvTooLarge);
+    return -1;
+  }
+  if (read != 0 || CellAt(header, 2, 0) != kMakerSign || header[4].size() < 5 || !CollectCodes(codes, &found)) {
     ShowError(kTextNotOurs);
     return -1;
   }

@@ -50,7 +50,7 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
     int column, row;
     QString text;
   };
-  const QString time = ExportTimeText();
+  const QString time = exportTime_.isEmpty() ? ExportTimeText() : exportTime_;
   const std::vector<Cell> cells =
       cascade
           ? std::vector<Cell>{{1, 1, "Sign"},         {1, 2, kMakerSign},
@@ -136,6 +136,7 @@ int CMSExcelHelper::EndParameterRead(const QString& sheetName, const QString& fi
     QuitWithoutSaving();
     return -1;
   }
+  lastReadTime_ = CellText(sheetName, 2, 2);
   ReadCodeColumns(sheetName, values);
   QuitWithoutSaving();
   return 0;

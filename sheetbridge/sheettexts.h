@@ -18,6 +18,7 @@ constexpr int kTextOtherType = 921;
 constexpr int kTextNotOursCsv = 922;  // not our integration CSV file, or damaged
 constexpr int kTextCamNoBackEnd = 923;
 constexpr int kTextCamNotOpened = 924;
+constexpr int kTextCsvTooLarge = 926;  // more than a parameter file holds: not read
 
 // An OK box with an error or a warning icon (top-most, no owner).
 void ShowError(int text);

@@ -222,7 +222,7 @@ int CTQMechanismAnalysisDlg::BeginTQRigAnaly(int type) {
     return 0;
   }
   if (type != 0 && !m_access.WriteModuleCode(m, kRegSpeedAmp, m_nOffset)) return Fail("Write A3-03 failed!");
-  ProbeKit::setSpeedAmplitude(std::max(1, m_nAmplitude));
+  Probe().setSpeedAmplitude(std::max(1, m_nAmplitude));
   if (!m_access.WriteModuleCode(m, kRegCurrentAmp, m_nAmplitude)) return Fail("Write A3-02 Failed!");
   if (!m_access.WriteModuleCode(m, kRegCurrentOffset, m_nCurrent)) return Fail("Write A3-06 Failed!");
   if (!m_access.WriteModuleCode(m, kRegCommandSource, 0)) return Fail("Write F0-02 to 0 Failed!");

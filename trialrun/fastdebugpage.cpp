@@ -22,6 +22,7 @@
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkedit.h"
 #include "zelkcontrols/zelkstatic.h"
+#include "zelkcontrols/zelktreectrl.h"
 
 namespace trialrun {
 
@@ -217,6 +218,13 @@ QGroupBox* CFastDebugPageBase::AddGroup(int id, const QRect& r, const QString& t
   g->lower();  // behind the controls it frames
   g->show();
   return g;
+}
+
+CZelkTreeCtrl* CFastDebugPageBase::AddTree(int id, const QRect& r) {
+  auto* t = new CZelkTreeCtrl(this, id);  // a child of the page: deleted with its other controls
+  t->setGeometry(r);
+  t->show();
+  return t;
 }
 
 QLabel* CFastDebugPageBase::AddPicture(int id, const QRect& r) {

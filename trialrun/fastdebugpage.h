@@ -30,6 +30,7 @@ class CZelkButton;
 class CZelkComboBox;
 class CZelkEdit;
 class CZelkStatic;
+class CZelkTreeCtrl;
 class QGroupBox;
 class QLabel;
 
@@ -100,6 +101,7 @@ class CFastDebugPageBase : public CDialog, public IObServer {
   CZelkComboBox* AddCombo(int id, const QRect& r, int fontHeight = 0);
   CZelkEdit* AddEdit(int id, const QRect& r);
   CZelkButton* AddButton(int id, const QRect& r, const QString& text);
+  CZelkTreeCtrl* AddTree(int id, const QRect& r);
   QGroupBox* AddGroup(int id, const QRect& r, const QString& text);
   // A picture static (SS_BITMAP | SS_CENTERIMAGE), empty.
   QLabel* AddPicture(int id, const QRect& r);

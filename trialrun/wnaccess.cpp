@@ -1,6 +1,7 @@
 #include "wnaccess.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "linkhub/datasrvbase.h"
 #include "linkhub/datasrvtypes.h"
@@ -44,6 +45,20 @@ class DataSrvLink : public IWNLink {
   }
   void RemoveMonitor(CFunCode* code) override {
     if (srv_) srv_->RemoveFunMonitor(code);
+  }
+  bool Monitored(int module, unsigned regAddr) override {
+    if (!srv_) return false;
+    std::vector<_RealFunCode> listed;
+    srv_->GetFunMonitor(listed);
+    return std::any_of(listed.begin(), listed.end(), [&](const _RealFunCode& e) {
+      return e.nModuleID == module && e.pFunCode && e.pFunCode->regAddr == regAddr;
+    });
+  }
+  void KeepStop(int module, const CFunCode& stop) override {
+    if (srv_) srv_->KeepModuleStop(module, stop);
+  }
+  void DropStop(int module, unsigned regAddr) override {
+    if (srv_) srv_->DropModuleStop(module, regAddr);
   }
 
  private:
@@ -103,10 +118,14 @@ int CWNModules::Bind(const QString& device) {
 void CWNModules::Release() {
   // The command codes are this object's own: the device's service, which
   // outlives the wizard, must not monitor them after they are gone.
+  // So must the project's codes the binding put there: the project may
+  // free them once the wizard is gone.
   if (link_) {
     for (auto& row : commands_)
       for (CFunCode& code : row) link_->RemoveMonitor(&code);
+    for (CFunCode* code : monitored_) link_->RemoveMonitor(code);
   }
+  monitored_.clear();
   bound_ = false;
   device_.clear();
   srv_ = nullptr;
@@ -162,8 +181,14 @@ void CWNModules::SetMonitorState(const QString& number, int on, int module) {
 
 void CWNModules::AddMonitor(const QString& number, int module) {
   CFunCode* code = Find(module, number);
-  if (code && link_) link_->AddMonitor(module, code);
+  if (!code || !link_) return;
+  // A code another window monitors already stays monitored after the wizard.
+  const bool own = !link_->Monitored(module, code->regAddr);
+  link_->AddMonitor(module, code);
+  if (own && std::find(monitored_.begin(), monitored_.end(), code) == monitored_.end()) monitored_.push_back(code);
 }
+
+bool CWNModules::ModuleUp(int module) const { return link_ && link_->Connected() && link_->ModuleConnected(module); }
 
 int CWNModules::ReadFromDrive(int module, CFunCode* code) {
   std::shared_ptr<IWNLink> link = link_;
@@ -180,9 +205,17 @@ int StopValue(WNRunKind k) { return k == WNRunKind::Command ? kStopValue : kChec
 }  // namespace
 
 int CWNRunRegister::Start(QObject* owner, int module, WNRunKind kind, bool carried) {
-  const bool known = std::any_of(runs_.begin(), runs_.end(), [&](const Run& r) {
-    return r.ownerKey == owner && r.module == module && r.kind == kind;
-  });
+  bool known = false;
+  for (Run& r : runs_) {
+    if (r.module != module || r.kind != kind) continue;
+    // The new start supersedes a stop still owed for that module and kind.
+    r.stopPending = false;
+    r.refusals = 0;
+    if (r.ownerKey == owner) {
+      known = true;
+      r.ownerTold = false;
+    }
+  }
   if (!known) {
     Run r;
     r.owner = owner;
@@ -191,6 +224,10 @@ int CWNRunRegister::Start(QObject* owner, int module, WNRunKind kind, bool carri
     r.kind = kind;
     r.carried = carried;
     runs_.push_back(r);
+  }
+  if (IWNLink* link = modules_.Link()) {
+    if (const CFunCode* code = modules_.Find(module, QLatin1String(StartCode(kind))))
+      link->DropStop(module, code->regAddr);
   }
   return modules_.WriteValue(QLatin1String(StartCode(kind)), StartValue(kind), module);
 }
@@ -203,11 +240,16 @@ int CWNRunRegister::Stop(QObject* owner, int module, WNRunKind kind) {
   Run probe;
   probe.module = module;
   probe.kind = kind;
-  if (WriteStop(probe) != 0) return -1;
+  if (WriteStop(probe) != 0) {
+    // Owed: written as soon as the module takes it (Watch).
+    for (Run& r : runs_)
+      if (r.module == module && r.kind == kind) r.stopPending = true;
+    return -1;
+  }
   // The stop ends the module's run whichever page started it.
   std::vector<QPointer<QObject>> others;
   for (const Run& r : runs_)
-    if (r.module == module && r.kind == kind && r.ownerKey != owner) others.push_back(r.owner);
+    if (r.module == module && r.kind == kind && r.ownerKey != owner && !r.ownerTold) others.push_back(r.owner);
   runs_.erase(
       std::remove_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.module == module && r.kind == kind; }),
       runs_.end());
@@ -232,16 +274,17 @@ int CWNRunRegister::StopWithin(const QObject* scope, bool withCarried) {
   int failed = 0;
   std::vector<Run> keep;
   std::vector<QPointer<QObject>> ended;
-  for (const Run& r : runs_) {
+  for (Run& r : runs_) {
     const bool inScope = r.owner ? Inside(r.owner, scope) : r.ownerKey == scope;
     if (!inScope || (r.carried && !withCarried)) {
       keep.push_back(r);
       continue;
     }
-    if (r.stopPending || WriteStop(r) != 0) {
+    if (WriteStop(r) != 0) {
       ++failed;
+      r.stopPending = true;  // owed: Watch writes it once the module takes it
       keep.push_back(r);
-    } else {
+    } else if (!r.ownerTold) {
       ended.push_back(r.owner);
     }
   }
@@ -251,35 +294,67 @@ int CWNRunRegister::StopWithin(const QObject* scope, bool withCarried) {
 }
 
 int CWNRunRegister::StopAll() {
-  int failed = 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begin = Clock::now();
+  int left = 0;
+  IWNLink* link = modules_.Link();
   for (const Run& r : runs_) {
-    if (WriteStop(r) != 0) ++failed;
+    const bool inTime = Clock::now() - begin < std::chrono::milliseconds(kWnAccessMs);
+    if (inTime && modules_.ModuleUp(r.module) && WriteStop(r) == 0) continue;
+    CFunCode* code = modules_.Find(r.module, QLatin1String(StartCode(r.kind)));
+    if (!code || !link) continue;
+    CFunCode stop = *code;
+    stop.SetAmendValue(static_cast<unsigned>(StopValue(r.kind)));
+    link->KeepStop(r.module, stop);
+    ++left;
   }
   runs_.clear();
-  return failed;
+  return left;
 }
 
-void CWNRunRegister::LinkLost() {
-  std::vector<QPointer<QObject>> owners;
-  for (Run& r : runs_) {
-    if (r.stopPending) continue;
-    WriteStop(r);  // attempted; offline it fails at once
-    r.stopPending = true;
-    owners.push_back(r.owner);
+void CWNRunRegister::Watch() {
+  // Modules that stopped answering: their runs end, the stops owed.
+  std::vector<QPointer<QObject>> lost;
+  for (int m = 1; m <= kWnModules; ++m) {
+    const bool up = modules_.ModuleUp(m);
+    if (moduleUp_[m] && !up) {
+      for (Run& r : runs_) {
+        if (r.module != m) continue;
+        if (!r.stopPending) WriteStop(r);  // attempted; offline it sends nothing
+        r.stopPending = true;
+        if (!r.ownerTold) {
+          r.ownerTold = true;
+          lost.push_back(r.owner);
+        }
+      }
+    }
+    moduleUp_[m] = up;
   }
-  for (const QPointer<QObject>& o : owners) Ended(o, true);
-}
-
-void CWNRunRegister::LinkBack() {
+  for (const QPointer<QObject>& o : lost) Ended(o, true);
+  // Owed stops of the modules that answer: once each watch until taken.
+  std::vector<QPointer<QObject>> ended;
+  std::vector<int> refused;
   std::vector<Run> keep;
-  for (const Run& r : runs_) {
-    if (!r.stopPending) {
+  for (Run& r : runs_) {
+    if (!r.stopPending || !moduleUp_[r.module]) {
       keep.push_back(r);
       continue;
     }
-    WriteStop(r);  // once; nothing restarts by itself
+    if (WriteStop(r) == 0) {
+      if (!r.ownerTold) ended.push_back(r.owner);
+      continue;
+    }
+    if (++r.refusals >= kStopTries) {
+      if (std::find(refused.begin(), refused.end(), r.module) == refused.end()) refused.push_back(r.module);
+      if (!r.ownerTold) ended.push_back(r.owner);
+      continue;
+    }
+    keep.push_back(r);
   }
   runs_ = std::move(keep);
+  for (const QPointer<QObject>& o : ended) Ended(o, false);
+  for (const int m : refused)
+    if (onStopRefused) onStopRefused(m);
 }
 
 }  // namespace trialrun

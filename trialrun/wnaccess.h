@@ -52,6 +52,13 @@ class IWNLink {
   virtual void AddMonitor(int module, CFunCode* code) = 0;
   // Takes the code off the service's monitor before its owner frees it.
   virtual void RemoveMonitor(CFunCode* /*code*/) {}
+  // Whether the service monitors that register of the module already.
+  virtual bool Monitored(int /*module*/, unsigned /*regAddr*/) { return false; }
+  // Leaves a stop that did not get through with the service, which outlives
+  // the wizard and writes it once the module answers again; a start of that
+  // register drops it.
+  virtual void KeepStop(int /*module*/, const CFunCode& /*stop*/) {}
+  virtual void DropStop(int /*module*/, unsigned /*regAddr*/) {}
 };
 
 // The data service as a link (not owned).
@@ -66,9 +73,13 @@ enum class WNRunKind {
 class CWNModules;
 
 // The run register. A start is recorded before it is written, so a start
-// whose reply failed is still stopped; a stop that fails keeps the record.
+// whose reply failed is still stopped; a stop that does not get through
+// keeps the record, its stop owed until a write of it is accepted.
 class CWNRunRegister {
  public:
+  // Writes of an owed stop that its module refuses while it answers, at most.
+  static constexpr int kStopTries = 3;
+
   explicit CWNRunRegister(CWNModules& modules) : modules_(modules) {}
 
   struct Run {
@@ -77,41 +88,50 @@ class CWNRunRegister {
     int module = 0;
     WNRunKind kind = WNRunKind::Command;
     bool carried = false;      // outlives the step that started it (the rectifier's run)
-    bool stopPending = false;  // the link was lost: the stop is written once it is back
+    bool stopPending = false;  // the stop did not get through: it is owed
+    int refusals = 0;          // writes of the owed stop refused while the module answered
+    bool ownerTold = false;    // the page heard that its run ended
   };
 
   // Records the run (once per owner, module and kind), then writes its start:
-  // 0 written, -1 not (the record stays).
+  // 0 written, -1 not (the record stays). A stop still owed for that module
+  // and kind is void.
   int Start(QObject* owner, int module, WNRunKind kind, bool carried = false);
   // Writes the stop of the owner's run of that module and kind (also when no
-  // start was recorded: a stop button always acts). 0 written (the record
-  // goes), -1 not (the record stays).
+  // start was recorded: a stop button always acts). 0 written (the records
+  // of that module and kind go), -1 not (they stay, their stop owed).
   int Stop(QObject* owner, int module, WNRunKind kind);
   // Whether a start of the owner is recorded (attempted and not yet stopped).
   bool Started(const QObject* owner) const;
   bool Started(const QObject* owner, int module, WNRunKind kind) const;
   // Stops every recorded run whose owner is `scope` or inside it; carried
-  // runs only with `withCarried`. The number of stops that failed.
+  // runs only with `withCarried`. The number of stops that failed (owed).
   int StopWithin(const QObject* scope, bool withCarried);
-  // Stops every run (closing the wizard): the number of stops that failed.
+  // Closing the wizard: every run is stopped; a stop that does not get
+  // through (the module or the link offline, refused, unanswered) is left
+  // with the device's service (IWNLink::KeepStop). Once one write has taken
+  // the request time-out, the rest go to the service without a write, so the
+  // close never waits longer than that. The number left with the service.
   int StopAll();
-  // The link went away: a stop is attempted for every run, and each is kept
-  // to be stopped once the link is back. The owners are told.
-  void LinkLost();
-  // The link is back: the pending stops are written once each and the
-  // records dropped.
-  void LinkBack();
+  // One look at the modules (the wizard's watch): a module that stopped
+  // answering (or the whole link) ends its runs: a stop is attempted, then
+  // owed, and the owners are told. An owed stop is written as soon as its
+  // module answers; refused kStopTries times while the module answers, it is
+  // given up and onStopRefused says so.
+  void Watch();
   const std::vector<Run>& Runs() const { return runs_; }
-  // Forgets every run without a write (the device went with its project).
-  void Forget() { runs_.clear(); }
-  // Tells a page that its run ended without its own stop (link loss, leaving).
+  // Tells a page that its run ended without its own stop (link loss, leaving,
+  // an owed stop written).
   std::function<void(QObject* owner, bool linkLost)> onEnded;
+  // An owed stop of the module was refused kStopTries times and given up.
+  std::function<void(int module)> onStopRefused;
 
  private:
   int WriteStop(const Run& r);
   void Ended(QObject* owner, bool linkLost);
   CWNModules& modules_;
   std::vector<Run> runs_;
+  bool moduleUp_[kWnModules + 1] = {true, true, true, true, true, true};
 };
 
 class CWNModules {
@@ -152,7 +172,11 @@ class CWNModules {
   unsigned ReadValue(const QString& number, int module) const;
   QString ShowValue(const QString& number, int module) const;
   void SetMonitorState(const QString& number, int on, int module);
+  // Puts the code into the service's monitor; the codes the service did not
+  // monitor before are taken off again when the binding goes.
   void AddMonitor(const QString& number, int module);
+  // Whether the module answers on a connected link.
+  bool ModuleUp(int module) const;
   // Reads one code from the drive (any thread): 0 read.
   int ReadFromDrive(int module, CFunCode* code);
   // Writes a code's present amend value (any code of a bound set): 0 written.
@@ -174,6 +198,7 @@ class CWNModules {
   std::shared_ptr<IWNLink> link_;
   std::shared_ptr<IWNLink> testLink_;
   mutable CFunCode commands_[3][kWnModules + 1];
+  std::vector<CFunCode*> monitored_;  // put into the service's monitor by this binding
   CWNRunRegister runs_{*this};
   std::mutex values_;
 };

@@ -1,5 +1,6 @@
 // The rectifier's circuit check (step 1), the stop and power-down check
 // (step 8) and the commissioning data of the WN wizard.
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "modelcatalog/idevicemanage.h"
@@ -213,6 +214,12 @@ int CWNDataManage::SaveToFile(const QString& path) {
     return -1;
   }
   if (path.isEmpty()) return -1;
+  // The four workbooks share one time cell: the load tells a set from a mix.
+  m_pExcel->SetExportTime(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  const struct ShareEnds {
+    CMSExcelHelper* excel;
+    ~ShareEnds() { excel->SetExportTime(QString()); }
+  } shareEnds{m_pExcel.get()};
   for (int m = 1; m <= 4; ++m) {
     _DeviceModel model;
     std::vector<CFunCode*>* codes = m_pModules->Set(m) ? m_pModules->Set(m)->GetFunCodeVectorPtr() : nullptr;
@@ -238,6 +245,7 @@ int CWNDataManage::LoadFromFile(const QString& path) {
   }
   // Every module's file is read before any value changes.
   std::map<QString, QString> tables[5];
+  QString times[5];
   for (int m = 1; m <= 4; ++m) {
     _DeviceModel model;
     if (!ModuleModel(m_strDevice, m, model)) {
@@ -248,8 +256,20 @@ int CWNDataManage::LoadFromFile(const QString& path) {
     info.strFilePath = ModuleFile(path, m);
     info.strDeviceName = m_strDevice;
     if (m_pExcel->ReadCascadeDataFromExcel(info, model, tables[m]) != 0) return -1;  // the helper told why
+    times[m] = m_pExcel->LastReadTime();
   }
+  // Workbooks of different saves (one save killed half-way) are no set.
+  for (int m = 2; m <= 4; ++m) {
+    if (times[m] != times[1]) {
+      Box(nullptr, kTextWnDataMixed);
+      return -1;
+    }
+  }
+  // Every value is checked before any is set: one that is no value of its
+  // code, or lies outside its range, refuses the file.
   std::lock_guard<std::mutex> lock(m_pModules->ValuesMutex());
+  std::vector<std::pair<CFunCode*, long long>> taken;
+  QStringList refused;
   for (int m = 1; m <= 4; ++m) {
     CFunCodeInterface* set = m_pModules->Set(m);
     std::vector<CFunCode*>* codes = set ? set->GetFunCodeVectorPtr() : nullptr;
@@ -257,12 +277,23 @@ int CWNDataManage::LoadFromFile(const QString& path) {
     for (CFunCode* c : *codes) {
       if (!c) continue;
       const auto it = tables[m].find(c->number);
+      if (it == tables[m].end()) continue;
       long long raw = 0;
       // The text as the code shows it: "12.5" of a code with two decimals is 1250.
-      if (it != tables[m].end() && c->ParseShowText(it->second, &raw))
-        c->SetCurValue(c->SignToUnsign(static_cast<int>(raw)));
+      if (!c->ParseShowText(it->second, &raw) || raw < c->minimum || raw > c->maximum) {
+        refused << QStringLiteral("M%1 %2 = %3").arg(m).arg(c->number, it->second);
+        continue;
+      }
+      taken.emplace_back(c, raw);
     }
   }
+  if (!refused.isEmpty()) {
+    CMessageBoxService::Instance()->Show(
+        nullptr, LanText(kTextWnDataOutOfRange) + QStringLiteral("\n") + refused.mid(0, 20).join(QLatin1Char('\n')),
+        QString(), MB_OK | MB_ICONWARNING, kTextWnDataOutOfRange);
+    return -1;
+  }
+  for (const auto& [c, raw] : taken) c->SetCurValue(c->SignToUnsign(static_cast<int>(raw)));
   return 0;
 }
 

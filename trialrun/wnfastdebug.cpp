@@ -1,6 +1,7 @@
 #include "trialrun/wnfastdebug.h"
 
 #include "fastdebugbutton.h"
+#include "log/log.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "projectcore/logicmanage.h"
@@ -20,9 +21,23 @@ CWNFastDebug::CWNFastDebug(const QString& device, QWidget* parent)
   modules_->Runs().onEnded = [](QObject* owner, bool linkLost) {
     if (auto* page = dynamic_cast<CWNPage*>(owner)) page->OnRunEnded(linkLost);
   };
+  modules_->Runs().onStopRefused = [this](int module) {
+    const QString text = LanText(kTextWnStopRefused).arg(module).arg(CWNRunRegister::kStopTries);
+    CMessageBoxService::Instance()->Show(this, text, QString(), MB_OK | MB_ICONERROR, kTextWnStopRefused);
+  };
+  // Anything that frees the device's codes or its service ends the wizard
+  // first: its stops are written (or left with the service) and the codes it
+  // put into the service's monitor are taken off while they still exist.
+  releaseHook_ = CSingleton<CLogicManage>::Instance()->AddReleaseHook([this](const QString& device) {
+    if (device.isEmpty() || device == m_strDevice) CloseWizard();
+  });
 }
 
-CWNFastDebug::~CWNFastDebug() { CloseWizard(); }
+CWNFastDebug::~CWNFastDebug() {
+  CloseWizard();
+  if (releaseHook_ && CSingleton<CLogicManage>::Exists())
+    CSingleton<CLogicManage>::Instance()->RemoveReleaseHook(releaseHook_);
+}
 
 int CWNFastDebug::InitDevInfo() { return modules_->Bind(m_strDevice); }
 
@@ -32,7 +47,6 @@ void CWNFastDebug::InitFastDebugInfo() {
                                          kTextWnBindFailed);
     return;
   }
-  linkUp_ = modules_->Connected();
   timers_.SetTimer(kWatchTimer, static_cast<UINT>(modules_->watchMs));
   CreateButtonSwitch();
   if (!m_pStepBar) return;
@@ -120,9 +134,18 @@ void CWNFastDebug::CloseWizard() {
   if (closed_) return;
   closed_ = true;
   timers_.KillTimer(kWatchTimer);
-  if (modules_->Bound()) modules_->Runs().StopAll();
+  if (modules_->Bound()) {
+    // A stop that does not get through now is written by the device's
+    // service once the module answers again.
+    if (const int left = modules_->Runs().StopAll())
+      CLog::Instance()->Info("WN wizard of %s closed: %d stop(s) left with the data service",
+                             qUtf8Printable(m_strDevice), left);
+  }
   FreeControls();  // the pages go while the binding they use is still there
   modules_->Release();
+  if (releaseHook_ && CSingleton<CLogicManage>::Exists())
+    CSingleton<CLogicManage>::Instance()->RemoveReleaseHook(releaseHook_);
+  releaseHook_ = 0;
 }
 
 void CWNFastDebug::WatchLink() {
@@ -131,13 +154,8 @@ void CWNFastDebug::WatchLink() {
   IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
   IGetDeviceInfo* info = db ? db->CreateIGetDeviceInfo(m_strDevice) : nullptr;
   if (!info || info->GetDataSrv(m_strDevice) != modules_->DataSrv()) {
-    timers_.KillTimer(kWatchTimer);
-    modules_->Runs().Forget();
-    modules_->Release();
+    CloseWizard();
     return;
   }
-  const bool up = modules_->Connected();
-  if (linkUp_ && !up) modules_->Runs().LinkLost();
-  else if (!linkUp_ && up) modules_->Runs().LinkBack();
-  linkUp_ = up;
+  modules_->Runs().Watch();
 }

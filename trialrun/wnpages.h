@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fastdebugpage.h"
+#include "win/msgids.h"
 #include "winui/timers.h"
 #include "wnaccess.h"
 
@@ -453,7 +454,7 @@ class CWNParamSrc : public CWNPage {
   static constexpr int kTemplate = 2045;
   static constexpr int kFromDrive = 2688, kFromDefaults = 2689, kFromFile = 2690, kPath = 2691, kBrowse = 2692,
                        kLoad = 2693, kNote = 2651;
-  static constexpr UINT kLoadDone = WM_USER + 0x4D0;  // posted by the load worker (wParam: codes not read)
+  static constexpr UINT kLoadDone = WM_WN_LOAD_DONE;  // posted by the load worker (wParam: codes not read)
   CWNParamSrc(CWNModules* modules, const QString& device);
   ~CWNParamSrc() override;
   void BuildTemplate(int) override;

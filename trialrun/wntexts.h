@@ -62,5 +62,8 @@ constexpr int kTextWnDataNotWritten = 43004;  // the commissioning data could no
 constexpr int kTextWnDataNotRead = 43005;     // the commissioning data could not be read
 constexpr int kTextWnWizardTitle = 43006;     // the host page's title
 constexpr int kTextWnDataFilter = 43007;      // "Commissioning data (*.xlsx *.xls)"
+constexpr int kTextWnDataMixed = 43008;       // the module workbooks are not of one save
+constexpr int kTextWnDataOutOfRange = 43009;  // values outside their codes' ranges (list follows)
+constexpr int kTextWnStopRefused = 43010;     // module %1 refused the stop %2 times
 
 }  // namespace trialrun

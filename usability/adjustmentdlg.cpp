@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "linkhub/datasrvbase.h"
 #include "portlayer/workerthread.h"
 #include "usability/adjustprogressctrl.h"
 #include "usability/comboxadjust.h"
@@ -202,15 +203,19 @@ void CAdjustmentDlg::BuildControls() {
                1596,
                kInertia,
                kInertiaEst,
+               kUnitInertia,
                1601,
                kGravity,
                kGravityEst,
+               kUnitGravity,
                1602,
                kForwardFriction,
                kForwardEst,
+               kUnitForward,
                10016,
                kReverseFriction,
                kReverseEst,
+               kUnitReverse,
                kFzgsRead,
                kFzgsWrite,
                1595,
@@ -218,6 +223,7 @@ void CAdjustmentDlg::BuildControls() {
                kFilterMode,
                1606,
                kResonance,
+               kUnitResonance,
                1604,
                1603,
                1615,
@@ -241,17 +247,18 @@ void CAdjustmentDlg::BuildControls() {
                kWrite,
                kThreshold,
                kThresholdSpin,
-               10018};
+               10018,
+               kUnitThreshold};
   place(new QGroupBox(Text(10154), this), 1594, 15, 138, 186, 180);
   label(1691, Text(10155), 22, 152, 70);
   m_comboInertiaMode = new CComBoxAdjust(this);
   place(m_comboInertiaMode, kInertiaMode, 100, 150, 90, 14);
   label(1400, Text(10160), 80, 170, 40);
   label(1698, Text(10161), 130, 170, 40);
-  const int rows[][4] = {{1596, kInertia, kInertiaEst, 10156},
-                         {1601, kGravity, kGravityEst, 10157},
-                         {1602, kForwardFriction, kForwardEst, 10158},
-                         {10016, kReverseFriction, kReverseEst, 10159}};
+  const int rows[][5] = {{1596, kInertia, kInertiaEst, 10156, kUnitInertia},
+                         {1601, kGravity, kGravityEst, 10157, kUnitGravity},
+                         {1602, kForwardFriction, kForwardEst, 10158, kUnitForward},
+                         {10016, kReverseFriction, kReverseEst, 10159, kUnitReverse}};
   for (int i = 0; i < 4; ++i) {
     const int y = 184 + i * 22;
     label(rows[i][0], Text(rows[i][3]), 22, y + 2, 56);
@@ -259,6 +266,8 @@ void CAdjustmentDlg::BuildControls() {
     auto* est = new QLineEdit(this);
     est->setReadOnly(true);
     place(est, rows[i][2], 130, y, 45, 12);
+    // The inertia ratio in %, the gravity load and the frictions in 0.1 %.
+    label(rows[i][4], i == 0 ? QStringLiteral("%") : QStringLiteral("0.1%"), 177, y + 2, 18);
   }
   button(kFzgsRead, 10142, 30, 290);
   button(kFzgsWrite, 10141, 110, 290);
@@ -271,12 +280,19 @@ void CAdjustmentDlg::BuildControls() {
   auto* res = new QLineEdit(this);
   res->setReadOnly(true);
   place(res, kResonance, 270, 166, 50, 12);
+  label(kUnitResonance, QStringLiteral("(Hz)"), 322, 168, 24);
   m_editThreshold = new CFuncRWEdit(this);
   place(m_editThreshold, kThreshold, 270, 182, 50, 12);
   auto* tspin = new QSpinBox(this);
   place(tspin, kThresholdSpin, 322, 182, 30, 12);
   tspin->setRange(1, 1000);
+  // The spin shows its position in tenths of a percent in the edit; only
+  // the edit's write reaches the drive.
+  QObject::connect(tspin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int pos) {
+    if (m_editThreshold) m_editThreshold->setText(QString::asprintf("%.1f", pos * 0.1));
+  });
   label(10018, QStringLiteral("振动阈值"), 218, 184, 50);
+  label(kUnitThreshold, QString(), 354, 184, 18);
   label(1604, Text(10168), 270, 200, 40);
   label(1603, Text(10169), 312, 200, 40);
   label(1615, Text(10170), 354, 200, 40);
@@ -309,6 +325,7 @@ BOOL CAdjustmentDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setFont(usability::DialogFont());
   HideCtrlNotUsed();
+  if (auto* unit = qobject_cast<QLabel*>(Item(kUnitThreshold))) unit->setText(QStringLiteral("%"));
   m_bar->m_nLower = 0;
   m_bar->m_nUpper = 31;
   m_bar->m_nCurrent = 0;
@@ -338,7 +355,7 @@ BOOL CAdjustmentDlg::OnInitDialog() {
   timers_.SetTimer(kRefreshTimer, timings_.refreshMs);
   if (auto* b = dynamic_cast<CZelkButton*>(Item(kViewPara))) b->SetBlueStyle();
   if (auto* b = dynamic_cast<CZelkButton*>(Item(kViewMonitor))) b->SetBlueStyle();
-  BtnClickViewPara(0);
+  BtnClickViewPara(0, 1);
   delete waiting_;
   waiting_ = new CWaitingDlg(this);
   waiting_->Create();
@@ -354,9 +371,41 @@ void CAdjustmentDlg::OnDestroy() {
   CDialog::OnDestroy();
 }
 
-void CAdjustmentDlg::BtnClickViewPara(int view) {
+void CAdjustmentDlg::SetPrtcSvr(CDataSrvBase* srv) { srv_ = srv; }
+
+int CAdjustmentDlg::CheckRunState() {
+  if (srv_ && srv_->GetConnectState()) return 0;
+  if (srv_) Box(kTextNotConnected);
+  return -1;
+}
+
+void CAdjustmentDlg::RectChange(int flag, int delta) {
+  QWidget* para = Item(kViewPara);
+  QWidget* monitor = Item(kViewMonitor);
+  if (!para || !monitor) return;
+  // The shown view's button shrinks by delta at its left, top and right
+  // edges, the other grows by as much; the bottoms stay.
+  const auto change = [](QWidget* w, int d) {
+    QRect r = w->geometry();
+    r.setLeft(r.left() + d);
+    r.setTop(r.top() + d);
+    r.setRight(r.right() - d);
+    w->setGeometry(r);
+  };
+  change(para, flag == 0 ? delta : -delta);
+  change(monitor, flag == 0 ? -delta : delta);
+}
+
+void CAdjustmentDlg::BtnClickViewPara(int view) { BtnClickViewPara(view, 2); }
+
+void CAdjustmentDlg::BtnClickViewPara(int view, int delta) {
   if (QWidget* b = Item(kViewPara)) b->setEnabled(view == 1);
   if (QWidget* b = Item(kViewMonitor)) b->setEnabled(view == 0);
+  // Only a change of view moves the buttons: the shown view's is always the smaller.
+  if (view != shownView_) {
+    RectChange(view, delta);
+    shownView_ = view;
+  }
   for (int id : paraView_)
     if (QWidget* w = Item(id)) w->setVisible(view == 0);
   for (int id : monitorView_)

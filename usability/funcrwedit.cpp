@@ -1,6 +1,7 @@
 #include "usability/funcrwedit.h"
 
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,8 @@ bool CFuncRWEdit::CheckValue(const QString& t) {
 
 void CFuncRWEdit::UpdateSpinPos() {
   if (!m_pSpin) return;
+  // The edit moves its spin; only the engineer's own turn of the spin shows in the edit.
+  const QSignalBlocker quiet(m_pSpin);
   m_pSpin->setValue(static_cast<std::int16_t>(Raw(LeadingReal(m_strLastText) * m_dScale)));
 }
 

@@ -19,6 +19,7 @@
 #include "usability/usabilitykeymap.h"
 #include "usability/usabilitylog.h"
 #include "valuecheck.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
@@ -332,7 +333,7 @@ int CMechanismAnalysisDlg::BeginCloseLoopRigAnaly() {
     ServoOff();
     return 0;
   }
-  ProbeKit::setSpeedAmplitude(m_nAmplitude);
+  Probe().setSpeedAmplitude(m_nAmplitude);
   return StartKind(kKindClassic);
 }
 
@@ -344,7 +345,7 @@ int CMechanismAnalysisDlg::BeginNewCloseLoopRigAnaly() {
     ServoOff();
     return 0;
   }
-  ProbeKit::setSpeedAmplitude(m_nAmplitude);
+  Probe().setSpeedAmplitude(m_nAmplitude);
   return StartKind(kKindNewClosed);
 }
 
@@ -474,8 +475,8 @@ void CMechanismAnalysisDlg::CheckOrigDataState(int kind) {
   if (!distorted && kind != kKindOpen) {
     int verdict = 0;
     double a = 0, b = 0, c = 0, d = 0;
-    ProbeKit::checkBodeGraph(kind == kKindClassic ? m_samples4096.data() : m_samples20480.data(), m_dSampleRate,
-                             verdict, a, b, c, d);
+    Probe().checkBodeGraph(kind == kKindClassic ? m_samples4096.data() : m_samples20480.data(), m_dSampleRate, verdict,
+                           a, b, c, d);
     distorted = verdict != 0;
   }
   if (distorted) ShowBox(QString::fromUtf8(kDistorted), QString(), MB_OK);
@@ -628,10 +629,8 @@ void CMechanismAnalysisDlg::SaveCfgFile() {
   // Each text read as a number and cut to an integer ("5rpm" is 5).
   const QByteArray text = QByteArray::number(static_cast<int>(usability::LeadingReal(m_strAmplitude))) + "\n" +
                           QByteArray::number(static_cast<int>(usability::LeadingReal(m_strOffset))) + "\n";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
-    ShowText(kTextCannotOpen, QString(), MB_OK);
-  }
+  // Replaced whole: a kill mid-save leaves the old settings, never an empty file.
+  if (!win::SaveBytesAtomically(path, text, nullptr)) ShowText(kTextCannotOpen, QString(), MB_OK);
 }
 
 // ---- window ----------------------------------------------------------------------------------------------

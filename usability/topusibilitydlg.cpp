@@ -130,8 +130,7 @@ void CTopUsibilityDlg::StopAllMotion(CUsabilityJog::ExitPath path) {
 
 void CTopUsibilityDlg::ServoEnableOff() {
   if (m_adjust.GetSelfAdaptType() != 0) StopSelfAdaptState(true);
-  if (m_jog.MotionState() != CUsabilityJog::State::Off) m_jog.ExitMotion(CUsabilityJog::ExitPath::Close);
-  else m_jog.OnBtnEnableOff();
+  m_jog.OnBtnEnableOff();  // ends a jog and a run first
 }
 
 void CTopUsibilityDlg::StopSelfAdaptState(bool immediate) {

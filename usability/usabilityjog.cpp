@@ -97,7 +97,7 @@ CUsabilityJog::CUsabilityJog(QWidget* parent)
 }
 
 CUsabilityJog::~CUsabilityJog() {
-  if (servoOn_) ExitMotion(ExitPath::Close);
+  ExitMotion(ExitPath::Close);
   EndTracking();
   tracker_->Join(timings_.joinMs);
   if (m_jogForward) m_jogForward->JoinWorker();
@@ -108,6 +108,7 @@ CUsabilityJog::~CUsabilityJog() {
 void CUsabilityJog::SetTimings(const Timings& t) { timings_ = t; }
 
 CDataSrvBase* CUsabilityJog::GetPrtSrv() const {
+  if (srvOverride_) return srvOverride_;
   if (m_strDevName.isEmpty()) return nullptr;
   return CUsabilityKeyMap::Instance()->GetDataSrv(m_strDevName);
 }
@@ -280,7 +281,7 @@ BOOL CUsabilityJog::OnInitDialog() {
 }
 
 void CUsabilityJog::OnDestroy() {
-  if (servoOn_) ExitMotion(ExitPath::Close);
+  ExitMotion(ExitPath::Close);
   EndTracking();
   CUsabilityKeyMap::Instance()->m_nHeartBeat = 0;
   CDialog::OnDestroy();
@@ -409,9 +410,41 @@ void CUsabilityJog::ExitMotion(ExitPath path) {
       path == ExitPath::Hide || path == ExitPath::Close || path == ExitPath::LinkLoss || path == ExitPath::StopFailed;
   if (MotionState() == State::Running && !leave && path != ExitPath::StepChange) {
     OnBntStop();
+  } else if (path == ExitPath::Close) {
+    CloseServo();
   } else if (leave && servoOn_) {
     OnBtnEnableOff();
   }
+}
+
+void CUsabilityJog::CloseServo() {
+  if (closeWritten_) return;  // once per close, however many of its steps come here
+  closeWritten_ = true;
+  timers_.KillTimer(kKeepAliveTimer);
+  timers_.KillTimer(kStateTimer);
+  EndTracking();
+  m_jogForward->EndJog(CUsabilityJogButton::EndReason::Page);
+  m_jogReverse->EndJog(CUsabilityJogButton::EndReason::Page);
+  if (MotionState() == State::Running) StopRunCommand();
+  // Written whatever the page believes of the servo: the drive may hold it on
+  // all the same. Failures are silent; every write is tried while the link is
+  // there, since a refused command word must not keep the enable on.
+  const struct {
+    const char* key;
+    int value;
+  } writes[] = {{"JOG_9", kOffValue}, {"JOG_11", 0}, {"JOG_21", 1}};
+  for (const auto& w : writes) {
+    if (Write(w.key, w.value) != 0 && !Online()) break;
+  }
+  const bool wasOn = servoOn_;
+  servoOn_ = false;
+  m_btnOn->setEnabled(true);
+  m_btnOff->setEnabled(false);
+  JogRunUseable(false);
+  LocationRunUseable(false);
+  m_btnPause->setEnabled(false);
+  ResetPositionDisplay();
+  if (CDataSrvBase* srv = GetPrtSrv(); srv && wasOn) srv->SendAppMessage(APPMSG_SERVO_OFF);
 }
 
 void CUsabilityJog::EndTracking() { s_bReceiveJogData = false; }
@@ -440,6 +473,7 @@ void CUsabilityJog::OnBtnEnableOn() {
   }
   srv->SendAppMessage(APPMSG_SERVO_ON);
   servoOn_ = true;
+  closeWritten_ = false;
   m_btnOff->setEnabled(true);
   m_btnOn->setEnabled(false);
   JogRunUseable(true);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "win/cnumber.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 #include "win/profile.h"
@@ -74,12 +75,12 @@ int CUsabilityLog::Write(const char* format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  const int n = std::vsnprintf(buffer_, sizeof buffer_, format, args);
+  const int n = win::CVsnprintf(buffer_, sizeof buffer_, format, args);
   va_end(args);
   std::string text;
   if (n >= kMessageBytes) {  // formatted whole, so that the cut below falls between characters
     text.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
+    win::CVsnprintf(text.data(), text.size(), format, again);
     text.resize(static_cast<std::size_t>(n));
   } else if (n > 0) {
     text.assign(buffer_, static_cast<std::size_t>(n));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "usability/usabilitytexts.h"
+#include "win/cnumber.h"
 #include "winui/msgbox.h"
 
 namespace usability {
@@ -17,7 +18,7 @@ int LeadingInt(const QString& text) {
 
 double LeadingReal(const QString& text) {
   const std::string s = text.toStdString();
-  return std::strtod(s.c_str(), nullptr);
+  return win::CStrtod(s.c_str(), nullptr);
 }
 
 CheckFault CheckIntegerText(const QString& text, int lower, int upper) {

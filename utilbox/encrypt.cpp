@@ -1,12 +1,12 @@
 #include "encrypt.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <vector>
 
 #include "kaes.h"
 #include "log/log.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 
@@ -48,9 +48,18 @@ qint64 ReadFull(QFile& in, char* buf, qint64 len) {
   return total;
 }
 
-bool Commit(QSaveFile& out) {
-  if (out.commit()) return true;
-  Fail(QString("%1 was not written: %2").arg(out.fileName(), out.errorString()));
+bool Commit(win::CAtomicSave& out) {
+  QString why;
+  if (out.Commit(&why)) return true;
+  Fail(QString("%1 was not written: %2").arg(out.Path(), why));
+  return false;
+}
+
+// Starts the save of `path`; false (told) when it cannot be made.
+bool Begin(win::CAtomicSave& out) {
+  QString why;
+  if (out.Open(&why)) return true;
+  Fail(QString("%1 cannot be created: %2").arg(out.Path(), why));
   return false;
 }
 
@@ -58,22 +67,22 @@ bool Commit(QSaveFile& out) {
 
 int CEncrypt::EncryptStrToFile(const QString& plaintext, const QString& path, const QString& key) {
   if (path.isEmpty()) return 0;
-  QSaveFile out(win::ResolvePath(path));
-  if (!out.open(QIODevice::WriteOnly)) {
-    Fail(QString("%1 cannot be created: %2").arg(out.fileName(), out.errorString()));
-    return 0;
-  }
+  win::CAtomicSave out(win::ResolvePath(path));
+  if (!Begin(out)) return 0;
   QByteArray data = win::UnicodeToAnsi(plaintext);
   const qsizetype rest = data.size() % KAES::kBlockBytes;
   if (rest) data.append(QByteArray(KAES::kBlockBytes - rest, '\0'));
   KAES aes = MakeCipher(key);
   if (!aes.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), static_cast<std::size_t>(data.size()))) {
     Fail("AES-192 cipher failed");
-    out.cancelWriting();
-    out.commit();
+    out.Cancel();
     return 0;
   }
-  if (out.write(data) != data.size()) out.cancelWriting();
+  if (out.File().write(data) != data.size()) {
+    Fail(QString("%1 was not written: %2").arg(out.Path(), out.File().errorString()));
+    out.Cancel();
+    return 0;
+  }
   return Commit(out) ? 1 : 0;
 }
 
@@ -124,11 +133,8 @@ int CEncrypt::Transform(bool encrypt, const QString& inPath, const QString& outP
   }
   // Reading the input while the output goes to a temporary file also makes
   // an output path equal to the input path safe.
-  QSaveFile out(win::ResolvePath(outPath));
-  if (!out.open(QIODevice::WriteOnly)) {
-    Fail(QString("%1 cannot be created: %2").arg(out.fileName(), out.errorString()));
-    return 0;
-  }
+  win::CAtomicSave out(win::ResolvePath(outPath));
+  if (!Begin(out)) return 0;
   KAES aes = MakeCipher(key);
   std::vector<char> buf(static_cast<std::size_t>(kChunkBytes));
   bool ok = true;
@@ -149,11 +155,10 @@ int CEncrypt::Transform(bool encrypt, const QString& inPath, const QString& outP
     auto* p = reinterpret_cast<std::uint8_t*>(buf.data());
     ok = encrypt ? aes.Encrypt(p, static_cast<std::size_t>(len)) : aes.Decrypt(p, static_cast<std::size_t>(len));
     if (!ok) Fail("AES-192 cipher failed");
-    if (ok && out.write(buf.data(), len) != len) ok = false;
+    if (ok && out.File().write(buf.data(), len) != len) ok = false;
   }
   if (!ok) {
-    out.cancelWriting();
-    out.commit();
+    out.Cancel();
     return 0;
   }
   return Commit(out) ? 1 : 0;

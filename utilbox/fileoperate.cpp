@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "log/log.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 
 namespace {
@@ -103,20 +103,29 @@ bool CFileOperate::Move(const QString& from, const QString& to) const {
 bool CFileOperate::CopyFileOver(const QString& from, const QString& to) const {
   QFile in(from);
   if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  win::CAtomicSave out(to);
+  QString why;
+  if (!out.Open(&why)) {
+    CLog::Instance()->Error(QString("copy of %1 to %2 failed: %3").arg(from, to, why));
+    return false;
+  }
   QByteArray buf;
-  while (true) {
+  bool ok = true;
+  while (ok) {
     buf = in.read(kCopyChunkBytes);
     if (buf.isEmpty()) break;
-    if (out.write(buf) != buf.size()) {
-      out.cancelWriting();
-      break;
+    if (out.File().write(buf) != buf.size()) {
+      why = out.File().errorString();
+      ok = false;
     }
   }
-  if (in.error() != QFileDevice::NoError) out.cancelWriting();
-  if (!out.commit()) {
-    CLog::Instance()->Error(QString("copy of %1 to %2 failed: %3").arg(from, to, out.errorString()));
+  if (ok && in.error() != QFileDevice::NoError) {
+    why = in.errorString();
+    ok = false;
+  }
+  if (!ok || !out.Commit(&why)) {
+    out.Cancel();
+    CLog::Instance()->Error(QString("copy of %1 to %2 failed: %3").arg(from, to, why));
     return false;
   }
   QFile::setPermissions(to, in.permissions());

@@ -1,9 +1,9 @@
 #include "utilbox/textfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "log/log.h"
+#include "win/atomicsave.h"
 #include "win/codepage.h"
 #include "win/paths.h"
 
@@ -18,9 +18,10 @@ bool CTextFile::Open(const QString& path, bool write) {
   const QString native = win::ResolvePath(path);
   if (native.isEmpty()) return false;
   if (write) {
-    auto w = std::make_unique<QSaveFile>(native);
-    if (!w->open(QIODevice::WriteOnly)) {
-      CLog::Instance()->Error(QString("text file %1 cannot be created: %2").arg(native, w->errorString()));
+    auto w = std::make_unique<win::CAtomicSave>(native);
+    QString why;
+    if (!w->Open(&why)) {
+      CLog::Instance()->Error(QString("text file %1 cannot be created: %2").arg(native, why));
       return false;
     }
     writer_ = std::move(w);
@@ -56,7 +57,7 @@ bool CTextFile::WriteString(const QString& text) {
   QString crlf = text;
   crlf.replace("\n", "\r\n");
   const QByteArray bytes = win::UnicodeToAnsi(crlf);
-  if (writer_->write(bytes) != bytes.size()) writeFailed_ = true;
+  if (writer_->File().write(bytes) != bytes.size()) writeFailed_ = true;
   return !writeFailed_;
 }
 
@@ -66,23 +67,20 @@ bool CTextFile::Close() {
   pos_ = 0;
   if (!writer_) return true;
   bool ok = false;
+  QString why = QStringLiteral("a write failed");
   if (writeFailed_) {
-    writer_->cancelWriting();
-    writer_->commit();
+    writer_->Cancel();
   } else {
-    ok = writer_->commit();
+    ok = writer_->Commit(&why);
   }
-  if (!ok)
-    CLog::Instance()->Error(
-        QString("text file %1 was not written: %2").arg(writer_->fileName(), writer_->errorString()));
+  if (!ok) CLog::Instance()->Error(QString("text file %1 was not written: %2").arg(writer_->Path(), why));
   writer_.reset();
   return ok;
 }
 
 void CTextFile::Abort() {
   if (writer_) {
-    writer_->cancelWriting();
-    writer_->commit();
+    writer_->Cancel();
     writer_.reset();
   }
   Close();

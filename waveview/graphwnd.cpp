@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "fft/plotmath.h"
 #include "rangetables.h"
 #include "textbank/lanservices.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 #include "winui/bmpwriter.h"
 #include "winui/ctrlid.h"
@@ -505,11 +505,12 @@ void CGraphWnd::SaveAsBmpFile(const QString& path) {
   PutLe(fileHeader, 2, offset + sizeImage, 4);
   PutLe(fileHeader, 10, offset, 4);
 
-  QSaveFile file(win::ResolvePath(path));
-  if (!file.open(QIODevice::WriteOnly)) {
+  win::CAtomicSave save(win::ResolvePath(path));  // an unfinished save leaves the old file
+  if (!save.Open(nullptr)) {
     ReportBmpError("Unable to open the file when saving bitmap");
     return;
   }
+  QFile& file = save.File();
   if (file.write(reinterpret_cast<const char*>(fileHeader.data()), kFileHeaderSize) != kFileHeaderSize) {
     ReportBmpError("Unable to write file header when saving bitmap");
     return;
@@ -523,5 +524,5 @@ void CGraphWnd::SaveAsBmpFile(const QString& path) {
     ReportBmpError("Unable to write colour indices when saving bitmap");
     return;
   }
-  if (!file.commit()) ReportBmpError("Unable to close file handle when saving bitmap");
+  if (!save.Commit(nullptr)) ReportBmpError("Unable to close file handle when saving bitmap");
 }

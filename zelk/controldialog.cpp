@@ -21,6 +21,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/iindustryproc.h"
 #include "monitorpane.h"
+#include "page_usability.h"
 #include "pagemanager.h"
 #include "pages.h"
 #include "projectcore/logicmanage.h"
@@ -295,6 +296,9 @@ int CControlDialog::Disconnect() {
 int CControlDialog::ServoCommand(const QString& value) {
   if (!CheckProjectAndDevices()) return 0;
   const int written = Proc()->WriteSelectFunCode(kServoCode, value);
+  // The jog page keeps its own servo state and keep-alive: it hears of the
+  // command (lParam: the write's result) and switches its servo off.
+  if (CPage_7* jog = CPage_7::JogPage()) PostMessage(jog, WM_ZELK_SERVO_OFF, 0, written ? 1 : 0);
   if (!written) return 0;
   owner_ = Frame();
   if (Frame()) Frame()->ShowServoBar(true);

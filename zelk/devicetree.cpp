@@ -639,8 +639,29 @@ void CDeviceView::RefreshStates() {
 
 void CDeviceView::OnClicked(QTreeWidgetItem* item) {
   const QString device = item ? item->data(0, kRoleDevice).toString() : QString();
-  if (device.isEmpty() || device == CProjProc::Instance()->m_strSelectDevice) return;
-  SwitchDevice(device);
+  if (device.isEmpty()) return;
+  if (device != CProjProc::Instance()->m_strSelectDevice && !SwitchDevice(device)) return;
+  SelectModuleOf(item, device);
+}
+
+void CDeviceView::SelectModuleOf(QTreeWidgetItem* item, const QString& device) {
+  IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
+  if (!db) return;
+  // The module whose branch holds the item (the module's own item one level
+  // below the device); none for the device's own entries.
+  int moduleId = -1;
+  QTreeWidgetItem* module = item;
+  while (module && ItemLevel(module) > 3) module = module->parent();
+  if (module && ItemLevel(module) == 3 && NodeKindOf(module) == 2) {
+    if (IGetDeviceInfo* get = db->CreateIGetDeviceInfo(device)) {
+      for (int i = 0; i < get->GetModuleNum(device); ++i) {
+        const int id = get->GetModuleIdByIndex(device, i);
+        if (get->GetModuleName(id, device) == module->text(0)) moduleId = id;
+      }
+    }
+  }
+  // An id the store does not take leaves no module selected, never the one before.
+  if (db->SetSelectDevice(device, moduleId) != 1) db->SetSelectDevice(device, -1);
 }
 
 void CDeviceView::OnDoubleClicked(QTreeWidgetItem* item) {

@@ -144,6 +144,9 @@ class CDeviceView : public QWidget, public IDriverObserver {
  private:
   void AddDevice(const QString& device);
   void OnClicked(QTreeWidgetItem* item);
+  // Makes the module of the item's branch the selected module (by its id),
+  // none (-1) for the device's own entries.
+  void SelectModuleOf(QTreeWidgetItem* item, const QString& device);
   void MarkSelected();
   void MakeModeObjects();
   bool eventFilter(QObject* watched, QEvent* e) override;

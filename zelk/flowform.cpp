@@ -21,6 +21,7 @@
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
 #include "textbank/lanservices.h"
+#include "win/cnumber.h"
 #include "winui/gdi.h"
 #include "winui/msgbox.h"
 
@@ -59,7 +60,7 @@ void FormBox(QWidget* owner, int number, const QString& tail = QString()) {
 }
 
 // The number at the start of a text, as the C library reads it (0 when none).
-int LeadingInt(const QString& text) { return std::atoi(text.toLatin1().constData()); }
+int LeadingInt(const QString& text) { return win::CAtoi(text.toLatin1().constData()); }
 
 bool Transferable(unsigned count) { return count >= 1 && count <= tagFormVarList::kMaxEntries; }
 

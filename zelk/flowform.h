@@ -24,6 +24,7 @@
 #include "diagramkit/flowpage.h"
 #include "formdialog.h"
 #include "portlayer/workerthread.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 class CDataSrvBase;
@@ -34,11 +35,9 @@ class ISetDeviceInfo;
 
 namespace shell {
 
-// Posted to the form's parent for the actions 12 to 15: wParam the action
+// WM_ZELK_FLOW_PAGE_ACTION: posted to the form's parent for the actions 12 to 15: wParam the action
 // code, lParam the number at the start of the argument.
-constexpr UINT WM_ZELK_FLOW_PAGE_ACTION = WM_USER + 201;  // 0x4C9
-// A worker of the form ended: wParam the worker, lParam 0 success, else failure.
-constexpr UINT WM_ZELK_FLOW_WORKER_DONE = WM_USER + 0x1F0;
+// WM_ZELK_FLOW_WORKER_DONE: a worker of the form ended: wParam the worker, lParam 0 success, else failure.
 
 struct tagFormVarEntry {
   BYTE is16 = 0;  // 1: a 16-bit code

@@ -1,8 +1,10 @@
 #include "formview.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "formdialog.h"
@@ -89,7 +91,10 @@ void CZelkFormView::OnInitialUpdate() {
   const QSize screen = ScreenSize();
   m_nDrawWidth = screen.width();
   m_nDrawHeight = screen.height();
-  SetPageExtent(std::max(scroll_.width(), 100), std::max(scroll_.height(), 100));
+  StoreExtent(std::max(scroll_.width(), 100), std::max(scroll_.height(), 100));
+  // A page held at its extent gets no size change of its own when the window
+  // changes: it lays itself out again whenever the scroll area's room does.
+  if (QAbstractScrollArea* area = ScrollArea()) area->viewport()->installEventFilter(this);
   InitPageData();
   ResizePageCtrls();
   timers_.SetTimer(kPollTimer, static_cast<UINT>(m_nPollMs));
@@ -229,6 +234,33 @@ QRect CZelkFormView::PageRect() const {
 }
 
 void CZelkFormView::SetPageExtent(int cx, int cy) {
+  StoreExtent(cx, cy);
+  laidOutFor_ = ClientSize();
+  // The scroll area never makes the view smaller than this: what lies
+  // beyond the window is reached with the scroll bars.
+  setMinimumSize(std::max(cx, 0), std::max(cy, 0));
+}
+
+QAbstractScrollArea* CZelkFormView::ScrollArea() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area;
+  }
+  return nullptr;
+}
+
+QSize CZelkFormView::ClientSize() const {
+  const QAbstractScrollArea* area = ScrollArea();
+  return area ? area->maximumViewportSize() : size();
+}
+
+void CZelkFormView::ScrollHome() {
+  if (QAbstractScrollArea* area = ScrollArea()) {
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+  }
+}
+
+void CZelkFormView::StoreExtent(int cx, int cy) {
   const QSize screen = ScreenSize();
   if (cx > screen.width()) m_nDrawWidth = cx;
   if (cy > screen.height()) m_nDrawHeight = cy;
@@ -265,6 +297,14 @@ void CZelkFormView::DrawHeaderBand(QPainter& p) {
 
 void CZelkFormView::resizeEvent(QResizeEvent*) {
   if (created_ && !destroyed_) ResizePageCtrls();
+}
+
+bool CZelkFormView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && created_ && !destroyed_) {
+    const QAbstractScrollArea* area = ScrollArea();
+    if (area && watched == area->viewport() && ClientSize() != laidOutFor_) ResizePageCtrls();
+  }
+  return CZelkView::eventFilter(watched, e);
 }
 
 // ---- messages -------------------------------------------------------------------------------------------

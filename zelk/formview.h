@@ -44,6 +44,7 @@ class CZelkButton;
 class CZelkLinkCtrl;
 class CZelkFormDialog;
 class CChildFrame;
+class QAbstractScrollArea;
 
 // The form page of a sub-page entry (the view makes every entry's window a form page).
 inline CZelkFormDialog* FormOf(const CFuncPageInfo& page) { return static_cast<CZelkFormDialog*>(page.m_pWnd); }
@@ -124,8 +125,17 @@ class CZelkFormView : public CZelkView {
   bool HeaderBand() const { return m_bHeaderBand != 0; }
   // The view's area below the header band (the whole view without it).
   QRect PageRect() const;
-  // Widens the drawing and scroll extent for content of its own size.
+  // Widens the drawing and scroll extent for content of its own size: the
+  // page keeps at least cx x cy and scrolls when its window shows less.
   void SetPageExtent(int cx, int cy);
+  // The size the page's window shows of it: the scroll area's room without
+  // scroll bars (the view's own size when it stands in none). Pages size
+  // their content from this, never from their own (scrolled) size.
+  QSize ClientSize() const;
+  // The scroll area the page stands in (null when none).
+  QAbstractScrollArea* ScrollArea() const;
+  // Scrolls the page to its top left corner.
+  void ScrollHome();
   QSize ScrollSize() const { return scroll_; }
   QSize DrawingSize() const { return {m_nDrawWidth, m_nDrawHeight}; }
   // The frame the view stands in (null when none).
@@ -175,11 +185,14 @@ class CZelkFormView : public CZelkView {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // Draws the header band (title, description, picture).
   void DrawHeaderBand(QPainter& p);
 
  private:
   void OpenEntryByName(const QString& name);
+  // Stores the drawing and scroll extent without touching the page's size.
+  void StoreExtent(int cx, int cy);
   void OnTimer(UINT_PTR id);
 
   CFuncGroupInfo group_;
@@ -188,6 +201,7 @@ class CZelkFormView : public CZelkView {
   CZelkLinkCtrl* help_ = nullptr;
   FunctionList entries_;
   QSize scroll_;
+  QSize laidOutFor_;  // the window's room when the page last set its extent
   int templateId_ = kDefaultTemplate;
   int timerRunning_ = 0;
   bool created_ = false;

@@ -11,10 +11,13 @@
 #include <cstdio>
 
 #include "mainframe.h"
+#include "win/cnumber.h"
 #include "zelkapp.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  // QApplication took the locale from the environment; numbers keep their '.'.
+  win::PinNumericLocale();
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   CZelkApp app;

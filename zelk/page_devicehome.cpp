@@ -8,6 +8,7 @@
 
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/pagekinds.h"
+#include "pagehost.h"
 #include "pagemanager.h"
 #include "pages.h"
 #include "projproc.h"
@@ -84,8 +85,12 @@ void CPage_13::CreatePageCtrls() {
 // A Kelq rack shows the Kelq main interface over the whole client area; a
 // rack whose modules it cannot show gets the device main interface.
 void CPage_13::OpenKelqHome() {
+  SetHeaderBand(false);
   kelq_ = std::make_unique<IMainIFace>();
-  if (kelq_->CreateMainIFaceWnd(rect(), this, DeviceName(), KelqTimings())) return;
+  if (kelq_->CreateMainIFaceWnd(QRect(QPoint(0, 0), ClientSize()), this, DeviceName(), KelqTimings())) {
+    RegisterPageHotKeys();
+    return;
+  }
   kelq_.reset();
   window_ = EHomeWindow::DeviceMain;
   CreateDeviceMain();
@@ -120,13 +125,36 @@ void CPage_13::ShowView(int view) {
   if (view_ == 1) topo_->OnTimer(CDevTopo::kPassTimer);  // shown: read at once
 }
 
+void CPage_13::RegisterPageHotKeys() { hotKeys_.Register(this); }
+
+void CPage_13::UnregisterPageHotKeys() { hotKeys_.Unregister(); }
+
+// The Kelq main interface is at least 950 px high on a low window and as
+// wide as its widest row of tiles; the page scrolls to what the window
+// cannot show, and every layout starts at the top left corner.
+void CPage_13::ResizeKelqHome() {
+  const QSize shown = ClientSize();
+  const int left = 0;
+  const int top = 0;
+  int right = shown.width();
+  int bottom = shown.height();
+  if (bottom - top < kMinClientHeight) bottom = kTallPageHeight;
+  const int widest = kelq_->IsCreate() ? kelq_->GetWndMaxWidth() : 0;
+  if (right < left + widest) right = left + widest;
+  SetPageExtent(right - left, bottom - top);
+  ScrollHome();
+  if (!kelq_->IsCreate()) return;
+  kelq_->ShowWnd(1);
+  kelq_->UpdateWndSize(QRect(left, top, right - left, bottom - top));
+}
+
 void CPage_13::ResizePageCtrls() {
   if (kelq_) {
-    kelq_->UpdateWndSize(rect());
+    ResizeKelqHome();
     return;
   }
   if (!home_ || !topo_) return;
-  QRect client = rect();
+  QRect client(QPoint(0, 0), ClientSize());  // the window's room, not the page's scrolled size
   if (client.height() < kMinClientHeight) client.setHeight(kTallPageHeight);
   const QSize content = home_->ContentSize();
   const int topoWidth = CDevTopo::DropX(QRect(), std::max(topo_->ModuleCount(), 1)) + CDevTopo::kBoxHalfWidth;
@@ -139,6 +167,7 @@ void CPage_13::ResizePageCtrls() {
 }
 
 void CPage_13::DestroyPageCtrls() {
+  UnregisterPageHotKeys();
   // The poll and the pass are joined and the modules it ran stopped before
   // the page's device goes.
   Stop();
@@ -194,6 +223,9 @@ void CPage_13::OpenModulePage(const DriveHomePageRequest& request) {
 
 LRESULT CPage_13::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_HOTKEY:
+      if (window_ == EHomeWindow::Kelq) return 0;  // held while the page is open; no action of their own
+      break;
     case WM_DRIVEHOME_OPEN_PAGE:
       if (const auto* r = reinterpret_cast<const DriveHomePageRequest*>(wParam)) OpenModulePage(*r);
       return 0;

@@ -18,6 +18,7 @@
 #include "homechooser.h"
 #include "kelqhome/mainiface.h"
 #include "netmap/devtopo.h"
+#include "pagehost.h"
 #include "shellpage.h"
 
 class CZelkButton;
@@ -42,6 +43,10 @@ class CPage_13 : public CShellPage {
   void ResizePageCtrls() override;
   void DestroyPageCtrls() override;
   void OnLanguageChanged() override;
+  // Ctrl+1 .. Ctrl+9 of the Kelq main interface, from its creation to the page's destroy.
+  void RegisterPageHotKeys() override;
+  void UnregisterPageHotKeys() override;
+  const CPageHotKeys& HotKeys() const { return hotKeys_; }
 
   EHomeWindow Window() const { return window_; }
   CDriveHomeDlg* Home() const { return home_.get(); }
@@ -66,6 +71,7 @@ class CPage_13 : public CShellPage {
   void CreateDeviceMain();
   // The Kelq main interface, or the device main interface when it has no modules.
   void OpenKelqHome();
+  void ResizeKelqHome();
   void OpenModulePage(const DriveHomePageRequest& request);
   void Stop();
 
@@ -77,4 +83,5 @@ class CPage_13 : public CShellPage {
   CZelkButton* topologyButton_ = nullptr;
   int view_ = 0;
   DriveHomePageRequest lastRequest_;
+  CPageHotKeys hotKeys_;
 };

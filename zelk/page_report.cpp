@@ -92,7 +92,7 @@ void CPage_2::InitPageData() {
 }
 
 void CPage_2::ResizePageCtrls() {
-  const QRect client = rect();
+  const QRect client(QPoint(0, 0), ClientSize());  // the window's room, not the page's scrolled size
   SetPageExtent(client.width() + 100, client.height() + 200);
   for (CZelkDialogFlat* d : steps_) {
     d->setGeometry(client.left() + kStepLeft, client.top() + kStepTop, kStepWidth, kStepHeight);
@@ -296,14 +296,17 @@ int CPage_2::ExportParameters(const QString& workbookPath) {
     return excel_.WriteIntegrationDataToExcel(record, context_.model, lists->front(), all) == 0 ? 0 : -1;
   }
   if (context_.type != Cascade || context_.modules.empty()) return -1;
-  // The module selected in the tree when it belongs to this device, else the first.
+  // The module selected in the tree (by its module id) when it belongs to
+  // this device, else the first.
   int index = 0;
   if (IDeviceManage* db = Database()) {
     QString selected;
-    const int selectedIndex = db->GetSelectModuleId();
-    if (db->GetSelectDeviceName(selected) == 1 && selected == device_ && selectedIndex >= 0 &&
-        selectedIndex < static_cast<int>(context_.modules.size()))
-      index = selectedIndex;
+    const int selectedId = db->GetSelectModuleId();
+    if (db->GetSelectDeviceName(selected) == 1 && selected == device_ && selectedId >= 0) {
+      for (std::size_t i = 0; i < context_.moduleIds.size() && i < context_.modules.size(); ++i) {
+        if (context_.moduleIds[i] == selectedId) index = static_cast<int>(i);
+      }
+    }
   }
   if (index >= static_cast<int>(lists->size())) return -1;
   m_strModuleName = context_.info->GetModuleName(context_.moduleIds[static_cast<std::size_t>(index)], device_);

@@ -35,14 +35,15 @@ void CPage_7::CreatePageCtrls() {
 void CPage_7::ResizePageCtrls() {
   if (!wizard_) return;
   const QRect r = PageRect();
-  wizard_->setGeometry(r.left() + 10, r.top() + 40, width(), height() + kExtraHeight);
-  SetPageExtent(width(), height() + kExtraHeight);
+  const QSize shown = ClientSize();  // the window's room, not the page's scrolled size
+  wizard_->setGeometry(r.left() + 10, r.top() + 40, shown.width(), shown.height() + kExtraHeight);
+  SetPageExtent(shown.width(), shown.height() + kExtraHeight);
   wizard_->show();
 }
 
 void CPage_7::DestroyPageCtrls() {
   if (!wizard_) return;
-  wizard_->ServoEnableOff();
+  wizard_->StopAllMotion(CUsabilityJog::ExitPath::Close);
   delete wizard_;
   wizard_ = nullptr;
 }
@@ -70,8 +71,9 @@ void CPage_9::CreatePageCtrls() {
 void CPage_9::ResizePageCtrls() {
   if (!gain_) return;
   const QRect r = PageRect();
-  gain_->setGeometry(r.left() + 10, r.top() + 40, width(), height() + kExtraHeight);
-  SetPageExtent(width(), height() + kExtraHeight);
+  const QSize shown = ClientSize();  // the window's room, not the page's scrolled size
+  gain_->setGeometry(r.left() + 10, r.top() + 40, shown.width(), shown.height() + kExtraHeight);
+  SetPageExtent(shown.width(), shown.height() + kExtraHeight);
   gain_->show();
 }
 

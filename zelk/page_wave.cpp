@@ -3,8 +3,10 @@
 #include "defstore/devicerecords.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
 #include "modelcatalog/nodekinds.h"
 #include "projectcore/logicmanage.h"
+#include "projproc.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopeaxis/scopeaxisapi.h"
 #include "scopeaxis/scopeaxiswnd.h"
@@ -45,7 +47,10 @@ void CPage_1::DropScopes() {
 
 CPage_1::ScopeKind CPage_1::ChooseScope(const QString& productLine, const QString& model) {
   if (productLine == QLatin1String("Inv_ProductLine")) {
-    if (model == QLatin1String("TQ170L") || model == QLatin1String("TQ210")) return ScopeKind::TQ170;
+    // The TQ170 family (TQ170, its TQ170L variant) and the TQ210 talk the
+    // TQ170 oscilloscope protocol.
+    if (model == QLatin1String("TQ170") || model == QLatin1String("TQ170L") || model == QLatin1String("TQ210"))
+      return ScopeKind::TQ170;
     if (model == QLatin1String("TQ210Plus")) return ScopeKind::TQ210;
     return ScopeKind::Array;
   }
@@ -177,8 +182,44 @@ GANG_TIMINGS& GangTimings() {
 
 void CPage_19::SetTimings(const GANG_TIMINGS& timings) { GangTimings() = timings; }
 
+SCOPE_DEVICE MakeLineScopeDevice(CProjProc* proc, std::vector<QString>* owners) {
+  SCOPE_DEVICE line;
+  IIndustryProc* industry = proc ? proc->m_pIndustry : nullptr;
+  if (!industry || !proc->m_bIndustryMode || !proc->m_pDeviceManage) return line;
+  line.name = industry->GetIndustryName();
+  line.dataSrv = industry->GetIndustryDataSrv();
+  line.dataFolder = industry->GetIndustryDataFolder(kDataWaveFolder);
+  _IndustryRecord_ record;
+  if (industry->GetIndustryRecord(record)) {
+    line.productLine = record.strIndustryFolder;
+    line.series = record.strAppFolder;
+  }
+  QStringList names;
+  proc->m_pDeviceManage->GetAllDeviceName(&names);
+  for (const QString& name : names) {
+    IGetDeviceInfo* info = proc->GetDeviceInfo(name);
+    if (!info || info->GetModuleNum(name) < 1) continue;
+    // The modules with the line's own ids: they are all reached through its service.
+    const SCOPE_DEVICE device = MakeScopeDevice(info, name, line.dataSrv, nullptr);
+    for (const SCOPE_MODULE& m : device.modules) {
+      line.modules.push_back(m);
+      if (owners) owners->push_back(name);
+    }
+    if (!line.funCodes) line.funCodes = device.funCodes;
+  }
+  return line;
+}
+
 bool CPage_19::PrepareCreate() {
+  CProjProc* proc = CProjProc::Instance();
   IGetDeviceInfo* info = DeviceInfo();
+  lineOwners_.clear();
+  // On a line, a selection without modules (none, or a single drive): the
+  // line's own entry, with every module on the line.
+  if (proc->m_bIndustryMode && (DeviceName().isEmpty() || !info || info->GetModuleNum(DeviceName()) < 1)) {
+    device_ = MakeLineScopeDevice(proc, &lineOwners_);
+    return !device_.modules.empty();
+  }
   if (!info) return false;
   device_ = MakeScopeDevice(info, DeviceName(), DataSrv(), FunCodes());
   return true;
@@ -192,8 +233,9 @@ void CPage_19::CreateWindowIn(CScopeGangAPI& gang, const QRect& client) {
 int CPage_19::SelectedScopeModule() const {
   IDeviceManage* db = CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
   IGetDeviceInfo* info = DeviceInfo();
-  if (!db || !info) return -1;
+  if (!db || (!info && lineOwners_.empty())) return -1;
   const int selected = db->GetSelectModuleId();
+  if (!lineOwners_.empty()) return -1;  // the line: no module of it is the selected one
   // Its place among the modules the oscilloscope offers (rectifiers are not).
   int index = 0;
   for (int i = 0; i < static_cast<int>(device_.modules.size()); ++i) {

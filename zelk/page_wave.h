@@ -1,13 +1,14 @@
 // The oscilloscope page (page kind 11): hosts the oscilloscope that fits the
 // device selected when the page opened, chosen by its product line and model
 // (ChooseScope): the TQ210 oscilloscope for a TQ210Plus inverter or an "250"
-// servo, the TQ170 oscilloscope for a TQ170L or TQ210 inverter, the servo
+// servo, the TQ170 oscilloscope for a TQ170, TQ170L or TQ210 inverter, the servo
 // oscilloscope for the other servo drives, the real-time oscilloscope of a
 // device of modules (ScopeArray) for the rack line and the other inverters.
 // The page of any other product line stays empty.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "formview.h"
 #include "pagehost.h"
@@ -77,10 +78,18 @@ struct ScopeGangOps {
   // No destroy: deleting the facade joins the window's threads.
 };
 
+// What the line's own oscilloscope entry hands the oscilloscope: the line (its
+// name, service and data folder) with the modules of every device on it, in
+// the project's order; `owners` gets each module's device. Empty outside
+// industry mode.
+class CProjProc;
+SCOPE_DEVICE MakeLineScopeDevice(CProjProc* proc, std::vector<QString>* owners);
+
 // The triggered oscilloscope of a device of modules (page kind 120): the
 // window captures the module the workbench has selected, passed on every
-// resize among the modules it offers. A page without a device accessor stays
-// empty.
+// resize among the modules it offers. Opened on a line with no device of
+// modules selected it captures the modules of every device on the line. A
+// page without a device accessor stays empty.
 class CPage_19 : public CHostPage<ScopeGangOps> {
  public:
   void OnPageActivate() override { ResizePageCtrls(); }
@@ -97,4 +106,5 @@ class CPage_19 : public CHostPage<ScopeGangOps> {
 
  private:
   SCOPE_DEVICE device_;
+  std::vector<QString> lineOwners_;  // the line's modules' devices (empty for a device's page)
 };

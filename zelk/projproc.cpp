@@ -31,6 +31,9 @@ void Settle() {
   if (g_settleMs) QThread::msleep(g_settleMs);
 }
 
+// The selected device has no parameter of that number (%1).
+constexpr int kTextNoSuchCode = 44710;
+
 // The shell's boxes: top-most, without owner, empty caption.
 void Box(int text) { MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST); }
 void Box(const QString& text) { MessageBox(nullptr, text, QString(), MB_OK | MB_TOPMOST); }
@@ -340,7 +343,13 @@ int CProjProc::ResetIndustryDataSrv() {
 int CProjProc::WriteSelectFunCode(const QString& number, const QString& value) {
   CFunCodeInterface* set = m_pGetDevice ? m_pGetDevice->GetFunCodeInterface(m_strSelectDevice, -1) : nullptr;
   CFunCode* code = set ? set->GetFunCodePtrByNum(number) : nullptr;
-  if (!code) return 0;
+  if (!code) {
+    // A command that cannot act on the device says so.
+    CMessageBoxService::Instance()->Show(CSingleton<CProjWnd>::Instance()->m_hMainWnd,
+                                         LanText(kTextNoSuchCode).arg(number), QString(), MB_OK | MB_TOPMOST,
+                                         kTextNoSuchCode);
+    return 0;
+  }
   if (!m_pDataSrv || !m_pDataSrv->GetConnectState()) {
     Box(132);
     return 0;

@@ -1,8 +1,11 @@
 #include "reportsteps.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -79,6 +82,28 @@ QString CheckPicture(const QString& path) {
   if (!reader.canRead() || !size.isValid() || size.isEmpty()) return QStringLiteral("not a picture");
   if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
     return QStringLiteral("larger than %1 x %1 pixels").arg(kMaxPictureSide);
+  // Decoded whole now: a cut or damaged file is refused here, not embedded broken.
+  // (the reader's limit, a process-wide one, covers the largest picture taken for the read)
+  const int limit = QImageReader::allocationLimit();
+  const int largest = static_cast<int>((static_cast<qint64>(kMaxPictureSide) * kMaxPictureSide * 4 >> 20) + 1);
+  if (limit != 0) QImageReader::setAllocationLimit(std::max(limit, largest));  // 0: no limit
+  const QImage image = reader.read();
+  QImageReader::setAllocationLimit(limit);
+  if (image.isNull() || image.size() != size) return QStringLiteral("damaged: ") + reader.errorString();
+  // A decoder may fill the rows a cut file lacks: the file must hold what its
+  // format says it holds (a PNG its end chunk, a BMP the size its head gives).
+  QFile bytes(path);
+  if (!bytes.open(QIODevice::ReadOnly)) return QStringLiteral("not readable");
+  const QByteArray head = bytes.read(6);
+  if (head.startsWith("\x89PNG")) {
+    bytes.seek(std::max<qint64>(0, bytes.size() - 12));
+    if (!bytes.read(12).contains("IEND")) return QStringLiteral("cut off (no end chunk)");
+  } else if (head.startsWith("BM") && head.size() == 6) {
+    const quint32 declared = static_cast<quint8>(head[2]) | static_cast<quint8>(head[3]) << 8 |
+                             static_cast<quint8>(head[4]) << 16 |
+                             static_cast<quint32>(static_cast<quint8>(head[5])) << 24;
+    if (declared > static_cast<quint64>(bytes.size())) return QStringLiteral("cut off (shorter than its head says)");
+  }
   return QString();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "win/msgids.h"
 #include "winui/dialog.h"
 #include "winui/messages.h"
 
@@ -23,8 +24,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
-// The sheet's message that writes all its texts again.
-constexpr UINT WM_ZELK_SHEET_RETEXT = WM_USER + 0x16;
+// WM_ZELK_SHEET_RETEXT is the sheet's message that writes all its texts again.
 
 class CPropertyPageUser : public QWidget {
  public:

@@ -1,4 +1,5 @@
 #include "zelkapp.h"
+#include "win/atomicsave.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -69,10 +69,7 @@ QString MimeInfo() {
 
 bool WriteWhole(const QString& path, const QString& text) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);  // whole or not at all
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text.toUtf8());
-  return f.commit();
+  return win::SaveBytesAtomically(path, text.toUtf8(), nullptr);  // whole or not at all
 }
 
 QString ReadAll(const QString& path) {

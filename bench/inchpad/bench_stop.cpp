@@ -121,6 +121,10 @@ void ReleaseToStop(benchmark::State& state) {
       Pump(hold(random));  // the release falls anywhere in the keep-alive's and the monitor's cycles
       rig.servo->WriteLog().Clear();
       SendMessage(HWND(rig.jog.get()), WM_COMMAND, MAKEWPARAM(CNewJogDlg::kRight, CJOGButton::kRelease), 0);
+      // The stop goes out on the panel's link worker: wait for its report.
+      QElapsedTimer waited;
+      waited.start();
+      while (rig.jog->Stopping() && waited.elapsed() < 5000) Pump(1);
       const auto stops = rig.servo->WriteLog().EntriesOf(drivesim::kServoJogSpeedRegister);
       if (stops.empty()) {
         state.SkipWithError("the stop did not reach the drive");

@@ -23,6 +23,12 @@
 
 namespace {
 
+// The frequency-response state the analyses here run with.
+ProbeKit::CAnalysis& Probe() {
+  static ProbeKit::CAnalysis probe;
+  return probe;
+}
+
 constexpr int kSamples = 20480;
 constexpr int kBlock = 4096;
 constexpr double kRate = 8000.0;
@@ -109,10 +115,9 @@ void BM_GetOpenLoopFC(benchmark::State& state) {
   std::vector<std::vector<double>> out(9, std::vector<double>(kSamples));
   for (auto _ : state) {
     int count = 0;
-    ProbeKit::setSampleWindow(1);
-    ProbeKit::getOpenLoopFC(r.samples.data(), kSamples, kRate, out[0].data(), out[1].data(), out[2].data(),
-                            out[3].data(), out[4].data(), out[5].data(), out[6].data(), out[7].data(), out[8].data(),
-                            count);
+    Probe().setSampleWindow(1);
+    Probe().getOpenLoopFC(r.samples.data(), kSamples, kRate, out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                          out[4].data(), out[5].data(), out[6].data(), out[7].data(), out[8].data(), count);
     benchmark::DoNotOptimize(count);
   }
 }

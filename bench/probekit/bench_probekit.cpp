@@ -19,6 +19,12 @@
 
 namespace {
 
+// The frequency-response state the analyses here run with.
+ProbeKit::CAnalysis& Probe() {
+  static ProbeKit::CAnalysis probe;
+  return probe;
+}
+
 constexpr double kRate = 8000.0;
 constexpr double kRatioTarget = 2.0;
 constexpr int L = ProbeKit::kSegmentLength;
@@ -115,10 +121,10 @@ class FftwH1 {
 };
 
 void OpenLoop(const std::vector<double>& s, Result& r, std::vector<std::vector<double>>& more, int& count) {
-  ProbeKit::setSampleWindow(ProbeKit::kWindowHann);
-  ProbeKit::getOpenLoopFC(s.data(), ProbeKit::kOpenLoopSamples, kRate, r.freq.data(), more[0].data(), more[1].data(),
-                          more[2].data(), more[3].data(), more[4].data(), more[5].data(), r.gain.data(), r.phase.data(),
-                          count);
+  Probe().setSampleWindow(ProbeKit::kWindowHann);
+  Probe().getOpenLoopFC(s.data(), ProbeKit::kOpenLoopSamples, kRate, r.freq.data(), more[0].data(), more[1].data(),
+                        more[2].data(), more[3].data(), more[4].data(), more[5].data(), r.gain.data(), r.phase.data(),
+                        count);
 }
 
 void BM_ProbeKitOpenLoop(benchmark::State& state) {

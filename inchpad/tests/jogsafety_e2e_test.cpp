@@ -7,10 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "drivesim/requestlog.h"
@@ -144,9 +147,10 @@ TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
   // "Off": 65 at once, not at the next tick.
   servo->WriteLog().Clear();
   jog->OffRadio()->click();
+  ASSERT_TRUE(simclient::WaitFor([&] { return !Words().empty(); }));
   words = Words();
-  ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].value, 65);
+  EXPECT_LT(words[0].us, kKeepAliveMs * 1000);
   EXPECT_FALSE(servo->JogEnabled());
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(jog->grab().save(OutputFolder() + "jog-panel.png"));
@@ -209,6 +213,7 @@ TEST_F(JogPanel, TheSpeedMustBeDigitsThatFitTheRegisterAndItsRange) {
     }
     QTest::mouseRelease(jog->Button(CNewJogDlg::kLeft), Qt::LeftButton);
     EXPECT_EQ(jog->Mode(), 1) << c.text;
+    ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping(); })) << c.text;  // the stop went out
   }
   EXPECT_EQ(CNewJogDlg::IsValidChar(""), 1);
   EXPECT_EQ(CNewJogDlg::IsValidChar("0123456789"), 1);
@@ -349,12 +354,150 @@ TEST_F(JogPanel, AStopFailingBothWritesSwitchesTheServoOff) {
   servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, drivesim::kServoErrorParameter);
   servo->RefuseWritesTo(drivesim::kServoControlWordRegister, drivesim::kServoErrorParameter);
   QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping(); }));
   EXPECT_EQ(jog->Mode(), 0);
   EXPECT_TRUE(jog->OffRadio()->isChecked());
   EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive: the drive's watchdog stops what the link could not";
   EXPECT_EQ(Shown(), std::vector<int>{42800});
   ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
   EXPECT_EQ(servo->JogSpeedRpm(), 0);
+}
+
+// A second "On" while the servo is on repeats the status check and switches
+// nothing off: the drive never sees 65, and the servo stays on throughout.
+TEST_F(JogPanel, OnWhileOnKeepsTheServoOn) {
+  SwitchOn();
+  LetKeepAliveTick(2);
+  servo->WriteLog().Clear();
+  jog->OnRadio()->click();
+  EXPECT_TRUE(jog->OnRadio()->isChecked());
+  EXPECT_TRUE(servo->JogEnabled()) << "the servo went off";
+  LetKeepAliveTick(3);
+  const auto words = Words();
+  ASSERT_FALSE(words.empty());
+  for (const drivesim::tagLoggedWrite& w : words) EXPECT_EQ(w.value, 1) << "at " << w.us << " us";
+  EXPECT_TRUE(servo->JogEnabled());
+  EXPECT_FALSE(servo->JogTripped());
+  EXPECT_TRUE(Shown().empty());
+  // The servo still jogs on a press.
+  JogRight();
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }));
+}
+
+// The longest stall of the window thread, seen by a 5 ms timer of its own.
+class StallMeter {
+ public:
+  StallMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    clock_.start();
+    timer_.start(5);
+  }
+  qint64 LongestMs() const { return std::max(longest_, clock_.elapsed() - last_); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// However the drive fails to answer a jog's stop, the window thread never
+// waits longer than one request time-out: a silent line during a jog, both
+// stop writes refused, a single stop write refused or not answered. The
+// drive stops by the panel's write within a request plus a margin, or by
+// its own watchdog when nothing gets through; nothing jogs afterwards.
+TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;  // before the exit
+    bool release;                 // the exit: the release (else the line's silence is the exit)
+    bool byWatchdog;              // nothing reaches the drive: its watchdog stops it
+    int text;                     // the panel's message afterwards (0: none)
+  };
+  const Case cases[] = {
+      {"the line falls silent", [this] { line.Faults().Set(drivesim::SimFault::Silence); }, false, true, 566},
+      {"both stop writes refused",
+       [this] {
+         servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, drivesim::kServoErrorParameter);
+         servo->RefuseWritesTo(drivesim::kServoControlWordRegister, drivesim::kServoErrorParameter);
+       },
+       true, true, 42800},
+      {"one stop write not answered",
+       [this] {
+         line.Faults().SetOnlyFunction(0x06);
+         line.Faults().Set(drivesim::SimFault::Silence, 1);
+       },
+       true, false, 0},
+      {"one stop write refused",
+       [this] { servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, drivesim::kServoErrorParameter); }, true, false,
+       0},
+  };
+  QStringList log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchOn();
+    JogRight();
+    // Between two keep-alives: the fault meets the stop, not a keep-alive.
+    LetKeepAliveTick(1);
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    StallMeter stall;
+    c.fault();
+    servo->WriteLog().Clear();
+    if (c.release) QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 5000)) << "the motor still turns";
+    ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping() && jog->LinkJobs() == 0; }, 10000));
+    if (c.byWatchdog) {
+      EXPECT_TRUE(servo->JogTripped());
+      EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive for a drive the panel gave up";
+      EXPECT_TRUE(jog->OffRadio()->isChecked());
+    } else {
+      // The first stopping write reached the drive within a request plus 100 ms.
+      std::int64_t stopUs = -1;
+      for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries()) {
+        if ((w.address == drivesim::kServoJogSpeedRegister && w.value == 0) ||
+            (w.address == drivesim::kServoControlWordRegister && (w.value == 1 || w.value == 65))) {
+          stopUs = w.us;
+          break;
+        }
+      }
+      ASSERT_GE(stopUs, 0);
+      EXPECT_LT(stopUs, (kRequestMs + 100) * 1000);
+      EXPECT_EQ(jog->Mode(), 1);
+    }
+    EXPECT_LE(stall.LongestMs(), static_cast<qint64>(kRequestMs)) << "the window thread stalled";
+    // A silent drive took what went out before the panel gave the line up.
+    if (c.byWatchdog) servo->WriteLog().Clear();
+    const std::vector<int> texts = Shown();
+    if (c.text) {
+      EXPECT_EQ(texts, std::vector<int>{c.text});
+    } else {
+      EXPECT_TRUE(texts.empty());
+    }
+    // The drive answers again: nothing jogs without a press.
+    line.Faults().Set(drivesim::SimFault::None);
+    line.Faults().SetOnlyFunction(-1);
+    servo->RefuseWritesTo(drivesim::kServoJogSpeedRegister, 0);
+    servo->RefuseWritesTo(drivesim::kServoControlWordRegister, 0);
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
+    LetKeepAliveTick(3);
+    for (const drivesim::tagLoggedWrite& w : Words()) EXPECT_TRUE(w.value != 17 && w.value != 33) << w.value;
+    EXPECT_EQ(servo->JogSpeedRpm(), 0);
+    log << QStringLiteral("# %1 (longest stall %2 ms)").arg(c.name).arg(stall.LongestMs()) << servo->WriteLog().Lines();
+    if (jog->TimerRunning()) {
+      jog->OffRadio()->click();
+      ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    }
+    Shown();
+  }
+  QFile out(OutputFolder() + "jog-stop-stalls.log");
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+  out.write(log.join('\n').toUtf8() + '\n');
 }
 
 TEST(JogPanelOffline, WithoutADataServiceThePanelRefusesOnAndJog) {

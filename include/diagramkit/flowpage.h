@@ -25,6 +25,7 @@
 
 #include "diagramkit/flowdc.h"
 #include "diagramkit/flowvar.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
 
@@ -32,12 +33,11 @@ class IFunPageQueryer;
 struct tagFlowElemRec;
 class CFlowElem;
 
-// A control asks its host to run its actions: wParam points to the control's
+// WM_ZELK_FLOW_ACTION (win/msgids.h): a control asks its host to run its actions: wParam points to the control's
 // own std::vector<tagFlowAction> (valid until the control collects actions
 // again or is destroyed), lParam 0.
-constexpr UINT WM_ZELK_FLOW_ACTION = WM_USER + 100;  // 0x464
-// A control wrote a value into its bound code: the host redraws the page.
-constexpr UINT WM_ZELK_FLOW_REPAINT = WM_USER + 101;  // 0x465
+// WM_ZELK_FLOW_REPAINT: a control wrote a value into its bound code: the host
+// redraws the page.
 
 struct tagFlowAction {
   int reserved = 0;

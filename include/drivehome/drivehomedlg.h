@@ -18,11 +18,17 @@
 // joined before any tile goes. A device without a data service polls
 // nothing and says so on the page.
 //
-// Motion: Run starts a module. Every module this page ran and did not stop
-// gets Stop (command code 3) when the page shuts down (page close, workbench
-// close, project change); each write is attempted and failures are reported.
-// A module whose link was lost meanwhile gets nothing: its own watchdog
-// stops it.
+// Motion: Run starts a module. A module is recorded as started before its
+// Run is written (a Run whose reply came late may have been carried out),
+// and stays recorded until a Stop to it was accepted, whether its tile went
+// offline meanwhile or not. When the page shuts down (page close, workbench
+// close, project change) every module recorded gets Stop (command code 3);
+// a Stop that does not get through (the module or the link offline, the
+// write refused or unanswered) is left with the device's data service,
+// which writes it as soon as the module answers again
+// (CDataSrvBase::KeepModuleStop), and the page says which modules those are.
+// Once one write has taken the command time-out, the rest are left with the
+// service without a write: the close never waits longer than that.
 #pragma once
 
 #include <QString>
@@ -108,7 +114,7 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   // Poll cycles completed so far.
   int PollCycles() const { return cycles_.load(); }
   bool Polling() const { return worker_.IsRunning(); }
-  // Modules that Run started and Stop has not stopped.
+  // Modules whose Run was written (or attempted) and no Stop accepted since.
   std::set<int> RunningModules() const { return ran_; }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -136,6 +142,7 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   bool ReadMonitorFunCode(int srvModuleId, std::vector<CFunCode>& codes, std::vector<tagTileValue>& out);
   // Waits up to `ms` or until the stop flag; false when stopped.
   bool Pause(unsigned ms);
+  void OnTileWriting(const CDevBaseDlg* tile, int command);
   void OnTileCommand(int moduleId, int command, int result);
   void OnPocessModuleMsg(const DriveHomePageRequest* request);
 
@@ -154,6 +161,7 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   CZelkStatic* note_ = nullptr;
   bool started_ = false;
   bool shutDown_ = false;
+  int releaseHook_ = 0;  // CLogicManage's hook before the project frees the device
 
   std::vector<tagPollTile> poll_;
   CWorkerThread worker_{"drivehome-poll"};

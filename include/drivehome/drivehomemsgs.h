@@ -5,21 +5,19 @@
 
 #include <QString>
 
+#include "win/msgids.h"
 #include "win/types.h"
 
-// The page to its parent (sent): wParam points at a DriveHomePageRequest,
-// valid during the call.
-constexpr UINT WM_DRIVEHOME_OPEN_PAGE = 10011;
-// A tile to the page (sent): wParam points at the tile's request.
-constexpr UINT WM_DRIVEHOME_MODULE_PAGE = 20011;
-// The poll to a tile (posted): new values of the tile's codes are waiting.
-constexpr UINT WM_DRIVEHOME_VALUES_READ = 6024;
-// The tile controls to their tile (posted).
-constexpr UINT WM_DRIVEHOME_BTN_RCLICK = WM_USER + 101;      // wParam: the button's tagBtnNotify
-constexpr UINT WM_DRIVEHOME_BTN_CLICK = WM_USER + 102;       // wParam: the button's tagBtnNotify
-constexpr UINT WM_DRIVEHOME_BTN_HOLD = WM_USER + 103;        // the skin button's press-and-hold notice
-constexpr UINT WM_DRIVEHOME_EDIT_KILLFOCUS = WM_USER + 202;  // wParam: the edit's id
-constexpr UINT WM_DRIVEHOME_EDIT_SETFOCUS = WM_USER + 203;   // wParam: the edit's id
+// Their numbers are in win/msgids.h:
+//   WM_DRIVEHOME_OPEN_PAGE    the page to its parent (sent): wParam points at a
+//                             DriveHomePageRequest, valid during the call;
+//   WM_DRIVEHOME_MODULE_PAGE  a tile to the page (sent): wParam points at the
+//                             tile's request;
+//   WM_DRIVEHOME_VALUES_READ  the poll to a tile (posted): new values of the
+//                             tile's codes are waiting;
+//   WM_DRIVEHOME_BTN_*, WM_DRIVEHOME_EDIT_*  the tile controls to their tile
+//                             (posted); the skin button's press-and-hold
+//                             notice is WM_ZELK_SKINBTN_PRESSED.
 
 // Kind of a page request that opens a page (the only kind forwarded).
 constexpr int kDriveHomeOpenPage = 0;

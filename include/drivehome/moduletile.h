@@ -64,6 +64,8 @@ class CDevBaseDlg : public QWidget, public CMsgReceiver {
   static constexpr int kRunCommand = 1;
   static constexpr int kResetCommand = 2;
   static constexpr int kStopCommand = 3;
+  // The result a command gets when it was not written (the module offline).
+  static constexpr int kNotWritten = -1;
   // Time-out of a command write (ms).
   static constexpr unsigned kCommandTimeoutMs = 1000;
   // Tile size (px) and templates.
@@ -103,6 +105,8 @@ class CDevBaseDlg : public QWidget, public CMsgReceiver {
   // From the poll (any thread): the values of one pass, in monitor-code order.
   void StoreValues(std::vector<tagTileValue> values);
 
+  // Told of every command before it is written: (module id, command index).
+  std::function<void(int moduleId, int command)> m_OnWriting;
   // Told of every command written: (module id, command index, result).
   std::function<void(int moduleId, int command, int result)> m_OnCommand;
   // Told of the link state at every refresh.

@@ -141,6 +141,11 @@ class CBusStation {
   bool OscRunning() const;
   // Channels 1 to 6 whose address register is not 0, in order.
   std::vector<int> EnabledChannels() const;
+  // The module oscilloscope's own pace: it samples its enabled channels every
+  // interval-register milliseconds, and a frame holds 120 / (2 c) samples a
+  // channel (c enabled), so a frame is due every 120 / (2 c) x interval ms;
+  // 0 while no channel or no interval is set.
+  int OscFramePeriodMs() const;
   // The next data frame (126 bytes; `corrupt` spoils its CRC); empty when the
   // oscilloscope does not run or no channel is enabled. Channel c's sample n
   // (n counted from the last clear) is c x 0x1000 + n mod 0x1000.

@@ -87,7 +87,15 @@ class CRecordingScope {
   // How long after its trigger a recording becomes readable (ms).
   void SetRecordDelayMs(int ms);
 
-  // The drive's fault: fires an armed trigger on object 1.
+  // The register of the drive's fault code (the definition's monitor fault
+  // entry, FunCodeInf_SPECIAL.xml beside the definition file; U0-11 of the
+  // TQ210Plus); 0 for none.
+  bool LoadFaultRegister(const QString& definitionFile, QString* error = nullptr);
+  void SetFaultRegister(WORD address);
+  WORD FaultRegister() const;
+  // The drive's fault: its fault register holds `code` (0 clears it) whether
+  // or not a recording is armed, and a recording armed on object 1 fires
+  // (code 15 then holds the code as well).
   void Fault(int code);
   // Faults of the upload: "osc_checksum" (frame, count), "osc_header_busy",
   // "osc_silence" (frame), "osc_nothing", "none"; false for another name.
@@ -116,6 +124,7 @@ class CRecordingScope {
   CBusStation& station_;
   const int emptyChannelId_;
   WORD addresses_[kCodes + 1] = {};
+  WORD faultRegister_ = 0;
   mutable std::mutex mutex_;
   bool armed_ = false;
   bool triggered_ = false;

@@ -11,6 +11,10 @@
 // the servo stays off whatever keep-alive follows, until 65 or 128 is
 // written: a keep-alive alone never switches it on again.
 //
+// The workbench's servo command H0D-05 := 0 switches the servo off as well:
+// like a watchdog stop it stays off whatever keep-alive follows, until 65 or
+// 128 is written. H0D-05 := 1 switches nothing on.
+//
 // H30-00 reports the servo's state in bits 13-12: 0 not ready, 1 ready,
 // 2 the S-ON terminal holds the servo, 3 fault.
 //
@@ -31,6 +35,7 @@ constexpr WORD kServoJogSpeedRegister = 0x4604;     // H46-04
 constexpr WORD kServoStateRegister = 0x3000;        // H30-00
 constexpr WORD kServoSimSwitchRegister = 0x1305;    // H13-05
 constexpr WORD kServoFeedSpeedRegister = 0x1306;    // H13-06
+constexpr WORD kServoOnRegister = 0x0D05;           // H0D-05: 1 servo on, 0 servo off
 
 enum class EServoState : int { NotReady = 0, Ready = 1, SonTerminal = 2, Fault = 3 };
 // "not_ready", "ready", "son_terminal", "fault"; false for another name.
@@ -43,6 +48,8 @@ class CServoJog {
   // A control-word write the drive accepted.
   void OnControlWord(WORD value);
   void OnJogSpeed(WORD rpm) { speedRpm_ = rpm; }
+  // H0D-05 written: 0 switches the servo off until 65 or 128.
+  void OnServoCommand(WORD value);
   // The state word H30-00 reads.
   WORD StateWord() const { return static_cast<WORD>(static_cast<int>(state_) << 12); }
   void SetState(EServoState s) { state_ = s; }
@@ -70,6 +77,7 @@ class CServoJog {
   WORD speedRpm_ = 0;
   bool enabled_ = false;
   bool tripped_ = false;
+  bool heldOff_ = false;  // switched off by H0D-05 := 0
   int periodMs_ = 500;
   int periods_ = 3;
   Clock::time_point lastKeepAlive_{};

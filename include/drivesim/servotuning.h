@@ -11,7 +11,9 @@
 // pages' 2 s period) the drive trips: it disables itself, reports "ready,
 // off" in the state word and stays off until H2F-08 is written 1 again (a
 // later keep-alive alone never re-enables it). A disable brings the axis to
-// rest with the quick-stop ramp (kQuickStopMsPer1000Rpm).
+// rest with the quick-stop ramp (kQuickStopMsPer1000Rpm). The workbench's
+// servo command H0D-05 := 0 disables it as H2F-08 := 0 does (a run stops, a
+// self-adaptation fails); H0D-05 := 1 enables nothing by itself.
 //
 // State word H2F-28, bits 15..14: 10 on, 01 ready and off; a commanded fault
 // gives 00 (fault A) or 11 (fault B) and disables the servo. H2F-50 reads 1
@@ -97,6 +99,7 @@ constexpr WORD kResponse = 0x2F31;         // H2F-49
 constexpr WORD kReady = 0x2F32;            // H2F-50
 constexpr WORD kNoOvershoot = 0x2F3D;      // H2F-61
 constexpr WORD kLoadMode = 0x2F3E;         // H2F-62: 1 trajectory, 2 positioning
+constexpr WORD kServoOn = 0x0D05;          // H0D-05: 0 servo off (the workbench's servo command)
 constexpr WORD kTorqueFilter = 0x0705;     // H07-05, 0.01 ms
 constexpr WORD kSpeedGain = 0x0800;        // H08-00, 0.1 Hz
 constexpr WORD kSpeedIntegral = 0x0801;    // H08-01, 0.01 ms

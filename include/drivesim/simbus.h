@@ -62,6 +62,13 @@ class CSimBus {
   void SetOutput(Output output);
 
   void SetFramePeriodMs(int ms) { periodMs_.store(std::max(1, ms)); }
+  // On: each station sends a frame when its samples have been taken
+  // (CBusStation::OscFramePeriodMs, times its StreamEvery; the frame period
+  // for a station not yet configured), so its samples keep the drive's time.
+  // Off (the default): every station each frame period.
+  void SetOwnPace(bool on) { ownPace_.store(on); }
+  // The period at which a station's frames go out now (ms); 0 for no such station.
+  int FramePeriodMsOf(BYTE station);
   void SetAnnounceFrames(bool on) { announce_.store(on); }
   void CorruptNextFrames(int n) { corrupt_.store(n); }
   void NotReadyNext(int n) { notReady_.store(n); }
@@ -81,6 +88,7 @@ class CSimBus {
   Output output_;
   CDriveSim* line_ = nullptr;  // the line AttachTo put the stations on
   std::atomic<int> periodMs_{kDefaultOscFramePeriodMs};
+  std::atomic<bool> ownPace_{false};
   std::atomic<bool> announce_{true};
   std::atomic<int> corrupt_{0};
   std::atomic<int> notReady_{0};

@@ -13,7 +13,12 @@
 // Parameters come from the line's register model; register 0xA001 (the
 // workbench's heartbeat when it has no heartbeat code) is the drive's own.
 // Word w of the frame numbered n is Tq170FrameWord(n, w), so tests know
-// every value the drive sends. Stream faults: a gap in the frame numbers
+// every value the drive sends. The drive samples its enabled channels every
+// rate code x 2 ms (the 0x32 command) and sends a frame when its samples
+// are taken: with c channels enabled (0x31) a frame carries 64 / (2 c)
+// samples a channel and goes out every 64 / (2 c) x code x 2 ms
+// (Tq170FramePeriodUs), unless SetFramePeriodUs fixes the period; before a
+// rate or a channel is set it streams at the line's full rate. Stream faults: a gap in the frame numbers
 // (SkipFrames), a first frame number near the wrap (SetFirstFrameNumber),
 // bytes that carry no frame (SendNoise), silence (PauseStream).
 //
@@ -63,6 +68,13 @@ enum : BYTE {
   kTq170ErrorReadOnly = 4,  // read only
 };
 
+// The sample period of the drive's oscilloscope: rate code x 2 ms.
+constexpr int kTq170SampleUnitUs = 2000;
+// The frame period of the stream with `channels` channels enabled (1 to 4)
+// at sample-rate code `rateCode` (1 or more): the time the samples of one
+// frame take; the full rate otherwise.
+int Tq170FramePeriodUs(int channels, int rateCode);
+
 // Word `word` (0 to 31) of the data frame numbered `frame` (0 to 255).
 WORD Tq170FrameWord(int frame, int word);
 // The data frame numbered `frame` as the drive sends it.
@@ -78,7 +90,11 @@ class CTq170Drive {
   CTq170Drive& operator=(const CTq170Drive&) = delete;
 
   // ---- settings ----------------------------------------------------------------------
+  // A fixed frame period (tests that want frames fast); 0 returns to the
+  // drive's own pace.
   void SetFramePeriodUs(int us);
+  // The period the stream runs at now.
+  int StreamPeriodUs() const;
   // The next start numbers its frames from `number` (0 by default).
   void SetFirstFrameNumber(int number);
   // When the frame numbered `at` is due, `count` numbers are left out (the

@@ -16,6 +16,7 @@
 #include "faultrecorder/blackboxdevice.h"
 #include "faultrecorder/blackboxinfo.h"
 #include "scopebase/chnunitdlg.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
 #include "winui/timers.h"
@@ -41,8 +42,8 @@ class CBlackBoxChannelDlg : public QWidget, public CMsgReceiver {
   static constexpr UINT_PTR kStatusTimer = 1;
   static constexpr COLORREF kColours[4] = {0x0000FF, 0x00FFFF, 0xCBC0FF, 0x00FF00};
   static constexpr const char* kFaultCodeNumber = "H0B-34";
-  // Posted to the panel by its reader thread: lParam 1 with a value text, 0 without.
-  static constexpr UINT WM_FAULT_STATE_READ = WM_USER + 0x2E0;
+  // WM_FAULT_STATE_READ is posted to the panel by its reader thread: lParam 1
+  // with a value text, 0 without.
 
   CBlackBoxChannelDlg(QWidget* parent, CWaveViewAPI* graph, BlackBoxDevice* device,
                       const BLACKBOX_TIMINGS& timings = BLACKBOX_TIMINGS());

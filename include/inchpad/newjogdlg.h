@@ -12,28 +12,40 @@
 // button, the button losing the focus, the window deactivating, a modal box
 // or dialog opening while a button is held, the panel hidden or destroyed,
 // and the link lost. Ending a jog writes 0x4604 := 0 and the control word 1
-// at once; when both fail the servo is switched off (65). "Off" writes 65 at
-// once; a lost link stops the keep-alive, tries 65 and leaves the servo off
-// until "On" is clicked again. A keep-alive is one request (no retries), so
-// a stop waits behind at most one request of the panel's own.
+// at once; when both are refused the servo is switched off (65). "Off"
+// writes 65 at once; a lost link stops the keep-alive, tries 65 and leaves
+// the servo off until "On" is clicked again. A second "On" while the servo
+// is on repeats the status check and writes nothing.
+//
+// The keep-alive and every stopping write go out on the panel's one link
+// worker, in the order given, so the window never waits on a silent or
+// refusing drive: a keep-alive is one request (no retries), so a stop waits
+// behind at most one request of the panel's own; a stop round that nothing
+// answered gives the link up (the drive's watchdog ends the jog), and while
+// a stop is tried no keep-alive goes out. The destroy step waits for the
+// worker: what is queued goes out with one try each, then speed 0 and 65.
 //
 //   CNewJogDlg jog;                      // the host owns it
 //   jog.CreateDlg("QS7_1", page);        // 128 to the control word
 //   ...                                  // the host moves and shows it
 //   jog.DestroyWindow();                 // timer stopped, 0 and 65 written
 //
-// Everything runs on the user-interface thread; the periods and time-outs
-// are injectable (tests hand in short ones).
+// The window's steps run on the user-interface thread (the start, "On" and a
+// press write from there), the stops and keep-alives on the link worker; the
+// periods and time-outs are injectable (tests hand in short ones).
 #pragma once
 
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "winui/dialog.h"
 
 class QButtonGroup;
+class QThreadPool;
 class QLineEdit;
 class QRadioButton;
 class CDataSrvBase;
@@ -133,6 +145,10 @@ class CNewJogDlg : public CDialog {
   int Mode() const { return mode_; }
   int JogSpeed() const { return speed_; }
   bool TimerRunning() const { return timer_.isActive(); }
+  // A jog's stop is being tried on the link worker.
+  bool Stopping() const { return stops_ > 0; }
+  // Jobs given to the link worker that have not reported back yet.
+  int LinkJobs() const { return busy_; }
   QLineEdit* SpeedEdit() const { return edit_; }
   QRadioButton* OnRadio() const { return on_; }
   QRadioButton* OffRadio() const { return off_; }
@@ -147,7 +163,21 @@ class CNewJogDlg : public CDialog {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // What a jog's stop came to on the link.
+  enum class EStop { Stopped, Lost, Failed };
+  struct tagLinkState {
+    std::atomic<bool> closing{false};  // the panel goes: one try each, no keep-alive
+  };
   void InitWnd();
+  // One write of a 16-bit register; the service's result (kSrvOk ...).
+  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs);
+  // The stop of a jog as the link worker writes it.
+  static EStop StopJogOnLink(CDataSrvBase* srv, const tagLinkState& link, unsigned requestMs, int tries);
+  // Gives a job to the link worker; the job ends with Report.
+  void Submit(std::function<void()> job);
+  // Runs `onWindowThread` on the window thread (not after the destroy step).
+  void Report(std::function<void()> onWindowThread);
+  void OnStopResult(EStop result);
   bool DetectState();
   // One command write: up to writeTries tries; true on success.
   bool Write(unsigned address, unsigned value, int tries);
@@ -177,6 +207,9 @@ class CNewJogDlg : public CDialog {
   QRadioButton* off_ = nullptr;
   CJOGButton* left_ = nullptr;
   CJOGButton* right_ = nullptr;
-  bool ending_ = false;    // an end of the jog is being written
+  int stops_ = 0;          // jogs' stops on the link worker
+  int busy_ = 0;           // link jobs not reported back
   bool torndown_ = false;  // the destroy step ran
+  std::shared_ptr<tagLinkState> link_;
+  std::unique_ptr<QThreadPool> pool_;  // last: waited for before the rest goes
 };

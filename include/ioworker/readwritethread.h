@@ -31,16 +31,15 @@
 #include <memory>
 #include <vector>
 
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 class CDataSrvBase;
 class CFunCode;
 
-// Posted to the result window at the end of a transfer (see above).
-constexpr UINT WM_ZELK_RW_NOTIFY = WM_USER + 201;  // 0x4C9
-// Posted by the worker to the wait dialog.
-constexpr UINT WM_ZELK_WAIT_PROGRESS = WM_USER + 100;  // 0x464 wParam 1, lParam percent
-constexpr UINT WM_ZELK_WAIT_SHOW = WM_USER + 101;      // 0x465 wParam 1 show, 0 hide
+// WM_ZELK_RW_NOTIFY (win/msgids.h) is posted to the result window at the end
+// of a transfer (see above); WM_ZELK_WAIT_PROGRESS and WM_ZELK_WAIT_SHOW by
+// the worker to the wait dialog.
 
 // wParam and lParam values of WM_ZELK_RW_NOTIFY.
 constexpr WPARAM RW_NOTIFY_UPLOAD = 1;

@@ -25,6 +25,7 @@
 #include "paramcatalog/funcode.h"
 #include "portlayer/workerthread.h"
 #include "projectcore/driverobserver.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 #include "winui/timers.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -96,10 +97,9 @@ struct tagKelqModule {
 }  // namespace kelq
 
 // A button of a tile: the skinned button that tells its tile of a click by
-// WM_USER+0x66 carrying its id.
+// WM_SKINBTN_CLICK carrying its id.
 class CSkinBtnEx : public CZelkButton {
  public:
-  static constexpr UINT WM_SKINBTN_CLICK = WM_USER + 0x66;
   CSkinBtnEx(QWidget* parent, int id, const QString& caption);
 
  protected:
@@ -163,7 +163,6 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
 class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserver {
  public:
   static constexpr UINT_PTR kRefreshTimer = 1;
-  static constexpr UINT WM_KELQ_VALUES = WM_USER + 0x2F3;
 
   CMainIFaceDlg(QWidget* parent, const QString& device, const kelq::tagKelqTimings& timings = kelq::tagKelqTimings());
   ~CMainIFaceDlg() override;  // stops and joins the worker, resets guarded commands

@@ -18,6 +18,7 @@
 
 #include "kelqjournal/faultlog.h"
 #include "portlayer/workerthread.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 class CDataSrvBase;
@@ -27,8 +28,6 @@ class IGetDeviceInfo;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-
-constexpr UINT WM_FAULTLOG_READ = WM_USER + 0x2F2;
 
 class CExpLogDlg : public QWidget, public CMsgReceiver {
  public:

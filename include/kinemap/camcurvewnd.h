@@ -28,14 +28,13 @@
 #include <vector>
 
 #include "motionkit/ecampointset.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
 
 class CSpecEdit;
 
 namespace kinemap {
-
-constexpr UINT WM_CAM_CURVE_DRAGGED = WM_USER + 150;  // 0x496, wParam = kind
 
 // The balloon read-out: a pop-up shaped as a rounded rectangle with a tail
 // pointing down-right to the anchor.

@@ -14,10 +14,13 @@
 //   9.. one key point a line: master, slave, speed, type ("%12f,\t ... %12d\t")
 // Only the text after the first comma of a line counts when reading.
 //
-// Reading refuses a file whole (and the caller keeps its cam) when the
+// Reading refuses a file whole (and the caller keeps its cam) when it is
+// larger than kMaxFileBytes (it is then not read), holds a NUL byte, the
 // point count is not above 0, above kMaxFilePoints or promises more lines
-// than the file has, when the master length lies outside 1 .. 2147483, or
-// when a value is not a finite number; lines of any length are read safely.
+// than the file has, when the master length lies outside 1 .. 2147483, when
+// a point's field is not one decimal number within +-kMaxPointValue, or
+// when anything but blank lines follows the points. The lines are taken in
+// turn; lines of any length are read safely.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +36,11 @@ namespace kinemap {
 constexpr int kMaxFilePoints = 100000;     // far more than a crank cam's 3601
 constexpr int kMinMasterLength = 1;        // master units
 constexpr int kMaxMasterLength = 2147483;  // 2^31 / 1000: the standard table's masters fit 32 bits
+// A point's master, slave or speed: far beyond what a drive's 32-bit table takes.
+constexpr double kMaxPointValue = 1e9;
+// The largest file read: the head and kMaxFilePoints lines of the 260 bytes
+// the writer formats a line into.
+constexpr qint64 kMaxFileBytes = (8LL + kMaxFilePoints) * 260;
 
 // The fields of one line: field n is the text between the n-th and the
 // (n+1)-th comma, trimmed; empty when the line has fewer commas.
@@ -71,7 +79,10 @@ struct tagECamFileProblem {
     kMasterLength,   // the master length is outside 1 .. 2147483
     kCount,          // the point count is not within 1 .. kMaxFilePoints
     kMissingPoints,  // fewer point lines than the count says
-    kNotANumber,     // a point's field is not a finite number
+    kNotANumber,     // a point's field is not one number within +-kMaxPointValue
+    kTooLarge,       // larger than kMaxFileBytes (text: the size)
+    kNotText,        // a NUL byte
+    kTrailing,       // text after the last point line (text: its start)
     kNotWritten,     // the file could not be written
   };
   Kind kind = kNone;

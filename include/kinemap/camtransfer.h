@@ -15,8 +15,9 @@
 // flag between words and in every pause.
 //
 // The worker never blocks on the page: progress and the end are posted to
-// the page window (0x401 / 0x403 with the entry index, 0x402 / 0x405 / 0x404
-// with the end code) and the page reads Result() when the end arrives.
+// the page window (WM_CAM_WRITE_PROGRESS / WM_CAM_READ_PROGRESS with the entry
+// index, WM_CAM_STANDARD_END / WM_CAM_SPECIAL_END / WM_CAM_READ_END with the
+// end code) and the page reads Result() when the end arrives.
 // The destructor stops and joins the worker.
 #pragma once
 
@@ -30,18 +31,15 @@
 
 #include "kinemap/camtable.h"
 #include "portlayer/workerthread.h"
+#include "win/msgids.h"
 #include "win/types.h"
 
 class CDeviceParamAccess;
 
 namespace kinemap {
 
-constexpr UINT WM_CAM_WRITE_PROGRESS = 0x401;  // WM_USER + 1: wParam = entry index
-constexpr UINT WM_CAM_STANDARD_END = 0x402;    // WM_USER + 2: wParam = end code
-constexpr UINT WM_CAM_READ_PROGRESS = 0x403;   // WM_USER + 3: wParam = entry index
-constexpr UINT WM_CAM_READ_END = 0x404;        // WM_USER + 4: wParam = 0 read, 1 failed
-constexpr UINT WM_CAM_SPECIAL_END = 0x405;     // WM_USER + 5: wParam = end code
-
+// The transfer's notices are WM_CAM_WRITE_PROGRESS, WM_CAM_STANDARD_END,
+// WM_CAM_READ_PROGRESS, WM_CAM_READ_END and WM_CAM_SPECIAL_END (win/msgids.h).
 constexpr int kEndDone = 0;
 constexpr int kEndFailed = 1;
 constexpr int kEndTooMany = 2;

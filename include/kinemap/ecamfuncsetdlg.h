@@ -30,8 +30,12 @@ class CECamFuncSetDlg : public CDialog {
 
   // The listed parameter numbers, in order (numbers the device lacks are left out).
   static const std::vector<QString>& Numbers();
-  // "%d-<option>" for an option parameter (empty when no option has the value), else "%d".
+  // "%d-<option>" for an option parameter (empty when no option has the value),
+  // else the parameter's value text (FormatFunCodeValue: "10.0" for the raw 100
+  // of a one-decimal parameter).
   static QString ValueText(const CFunCode* code, int value);
+  // A raw limit as the parameter shows its values.
+  static QString LimitText(const CFunCode* code, long long raw);
 
   BOOL OnInitDialog() override;
   void OnOK() override {}      // Enter does not close the dialog

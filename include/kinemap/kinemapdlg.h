@@ -23,6 +23,7 @@
 #include "motionkit/deviceparamaccess.h"
 #include "motionkit/ecampointset.h"
 #include "sheetbridge/msexcelhelper.h"
+#include "win/msgids.h"
 #include "winui/dialog.h"
 #include "winui/msgbox.h"
 
@@ -35,8 +36,6 @@ namespace kinemap {
 
 class CECamCurveWnd;
 class CSpecListCtrl;
-
-constexpr UINT WM_CAM_FIELD_COMMIT = WM_USER + 165;  // 0x4A5, wParam = the field's id
 
 // The file dialogs of the page (tests answer them with fixed paths).
 class IKinemapFileDialogs {

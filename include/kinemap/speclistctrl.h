@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "motionkit/ecamalgorithm.h"
+#include "win/msgids.h"
 #include "win/types.h"
 
 namespace kinemap {
 
-constexpr UINT WM_CAM_GRID_MENU = WM_USER + 611;  // 0x663: wParam 1 add, 0 delete
 constexpr int kMenuAddPoint = 1525;
 constexpr int kMenuDeletePoint = 1526;
 

@@ -284,6 +284,31 @@ class CDataSrvBase {
   // 0, 2, 4 pause the monitor, 1, 3, 5 resume it; other values do nothing (0).
   int SendAppMessage(APPMSG msg);
 
+  // ---- stops owed to modules ----------------------------------------------------------
+  // A stop that a window could not get through (its module or the link
+  // offline, the write refused or unanswered) is left with the service,
+  // which outlives the window: the monitor writes it as soon as the module
+  // answers again, before the module's codes are read, and keeps it until a
+  // write is accepted. A write refused while the module answers counts as
+  // one of `tries`; then the stop is given up and logged. Offline passes do
+  // not count. A later stop of the same module and register replaces the
+  // earlier one. The stops go with the service: once it is gone the module's
+  // own communication time-out is the only stop.
+  static constexpr int kKeptStopTries = 3;
+  static constexpr unsigned kKeptStopWriteMs = 1000;
+  struct tagKeptStop {
+    int module = -1;
+    unsigned regAddr = 0;
+    unsigned value = 0;
+    int triesLeft = 0;
+  };
+  // Keeps a copy of `stop` (its amend value is the value written).
+  void KeepModuleStop(int module, const CFunCode& stop, int tries = kKeptStopTries);
+  // The kept stop of that module and register goes (its window wrote it, or
+  // a new start of that register was asked for).
+  void DropModuleStop(int module, unsigned regAddr);
+  std::vector<tagKeptStop> KeptModuleStops() const;
+
   // ---- observers --------------------------------------------------------------------
   int AttachObServer(IObServer* observer);
   // Null removes every observer. Always 0.
@@ -575,6 +600,16 @@ class CDataSrvBase {
 
   std::mutex m_ObserverMutex;
   std::vector<IObServer*> m_ObServers;
+
+  // Writes the kept stops of a module that answers (monitor thread).
+  void WriteKeptStops(int module);
+  struct tagKeptStopEntry {
+    int module;
+    std::shared_ptr<CFunCode> code;
+    int triesLeft;
+  };
+  mutable std::mutex m_KeptStopMutex;
+  std::vector<tagKeptStopEntry> m_KeptStops;
 
   mutable std::mutex m_MonitorListMutex;
   std::vector<_RealFunCode> m_RealFunList;  // the master list

@@ -10,6 +10,7 @@
 
 #include "defstore/catalogrecords.h"
 #include "defstore/devicerecords.h"
+#include "win/msgids.h"
 #include "winui/dialog.h"
 
 class IDeviceManage;
@@ -22,8 +23,8 @@ class QTreeWidgetItem;
 class QLabel;
 class CZelkStatic;
 
-// Posted by the context to the main dialog: a project was loaded or a device added.
-constexpr UINT WM_CONFIG_DONE = WM_USER + 1;
+// WM_CONFIG_DONE is posted by the context to the main dialog: a project was
+// loaded or a device added.
 
 class CConfigContext {
  public:

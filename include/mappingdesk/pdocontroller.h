@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "pdokit/pdopage.h"
@@ -110,8 +111,10 @@ class CPDOController {
   void ExportWithoutRead();
 
  private:
-  // The 16 combo choices of the slot into its entries (a disabled combo: no mapping).
-  void StoreSelections(int slot);
+  // Stores the slot's combo selections in the model (a disabled combo holds
+  // no mapping); returns the labels of the rows whose shown choice the model
+  // refused (those rows keep what they held).
+  QStringList StoreSelections(int slot);
   // The selected slot when its drive is online; -1 (and the reason told) otherwise.
   int SelectedOnlineSlot() const;
   int Box(int text, UINT type = 0) const;

@@ -15,16 +15,13 @@
 #include <functional>
 #include <mutex>
 
+#include "win/msgids.h"
 #include "winui/dialog.h"
 #include "winui/timers.h"
 
 class QProgressBar;
 class QPushButton;
 class CZelkStatic;
-
-constexpr UINT WM_PDO_READ_ALL_DONE = WM_USER + 0x32;  // 0x432 to the page: the worker has gone through all drives
-constexpr UINT WM_PDO_PROGRESS = WM_USER + 100;        // 0x464 to the wait dialog: lParam = position
-constexpr UINT WM_PDO_WAIT = WM_USER + 101;            // 0x465 to the wait dialog: wParam 1 show, 0 hide
 
 class CPDOWaitDlg : public CDialog {
  public:

@@ -28,6 +28,8 @@
 #include <map>
 #include <vector>
 
+#include "probekit/probekit.h"
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/dialog.h"
 
@@ -49,12 +51,12 @@ class CMechAnalysisView : public CDialog {
   static int ClassicSamplesForRate(int rate);
 
   // Messages.
-  static constexpr UINT kMsgShowClassic = 0xC6C;
-  static constexpr UINT kMsgUpdateProgress = 0xC6D;
-  static constexpr UINT kMsgRunTestError = 0xC6E;
-  static constexpr UINT kMsgShowOpenLoop = 0xC6F;
-  static constexpr UINT kMsgShowNewClosed = 0xC70;
-  static constexpr UINT kMsgColourChosen = 0xBD1;
+  static constexpr UINT kMsgShowClassic = WM_MECH_SHOW_CLASSIC;
+  static constexpr UINT kMsgUpdateProgress = WM_MECH_UPDATE_PROGRESS;
+  static constexpr UINT kMsgRunTestError = WM_MECH_RUN_TEST_ERROR;
+  static constexpr UINT kMsgShowOpenLoop = WM_MECH_SHOW_OPEN_LOOP;
+  static constexpr UINT kMsgShowNewClosed = WM_MECH_SHOW_NEW_CLOSED;
+  static constexpr UINT kMsgColourChosen = WM_COLOUR_PICKED;
 
   // Controls both pages carry.
   enum ControlId {
@@ -150,6 +152,9 @@ class CMechAnalysisView : public CDialog {
   // and phase, finds the cut-off and smooths; false (and no curves) when
   // the classic test's rate is not one the drive offers.
   bool ComputeResult(int kind, const double* samples, double rate);
+  // This page's frequency-response state: its window, the amplitude of its
+  // test and its last analysis (no other page's).
+  ProbeKit::CAnalysis& Probe() { return probe_; }
 
   // Handlers of the buttons (also reached through WM_COMMAND).
   void OnBntSaveScopeData();
@@ -303,6 +308,7 @@ class CMechAnalysisView : public CDialog {
   QProgressBar* m_progress = nullptr;
 
  private:
+  ProbeKit::CAnalysis probe_;
   struct ResultSet {
     std::vector<double> freq, phase, gain, smoothGain, smoothPhase;
     // Entries of freq, phase and gain from here on are zero.

@@ -70,10 +70,12 @@ class IDeviceManage {
   // Makes the device the one an empty name means. In industry mode only the
   // name is remembered (an empty name then finds no device). 1, 0 unknown device.
   int SetSelectDevice(const QString& device);
-  // Remembers the name and the module index (1 when the index is below the
-  // device's node count, else 0; the name stays remembered).
-  int SetSelectDevice(const QString& device, int moduleIndex);
+  // Remembers the name and the id of the module selected in the workbench
+  // (-1: none); 1 when the id is below the device's node count, else 0 (the
+  // name stays remembered).
+  int SetSelectDevice(const QString& device, int moduleId);
   int GetSelectDeviceName(QString& out);  // 1 when out is not empty
+  // The id of the module selected in the workbench (-1: none).
   int GetSelectModuleId();
   // The name of the device with that id (module id below 0) or of its module;
   // 1, 0 (out unchanged) when there is none.

@@ -27,6 +27,7 @@
 
 #include "paramcatalog/funcode.h"
 #include "portlayer/workerthread.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 #include "winui/timers.h"
 
@@ -35,8 +36,7 @@ class CFunCodeInterface;
 class IGetDeviceInfo;
 class ISetDeviceInfo;
 
-// The worker's results arrived (posted to the view).
-constexpr UINT WM_NETMAP_PASS_DONE = WM_USER + 0x1A0;
+// WM_NETMAP_PASS_DONE (posted to the view): the worker's results arrived.
 
 struct tagTopoTimings {
   unsigned periodMs = 3000;           // between two passes
@@ -126,6 +126,7 @@ class CDevTopo : public QWidget, public CMsgReceiver {
     int srvId = -1;
     QString name;
     int fault = 0;
+    int faultKind = 0;  // of the fault entry: 1 hexadecimal digits, else decimal
     int runStatus = 0;
     std::vector<tagStatus> status;  // the status codes the module's set knows, in order
   };

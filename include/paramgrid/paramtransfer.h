@@ -14,13 +14,14 @@
 #include <memory>
 #include <vector>
 
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 class CFunCode;
 class CDataSrvBase;
 
-// The worker's notice (WM_ZELK_RW_NOTIFY, 0x4C9).
-constexpr UINT kMsgRwNotify = WM_USER + 201;
+// The worker's notice (WM_ZELK_RW_NOTIFY).
+constexpr UINT kMsgRwNotify = WM_ZELK_RW_NOTIFY;
 constexpr WPARAM kRwUploadEnded = 1;
 constexpr WPARAM kRwDownloadEnded = 3;
 constexpr WPARAM kRwListTransferred = 4;

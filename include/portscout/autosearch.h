@@ -27,6 +27,7 @@
 
 #include "defstore/commaddress.h"
 #include "projectcore/electagname.h"
+#include "win/msgids.h"
 #include "winui/dialog.h"
 #include "zelkcontrols/dialogprogress.h"
 
@@ -103,10 +104,9 @@ class CAutoSearchDlg : public CDialogProgress {
   static constexpr int IDC_LAST_STATION = 9985;
   static constexpr int IDC_RANGE_LABEL = 12289;
   static constexpr int IDC_RANGE_SEPARATOR = 12290;
-  // Posted by the worker: the info line (lParam: index into the texts it
-  // handed over), the progress position, the end of the scan.
-  static constexpr UINT WM_SCAN_PROGRESS = WM_USER + 0x301;
-  static constexpr UINT WM_SCAN_DONE = WM_USER + 0x302;
+  // WM_SCAN_PROGRESS and WM_SCAN_DONE are posted by the worker: the info line
+  // (lParam: index into the texts it handed over), the progress position, the
+  // end of the scan.
 
   explicit CAutoSearchDlg(const QString& deviceKey, QWidget* parent = nullptr);
   ~CAutoSearchDlg() override;

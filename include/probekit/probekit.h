@@ -2,13 +2,17 @@
 // functions that turn a drive's recorded samples into gain and phase over
 // frequency, smooth such curves and judge whether a recording can be trusted.
 //
-//   ProbeKit::setSampleWindow(1);                       // before every analysis
-//   ProbeKit::setSpeedAmplitude(20.0);                  // rpm, before a speed closed-loop test
+// Each analysis page owns a ProbeKit::CAnalysis: its window, its speed
+// amplitude and its last analysis are its own, whatever other pages do.
+//
+//   ProbeKit::CAnalysis probe;                          // one per page
+//   probe.setSampleWindow(1);                           // before every analysis
+//   probe.setSpeedAmplitude(20.0);                      // rpm, before a speed closed-loop test
 //   int count = 0;
-//   ProbeKit::getNewBodeGraph(samples, 8192, 8000.0, freq, gain, phase, count);
+//   probe.getNewBodeGraph(samples, 8192, 8000.0, freq, gain, phase, count);
 //   ProbeKit::smooth(freq, gain, phase, count, 12.0, smoothGain, smoothPhase);
 //   int verdict = 0; double clipped, rms, peak, coherence;
-//   ProbeKit::checkBodeGraph(samples, 8000.0, verdict, clipped, rms, peak, coherence);
+//   probe.checkBodeGraph(samples, 8000.0, verdict, clipped, rms, peak, coherence);
 //
 // Every function returns 0 on success and a negative code (below) otherwise.
 // Each analysis sets `count` on every return (0 after a failure) and never
@@ -34,7 +38,7 @@
 // reference
 //   r[m] = offset + A / sqrt(K) * sum over k = 1..K of cos(2 pi k m / n + phi_k),
 //   K = n/2 - 1,  phi_k = -pi k (k - 1) / K  (Schroeder phases),
-// A the amplitude given with setSpeedAmplitude (rpm). Every bin 1..K holds the
+// A the amplitude given to the same CAnalysis with setSpeedAmplitude (rpm). Every bin 1..K holds the
 // same amplitude, so the response is H[k] = Y[k] / X[k] with the known
 //   X[k] = kCountsPerRpm * A / sqrt(K) * n / 2 * e^(j phi_k),
 // and the result has K points at f_k = k * rate / n. No window is applied to
@@ -75,8 +79,8 @@
 // arrays may be the input arrays.
 //
 // ---- The check ----------------------------------------------------------------------
-// checkBodeGraph() looks at the samples of the last analysis (the service
-// remembers its kind and length; no count is passed): the four figures are
+// checkBodeGraph() looks at the samples of the last analysis of its CAnalysis
+// (which remembers its kind, length and window; no count is passed): the four figures are
 // the fraction of samples at the 16-bit limits (<= -32768 or >= 32767), the
 // response's RMS and peak about its mean (counts), and the mean coherence
 // over the excited band (the bins whose Sxx is at least kExcitedBandShare of
@@ -85,9 +89,11 @@
 // RMS is below kResponseRmsFloor, or (two signals) the mean coherence is
 // below kCoherenceFloor.
 //
-// Thread-safe: the window, the amplitude and the last analysis are kept under
-// a lock; the analyses themselves share nothing.
+// Thread-safe: a CAnalysis keeps its window, amplitude and last analysis
+// under its own lock; the analyses themselves share nothing.
 #pragma once
+
+#include <mutex>
 
 namespace ProbeKit {
 
@@ -135,25 +141,44 @@ constexpr double kExcitedBandShare = 0.01;  // Sxx within 20 dB of its largest v
 constexpr double kSampleLow = -32768.0;
 constexpr double kSampleHigh = 32767.0;
 
-int setSampleWindow(int window);
-int setSpeedAmplitude(double amplitudeRpm);
+// The frequency-response state of one analysis page.
+class CAnalysis {
+ public:
+  int setSampleWindow(int window);
+  int setSpeedAmplitude(double amplitudeRpm);
 
-// The classic closed-loop test: n a power of two in 16..8192; n/2 - 1 points.
-int getBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count);
-// The new closed-loop test: n at least two blocks and a whole number of
-// blocks (8192 from the drive); kSegmentPoints points.
-int getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count);
-// The open-loop test: the same estimate with the further outputs (above);
-// n as for getNewBodeGraph (20480 from the drive); kSegmentPoints points.
-int getOpenLoopFC(const double* samples, int n, double rate, double* out1, double* out2, double* out3, double* out4,
-                  double* out5, double* out6, double* out7, double* out8, double* out9, int& count);
+  // The classic closed-loop test: n a power of two in 16..8192; n/2 - 1
+  // points, scaled by this analysis' amplitude.
+  int getBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count);
+  // The new closed-loop test: n at least two blocks and a whole number of
+  // blocks (8192 from the drive); kSegmentPoints points.
+  int getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count);
+  // The open-loop test: the same estimate with the further outputs (above);
+  // n as for getNewBodeGraph (20480 from the drive); kSegmentPoints points.
+  int getOpenLoopFC(const double* samples, int n, double rate, double* out1, double* out2, double* out3, double* out4,
+                    double* out5, double* out6, double* out7, double* out8, double* out9, int& count);
 
+  // `samples` is the buffer of this object's last analysis. Returns
+  // kErrNoAnalysis (and verdict 1, figures 0) before any analysis,
+  // kErrArgument for a null buffer.
+  int checkBodeGraph(const double* samples, double rate, int& verdict, double& clippedShare, double& responseRms,
+                     double& responsePeak, double& meanCoherence);
+
+ private:
+  enum class Kind { None, Classic, TwoSignal };
+  int Window() const;
+  void Remember(Kind kind, int n, int window);
+
+  mutable std::mutex mutex_;
+  int window_ = kWindowHann;
+  double amplitude_ = 0.0;  // rpm; 0 until set
+  Kind last_ = Kind::None;
+  int lastCount_ = 0;  // samples of the last analysis
+  int lastWindow_ = kWindowHann;
+};
+
+// Stateless.
 int smooth(const double* freq, const double* gain, const double* phase, int n, double ratio, double* outGain,
            double* outPhase);
-
-// `samples` is the buffer of the last analysis. Returns kErrNoAnalysis (and
-// verdict 1, figures 0) before any analysis, kErrArgument for a null buffer.
-int checkBodeGraph(const double* samples, double rate, int& verdict, double& clippedShare, double& responseRms,
-                   double& responsePeak, double& meanCoherence);
 
 }  // namespace ProbeKit

@@ -38,6 +38,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,14 @@ class CLogicManage : public CSingleton<CLogicManage>, public ISubjectPrjState {
   int AutoLoadPrjFile();
   // 1 while a project is loaded or newly set up.
   int GetProjState();
+  // A window that holds a device's parameter codes or data service (and may
+  // have started its drives) registers a hook: it runs on the user-interface
+  // thread before any path frees them (CleaeIProjForLoad, deleting the
+  // device or one of its modules, a parameter set loaded again) with the
+  // device's name, or an empty name when every device goes. The window ends
+  // what it started and lets go of the codes there. Returns the hook's id.
+  int AddReleaseHook(std::function<void(const QString& device)> hook);
+  void RemoveReleaseHook(int id);
 
   // ---- adding: names and checks -----------------------------------------------------------------
   // Default name of a new node: detail_address (modules, integration

@@ -65,15 +65,20 @@ struct struMTParamInfo {
 // Motor numbers 14000 to 14999 are the absolute-encoder motors.
 bool IsAbsoluteEncoderMotor(unsigned raw);
 
-// The number a value cell stands for when it is written: for a parameter
-// shown through options the number before the first "-" (the whole cell
-// without one), otherwise the whole cell; C's leading-number reading.
-long long CellNumber(const QString& cell, bool hasOptions);
+// The raw number a value cell stands for when it is written: for a
+// parameter shown through options the number before the first "-" (the whole
+// cell without one; C's leading-number reading), otherwise the cell read as
+// the parameter shows its values (CFunCode::ParseShowText: "4.80" of a
+// two-decimal parameter is 480), 0 for a cell that is no such value.
+long long CellNumber(const CFunCode& code, const QString& cell);
 // Whether a parameter is shown through its options.
 bool HasOptions(const CFunCode& code);
 // The value cell of a raw value: "<value>-<option text>" for a parameter
-// with an option of that value, otherwise the raw value in decimal.
+// with an option of that value, otherwise the parameter's value text
+// (FormatFunCodeValue: its decimals, or hexadecimal digits).
 QString ValueCellText(const CFunCode& code, unsigned raw);
+// A raw limit (minimum, maximum) as the parameter shows its values.
+QString LimitText(const CFunCode& code, long long raw);
 
 // ---- UV balance -------------------------------------------------------------
 
@@ -107,6 +112,8 @@ enum : int {
   kTextFileShifted = 42405,
   kTextFileBadMotor = 42406,
   kTextFileSaveFailed = 42407,
+  kTextFileNoValues = 42418,
+  kTextFileTooLarge = 42419,
   kTextFileModel = 887,
 };
 
@@ -117,7 +124,11 @@ bool ParseFileValue(const QString& tag, const QString& text, const CFunCode& cod
 // Whether a raw value lies within the parameter's range.
 bool InRange(const CFunCode& code, long long raw);
 
-// A ".txt" file as the utility library splits it.
+// The largest motor file read (a few hundred short lines are usual).
+constexpr qint64 kMaxMotorFileBytes = 1024 * 1024;
+
+// A ".txt" file as the utility library splits it; refused when it names
+// neither the motor number nor any parameter of the page.
 tagMotorFileData ReadMotorTxt(const std::vector<tagTxtFileLine>& lines, const std::vector<struMTParamInfo>& rows);
 // A ".csv" file's lines; `model` and `version` are the device's.
 tagMotorFileData ReadMotorCsv(const QStringList& lines, const std::vector<struMTParamInfo>& rows, const QString& model,

@@ -23,6 +23,7 @@
 #include "portlayer/workerthread.h"
 #include "rz330panel/rz330device.h"
 #include "rz330panel/rz330logic.h"
+#include "win/msgids.h"
 #include "winui/dialog.h"
 #include "winui/messages.h"
 #include "winui/timers.h"
@@ -35,8 +36,6 @@ class CEditListCtrl;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
-
-constexpr UINT WM_RZ330_TRANSFER_DONE = WM_USER + 0x2F1;
 
 // A box of language text `text` (recorded by number), with `extra` on a line of its own.
 int RZ330Box(QWidget* owner, int text, const QString& caption, UINT type, const QString& extra = QString());

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,9 @@ class CParamDlg : public QWidget, public CMsgReceiver {
   // Compares the shown waveform with a file (own or legacy).
   bool CompareWaveFile(const QString& path);
   void RunCommand(int id);
+  // The name the save command asks for (a file dialog unless replaced); a
+  // name without ".csv" gets it.
+  std::function<QString()> askSavePath;
   int AutoRange() const { return autoRange_; }
   int DiscretePoint() const { return discretePoint_; }
   CIconButton* ToolButton(int id) const;

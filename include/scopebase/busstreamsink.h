@@ -47,6 +47,7 @@
 #include "scopebase/scopedevice.h"
 #include "scopebase/streamsink.h"
 #include "scopebase/wavefile.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 class CWaveViewAPI;
@@ -54,11 +55,9 @@ class CCurveBase;
 class CDataSrvBase;
 class CBusStreamSink;
 
-// Posted by the sink to its window when the graph is full (wParam, lParam 0).
-constexpr UINT WM_BUS_SINK_FULL = WM_USER + 210;
-// Posted by a bus oscilloscope's save thread after an automatic save
-// (wParam 1 written, 0 the writer failed).
-constexpr UINT WM_BUS_AUTOSAVED = WM_USER + 211;
+// WM_BUS_SINK_FULL is posted by the sink to its window when the graph is full
+// (wParam, lParam 0); WM_BUS_AUTOSAVED by a bus oscilloscope's save thread
+// after an automatic save (wParam 1 written, 0 the writer failed).
 
 enum BUS_ALIGN : int { ALIGN_SMALLEST = 0, ALIGN_LARGEST = 1 };
 

@@ -7,10 +7,9 @@
 #include <QAbstractButton>
 #include <functional>
 
+#include "win/msgids.h"
 #include "win/types.h"
 #include "winui/messages.h"
-
-constexpr UINT WM_COLOUR_PICKED = 3025;
 
 class CColourPicker : public QAbstractButton {
  public:

@@ -1,7 +1,7 @@
-// How a raw oscilloscope sample of the family and bus oscilloscopes becomes a
-// value: the low 16 bits as a signed number for a signed variable, else the
-// raw value as it came (a 16-bit word, 0..65535); then divided by 10, 100 or
-// 1000 for 1, 2 or 3 decimals (other decimals leave it).
+// How a raw oscilloscope sample becomes a value, the same for every
+// oscilloscope: the low 16 bits as a signed number for a signed variable,
+// else the raw value as it came (a 16-bit word, 0..65535); then divided by
+// 10, 100, 1000 or 10000 for 1, 2, 3 or 4 decimals (other decimals leave it).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ inline double Divisor(int decimals) {
     case 1: return 10.0;
     case 2: return 100.0;
     case 3: return 1000.0;
+    case 4: return 10000.0;
     default: return 1.0;
   }
 }

@@ -18,11 +18,15 @@ namespace famwave {
 
 // The header of a file of `device` at `path` with `channels` channels.
 WAVE_HEADER MakeHeader(const SCOPE_DEVICE& device, const QString& path, int channels);
-// Clears the graph and reads the file into its time axis and the buffers of
-// curves 0 .. channels - 1 (given buffers first where a curve has none).
-// 0 with `error` set: a language text, or `missingCurveText` when a curve is missing.
-int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error,
-                  int missingCurveText);
+// Reads the file whole into columns of its own; when it is read and
+// `accept` (if given) returns 0 for it, clears the graph and copies it into
+// the time axis and the buffers of curves 0 .. channels - 1 (given buffers
+// first where a curve has none), and `data` holds the file's values with the
+// graph's columns. 0 with `error` set and the graph as it was: a language
+// text, `missingCurveText` when a curve is missing, or the text `accept`
+// returned. The one reading path of every oscilloscope that shows a file.
+int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& data, QString& error, int missingCurveText,
+                  const std::function<int(const WAVE_DATA&)>& accept = {});
 // Reads an N-device file of `count` channels into the graph (as
 // ReadIntoGraph), then gives it the file's interval and length and hands
 // each slot's channel number to `setSource` (slot, number), 0 when the

@@ -2,7 +2,7 @@
 // INI file), as every oscilloscope reads and writes OscConfig.ini.
 //
 //   CIniFile ini;
-//   ini.SetFileName(folder + "OscConfig.ini");   // creates an empty file when missing
+//   ini.SetFileName(folder + "OscConfig.ini");   // reads never create it; the first write does
 //   int coef; ini.ReadInt("SAMP_COEF", "PARAM_SET", 3, &coef);
 //
 // Reading: a missing or empty key gives the default. Integers are hexadecimal
@@ -17,8 +17,8 @@
 //   ini.BeginWrites();
 //   ini.WriteInt("SAMP_COEF", "PARAM_SET", 3); ...
 //   ini.CommitWrites();                         // all of them or none
-// Binding a file never changes its permissions (a read-only file is read as
-// it is).
+// Binding a file never changes it nor its permissions (a read-only file is
+// read as it is; a missing one reads as defaults and is not created).
 #pragma once
 
 #include <QString>

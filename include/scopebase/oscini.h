@@ -52,13 +52,14 @@ constexpr float kMinRangeSpan = 0.099975f;
 
 // True when a Y range is kept: both ends within +-1000000, at least 0.099975 apart.
 bool IsValidYRange(float maxValue, float minValue);
-// The file of a folder (creating it empty when missing, as the oscilloscopes do).
+// The file of a folder (a path only: nothing is created).
 QString FilePath(const QString& folder);
 // Reads every key by the schema: `listCount` is the size of the variable
 // list (for CLAMP_TO_LAST), `spanDefault` the SAMP_NUMB_ID of a file without
 // one (an out-of-range one becomes kDefaultSpanId).
 OSC_INI_VALUES Read(const QString& folder, const OSC_INI_SCHEMA& schema, int listCount, int spanDefault);
-// Writes every key of the schema; nothing for an empty folder.
+// Writes every key of the schema as one set (one replacement of the file:
+// all of them or, when it cannot be written, none); nothing for an empty folder.
 void Write(const QString& folder, const OSC_INI_SCHEMA& schema, const OSC_INI_VALUES& values);
 // The bus oscilloscopes' PARAM_SET values: the coefficient under `coefKey`
 // (`coefDefault` when missing, 1 outside 1..100) and SAMP_NUMB_ID (6 when

@@ -5,21 +5,18 @@
 
 #include <QString>
 
+#include "win/msgids.h"
 #include "win/types.h"
 #include "zelkcontrols/zelkbutton.h"
 
 class QComboBox;
 class QWidget;
 
-// Posted to an oscilloscope window by its threads and dialogs.
-constexpr UINT WM_OSC_STOP = WM_USER + 201;      // lParam 0: the data timed out; 1: stop asked for
-constexpr UINT WM_OSC_PROGRESS = WM_USER + 202;  // lParam: 64ths of a capture uploaded
-constexpr UINT WM_OSC_FINISHED = WM_USER + 203;  // a capture is complete
-// The family oscilloscopes' upload of a recorded capture: wParam 1 shows the
-// progress, 2 closes it, 0 reports lParam words received (WM_OSC_PROGRESS then
-// reports a failed upload with the read result in lParam, WM_OSC_FINISHED its
-// end with the announced word count, 0 for nothing recorded, -1 broken off).
-constexpr UINT WM_OSC_UPLOAD_PROGRESS = WM_USER + 204;
+// Posted to an oscilloscope window by its threads and dialogs (win/msgids.h):
+// WM_OSC_STOP, WM_OSC_PROGRESS, WM_OSC_FINISHED. The family oscilloscopes' upload of a recorded capture: wParam 1 shows
+// the progress, 2 closes it, 0 reports lParam words received (WM_OSC_PROGRESS then reports a failed upload with the
+// read result in lParam, WM_OSC_FINISHED its end with the announced word count, 0 for nothing recorded, -1 broken off):
+// WM_OSC_UPLOAD_PROGRESS.
 // lParam of WM_OSC_STOP.
 enum : int { OSC_STOP_TIMEOUT = 0, OSC_STOP_ASKED = 1 };
 

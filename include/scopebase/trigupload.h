@@ -72,6 +72,7 @@ enum : int {
   kCoef = 6,      // trigger sampling coefficient
   kObjectA = 7,   // 7..13: TRIG_SETTINGS[0..6]
   kLevelA = 9,
+  kLevelB = 12,
   kCombination = 13,
   kCarrierHz = 14,  // read only; never 0
   kFaultCode = 15,  // read only
@@ -153,8 +154,8 @@ struct CAPTURE_CONFIG {
   TRIG_SETTINGS trig;
 };
 
-// The number format of the trigger-A level (code 9) when the trigger object
-// is a channel variable: its sign, decimals and limits.
+// The number format of a trigger level when its trigger object is a channel
+// variable: its sign, decimals and limits.
 struct LEVEL_FORMAT {
   int signedFlag = 0;
   int decimals = 0;
@@ -178,16 +179,21 @@ class CTrigUpload {
 
   // The device's application codes (borrowed; null: every access fails).
   void SetAppCodes(const std::vector<tagOscAppConfig>* codes) { codes_ = codes; }
-  // The format of the trigger-A level for a trigger object id (false: the plain format).
+  // The format of a trigger level for a trigger object id (false: the plain format).
   void SetLevelFormat(std::function<bool(int objectId, LEVEL_FORMAT&)> find) { levelFormat_ = std::move(find); }
+  // Off (the family oscilloscopes): only the trigger-A level (code 9) is
+  // written in its object's format, and both levels read back unsigned. On
+  // (the N-device oscilloscope): both levels (codes 9 and 12) are written in
+  // the format of their own object and read back with its sign.
+  void SetBothLevelsFormatted(bool on) { bothLevels_ = on; }
   const UPLOAD_TIMINGS& Timings() const { return timings_; }
 
   // ---- application codes (any thread; 1 success, 0 failure) ------------------------
   // The code of entry `n` on `code` (number, description, register address).
   int LookupOscCode(int n, CFunCode& code) const;
-  int ReadOscCode(IOscAddressing& drive, int n, int* out) const;
-  // `objectA` is the trigger-A object the level (code 9) belongs to.
-  int WriteOscCode(IOscAddressing& drive, int n, int value, int objectA = 0) const;
+  // `levelObject` is the trigger object a level (code 9 or 12) belongs to.
+  int ReadOscCode(IOscAddressing& drive, int n, int* out, int levelObject = 0) const;
+  int WriteOscCode(IOscAddressing& drive, int n, int value, int levelObject = 0) const;
   // Writes code 1 := 0, up to stopAttempts times.
   int StopTrigger(IOscAddressing& drive) const;
   // Codes 2..5, 6 and 7 (a failure of either reports 7), 8..13, 16, then 1 := 1
@@ -234,11 +240,14 @@ class CTrigUpload {
   bool Wait(unsigned ms);
   void Append(const BYTE* bytes, int count);
   void ResetCode(CFunCode& code) const;
+  // The format of level code `n` when its object is `object`; false: plain.
+  bool LevelFormat(int n, int object, LEVEL_FORMAT& format) const;
 
   HWND target_;
   const UPLOAD_TIMINGS timings_;
   const std::vector<tagOscAppConfig>* codes_ = nullptr;
   std::function<bool(int, LEVEL_FORMAT&)> levelFormat_;
+  bool bothLevels_ = false;
 
   std::atomic<bool> running_{false};
   std::atomic<int> expected_{0};

@@ -19,8 +19,10 @@
 //
 // The records do not own the columns: the caller points timeData and
 // channelData at arrays of at least WAVE_MAX_SAMPLES floats and frees them.
-// The readers never store more rows than that, nor more list entries than
-// kWaveMaxListEntries. Failures are reported as a language text in `error`.
+// The readers never store more rows than that; the own file's lists hold at
+// most kWaveMaxListEntries entries, a legacy file's parameter list as many as
+// fit a memory bound of 64 MB. Failures are reported as a language text in
+// `error`.
 #pragma once
 
 #include <QString>
@@ -72,6 +74,8 @@ struct WAVE_DATA {
   float sampleInterval = 2.5f;
   std::vector<tagTrigParam> trigParams;
   std::vector<tagFCodeInfo> fcodeInfos;
+  // Rows the lent columns hold; the readers refuse a file of more.
+  int rowCapacity = kWaveMaxRows;
   float* timeData = nullptr;
   float* channelData[kWaveMaxChannels] = {};
 };
@@ -118,6 +122,9 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
 int ReadLegacyRowCount(const QString& path, int& rows);
 // 1 when the text from the last "." on is ".csv" in any case.
 int IsCsvPath(const QString& path);
+// The file a chosen save name writes: the name with ".csv" added unless it
+// ends so (in any case); an empty name stays empty.
+QString WavePathFor(const QString& chosen);
 // The comma-terminated fields of a line (text after the last comma dropped; a
 // field in double quotes taken whole); 1 when there are `expected` of them.
 int SplitCsvFields(const QString& line, int expected, QStringList& fields);

@@ -22,15 +22,11 @@
 #include <vector>
 
 #include "shearsync/flycurve.h"
+#include "win/msgids.h"
 #include "winui/messages.h"
 
 namespace shearsync {
 
-constexpr UINT WM_FLY_VALUE_COMMIT = 0x466;
-constexpr UINT WM_FLY_CURVE_MENU = 0x467;
-constexpr UINT WM_FLY_CUT_CHANGED = 0x468;
-constexpr UINT WM_FLY_ORDER_CHANGED = 0x469;
-constexpr UINT WM_FLY_MACHINE_CHANGED = 0x46A;
 constexpr int ID_FLY_TOGGLE_READOUT = 25300;
 
 class CCurveWnd : public QWidget {

@@ -48,6 +48,12 @@ class CMSExcelHelper {
   int ReadIntegrationDataFromExcel(const QString& file, const _DeviceModel& model, std::map<QString, QString>& values);
   int ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
                                std::map<QString, QString>& values);
+  // A set of workbooks saved together: while `time` is not empty every
+  // parameter workbook written takes it as its time cell (B2), so that the
+  // set can be told from workbooks of other saves; empty: each write its own moment.
+  void SetExportTime(const QString& time) { exportTime_ = time; }
+  // The time cell (B2) of the last parameter workbook read whole.
+  const QString& LastReadTime() const { return lastReadTime_; }
 
   // ---- parameter CSV files --------------------------------------------------
   // 0 written; -1 not written (text 170 shown).
@@ -106,11 +112,16 @@ class CMSExcelHelper {
                                      const std::vector<CsvLine>& codes);
   int WriteCascadeDeviceInfo2CSV(const QString& file, int moduleIndex, const std::vector<CsvLine>& header,
                                  const std::vector<CsvLine>& codes);
-  // 0 read; -1 the file cannot be read or has fewer than `headerLines` + 1 lines.
+  // 0 read; -1 the file cannot be read or has fewer than `headerLines` + 1
+  // lines; kCsvTooLarge when it holds more than a parameter file can (bytes,
+  // a line's length or cells, lines): it is then not split, and the lists stay empty.
+  static constexpr int kCsvTooLarge = -3;
   int ReadDeviceInfoFromCSV(const QString& file, int headerLines, std::vector<CsvLine>& header,
                             std::vector<CsvLine>& codes);
   static int GetStringArrayFromString(const QString& line, CsvLine* cells);
 
+  QString exportTime_;
+  QString lastReadTime_;
   std::unique_ptr<office::Workbook> book_;
   QString filePath_;
   QStringList sheetNames_;

@@ -29,6 +29,7 @@
 #include "mechkit/mechanalysisview.h"
 #include "projectcore/driverobserver.h"
 #include "tqfeatures/invmoduleaccess.h"
+#include "win/msgids.h"
 #include "winui/timers.h"
 
 class CTQMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, public IDriverObserver {
@@ -40,8 +41,8 @@ class CTQMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, publ
   static constexpr UINT kEndTimerMs = 100;
   static constexpr int kPoints = 4096;  // points a test collects per channel
   static constexpr int kSamples = 20480;
-  static constexpr UINT kMsgProgress = WM_USER + 0x0C73;  // wParam: points collected
-  static constexpr UINT kMsgStreamFailed = WM_USER + 0x0C74;
+  static constexpr UINT kMsgProgress = WM_TQMECHANISM_PROGRESS;  // wParam: points collected
+  static constexpr UINT kMsgStreamFailed = WM_TQMECHANISM_STREAM_FAILED;
   // The module's parameters of the test.
   static constexpr unsigned kRegSpeedMode = 0xA000;      // A0-00, 0 = speed mode
   static constexpr unsigned kRegTestReady = 0xA300;      // A3-00, reads 1 when the module is ready

@@ -22,14 +22,14 @@
 #include <functional>
 #include <vector>
 
+#include "win/msgids.h"
 #include "winui/dialog.h"
 
 class CZelkButton;
 class CFastDebugButton;
 
-// The frame's and the pages' operation message (wParam the operation, lParam
-// the step or not read, by receiver).
-constexpr UINT WM_FASTDEBUG_OPER = WM_USER + 201;  // 0x4C9
+// WM_FASTDEBUG_OPER, the frame's and the pages' operation message (wParam the
+// operation, lParam the step or not read, by receiver).
 
 // One wizard step, kept by value in the step bar.
 struct tagFastDebugInfo {

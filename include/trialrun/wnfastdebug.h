@@ -41,8 +41,10 @@ class CWNFastDebug : public CTrialRunBase {
   LRESULT OnBtnClickEvent(UINT id, LONG unused) override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // Stops every run, frees the pages and drops the binding (also on WM_CLOSE
-  // and destruction); a second call does nothing.
+  // Stops every run (a stop that does not get through is left with the
+  // device's service), frees the pages, takes the wizard's codes off the
+  // service's monitor and drops the binding (also on WM_CLOSE, destruction
+  // and before the project frees the device); a second call does nothing.
   void CloseWizard();
   // The step the wizard's next and skip start from (follows the frame's).
   int StepIndex() const { return m_nCurStep; }
@@ -60,8 +62,8 @@ class CWNFastDebug : public CTrialRunBase {
   int m_nStepCount = 0;
   int m_nCurStep = 0;
   int shown_ = 0;
-  bool linkUp_ = false;
   bool closed_ = false;
+  int releaseHook_ = 0;  // CLogicManage's hook before the project frees the device
   win::CTimerSet timers_{this, [this](UINT_PTR id) {
                            if (id == kWatchTimer) WatchLink();
                          }};

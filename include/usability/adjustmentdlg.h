@@ -96,7 +96,14 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
     kMonitorList = 1089,
     kMonitorGroup = 1610,
     kMonitorLabel = 1612,
+    kUnitInertia = 1694,
+    kUnitGravity = 1695,
+    kUnitForward = 1696,
+    kUnitReverse = 1697,
+    kUnitResonance = 1614,
+    kUnitThreshold = 10019,
   };
+  static constexpr int kTextNotConnected = 350;
   static constexpr int kTemplate = 229;
   static constexpr UINT_PTR kRefreshTimer = 1;
   static constexpr UINT_PTR kJudgeTimer = 4;
@@ -158,7 +165,18 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
   void HideCtrlNotUsed();
   void OnBntFzgsWrite();
   void OnBntWrite();
+  // Shows the parameter view (0) or the monitor view (1); a change of view
+  // moves the view buttons by delta (RectChange).
   void BtnClickViewPara(int view);
+  void BtnClickViewPara(int view, int delta);
+  // With flag 0 the parameter view's button shrinks by delta at its left,
+  // top and right edges and the monitor view's grows; otherwise the opposite.
+  void RectChange(int flag, int delta);
+  int ShownView() const { return shownView_; }
+  // The data service the page's run state is judged by (not owned).
+  void SetPrtcSvr(CDataSrvBase* srv);
+  // 0 when the service is connected; else -1, after text 350 when there is a service.
+  int CheckRunState();
   bool WorkersIdle() const;
   CWaitingDlg* WaitingDlg() const { return waiting_; }
   CSelfAdaptSuccessDlg* ResultDlg() const { return result_; }
@@ -200,6 +218,8 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
   int Read(const char* key, int* v) const;
 
   QString m_strDevName;
+  CDataSrvBase* srv_ = nullptr;
+  int shownView_ = -1;  // none before the first BtnClickViewPara
   Timings timings_;
   std::vector<StruSuccFunc> records_;
   CSelfAdaptSuccessDlg* result_ = nullptr;

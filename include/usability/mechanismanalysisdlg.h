@@ -28,6 +28,7 @@
 #include "linkhub/iobserver.h"
 #include "mechkit/mechanalysisview.h"
 #include "usability/tuningwindow.h"
+#include "win/msgids.h"
 #include "winui/timers.h"
 
 class CDataSrvBase;
@@ -43,8 +44,8 @@ class CMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, public
   static constexpr UINT_PTR kLinkTimer = 2;  // watches the link while a test runs
   static constexpr int kObserverType = 7;
   // Posted by the parse thread (lParam: the test's number).
-  static constexpr UINT kMsgProgress = WM_USER + 0x0C71;  // wParam: position | maximum << 16
-  static constexpr UINT kMsgAborted = WM_USER + 0x0C72;
+  static constexpr UINT kMsgProgress = WM_MECHANISM_PROGRESS;  // wParam: position | maximum << 16
+  static constexpr UINT kMsgAborted = WM_MECHANISM_ABORTED;
   // Sample buffers.
   static constexpr int kClassicSamples = 4096;
   static constexpr int kLongSamples = 20480;

@@ -14,7 +14,10 @@
 // and every exit path stops what moves before anything else:
 //   ExitMotion(path) ends a jog (its key = 0, retried once, else servo off),
 //   stops a run (JOG_1 = 0, retried once, else servo off) and, for the paths
-//   that leave the page (hide, close, link loss), switches the servo off.
+//   that leave the page (hide, link loss), switches the servo off. A close
+//   writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in that order, once, whether
+//   or not the page believes the servo on (failures silent; the rest given
+//   up once the link is offline).
 // Servo off kills timers 1 and 2 and ends the tracker first, then attempts
 // every write (JOG_21 = 1, JOG_11 = 0, JOG_9 = 40) and reports every failure.
 // A link loss (the service offline at a keep-alive or state check, the
@@ -28,6 +31,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "usability/tuningwindow.h"
 #include "usability/usabilityjogbutton.h"
@@ -136,6 +141,29 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   int GetJogRunType() const { return m_nJogRunType; }
   int GetServoEnableState() const;
   void StopCheckH2F28();
+
+  // ---- beside the page's own flow (usabilityjogops.cpp) ----
+  // The jog rows 0 and 1 to JOG_24 and JOG_25; a failure shows text 10062.
+  bool DownloadJogRunParameter();
+  // The positioning rows 1, 2, 0, 3, 4, 5, 6 to JOG_31, JOG_32, JOG_26 ..
+  // JOG_30; a failure shows text 10063.
+  bool DownloadLocationParameter();
+  // The positioning rows, then the jog rows: true when both were written.
+  bool DownloadALLParameter();
+  // 1 when the run word JOG_16 reads 1; else 0, with its message for 0, 2 and 3.
+  int CheckH2F50();
+  // 1 when the state word JOG_22 has bit 15 clear and bit 14 set; else 0, with its message.
+  int Check2F28();
+  bool ClearH2F28();   // JOG_22 = 0
+  bool Start_H2F08();  // JOG_11 = 1
+  bool H2F12_Zero();   // JOG_19 = 0
+  bool H2F12_ONE();    // JOG_19 = 1
+  // JOG_11 = 0; a failure shows text 10068.
+  bool Clear2F08();
+  // The data service the page judges its link by (null: the device's own).
+  void SetPrtcSvr(CDataSrvBase* srv);
+  // Useable position information clears both limit-taken flags.
+  void PostionInforUseable(bool useable);
   // Timer ticks (also called by tests).
   void OnTimer(UINT_PTR id);
   win::CTimerSet& Timers() { return timers_; }
@@ -191,6 +219,8 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   void StartRun(int direction);
   void TrackRun(int origin, int runType);
   bool StopRunCommand();
+  // The close's servo off (above).
+  void CloseServo();
   void EndTracking();
   void LinkLost(int textNumber);
   bool Online() const;
@@ -199,12 +229,17 @@ class CUsabilityJog : public CDialog, public ITuningWindow {
   int Read(const char* key, int* value) const;
   void Box(int textNumber, int captionNumber) const;
   void Pause(unsigned ms) const;
+  // Writes each (row, key) of the list; at the first failure shows failureText.
+  bool WriteRows(const CListCtrlUsabilityJog* list, const std::vector<std::pair<int, const char*>>& rows,
+                 int failureText);
 
   QString m_strDevName;
+  CDataSrvBase* srvOverride_ = nullptr;  // SetPrtcSvr
   Timings timings_;
   bool inServoOff_ = false;
   bool servoOn_ = false;
-  bool leftStart_ = false;  // a single run has left its start position
+  bool closeWritten_ = false;  // the close's writes went out since the last servo on
+  bool leftStart_ = false;     // a single run has left its start position
   std::map<int, bool> pendingUp_;
   std::unique_ptr<CWorkerThread> tracker_;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};

@@ -9,15 +9,18 @@
 //
 // Writing goes to a temporary file beside the target; Close() (or the
 // destructor) renames it over the target, so readers never see a half-written
-// file and a failed write leaves the old file as it was. A "\n" written
-// becomes CRLF on disk.
+// file and a failed write leaves the old file as it was; the temporary a
+// killed write left is removed by the next write of the file. A "\n"
+// written becomes CRLF on disk.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
-class QSaveFile;
+namespace win {
+class CAtomicSave;
+}
 
 class CTextFile {
  public:
@@ -51,7 +54,7 @@ class CTextFile {
   void Abort();
 
  private:
-  std::unique_ptr<QSaveFile> writer_;
+  std::unique_ptr<win::CAtomicSave> writer_;
   bool writeFailed_ = false;
   bool reading_ = false;
   QString text_;  // the whole file, decoded (reading)

@@ -42,6 +42,8 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 // blanks and a sign are allowed, and parsing stops at the first other
 // character. A missing key or an empty value gives `def`.
 int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file);
+// A value text read as GetPrivateProfileInt reads it (`def` when empty).
+int ProfileIntValue(const QString& value, int def);
 
 // Writes [section] key=value. A null `key` (QString()) deletes the whole
 // section; a null `value` deletes the key. Returns FALSE when the file could

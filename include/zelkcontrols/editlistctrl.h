@@ -1,11 +1,11 @@
 // The in-place editors of a report list, and the list that uses them.
 //
 // CSpecEdit: a one-line edit that tells its owner when editing ends: losing
-// the focus, or Enter (consumed), posts WM_EDITLIST_EDIT_DONE (0x464) to the
+// the focus, or Enter (consumed), posts WM_EDITLIST_EDIT_DONE (win/msgids.h) to the
 // owner (its parent unless set). The cam curve window types its axis
 // limits with it too.
 //
-// CMyComboBox: a drop-down list that posts WM_EDITLIST_COMBO_DONE (0x465) to
+// CMyComboBox: a drop-down list that posts WM_EDITLIST_COMBO_DONE to
 // its owner: wParam 1 when the user picked an item, 0 when it lost the focus.
 //
 // CEditListCtrl: the skinned report list (CZelkListCtrl) with one editable
@@ -20,9 +20,14 @@
 //     not-an-integer text;
 // each shown in a box with the error icon, the cell keeping its text. A
 // valid new text becomes the cell's text, ticks the row and is handed to
-// the owner (OnValue); an unchanged one only closes the edit. A picked
+// the owner (OnValue); an unchanged one only closes the edit. A number cell
+// whose owner reads and shows values itself (tagEditCell::read and show, a
+// parameter with decimals or hexadecimal digits) is checked by them instead:
+// an empty text, then a text `read` refuses (the not-an-integer text), then a
+// value out of range (the range text with the limits as `show` gives them);
+// the cell then shows the value as `show` gives it. A picked
 // option becomes the cell's text, ticks the row and is handed to the owner
-// (OnOption). A mouse move out of the cell closes the drop-down (0x466).
+// (OnOption). A mouse move out of the cell closes the drop-down (WM_EDITLIST_COMBO_HIDE).
 // The list never writes to a drive.
 #pragma once
 
@@ -33,12 +38,9 @@
 #include <utility>
 #include <vector>
 
+#include "win/msgids.h"
 #include "winui/messages.h"
 #include "zelkcontrols/zelklistctrl.h"
-
-constexpr UINT WM_EDITLIST_EDIT_DONE = WM_USER + 100;   // 0x464
-constexpr UINT WM_EDITLIST_COMBO_DONE = WM_USER + 101;  // 0x465
-constexpr UINT WM_EDITLIST_COMBO_HIDE = WM_USER + 102;  // 0x466
 
 class CSpecEdit : public QLineEdit {
  public:
@@ -73,6 +75,10 @@ struct tagEditCell {
   Kind kind = kNone;
   long long minimum = 0;
   long long maximum = 0;
+  // Of a number, both or neither: the typed text in raw units (false when it
+  // is no value), and the text of a raw value.
+  std::function<bool(const QString& text, long long* raw)> read;
+  std::function<QString(long long raw)> show;
   std::vector<std::pair<int, QString>> options;  // value, text
 };
 

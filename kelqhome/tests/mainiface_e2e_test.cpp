@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "drivesim/busstation.h"
@@ -150,6 +152,22 @@ TEST_F(KelqHomeE2E, TilesShowTheStationsRegisters) {
   EXPECT_EQ(p->Tile(1)->ValueText(2), "Online");
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   page.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("kelq-home.png"));
+  // The row separators fade from steel blue (ARGB 0xFF527DB4) at both ends to white in the middle.
+  {
+    const QImage tile = p->Tile(1)->grab().toImage();
+    const auto near = [](QRgb got, int r, int g, int b) {
+      return std::abs(qRed(got) - r) <= 4 && std::abs(qGreen(got) - g) <= 4 && std::abs(qBlue(got) - b) <= 4;
+    };
+    const unsigned argb = 0xFF527DB4u;
+    const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
+              b = static_cast<int>(argb & 0xFF);
+    for (int row = 0; row < 9; ++row) {
+      const int y = 55 + 26 * row;
+      EXPECT_TRUE(near(tile.pixel(10, y), r, g, b)) << row << " " << std::hex << tile.pixel(10, y);
+      EXPECT_TRUE(near(tile.pixel(169, y), r, g, b)) << row << " " << std::hex << tile.pixel(169, y);
+      EXPECT_TRUE(near(tile.pixel(90, y), 255, 255, 255)) << row << " " << std::hex << tile.pixel(90, y);
+    }
+  }
   // An offline module is not read and says so.
   Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
   ASSERT_TRUE(simclient::WaitFor([&] { return p->Tile(2)->ValueText(2) == "Offline"; }));

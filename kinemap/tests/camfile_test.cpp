@@ -119,6 +119,15 @@ TEST(ECamFile, BrokenFilesAreRefusedWholeAndNameTheirLine) {
       {"a field that is not a number", Head("10", "2") + point + "1, abc, 3, 1\r\n", tagECamFileProblem::kNotANumber,
        10},
       {"a field that is not finite", Head("10", "1") + "nan, 2, 3, 1\r\n", tagECamFileProblem::kNotANumber, 9},
+      {"junk after the points", Head("10", "1") + point + "\r\nGARBAGE\r\n", tagECamFileProblem::kTrailing, 11},
+      {"a second cam after the points", Head("10", "1") + point + point, tagECamFileProblem::kTrailing, 10},
+      {"a NUL inside a number", Head("10", "1") + QByteArray("1\0002, 2, 3, 1\r\n", 15), tagECamFileProblem::kNotText,
+       9},
+      {"text after a number", Head("10", "1") + "12abc, 2, 3, 1\r\n", tagECamFileProblem::kNotANumber, 9},
+      {"a huge master", Head("10", "1") + "1e308, 2, 3, 1\r\n", tagECamFileProblem::kNotANumber, 9},
+      {"a huge negative speed", Head("10", "1") + "1, 2, -1e308, 1\r\n", tagECamFileProblem::kNotANumber, 9},
+      {"more bytes than any cam file", Head("10", "1") + point + QByteArray(kMaxFileBytes, '\n'),
+       tagECamFileProblem::kTooLarge, 0},
   };
   for (const Case& c : cases) {
     tagECamFile read = ServoBenchCam();
@@ -132,9 +141,27 @@ TEST(ECamFile, BrokenFilesAreRefusedWholeAndNameTheirLine) {
   }
   tagECamFile read;
   EXPECT_TRUE(ParseECamBytes(Head("2147483", "1") + longLine, read, nullptr)) << "long lines read safely";
+  EXPECT_TRUE(ParseECamBytes(Head("10", "1") + point + "\r\n \t\r\n\r\n", read, nullptr)) << "blank lines may end it";
   tagECamFileProblem problem;
   EXPECT_FALSE(LoadECamFile("/no/such/file.ecam", read, &problem));
   EXPECT_EQ(problem.kind, tagECamFileProblem::kUnreadable);
+}
+
+// A file far larger than any cam (a valid cam, then empty lines) is refused
+// from its size, before its bytes are read; the caller's cam stays.
+TEST(ECamFile, AFileLargerThanAnyCamIsNotRead) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("padded.ecam");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Head("10", "1") + "1, 2, 3, 1\r\n");
+  ASSERT_TRUE(f.resize(150LL * 1024 * 1024));  // sparse: the test writes a few bytes only
+  f.close();
+  tagECamFile read = ServoBenchCam();
+  tagECamFileProblem problem;
+  EXPECT_FALSE(LoadECamFile(path, read, &problem));
+  EXPECT_EQ(problem.kind, tagECamFileProblem::kTooLarge);
+  EXPECT_EQ(read.points.size(), 3u);
 }
 
 TEST(ECamFile, CommaFields) {

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "kinemap/camcurvewnd.h"
@@ -21,6 +23,7 @@
 #include "programfolder.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/editlistctrl.h"
+#include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
 
 namespace kinemap {
@@ -171,6 +174,46 @@ TEST_F(CamPage, GridEditsKeepMastersBetweenNeighboursAndRewriteEveryRowTheyChang
   EXPECT_EQ(page->Points().KeyPoints()[1].type, kECamLinear);
 }
 
+class FixedOpen : public IKinemapFileDialogs {
+ public:
+  explicit FixedOpen(QString path) : path_(std::move(path)) {}
+  QString OpenFile(QWidget*, const QString&, const QString&) override { return path_; }
+  QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+
+ private:
+  QString path_;
+};
+
+// A cam file takes any point count from one: one point is a cam of that
+// point; a file without points changes nothing.
+TEST_F(CamPage, ACamFileOfOnePointIsACamOfThatPoint) {
+  QTemporaryDir dir;
+  const auto write = [&dir](const char* name, int count, const QByteArray& points) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("v, 2.2.9\r\nt, 2024\r\nl, 1000\r\nu, mm\r\ns, 1048576/10\r\nm, 10000/100\r\nc,   " +
+            QByteArray::number(count) + "\r\nh\r\n" + points);
+    return path;
+  };
+  page->SetFileDialogs(std::make_unique<FixedOpen>(
+      write("one.ecam", 1, "    5.000000,\t     2.500000,\t     0.000000,\t            1\t\r\n")));
+  page->OnImport();
+  EXPECT_TRUE(Shown().empty());
+  const auto& k = page->Points().KeyPoints();
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].master, 5.0);
+  EXPECT_EQ(k[0].slave, 2.5);
+  EXPECT_EQ(page->Grid()->rowCount(), 1);
+  EXPECT_EQ(page->Points().CurvePoints().size(), 1u);
+  Snap(page, "cam-one-point.png");
+
+  page->SetFileDialogs(std::make_unique<FixedOpen>(write("none.ecam", 0, "")));
+  page->OnImport();
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(page->Points().KeyPoints().size(), 1u) << "the cam shown stays";
+}
+
 TEST_F(CamPage, TheCurveMenuAddsDeletesAndRefusesTheFirstPoint) {
   CECamCurveWnd* pos = page->Curve(0);
   const QPoint at = pos->ValueToPixel(500, 100);
@@ -225,6 +268,20 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
     page->OnSpecialWrite();
     EXPECT_EQ(Shown(), std::vector<QString>{"输入有效点数有误!请输入3~270内的整数!"}) << n;
   }
+}
+
+TEST_F(CamPage, ASkinnedButtonsNoticesAreNotTakenForTheEndOfAWrite) {
+  page->Edit(CKinemapDlg::kUnit)->setText("mm");
+  page->CommitField(CKinemapDlg::kUnit);
+  ASSERT_TRUE(page->Control(CKinemapDlg::kStandardWrite)->isEnabled());
+  // Every skinned button tells its parent of a click by these notices, with its id.
+  for (const int id : {int{CKinemapDlg::kStandardWrite}, int{CKinemapDlg::kSave}, 0, 1, 2}) {
+    PostMessage(HWND(page), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(id), 0);
+    PostMessage(HWND(page), WM_ZELK_NOTIFY, static_cast<WPARAM>(id), 0);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(Shown(), std::vector<QString>{}) << "no write ran, so no write may be reported";
+  EXPECT_FALSE(page->Progress()->isVisible());
 }
 
 TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {

@@ -2,8 +2,10 @@
 // tables with their checks, the reductions and the CSV text.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "kinemap/camtable.h"
 
@@ -54,6 +56,56 @@ TEST(CamTable, ScaledValuesReachTheDriveAsTyped) {
     if (c.fits) {
       EXPECT_EQ(raw, c.raw) << c.value;
     }
+  }
+}
+
+// The register value of a typed decimal times 10^digits, truncated toward
+// zero, in exact decimal arithmetic.
+std::int64_t TruncatedDecimal(const std::string& text, int digits) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::int64_t v = 0;
+  for (; i < text.size() && text[i] != '.'; ++i) v = v * 10 + (text[i] - '0');
+  if (i < text.size()) ++i;
+  for (int d = 0; d < digits; ++d, ++i) v = v * 10 + (i < text.size() ? text[i] - '0' : 0);
+  return negative ? -v : v;
+}
+
+// A typed value reaches the drive as its exact decimal product truncated:
+// only the rounding error of the double itself (a few units in its last
+// place) is forgiven, never a real fraction of a unit, even at 10^6 units.
+TEST(CamTable, TypedDecimalsAreTruncatedExactlyAtEveryMagnitude) {
+  constexpr std::int64_t i32lo = std::numeric_limits<std::int32_t>::min(),
+                         i32hi = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    const char* text;
+    int digits;
+  } cases[] = {{"1500000.0009996", 3},
+               {"-1999999.9989996", 3},
+               {"1999999.9999", 3},
+               {"2000000.0009", 3},
+               {"1500000.001", 3},
+               {"1.005", 3},
+               {"32.3", 3},
+               {"-0.0019", 3},
+               {"2147483.647", 3},
+               {"1.13", 2},
+               {"21474836.47", 2},
+               {"4.35", 2},
+               {"999999.999", 3},
+               {"0.29", 2},
+               {"-1234567.8909", 3},
+               {"123456789", 0}};
+  for (const auto& c : cases) {
+    double scale = 1.0;
+    for (int d = 0; d < c.digits; ++d) scale *= 10.0;
+    double value = 0.0;
+    const std::string text = c.text;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), value).ec, std::errc()) << c.text;
+    std::int64_t raw = 0;
+    ASSERT_TRUE(ScaleToRegister(value, scale, i32lo, i32hi, raw)) << c.text;
+    EXPECT_EQ(raw, TruncatedDecimal(c.text, c.digits)) << c.text;
   }
 }
 

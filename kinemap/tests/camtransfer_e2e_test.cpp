@@ -6,13 +6,19 @@
 // the worker joined.
 #include <QApplication>
 #include <QWidget>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 #include "drivesim/camtable.h"
 #include "drivesim/writelog.h"
 #include "kinemap/camtransfer.h"
+#include "kinemap/ecamfuncsetdlg.h"
 #include "motionkit/deviceparamaccess.h"
 #include "servobenchdrive.h"
 #include "winui/messagerecorder.h"
+#include "winui/msgbox.h"
+#include "zelkcontrols/editlistctrl.h"
 
 namespace kinemap {
 namespace {
@@ -128,6 +134,46 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   EXPECT_EQ(access.BareRecordCount(), static_cast<std::size_t>(4 * kStandardTableLimit));
 }
 
+// The register value of a typed decimal times 1000, truncated toward zero,
+// in exact decimal arithmetic.
+std::int32_t Thousandths(const std::string& text) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::int64_t v = 0;
+  for (; i < text.size() && text[i] != '.'; ++i) v = v * 10 + (text[i] - '0');
+  if (i < text.size()) ++i;
+  for (int d = 0; d < 3; ++d, ++i) v = v * 10 + (i < text.size() ? text[i] - '0' : 0);
+  return static_cast<std::int32_t>(negative ? -v : v);
+}
+
+// Typed masters and slaves of a million units reach the drive truncated to
+// thousandths exactly as typed, a hair below the next unit included.
+TEST_F(CamTransfer, TypedPositionsReachTheDriveTruncatedAsTyped) {
+  const std::vector<std::pair<std::string, std::string>> typed = {{"1.005", "-1999999.9989996"},
+                                                                  {"32.3", "0.0019"},
+                                                                  {"1500000.0009996", "1999999.9999"},
+                                                                  {"1999999.9989996", "-1234567.8909"}};
+  const auto number = [](const std::string& text) {
+    double v = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  std::vector<tagECamKeyPoint> keys = {{0.0, 0.0, 0.0, kECamPoly}};
+  for (const auto& [master, slave] : typed) keys.push_back({number(master), number(slave), 0.0, kECamPoly});
+  std::vector<tagECamDriveEntry> table;
+  ASSERT_TRUE(BuildStandardTable(keys, table, nullptr));
+  ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, nullptr));
+  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
+  ASSERT_EQ(EndCode(WM_CAM_STANDARD_END), kEndDone);
+  ASSERT_EQ(Count(), static_cast<qint64>(keys.size()));
+  for (std::size_t k = 0; k < typed.size(); ++k) {
+    const drivesim::tagSimCamEntry e = servo->CamTable().Entry(static_cast<int>(k + 1), servo->LowWordFirst());
+    EXPECT_EQ(e.master, Thousandths(typed[k].first)) << typed[k].first;
+    EXPECT_EQ(e.slave, Thousandths(typed[k].second)) << typed[k].second;
+  }
+}
+
 TEST_F(CamTransfer, ASpecialWriteSendsMastersAndSlavesAndAReadReturnsThem) {
   const std::vector<tagECamDriveEntry> table = Table(40);
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Special, table, nullptr));
@@ -215,6 +261,48 @@ TEST_F(CamTransfer, StoppingMidTableJoinsTheWorkerAndLeavesCountZero) {
   EXPECT_EQ(transfer.Result().kind, tagCamTransferResult::kStopped);
   EXPECT_EQ(Count(), 0);
   EXPECT_TRUE(servo->WriteLog().EntriesOf(kRegEntryCount).back().value == 0);
+}
+
+// The cam's function-code dialog shows and takes values as the parameters
+// do: the ramp time H1B-17 (one decimal, register 0x1B11) holding 100 shows
+// 10.0 ms, and 12.5 typed into it reaches the drive as 125.
+TEST_F(CamTransfer, TheFunctionCodeDialogShowsAndWritesValuesWithTheirDecimals) {
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  ASSERT_TRUE(line.Model().SetValue(0x1B11, 100));
+  ASSERT_TRUE(line.Model().SetValue(0x1B09, 7));  // H1B-09, no decimals
+  CECamFuncSetDlg dlg(&access);
+  dlg.Create();
+  dlg.show();  // the in-place edit commits only while it is shown
+  CEditListCtrl* list = dlg.List();
+  int ramp = -1, count = -1;
+  for (int r = 0; r < list->GetItemCount(); ++r) {
+    if (list->GetItemText(r, 0) == "H1B-17") ramp = r;
+    if (list->GetItemText(r, 0) == "H1B-09") count = r;
+  }
+  ASSERT_GE(ramp, 0);
+  ASSERT_GE(count, 0);
+  EXPECT_EQ(list->GetItemText(ramp, 5), QString::number(0 / 10.0, 'f', 1));
+  EXPECT_EQ(list->GetItemText(ramp, 6), QString::number(65535 / 10.0, 'f', 1));
+  dlg.OnSelectAll(true);
+  dlg.OnRead();
+  EXPECT_EQ(list->GetItemText(ramp, 2), QString::number(100 / 10.0, 'f', 1));
+  EXPECT_EQ(list->GetItemText(count, 2), "7");
+
+  dlg.OnSelectAll(false);
+  ASSERT_TRUE(list->BeginEdit(ramp, 2));
+  list->Edit()->setText("12.5");
+  SendMessage(HWND(list), WM_EDITLIST_EDIT_DONE, 0, 0);
+  EXPECT_EQ(list->GetItemText(ramp, 2), "12.5");
+  EXPECT_TRUE(list->GetCheck(ramp));
+  servo->WriteLog().Clear();
+  dlg.OnWrite();
+  qint64 held = -1;
+  line.Model().GetValue(0x1B11, held);
+  EXPECT_EQ(held, std::lround(12.5 * 10));
+  ASSERT_EQ(servo->WriteLog().EntriesOf(0x1B11).size(), 1u);
+  EXPECT_EQ(servo->WriteLog().EntriesOf(0x1B11).back().value, std::lround(12.5 * 10));
+  CMessageBoxService::Instance()->Reset();
 }
 
 }  // namespace

@@ -233,6 +233,39 @@ TEST_F(SamplingE2E, EveryStreamModeSplitsItsFramesIntoTheirChannels) {
   }
 }
 
+// The frame number is one byte: past frame 127 it wraps, and every frame,
+// the 128th too, carries its samples and a check sum that fits them.
+TEST_F(SamplingE2E, AnUnpacedStreamCarriesEveryFrameWhole) {
+  constexpr std::size_t kFrames = 260;
+  for (const char* source : {"counter", "axis"}) {
+    SCOPED_TRACE(source);
+    ASSERT_TRUE(servo->SetSignals(source));
+    Recorder recorder;
+    CDataSrvServoNew* srv = Sampler(recorder, 5);
+    ASSERT_NE(srv, nullptr);
+    ASSERT_EQ(srv->StartOsc(), kSrvOk);
+    ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= kFrames || AnyAbort(r); }));
+    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+    const Records frames = recorder.Records();
+    ASSERT_FALSE(AnyAbort(frames)) << CLog::Instance()->GetLastErrorW().toStdString();
+    ASSERT_GE(frames.size(), kFrames);
+    const tagServoSampleMode& m = kServoSampleModes[5];
+    for (std::size_t f = 0; f < kFrames; ++f) {
+      for (int ch = 0; ch < 4; ++ch) {
+        const std::vector<std::int32_t>& got = frames[f].channels.at(static_cast<BYTE>(ch + 1));
+        ASSERT_EQ(static_cast<int>(got.size()), m.samples);
+        for (int j = 0; j < m.samples; ++j) {
+          ASSERT_EQ(got[static_cast<std::size_t>(j)] & 0xFFFF, servo->StreamSample(static_cast<int>(f), ch, j) & 0xFFFF)
+              << "frame " << f << " channel " << ch + 1 << " sample " << j;
+        }
+      }
+    }
+    srv->DetachObServer(nullptr);
+    owner()->DesDataSrv(kDevice);
+    created.clear();
+  }
+}
+
 TEST_F(SamplingE2E, AStreamFrameWithABadCheckSumEndsTheStreamAndTellsTheObservers) {
   Recorder recorder;
   CDataSrvServoNew* srv = Sampler(recorder, 5);

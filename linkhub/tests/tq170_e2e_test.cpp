@@ -80,6 +80,7 @@ class Tq170E2E : public servotest::DriveTest<CDataSrvTQ170Osc, PRTC_TQ170> {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoadModel(drivesim::kTq170Definition, drivesim::kTq170Family));
     tq = std::make_unique<drivesim::CTq170Drive>(line);  // before the line runs
+    tq->SetFramePeriodUs(drivesim::kTq170FullRateFramePeriodUs);
     ASSERT_NO_FATAL_FAILURE(StartLine());
   }
 

@@ -1,5 +1,6 @@
 // The bus data services against the simulated module bus over a pty: two
 // BM-IO16 modules at stations 3 and 4, reached through the serial link.
+#include <QProcess>
 #include <atomic>
 #include <cstring>
 
@@ -144,6 +145,51 @@ TEST_F(BusE2E, AModuleHeartbeatCodeIsReadInPlaceOfTheHeartbeatRegister) {
   S(3).Faults().Set(SimFault::Silence);
   EXPECT_EQ(srv->OpenConnect(), kSrvNoReply);
   EXPECT_FALSE(srv->GetConnectState());
+}
+
+// ---- stops owed to modules --------------------------------------------------------------
+
+TEST_F(BusE2E, AKeptStopIsWrittenWhenItsModuleAnswersAndGivenUpAfterItsRefusals) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  const WORD address = static_cast<WORD>(codes["P0-02"]->regAddr);
+  auto writes = [&] { return S(4).Responder().RequestLog().Writes(); };
+  // Left while station 4 is silent: written once it answers, then gone.
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetModuleConnectState(kModuleB); }));
+  CFunCode stop(*codes["P0-02"]);
+  stop.SetAmendValue(7);
+  srv->KeepModuleStop(kModuleB, stop);
+  stop.SetAmendValue(8);
+  srv->KeepModuleStop(kModuleB, stop);  // the later word replaces the earlier
+  ASSERT_EQ(srv->KeptModuleStops().size(), 1u);
+  S(4).Responder().RequestLog().Clear();
+  S(4).Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return SimValue(4, address) == 8; }));
+  ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  EXPECT_EQ(writes().size(), 1u);
+  EXPECT_EQ(SimValue(3, address), 1000) << "module A is not touched";
+  // Refused every time while the module answers: three tries, then given up.
+  S(4).Faults().SetOnlyFunction(0x06);
+  S(4).Faults().Set(SimFault::ErrorReply);
+  S(4).Responder().RequestLog().Clear();
+  stop.SetAmendValue(9);
+  srv->KeepModuleStop(kModuleB, stop);
+  ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  EXPECT_EQ(writes().size(), static_cast<std::size_t>(CDataSrvBase::kKeptStopTries));
+  // A stop dropped before its module answers is never written.
+  S(4).Faults().Set(SimFault::None);
+  S(4).Faults().SetOnlyFunction(-1);
+  S(4).Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetModuleConnectState(kModuleB); }));
+  srv->KeepModuleStop(kModuleB, stop);
+  srv->DropModuleStop(kModuleB, address);
+  S(4).Responder().RequestLog().Clear();
+  S(4).Faults().Set(SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(kModuleB); }));
+  const std::uint64_t before = Requests();
+  ASSERT_TRUE(WaitFor([&] { return Requests() >= before + 6; }));
+  EXPECT_TRUE(writes().empty());
 }
 
 // ---- module reads and writes ------------------------------------------------------------
@@ -721,6 +767,72 @@ TEST_F(BusE2E, AServiceTheMonitorMarkedOfflineStillDetachesAndTheLastDetachClose
   EXPECT_EQ(srv->CloseConnect(), kSrvOk);
   EXPECT_EQ(link->GetAttachCount(), 0);
   EXPECT_FALSE(link->GetIntState());
+}
+
+}  // namespace
+
+// ---- an industry line ------------------------------------------------------------------------
+
+namespace {
+
+// One serial link that carries a TQ170 inverter and two bus modules, as the
+// sample line "Line 470" does and `drivesim --tq170 --bus 3,4` serves it: the
+// inverter's service and the bus service share the pooled link, and each
+// reaches its own stations with its own frames while the other's monitor runs.
+TEST(SharedLine, AnInverterAndBusModulesAnswerTheirOwnServicesOnOneLink) {
+  constexpr int kSharedPort = 33;
+  constexpr int kInverter = 5301;
+  constexpr int kRack = 5302;
+  QProcess sim;
+  sim.setProgram(win::ProgramFolder() + "drivesim");
+  sim.setArguments({"--tq170", "--bus", "3,4"});
+  sim.start();
+  ASSERT_TRUE(sim.waitForStarted(simclient::kWaitMs));
+  QString pty;
+  ASSERT_TRUE(WaitFor([&] {
+    sim.waitForReadyRead(10);
+    const QString out = QString::fromLocal8Bit(sim.peek(4096));
+    const qsizetype at = out.indexOf("PTY ");
+    const qsizetype end = out.indexOf('\n', at);
+    if (at < 0 || end < 0) return sim.state() == QProcess::NotRunning;  // ends the wait; checked below
+    pty = out.mid(at + 4, end - at - 4).trimmed();
+    return true;
+  }));
+  ASSERT_FALSE(pty.isEmpty()) << sim.readAllStandardError().toStdString();
+  CSerialPortMap::SetOverride(kSharedPort, pty);
+  _Comm_Address_ address;
+  address.nType = COMM_TYPE_SERIAL;
+  address.nComPort = kSharedPort;
+  address.nBaudRate = simclient::kTestBaud;
+  CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
+  owner->SetSrvTimings(bustest::SuiteTimings());
+  bustest::ModuleCodes codes;
+  ASSERT_TRUE(codes.Loaded());
+
+  CDataSrvBase* tq = simclient::ConnectedService(kInverter, PRTC_TQ170, address);
+  std::vector<_ModuleInf> modules = bustest::TwoModules(kModuleA, 3, kModuleB, 4);
+  CDataSrvBase* rack = owner->CreateDataSrv(kRack, PRTC_UNIBUS, address, modules, false);
+  ASSERT_NE(tq, nullptr);
+  ASSERT_NE(rack, nullptr);
+  ASSERT_EQ(rack->OpenConnect(), kSrvOk);
+
+  // A value written to the inverter and read back, between module reads.
+  auto limited = simclient::Code("F0-08", 0xF008, 16, false);
+  for (int round = 0; round < 3; ++round) {
+    const unsigned value = 1000u + static_cast<unsigned>(round);
+    limited->SetAmendValue(value);
+    ASSERT_EQ(tq->WriteFunCode(limited.get(), kReadMs, true, true), kSrvOk) << round;
+    limited->SetCurValue(0);
+    ASSERT_EQ(tq->ReadFunCode(limited.get(), kReadMs, true), kSrvOk) << round;
+    EXPECT_EQ(limited->GetCurValue(), value);
+    ASSERT_EQ(rack->ReadModuleFunCode(kModuleB, codes["P0-02"], kReadMs, true), kSrvOk) << round;
+    EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);  // the sample module's default
+  }
+  owner->DesDataSrv(kRack);
+  owner->DesDataSrv(kInverter);
+  sim.terminate();
+  EXPECT_TRUE(sim.waitForFinished(simclient::kWaitMs));
+  CSerialPortMap::ClearOverrides();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include "modelcatalog/idevicemanage.h"
+#include "modelcatalog/igetdeviceinfo.h"
 #include "netmap/devtopo.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "programfolder.h"
@@ -139,6 +141,44 @@ TEST_F(Topology, TheSampleRackOfflineShowsItsStationsInGrey) {
   }
   EXPECT_EQ(boxes[0].lines[0], "Rectifier_1");
   EXPECT_TRUE(view->grab().save(Out("topology-offline.png")));
+}
+
+// A module's fault reads the same in its box as in the monitor: the 470
+// modules' fault entry is hexadecimal, so the drive's 0x31 is "E 31" there
+// and 31 here, not 49.
+TEST_F(Topology, AModulesFaultShowsInTheBaseOfItsFaultEntry) {
+  Open("DriveSystem", "DriveSystem_1");
+  IDeviceManage* db = CLogicManage::Instance()->GetIDeviceInterface();
+  ASSERT_NE(db, nullptr);
+  IGetDeviceInfo* info = db->CreateIGetDeviceInfo("DriveSystem_1");
+  ASSERT_NE(info, nullptr);
+  CFunCodeInterface* set = info->GetFunCodeInterface("DriveSystem_1", info->GetModuleIdByIndex("DriveSystem_1", 0));
+  ASSERT_NE(set, nullptr);
+  tagMonitorControl* mc = set->GetMonitorParPtr();
+  ASSERT_NE(mc, nullptr);
+  ASSERT_NE(mc->fault.code, nullptr);
+  ASSERT_EQ(mc->fault.kind, 1);
+  for (const unsigned raw : {0x31u, 0x12D5u, 7u}) {
+    mc->fault.code->SetCurValue(raw);
+    QString monitor;
+    ASSERT_EQ(set->GetErrorStatus(monitor), 1);  // the monitor's reading stores the value
+    // The monitor's rule: "E " and the last three hexadecimal digits.
+    const QString digits = QString::number(raw, 16).toUpper().right(3);
+    EXPECT_EQ(monitor, "E " + digits);
+    view.reset();
+    tagTopoTimings t;
+    t.periodMs = 20;
+    view = std::make_unique<CDevTopo>("DriveSystem_1", nullptr, t);
+    view->resize(1500, 500);
+    ASSERT_TRUE(view->OnInitDialog());
+    view->show();
+    QApplication::processEvents();
+    view->repaint();
+    const std::vector<CDevTopo::tagBox> boxes = view->DrawnBoxes();
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_GE(boxes[0].lines.size(), 5);
+    EXPECT_EQ(boxes[0].lines[4], LanText(109) + ": " + digits) << raw;
+  }
 }
 
 TEST_F(Topology, AHiddenViewReadsNothing) {

@@ -37,6 +37,9 @@ void ReadKey(CXmlReader& rd, pugi::xml_node n, tagParaKeyInfo& k) {
   a.Done();
   if (k.address > kMaxKeyAddress) rd.Fail(n, QString("address 0x%1 beyond 0xFFFF").arg(k.address, 0, 16));
   if (k.width != 16 && k.width != 32) rd.Fail(n, QString("width %1 is neither 16 nor 32").arg(k.width));
+  // A 32-bit value takes the register after its address too: there is none after 0xFFFF.
+  if (k.width == 32 && k.address >= kMaxKeyAddress)
+    rd.Fail(n, QString("a 32-bit value at 0x%1 has no second register").arg(k.address, 0, 16));
 }
 
 // The <Key> children of a key list, by name; a name given twice is a fault.

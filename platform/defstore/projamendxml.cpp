@@ -2,13 +2,13 @@
 // file"). The document lives in memory; SaveProjFile writes it through a
 // temporary file renamed over the project file.
 #include <QByteArray>
-#include <QSaveFile>
 #include <memory>
 #include <string>
 
 #include "defstore/projectqueryer.h"
 #include "log/log.h"
 #include "projectxml.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 
 namespace defstore {
@@ -104,11 +104,11 @@ int CProjAmendXml::SaveProjFile() {
   } writer;
   doc_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
   RemoveStaleSaveTemporaries(path_);
-  QSaveFile out(path_);
-  if (!out.open(QIODevice::WriteOnly) || out.write(writer.bytes) != writer.bytes.size() || !out.commit()) {
+  QString why;
+  if (!win::SaveBytesAtomically(path_, writer.bytes, &why)) {
     CLog::Instance()->Error("project file %s could not be written (%s); the old file stays as it was",
-                            qUtf8Printable(path_), qUtf8Printable(out.errorString()));
-    CLog::Instance()->SetLastError(QString("project file %1 could not be written: %2").arg(path_, out.errorString()));
+                            qUtf8Printable(path_), qUtf8Printable(why));
+    CLog::Instance()->SetLastError(QString("project file %1 could not be written: %2").arg(path_, why));
     return 0;
   }
   return 1;

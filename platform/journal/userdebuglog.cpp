@@ -1,10 +1,10 @@
 #include "journal/userdebuglog.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <ctime>
 
 #include "log/log.h"
+#include "win/atomicsave.h"
 #include "win/paths.h"
 
 namespace {
@@ -82,9 +82,7 @@ QString CUserDebugLog::SaveUserLog(const QString& projectName) {
                 .arg(r.colour)
                 .arg(line);
   }
-  QSaveFile f(path);
-  const QByteArray bytes = text.toUtf8();
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+  if (!win::SaveBytesAtomically(path, text.toUtf8(), nullptr)) {
     CLog::Instance()->Error("session journal %s could not be saved", qUtf8Printable(path));
     return QString();
   }

@@ -11,23 +11,14 @@
 #include <cstdarg>
 #include <ctime>
 
+#include "win/cnumber.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
 namespace {
 
-std::string vformat(const char* fmt, va_list ap) {
-  if (!fmt) return std::string();
-  va_list copy;
-  va_copy(copy, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(s.data(), s.size(), fmt, ap);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+// The entry's text; numbers with '.' whatever the user's locale.
+std::string vformat(const char* fmt, va_list ap) { return fmt ? win::CVFormat(fmt, ap) : std::string(); }
 
 constexpr char kLevelLetter[] = {'X', 'D', 'I', 'E', '-'};
 

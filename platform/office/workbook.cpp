@@ -1,4 +1,5 @@
 #include "office/workbook.h"
+#include "win/cnumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +19,7 @@ QString GeneralNumberText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("#NUM!");
   if (value == 0.0) return QStringLiteral("0");
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*G", kGeneralDigits, value);
+  win::CSnprintf(buf, sizeof buf, "%.*G", kGeneralDigits, value);
   QString text = QString::fromLatin1(buf);
   // "%G" keeps a two-digit exponent; a spreadsheet writes "1E+20", "1E-07".
   return text;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -17,34 +16,6 @@ constexpr double kDegPerRad = 180.0 / std::numbers::pi;
 constexpr double kFullTurnDeg = 360.0;
 // |H|^2 below this gives kGainFloorDb.
 const double kMagSquaredFloor = std::pow(10.0, kGainFloorDb / 10.0);
-
-enum class Analysis { None, Classic, TwoSignal };
-
-struct State {
-  std::mutex mutex;
-  int window = kWindowHann;
-  double amplitude = 0.0;  // rpm; 0 until set
-  Analysis last = Analysis::None;
-  int lastCount = 0;  // samples of the last analysis
-};
-
-State& Shared() {
-  static State s;
-  return s;
-}
-
-int Window() {
-  State& s = Shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.window;
-}
-
-void Remember(Analysis kind, int n) {
-  State& s = Shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.last = kind;
-  s.lastCount = n;
-}
 
 bool ValidRate(double rate) { return std::isfinite(rate) && rate > 0.0; }
 
@@ -147,34 +118,44 @@ double BinSpacing(double rate) { return rate / kSegmentLength; }
 
 }  // namespace
 
-int setSampleWindow(int window) {
+int CAnalysis::Window() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return window_;
+}
+
+void CAnalysis::Remember(Kind kind, int n, int window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  last_ = kind;
+  lastCount_ = n;
+  lastWindow_ = window;
+}
+
+int CAnalysis::setSampleWindow(int window) {
   if (window != kWindowRectangular && window != kWindowHann) return kErrWindow;
-  State& s = Shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.window = window;
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_ = window;
   return kOk;
 }
 
-int setSpeedAmplitude(double amplitudeRpm) {
+int CAnalysis::setSpeedAmplitude(double amplitudeRpm) {
   if (!std::isfinite(amplitudeRpm) || amplitudeRpm <= 0.0) return kErrBadAmplitude;
-  State& s = Shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.amplitude = amplitudeRpm;
+  std::lock_guard<std::mutex> lock(mutex_);
+  amplitude_ = amplitudeRpm;
   return kOk;
 }
 
-int getBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count) {
+int CAnalysis::getBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase,
+                            int& count) {
   count = 0;
-  Remember(Analysis::None, 0);
+  Remember(Kind::None, 0, kWindowHann);
   if (!samples || !freq || !gain || !phase || !IsPowerOfTwo(n) || n < kClassicMinSamples || n > kClassicMaxSamples) {
     return kErrArgument;
   }
   if (!ValidRate(rate)) return kErrRate;
   double amplitude = 0.0;
   {
-    State& s = Shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    amplitude = s.amplitude;
+    std::lock_guard<std::mutex> lock(mutex_);
+    amplitude = amplitude_;
   }
   if (amplitude <= 0.0) return kErrNoAmplitude;
 
@@ -193,17 +174,19 @@ int getBodeGraph(const double* samples, int n, double rate, double* freq, double
     phase[k - 1] = Wrap(PhaseDeg(re[i], im[i]) + phiTurns * kFullTurnDeg);
   }
   count = points;
-  Remember(Analysis::Classic, n);
+  Remember(Kind::Classic, n, kWindowRectangular);
   return kOk;
 }
 
-int getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase, int& count) {
+int CAnalysis::getNewBodeGraph(const double* samples, int n, double rate, double* freq, double* gain, double* phase,
+                               int& count) {
   count = 0;
-  Remember(Analysis::None, 0);
+  Remember(Kind::None, 0, kWindowHann);
   if (!samples || !freq || !gain || !phase || !TwoSignalCount(n)) return kErrArgument;
   if (!ValidRate(rate)) return kErrRate;
   thread_local Spectra s;
-  Estimate(samples, Window(), s);
+  const int window = Window();
+  Estimate(samples, window, s);
   const double df = BinSpacing(rate);
   for (int k = 1; k <= kSegmentPoints; ++k) {
     const auto i = static_cast<std::size_t>(k);
@@ -214,20 +197,22 @@ int getNewBodeGraph(const double* samples, int n, double rate, double* freq, dou
     phase[k - 1] = s.sxx[i] > 0.0 ? PhaseDeg(s.sxyRe[i], s.sxyIm[i]) : 0.0;
   }
   count = kSegmentPoints;
-  Remember(Analysis::TwoSignal, n);
+  Remember(Kind::TwoSignal, n, window);
   return kOk;
 }
 
-int getOpenLoopFC(const double* samples, int n, double rate, double* out1, double* out2, double* out3, double* out4,
-                  double* out5, double* out6, double* out7, double* out8, double* out9, int& count) {
+int CAnalysis::getOpenLoopFC(const double* samples, int n, double rate, double* out1, double* out2, double* out3,
+                             double* out4, double* out5, double* out6, double* out7, double* out8, double* out9,
+                             int& count) {
   count = 0;
-  Remember(Analysis::None, 0);
+  Remember(Kind::None, 0, kWindowHann);
   if (!samples || !out1 || !out2 || !out3 || !out4 || !out5 || !out6 || !out7 || !out8 || !out9 || !TwoSignalCount(n)) {
     return kErrArgument;
   }
   if (!ValidRate(rate)) return kErrRate;
   thread_local Spectra s;
-  Estimate(samples, Window(), s);
+  const int window = Window();
+  Estimate(samples, window, s);
   const double df = BinSpacing(rate);
   const double density = 2.0 / (rate * kSegments * s.windowPower);
   for (int k = 1; k <= kSegmentPoints; ++k) {
@@ -249,7 +234,7 @@ int getOpenLoopFC(const double* samples, int n, double rate, double* out1, doubl
     out9[j] = s.sxx[i] > 0.0 ? PhaseDeg(hr, hi) : 0.0;
   }
   count = kSegmentPoints;
-  Remember(Analysis::TwoSignal, n);
+  Remember(Kind::TwoSignal, n, window);
   return kOk;
 }
 
@@ -281,27 +266,26 @@ int smooth(const double* freq, const double* gain, const double* phase, int n, d
   return kOk;
 }
 
-int checkBodeGraph(const double* samples, double /*rate*/, int& verdict, double& clippedShare, double& responseRms,
-                   double& responsePeak, double& meanCoherence) {
+int CAnalysis::checkBodeGraph(const double* samples, double /*rate*/, int& verdict, double& clippedShare,
+                              double& responseRms, double& responsePeak, double& meanCoherence) {
   verdict = 1;
   clippedShare = responseRms = responsePeak = meanCoherence = 0.0;
-  Analysis kind = Analysis::None;
+  Kind kind = Kind::None;
   int n = 0;
   int window = kWindowHann;
   {
-    State& s = Shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    kind = s.last;
-    n = s.lastCount;
-    window = s.window;
+    std::lock_guard<std::mutex> lock(mutex_);
+    kind = last_;
+    n = lastCount_;
+    window = lastWindow_;
   }
-  if (kind == Analysis::None) return kErrNoAnalysis;
+  if (kind == Kind::None) return kErrNoAnalysis;
   if (!samples) return kErrArgument;
 
   // The samples the analysis used, and the response among them.
-  const int used = kind == Analysis::Classic ? n : 2 * kBlockSamples;
-  const double* response = kind == Analysis::Classic ? samples : samples + kBlockSamples;
-  const int responseCount = kind == Analysis::Classic ? n : kBlockSamples;
+  const int used = kind == Kind::Classic ? n : 2 * kBlockSamples;
+  const double* response = kind == Kind::Classic ? samples : samples + kBlockSamples;
+  const int responseCount = kind == Kind::Classic ? n : kBlockSamples;
   int clipped = 0;
   for (int i = 0; i < used; ++i) {
     if (samples[i] <= kSampleLow || samples[i] >= kSampleHigh) ++clipped;
@@ -319,7 +303,7 @@ int checkBodeGraph(const double* samples, double /*rate*/, int& verdict, double&
   responseRms = std::sqrt(sum2 / responseCount);
 
   meanCoherence = 1.0;
-  if (kind == Analysis::TwoSignal) {
+  if (kind == Kind::TwoSignal) {
     Spectra s;
     Estimate(samples, window, s);
     const double largest = *std::max_element(s.sxx.begin() + 1, s.sxx.end());
@@ -335,7 +319,7 @@ int checkBodeGraph(const double* samples, double /*rate*/, int& verdict, double&
     meanCoherence = bins > 0 ? sum / bins : 0.0;
   }
   const bool bad = clippedShare >= kClippedShareLimit || responseRms < kResponseRmsFloor ||
-                   (kind == Analysis::TwoSignal && meanCoherence < kCoherenceFloor);
+                   (kind == Kind::TwoSignal && meanCoherence < kCoherenceFloor);
   verdict = bad ? 1 : 0;
   return kOk;
 }

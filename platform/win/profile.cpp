@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -47,6 +48,10 @@ struct IniFile {
   bool ansi = false;        // the file was GBK, not UTF-8
   QByteArray bom;           // the UTF-8 byte-order mark the file began with, if any
   QByteArray eol = "\r\n";  // the line ending of lines a write adds
+  // Each section name (case-folded) to its first header line, made once when
+  // a file is read; empty and unused once a write changes the lines.
+  QHash<QString, qsizetype> sectionIndex;
+  bool indexed = false;
 };
 
 // A parsed file kept while it does not change: its identity at the read.
@@ -125,9 +130,14 @@ IniFile parse(const QByteArray& all) {
     l.text = QString();  // a read line is written back from its bytes
     l.bytes = bytes.isNull() ? kEmpty : bytes;
     l.ending = lf < 0 ? kEmpty : (textEnd < lf ? kCrLf : kLf);
+    if (l.kind == IniLine::Section) {
+      const QString folded = l.name.toCaseFolded();
+      if (!f.sectionIndex.contains(folded)) f.sectionIndex.insert(folded, static_cast<qsizetype>(f.lines.size()));
+    }
     f.lines.push_back(std::move(l));
     start = lf < 0 ? body.size() : lf + 1;
   }
+  f.indexed = true;
   return f;
 }
 
@@ -245,6 +255,7 @@ bool save(const QString& path, const IniFile& f) {
 
 // Index of the first section header with that name, or -1.
 qsizetype findSection(const IniFile& f, const QString& section) {
+  if (f.indexed) return f.sectionIndex.value(section.toCaseFolded(), -1);
   for (size_t i = 0; i < f.lines.size(); ++i)
     if (f.lines[i].kind == IniLine::Section && sameName(f.lines[i].name, section)) return static_cast<qsizetype>(i);
   return -1;
@@ -315,7 +326,10 @@ QString CProfileSnapshot::String(const QString& section, const QString& key, con
 }
 
 int GetPrivateProfileInt(const QString& section, const QString& key, int def, const QString& file) {
-  const QString v = GetPrivateProfileString(section, key, QString(), file);
+  return ProfileIntValue(GetPrivateProfileString(section, key, QString(), file), def);
+}
+
+int ProfileIntValue(const QString& v, int def) {
   if (v.isEmpty()) return def;
   qsizetype i = 0;
   while (i < v.size() && v[i].isSpace()) ++i;
@@ -397,6 +411,8 @@ BOOL WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const Q
   const std::shared_ptr<const IniFile> loaded = load(path);
   if (loaded->tooLarge) return FALSE;  // never rewritten from a part of it
   IniFile f = *loaded;
+  f.sectionIndex.clear();  // the writes move lines: sections are looked up line by line
+  f.indexed = false;
   bool changed = false;
   for (const ProfileWrite& w : writes) {
     switch (applyWrite(f, w.section, w.key, w.value, path)) {
@@ -412,11 +428,13 @@ QStringList GetPrivateProfileSectionNames(const QString& file) {
   std::lock_guard<std::mutex> lock(g_profileMutex);
   const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
   QStringList names;
+  QSet<QString> seen;
   for (const IniLine& l : f->lines) {
     if (l.kind != IniLine::Section) continue;
-    bool seen = false;
-    for (const QString& n : names) seen = seen || sameName(n, l.name);
-    if (!seen) names << l.name;
+    if (!seen.contains(l.name.toCaseFolded())) {
+      seen.insert(l.name.toCaseFolded());
+      names << l.name;
+    }
   }
   return names;
 }

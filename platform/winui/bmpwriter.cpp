@@ -1,6 +1,6 @@
 #include "winui/bmpwriter.h"
+#include "win/atomicsave.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include "win/paths.h"
@@ -75,10 +75,8 @@ bool SaveBmp32(const QImage& image, const QString& path, QString* error) {
   if (image.isNull()) return fail(QStringLiteral("the picture is empty"));
   const QByteArray bytes = EncodeBmp32(image);
   if (bytes.isEmpty()) return fail(QStringLiteral("the picture is too large for a bitmap file"));
-  QSaveFile file(ResolvePath(path));
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-  if (!file.commit()) return fail(file.errorString());
+  QString why;
+  if (!SaveBytesAtomically(ResolvePath(path), bytes, &why)) return fail(why);
   return true;
 }
 

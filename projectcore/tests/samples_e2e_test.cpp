@@ -75,6 +75,7 @@ TEST_F(SamplesOnline, TheServoBenchDevicesReachTheirDrives) {
   drivesim::CDriveSim inverterLine;
   ASSERT_TRUE(simclient::LoadModel(inverterLine, drivesim::kTq170Definition, drivesim::kTq170Family));
   drivesim::CTq170Drive inverter(inverterLine);
+  inverter.SetFramePeriodUs(drivesim::kTq170FullRateFramePeriodUs);
   ASSERT_TRUE(inverterLine.Start());
   MapPort(1, servoLine.PtyPath());
   MapPort(2, inverterLine.PtyPath());

@@ -108,15 +108,53 @@ class MotorFiles : public ::testing::Test {
 }  // namespace
 
 TEST_F(MotorFiles, ValueCellsStandForTheirNumbers) {
-  EXPECT_EQ(CellNumber(QStringLiteral("3-380 V"), true), 3);
-  EXPECT_EQ(CellNumber(QStringLiteral("12-"), true), 12);
-  EXPECT_EQ(CellNumber(QStringLiteral("40"), true), 40);
-  EXPECT_EQ(CellNumber(QStringLiteral("40"), false), 40);
-  EXPECT_EQ(CellNumber(QStringLiteral("-7"), false), -7);
-  EXPECT_EQ(CellNumber(QString(), false), 0);
+  EXPECT_EQ(CellNumber(*codes[0], QStringLiteral("3-380 V")), 3);
+  EXPECT_EQ(CellNumber(*codes[0], QStringLiteral("12-")), 12);
+  EXPECT_EQ(CellNumber(*codes[0], QStringLiteral("40")), 40);
+  EXPECT_EQ(CellNumber(*codes[3], QStringLiteral("40")), 40);
+  EXPECT_EQ(CellNumber(*codes[3], QStringLiteral("-7")), -7);
+  EXPECT_EQ(CellNumber(*codes[3], QString()), 0);
   EXPECT_EQ(ValueCellText(*codes[0], 1), QStringLiteral("1-380 V"));
   EXPECT_EQ(ValueCellText(*codes[0], 5), QStringLiteral("5"));
-  EXPECT_EQ(ValueCellText(*codes[1], 75), QStringLiteral("75"));
+}
+
+// A value cell shows the drive's value as the parameter does, with its
+// decimals (rated current 480 of two decimals is 4.80 A, stator resistance
+// 500 of three is 0.500 ohm) or its hexadecimal digits, and reads back to the
+// same raw value.
+TEST_F(MotorFiles, ValueCellsShowTheParametersDecimals) {
+  CFunCode hex;
+  hex.number = "H00-30";
+  hex.radixKind = 2;
+  hex.maximum = 0xFFF;
+  const std::unique_ptr<CFunCode> milli = Code("H00-18", 0, 65535, 3);
+  struct Case {
+    const CFunCode* code;
+    unsigned raw;
+  } const cases[] = {{codes[1].get(), 480}, {codes[1].get(), 75}, {codes[1].get(), 1},  {codes[1].get(), 65535},
+                     {milli.get(), 500},    {milli.get(), 0},     {milli.get(), 12345}, {codes[3].get(), 360},
+                     {&hex, 0x1A},          {&hex, 0xFFF}};
+  for (const Case& c : cases) {
+    QString expected;
+    if (c.code->radixKind == 2) {
+      expected = QString::number(c.raw, 16).toUpper();
+    } else {
+      long long scale = 1;
+      for (int i = 0; i < c.code->decimals; ++i) scale *= 10;
+      expected = QString::number(c.raw / scale);
+      if (c.code->decimals > 0)
+        expected += "." + QString::number(c.raw % scale).rightJustified(c.code->decimals, QLatin1Char('0'));
+    }
+    EXPECT_EQ(ValueCellText(*c.code, c.raw), expected) << c.code->number.toStdString() << " " << c.raw;
+    EXPECT_EQ(CellNumber(*c.code, expected), c.raw) << expected.toStdString();
+    EXPECT_EQ(LimitText(*c.code, c.raw), expected);
+  }
+  // Typed texts: fewer decimals than shown, a sign, and texts that are no value.
+  EXPECT_EQ(CellNumber(*codes[1], QStringLiteral("4.8")), 480);
+  EXPECT_EQ(CellNumber(*codes[1], QStringLiteral("5")), 500);
+  EXPECT_EQ(CellNumber(*milli, QStringLiteral(" 0.5 ")), 500);
+  EXPECT_EQ(CellNumber(*codes[1], QStringLiteral("4.8A")), 0);
+  EXPECT_EQ(CellNumber(*codes[1], QString()), 0);
 }
 
 TEST_F(MotorFiles, FileValuesFollowTheirParameter) {

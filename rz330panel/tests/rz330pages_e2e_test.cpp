@@ -4,6 +4,8 @@
 // and the calibrations that always stop the shaft.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -204,6 +206,8 @@ TEST_F(RZ330E2E, TenFaultRecordsTheirHelpClearAndReset) {
 TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   SetRegister(0x000E, 2500);  // H00-14 rated speed (Mt_12)
   SetRegister(0x001E, 0x1A);  // H00-30 (Mt_28)
+  SetRegister(0x000B, 480);   // H00-11 rated current, two decimals (Mt_09)
+  SetRegister(0x0012, 500);   // H00-18 stator resistance, three decimals (Mt_16)
   CRZMTDlg* p = OpenMotorPage();
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->Entries().size(), 31u);
@@ -216,7 +220,14 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({850}));
   EXPECT_EQ(p->ValueCell(speedRow), "2500");
-  EXPECT_EQ(p->ValueCell(hexRow), "26");
+  EXPECT_EQ(p->ValueCell(hexRow), "1A");
+  // Values with decimals show them: raw / 10^decimals with that many digits.
+  const int currentRow = p->RowOf("Mt_09");
+  const int resistanceRow = p->RowOf("Mt_16");
+  EXPECT_EQ(p->ValueCell(currentRow), QString::number(480 / 100.0, 'f', 2));
+  EXPECT_EQ(p->ValueCell(resistanceRow), QString::number(500 / 1000.0, 'f', 3));
+  EXPECT_EQ(p->List()->GetItemText(currentRow, 5), QString::number(1 / 100.0, 'f', 2));
+  EXPECT_EQ(p->List()->GetItemText(currentRow, 6), QString::number(65535 / 100.0, 'f', 2));
   EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2}));
 
   // In place: the edit commits a pending value and ticks the row.
@@ -229,6 +240,25 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   EXPECT_TRUE(list->GetCheck(speedRow));
   list->SetItemText(polesRow, 2, "7");
   p->SetChecked(polesRow, true);
+  // The current typed as shown: 5.25 A reaches the drive as 525, 0.75 ohm as 750.
+  ASSERT_TRUE(list->BeginEdit(currentRow, 2));
+  list->Edit()->setText("5.25");
+  SendMessage(HWND(list), WM_EDITLIST_EDIT_DONE, 0, 0);
+  EXPECT_EQ(p->ValueCell(currentRow), "5.25");
+  ASSERT_TRUE(list->BeginEdit(resistanceRow, 2));
+  list->Edit()->setText("0.75");
+  SendMessage(HWND(list), WM_EDITLIST_EDIT_DONE, 0, 0);
+  EXPECT_EQ(p->ValueCell(resistanceRow), "0.750");
+  // A text that is no value, or a value beyond the limits, is refused and changes nothing.
+  for (const char* text : {"5.25A", "655.36"}) {
+    ASSERT_TRUE(list->BeginEdit(currentRow, 2));
+    list->Edit()->setText(text);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    SendMessage(HWND(list), WM_EDITLIST_EDIT_DONE, 0, 0);
+    EXPECT_EQ(Shown().size(), 1u) << text;
+    EXPECT_EQ(p->ValueCell(currentRow), "5.25");
+  }
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   Click(p, CRZMTDlg::IDC_WRITE);
@@ -237,6 +267,8 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   EXPECT_EQ(Shown(), std::vector<int>({853}));
   EXPECT_EQ(Register(0x000E), 2800);
   EXPECT_EQ(Register(0x0011), 7);
+  EXPECT_EQ(Register(0x000B), static_cast<int>(std::lround(5.25 * 100)));
+  EXPECT_EQ(Register(0x0012), static_cast<int>(std::lround(0.75 * 1000)));
   EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2, 1}));
 
   // Saved and opened again: the values come back as pending values.
@@ -268,6 +300,37 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   EXPECT_FALSE(p->LoadFile(bad));
   EXPECT_EQ(Shown(), std::vector<int>({rz330::kTextFileShifted}));
   EXPECT_EQ(p->Entries()[speedRow].code->GetAmendValue(), 1234u);
+  // Garbage and files larger than any motor file: refused with their reason.
+  const auto writeFile = [&dir](const char* name, const QByteArray& bytes, qint64 size) {
+    QFile g(dir.filePath(name));
+    EXPECT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(bytes);
+    if (size > 0) EXPECT_TRUE(g.resize(size));  // sparse
+    return dir.filePath(name);
+  };
+  QByteArray noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  const struct {
+    QString path;
+    int text;
+  } garbage[] = {
+      {writeFile("noise.txt", noise, 0), rz330::kTextFileNoValues},
+      {writeFile("utf16.txt",
+                 QByteArray("\xFF\xFE", 2) +
+                     QByteArray::fromRawData(reinterpret_cast<const char*>(u"H0000 x 14020\r\nMt_12 a b 2800\r\n"), 62),
+                 0),
+       rz330::kTextFileNoValues},
+      {writeFile("oneline.txt", QByteArray(2 * 1024 * 1024, 'a'), 0), rz330::kTextFileTooLarge},
+      {writeFile("huge.csv", saved, 63LL * 1024 * 1024), rz330::kTextFileTooLarge},
+  };
+  for (const auto& g : garbage) {
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    EXPECT_FALSE(p->LoadFile(g.path)) << g.path.toStdString();
+    EXPECT_EQ(Shown(), std::vector<int>({g.text})) << g.path.toStdString();
+    EXPECT_EQ(p->Entries()[speedRow].code->GetAmendValue(), 1234u);
+    EXPECT_EQ(p->ValueCell(speedRow), "2800") << "the shown value stays";
+  }
   ASSERT_TRUE(rz->Servo().WriteLog().SaveTo(OutputFile("rz330-drive-writes.log")));
 }
 

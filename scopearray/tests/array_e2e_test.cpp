@@ -120,6 +120,35 @@ TEST_F(ArrayE2E, TwoModulesStreamTheirOwnSignalsOnOneAxis) {
   EXPECT_GE(bus.Station(1)->BroadcastCount(drivesim::kBroadcastOscStart), 1);
 }
 
+// The modules stream at their own pace: each samples every coefficient x 2
+// ms and sends a frame of 120 / (2 c) samples a channel (c channels) when
+// they are taken, the time the graph counts for them.
+TEST_F(ArrayE2E, TheTimeAxisKeepsTheModulesTime) {
+  bus.SetOwnPace(true);
+  Create();
+  Choose(0, 0, kVarA);
+  Choose(0, 1, kVarB);
+  Choose(0, 2, kVarC);
+  Choose(0, 3, kVarD);
+  Choose(2, 0, kVarA);
+  for (const int coef : {3, 5}) {
+    wnd->Selection()->SetSampCoef(coef);
+    wnd->StartSampling();
+    ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Graph()->GetCurDataLen() > 0; }));
+    const float sampleMs = coef * 2.0f;
+    EXPECT_FLOAT_EQ(wnd->Graph()->GetSampInterVal(), sampleMs);
+    const struct { int station, channels; } modules[] = {{1, 4}, {3, 1}};
+    for (const auto& m : modules) {
+      const int samplesPerFrame = 120 / (2 * m.channels);
+      EXPECT_EQ(bus.FramePeriodMsOf(static_cast<BYTE>(m.station)), static_cast<int>(samplesPerFrame * sampleMs))
+          << "station " << m.station << ", coefficient " << coef;
+    }
+    wnd->StopSampling(1);
+    ASSERT_FALSE(wnd->IsRunning());
+  }
+}
+
 TEST_F(ArrayE2E, AnOfflineModuleIsReportedAndTheOthersSample) {
   Create();
   Choose(0, 0, kVarA);

@@ -320,6 +320,16 @@ TEST_F(ScopeSimulator, ARefusedWaveFileLeavesTheShownWaveform) {
   EXPECT_EQ(wnd->Graph()->GetCurDataLen(), shown);
   const float* reopened = wnd->Channels()->Entry(0).curve->GetData();
   for (int i = 0; i < shown; ++i) ASSERT_NEAR(reopened[i], before[static_cast<std::size_t>(i)], 1e-3f) << i;
+
+  // The save command with a name lacking ".csv" writes the name with it.
+  CMessageBoxService::Instance()->Reset();
+  wnd->Tools()->askSavePath = [&] { return folder.filePath("named"); };
+  wnd->Tools()->RunCommand(CParamDlg::IDC_SAVE);
+  EXPECT_TRUE(QFile::exists(folder.filePath("named.csv")));
+  wnd->Tools()->askSavePath = [&] { return folder.filePath("named.txt"); };
+  wnd->Tools()->RunCommand(CParamDlg::IDC_SAVE);
+  EXPECT_TRUE(QFile::exists(folder.filePath("named.txt.csv")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
 }
 
 TEST_F(ScopeSimulator, TheTriggeredButtonRecordsNothingAndTheTriggerDialogOffersTheDemoObjects) {

@@ -4,6 +4,8 @@
 // modes, and the stream sink's frames.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,18 +13,22 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <thread>
 
 #include "linkhub/iobserver.h"
+#include "scopebase/busstreamsink.h"
 #include "scopebase/chnunitdlg.h"
 #include "scopebase/famsample.h"
 #include "scopebase/famtrigdlg.h"
+#include "scopebase/famwave.h"
 #include "scopebase/inifile.h"
 #include "scopebase/oscini.h"
 #include "scopebase/scopesupport.h"
 #include "scopebase/streamsink.h"
 #include "scopebase/toolstrip.h"
 #include "scopebase/tq210wnd.h"
+#include "scopebase/trigupload.h"
 #include "waveview/waveviewapi.h"
 #include "win/profile.h"
 #include "winui/messagerecorder.h"
@@ -61,7 +67,35 @@ TEST(SampleValues, SignAndDecimals) {
   EXPECT_FLOAT_EQ(famsample::Value(0xFF38, true, 2), -2.0f);
   EXPECT_FLOAT_EQ(famsample::Value(0xFF38, false, 2), 653.36f);
   EXPECT_FLOAT_EQ(famsample::Value(1234, false, 3), 1.234f);
-  EXPECT_EQ(famsample::Value(1234, false, 4), 1234.0f) << "other decimals leave the value";
+}
+
+// Every oscilloscope turns a word into the same value: the word (signed or
+// not) divided by ten to the power of the decimals, 1 to 4; other decimals
+// leave it. The triggered upload's decoding and the bus sink agree.
+TEST(SampleValues, OneDivisorForEveryScope) {
+  struct Case {
+    std::int32_t raw;
+    bool isSigned;
+    int decimals;
+  };
+  const Case cases[] = {{12345, false, 4}, {0xCFC7, true, 4}, {0xCFC7, false, 4}, {7, false, 4},
+                        {65535, true, 4},  {12345, false, 3}, {12345, true, 1},   {12345, false, 0},
+                        {12345, false, 5}, {0x8000, true, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.raw << (c.isSigned ? " signed, " : " unsigned, ") << c.decimals);
+    const double word = c.isSigned ? static_cast<double>(static_cast<std::int16_t>(c.raw & 0xFFFF)) : c.raw;
+    double want = word;
+    if (c.decimals >= 1 && c.decimals <= 4) {
+      for (int d = 0; d < c.decimals; ++d) want /= 10.0;
+    }
+    EXPECT_FLOAT_EQ(famsample::Value(c.raw, c.isSigned, c.decimals), static_cast<float>(want));
+    EXPECT_FLOAT_EQ(ScaleBusSample(c.raw, c.isSigned, c.decimals), static_cast<float>(want));
+    const BYTE bytes[2] = {static_cast<BYTE>((c.raw >> 8) & 0xFF), static_cast<BYTE>(c.raw & 0xFF)};
+    float decoded = 0.0f;
+    const DECODE_SLOT slot[1] = {{c.isSigned, c.decimals, &decoded}};
+    CTrigUpload::DecodeRows(bytes, 1, 0, 1, slot);
+    EXPECT_FLOAT_EQ(decoded, static_cast<float>(want));
+  }
 }
 
 TEST(SettingsSchemas, EachOscilloscopeClampsByItsRules) {
@@ -111,11 +145,27 @@ TEST(SettingsSchemas, EachOscilloscopeClampsByItsRules) {
   v = oscini::Read(empty.path(), tq210, 12, 10);
   EXPECT_EQ(v.spanId, 10);
   EXPECT_EQ(v.coef[1], 1);
-  EXPECT_TRUE(QFile::exists(oscini::FilePath(empty.path()))) << "the file is made when missing";
+  EXPECT_FALSE(QFile::exists(oscini::FilePath(empty.path()))) << "a read writes nothing";
 
-  // A typed 250 is saved as it is and reads back as the default.
+  // A typed 250 is saved as it is and reads back as the default. The whole
+  // set replaces the file once (one rename into the folder), so a kill
+  // mid-save leaves the old settings or the new, never a mix.
   v.coef[0] = 250;
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(empty.path()).constData(), IN_MOVED_TO | IN_CREATE), 0);
   oscini::Write(empty.path(), tq210, v);
+  int renames = 0;
+  alignas(inotify_event) char events[64 * 1024];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if ((e->mask & IN_MOVED_TO) && e->len && QString::fromLocal8Bit(e->name) == oscini::kFileName) ++renames;
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(renames, 1) << "the settings are written as one set";
   EXPECT_EQ(GetPrivateProfileString("PARAM_SET", "CONT_SAMP_COEF", "", oscini::FilePath(empty.path())), "250");
   EXPECT_EQ(oscini::Read(empty.path(), tq210, 12, 6).coef[0], 1);
 }
@@ -459,4 +509,90 @@ TEST_F(Gui, TheRecordsQueuedBeforeAStopAreDrawn) {
   EXPECT_EQ(sink.FramesDrawn(), static_cast<std::uint64_t>(kRecords));
   EXPECT_EQ(sink.Frames().DataCount(), 0);
   EXPECT_EQ(graph.GetCurDataLen(), kRecords * 50);
+}
+
+// A refused wave file leaves what the graph shows: its time axis, every
+// curve's values and its length; a good one replaces them.
+TEST_F(Gui, ARefusedWaveFileLeavesTheGraphAsItWas) {
+  for (int ch = 0; ch < 2; ++ch) {
+    QString name = QString("c%1").arg(ch);
+    ASSERT_NE(graph.CreateNewCurve(name), nullptr);
+    graph.GetCurve(ch)->AllocData();
+  }
+  const auto show = [this](float base, int rows) {
+    for (int r = 0; r < rows; ++r) {
+      for (int ch = 0; ch < 2; ++ch) graph.GetCurve(ch)->GetData()[r] = base * (ch + 2) + r;
+    }
+    graph.SetCurDataLen(rows);
+  };
+  std::vector<float> timeShown;
+  const auto shows = [this, &timeShown](float base, int rows) {
+    if (graph.GetCurDataLen() != rows) return false;
+    for (int r = 0; r < rows; ++r) {
+      if (graph.GetTimeData()[r] != timeShown[static_cast<std::size_t>(r)]) return false;
+      for (int ch = 0; ch < 2; ++ch) {
+        if (graph.GetCurve(ch)->GetData()[r] != base * (ch + 2) + r) return false;
+      }
+    }
+    return true;
+  };
+  SCOPE_DEVICE device;
+  device.productLine = "Line";
+  device.model = "M1";
+  QTemporaryDir dir;
+  // A good file of 20 rows, written from what the graph shows.
+  show(100, 20);
+  WAVE_DATA out;
+  out.sampleCount = 20;
+  out.channelCount = 2;
+  out.channelUnits = {{"a", 1}, {"b", 2}};
+  out.samplingCoef = 7;  // no other head line ends ",20,"
+  out.timeData = graph.GetTimeData();
+  for (int ch = 0; ch < 2; ++ch) out.channelData[ch] = graph.GetCurve(ch)->GetData();
+  const QString good = dir.filePath("good.csv");
+  QString error;
+  ASSERT_EQ(WriteWaveFile(famwave::MakeHeader(device, good, 2), error, &out), 1) << error.toStdString();
+  QFile g(good);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  const QByteArray bytes = g.readAll();
+  const int rowsAt = static_cast<int>(bytes.indexOf(",200.000,"));
+  ASSERT_GT(rowsAt, 0) << bytes.toStdString();
+  const int lineAt = static_cast<int>(bytes.lastIndexOf('\n', rowsAt)) + 1;
+  const QByteArray head = bytes.left(lineAt);
+  const QByteArray rows = bytes.mid(lineAt);
+  const auto write = [&dir](const char* name, const QByteArray& b) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+    return dir.filePath(name);
+  };
+  QByteArray promises = head;
+  promises.replace(QByteArray(",20,\r\n"), QByteArray(",600000,\r\n"));
+  ASSERT_NE(promises, head);
+  QByteArray notNumbers = rows;
+  notNumbers.replace(",205.000,", ",abc,");
+  ASSERT_NE(notNumbers, rows);
+  const QString refused[] = {
+      write("promises.csv", promises + rows.left(rows.indexOf(",210.000,"))),  // 600000 announced, 10 there
+      write("letters.csv", head + notNumbers),
+  };
+  show(0, 30);
+  timeShown.assign(graph.GetTimeData(), graph.GetTimeData() + 30);
+  for (const QString& path : refused) {
+    WAVE_DATA data;
+    EXPECT_EQ(famwave::ReadIntoGraph(graph, famwave::MakeHeader(device, path, 2), data, error, 1), 0)
+        << path.toStdString();
+    EXPECT_TRUE(shows(0, 30)) << path.toStdString() << ": the graph shows what it showed";
+  }
+  // Refused by the caller's check: nothing shown changes either.
+  WAVE_DATA data;
+  EXPECT_EQ(famwave::ReadIntoGraph(graph, famwave::MakeHeader(device, good, 2), data, error, 1,
+                                   [](const WAVE_DATA&) { return 778; }),
+            0);
+  EXPECT_TRUE(shows(0, 30));
+  ASSERT_EQ(famwave::ReadIntoGraph(graph, famwave::MakeHeader(device, good, 2), data, error, 1), 1)
+      << error.toStdString();
+  EXPECT_EQ(data.sampleCount, 20);
+  EXPECT_EQ(data.timeData, graph.GetTimeData());
+  for (int r = 0; r < 20; ++r) EXPECT_EQ(graph.GetCurve(1)->GetData()[r], 300 + r);
 }

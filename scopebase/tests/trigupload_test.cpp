@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,7 +42,9 @@ class FakeDrive : public IOscAddressing {
     const int id = static_cast<int>(code->regAddr - 0x100);
     writes.push_back({id, static_cast<int>(code->GetAmendValue())});
     if (failWrite.count(id)) return -3;
-    values[static_cast<int>(code->regAddr)] = static_cast<int>(code->GetAmendValue());
+    // A 16-bit register keeps the low 16 bits of what was written.
+    const unsigned written = code->GetAmendValue();
+    values[static_cast<int>(code->regAddr)] = static_cast<int>(code->width == 16 ? written & 0xFFFFu : written);
     return 0;
   }
   int ReadFrame(BYTE* buffer, unsigned short frame, unsigned) override {
@@ -211,6 +214,62 @@ TEST_F(TrigUpload, TheTriggerLevelTakesTheFormatOfItsVariable) {
   EXPECT_EQ(drive.writes.back(), (std::pair<int, int>{9, 65336})) << "a negative level as its 16-bit word";
   ASSERT_EQ(upload->WriteOscCode(drive, 9, 250, 1), 1);
   EXPECT_EQ(drive.writes.back(), (std::pair<int, int>{9, 250})) << "the plain format for a fault trigger";
+}
+
+// The N-device oscilloscope writes both levels in the format of their own
+// trigger object (the typed level times ten to the power of its decimals, as
+// a 16-bit word) and reads both back with that object's sign; the family
+// oscilloscopes format level A only and read both unsigned.
+TEST_F(TrigUpload, BothLevelsTakeTheFormatOfTheirOwnObject) {
+  // Object 14: signed, one decimal; object 15: unsigned, two decimals; object 16 unknown.
+  const std::map<int, LEVEL_FORMAT> formats = {{14, {1, 1, -3000, 3000}}, {15, {0, 2, 0, 60000}}};
+  upload->SetLevelFormat([&formats](int id, LEVEL_FORMAT& f) {
+    const auto it = formats.find(id);
+    if (it == formats.end()) return false;
+    f = it->second;
+    return true;
+  });
+  // The word the drive must hold for a typed level of an object.
+  const auto word = [&formats](int object, int level, bool formatted) {
+    long long v = level;
+    const auto it = formats.find(object);
+    if (formatted && object >= 10 && it != formats.end()) {
+      for (int d = 0; d < it->second.decimals; ++d) v *= 10;
+    }
+    return static_cast<int>(v & 0xFFFF);
+  };
+  struct Case {
+    int objectA, levelA, objectB, levelB;
+  };
+  const Case cases[] = {{14, -25, 14, 30}, {14, 12, 15, 250}, {15, 3, 14, -7}, {1, 250, 14, -100}, {16, 40, 16, -40}};
+  for (bool both : {true, false}) {
+    upload->SetBothLevelsFormatted(both);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (both ? "both levels, " : "level A only, ") << c.objectA << "/" << c.levelA
+                                      << " " << c.objectB << "/" << c.levelB);
+      CAPTURE_CONFIG config;
+      config.trig[TRIG_SETTINGS::OBJECT_A] = c.objectA;
+      config.trig[TRIG_SETTINGS::LEVEL_A] = c.levelA;
+      config.trig[TRIG_SETTINGS::OBJECT_B] = c.objectB;
+      config.trig[TRIG_SETTINGS::LEVEL_B] = c.levelB;
+      int failing = 0;
+      ASSERT_EQ(upload->WriteTriggerConfig(drive, config, &failing), 1);
+      EXPECT_EQ(drive.values[0x100 + 9], word(c.objectA, c.levelA, true));
+      EXPECT_EQ(drive.values[0x100 + 12], word(c.objectB, c.levelB, both));
+
+      // Read back: a signed object's word comes back negative.
+      CAPTURE_CONFIG back;
+      drive.values[0x100 + 14] = 8000;
+      ASSERT_EQ(upload->ReadTriggerConfig(drive, 3, back, &failing), 1);
+      const auto value = [&formats, both](int object, int w) {
+        const auto it = formats.find(object);
+        const bool isSigned = both && object >= 10 && it != formats.end() && it->second.signedFlag;
+        return isSigned ? static_cast<int>(static_cast<std::int16_t>(w)) : w;
+      };
+      EXPECT_EQ(back.trig[TRIG_SETTINGS::LEVEL_A], value(c.objectA, drive.values[0x100 + 9]));
+      EXPECT_EQ(back.trig[TRIG_SETTINGS::LEVEL_B], value(c.objectB, drive.values[0x100 + 12]));
+    }
+  }
 }
 
 TEST_F(TrigUpload, AnUploadWaitsForTheRecordingAndReportsItsProgress) {

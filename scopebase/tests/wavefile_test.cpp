@@ -397,8 +397,9 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
       {"Rows,2", "Rows", 786},
       {"Rows,2", "Rows,600001", 786},
       {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 778},
-      {"Count,2", "Count,99999999", 776},  // more than the own file's list holds
-      {"Count,2", "Count,-1", 776},
+      {"Count,2", "Count,5000", 785},      // more parameter lines promised than the file holds
+      {"Count,2", "Count,99999999", 776},  // more than the list's memory bound holds
+      {"Count,2", "Count,-1", 784},
   };
   for (const Case& c : broken) {
     QByteArray bytes(kLegacy);
@@ -411,6 +412,41 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   h.filePath = path("old.txt");
   EXPECT_EQ(ReadLegacyWaveFile(h, &d, error), 0);
   EXPECT_EQ(error, LanText(764));
+}
+
+// A legacy parameter list has no length limit of its own: every line the
+// file announces and holds is read, 150 as well as 2.
+TEST_F(WaveFile, ALegacyParameterListOfAnyLengthIsReadWhole) {
+  const QString legacy = path("long.csv");
+  for (int count : {101, 150, 1000}) {
+    SCOPED_TRACE(count);
+    QByteArray params = "Count," + QByteArray::number(count) + "\r\n";
+    for (int i = 0; i < count; ++i) {
+      params += QByteArray("H") + QByteArray::number(1000 + i) + ",P" + QByteArray::number(i) + "," +
+                QByteArray::number(i * 7) + "\r\n";
+    }
+    QByteArray bytes(kLegacy);
+    bytes.replace("Count,2\r\nH0506,Gain,12\r\nH05-07,Filter,3\r\n", params);
+    WriteBytes(legacy, bytes);
+    WAVE_DATA d;
+    LegacyColumns cols(d);
+    WAVE_HEADER h;
+    h.filePath = legacy;
+    QString error;
+    ASSERT_EQ(ReadLegacyWaveFile(h, &d, error), 1) << error.toStdString();
+    ASSERT_EQ(d.fcodeInfos.size(), static_cast<std::size_t>(count));
+    for (int i : {0, count / 2, count - 1}) {
+      const QString digits = QString::number(1000 + i);
+      EXPECT_EQ(d.fcodeInfos[static_cast<std::size_t>(i)].number, "H" + digits.left(2) + "-" + digits.right(2));
+      EXPECT_EQ(d.fcodeInfos[static_cast<std::size_t>(i)].name, QString("P%1").arg(i));
+      EXPECT_EQ(d.fcodeInfos[static_cast<std::size_t>(i)].value, QString::number(i * 7));
+    }
+    EXPECT_EQ(d.sampleCount, 2);
+    EXPECT_FLOAT_EQ(cols[0][1], -1.5f);
+    int rows = 0;
+    EXPECT_EQ(ReadLegacyRowCount(legacy, rows), 1);
+    EXPECT_EQ(rows, 2);
+  }
 }
 
 // The row count a comparison asks for first comes from the lines the reader
@@ -447,7 +483,7 @@ TEST_F(WaveFile, TheLegacyRowCountAgreesWithTheReader) {
 
 // A legacy file of 100 MB that announces 17.5 million parameters is refused at
 // its count, within a stated memory bound (the read runs in a child process
-// that may not grow by more), as the own file's list is.
+// that may not grow by more): the list is bound by the memory it takes.
 TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
   constexpr std::int64_t kBound = 256LL * 1024 * 1024;
   constexpr int kLines = 17'500'000;

@@ -145,6 +145,63 @@ TEST_F(GangE2E, TheCaptureStaysWithTheModuleThePageSelected) {
   }
 }
 
+// Both trigger levels reach the module in the format of their own trigger
+// variable: the typed level times ten to the power of its decimals, as a
+// 16-bit word; both read back with that variable's sign.
+TEST_F(GangE2E, BothTriggerLevelsReachTheModuleInTheirVariablesFormat) {
+  Create(device);
+  api->SetCurSelModule(1);  // station 3
+  ASSERT_EQ(wnd->CurrentModule(), 2);
+  Choose(0, kVarA);
+  Choose(1, kVarD);
+  Choose(2, 0);
+  Choose(3, 0);
+  const tagChannelPar* signedVar = nullptr;
+  for (const tagChannelPar& p : wnd->List()) {
+    if (p.id == kVarD) signedVar = &p;
+  }
+  ASSERT_NE(signedVar, nullptr);
+  ASSERT_EQ(signedVar->signedFlag, 1);
+  const auto word = [&](int typed) {
+    long long v = typed;
+    for (int d = 0; d < signedVar->decimals; ++d) v *= 10;
+    return static_cast<WORD>(v & 0xFFFF);
+  };
+  const auto level = [&](int code) { return Registers(3, scopes[2]->CodeAddress(code), 1).at(0); };
+  struct Case {
+    int objectA, levelA, objectB, levelB;
+  };
+  // A variable's level in its format; the fault trigger's level as typed.
+  const Case cases[] = {{kVarD, -25, kVarD, -25}, {kVarD, 12, kVarD, -7}, {kFaultTriggerObject, 9, kVarD, -25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.objectA << "/" << c.levelA << " " << c.objectB << "/" << c.levelB);
+    wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = c.objectA;
+    wnd->Trig()[TRIG_SETTINGS::LEVEL_A] = c.levelA;
+    wnd->Trig()[TRIG_SETTINGS::OBJECT_B] = c.objectB;
+    wnd->Trig()[TRIG_SETTINGS::LEVEL_B] = c.levelB;
+    wnd->StartCapture(CScopeGangWnd::MODE_CAPTURE);
+    ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(simclient::WaitFor([&] { return scopes[2]->Armed(); }));
+    EXPECT_EQ(level(9), c.objectA == kVarD ? word(c.levelA) : static_cast<WORD>(c.levelA & 0xFFFF));
+    EXPECT_EQ(level(12), word(c.levelB));
+    if (c.objectA != kFaultTriggerObject) {
+      wnd->StopCapture(1);
+      ASSERT_FALSE(wnd->IsRunning());
+    }
+  }
+  // The last capture fires on a fault; reading the recorded buffer back
+  // takes both levels from the module with the variable's sign.
+  scopes[2]->Fault(7);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
+  wnd->Trig()[TRIG_SETTINGS::LEVEL_A] = 0;
+  wnd->Trig()[TRIG_SETTINGS::LEVEL_B] = 0;
+  wnd->StartCapture(CScopeGangWnd::MODE_READ);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::LEVEL_A], 9) << "the fault trigger's level, unsigned";
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::LEVEL_B], static_cast<std::int16_t>(word(-25)));
+}
+
 TEST_F(GangE2E, AFileOfFewerThanFourChannelsChangesNothing) {
   Create(device);
   Choose(0, 13);

@@ -48,6 +48,7 @@ class Tq170E2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(simclient::LoadModel(line, kTq210Definition, "Inv_ProductLine"));
     drive = std::make_unique<drivesim::CTq170Drive>(line);
+    drive->SetFramePeriodUs(drivesim::kTq170FullRateFramePeriodUs);  // frames as fast as the line takes them
     CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
     ASSERT_TRUE(line.Start());
     srv = simclient::ConnectedService(kDevice, PRTC_TQ170, simclient::SerialLine(kPort, line, Baud()),
@@ -150,6 +151,31 @@ TEST_F(Tq170E2E, ASilentDriveEndsTheSamplingWithItsMessageOnce) {
   EXPECT_FALSE(wnd->Sink().Running());
   Press(CScopeTQ170Wnd::IDC_STOP);  // nothing more to stop
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+}
+
+// The time axis runs at the drive's time: the drive samples every
+// coefficient x 2 ms and sends a frame of 64 / (2 c) samples a channel (c
+// channels) when they are taken, and the graph counts the same interval per
+// sample.
+TEST_F(Tq170E2E, TheTimeAxisKeepsTheDrivesTime) {
+  drive->SetFramePeriodUs(0);  // the drive's own pace
+  struct Case {
+    int channels;
+    int coef;
+  } const cases[] = {{1, 1}, {2, 3}, {3, 2}, {4, 5}};
+  for (const Case& c : cases) {
+    Choose(c.channels);
+    wnd->Channels()->SetSampCoef(c.coef);
+    Press(CScopeTQ170Wnd::IDC_START);
+    ASSERT_TRUE(wnd->IsRunning()) << c.channels << " x " << c.coef;
+    ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Graph()->GetCurDataLen() > 0; }));
+    const int samplesPerFrame = 64 / (2 * c.channels);
+    const double sampleUs = c.coef * 2.0 * 1000.0;
+    EXPECT_EQ(drive->StreamPeriodUs(), static_cast<int>(samplesPerFrame * sampleUs)) << c.channels << " x " << c.coef;
+    EXPECT_DOUBLE_EQ(wnd->Graph()->GetSampInterVal() * 1000.0, sampleUs) << c.channels << " x " << c.coef;
+    Press(CScopeTQ170Wnd::IDC_STOP);
+    ASSERT_FALSE(wnd->IsRunning());
+  }
 }
 
 TEST_F(Tq170E2E, ThePanelKeepsItsSettingsInTheDeviceFolder) {

@@ -66,6 +66,7 @@ class Tq210E2E : public ::testing::Test {
     scope = std::make_unique<drivesim::CRecordingScope>(station);
     ASSERT_TRUE(scope->LoadAppConfig(
         drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kTq210PlusDefinition)));
+    ASSERT_TRUE(scope->LoadFaultRegister(win::ProgramFolder() + drivesim::kTq210PlusDefinition));
     scope->SetRecordDelayMs(30);
     bus.SetFramePeriodMs(5);
     bus.AttachTo(line);
@@ -194,6 +195,15 @@ TEST_F(Tq210E2E, AFaultCaptureUploadsWithProgressAndMarksTheTrigger) {
   ExpectRecording("capture");
   EXPECT_EQ(wnd->TriggerIndex(), drivesim::CRecordingScope::kDefaultRows - 101);
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 42) << "the fault code is read back";
+  // The monitor reads the same fault from the drive's fault code (a decimal
+  // entry: "E %d").
+  tagMonitorControl* monitor = set.GetMonitorParPtr();
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_NE(monitor->fault.code, nullptr);
+  ASSERT_EQ(srv->ReadFunCode(monitor->fault.code, 500, true), 0);
+  QString faultText;
+  EXPECT_EQ(set.GetErrorStatus(faultText), 1);
+  EXPECT_EQ(faultText, QStringLiteral("E %1").arg(42));
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::CARRIER_HZ], 8000);
   EXPECT_FLOAT_EQ(wnd->Channels()->CarrierPeriodUs(), 125.0f);
   int shown = 0, progress = 0;

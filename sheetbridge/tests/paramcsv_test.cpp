@@ -186,6 +186,28 @@ TEST_F(ParamCsvTest, DamagedForeignAndUnwritableFiles) {
     EXPECT_EQ(Shown(), std::vector<int>{141}) << name;
   }
 
+  // More than a parameter file holds: refused as such, before it is split.
+  Write(Path("longline.csv"), bytes + "P00-09,\t" + QByteArray(8000, 'x') + ",\t1,\t\r\n");
+  Write(Path("manycells.csv"), bytes + "P00-09,\tname,\t1" + QByteArray(100, ',') + "\r\n");
+  {
+    QFile huge(Path("huge.csv"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(bytes);
+    ASSERT_TRUE(huge.resize(64LL * 1024 * 1024));  // sparse
+  }
+  for (const char* name : {"longline.csv", "manycells.csv", "huge.csv"}) {
+    Script({});
+    std::map<QString, QString> values{{"P00-01", "before"}};
+    EXPECT_EQ(helper_.ReadIntegrationDataFromCSV(Path(name), model, values), -1) << name;
+    EXPECT_EQ(Shown(), std::vector<int>{926}) << name;
+    EXPECT_EQ(values, (std::map<QString, QString>{{"P00-01", "before"}})) << name;
+    Script({});
+    _DeviceRWInfo info = Info(name);
+    EXPECT_EQ(helper_.ReadCascadeDataFromCSV(info, model, values), -1) << name;
+    EXPECT_EQ(Shown(), std::vector<int>{926}) << name;
+    EXPECT_EQ(values, (std::map<QString, QString>{{"P00-01", "before"}})) << name;
+  }
+
   Script({});
   const QString nowhere = Path("no/such/folder/params.csv");
   EXPECT_EQ(helper_.WriteIntegrationDataToCSV(nowhere, servobench::kDeviceName, model, &list), -1);

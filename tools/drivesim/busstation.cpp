@@ -203,6 +203,13 @@ std::vector<int> CBusStation::EnabledChannels() const {
   return channels;
 }
 
+int CBusStation::OscFramePeriodMs() const {
+  const std::size_t channels = EnabledChannels().size();
+  qint64 interval = 0;
+  if (channels == 0 || !model_.GetValue(kOscIntervalRegister, interval) || interval <= 0) return 0;
+  return kOscSampleBytes / 2 / static_cast<int>(channels) * static_cast<int>(interval);
+}
+
 std::vector<BYTE> CBusStation::NextOscFrame(bool corrupt) {
   const std::vector<int> channels = EnabledChannels();
   std::vector<WORD> variables;

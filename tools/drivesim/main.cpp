@@ -14,6 +14,8 @@
 // module at each station given, and the operator panel at 0xF7; a station
 // written S=rectifier, S=inverter or S=servo is a drive module of a TQ470
 // rack instead, with its run model and watchdog (drivesim/moduledrive.h).
+// --bus together with --tq170 keeps the TQ170 inverter on the line beside the
+// modules (a line that carries both, as an industry line does).
 // With --tq210plus the line carries a TQ210Plus inverter on the bus protocol
 // (station 1). Every bus station has its recording oscilloscope. With --wn
 // the line carries a WN system: WN-M modules at the stations named, each with
@@ -43,8 +45,9 @@
 //                        "mech distorted N" (H2F58), "mech closed F" and "mech
 //                        open F" print the response the analyses measure at F Hz
 // --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
-//   fault CODE           (a number) the drives' fault: fires their recordings
-//                        armed on the fault trigger
+//   fault CODE           (a number) the drives' fault: their fault registers hold it
+//                        (0 clears them) and their recordings armed on the fault
+//                        trigger fire
 //   oscfault NAME [FRAME] [COUNT]   a fault of the recordings' upload
 //                        (osc_checksum, osc_header_busy, osc_silence, osc_nothing, none)
 //   signals axis|mechanism|counter  what the servo's values follow (--servo)
@@ -249,6 +252,7 @@ int main(int argc, char** argv) {
       RunCommand(sim, line);
     } else if (arg == "--bus" && i + 1 < argc && !bus) {
       bus = std::make_unique<drivesim::CSimBus>();
+      bus->SetOwnPace(true);        // the modules' samples keep the drive's time
       std::set<int> driveStations;  // stations of drive modules (they have no recording scope)
       for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
         // "S" a BM-IO16 module at station S; "S=KIND" a drive module (rectifier, inverter, servo).
@@ -273,12 +277,14 @@ int main(int argc, char** argv) {
         auto scope = std::make_unique<drivesim::CRecordingScope>(*station, 0);
         scope->LoadAppConfig(
             drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kBusModuleDefinition));
+        scope->LoadFaultRegister(win::ProgramFolder() + drivesim::kBusModuleDefinition);
         g_scopes.push_back(std::move(scope));
       }
       bus->AttachTo(sim);
     } else if (arg == "--wn" && i + 1 < argc && !bus) {
       // A WN system: WN-M modules with their motor model at the stations named.
       bus = std::make_unique<drivesim::CSimBus>();
+      bus->SetOwnPace(true);  // the modules' samples keep the drive's time
       for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
         drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kWnModuleDefinition,
                                                 QString::fromLatin1(drivesim::kWnModuleFamily));
@@ -293,6 +299,7 @@ int main(int argc, char** argv) {
       // Kelq modules: a rectifier at the first station, inverters of two models after it,
       // each with its nameplate version and its fault memory.
       bus = std::make_unique<drivesim::CSimBus>();
+      bus->SetOwnPace(true);  // the modules' samples keep the drive's time
       int k = 0;
       for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts)) {
         const char* detail = k == 0 ? "Rectifier/KQ-R100" : k % 2 ? "Inverter/KQ-I200" : "Inverter/KQ-I400";
@@ -321,6 +328,7 @@ int main(int argc, char** argv) {
       bus->AttachTo(sim);
     } else if (arg == "--tq210plus" && !bus) {
       bus = std::make_unique<drivesim::CSimBus>();
+      bus->SetOwnPace(true);  // the modules' samples keep the drive's time
       QString error;
       drivesim::CBusStation& station = bus->AddStation(drivesim::kTq210PlusStation);
       if (!drivesim::LoadRecordingDrive(station, win::ProgramFolder() + drivesim::kTq210PlusDefinition, &error)) {
@@ -330,6 +338,7 @@ int main(int argc, char** argv) {
       auto scope = std::make_unique<drivesim::CRecordingScope>(station);
       scope->LoadAppConfig(
           drivesim::CRecordingScope::AppConfigOf(win::ProgramFolder() + drivesim::kTq210PlusDefinition));
+      scope->LoadFaultRegister(win::ProgramFolder() + drivesim::kTq210PlusDefinition);
       g_scopes.push_back(std::move(scope));
       bus->AttachTo(sim);
     } else if (arg == "--baud" && i + 1 < argc && ParseNumber(QString::fromLocal8Bit(argv[i + 1]), n) && n > 0) {
@@ -356,7 +365,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!bus && !LoadModel(sim, model, tq170 != nullptr, rz330 != nullptr)) return 1;  // a bus brings its own modules
+  // A bus brings its own modules; a TQ170 inverter may share the line with them (a
+  // multi-drop line: the inverter answers at its own station, the modules at theirs).
+  if (bus && tq170) sim.SetOwnStationEnabled(true);
+  if ((!bus || tq170) && !LoadModel(sim, model, tq170 != nullptr, rz330 != nullptr)) return 1;
   for (const QString& setting : mechanism) {
     const QStringList nv = setting.split('=');
     bool ok = false;

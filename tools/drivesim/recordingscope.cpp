@@ -172,11 +172,46 @@ void CRecordingScope::Arm() {
   }
 }
 
+bool CRecordingScope::LoadFaultRegister(const QString& definitionFile, QString* error) {
+  const QString path = QFileInfo(definitionFile).dir().absoluteFilePath("FunCodeInf_SPECIAL.xml");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = "cannot open " + path;
+    return false;
+  }
+  const QRegularExpression entry(QStringLiteral(R"re(<Fault\s[^>]*\baddress="(0x[0-9A-Fa-f]+|\d+)")re"));
+  const QRegularExpressionMatch m = entry.match(QString::fromUtf8(file.readAll()));
+  bool ok = false;
+  const QString text = m.hasMatch() ? m.captured(1) : QString();
+  const uint address = text.startsWith("0x", Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : text.toUInt(&ok);
+  if (!ok || address > 0xFFFF) {
+    if (error) *error = "no fault entry in " + path;
+    return false;
+  }
+  SetFaultRegister(static_cast<WORD>(address));
+  return true;
+}
+
+void CRecordingScope::SetFaultRegister(WORD address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faultRegister_ = address;
+}
+
+WORD CRecordingScope::FaultRegister() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faultRegister_;
+}
+
 void CRecordingScope::Fault(int code) {
+  bool fires = false;
+  WORD faultRegister = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!armed_ || triggered_ || Code(kObjectA) != kFaultObject) return;
+    fires = armed_ && !triggered_ && Code(kObjectA) == kFaultObject;
+    faultRegister = faultRegister_;
   }
+  if (faultRegister != 0) station_.Model().SetValue(faultRegister, code);
+  if (!fires || code == 0) return;
   station_.Model().SetValue(addresses_[kFaultCode], code);
   Record(0, code);
 }

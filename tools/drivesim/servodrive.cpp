@@ -371,6 +371,7 @@ struct CServoDrive::Core {
         writeLog.Add(r, values[i]);
         if (r == kServoControlWordRegister) jog.OnControlWord(values[i]);
         if (r == kServoJogSpeedRegister) jog.OnJogSpeed(values[i]);
+        if (r == kServoOnRegister) jog.OnServoCommand(values[i]);
       }
       for (WORD i = 0; i < n; ++i) tune.OnWrite(static_cast<WORD>(first + i), values[i], Now());
     }

@@ -40,17 +40,28 @@ void CServoJog::OnControlWord(WORD value) {
     case kWordOff:
       enabled_ = false;
       tripped_ = false;
+      heldOff_ = false;
       break;
-    case kWordReset: tripped_ = false; break;
+    case kWordReset:
+      tripped_ = false;
+      heldOff_ = false;
+      break;
     case kWordOn:
     case kWordJogBack:
     case kWordJogForward:
-      if (tripped_) break;  // a keep-alive never switches a tripped servo on again
+      if (tripped_ || heldOff_) break;  // a keep-alive never switches a stopped servo on again
       enabled_ = true;
       lastKeepAlive_ = Now();
       break;
     default: break;
   }
+}
+
+void CServoJog::OnServoCommand(WORD value) {
+  Watch();
+  if (value != 0) return;
+  enabled_ = false;
+  heldOff_ = true;
 }
 
 bool CServoJog::Enabled() {

@@ -128,6 +128,9 @@ void CServoJogModel::OnWrite(WORD address, int value, double t) {
         phase_ = Phase::Stopping;
       }
       break;
+    case jogreg::kServoOn:
+      if (value == 0) Disable();  // the servo-off command: as H2F-08 := 0
+      break;
     case jogreg::kAdapt:
       adapting_ = value == 1;
       adaptStartMoves_ = axis_.moves;

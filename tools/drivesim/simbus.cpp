@@ -1,6 +1,7 @@
 #include "drivesim/simbus.h"
 
 #include <chrono>
+#include <map>
 
 #include "drivesim/drivesim.h"
 
@@ -97,15 +98,47 @@ void CSimBus::SendOne(CBusStation& station) {
   ++framesSent_;
 }
 
+int CSimBus::FramePeriodMsOf(BYTE station) {
+  CBusStation* s = Station(station);
+  if (!s) return 0;
+  const int ownMs = ownPace_.load() ? s->OscFramePeriodMs() : 0;
+  return (ownMs > 0 ? ownMs : periodMs_.load()) * s->StreamEvery();
+}
+
 void CSimBus::StreamThread() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kPaceTickMs = 1;
+  std::map<CBusStation*, Clock::time_point> due;  // own pace: when each station's next frame is due
   for (long long tick = 0;; ++tick) {
+    const bool own = ownPace_.load();
     {
       std::unique_lock<std::mutex> lock(stopMutex_);
-      if (stopCv_.wait_for(lock, std::chrono::milliseconds(periodMs_.load()), [&] { return stop_; })) return;
+      const int waitMs = own ? kPaceTickMs : periodMs_.load();
+      if (stopCv_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return stop_; })) return;
     }
+    if (!own) due.clear();
+    const Clock::time_point now = Clock::now();
     for (CBusStation* s : Stations()) {
-      if (s->StreamSilent() || tick % s->StreamEvery() != 0) continue;
-      SendOne(*s);
+      if (!own) {
+        if (s->StreamSilent() || tick % s->StreamEvery() != 0) continue;
+        SendOne(*s);
+        continue;
+      }
+      if (!s->OscRunning()) {
+        due.erase(s);
+        continue;
+      }
+      const int ownMs = s->OscFramePeriodMs();
+      const auto period = std::chrono::milliseconds((ownMs > 0 ? ownMs : periodMs_.load()) * s->StreamEvery());
+      const auto at = due.find(s);
+      if (at == due.end()) {
+        due[s] = now + period;  // the first frame once its samples are taken
+        continue;
+      }
+      if (now < at->second) continue;
+      at->second += period;
+      if (at->second < now) at->second = now + period;  // never a burst to catch up
+      if (!s->StreamSilent()) SendOne(*s);
     }
   }
 }

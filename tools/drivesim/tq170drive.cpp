@@ -193,6 +193,12 @@ struct CTq170Drive::Core {
   std::vector<BYTE> Command(const BYTE* request) {
     const BYTE function = request[1];
     commands[function].push_back({request[2], request[3], request[4], request[5]});
+    if (function == kChannels) {
+      channelsOn = 0;
+      for (int k = 2; k < 6; ++k) channelsOn += request[k] != 0 ? 1 : 0;
+    } else if (function == kRate) {
+      rateCode = request[3];
+    }
     if (function == kStart) {
       streaming = true;
       frameNumber = firstNumber;
@@ -203,6 +209,8 @@ struct CTq170Drive::Core {
     }
     return Echo(request);
   }
+
+  int PeriodUs() const { return framePeriodUs > 0 ? framePeriodUs : Tq170FramePeriodUs(channelsOn, rateCode); }
 
   // The next thing the stream sends: a data frame, or noise.
   std::vector<BYTE> NextFrame() {
@@ -233,7 +241,9 @@ struct CTq170Drive::Core {
   bool streaming = false;
   bool paused = false;
   bool noise = false;
-  int framePeriodUs = kTq170FullRateFramePeriodUs;
+  int framePeriodUs = 0;  // 0: the drive's own pace (PeriodUs)
+  int channelsOn = 0;     // channels enabled by the last 0x31
+  int rateCode = 0;       // the last 0x32's sample-rate code
   int firstNumber = 0;
   int frameNumber = 0;
   int skipAt = -1;
@@ -266,6 +276,13 @@ class CTq170Handler : public IFunctionHandler {
 
 }  // namespace
 
+int Tq170FramePeriodUs(int channels, int rateCode) {
+  constexpr int kFrameDataWords = 32;
+  if (channels < 1 || channels > 4 || rateCode < 1) return kTq170FullRateFramePeriodUs;
+  const int samplesPerChannel = kFrameDataWords / channels;
+  return std::max(kMinFramePeriodUs, samplesPerChannel * rateCode * kTq170SampleUnitUs);
+}
+
 // ---- CTq170Drive -----------------------------------------------------------------------------
 
 CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<Core>(line.Model())) {
@@ -275,14 +292,18 @@ CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
-      tagFrameStream{[&c] { return c.streaming && !c.paused; }, [&c] { return c.framePeriodUs; },
+      tagFrameStream{[&c] { return c.streaming && !c.paused; }, [&c] { return c.PeriodUs(); },
                      [&c] { return c.NextFrame(); }});
 }
 
 CTq170Drive::~CTq170Drive() = default;
 
 void CTq170Drive::SetFramePeriodUs(int us) {
-  Changing(*core_, [&](Core& c) { c.framePeriodUs = std::max(kMinFramePeriodUs, us); });
+  Changing(*core_, [&](Core& c) { c.framePeriodUs = us <= 0 ? 0 : std::max(kMinFramePeriodUs, us); });
+}
+int CTq170Drive::StreamPeriodUs() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->PeriodUs();
 }
 void CTq170Drive::SetFirstFrameNumber(int number) {
   Changing(*core_, [&](Core& c) { c.firstNumber = ((number % kFrameNumbers) + kFrameNumbers) % kFrameNumbers; });

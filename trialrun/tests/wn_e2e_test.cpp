@@ -10,10 +10,14 @@
 #include <QTextStream>
 
 #include "drivesim/definitionloader.h"
+#include "drivesim/registermodel.h"
 #include "drivesim/simbus.h"
+#include "drivesim/simresponder.h"
 #include "drivesim/stationwatch.h"
 #include "drivesim/wnmodule.h"
 #include "linkhub/datasrvbase.h"
+#include "office/officefiles.h"
+#include "office/workbook.h"
 #include "portlayer/serialportmap.h"
 #include "simclient.h"
 #include "win/paths.h"
@@ -299,6 +303,54 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
       if (!c->number.startsWith(QLatin1String("U0")) && c->GetCurValue() != saved[{m, c->number}])
         differ << QStringLiteral("%1:%2").arg(m).arg(c->number);
   EXPECT_TRUE(differ.isEmpty()) << differ.join(',').toStdString();
+
+  // The four workbooks are one set: a module's workbook of another save
+  // (another time cell), or a value outside its code's range, loads nothing.
+  const QString m3 = CWNDataManage::ModuleFile(data, 3);
+  const auto edited = [&](const char* name, const std::function<void(office::Sheet&)>& edit) {
+    office::Workbook book;
+    QString error;
+    EXPECT_TRUE(office::ReadWorkbookFile(m3, &book, &error)) << error.toStdString();
+    EXPECT_FALSE(book.sheets.empty());
+    if (!book.sheets.empty()) edit(book.sheets[0]);
+    const QString path = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/wizard-wn-%1.xlsx").arg(QLatin1String(name));
+    EXPECT_TRUE(office::WriteXlsxFile(path, book, &error)) << error.toStdString();
+    return path;
+  };
+  QFile::copy(m3, m3 + ".orig");
+  CFunCode* f008 = nullptr;  // a setting of module 3 with a range to leave
+  for (CFunCode* c : *Set(3)->GetFunCodeVectorPtr())
+    if (!f008 && c && !c->number.startsWith(QLatin1String("U")) && c->maximum >= 0 && c->maximum < 1000000) f008 = c;
+  ASSERT_NE(f008, nullptr);
+  int f008Row = 0;
+  const QString otherSave = edited("othersave", [](office::Sheet& s) { s.SetText(2, 2, "2001-01-01 00:00:00"); });
+  const QString outOfRange = edited("outofrange", [&](office::Sheet& s) {
+    for (const auto& [row, cells] : s.Rows())
+      if (s.Text(row, 1) == f008->number) f008Row = row;
+    s.SetText(f008Row, 3, QString::number(static_cast<long long>(f008->maximum) + 1));
+  });
+  ASSERT_GT(f008Row, 0);
+  const std::pair<QString, int> refusals[] = {{otherSave, 43008}, {outOfRange, 43009}};
+  for (const auto& [workbook, text] : refusals) {
+    QFile::remove(m3);
+    ASSERT_TRUE(QFile::copy(workbook, m3));
+    for (int m = 1; m <= 4; ++m)
+      for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr()) c->SetCurValue(7);
+    ClearBoxes();
+    Press(src, CWNParamSrc::kLoad);
+    EXPECT_EQ(Boxes(), std::vector<int>{text})
+        << (CMessageBoxService::Instance()->Shown().empty() ? QString()
+                                                            : CMessageBoxService::Instance()->Shown()[0].text)
+               .toStdString();
+    QStringList changed;
+    for (int m = 1; m <= 4; ++m)
+      for (CFunCode* c : *Set(m)->GetFunCodeVectorPtr())
+        if (c->GetCurValue() != 7 && !c->number.startsWith(QLatin1String("U0")))
+          changed << QStringLiteral("%1:%2").arg(m).arg(c->number);
+    EXPECT_TRUE(changed.isEmpty()) << text << ": " << changed.join(',').toStdString();
+  }
+  QFile::remove(m3);
+  QFile::rename(m3 + ".orig", m3);
 }
 
 TEST_F(WNSystemE2E, ALinkDropDuringAVfRun) {
@@ -337,6 +389,135 @@ TEST_F(WNSystemE2E, ClosingThePageDuringARunWritesTheStop) {
   ASSERT_EQ(sys.ValuesWritten(5, kRunReg), std::vector<WORD>{1});
   host->Close();
   EXPECT_EQ(sys.ValuesWritten(5, kRunReg), (std::vector<WORD>{1, 5}));
+}
+
+// ---- stops owed -------------------------------------------------------------------------
+
+// A stop must reach its station within the request time-out plus 100 ms of
+// the moment it could: the exit, or the station answering again (which the
+// service notices within a monitor cycle and the wizard within its watch).
+constexpr auto kStopBound = std::chrono::milliseconds(kWnAccessMs + 100);
+
+class WNStopsOwed : public WNSystemE2E {
+ protected:
+  // A V/F run of the hoist at 5.00 Hz from step 4.
+  CWNVFRunDlg* RunHoist() {
+    sys.SetReg(1, 0xF011, 5);  // F0-17, F0-18: 0.5 s ramps
+    sys.SetReg(1, 0xF012, 5);
+    OpenOnBus();
+    LoadFromDrive();
+    Go(4);
+    auto* vf = static_cast<CWNVFRunDlg*>(Page<CWNBasePage>(4)->Sub(0));
+    SetText(vf, 2420, QStringLiteral("5.00"));
+    Press(vf, CWNVFRunDlg::kRun);
+    EXPECT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
+    return vf;
+  }
+  std::chrono::steady_clock::time_point LastStopAt(int m) {
+    const auto writes = sys.watches[m]->WritesTo(kRunReg);
+    return writes.empty() ? std::chrono::steady_clock::time_point() : writes.back().at;
+  }
+  static std::chrono::milliseconds Noticed() {
+    return std::chrono::milliseconds(simclient::TestTimings().monitorCycleMs + 20);  // + the watch
+  }
+  // No start follows: the run register's writes stay as they are while the
+  // service's monitor goes on for a few cycles.
+  void ExpectNoStartAfter(int m, const std::vector<WORD>& writes) {
+    drivesim::CSimResponder& station = sys.bus.Station(static_cast<BYTE>(m))->Responder();
+    const std::uint64_t before = station.Requests();
+    ASSERT_TRUE(WaitFor([&] { return station.Requests() >= before + 5; }, 10000));
+    EXPECT_EQ(sys.ValuesWritten(m, kRunReg), writes);
+    EXPECT_TRUE(WaitFor([&] { return !sys.sims[m]->Running(); })) << "the ramp down ends";
+    EXPECT_EQ(sys.ValuesWritten(m, kRunReg), writes);
+  }
+};
+
+TEST_F(WNStopsOwed, AModuleThatDropsAndComesBackGetsItsStop) {
+  CWNVFRunDlg* vf = RunHoist();
+  ASSERT_TRUE(vf->Running());
+  // Only the hoist's station falls silent: the link stays up for the others.
+  sys.bus.Station(1)->Faults().Set(drivesim::SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !vf->Running(); }, 5000)) << "the page hears that its run ended";
+  EXPECT_EQ(Boxes().back(), 43002);
+  EXPECT_TRUE(sys.srv->GetConnectState());
+  EXPECT_TRUE(sys.sims[1]->Running()) << "no time-out of its own";
+  const auto back = std::chrono::steady_clock::now();
+  sys.bus.Station(1)->Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "the owed stop";
+  EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
+  EXPECT_LE(LastStopAt(1) - back, kStopBound + Noticed());
+  ExpectNoStartAfter(1, {1, drivesim::kWnStop});
+}
+
+TEST_F(WNStopsOwed, ClosingWhileTheLinkIsDownLeavesTheStopWithTheService) {
+  RunHoist();
+  sys.srv->CloseConnect();
+  ASSERT_TRUE(WaitFor([&] { return !sys.srv->GetModuleConnectState(1); }));
+  const auto closed = std::chrono::steady_clock::now();
+  host->Close();
+  EXPECT_LE(std::chrono::steady_clock::now() - closed, kStopBound) << "the close does not wait for the link";
+  ASSERT_EQ(sys.srv->KeptModuleStops().size(), 1u);
+  EXPECT_EQ(sys.srv->KeptModuleStops()[0].module, 1);
+  EXPECT_EQ(sys.srv->KeptModuleStops()[0].value, static_cast<unsigned>(drivesim::kWnStop));
+  EXPECT_TRUE(sys.sims[1]->Running());
+  // The link is back: the service writes the stop as soon as the station answers.
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_EQ(sys.srv->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "the owed stop";
+  EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
+  EXPECT_LE(LastStopAt(1) - back, kStopBound + Noticed());
+  EXPECT_TRUE(WaitFor([&] { return sys.srv->KeptModuleStops().empty(); }));
+  ExpectNoStartAfter(1, {1, drivesim::kWnStop});
+}
+
+TEST_F(WNStopsOwed, ARefusedStopIsTriedAgainAndTheUserToldWhenItStaysRefused) {
+  CWNVFRunDlg* vf = RunHoist();
+  // Refused once: the page says so, the watch writes it again.
+  sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 1);
+  ClearBoxes();
+  Press(vf, CWNVFRunDlg::kStop);
+  const auto refused = std::chrono::steady_clock::now();
+  EXPECT_EQ(Boxes(), std::vector<int>{624});
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "tried again";
+  EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
+  EXPECT_LE(LastStopAt(1) - refused, kStopBound + Noticed());
+  ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }, 5000));
+  EXPECT_FALSE(vf->Running());
+  // Refused every time: a bounded number of tries, then the user is told.
+  Press(vf, CWNVFRunDlg::kRun);
+  ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
+  sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 1 + CWNRunRegister::kStopTries);
+  ClearBoxes();
+  Press(vf, CWNVFRunDlg::kStop);
+  ASSERT_TRUE(WaitFor([&] { return Boxes().size() == 2; }, 5000));
+  EXPECT_EQ(Boxes(), (std::vector<int>{624, 43010}));
+  EXPECT_TRUE(W()->Modules().Runs().Runs().empty());
+  EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop, 1}));
+  sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 0);
+}
+
+TEST_F(WNStopsOwed, DroppingTheProjectEndsTheWizardFirst) {
+  RunHoist();
+  std::vector<const CFunCode*> project;
+  for (int m = 1; m <= 5; ++m)
+    if (CFunCodeInterface* set = Set(m))
+      for (CFunCode* c : *set->GetFunCodeVectorPtr()) project.push_back(c);
+  std::vector<_RealFunCode> listed;
+  sys.srv->GetFunMonitor(listed);
+  ASSERT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const _RealFunCode& e) {
+    return std::count(project.begin(), project.end(), e.pFunCode) > 0;
+  })) << "the V/F page monitors the hoist's codes";
+  const auto dropped = std::chrono::steady_clock::now();
+  Logic()->CleaeIProjForLoad();
+  EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
+  EXPECT_LE(LastStopAt(1) - dropped, kStopBound);
+  EXPECT_FALSE(W()->Modules().Bound());
+  // None of the freed codes is left in the service's monitor (which goes on:
+  // under the sanitizers a freed code read would show here).
+  sys.srv->GetFunMonitor(listed);
+  for (const _RealFunCode& e : listed)
+    EXPECT_EQ(std::count(project.begin(), project.end(), e.pFunCode), 0) << "a freed code is still monitored";
+  ExpectNoStartAfter(1, {1, drivesim::kWnStop});
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 // page closed, the link lost. Leaves build/test-output/mechan-newclosed.msf,
 // mechan-notched.msf, mechan-openloop.msf, their pictures, mechan-plant.txt,
 // mechan-compare-servo.png and mechan-notch.png.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <cmath>
+#include <numbers>
 
 #include "drivesim/drivesim.h"
 #include "drivesim/servoanalyses.h"
@@ -41,6 +45,40 @@
 using namespace tuningtest;
 
 namespace {
+
+// The events of one file name in a folder (inotify): renames into the
+// folder, and writes to the file itself.
+class FolderWatch {
+ public:
+  struct Events {
+    int renamedInto = 0;
+    int writtenInPlace = 0;
+  };
+  explicit FolderWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_MODIFY);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Events Take(const QString& name) {
+    Events got;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len && QString::fromLocal8Bit(e->name) == name) {
+          if (e->mask & IN_MOVED_TO) ++got.renamedInto;
+          if (e->mask & IN_MODIFY) ++got.writtenInPlace;
+        }
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 const QString kServo = QStringLiteral("QS7_1");
@@ -350,7 +388,19 @@ TEST_F(MechanismE2E, AnOlderDriveRunsTheClassicTestWithItsChecks) {
   // "5" followed by letters is taken as 5; offset -1000 is accepted.
   SetText(CMechAnalysisView::kIdAmplitude, "5rpm");
   SetText(CMechAnalysisView::kIdOffset, "-1000");
+  // The settings and the dump are replaced whole (renamed into place), never
+  // rewritten in place, where a kill would leave them empty or cut.
+  QDir().mkpath(QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).absolutePath());
+  FolderWatch settingsWatch(QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).absolutePath());
+  FolderWatch dumpWatch(CMechAnalysisView::DumpFolder());
   ASSERT_TRUE(RunTest());
+  const QString settingsName = QFileInfo(CMechanismAnalysisDlg::UserSettingsPath()).fileName();
+  const FolderWatch::Events settingsEvents = settingsWatch.Take(settingsName);
+  EXPECT_GE(settingsEvents.renamedInto, 1);
+  EXPECT_EQ(settingsEvents.writtenInPlace, 0);
+  const FolderWatch::Events dumpEvents = dumpWatch.Take("captured.csv");
+  EXPECT_EQ(dumpEvents.renamedInto, 1);
+  EXPECT_EQ(dumpEvents.writtenInPlace, 0);
   EXPECT_EQ(dlg->m_nAmplitude, 5);
   // 8000 Hz: the classic analysis takes 2048 samples, 1023 points.
   EXPECT_EQ(dlg->m_nSampleRate, 8000);
@@ -376,6 +426,50 @@ TEST_F(MechanismE2E, AnOlderDriveRunsTheClassicTestWithItsChecks) {
   EXPECT_FALSE(dlg->IsTesting());
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QString::fromUtf8("底层软件版本太低!"));
+}
+
+// Two analysis pages, each having run its classic test at its own
+// amplitude, turn the same samples into gains each at its own amplitude:
+// one period of the drive's Schroeder reference of amplitude A0 answered
+// one to one gives 20 log10(A0 / A) dB at every point of a page of
+// amplitude A, whatever the other page's test was.
+TEST_F(MechanismE2E, TwoPagesEachScaleTheirResultByTheirOwnAmplitude) {
+  servo->SetAnalysisCapability(0);  // the classic test
+  const auto run = [&](const char* amplitude) {
+    OpenPage();
+    SetText(CMechAnalysisView::kIdAmplitude, amplitude);
+    SetText(CMechAnalysisView::kIdOffset, "0");
+    return RunTest();
+  };
+  ASSERT_TRUE(run("10"));
+  std::unique_ptr<CMechanismAnalysisDlg> first = std::move(dlg);
+  ASSERT_TRUE(run("50"));
+  TakeBoxes();
+  ASSERT_EQ(dlg->m_nSampleRate, 8000);
+
+  constexpr int n = 2048;  // one period at 8000 Hz
+  constexpr int K = n / 2 - 1;
+  constexpr double a0 = 20.0;  // rpm
+  std::vector<double> samples(4096, 0.0);
+  for (int k = 1; k <= K; ++k) {
+    const double phi = -std::numbers::pi * k * (k - 1.0) / K;
+    for (int m = 0; m < n; ++m)
+      samples[static_cast<std::size_t>(m)] +=
+          10.0 * a0 / std::sqrt(K) * std::cos(2.0 * std::numbers::pi * k * m / n + phi);
+  }
+  const struct {
+    CMechanismAnalysisDlg* page;
+    double amplitude;
+  } pages[] = {{first.get(), 10.0}, {dlg.get(), 50.0}, {first.get(), 10.0}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.amplitude);
+    ASSERT_TRUE(p.page->ComputeResult(CMechAnalysisView::kKindClassic, samples.data(), 8000.0));
+    ASSERT_EQ(p.page->ResultCount(), K);
+    const double want = 20.0 * std::log10(a0 / p.amplitude);
+    const double* gain = p.page->ResultGain(CMechAnalysisView::kKindClassic);
+    for (int i = 0; i < K; i += 97) ASSERT_NEAR(gain[i], want, 1e-6) << i;
+  }
+  first.reset();
 }
 
 TEST_F(MechanismE2E, ADistortedRecordingIsSaidSoAndKept) {

@@ -41,6 +41,12 @@ using namespace tuningtest;
 
 namespace {
 
+// The frequency-response state the analyses here run with.
+ProbeKit::CAnalysis& Probe() {
+  static ProbeKit::CAnalysis probe;
+  return probe;
+}
+
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 const QString kServo = QStringLiteral("QS7_1");
 const QString kInverter = QStringLiteral("TQ170_2");
@@ -402,14 +408,14 @@ TEST_F(TuningE2E, TheAnalysesMeasureTheMechanismsResponse) {
   ASSERT_TRUE(collector.WaitComplete());
   const std::vector<double> closedSamples = collector.Samples();
   Curve closed;
-  ASSERT_EQ(ProbeKit::setSampleWindow(1), 0);
-  ASSERT_EQ(ProbeKit::setSpeedAmplitude(parameters[0]), 0);
-  ASSERT_EQ(ProbeKit::getNewBodeGraph(closedSamples.data(), ProbeKit::kNewClosedLoopSamples, rate, closed.freq.data(),
-                                      closed.gain.data(), closed.phase.data(), closed.count),
+  ASSERT_EQ(Probe().setSampleWindow(1), 0);
+  ASSERT_EQ(Probe().setSpeedAmplitude(parameters[0]), 0);
+  ASSERT_EQ(Probe().getNewBodeGraph(closedSamples.data(), ProbeKit::kNewClosedLoopSamples, rate, closed.freq.data(),
+                                    closed.gain.data(), closed.phase.data(), closed.count),
             0);
   int verdict = -1;
   double clipped = 0, rms = 0, peak = 0, coherence = 0;
-  ASSERT_EQ(ProbeKit::checkBodeGraph(closedSamples.data(), rate, verdict, clipped, rms, peak, coherence), 0);
+  ASSERT_EQ(Probe().checkBodeGraph(closedSamples.data(), rate, verdict, clipped, rms, peak, coherence), 0);
   EXPECT_EQ(verdict, 0) << "clipped " << clipped << " rms " << rms << " coherence " << coherence;
   int distorted = -1;
   ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_65", &distorted), 0);
@@ -431,10 +437,10 @@ TEST_F(TuningE2E, TheAnalysesMeasureTheMechanismsResponse) {
   const std::vector<double> openSamples = openCollector.Samples();
   Curve open;
   std::vector<std::vector<double>> more(6, std::vector<double>(ProbeKit::kOpenLoopSamples));
-  ASSERT_EQ(ProbeKit::setSampleWindow(1), 0);
-  ASSERT_EQ(ProbeKit::getOpenLoopFC(openSamples.data(), ProbeKit::kOpenLoopSamples, rate, open.freq.data(),
-                                    more[0].data(), more[1].data(), more[2].data(), more[3].data(), more[4].data(),
-                                    more[5].data(), open.gain.data(), open.phase.data(), open.count),
+  ASSERT_EQ(Probe().setSampleWindow(1), 0);
+  ASSERT_EQ(Probe().getOpenLoopFC(openSamples.data(), ProbeKit::kOpenLoopSamples, rate, open.freq.data(),
+                                  more[0].data(), more[1].data(), more[2].data(), more[3].data(), more[4].data(),
+                                  more[5].data(), open.gain.data(), open.phase.data(), open.count),
             0);
   const double countsRatio = 60.0 / (2 * M_PI) * drivesim::kSpeedCountsPerRpm /
                              (drivesim::kTorqueCountsPerPercent * 100.0 / plant.ratedTorque);
@@ -475,11 +481,11 @@ TEST_F(TuningE2E, AnExcitationTooLargeIsClippedAndSaidSo) {
   EXPECT_EQ(distorted, 1);
   const std::vector<double> samples = collector.Samples();
   Curve c;
-  ASSERT_EQ(
-      ProbeKit::getNewBodeGraph(samples.data(), 8192, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+  ASSERT_EQ(Probe().getNewBodeGraph(samples.data(), 8192, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
+            0);
   int verdict = 0;
   double clipped = 0, rms = 0, peak = 0, coherence = 0;
-  ASSERT_EQ(ProbeKit::checkBodeGraph(samples.data(), rate, verdict, clipped, rms, peak, coherence), 0);
+  ASSERT_EQ(Probe().checkBodeGraph(samples.data(), rate, verdict, clipped, rms, peak, coherence), 0);
   EXPECT_EQ(verdict, 1);
   EXPECT_GE(clipped, ProbeKit::kClippedShareLimit);
 }

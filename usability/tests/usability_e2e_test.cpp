@@ -233,6 +233,80 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
   ServoOn();  // the engineer's own switch-on works again
 }
 
+// Every close of the jog page, whatever the page believes of the servo,
+// stops what moves and then writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in
+// that order: a held jog, a run, and a run the drive still holds after a
+// link loss that left the page believing the servo off. The first stop
+// reaches the drive within a request plus 100 ms of the close, the axis comes
+// to rest, and no keep-alive or enable follows.
+TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
+  servo->SetJogWatchdogSeconds(30);  // only the close may stop the axis here
+  struct Case {
+    const char* name;
+    std::function<void(UsabilityE2E&)> start;  // leaves the axis moving
+    std::function<void(UsabilityE2E&)> close;
+    WORD firstStop;  // the register of the first stopping write
+  };
+  const auto deleteWizard = [](UsabilityE2E& t) {
+    delete t.wizard;
+    t.wizard = nullptr;
+  };
+  const Case cases[] = {
+      {"page closed while jogging", [](UsabilityE2E& t) { t.Hold(t.jog().m_jogForward, 200); }, deleteWizard, jr::kJog},
+      {"WM_CLOSE during a run",
+       [](UsabilityE2E& t) {
+         t.ToStep2();
+         t.StartContinuousRun();
+       },
+       [](UsabilityE2E& t) { SendMessage(HWND(&t.jog()), WM_CLOSE, 0, 0); }, jr::kRun},
+      {"page closed while the drive runs on after a link loss",
+       [](UsabilityE2E& t) {
+         t.ToStep2();
+         t.StartContinuousRun();
+         t.GoOffline();
+         ASSERT_TRUE(WaitFor([&] { return t.jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+         ASSERT_EQ(t.logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
+         ASSERT_TRUE(WaitFor([&] { return std::abs(t.servo->JogAxis().speedRpm) > 0; }, 3000));
+       },
+       deleteWizard, jr::kCommand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!wizard) OpenWizard();
+    ServoOn();
+    c.start(*this);
+    ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
+    servo->WriteLog().Clear();
+    c.close(*this);
+    EXPECT_TRUE(AtRestWithin(1.0));
+    // The drive's own access word (written after a reconnect) is no command.
+    std::vector<drivesim::tagLoggedWrite> writes;
+    for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries())
+      if (w.address != drivesim::kServoUnlockRegister) writes.push_back(w);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().address, c.firstStop);
+    EXPECT_LT(writes.front().us, (CUsabilityKeyMap::kTimeoutMs + 100) * 1000);
+    // The close's three writes, in the close's order.
+    std::vector<std::pair<WORD, WORD>> servoOff;
+    for (const drivesim::tagLoggedWrite& w : writes)
+      if (w.address == jr::kCommand || w.address == jr::kEnable || w.address == jr::kLimitReset)
+        servoOff.emplace_back(w.address, w.value);
+    const std::vector<std::pair<WORD, WORD>> expected = {{jr::kCommand, 40}, {jr::kEnable, 0}, {jr::kLimitReset, 1}};
+    EXPECT_EQ(servoOff, expected);
+    EXPECT_FALSE(servo->JogAxis().enabled);
+    EXPECT_TRUE(KeepAliveStopped());
+    for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries()) {
+      EXPECT_FALSE(w.address == jr::kEnable && w.value == 1) << "an enable after the close";
+      EXPECT_FALSE((w.address == jr::kRun || w.address == jr::kJog) && w.value != 0) << "a start after the close";
+    }
+    if (wizard) {
+      EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::Off);
+      delete wizard;  // the next case opens the page anew
+      wizard = nullptr;
+    }
+  }
+}
+
 // ---- the engineer's road ---------------------------------------------------------------------------
 
 TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {

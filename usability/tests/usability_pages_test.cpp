@@ -3,7 +3,11 @@
 // limit-taking refusals, the run tracker's eighth failed read, the result
 // dialog's rows and downloads, the monitor's refusals and rows, the
 // self-adaptation judge and the jog button's edge cases.
+#include <QSpinBox>
+
+#include "linkhub/datasrvbase.h"
 #include "usability/adjustprogressctrl.h"
+#include "usability/funcrwedit.h"
 #include "usability/usabilitymsgs.h"
 #include "usabilityfixture.h"
 
@@ -461,6 +465,109 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
   command(CAdjustmentDlg::kGxsdDjRead);
   EXPECT_TRUE(ShownNumber(10125));
   servo->RefuseReadsOf(kRigidityAddress, 0);
+}
+
+// The gain page's vibration threshold spin shows its position in tenths in
+// the threshold edit without writing the drive; the load estimate's and the
+// filter's units stand beside their values; the shown view's button is the
+// smaller; the run state follows the page's data service.
+TEST_F(UsabilityPages, TheGainPagesThresholdSpinUnitsViewButtonsAndRunState) {
+  constexpr WORD kThresholdAddress = 0x2F30;  // H2F-48, JOG_59
+  CAdjustmentDlg& g = gain();
+  auto* spin = qobject_cast<QSpinBox*>(GetDlgItem(&g, CAdjustmentDlg::kThresholdSpin));
+  ASSERT_NE(spin, nullptr);
+  const std::size_t writes = servo->WriteLog().EntriesOf(kThresholdAddress).size();
+  for (const auto& [pos, text] : {std::pair{455, "45.5"}, std::pair{1, "0.1"}, std::pair{1000, "100.0"}}) {
+    spin->setValue(pos);
+    EXPECT_EQ(g.m_editThreshold->text(), text) << pos;
+  }
+  EXPECT_EQ(servo->WriteLog().EntriesOf(kThresholdAddress).size(), writes) << "the spin writes nothing";
+
+  const std::pair<int, const char*> units[] = {{1694, "%"},    {1695, "0.1%"}, {1696, "0.1%"},
+                                               {1697, "0.1%"}, {1614, "(Hz)"}, {10019, "%"}};
+  for (const auto& [id, unit] : units) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(&g, id));
+    ASSERT_NE(label, nullptr) << id;
+    EXPECT_EQ(label->text(), unit) << id;
+    EXPECT_TRUE(label->isVisibleTo(&g)) << id << " belongs to the parameter view";
+  }
+
+  QWidget* para = GetDlgItem(&g, CAdjustmentDlg::kViewPara);
+  QWidget* monitor = GetDlgItem(&g, CAdjustmentDlg::kViewMonitor);
+  const QRect paraShown = para->geometry();
+  const QRect monitorHidden = monitor->geometry();
+  EXPECT_EQ(paraShown.bottom(), monitorHidden.bottom());
+  EXPECT_EQ(paraShown.height() + 2, monitorHidden.height()) << "one pixel less, one more at the top";
+  g.BtnClickViewPara(1);
+  EXPECT_EQ(para->geometry(), paraShown.adjusted(-2, -2, 2, 0));
+  EXPECT_EQ(monitor->geometry(), monitorHidden.adjusted(2, 2, -2, 0));
+  EXPECT_FALSE(GetDlgItem(&g, 1694)->isVisibleTo(&g));
+  g.BtnClickViewPara(0);
+  EXPECT_EQ(para->geometry(), paraShown);
+  EXPECT_EQ(monitor->geometry(), monitorHidden);
+
+  ScriptBoxes();
+  g.SetPrtcSvr(nullptr);
+  EXPECT_EQ(g.CheckRunState(), -1);
+  EXPECT_TRUE(Boxes().empty()) << "silent without a service";
+  CDataSrvBase* srv = logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetDataSrv(kServo);
+  ASSERT_NE(srv, nullptr);
+  g.SetPrtcSvr(srv);
+  EXPECT_EQ(g.CheckRunState(), 0);
+  GoOffline();
+  EXPECT_EQ(g.CheckRunState(), -1);
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{CAdjustmentDlg::kTextNotConnected});
+}
+
+// The jog page's own downloads, checks and single writes, each seen on the
+// drive: the rows in their order, the run word's answers, a refused write.
+TEST_F(UsabilityPages, TheJogPagesOwnDownloadsChecksAndWritesReachTheDrive) {
+  const auto setRow = [](CListCtrlUsabilityJog* list, int row, int v) {
+    list->topLevelItem(row)->setText(CListCtrlUsabilityJog::kValue, QString::number(v));
+  };
+  setRow(jog().m_jogList, 0, 120);
+  setRow(jog().m_jogList, 1, 80);
+  const int run[] = {20000, 500, 150, 300, 90, 400, 25};
+  for (int r = 0; r < 7; ++r) setRow(jog().m_runList, r, run[r]);
+  servo->WriteLog().Clear();
+  ASSERT_TRUE(jog().DownloadALLParameter());
+  std::vector<WORD> order;
+  for (const auto& w : servo->WriteLog().Entries()) {
+    if (order.empty() || order.back() != w.address) order.push_back(w.address);
+  }
+  // Positioning rows 1, 2, 0 (32 bits), 3 .. 6, then the jog rows.
+  EXPECT_EQ(order, (std::vector<WORD>{0x2F28, 0x2F29, 0x2F22, 0x2F23, 0x2F24, 0x2F25, 0x2F26, 0x2F27, 0x2F1E, 0x2F1F}));
+  const std::pair<WORD, qint64> held[] = {{0x2F28, 500}, {0x2F29, 150}, {0x2F24, 300}, {0x2F25, 90},
+                                          {0x2F26, 400}, {0x2F27, 25},  {0x2F1E, 120}, {0x2F1F, 80}};
+  for (const auto& [address, v] : held) EXPECT_EQ(Drive(address), v) << std::hex << address;
+
+  ScriptBoxes();
+  servo->RefuseWritesTo(0x2F1F, drivesim::kServoErrorParameter);
+  EXPECT_FALSE(jog().DownloadJogRunParameter());
+  EXPECT_TRUE(ShownNumber(10062));
+  servo->RefuseWritesTo(0x2F1F, 0);
+
+  // The run word H2F-50: 1 passes; 0, 2 and 3 are told; another value is not.
+  const struct {
+    int word, result, text;
+  } cases[] = {{1, 1, 0}, {0, 0, 10037}, {2, 0, 10066}, {3, 0, 10038}, {7, 0, 0}};
+  for (const auto& c : cases) {
+    ScriptBoxes();
+    Set(0x2F32, c.word);
+    EXPECT_EQ(jog().CheckH2F50(), c.result) << c.word;
+    const auto shown = CMessageBoxService::Instance()->ShownTextNumbers();
+    EXPECT_EQ(shown, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.word;
+  }
+
+  servo->WriteLog().Clear();
+  EXPECT_TRUE(jog().Start_H2F08());
+  EXPECT_TRUE(jog().H2F12_ONE());
+  EXPECT_TRUE(jog().H2F12_Zero());
+  EXPECT_TRUE(jog().Clear2F08());
+  std::vector<std::pair<WORD, WORD>> writes;
+  for (const auto& w : servo->WriteLog().Entries()) writes.emplace_back(w.address, w.value);
+  const std::vector<std::pair<WORD, WORD>> expected = {{0x2F08, 1}, {0x2F0C, 1}, {0x2F0C, 0}, {0x2F08, 0}};
+  EXPECT_EQ(writes, expected);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "../filetxtanalyze.h"
 #include "testfiles.h"
 #include "utilbox/iutilbox.h"
+#include "win/atomicsave.h"
 
 using testfiles::readAll;
 using testfiles::writeAll;
@@ -131,6 +133,45 @@ TEST_F(TextFileTest, AnalyzeAllStringTable) {
   std::vector<tagTxtFileLine> table;
   EXPECT_EQ(box.AnalyzeAllString(path("missing.txt"), table), 0);
   EXPECT_TRUE(table.empty());
+}
+
+// A table file holds short lines: one line past the bound, or a file past the
+// size bound, is refused whole before it is split, and the table stays.
+TEST_F(TextFileTest, ATableBeyondItsBoundsIsRefusedWhole) {
+  writeAll(path("long.txt"), "H02 00 1\r\n" + QByteArray(CFileTxtAnalyze::kMaxLineChars + 1, 'a') + "\r\n");
+  QByteArray spaced;
+  for (int i = 0; i < 3000; ++i) spaced += "a ";
+  writeAll(path("spaced.txt"), spaced + "\r\n");
+  {
+    QFile huge(path("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("H02 00 1\r\n");
+    ASSERT_TRUE(huge.resize(64LL * 1024 * 1024));  // sparse
+  }
+  for (const char* name : {"long.txt", "spaced.txt", "huge.txt"}) {
+    std::vector<tagTxtFileLine> table(1);
+    table[0].fields = QStringList({"earlier"});
+    EXPECT_EQ(box.AnalyzeAllString(path(name), table), 0) << name;
+    ASSERT_EQ(table.size(), 1u) << name;
+    EXPECT_EQ(table[0].fields, QStringList({"earlier"})) << name;
+  }
+  // At the bound the line is read.
+  writeAll(path("edge.txt"), QByteArray(CFileTxtAnalyze::kMaxLineChars, 'a') + "\r\n");
+  std::vector<tagTxtFileLine> table;
+  EXPECT_EQ(box.AnalyzeAllString(path("edge.txt"), table), 1);
+  EXPECT_EQ(table.size(), 1u);
+}
+
+// A temporary that a killed save left beside its file is removed by the
+// next save of that file.
+TEST_F(TextFileTest, TheNextSaveRemovesAKilledSavesTemporary) {
+  const QString stale = win::TemporaryPathBeside(path("list.dat"));
+  writeAll(stale, "half a save");
+  ASSERT_TRUE(QFile::exists(stale));
+  const QStringList lines = {"x"};
+  ASSERT_EQ(box.SaveAllDataAndOutputFile(path("list.dat"), &lines), 1);
+  EXPECT_FALSE(QFile::exists(stale));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.dat"}));
 }
 
 TEST_F(TextFileTest, AnalyzeLineArrayAndLineString) {

@@ -152,22 +152,31 @@ void CEditListCtrl::HideCombo() {
 void CEditListCtrl::CommitEdit() {
   if (!edit_ || !edit_->isVisible()) return;
   const QString text = edit_->text();
-  const long long a = LeadingNumber(text);
+  const bool owned = info_.read && info_.show;
   QString error;
   long long whole = 0;
-  if (a > info_.maximum || a < info_.minimum) error = m_texts.range.arg(info_.minimum).arg(info_.maximum);
-  else if (text.isEmpty()) error = m_texts.empty;
-  else if (!ParseWholeNumber(text, whole)) error = m_texts.notInteger;
+  if (owned) {
+    if (text.isEmpty()) error = m_texts.empty;
+    else if (!info_.read(text, &whole)) error = m_texts.notInteger;
+    else if (whole > info_.maximum || whole < info_.minimum)
+      error = m_texts.range.arg(info_.show(info_.minimum), info_.show(info_.maximum));
+  } else {
+    const long long a = LeadingNumber(text);
+    if (a > info_.maximum || a < info_.minimum) error = m_texts.range.arg(info_.minimum).arg(info_.maximum);
+    else if (text.isEmpty()) error = m_texts.empty;
+    else if (!ParseWholeNumber(text, whole)) error = m_texts.notInteger;
+  }
   HideEdit();  // first: the box takes the focus, and the edit's own done message finds it hidden
   if (!error.isEmpty()) {
     SetItemText(row_, column_, saved_);
     MessageBox(this, error, m_texts.caption, MB_OK | MB_ICONERROR);
     return;
   }
-  if (text == saved_) return;
-  SetItemText(row_, column_, text);
+  const QString shown = owned ? info_.show(whole) : text;
+  if (shown == saved_) return;
+  SetItemText(row_, column_, shown);
   SetCheck(row_, TRUE);
-  if (OnValue) OnValue(row_, whole, text);
+  if (OnValue) OnValue(row_, whole, shown);
 }
 
 void CEditListCtrl::CommitCombo(bool picked) {

@@ -2,7 +2,9 @@
 // TQ470 rack (the DriveSystem sample on COM1: rectifiers at bus addresses 1
 // and 2, inverters at 3, 4 and 5, a servo at 6, each with its run model).
 // The tiles show the stations' registers, a silent station goes offline,
-// Run and Stop reach the module and closing the page stops what it ran, a
+// Run and Stop reach the module and closing the page stops what it ran
+// (also a module that was offline for a moment, one offline at the close
+// once it answers again, and one whose Run reply came late), a
 // picture opens the module's parameter list, a rename reaches the project
 // and the tree, the topology view reads each nameplate once and nothing
 // while hidden, and the module overview page writes one command per click.
@@ -22,6 +24,7 @@
 #include "drivesim/moduledrive.h"
 #include "drivesim/simbus.h"
 #include "drivesim/stationwatch.h"
+#include "linkhub/prtcmodbusrtu.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "netmap/devtopo.h"
 #include "page_devicehome.h"
@@ -214,18 +217,86 @@ TEST_F(HomeWorkbench, RunAndStopReachTheModuleAndClosingThePageStopsIt) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(HomeWorkbench, AfterALinkLossNothingIsSentAgain) {
+// Stop (3) must reach each module within the command time-out plus 100 ms
+// of the moment it could: the close, or the module answering again.
+constexpr auto kStopBound = std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs + 100);
+
+TEST_F(HomeWorkbench, ModulesThatWentOfflineAreStillStoppedOnceTheyAnswer) {
   CPage_13* page = OpenHome();
   ASSERT_NE(page, nullptr);
-  CInverterDlg* t = Tile(page, 4);  // module 4, station 5
-  Click(t, CDevBaseDlg::kRunId);
+  CInverterDlg* brief = Tile(page, 3);  // module 3, station 4: offline for a moment
+  CInverterDlg* away = Tile(page, 4);   // module 4, station 5: offline when the page closes
+  Click(brief, CDevBaseDlg::kRunId);
+  Click(away, CDevBaseDlg::kRunId);
+  ASSERT_TRUE(modules[3]->Running());
   ASSERT_TRUE(modules[4]->Running());
+  // Station 4 falls silent and comes back; the workbench's polls feed its watchdog again.
+  bus.Station(4)->Faults().Set(drivesim::SimFault::Silence);
   bus.Station(5)->Faults().Set(drivesim::SimFault::Silence);
-  ASSERT_TRUE(WaitFor([&] { return !t->Picture()->ShowsOnline(); }, kLongWaitMs));
-  EXPECT_TRUE(page->Home()->RunningModules().empty()) << "the module's watchdog stops it";
+  ASSERT_TRUE(
+      WaitFor([&] { return !brief->Picture()->ShowsOnline() && !away->Picture()->ShowsOnline(); }, kLongWaitMs));
+  bus.Station(4)->Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(WaitFor([&] { return brief->Picture()->ShowsOnline(); }, kLongWaitMs));
+  ASSERT_TRUE(modules[3]->Running()) << "its watchdog was fed again";
+  EXPECT_EQ(page->Home()->RunningModules(), (std::set<int>{3, 4}));
+  // The page closes: station 4 gets its Stop at once, station 5 once it answers.
+  const auto closed = std::chrono::steady_clock::now();
   CPageProc::Instance()->CloseAllPages();
+  EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "the page says that station 5's Stop is owed";
+  ASSERT_EQ(Commands(4), (std::vector<WORD>{5, 3}));
+  EXPECT_LE(watches[3]->WritesTo(0x7001).back().at - closed, kStopBound);
+  EXPECT_FALSE(modules[3]->Running());
+  EXPECT_EQ(Commands(5), std::vector<WORD>{5}) << "nothing reaches a silent station";
+  // The service writes it in the pass that finds the module answering again.
+  CDataSrvBase* srv = CProjProc::Instance()->GetDeviceInfo(kDevice)->GetDataSrv(kDevice);
+  ASSERT_NE(srv, nullptr);
   bus.Station(5)->Faults().Set(drivesim::SimFault::None);
-  EXPECT_EQ(Commands(5), std::vector<WORD>{5});
+  ASSERT_TRUE(WaitFor([&] { return srv->GetModuleConnectState(4); }, kLongWaitMs));
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return Commands(5).size() == 2; }, kLongWaitMs)) << "the owed Stop";
+  EXPECT_EQ(Commands(5), (std::vector<WORD>{5, 3}));
+  EXPECT_LE(watches[4]->WritesTo(0x7001).back().at - back, kStopBound);
+  EXPECT_FALSE(modules[4]->Running());
+  // Nothing starts again without a press.
+  EXPECT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }, kLongWaitMs));
+  const int requests = modules[4]->Requests();
+  ASSERT_TRUE(WaitFor([&] { return modules[4]->Requests() >= requests + 5; }, kLongWaitMs)) << "the monitor goes on";
+  EXPECT_EQ(Commands(4), (std::vector<WORD>{5, 3}));
+  EXPECT_EQ(Commands(5), (std::vector<WORD>{5, 3}));
+  EXPECT_FALSE(modules[3]->Running());
+  EXPECT_FALSE(modules[4]->Running());
+}
+
+TEST_F(HomeWorkbench, ARunWhoseReplyCameLateIsStoppedOnClose) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  CInverterDlg* t = Tile(page, 2);  // module 2, station 3
+  // A late reply leaves the line distrusted for a while (guard times before
+  // each request): short ones here.
+  CDataSrvBase* srv = CProjProc::Instance()->GetDeviceInfo(kDevice)->GetDataSrv(kDevice);
+  ASSERT_NE(srv, nullptr);
+  CDataSrvBase::tagReplyTimings replies = srv->GetReplyTimings();
+  replies.distrustGuardMs = 50;
+  replies.trustAfterMs = 500;
+  srv->SetReplyTimings(replies);
+  // The station carries the Run out and answers after the command time-out.
+  drivesim::CFaultSwitch& faults = bus.Station(3)->Faults();
+  faults.SetOnlyFunction(kModbusWriteSingle);
+  faults.SetLateMs(static_cast<int>(CDevBaseDlg::kCommandTimeoutMs) + 300);
+  faults.Set(drivesim::SimFault::LateReply, 1);
+  Click(t, CDevBaseDlg::kRunId);
+  faults.SetOnlyFunction(-1);
+  EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "写入失败";
+  ASSERT_TRUE(WaitFor([&] { return modules[2]->Running(); }, kLongWaitMs));
+  EXPECT_EQ(page->Home()->RunningModules(), std::set<int>{2});
+  // The page has read the module again since (the late reply is past).
+  const int cycles = page->Home()->PollCycles();
+  ASSERT_TRUE(WaitFor([&] { return page->Home()->PollCycles() >= cycles + 2; }, kLongWaitMs));
+  const auto closed = std::chrono::steady_clock::now();
+  CPageProc::Instance()->CloseAllPages();
+  ASSERT_EQ(Commands(3), (std::vector<WORD>{5, 3}));
+  EXPECT_LE(watches[2]->WritesTo(0x7001).back().at - closed, kStopBound);
+  EXPECT_FALSE(modules[2]->Running());
 }
 
 TEST_F(HomeWorkbench, APictureOpensTheModulesParameterListAndARenameReachesTheTree) {

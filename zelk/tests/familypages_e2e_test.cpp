@@ -14,8 +14,11 @@
 // logs rz330-workbench-writes.log and kelq-workbench-writes.log, the files
 // rz330-motor-workbench.csv and kelq-faultlog-workbench.xlsx, all in
 // build/test-output/.
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include "devicetree.h"
@@ -238,9 +241,11 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
   p->SelectAll(true);
   Click(p, CRZMTDlg::IDC_READ);
   ASSERT_TRUE(WaitFor([&] { return p->Transferring(); }));
-  EXPECT_FALSE(Frame()->isEnabled()) << "the workbench waits behind the wait dialog";
-  ASSERT_TRUE(Idle(p));
+  // The workbench's commands wait behind the wait dialog; the stop of every drive does not.
+  EXPECT_TRUE(Frame()->CommandsHeld()) << "the workbench waits behind the wait dialog";
   EXPECT_TRUE(Frame()->isEnabled());
+  ASSERT_TRUE(Idle(p));
+  EXPECT_FALSE(Frame()->CommandsHeld());
   EXPECT_FALSE(p->WaitDialog()->isVisible());
   EXPECT_EQ(Boxes(), std::vector<int>({850}));
   for (std::size_t i = 0; i < held.size(); ++i) {
@@ -493,6 +498,47 @@ drivesim::tagKelqSnap Snap(int code, int setHz) {
   s.busVoltage = 5400;
   s.driveTemp = 20;
   return s;
+}
+
+// On a window narrower than the rack's widest row and lower than 650 px the
+// Kelq home is laid out 950 px high and as wide as that row, and the page
+// scrolls to all of it; Ctrl+1 .. Ctrl+9 are the page's while it is open.
+TEST_F(KelqWorkbench, TheHomePageScrollsToTheWholeRackAndHoldsCtrl1To9) {
+  auto* page = OpenEntry<CPage_13>(kRack, "Home page");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->KelqHome(), nullptr);
+  ASSERT_EQ(page->KelqHome()->IsCreate(), 1);
+  const int widest = page->KelqHome()->GetWndMaxWidth();
+  ASSERT_GT(widest, 0);
+  QAbstractScrollArea* area = page->ScrollArea();
+  ASSERT_NE(area, nullptr);
+  Frame()->resize(std::max(widest / 2, 300) + (Frame()->width() - area->width()), 560);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const QSize shown = area->maximumViewportSize();
+  ASSERT_LT(shown.width(), widest);
+  ASSERT_LT(shown.height(), CPage_13::kMinClientHeight);
+  EXPECT_EQ(page->KelqHome()->Window()->geometry(), QRect(0, 0, widest, CPage_13::kTallPageHeight));
+  EXPECT_GE(page->width(), widest);
+  EXPECT_EQ(page->height(), CPage_13::kTallPageHeight);
+  EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+  // The last tile's right edge is reached.
+  area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_LE(page->mapTo(area->viewport(), QPoint(widest - 1, 0)).x(), area->viewport()->width() - 1);
+
+  ASSERT_EQ(page->HotKeys().Keys().size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    QShortcut* key = page->HotKeys().Keys()[static_cast<std::size_t>(i)];
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)));
+    EXPECT_EQ(key->property("hotKeyId").toInt(), 8448 + i);
+  }
+  EXPECT_EQ(SendMessage(HWND(page), WM_HOTKEY, 8448, 0), 0);
+  QPointer<QShortcut> first = page->HotKeys().Keys()[0];
+  CPageProc::Instance()->CloseAllPages();
+  QApplication::processEvents();
+  EXPECT_TRUE(first.isNull()) << "closing the page frees the keys";
 }
 
 TEST_F(KelqWorkbench, TheFaultLogReadsTheFirstAndTheLastModuleAndExports) {

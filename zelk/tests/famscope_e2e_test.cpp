@@ -86,11 +86,11 @@ TEST(ScopeChoice, ThePageChoosesTheLibraryByProductLineAndModel) {
     K kind;
   } cases[] = {
       {"Inv_ProductLine", "TQ170L", K::TQ170},        {"Inv_ProductLine", "TQ210", K::TQ170},
-      {"Inv_ProductLine", "TQ210Plus", K::TQ210},     {"Inv_ProductLine", "TQ170", K::Array},
+      {"Inv_ProductLine", "TQ210Plus", K::TQ210},     {"Inv_ProductLine", "TQ170", K::TQ170},
       {"MotionControl_ProductLine", "250", K::TQ210}, {"MotionControl_ProductLine", "QS7", K::Axis},
       {"Elehydraulic_ProductLine", "QS7", K::Axis},   {"Elehydraulic_ProductLine", "250", K::TQ210},
-      {"VivuZazudu_DEZir", "BM-Rack", K::Array},      {"AutomobileEle_ProductLine", "WN", K::None},
-      {"Other_ProductLine", "TQ210Plus", K::None},
+      {"VivuZazudu_DEZir", "BM-Rack", K::Array},      {"Inv_ProductLine", "TQ470", K::Array},
+      {"AutomobileEle_ProductLine", "WN", K::None},   {"Other_ProductLine", "TQ210Plus", K::None},
   };
   for (const auto& c : cases) EXPECT_EQ(CPage_1::ChooseScope(c.line, c.model), c.kind) << c.line << " " << c.model;
 }

@@ -41,8 +41,8 @@ using namespace shell;
 constexpr WPARAM kUploadModule = 0x2104;    // the list's tool-bar button 4
 constexpr WPARAM kDownloadTicked = 0x2103;  // the list's tool-bar button 3
 constexpr int kChangeColumn = 6;
-constexpr WORD kServoSpeed = 0x0B00;              // H0B-00, monitored
-constexpr UINT kAddMonitorCode = WM_USER + 0xCD;  // the list's "add to the monitor" (lParam: the code)
+constexpr WORD kServoSpeed = 0x0B00;                        // H0B-00, monitored
+constexpr UINT kAddMonitorCode = WM_ZELK_ADD_MONITOR_CODE;  // the list's "add to the monitor" (lParam: the code)
 
 bool HasChinese(const QString& text) {
   for (QChar c : text)

@@ -196,6 +196,76 @@ TEST_F(MappingWorkbench, CodesWrittenToDrive2ReadBackAndTouchNothingElse) {
   EXPECT_EQ(writes.back().value, 0x2011);
 }
 
+// Every write leaves the combos showing what the drive was given: an entry
+// the write cleared shows no mapping, so that a row opened again later offers
+// nothing stale; a shown choice that was not written is never reported as
+// written. Drive 4 (the servo) holds IN1 0/0, IN2 0/0, IN3 H0D-02 (32 bits), IN4 0/0.
+TEST_F(MappingWorkbench, AWriteShowsWhatTheDriveHoldsAndNeverClaimsAChoiceItDidNotWrite) {
+  CMappingDeskDlg* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  const pdokit::tagPageControls& c = page->Controls();
+  // The words of a code: word 1 = 0x2000 + group, word 2 = (index + 1) << 8 | 0x10; 0/0 for none.
+  const auto words = [](unsigned address) {
+    if (address == 0) return std::pair<WORD, WORD>{0, 0};
+    return std::pair<WORD, WORD>{static_cast<WORD>(0x2000 + (address >> 8)),
+                                 static_cast<WORD>((((address & 0xFF) + 1) << 8) | 0x10)};
+  };
+  // Transmit entry k (IN k+1) of the first group lies at 0x1E00 + 2k.
+  const auto held = [&](int row) {
+    const WORD at = static_cast<WORD>(0x1E00 + 2 * row);
+    qint64 w1 = -1, w2 = -1;
+    EXPECT_TRUE(bus.Station(4)->Model().GetValue(at, w1));
+    EXPECT_TRUE(bus.Station(4)->Model().GetValue(at + 1, w2));
+    return std::pair<WORD, WORD>{static_cast<WORD>(w1), static_cast<WORD>(w2)};
+  };
+  const auto expectHeld = [&](const std::vector<unsigned>& addresses) {
+    for (int row = 0; row < 4; ++row)
+      EXPECT_EQ(held(row), words(addresses[static_cast<std::size_t>(row)])) << "IN " << row + 1;
+  };
+  const auto shown = [&](int row) { return Combo(page, 2, row)->currentText().section(' ', 0, 0); };
+  for (int row = 0; row < 4; ++row) {
+    const auto w = words(row == 2 ? 0x0D02u : 0u);
+    ASSERT_TRUE(bus.Station(4)->Model().SetValue(static_cast<WORD>(0x1E00 + 2 * row), w.first));
+    ASSERT_TRUE(bus.Station(4)->Model().SetValue(static_cast<WORD>(0x1E01 + 2 * row), w.second));
+  }
+  c.radios[3]->setChecked(true);
+  Click(page, pdokit::kDriveRadio + 3);
+  Click(page, pdokit::kReadSelected);
+  EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadDone});
+  EXPECT_EQ(shown(2), "H0D-02");
+
+  // IN1 := H0D-04: IN2 shows none, so IN3 is cleared on the drive and on the page.
+  Pick(page, 2, 0, "H0D-04");
+  Click(page, pdokit::kWriteSelected);
+  EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kWritten});
+  expectHeld({0x0D04, 0, 0, 0});
+  EXPECT_EQ(Combo(page, 2, 2)->currentIndex(), 0) << "the cleared entry shows no mapping";
+
+  // IN2 := H0D-02 opens IN3, which offers nothing; the write gives the drive what is shown.
+  Pick(page, 2, 1, "H0D-02");
+  EXPECT_TRUE(Combo(page, 2, 2)->isEnabled());
+  EXPECT_EQ(Combo(page, 2, 2)->currentIndex(), 0);
+  Click(page, pdokit::kWriteSelected);
+  EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kWritten});
+  expectHeld({0x0D04, 0x0D02, 0, 0});
+  const std::vector<QString> afterWrite = {shown(0), shown(1), shown(2), shown(3)};
+  EXPECT_EQ(afterWrite[0], "H0D-04");
+  EXPECT_EQ(afterWrite[1], "H0D-02");
+
+  // A choice shown without having passed the 64-bit rule is not written and
+  // the write says so, naming the entry; the page then shows what is held.
+  Combo(page, 2, 2)->setCurrentIndex(Combo(page, 2, 2)->findText("H0D-02", Qt::MatchStartsWith));
+  Click(page, pdokit::kWriteSelected);
+  const std::vector<tagShownMessageBox> boxes = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].textNumber, mappingtext::kWritePartly);
+  EXPECT_TRUE(boxes[0].text.endsWith("\n" + page->Controller()->CommProc()->EntryLabel(2, 2)))
+      << boxes[0].text.toStdString();
+  TakeBoxes();
+  expectHeld({0x0D04, 0x0D02, 0, 0});
+  EXPECT_EQ(Combo(page, 2, 2)->currentIndex(), 0);
+}
+
 TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   CMappingDeskDlg* page = OpenPage();
   ASSERT_NE(page, nullptr);
@@ -207,8 +277,12 @@ TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   EXPECT_FALSE(Frame()->isEnabled()) << "the workbench is locked while the worker reads";
   EXPECT_TRUE(wait->grab().save(Out("mapping-wait-workbench.png")));
   wait->ClickCancel();
+  // The workbench comes back only with the worker ended: no request of it is
+  // still under way while the page can be clicked.
+  EXPECT_FALSE(page->Controller()->CommProc()->IsReadAllRunning()) << "Cancel waits for the worker";
+  EXPECT_TRUE(Frame()->isEnabled());
   ASSERT_TRUE(ReadAllEnded(page));
-  // Cancel unlocks the workbench at once; the log comes with the worker's posted end.
+  // The log comes with the worker's posted end.
   ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog}) << "stopped drives are told";
   EXPECT_EQ(page->Controller()->CommProc()->ReadAllLog(), "Drive 1  read\nDrive 2  stopped\nDrive 4  stopped\n");

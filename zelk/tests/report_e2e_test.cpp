@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <cstdio>
 
+#include "devicetree.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "page_funccode.h"
@@ -90,6 +93,20 @@ QStringList RowOf(const QJsonObject& book, const QString& number) {
         for (const QJsonValue& c : cells) out << c.toString();
         return out;
       }
+    }
+  }
+  return {};
+}
+
+// The text of the cell below the first cell holding `label` (the workbook
+// head puts each value under its label).
+QString CellBelow(const QJsonObject& book, const QString& label) {
+  for (const QJsonValue& s : book["sheets"].toArray()) {
+    const QJsonArray rows = s.toObject()["rows"].toArray();
+    for (qsizetype r = 0; r + 1 < rows.size(); ++r) {
+      const QJsonArray cells = rows[r].toArray();
+      for (qsizetype i = 0; i < cells.size(); ++i)
+        if (cells[i].toString() == label) return rows[r + 1].toArray().at(i).toString();
     }
   }
   return {};
@@ -247,8 +264,48 @@ TEST_F(ReportRack, TheIORackReportNamesEveryModulesModel) {
                                LanText(report::kTextModuleSuffix) + ":IOModule");
   const QJsonObject book = Read("xlsx", run.Path("report-iorack.xlsx"));
   EXPECT_FALSE(book["sheets"].toArray().isEmpty());
+  EXPECT_EQ(CellBelow(book, "DriveName"), "BM-IO16_1");
   run.Keep(docx);
   run.Keep(run.Path("report-iorack.xlsx"));
+
+  // A click on a module in the device tree, or on an entry below it, makes
+  // that module the one the workbook describes; a click on the device's own
+  // item leaves none selected, and the first is described again.
+  QTreeWidget* tree = Frame()->DeviceTree()->Tree();
+  QTreeWidgetItem* rack = Frame()->DeviceTree()->DeviceItem("BM-Rack_A");
+  ASSERT_NE(rack, nullptr);
+  const auto child = [](QTreeWidgetItem* parent, const QString& text) -> QTreeWidgetItem* {
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+      if (parent->child(i)->text(0) == text) return parent->child(i);
+    return nullptr;
+  };
+  const auto click = [tree](QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QApplication::processEvents();
+  };
+  QTreeWidgetItem* second = child(rack, "BM-IO16_2");
+  ASSERT_NE(second, nullptr);
+  ASSERT_GT(second->childCount(), 0) << "the module's entries lie below it";
+  const struct {
+    QTreeWidgetItem* clicked;
+    const char* module;
+  } cases[] = {{child(rack, "BM-IO16_3"), "BM-IO16_3"},
+               {second->child(0), "BM-IO16_2"},
+               {rack, "BM-IO16_1"},
+               {child(rack, "BM-IO16_4"), "BM-IO16_4"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_NE(c.clicked, nullptr);
+    click(c.clicked);
+    const QString name = QString("report-iorack-%1").arg(++n);
+    CFileDialogService::Instance()->PushAnswer({run.Path(name + ".doc")});
+    page->OnBuildReport();
+    EXPECT_EQ(page->LastResult(), CPage_2::BuildResult::Written);
+    EXPECT_EQ(page->ModuleName(), c.module);
+    EXPECT_EQ(CellBelow(Read("xlsx", run.Path(name + ".xlsx")), "DriveName"), c.module);
+  }
 }
 
 }  // namespace

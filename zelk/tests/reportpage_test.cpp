@@ -348,6 +348,33 @@ TEST_F(ReportPage, AReportTakesAtMost93PicturesAndOnlyReadableOnes) {
   EXPECT_EQ(s3->Images().size(), 93u);
 }
 
+// A picture whose head is sound but whose data is cut off is refused when it
+// is chosen, with its name in the message; the chosen pictures stay.
+TEST_F(ReportPage, ACutPictureIsRefusedWhenChosen) {
+  CPage_2* page = Open(Sample("ServoBench"));
+  ASSERT_NE(page, nullptr);
+  CProp_DocBuilderS3* s3 = page->Step3();
+  const QString good = MakePicture(Scratch("good.png"), 40, 30, 1);
+  ASSERT_EQ(s3->AddImages({good}), 0);
+  for (const char* name : {"cut.png", "cut.bmp"}) {
+    const QString whole = MakePicture(Scratch(QString("whole-") + name), 300, 200, 2);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(Scratch(name));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 3));
+    cut.close();
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    EXPECT_EQ(s3->AddImages({cut.fileName()}), 0) << name;
+    ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u) << name;
+    EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.contains(cut.fileName())) << name;
+    ASSERT_EQ(s3->Images().size(), 1u) << name;
+    EXPECT_EQ(s3->Images()[0].getImagePath(), good) << name;
+  }
+}
+
 TEST_F(ReportPage, TheDocumentHoldsEverySlotInOrder) {
   CPage_2::SetClock([] { return QDateTime(QDate(2026, 12, 13), QTime(23, 4, 5)); });  // a Sunday
   CPage_2* page = Open(Sample("ServoBench"));

@@ -4,25 +4,37 @@
 // close while a jog is held leaves the axis at rest with the servo off; its
 // "Gain adjustment" entry opens the gain page (kind 52), which shows the
 // drive's gains and writes a changed rigidity, self-tuning mode and notch
-// filter to their registers. Leaves build/test-output/tuning-page-jog.png and
+// filter to their registers; the tool bar's Servo Off reaches an open jog
+// page, which stops a held jog, a positioning run and a self-adaptation and
+// switches its own servo off. Leaves build/test-output/tuning-page-jog.png and
 // tuning-page-gain.png.
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 #include "drivesim/servotuning.h"
+#include "drivesim/writelog.h"
+#include "modelcatalog/igetdeviceinfo.h"
 #include "page_usability.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "projproc.h"
 #include "usability/adjustmentdlg.h"
 #include "usability/comboxadjust.h"
 #include "usability/editadjust.h"
 #include "usability/listctrlusabilityjog.h"
 #include "usability/readonlyedit.h"
+#include "usability/setbeforestep3dlg.h"
 #include "usability/topusibilitydlg.h"
 #include "usability/usabilityjog.h"
 #include "usability/usabilityjogbutton.h"
+#include "usability/usabilitykeymap.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
 
@@ -70,6 +82,54 @@ class TuningPages : public Workbench {
   }
   bool AtRest() {
     return WaitFor([&] { return servo.JogAxis().speedRpm == 0; }, 3000);
+  }
+  // Short periods for the jog page, its buttons and the gain page.
+  static void QuickPeriods(CTopUsibilityDlg& wizard) {
+    CUsabilityJog::Timings t;
+    t.keepAliveMs = 150;  // the state check keeps its own period
+    t.trackMs = 10;
+    t.heartbeatWaitMs = 5;
+    t.offlinePauseMs = 10;
+    t.pauseSettleMs = 10;
+    t.pauseReadMs = 5;
+    t.limitPauseMs = 10;
+    wizard.JogPage().SetTimings(t);
+    CUsabilityJogButton::Timings b;
+    b.pollMs = 10;
+    for (CUsabilityJogButton* button : {wizard.JogPage().m_jogForward, wizard.JogPage().m_jogReverse})
+      button->SetTimings(b);
+    CAdjustmentDlg::Timings a;
+    a.refreshMs = 300;
+    a.judgeMs = 100;
+    a.adaptDisplayMs = 300;
+    a.rigidityMs = 200;
+    a.settleMs = 10;
+    a.monitorMs = 20;
+    a.passPauseMs = 20;
+    wizard.GainPage().SetTimings(a);
+  }
+  // Holds a jog button until the drive has moved past `beyond` units from where it was.
+  bool JogPast(CUsabilityJogButton* b, int direction, qint64 beyond) {
+    const qint64 from = Drive(jr::kPosition);
+    QTest::mousePress(b, Qt::LeftButton);
+    if (!b->Jogging()) return false;
+    const bool there = WaitFor([&] { return (Drive(jr::kPosition) - from) * direction > beyond; }, 10000);
+    QTest::mouseRelease(b, Qt::LeftButton);
+    return there && AtRest();
+  }
+  // Limits taken both ways, step 2 shown, a continuous run going.
+  void StartContinuousRun(CTopUsibilityDlg& wizard) {
+    CUsabilityJog& jog = wizard.JogPage();
+    ASSERT_TRUE(JogPast(jog.m_jogForward, 1, 20000));
+    ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
+    ASSERT_TRUE(JogPast(jog.m_jogReverse, -1, 40000));
+    ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(wizard.RefeashToStep(2));
+    jog.m_radioContinuous->click();
+    QTest::mouseClick(jog.m_btnRunForward, Qt::LeftButton);
+    ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::Running) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(WaitFor([&] { return std::abs(servo.JogAxis().speedRpm) > 0; }));
   }
 };
 
@@ -174,4 +234,110 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->GainPage()->m_editRigidity->text(), "21");
   EXPECT_EQ(host->GainPage()->m_comboTuneMode->currentIndex(), 2);
+}
+
+// The tool bar's Servo Off with the jog page open: the command writes H0D-05
+// (the sample servo has it) and tells the page, which stops what moves (a
+// held jog, a positioning run, a self-adaptation) and switches its own servo
+// off: its stop reaches the drive within a request plus 100 ms of the
+// command's write, its keep-alive ends and nothing starts again.
+TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
+  Set(jr::kJogSpeed, 300);
+  Set(jr::kJogRamp, 100);
+  Set(jr::kDistance, 10000);
+  Set(jr::kRunSpeed, 400);
+  Set(jr::kRunRamp, 100);
+  Set(jr::kWait, 100);
+  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(CPage_7::JogPage(), host.data());
+  CTopUsibilityDlg& wizard = *host->Wizard();
+  CUsabilityJog& jog = wizard.JogPage();
+  QuickPeriods(wizard);
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    WORD stop;  // the register the page writes 0 to first
+  };
+  const Case cases[] = {
+      {"a held jog",
+       [&] {
+         QTest::mousePress(jog.m_jogForward, Qt::LeftButton);
+         ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }, 5000));
+       },
+       jr::kJog},
+      {"a positioning run", [&] { StartContinuousRun(wizard); }, jr::kRun},
+      {"a self-adaptation",
+       [&] {
+         StartContinuousRun(wizard);
+         ASSERT_TRUE(wizard.RefeashToStep(3));
+         wizard.ModePage().m_btnEnter->click();
+         wizard.ModePage().m_btnWrite->click();
+         ASSERT_EQ(wizard.MotionState(), CTopUsibilityDlg::Motion::Adapting);
+         ASSERT_EQ(Drive(jr::kAdapt), 1);
+       },
+       jr::kAdapt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseClick(jog.m_btnOn, Qt::LeftButton);
+    ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
+    c.start();
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    servo.WriteLog().Clear();
+    ASSERT_EQ(Workbench::Command(kCmdServoOff), 1) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }, 3000))
+        << "the page did not hear the servo off";
+    // The command's own box only: the page took the servo off as told, not
+    // as a fault its state check found in the drive's state word.
+    EXPECT_EQ(Boxes(), std::vector<int>{137});
+    EXPECT_TRUE(AtRest());
+    EXPECT_FALSE(servo.JogAxis().enabled);
+    EXPECT_EQ(wizard.MotionState(), CTopUsibilityDlg::Motion::Off);
+    EXPECT_EQ(wizard.CurStep(), 1);
+    // From the drive's log: H0D-05 := 0, then the page's own stop and servo off.
+    const auto log = servo.WriteLog().Entries();
+    const auto at = [&](WORD address, WORD value) -> std::int64_t {
+      for (const drivesim::tagLoggedWrite& w : log)
+        if (w.address == address && w.value == value) return w.us;
+      return -1;
+    };
+    const std::int64_t command = at(jr::kServoOn, 0);
+    ASSERT_GE(command, 0) << "H0D-05 not written";
+    const std::int64_t stop = at(c.stop, 0);
+    ASSERT_GE(stop, command);
+    EXPECT_LT(stop - command, (CUsabilityKeyMap::kTimeoutMs + 100) * 1000);
+    EXPECT_GT(at(jr::kEnable, 0), stop);
+    EXPECT_GT(at(jr::kCommand, 40), stop);
+    // The keep-alive has ended and nothing starts again.
+    const std::size_t seen = servo.WriteLog().Entries().size();
+    QElapsedTimer quiet;
+    quiet.start();
+    WaitFor([&] { return quiet.elapsed() >= 500; }, 1000);  // more than three keep-alive periods
+    const auto after = servo.WriteLog().Entries();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const drivesim::tagLoggedWrite& w = after[i];
+      EXPECT_FALSE(i >= seen && w.address == jr::kCommand && w.value == 60) << "a keep-alive after the servo off";
+      EXPECT_FALSE(w.address == jr::kEnable && w.value == 1) << "an enable after the servo off";
+      EXPECT_FALSE((w.address == jr::kRun || w.address == jr::kJog || w.address == jr::kAdapt) && w.value != 0)
+          << "a start after the servo off";
+    }
+    EXPECT_FALSE(servo.JogAxis().enabled);
+    if (c.stop == jr::kJog) QTest::mouseRelease(jog.m_jogForward, Qt::LeftButton);  // ends nothing more
+  }
+}
+
+// The tool bar's servo command on a device without H0D-05 says that it cannot
+// act, and writes nothing.
+TEST_F(TuningPages, AServoCommandTheDeviceLacksIsSaidSo) {
+  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  CFunCodeInterface* set = CProjProc::Instance()->m_pGetDevice->GetFunCodeInterface("QS7_1", -1);
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(set->GetFunCodePtrByNum("H0D-05"), nullptr) << "the sample servo carries the servo command";
+  servo.WriteLog().Clear();
+  EXPECT_EQ(CProjProc::Instance()->WriteSelectFunCode("H0D-99", "0"), 0);
+  EXPECT_EQ(Boxes(), std::vector<int>{44710});
+  EXPECT_TRUE(servo.WriteLog().Entries().empty());
 }

@@ -194,6 +194,7 @@ TEST_F(FunPageQueryer, RefusesAFaultyKeyListWhole) {
       {"a key given twice", "<ParaKeys><Key name=\"A\" address=\"1\"/><Key name=\"A\" address=\"2\"/></ParaKeys>"},
       {"a width of 24", "<ParaKeys><Key name=\"A\" address=\"1\" width=\"24\"/></ParaKeys>"},
       {"an address beyond 16 bits", "<ParaKeys><Key name=\"A\" address=\"0x10000\"/></ParaKeys>"},
+      {"32 bits at the last address", "<ParaKeys><Key name=\"A\" address=\"0xFFFF\" width=\"32\"/></ParaKeys>"},
       {"no address", "<ParaKeys><Key name=\"A\"/></ParaKeys>"},
       {"no name", "<ParaKeys><Key address=\"3\"/></ParaKeys>"},
       {"not a number", "<ParaKeys><Key name=\"A\" address=\"H2F\"/></ParaKeys>"},
@@ -207,7 +208,7 @@ TEST_F(FunPageQueryer, RefusesAFaultyKeyListWhole) {
     EXPECT_EQ(q->GetKeyRecords(keys), 0) << c.what;  // nothing of the old list is left either
     EXPECT_TRUE(keys.empty()) << c.what;
   }
-  EXPECT_GE(log.Errors().size(), 6);
+  EXPECT_GE(log.Errors().size(), 7);
 }
 
 }  // namespace

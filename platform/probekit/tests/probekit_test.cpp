@@ -18,6 +18,12 @@
 
 namespace {
 
+// The frequency-response state the analyses here run with.
+ProbeKit::CAnalysis& Probe() {
+  static ProbeKit::CAnalysis probe;
+  return probe;
+}
+
 using Complex = std::complex<double>;
 using Response = std::function<Complex(double f)>;
 
@@ -85,9 +91,9 @@ struct Curves {
 
 Curves NewBode(const std::vector<double>& samples, int window = ProbeKit::kWindowHann) {
   Curves c;
-  EXPECT_EQ(ProbeKit::setSampleWindow(window), 0);
-  EXPECT_EQ(ProbeKit::getNewBodeGraph(samples.data(), ProbeKit::kNewClosedLoopSamples, kRate, c.freq.data(),
-                                      c.gain.data(), c.phase.data(), c.count),
+  EXPECT_EQ(Probe().setSampleWindow(window), 0);
+  EXPECT_EQ(Probe().getNewBodeGraph(samples.data(), ProbeKit::kNewClosedLoopSamples, kRate, c.freq.data(),
+                                    c.gain.data(), c.phase.data(), c.count),
             0);
   return c;
 }
@@ -151,18 +157,18 @@ TEST(NewBodeGraph, TheRectangularWindowIsTakenWhenChosen) {
   double differ = 0.0;
   for (int i = 0; i < hann.count; ++i) differ = std::max(differ, std::abs(hann.gain[i] - flat.gain[i]));
   EXPECT_GT(differ, 1e-6) << "the two windows weigh the segments differently";
-  EXPECT_EQ(ProbeKit::setSampleWindow(2), ProbeKit::kErrWindow);
-  EXPECT_EQ(ProbeKit::setSampleWindow(ProbeKit::kWindowHann), 0);
+  EXPECT_EQ(Probe().setSampleWindow(2), ProbeKit::kErrWindow);
+  EXPECT_EQ(Probe().setSampleWindow(ProbeKit::kWindowHann), 0);
 }
 
 TEST(OpenLoopFC, FillsEveryOutputConsistently) {
   const auto samples = TwoSignals([](double f) { return LowPass(f, 300.0) * 0.5; });
   std::vector<std::vector<double>> out(9, std::vector<double>(kCapacity, kNaN));
   int count = 7;
-  ASSERT_EQ(ProbeKit::setSampleWindow(1), 0);
-  ASSERT_EQ(ProbeKit::getOpenLoopFC(samples.data(), ProbeKit::kOpenLoopSamples, kRate, out[0].data(), out[1].data(),
-                                    out[2].data(), out[3].data(), out[4].data(), out[5].data(), out[6].data(),
-                                    out[7].data(), out[8].data(), count),
+  ASSERT_EQ(Probe().setSampleWindow(1), 0);
+  ASSERT_EQ(Probe().getOpenLoopFC(samples.data(), ProbeKit::kOpenLoopSamples, kRate, out[0].data(), out[1].data(),
+                                  out[2].data(), out[3].data(), out[4].data(), out[5].data(), out[6].data(),
+                                  out[7].data(), out[8].data(), count),
             0);
   ASSERT_EQ(count, ProbeKit::kSegmentPoints);
   for (int i = 0; i < count; ++i) {
@@ -199,8 +205,8 @@ TEST(BodeGraph, OnePeriodOfTheResponseGivesTheResponseAtEveryBin) {
         Periodic(n, n, [&](int k) { return ProbeKit::kCountsPerRpm * Schroeder(k, n, amplitude) * h(k * rate / n); });
     buffer.resize(4096, 0.0);
     Curves c;
-    ASSERT_EQ(ProbeKit::setSpeedAmplitude(amplitude), 0);
-    ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+    ASSERT_EQ(Probe().setSpeedAmplitude(amplitude), 0);
+    ASSERT_EQ(Probe().getBodeGraph(buffer.data(), n, rate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
     ASSERT_EQ(c.count, n / 2 - 1);
     for (int i = 0; i < c.count; ++i) {
       ASSERT_NEAR(c.freq[i], (i + 1) * rate / n, 1e-9);
@@ -211,9 +217,65 @@ TEST(BodeGraph, OnePeriodOfTheResponseGivesTheResponseAtEveryBin) {
   }
 }
 
+// Two pages, each with its own amplitude, turn the same samples into gains
+// each at its own amplitude, whichever set its amplitude last: one period of
+// the reference of amplitude A0 answered one to one is 20 log10(A0 / A) dB.
+TEST(BodeGraph, EachAnalysisScalesByItsOwnAmplitude) {
+  constexpr int n = 2048;
+  constexpr double a0 = 20.0;
+  std::vector<double> buffer = Periodic(n, n, [&](int k) { return ProbeKit::kCountsPerRpm * Schroeder(k, n, a0); });
+  buffer.resize(4096, 0.0);
+  ProbeKit::CAnalysis pageA, pageB, fresh;
+  ASSERT_EQ(pageA.setSpeedAmplitude(10.0), 0);
+  ASSERT_EQ(pageB.setSpeedAmplitude(50.0), 0);
+  const struct {
+    ProbeKit::CAnalysis* page;
+    double amplitude;
+  } runs[] = {{&pageA, 10.0}, {&pageB, 50.0}, {&pageA, 10.0}, {&pageB, 50.0}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.amplitude);
+    Curves c;
+    ASSERT_EQ(r.page->getBodeGraph(buffer.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+    ASSERT_EQ(c.count, n / 2 - 1);
+    for (int i = 0; i < c.count; ++i) ASSERT_NEAR(c.gain[i], 20.0 * std::log10(a0 / r.amplitude), 1e-6) << i;
+  }
+  // A page that set no amplitude has none, and nothing of the others' analyses to check.
+  Curves c;
+  EXPECT_EQ(fresh.getBodeGraph(buffer.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
+            ProbeKit::kErrNoAmplitude);
+  int verdict = 0;
+  double clipped = 0, rms = 0, peak = 0, coherence = 0;
+  EXPECT_EQ(fresh.checkBodeGraph(buffer.data(), kRate, verdict, clipped, rms, peak, coherence),
+            ProbeKit::kErrNoAnalysis);
+  EXPECT_EQ(pageA.checkBodeGraph(buffer.data(), kRate, verdict, clipped, rms, peak, coherence), 0);
+}
+
+// Each analysis keeps its own window: a page that chose none is not given
+// the Hann window another page chose after it.
+TEST(NewBodeGraph, EachAnalysisKeepsItsOwnWindow) {
+  const auto samples = TwoSignals([](double f) { return LowPass(f, 500.0); });
+  ProbeKit::CAnalysis rectangular, hann, reference;
+  ASSERT_EQ(rectangular.setSampleWindow(ProbeKit::kWindowRectangular), 0);
+  ASSERT_EQ(hann.setSampleWindow(ProbeKit::kWindowHann), 0);
+  ASSERT_EQ(reference.setSampleWindow(ProbeKit::kWindowRectangular), 0);
+  Curves a, b, want;
+  ASSERT_EQ(reference.getNewBodeGraph(samples.data(), 8192, kRate, want.freq.data(), want.gain.data(),
+                                      want.phase.data(), want.count),
+            0);
+  ASSERT_EQ(hann.getNewBodeGraph(samples.data(), 8192, kRate, b.freq.data(), b.gain.data(), b.phase.data(), b.count),
+            0);
+  ASSERT_EQ(
+      rectangular.getNewBodeGraph(samples.data(), 8192, kRate, a.freq.data(), a.gain.data(), a.phase.data(), a.count),
+      0);
+  const auto points = [](const Curves& c) { return std::vector<double>(c.gain.begin(), c.gain.begin() + c.count); };
+  ASSERT_EQ(a.count, want.count);
+  EXPECT_EQ(points(a), points(want));
+  EXPECT_NE(points(b), points(want));
+}
+
 TEST(BodeGraph, AnAmplitudeMustBePositiveAndFinite) {
   for (double a : {0.0, -5.0, kNaN, std::numeric_limits<double>::infinity()})
-    EXPECT_EQ(ProbeKit::setSpeedAmplitude(a), ProbeKit::kErrBadAmplitude) << a;
+    EXPECT_EQ(Probe().setSpeedAmplitude(a), ProbeKit::kErrBadAmplitude) << a;
 }
 
 // ---- arguments and counts --------------------------------------------------------------
@@ -224,7 +286,7 @@ TEST(Analyses, RefuseWhatTheyCannotTakeAndReportNoPoints) {
   double* f = c.freq.data();
   double* g = c.gain.data();
   double* p = c.phase.data();
-  ASSERT_EQ(ProbeKit::setSpeedAmplitude(10.0), 0);
+  ASSERT_EQ(Probe().setSpeedAmplitude(10.0), 0);
   struct Case {
     const char* what;
     std::function<int(int&)> call;
@@ -232,26 +294,25 @@ TEST(Analyses, RefuseWhatTheyCannotTakeAndReportNoPoints) {
   };
   const double* s = samples.data();
   const std::vector<Case> cases = {
-      {"classic: null samples", [&](int& n) { return ProbeKit::getBodeGraph(nullptr, 1024, kRate, f, g, p, n); },
+      {"classic: null samples", [&](int& n) { return Probe().getBodeGraph(nullptr, 1024, kRate, f, g, p, n); },
        ProbeKit::kErrArgument},
-      {"classic: n not a power of two", [&](int& n) { return ProbeKit::getBodeGraph(s, 1000, kRate, f, g, p, n); },
+      {"classic: n not a power of two", [&](int& n) { return Probe().getBodeGraph(s, 1000, kRate, f, g, p, n); },
        ProbeKit::kErrArgument},
-      {"classic: n beyond the arrays", [&](int& n) { return ProbeKit::getBodeGraph(s, 16384, kRate, f, g, p, n); },
+      {"classic: n beyond the arrays", [&](int& n) { return Probe().getBodeGraph(s, 16384, kRate, f, g, p, n); },
        ProbeKit::kErrArgument},
-      {"classic: no gain array", [&](int& n) { return ProbeKit::getBodeGraph(s, 1024, kRate, f, nullptr, p, n); },
+      {"classic: no gain array", [&](int& n) { return Probe().getBodeGraph(s, 1024, kRate, f, nullptr, p, n); },
        ProbeKit::kErrArgument},
-      {"classic: rate 0", [&](int& n) { return ProbeKit::getBodeGraph(s, 1024, 0.0, f, g, p, n); }, ProbeKit::kErrRate},
-      {"new: one block", [&](int& n) { return ProbeKit::getNewBodeGraph(s, 4096, kRate, f, g, p, n); },
+      {"classic: rate 0", [&](int& n) { return Probe().getBodeGraph(s, 1024, 0.0, f, g, p, n); }, ProbeKit::kErrRate},
+      {"new: one block", [&](int& n) { return Probe().getNewBodeGraph(s, 4096, kRate, f, g, p, n); },
        ProbeKit::kErrArgument},
-      {"new: not whole blocks", [&](int& n) { return ProbeKit::getNewBodeGraph(s, 8000, kRate, f, g, p, n); },
+      {"new: not whole blocks", [&](int& n) { return Probe().getNewBodeGraph(s, 8000, kRate, f, g, p, n); },
        ProbeKit::kErrArgument},
-      {"new: NaN rate", [&](int& n) { return ProbeKit::getNewBodeGraph(s, 8192, kNaN, f, g, p, n); },
-       ProbeKit::kErrRate},
+      {"new: NaN rate", [&](int& n) { return Probe().getNewBodeGraph(s, 8192, kNaN, f, g, p, n); }, ProbeKit::kErrRate},
       {"open: a missing output",
-       [&](int& n) { return ProbeKit::getOpenLoopFC(s, 20480, kRate, f, g, p, f, g, p, f, nullptr, p, n); },
+       [&](int& n) { return Probe().getOpenLoopFC(s, 20480, kRate, f, g, p, f, g, p, f, nullptr, p, n); },
        ProbeKit::kErrArgument},
       {"open: negative n",
-       [&](int& n) { return ProbeKit::getOpenLoopFC(s, -20480, kRate, f, g, p, f, g, p, f, g, p, n); },
+       [&](int& n) { return Probe().getOpenLoopFC(s, -20480, kRate, f, g, p, f, g, p, f, g, p, n); },
        ProbeKit::kErrArgument},
   };
   for (const Case& k : cases) {
@@ -267,20 +328,19 @@ TEST(Analyses, NeverReportMorePointsThanTheArraysHold) {
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-3000.0, 3000.0);
   for (double& v : samples) v = std::round(d(gen));
-  ASSERT_EQ(ProbeKit::setSpeedAmplitude(50.0), 0);
+  ASSERT_EQ(Probe().setSpeedAmplitude(50.0), 0);
   for (int n : {16, 1024, 2048, 4096, 8192}) {
     Curves c;
     c.count = 1 << 30;
-    ASSERT_EQ(ProbeKit::getBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
-              0);
+    ASSERT_EQ(Probe().getBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
     EXPECT_LE(c.count, 4096) << n;  // the classic arrays hold 4096
     EXPECT_TRUE(std::isnan(c.gain[static_cast<std::size_t>(c.count)]));
     for (int i = 0; i < c.count; ++i) ASSERT_TRUE(std::isfinite(c.gain[i]) && std::isfinite(c.phase[i]));
   }
   for (int n : {8192, 12288, 20480}) {
     Curves c;
-    ASSERT_EQ(
-        ProbeKit::getNewBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+    ASSERT_EQ(Probe().getNewBodeGraph(samples.data(), n, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
+              0);
     EXPECT_EQ(c.count, ProbeKit::kSegmentPoints);
     EXPECT_TRUE(std::isnan(c.gain[static_cast<std::size_t>(c.count)]));
   }
@@ -289,8 +349,8 @@ TEST(Analyses, NeverReportMorePointsThanTheArraysHold) {
 TEST(Analyses, AnExcitationThatIsZeroGivesTheGainFloorNotInfinity) {
   std::vector<double> samples(kCapacity, 0.0);
   Curves c;
-  ASSERT_EQ(
-      ProbeKit::getNewBodeGraph(samples.data(), 8192, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+  ASSERT_EQ(Probe().getNewBodeGraph(samples.data(), 8192, kRate, c.freq.data(), c.gain.data(), c.phase.data(), c.count),
+            0);
   for (int i = 0; i < c.count; ++i) {
     ASSERT_EQ(c.gain[i], ProbeKit::kGainFloorDb);
     ASSERT_EQ(c.phase[i], 0.0);
@@ -369,7 +429,7 @@ struct Figures {
 
 Figures Check(const std::vector<double>& samples) {
   Figures f;
-  f.result = ProbeKit::checkBodeGraph(samples.data(), kRate, f.verdict, f.clipped, f.rms, f.peak, f.coherence);
+  f.result = Probe().checkBodeGraph(samples.data(), kRate, f.verdict, f.clipped, f.rms, f.peak, f.coherence);
   return f;
 }
 
@@ -423,8 +483,8 @@ TEST(CheckBodeGraph, ChecksTheClassicBufferByTheLengthOfItsAnalysis) {
   std::vector<double> buffer = Periodic(n, n, [&](int k) { return 10.0 * Schroeder(k, n, 20.0); });
   buffer.resize(4096, 32767.0);  // beyond the analysed period: not looked at
   Curves c;
-  ASSERT_EQ(ProbeKit::setSpeedAmplitude(20.0), 0);
-  ASSERT_EQ(ProbeKit::getBodeGraph(buffer.data(), n, 4000.0, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
+  ASSERT_EQ(Probe().setSpeedAmplitude(20.0), 0);
+  ASSERT_EQ(Probe().getBodeGraph(buffer.data(), n, 4000.0, c.freq.data(), c.gain.data(), c.phase.data(), c.count), 0);
   const Figures f = Check(buffer);
   EXPECT_EQ(f.result, 0);
   EXPECT_EQ(f.verdict, 0);
@@ -436,7 +496,7 @@ TEST(CheckBodeGraph, WithoutASuccessfulAnalysisThereIsNothingToCheck) {
   std::vector<double> samples(kCapacity, 0.0);
   int count = 0;
   double* none = nullptr;
-  EXPECT_NE(ProbeKit::getNewBodeGraph(samples.data(), 8192, kRate, none, none, none, count), 0);
+  EXPECT_NE(Probe().getNewBodeGraph(samples.data(), 8192, kRate, none, none, none, count), 0);
   const Figures f = Check(samples);
   EXPECT_EQ(f.result, ProbeKit::kErrNoAnalysis);
   EXPECT_EQ(f.verdict, 1);

@@ -241,6 +241,7 @@ class RunningInverter : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(simclient::LoadModel(line, drivesim::kTq170Definition, drivesim::kTq170Family));
     tq = std::make_unique<drivesim::CTq170Drive>(line);
+    tq->SetFramePeriodUs(drivesim::kTq170FullRateFramePeriodUs);
     tq->SetClock([this] { return now.load(); });
     CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
     ASSERT_TRUE(line.Start());

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "drivesim/busstation.h"
 #include "drivesim/simfault.h"
 #include "win/paths.h"
@@ -106,6 +110,48 @@ TEST_F(RecordingScope, AVariableTriggerFiresOnTheDrivesOwnSignal) {
   Arm(11, 0, 3000);
   EXPECT_TRUE(scope.Armed());
   EXPECT_FALSE(scope.Triggered());
+}
+
+// The drive's fault shows in its fault register, where the monitor reads it,
+// whether or not a recording waits for it; a recording armed on the fault
+// holds the same code.
+TEST_F(RecordingScope, TheDrivesFaultShowsInItsFaultRegisterAndItsRecording) {
+  station.Model().AddCode({"U0-11", 0x700B, 16, false, 0, 0xFFFF, 0, true});
+  scope.SetFaultRegister(0x700B);
+  struct Step {
+    bool armed;
+    int code;
+  } const steps[] = {{false, 33}, {false, 0}, {true, 49}, {false, 0x2a1}};
+  for (const Step& step : steps) {
+    if (step.armed) Arm(CRecordingScope::kFaultObject);
+    scope.Fault(step.code);
+    qint64 held = -1;
+    ASSERT_TRUE(station.Model().GetValue(0x700B, held));
+    EXPECT_EQ(held, step.code) << "fault " << step.code;
+    if (step.armed) {
+      ASSERT_TRUE(scope.Recorded());
+      ASSERT_TRUE(station.Model().GetValue(0x100 + 15, held));
+      EXPECT_EQ(held, step.code) << "code 15";
+    }
+  }
+}
+
+TEST(RecordingDrive, FindsItsFaultRegisterInItsDefinition) {
+  CBusStation station{1};
+  CRecordingScope scope{station};
+  const QString definition = win::ProgramFolder() + kTq210PlusDefinition;
+  ASSERT_TRUE(scope.LoadFaultRegister(definition));
+  // The monitor's fault entry of the definition (U0-11).
+  QFile special(QFileInfo(definition).dir().filePath("FunCodeInf_SPECIAL.xml"));
+  ASSERT_TRUE(special.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(special.readAll());
+  const qsizetype at = text.indexOf("<Fault ");
+  ASSERT_GE(at, 0);
+  const qsizetype a = text.indexOf("address=\"0x", at) + 11;
+  EXPECT_EQ(scope.FaultRegister(), text.mid(a, 4).toUInt(nullptr, 16));
+  QString error;
+  EXPECT_FALSE(scope.LoadFaultRegister("/no/such/folder/FunCodeInf.xml", &error));
+  EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(RecordingScope, TheUploadsFaultsByName) {

@@ -5,12 +5,14 @@
 
 #include "qstringprint.h"
 #include "winui/colors.h"
+#include "winui/ctrlid.h"
 #include "winui/messagerecorder.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklinkctrl.h"
 #include "zelkcontrols/zelklistbox.h"
 #include "zelkcontrols/zelklistctrl.h"
+#include "zelkcontrols/zelktreectrl.h"
 
 namespace {
 
@@ -159,6 +161,28 @@ TEST(ZelkLinkCtrl, AClickPostsTheLinkNotice) {
   EXPECT_EQ(rec.PostedTo(&parent), std::vector<UINT>{WM_ZELK_LINK_CLICK});
   EXPECT_EQ(rec.All().front().wParam, 0x3300u);
   EXPECT_EQ(rec.All().front().lParam, 0);
+}
+
+TEST(ZelkTreeCtrl, RowsInTheSkinsColoursAndItsOwnId) {
+  Parent parent;
+  auto* tree = new CZelkTreeCtrl(&parent, 0x3400);
+  EXPECT_EQ(GetDlgCtrlID(tree), 0x3400);
+  tree->resize(160, 120);
+  HTREEITEM first = tree->InsertItem("first");
+  tree->InsertItem("child", first);
+  HTREEITEM second = tree->InsertItem("second");
+  tree->m_skin.m_clrBack[SKIN_NORMAL] = RGB(230, 240, 250);
+  tree->m_skin.m_clrText[SKIN_PRESSED] = RGB(1, 2, 3);
+  tree->ApplySkin();
+  EXPECT_EQ(tree->RowBackColor(false), RGB(230, 240, 250));
+  EXPECT_EQ(tree->RowBackColor(true), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(tree->RowTextColor(true), RGB(1, 2, 3));
+  parent.resize(200, 160);
+  parent.show();
+  const QImage img = tree->viewport()->grab().toImage();
+  const QRect r = tree->visualItemRect(second);
+  EXPECT_EQ(Pixel(img, r.right() - 3, r.center().y()), RGB(230, 240, 250)) << "an unselected row";
+  EXPECT_EQ(Pixel(img, img.width() - 3, img.height() - 3), RGB(230, 240, 250)) << "below the rows";
 }
 
 }  // namespace
