@@ -8,8 +8,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "codeeditors.h"
 #include "funclistfile.h"
@@ -28,6 +31,8 @@ namespace {
 
 constexpr int kCustomTitleText = 900;
 constexpr int kTooManyGroupsText = 24002;
+constexpr int kOutOfRangeText = 24007;  // %1 the text, %2 the code, %3 and %4 the limits
+constexpr int kNotANumberText = 24008;
 constexpr int kFirstAttributeText = 897;  // 897, 898, 899 for attributes 1, 2, 3
 constexpr WPARAM kUploadTickedNotice = 0x2102;
 constexpr WPARAM kDownloadTickedNotice = 0x2103;
@@ -873,17 +878,39 @@ void CFunTCtl::OnCellEdited(const QModelIndex& index, const QString& text, int c
   const int group = static_cast<int>(index.internalId() - 1);
   if (code->parseKind == kParseNumber) {
     UpdateDynamicLimits(code);
-    if (CFuncListFile::ValueInRange(*code, text)) {
+    if (!IsNumberText(text)) {
+      TellRefused(kNotANumberText, text, *code);
+    } else if (CFuncListFile::ValueInRange(*code, text)) {
       code->SetAmendValueByShow(text);
       UpdateEditedRow(group, index.row());
+    } else {
+      TellRefused(kOutOfRangeText, text, *code);
     }
-    // Out of range: refused without a word; the cell shows the value again.
+    // A refused text leaves the pending value as it was; the cell shows it again.
   } else if (code->parseKind == kParseOptionList) {
     if (comboIndex < 0 || comboIndex >= static_cast<int>(code->options.size())) return;
     code->SetAmendValue(static_cast<unsigned>(code->options[static_cast<size_t>(comboIndex)].value));
     UpdateEditedRow(group, index.row());
   }
   RefreshCode(code);
+}
+
+bool CFunTCtl::IsNumberText(const QString& text) {
+  // A decimal number, or hexadecimal digits after 0x; never the user's locale.
+  static const QRegularExpression kNumber(
+      QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+)|0[xX][0-9a-fA-F]+)\\s*$"));
+  return kNumber.match(text).hasMatch();
+}
+
+void CFunTCtl::TellRefused(int textNumber, const QString& text, const CFunCode& code) {
+  const auto shown = [&code](int raw) {
+    return QString::number(raw / std::pow(10.0, code.decimals), 'f', std::max(code.decimals, 0));
+  };
+  const QString why = LanText(textNumber).arg(text.trimmed(), code.number, shown(code.minimum), shown(code.maximum));
+  // Said once the in-place edit has ended, so that the box does not end it again.
+  QTimer::singleShot(0, this, [this, why, textNumber] {
+    CMessageBoxService::Instance()->Show(this, why, QString(), MB_OK | MB_ICONWARNING, textNumber);
+  });
 }
 
 QModelIndex CFunTCtl::IndexOf(const CFunCode* code, bool custom, int column) const {

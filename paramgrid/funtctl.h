@@ -168,6 +168,8 @@ class CFunTCtl : public QTreeView {
   void OnCellClicked(const QModelIndex& index);
   // An in-place editor ended with `text` (option combo: the chosen index).
   void OnCellEdited(const QModelIndex& index, const QString& text, int comboIndex);
+  // True for a decimal number or hexadecimal digits after 0x.
+  static bool IsNumberText(const QString& text);
   void OnGroupExpanded(int group);
   void OnRowCheckChanged(const CFunCode* code, bool checked);
   // A context-menu command for the selected row; false when no code row is selected.
@@ -195,6 +197,8 @@ class CFunTCtl : public QTreeView {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
+  // Says why a typed value was refused (its format or the code's limits).
+  void TellRefused(int textNumber, const QString& text, const CFunCode& code);
   struct RowRef {
     int group = -1;
     int row = -1;

@@ -359,6 +359,18 @@ void CTQMechanismAnalysisDlg::OnOscData(void* record) {
   PostMessage(HWND(this), kMsgProgress, static_cast<WPARAM>(n), 0);
 }
 
+void CTQMechanismAnalysisDlg::SaveOrigBlockData(const std::map<BYTE, std::vector<std::int32_t>>& channels, int block) {
+  if (block < 0) return;
+  std::lock_guard<std::mutex> lock(m_bufferMutex);
+  const std::size_t at = static_cast<std::size_t>(block) * kPoints;
+  if (at >= m_samples.size()) return;
+  for (const auto& channel : channels) {
+    const std::vector<std::int32_t>& v = channel.second;
+    const std::size_t n = std::min(v.size(), m_samples.size() - at);
+    for (std::size_t i = 0; i < n; ++i) m_samples[at + i] = static_cast<std::int16_t>(v[i] & 0xFFFF);
+  }
+}
+
 // ---- the end --------------------------------------------------------------------------------------------------------
 
 void CTQMechanismAnalysisDlg::OnTimer(UINT_PTR id) {

@@ -35,6 +35,8 @@ constexpr int kTextHelpTitle = 150;
 constexpr int kTextHelpMissing = 185;
 constexpr int kHelpPathKind = 7;
 constexpr unsigned kStopPauseMs = 50;
+constexpr COLORREF kWhiteFace = 0xFFFFFF;
+constexpr COLORREF kBlackText = 0x000000;
 
 void Say(QWidget* owner, const char* text) {
   CMessageBoxService::Instance()->Show(owner, QString::fromUtf8(text), QString(), MB_OK);
@@ -81,13 +83,8 @@ BOOL CTopUsibilityDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   for (int id : {kStep1, kStep2, kStep3, kPrev, kNext})
     if (auto* b = dynamic_cast<CZelkButton*>(GetDlgItem(this, id))) b->SetBlueStyle();
-  if (auto* help = dynamic_cast<CZelkButton*>(GetDlgItem(this, kHelp))) {
-    const QString bmp = CSingleton<CLogicManage>::Instance()->GetIconFolderPath() + "Usibility_help.bmp";
-    for (int state : {0, 2, 1}) help->LoadStateBitmap(bmp, state);
-    help->m_nTextMode = 4;
-    help->SetTextFont(QStringLiteral("Microsoft Sans Serif"));
-    help->show();
-  }
+  InitPNBtn(kHelp, QStringLiteral("Usibility_help.bmp"));
+  if (QWidget* help = GetDlgItem(this, kHelp)) help->show();
   m_curStep = m_prevStep = -1;
   if (QWidget* frame = GetDlgItem(this, kFrame)) m_pageRect = frame->geometry().adjusted(5, 12, -5, -5);
   m_jog.SetCurDevName(m_strDevName);
@@ -102,6 +99,28 @@ BOOL CTopUsibilityDlg::OnInitDialog() {
   }
   RefeashToStep(1);
   return TRUE;
+}
+
+void CTopUsibilityDlg::InitPNBtn(int id, const QString& bitmap) {
+  auto* b = dynamic_cast<CZelkButton*>(GetDlgItem(this, id));
+  if (!b) return;
+  const QString path = CSingleton<CLogicManage>::Instance()->GetIconFolderPath() + bitmap;
+  b->DeleteStateBitmaps();  // the states without a picture stay empty
+  for (int state : {SKIN_NORMAL, SKIN_PRESSED, SKIN_FOCUS}) b->LoadStateBitmap(path, state);
+  b->m_bUseBitmaps = b->m_stateBitmap[SKIN_NORMAL].isNull() ? FALSE : TRUE;
+  b->SetShape(1);
+  b->m_nBrushMode = 0;
+  b->m_clrGradientFrom = b->m_clrGradientTo = kWhiteFace;
+  b->m_clrRegular = b->m_clrHover = kBlackText;
+  for (int state : {SKIN_NORMAL, SKIN_FOCUS, SKIN_PRESSED}) b->m_skin.m_clrText[state] = kBlackText;
+  b->m_nTextMode = 4;  // the picture left of the text
+  b->SetTextFont(QStringLiteral("Microsoft Sans Serif"));
+  b->update();
+}
+
+void CTopUsibilityDlg::InitPrevNextBtn() {
+  InitPNBtn(kPrev, QStringLiteral("Usibility_prev.bmp"));
+  InitPNBtn(kNext, QStringLiteral("Usibility_next.bmp"));
 }
 
 void CTopUsibilityDlg::OnDestroy() {

@@ -459,7 +459,17 @@ int CControlDialog::UserManual() {
     MessageBoxLan(this, 185, MB_OK);
     return 0;
   }
-  return shell::OpenDocument(manual) ? 1 : 0;
+  // The manual open already is brought to the front.
+  if (QWidget* open = shell::ManualWindow(this)) {
+    open->showNormal();
+    open->raise();
+    open->activateWindow();
+    return 1;
+  }
+  if (shell::OpenDocument(manual)) return 1;
+  // No viewer on this machine took it: the workbench shows its own HTML manual.
+  const QString html = win::ProgramFolder() + "UserManual.html";
+  return shell::ShowManualWindow(html, this) ? 1 : 0;
 }
 
 // ---- the loader's events ----------------------------------------------------------------------------------

@@ -91,6 +91,10 @@ class CZelkFormView : public CZelkView {
   virtual void DestroyPageCtrls();
   virtual void OnPageActivate() {}
   virtual void OnPageDeactivate() {}
+  // The user closes the tab of a page that is kept alive: the page is only
+  // hidden, so it ends what runs in it first; false keeps the tab open (what
+  // runs could not be stopped).
+  virtual bool OnPageHiding() { return true; }
   // The workbench switched its language: a page that can write its texts
   // again does so; others keep theirs until they are opened again.
   virtual void OnLanguageChanged() {}

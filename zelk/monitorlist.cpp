@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 
+#include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
 #include "projectcore/logicmanage.h"
 #include "textbank/lanservices.h"
@@ -103,12 +104,14 @@ void CRealMonitorList::RefreshValues() {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const monitor::tagValueCell& cell = values_[i];
     // The last value stays, grey, when it is not current: its node went
-    // offline, or its last read failed (a pulled cable fails reads before
-    // the node is seen offline). A code never read shows nothing.
+    // offline, its last read failed (a pulled cable fails reads before the
+    // node is seen offline), or an oscilloscope holds the link so that the
+    // monitor does not read it. A code never read shows nothing.
     QString text = monitor::ValueText(*cell.code);
     const bool offline = cell.node && !cell.node->online;
     const bool keepLast = text.isEmpty() && !shown_[i].isEmpty();
-    const COLORREF colour = offline || keepLast ? monitor::kColourStale : kListText;
+    const bool heldBySampling = cell.srv && cell.srv->GetOscRunnigState() && !cell.srv->IsReady();
+    const COLORREF colour = offline || keepLast || heldBySampling ? monitor::kColourStale : kListText;
     if (list_->CellTextColor(cell.row, cell.column, false) != colour)
       list_->SetCellTextColor(cell.row, cell.column, colour);
     if (keepLast || text == shown_[i]) continue;

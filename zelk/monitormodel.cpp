@@ -81,7 +81,7 @@ tagCodeRows BuildCodeRows(const MonitorModel& model) {
       for (const _GlobalsVariable_& e : *m.monitorList) {
         if (!e.byActive || !e.pFunCode) continue;
         const int column = pending.isEmpty() ? kValueColumn : kValueColumn + kCellsPerCode;
-        out.values.push_back({static_cast<int>(out.rows.size()), column, e.pFunCode, &m});
+        out.values.push_back({static_cast<int>(out.rows.size()), column, e.pFunCode, &m, d.srv});
         pending << label << e.pFunCode->number << " " + e.pFunCode->name << QString();
         if (pending.size() == 2 * kCellsPerCode) {
           out.rows.push_back(pending);

@@ -104,6 +104,7 @@ struct tagValueCell {
   int column = 0;  // 3 or 7
   CFunCode* code = nullptr;
   const tagMonitorModule* node = nullptr;  // whose online state tells whether the value is current
+  CDataSrvBase* srv = nullptr;             // whose oscilloscope may hold the node's reads
 };
 struct tagCodeRows {
   std::vector<QStringList> rows;

@@ -9,6 +9,7 @@
 #include "projproc.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopeaxis/scopeaxisapi.h"
+#include "scopeaxis/scopeaxiswnd.h"
 #include "scopegang/scopegangwnd.h"
 #include "scopetq170/scopetq170wnd.h"
 #include "scopetq210/scopetq210api.h"
@@ -157,6 +158,18 @@ void CPage_1::OnPageActivate() { ResizePageCtrls(); }
 // Deleting the facades stops a running sampling and joins every thread of
 // the windows before they go.
 void CPage_1::DestroyPageCtrls() { DropScopes(); }
+
+bool CPage_1::OnPageHiding() {
+  // A hidden scope that went on sampling would hold the drive's link: the
+  // monitor, transfers and the disconnect would wait for it.
+  if (axis_ && axis_->Window()) axis_->Window()->StopSampling(true);
+  if (array_ && array_->Window()) array_->Window()->StopSampling(1);
+  if (tq170_ && tq170_->Window()) tq170_->Window()->StopSampling(1);
+  if (tq210_ && tq210_->Window()) tq210_->Window()->StopSampling();
+  const bool axisRuns = axis_ && axis_->Window() && axis_->Window()->IsRunning();
+  const bool arrayRuns = array_ && array_->Window() && array_->Window()->IsRunning();
+  return !axisRuns && !arrayRuns;
+}
 
 // ---- page kind 120: the triggered oscilloscope of a device of modules ----------------------------
 

@@ -35,6 +35,7 @@ class CPage_1 : public CZelkFormView {
   void ResizePageCtrls() override;
   void DestroyPageCtrls() override;
   void OnPageActivate() override;
+  bool OnPageHiding() override;
 
   // The library for a model record's product line and model.
   static ScopeKind ChooseScope(const QString& productLine, const QString& model);

@@ -232,6 +232,7 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (m_nKeepAlive) {
     // Kept alive: only hidden, with its tab; the page manager shows it again.
+    if (auto* view = dynamic_cast<CZelkFormView*>(view_.data()); view && !view->OnPageHiding()) return;
     m_SavedRect = geometry();
     m_nHidden = 1;
     HidePageTab(true);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace shell {
 // True when `path` may be handed to the desktop: an existing local regular
 // file without execute permission.
@@ -11,4 +13,13 @@ bool IsOpenableDocument(const QString& path);
 // Opens the document with the desktop's viewer; false when it may not be
 // opened or no viewer took it.
 bool OpenDocument(const QString& path);
+
+// The title of the workbench's own manual window.
+inline constexpr char kManualWindowTitle[] = "UserManual";
+// The manual window of `owner`'s top-level window when one is open, else null.
+QWidget* ManualWindow(QWidget* owner);
+// Shows the HTML manual at `path` in a window of the workbench (one for the
+// top-level window of `owner`, brought to the front when open already); null
+// when the file may not be read.
+QWidget* ShowManualWindow(const QString& path, QWidget* owner);
 }  // namespace shell

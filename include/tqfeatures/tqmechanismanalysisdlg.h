@@ -21,6 +21,8 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,6 +91,12 @@ class CTQMechanismAnalysisDlg : public CMechAnalysisView, public IObServer, publ
   void RestorePage();
   int BeginTQRigAnaly(int type);
   int StartOsc(int type);
+  // Stores one recorded block of 4096 samples per channel at block `block`
+  // of the sample buffer: element i of each channel (ascending channel
+  // number; a later channel overwrites an earlier one) as the signed low 16
+  // bits, at block * 4096 + i. Positions beyond the buffer, and a negative
+  // block, are left alone. The test itself collects by the stream's counter.
+  void SaveOrigBlockData(const std::map<BYTE, std::vector<std::int32_t>>& channels, int block);
 
   // State the tests read.
   int ModuleId() const { return m_nModuleId; }

@@ -59,6 +59,15 @@ class CTopUsibilityDlg : public CDialog, public ITuningWindow {
   // The self-adaptation stop of a step change and of WM_STOP_SELFADAPT_STATE.
   void StopSelfAdaptState(bool immediate);
   void OnHelp();
+  // The previous and next buttons in the help button's picture look, with
+  // the pictures Usibility_prev.bmp and Usibility_next.bmp of the icon
+  // folder. The wizard itself keeps them in the page-button style; the
+  // buttons stay shown or hidden as the step has them.
+  void InitPrevNextBtn();
+  // One button in the picture look: the picture of `bitmap` (a file name in
+  // the icon folder) for the normal, focused and pressed states, left of the
+  // black text on a white face.
+  void InitPNBtn(int id, const QString& bitmap);
 
   int CurStep() const { return m_curStep; }
   int PrevStep() const { return m_prevStep; }

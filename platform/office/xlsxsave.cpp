@@ -14,6 +14,7 @@
 
 #include "office/officefiles.h"
 #include "win/atomicsave.h"
+#include "win/cnumber.h"
 #include "win/codepage.h"
 #include "xlsxformats.h"
 
@@ -40,6 +41,9 @@ void KeepCompressorHeap() {
 }  // namespace
 
 bool WriteXlsxFile(const QString& path, const Workbook& book, QString* error) {
+  // libxlsxwriter prints numbers and widths with the C library's printf: with
+  // '.' whatever the user's locale says.
+  const win::CNumericScope numbers;
   // The writer writes the held temporary by its name.
   win::CAtomicSave save(path);
   if (!save.Open(error)) return false;

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
@@ -280,4 +282,36 @@ TEST_F(TqMechanismE2E, AFailedReadSaysWhichCodeAndWhy) {
   EXPECT_TRUE(text.contains(LanText(43409).arg("A0-00"))) << text.toStdString();
   EXPECT_TRUE(text.contains(LanText(43412))) << "refused by the module: " << text.toStdString();
   EXPECT_EQ(TakeBoxes(), (std::vector<int>{CInvModuleAccess::kTextReadFailed, 1269}));
+}
+
+// A recorded block lands at its place in the 20480-sample buffer as signed
+// 16-bit values; the later channel wins; nothing is written past the buffer
+// or for a block outside it.
+TEST(TqMechanismBlocks, ABlockLandsAtItsPlaceInTheSampleBuffer) {
+  constexpr int kBlock = CTQMechanismAnalysisDlg::kPoints;
+  constexpr int kLast = CTQMechanismAnalysisDlg::kSamples - 1;
+  struct Case {
+    const char* what;
+    int block;
+    std::map<BYTE, std::vector<std::int32_t>> channels;
+    std::vector<std::pair<int, double>> expected;  // buffer position, value
+    long written;                                  // positions no longer 0
+  };
+  const std::vector<std::int32_t> longChannel(kBlock + 10, 7);
+  const Case cases[] = {
+      {"low 16 bits, signed", 0, {{1, {0x1FFFF, 0x7FFF, 0x8000, 12}}}, {{0, -1}, {1, 32767}, {2, -32768}, {3, 12}}, 4},
+      {"the later channel wins", 2, {{1, {5, 6}}, {3, {-9}}}, {{2 * kBlock, -9}, {2 * kBlock + 1, 6}}, 2},
+      {"the last block stops at the buffer's end", 4, {{1, longChannel}}, {{4 * kBlock, 7}, {kLast, 7}}, kBlock},
+      {"a block past the buffer", 5, {{1, {1, 2, 3}}}, {}, 0},
+      {"a negative block", -1, {{1, {1, 2, 3}}}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTQMechanismAnalysisDlg dlg;
+    dlg.SaveOrigBlockData(c.channels, c.block);
+    const std::vector<double>& s = dlg.Samples();
+    ASSERT_EQ(static_cast<int>(s.size()), CTQMechanismAnalysisDlg::kSamples);
+    for (const auto& [at, value] : c.expected) EXPECT_EQ(s[at], value) << "at " << at;
+    EXPECT_EQ(std::count_if(s.begin(), s.end(), [](double v) { return v != 0.0; }), c.written);
+  }
 }

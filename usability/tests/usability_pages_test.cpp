@@ -10,6 +10,7 @@
 #include "usability/funcrwedit.h"
 #include "usability/usabilitymsgs.h"
 #include "usabilityfixture.h"
+#include "zelkcontrols/zelkbutton.h"
 
 using namespace usabilitytest;
 
@@ -126,6 +127,64 @@ TEST_F(UsabilityPages, TheStepRules) {
   EXPECT_TRUE(Shown(QStringLiteral("自调整正在进行中，请稍后!")));
   gain().SetSelfAdaptType(0);
   EXPECT_TRUE(wizard->RefeashToStep(1));
+}
+
+// The help button, and the previous and next buttons once InitPrevNextBtn
+// gives them the picture look, draw their pictures from the icon folder
+// left of black text on a white face; the step rules keep the buttons'
+// visibility.
+class UsabilityPictures : public UsabilityE2E {
+ public:
+  void SetUp() override {
+    // The process's CLogicManage keeps the program folder of the test that
+    // made it: the wizard's pictures come from this test's folder.
+    CSingleton<CLogicManage>::DeleteSingleton();
+    UsabilityE2E::SetUp();
+    OpenWizard();
+  }
+};
+
+TEST_F(UsabilityPictures, TheWizardButtonsTakeTheirPictures) {
+  ASSERT_EQ(wizard->CurStep(), 1);
+  auto button = [this](int id) { return dynamic_cast<CZelkButton*>(GetDlgItem(wizard, id)); };
+  for (int id : {CTopUsibilityDlg::kPrev, CTopUsibilityDlg::kNext}) {
+    ASSERT_NE(button(id), nullptr);
+    EXPECT_FALSE(button(id)->m_bUseBitmaps) << "the wizard itself keeps the page-button style";
+    EXPECT_TRUE(button(id)->m_stateBitmap[SKIN_NORMAL].isNull());
+  }
+  wizard->InitPrevNextBtn();
+  const QString icons = win::ProgramFolder() + "icon/";
+  const struct {
+    int id;
+    const char* file;
+  } cases[] = {{CTopUsibilityDlg::kHelp, "Usibility_help.bmp"},
+               {CTopUsibilityDlg::kPrev, "Usibility_prev.bmp"},
+               {CTopUsibilityDlg::kNext, "Usibility_next.bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CZelkButton* b = button(c.id);
+    const QImage picture = QImage(icons + c.file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull()) << "the picture is installed";
+    EXPECT_TRUE(b->m_bUseBitmaps);
+    for (int state : {SKIN_NORMAL, SKIN_FOCUS, SKIN_PRESSED})
+      EXPECT_EQ(b->m_stateBitmap[state].convertToFormat(QImage::Format_RGB32), picture) << "state " << state;
+    EXPECT_TRUE(b->m_stateBitmap[SKIN_DISABLED].isNull());
+    EXPECT_EQ(b->m_nShape, 1);
+    EXPECT_EQ(b->m_nTextMode, 4);
+    EXPECT_EQ(b->m_clrGradientFrom, 0xFFFFFFu);
+    EXPECT_EQ(b->m_clrGradientTo, 0xFFFFFFu);
+    EXPECT_EQ(b->m_skin.m_clrText[SKIN_NORMAL], 0u);
+    EXPECT_EQ(b->m_clrRegular, 0u);
+    // The picture is drawn left of the text.
+    const QImage face = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool drawn = false;
+    for (int y = 0; y < face.height() && !drawn; ++y)
+      for (int x = 0; x < face.width() / 2 && !drawn; ++x) drawn = face.pixel(x, y) == picture.pixel(8, 1);
+    EXPECT_TRUE(drawn);
+  }
+  EXPECT_FALSE(button(CTopUsibilityDlg::kPrev)->isVisibleTo(wizard));
+  EXPECT_TRUE(button(CTopUsibilityDlg::kNext)->isVisibleTo(wizard));
+  EXPECT_TRUE(button(CTopUsibilityDlg::kHelp)->isVisibleTo(wizard));
 }
 
 TEST_F(UsabilityPages, TheTravelBoundStopsOnceAndItsMessageShowsOnce) {

@@ -24,9 +24,9 @@ class EditList : public ::testing::Test {
     list->SetEditColumn(2);
     list->CellInfo = [](int row) {
       tagEditCell c;
-      if (row == 0) c = {tagEditCell::kNumber, -100, 100, {}};
-      if (row == 1) c = {tagEditCell::kOptions, 0, 1, {{0, "Off"}, {1, "On"}}};
-      if (row == 2) c = {tagEditCell::kNumber, 1, 30000, {}};
+      if (row == 0) c = {tagEditCell::kNumber, -100, 100, {}, {}, {}};
+      if (row == 1) c = {tagEditCell::kOptions, 0, 1, {}, {}, {{0, "Off"}, {1, "On"}}};
+      if (row == 2) c = {tagEditCell::kNumber, 1, 30000, {}, {}, {}};
       return c;
     };
     list->OnValue = [this](int row, long long v, const QString&) { values.emplace_back(row, v); };
