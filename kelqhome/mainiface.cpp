@@ -287,7 +287,7 @@ void CDriveDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == CSkinBtnEx::WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
+  if (msg == WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
   else if (msg == WM_KELQ_END_RENAME) EndRename();
   return 0;
 }
