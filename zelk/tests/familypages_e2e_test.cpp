@@ -250,7 +250,7 @@ TEST_F(RZ330Workbench, TheMotorPageReadsWritesKeepsFilesAndOpensTheJogEntry) {
   EXPECT_EQ(Boxes(), std::vector<int>({850}));
   for (std::size_t i = 0; i < held.size(); ++i) {
     const CFunCode* code = p->Entries()[i].code;
-    EXPECT_EQ(rz330::CellNumber(p->ValueCell(static_cast<int>(i)), rz330::HasOptions(*code)), held[i])
+    EXPECT_EQ(rz330::CellNumber(*code, p->ValueCell(static_cast<int>(i))), held[i])
         << p->Entries()[i].tag.toStdString();
   }
   EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2}));
