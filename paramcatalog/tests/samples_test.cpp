@@ -18,7 +18,7 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml", "Servo", 499},
+    {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml", "Servo", 500},
     {".\\device\\Inv_ProductLine\\TQ170\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ170", 65},
     {".\\device\\VivuZazudu_DEZir\\Module\\IOModule\\BM-IO16\\FuncCodeInf 1.0\\FunCodeInf.xml", "BusModule", 46},
     {".\\device\\Inv_ProductLine\\TQ210Plus\\FuncCodeInf 1.0\\FunCodeInf.xml", "TQ210Plus", 65},

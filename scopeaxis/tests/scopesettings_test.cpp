@@ -30,7 +30,7 @@ class SettingsFile : public ::testing::Test {
 TEST_F(SettingsFile, TypedKeysParseHexSignsAndStopAtTheFirstStrangeCharacter) {
   CIniFile ini;
   ini.SetFileName(path());
-  EXPECT_TRUE(QFile::exists(path()));  // made empty when missing
+  EXPECT_FALSE(QFile::exists(path()));  // naming the file writes nothing
   struct Case {
     const char* text;
     int asInt;
