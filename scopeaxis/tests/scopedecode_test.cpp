@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "scopebase/oscframe.h"
 
@@ -149,15 +150,18 @@ TEST(OscFrameList, ResetRequeuesDataInOrderAndAFreeFrameComesBackCleared) {
   EXPECT_EQ(list.DataCount(), 0u);
   EXPECT_EQ(list.FreeCount(), 100u);
   // The queued frames are at the end of the free list, in their order.
-  for (int i = 0; i < 97; ++i) list.GetFree();
+  std::vector<OSC_FRAME*> taken;
+  for (int i = 0; i < 97; ++i) taken.push_back(list.GetFree());
   for (OSC_FRAME* expected : queued) {
     OSC_FRAME* f = list.GetFree();
+    taken.push_back(f);
     EXPECT_EQ(f, expected);
     EXPECT_EQ(f->count, 0);
     EXPECT_EQ(f->channel[1].slot, 0);
     EXPECT_TRUE(f->channel[1].samples.empty());
     EXPECT_GE(f->channel[1].samples.capacity(), 500u);  // its storage is kept for the next samples
   }
+  for (OSC_FRAME* f : taken) list.PutFree(f);  // the list frees what it holds
 }
 
 }  // namespace
