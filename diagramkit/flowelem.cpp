@@ -146,7 +146,7 @@ void CFlowElem::LogPage() const {
 }
 
 QPoint CFlowElem::GetLinkPoint(int index) const {
-  if (linkPoints_.empty()) CLog::Instance()->SetLastError("指定图元无外接点!");
+  if (linkPoints_.empty()) CLog::Instance()->SetLastError(LanText(59300));
   if (index < 0 || index >= static_cast<int>(linkPoints_.size())) return {-1, -1};
   return linkPoints_[static_cast<size_t>(index)];
 }

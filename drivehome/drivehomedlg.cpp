@@ -181,10 +181,10 @@ void CDriveHomeDlg::SetCMDFunCode(CDevBaseDlg* tile, int module) {
 
 void CDriveHomeDlg::SetPopMenu(CDevBaseDlg* tile) {
   using namespace drivehome;
-  tile->m_MenuEntries[0] = {kPageParams, kPageParams};
-  tile->m_MenuEntries[1] = {kPageContinuousScope, kPageContinuousScope};
-  if (tile->m_nKind == 0) tile->m_MenuEntries[2] = {kPageTriggerScope, kPageTriggerScope};
-  tile->m_MenuEntries[3] = {kPageDpBus, kPageDpBus};
+  tile->m_MenuEntries[0] = {LanText(53603), kPageParams};
+  tile->m_MenuEntries[1] = {LanText(53604), kPageContinuousScope};
+  if (tile->m_nKind == 0) tile->m_MenuEntries[2] = {LanText(53605), kPageTriggerScope};
+  tile->m_MenuEntries[3] = {LanText(53606), kPageDpBus};
 }
 
 void CDriveHomeDlg::ShowModule() {

@@ -8,6 +8,7 @@
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
 #include "winui/colors.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/gradient.h"
@@ -32,9 +33,9 @@ constexpr int kLinkDropBottom = 62;
 constexpr int kBusLineY1 = 71;
 constexpr int kBusLineY2 = 79;
 
-const QString kOfflineText = QStringLiteral("离线");
-const QString kNotOnlineText = QStringLiteral("模块不在线");
-const QString kWriteFailedText = QStringLiteral("写入失败");
+constexpr int kOfflineText = 53600;
+constexpr int kNotOnlineText = 53601;
+constexpr int kWriteFailedText = 53602;
 // "A name has at most 20 characters." (as the device tree says it)
 constexpr int kNameTooLongText = 540;
 
@@ -295,7 +296,7 @@ void CInverterDlg::RefreshValues(bool online) {
     if (online) l->m_clrText = blink_ ? kBlinkOn : kBlinkOff;
     else l->m_clrText = i == 0 ? kOfflineFirst : kOfflineOther;
     QString text;
-    if (code.parseKind != kParseNumber && !online && i == 0) l->SetText(kOfflineText);
+    if (code.parseKind != kParseNumber && !online && i == 0) l->SetText(LanText(kOfflineText));
     else if (ValueText(code, text)) l->SetText(text);
     l->update();  // the colour may have changed alone
   }
@@ -368,7 +369,7 @@ void CInverterDlg::OnCommand(int buttonId) {
   if (command < 0 || command >= kCommandCount) return;
   if (!IsModuleOnline()) {
     if (m_OnCommand) m_OnCommand(m_nModuleId, command, kNotWritten);
-    MessageBox(Button(kCallId), kNotOnlineText, QString(), MB_OK);
+    MessageBox(Button(kCallId), LanText(kNotOnlineText), QString(), MB_OK);
     return;
   }
   if (!m_CmdDefined[static_cast<std::size_t>(command)]) return;
@@ -376,7 +377,7 @@ void CInverterDlg::OnCommand(int buttonId) {
   if (m_OnWriting) m_OnWriting(m_nModuleId, command);
   const int result = m_pDataSrv->WriteModuleFunCode(m_nSrvModuleId, &code, kCommandTimeoutMs, true, true);
   if (m_OnCommand) m_OnCommand(m_nModuleId, command, result);
-  if (result != 0) MessageBox(window(), kWriteFailedText, QString(), MB_OK);
+  if (result != 0) MessageBox(window(), LanText(kWriteFailedText), QString(), MB_OK);
 }
 
 void CInverterDlg::OnRename() {

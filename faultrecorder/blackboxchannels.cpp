@@ -63,7 +63,7 @@ void CBlackBoxChannelDlg::JoinReader() {
 int CBlackBoxChannelDlg::LoadDefinitions(const QString& path) {
   BlackBoxInfoParser parser;
   if (!parser.Parse(path)) {
-    MessageBox(this, QString::fromUtf8("导入INI文件失败,路径或格式错误!"), QString(), MB_OK);
+    MessageBox(this, LanText(53300), QString(), MB_OK);
     return 0;
   }
   variables_ = parser.Variables();
@@ -79,7 +79,7 @@ void CBlackBoxChannelDlg::Init(const QString& definitionPath) {
     boxes_[i] = new QGroupBox(this);
     SetDlgCtrlID(boxes_[i], i == 0 ? IDC_STATUS_BOX : i == 1 ? IDC_ROW_BOX : IDC_BUTTON_BOX);
   }
-  statusLabel_ = new QLabel(QString::fromUtf8("当前状态:"), this);
+  statusLabel_ = new QLabel(LanText(53301), this);
   SetDlgCtrlID(statusLabel_, IDC_STATUS_LABEL);
   statusLabel_->setFont(font);
   statusValue_ = new QLabel(this);
@@ -124,9 +124,9 @@ void CBlackBoxChannelDlg::Init(const QString& definitionPath) {
     row->ChooseItem(0);
     row->show();
   }
-  settings_ = new CZelkButton(this, IDC_SETTINGS, QString::fromUtf8("设置"));
+  settings_ = new CZelkButton(this, IDC_SETTINGS, LanText(53302));
   settings_->SetBlueStyle();
-  showRecord_ = new CZelkButton(this, IDC_SHOW_RECORD, QString::fromUtf8("运行"));
+  showRecord_ = new CZelkButton(this, IDC_SHOW_RECORD, LanText(53303));
   showRecord_->SetBlueStyle();
   ready_ = true;
   LayoutControls();
@@ -134,7 +134,7 @@ void CBlackBoxChannelDlg::Init(const QString& definitionPath) {
     // Without the device's parameters the panel has nothing to read or write.
     ShowOscMessageLan(kTextIncomplete, OSC_MSG_WARNING);
     setEnabled(false);
-    SetStatus(STATE_NONE, QString(), QString::fromUtf8("离线"));
+    SetStatus(STATE_NONE, QString(), LanText(53304));
     return;
   }
   timers_.SetTimer(kStatusTimer, timings_.statusMs);
@@ -198,7 +198,7 @@ void CBlackBoxChannelDlg::UpdateStatus() {
   if (reading_.load() || boxOpen_ || !device_) return;
   CDataSrvBase* srv = device_->Service();
   if (!srv) {
-    SetStatus(STATE_NONE, QString(), QString::fromUtf8("离线"));
+    SetStatus(STATE_NONE, QString(), LanText(53304));
     if (!offlineShown_) {
       // Once per loss: the timer goes on without a second box behind it.
       offlineShown_ = true;
@@ -211,7 +211,7 @@ void CBlackBoxChannelDlg::UpdateStatus() {
   offlineShown_ = false;
   CFunCode* code = device_->funCodes ? device_->funCodes->GetFunCodePtrByNum(kFaultCodeNumber) : nullptr;
   if (!code) {
-    SetStatus(STATE_NONE, QString(), QString::fromUtf8("离线"));
+    SetStatus(STATE_NONE, QString(), LanText(53304));
     return;
   }
   JoinReader();
@@ -228,7 +228,7 @@ void CBlackBoxChannelDlg::UpdateStatus() {
 
 void CBlackBoxChannelDlg::ApplyFaultValue(const QString& valueText) {
   const QString code = blackbox::FaultCodeText(valueText);
-  if (code.isEmpty()) SetStatus(STATE_NO_FAULT, QString(), QString::fromUtf8("无故障"));
+  if (code.isEmpty()) SetStatus(STATE_NO_FAULT, QString(), LanText(53305));
   else SetStatus(STATE_FAULT, code, "ERR " + code);
 }
 

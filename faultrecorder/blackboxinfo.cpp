@@ -49,10 +49,11 @@ int BlackBoxInfoParser::Parse(const QString& path) {
   records_.clear();
   const QString file = win::ResolvePath(path);
   if (!QFileInfo(file).isFile()) return 0;
-  const QStringList names = ReadSectionNames(file);
-  // One reading of the file answers every key; the variables are found by
-  // number through an index of the first of each.
+  // One reading of the file answers the section names and every key; the
+  // variables are found by number through an index of the first of each.
   const CProfileSnapshot ini(file);
+  QStringList names = ini.SectionNames();
+  if (names.isEmpty()) names << QString();
   QHash<int, std::size_t> firstOfNumber;
   for (const QString& name : names) {
     if (name.size() > kVariableNameChars) continue;

@@ -16,12 +16,11 @@
 #include "winui/msgbox.h"
 
 namespace {
-constexpr const char* kFrequencies[3] = {"电流环频率", "位置环频率", "1KHZ"};
-constexpr const char* kTriggers[3] = {"运行记录功能不使用", "无触发", "特定报警触发"};
+constexpr int kFrequencies[3] = {53306, 53307, 53317};  // 53317: "1KHZ"
+constexpr int kTriggers[3] = {53308, 53309, 53310};
 constexpr const char* kAlarmRecord = "200";
 constexpr int kTextNoService = 845;
 constexpr int kTextNoServiceCaption = 846;
-QString Utf8(const char* t) { return QString::fromUtf8(t); }
 
 // The hexadecimal number at the start of a text (0 without hexadecimal digits).
 int HexValue(const QString& text) {
@@ -48,15 +47,15 @@ CBlackBoxSetDlg::CBlackBoxSetDlg(BlackBoxDevice* device, const std::vector<Black
   frequency = combo(IDC_FREQUENCY);
   trigger = combo(IDC_TRIGGER);
   alarm = combo(IDC_ALARM);
-  grid->addWidget(new QLabel(Utf8("记录频率选择:"), this), 0, 0);
+  grid->addWidget(new QLabel(LanText(53311), this), 0, 0);
   grid->addWidget(frequency, 0, 1);
-  grid->addWidget(new QLabel(Utf8("触发选择:"), this), 1, 0);
+  grid->addWidget(new QLabel(LanText(53312), this), 1, 0);
   grid->addWidget(trigger, 1, 1);
-  grid->addWidget(new QLabel(Utf8("触发报警码:"), this), 2, 0);
+  grid->addWidget(new QLabel(LanText(53313), this), 2, 0);
   grid->addWidget(alarm, 2, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Utf8("设置"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("取消"));
+  buttons->button(QDialogButtonBox::Ok)->setText(LanText(53302));
+  buttons->button(QDialogButtonBox::Cancel)->setText(LanText(53314));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   grid->addWidget(buttons, 3, 0, 1, 2);
@@ -65,7 +64,7 @@ CBlackBoxSetDlg::CBlackBoxSetDlg(BlackBoxDevice* device, const std::vector<Black
 
 BOOL CBlackBoxSetDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  setWindowTitle(Utf8("设置"));
+  setWindowTitle(LanText(53302));
   ApplyOscDialogFont(this);
   FillCombos();
   return TRUE;
@@ -75,8 +74,8 @@ void CBlackBoxSetDlg::FillCombos() {
   frequency->clear();
   trigger->clear();
   alarm->clear();
-  for (const char* t : kFrequencies) frequency->addItem(Utf8(t));
-  for (const char* t : kTriggers) trigger->addItem(Utf8(t));
+  for (int t : kFrequencies) frequency->addItem(LanText(t));
+  for (int t : kTriggers) trigger->addItem(LanText(t));
   frequency->setCurrentIndex(1);
   trigger->setCurrentIndex(TRIGGER_NONE);
   UpdateAlarmCombo();
@@ -94,7 +93,7 @@ void CBlackBoxSetDlg::UpdateAlarmCombo() {
   bool enable = false;
   if (trigger->currentIndex() == TRIGGER_ALARM) {
     if (!records_ || records_->empty()) {
-      MessageBox(this, Utf8("无有效错误码可供选择！"), QString(), MB_OK);
+      MessageBox(this, LanText(53315), QString(), MB_OK);
       return;
     }
     FillAlarmCodes();
@@ -127,7 +126,7 @@ void CBlackBoxSetDlg::OnOK() {
     return;
   }
   if (!WriteSettings()) {
-    MessageBox(this, Utf8("写入失败,请检查连接!"), QString(), MB_OK);
+    MessageBox(this, LanText(53316), QString(), MB_OK);
     return;
   }
   EndDialog(IDOK);

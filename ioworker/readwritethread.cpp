@@ -47,6 +47,7 @@ bool LayoutFromProject(const QString& device, tagIoDeviceLayout* out) {
   out->type = type;
   IGetDeviceInfo* get = db->CreateIGetDeviceInfo(type);
   if (!get) return true;
+  if (type != Cascade) out->lineModule = get->GetSrvModuleId(device, -1);
   const int count = get->GetModuleNum(device);
   for (int i = 0; i < count; ++i) {
     const int id = get->GetModuleIdByIndex(device, i);

@@ -74,7 +74,7 @@ void CTransferRun::Upload() {
   ShowWait(true);
   if (!Cascade()) {
     hooks_.setWaitText(job_.device, false);
-    result = ReadGroup(GroupAt(0), job_.moduleId, &failures);
+    result = ReadGroup(GroupAt(0), job_.layout.lineModule, &failures);
   } else if (job_.moduleId >= 0) {
     hooks_.setWaitText(job_.moduleName, false);
     result = ReadGroup(job_.requestedGroup, job_.moduleId, &failures);
@@ -142,7 +142,8 @@ int CTransferRun::ReadGroup(FunCodeGroup* group, int module, int* failures) {
 int CTransferRun::ReadBatch(std::vector<CFunCode*>& batch, int module, int* failures) {
   // A code counts as read only when this read brought it.
   for (CFunCode* code : batch) code->SetReadOk(false);
-  const int result = port_.ReadCodes(Cascade(), module, batch, Cascade() ? timeouts_.moduleReadMs : timeouts_.readMs);
+  const int result =
+      port_.ReadCodes(ByModule(module), module, batch, Cascade() ? timeouts_.moduleReadMs : timeouts_.readMs);
   if (result < 0) {
     ++*failures;
     for (CFunCode* code : batch) {
@@ -163,7 +164,7 @@ void CTransferRun::Download() {
   ShowWait(true);
   if (!Cascade()) {
     hooks_.setWaitText(job_.device, true);
-    result = WriteGroup(GroupAt(0), job_.moduleId);
+    result = WriteGroup(GroupAt(0), job_.layout.lineModule);
   } else if (job_.moduleId >= 0) {
     hooks_.setWaitText(job_.moduleName, true);
     result = WriteGroup(job_.requestedGroup, job_.moduleId);
@@ -212,7 +213,7 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
       code->SetAmendValue(code->GetCurValue());
       continue;
     }
-    const int result = port_.WriteCode(Cascade(), module, code, timeouts_.writeMs);
+    const int result = port_.WriteCode(ByModule(module), module, code, timeouts_.writeMs);
     if (result < 0) {
       AddFailed(code, result);
       if (result == kSrvOffline || result == kSrvBusy) return result;
@@ -228,7 +229,7 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
 
 void CTransferRun::RefreshLimit(CFunCode* limit, int module, bool maximum, CFunCode* code) {
   const QString pending = limit->GetFunCodeValue(0);
-  port_.ReadCodes(Cascade(), module, {limit}, timeouts_.moduleReadMs);
+  port_.ReadCodes(ByModule(module), module, {limit}, timeouts_.moduleReadMs);
   if (maximum) code->maximum = limit->GetCurrentValue();
   else code->minimum = limit->GetCurrentValue();
   limit->SetFunCodeValue(pending, 0);

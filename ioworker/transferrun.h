@@ -49,6 +49,9 @@ class CTransferRun {
 
  private:
   bool Cascade() const { return job_.layout.type == 1; }
+  // Requests for a module (a cascade's, or a drive's own entry on a line's
+  // service), else for the device's own service.
+  bool ByModule(int module) const { return Cascade() || (module >= 0 && module == job_.layout.lineModule); }
   int ModuleCount() const { return static_cast<int>(job_.layout.moduleIds.size()); }
   FunCodeGroup* GroupAt(int number) const;
   bool Cancelled() const { return hooks_.cancelled && hooks_.cancelled(); }

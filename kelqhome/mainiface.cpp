@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -141,17 +142,32 @@ int CDriveDlg::NeededHeight() const {
   return kelq::NeededHeight(static_cast<int>(module_->monitors.size()), static_cast<int>(module_->commands.size()));
 }
 
+namespace {
+constexpr int kLabelColumn = 75;
+}  // namespace
+
+int CDriveDlg::LabelWidth() const {
+  int widest = kLabelColumn;
+  for (const QLabel* l : labels_) widest = std::max(widest, l->fontMetrics().horizontalAdvance(l->text()) + 2);
+  return widest;
+}
+
+int CDriveDlg::NeededWidth() const { return kelq::kTileWidth + LabelWidth() - kLabelColumn; }
+
 int CDriveDlg::LayoutChildren() {
   const QRect rc = rect();
   title_->setGeometry(0, 0, rc.width(), 21);
   nameRect_ = QRect(14, 0, rc.width() - 28, 21);
+  // The label column takes what the tile has beyond its fixed parts.
+  const int labelW = std::max(kLabelColumn, rc.width() - (kelq::kTileWidth - kLabelColumn));
   const int rows = static_cast<int>(labels_.size());
   for (int i = 0; i < rows; ++i) {
-    labels_[i]->setGeometry(15, 30 + 26 * i, 75, 25);
-    values_[i]->setGeometry(95, 30 + 26 * i, 73, 25);
+    labels_[i]->setGeometry(15, 30 + 26 * i, labelW, 25);
+    values_[i]->setGeometry(20 + labelW, 30 + 26 * i, 73, 25);
   }
   const int b = 55 + 26 * rows;
-  for (std::size_t j = 0; j < buttons_.size(); ++j) buttons_[j]->setGeometry(15, b - 16 + 22 * int(j), 153, 20);
+  for (std::size_t j = 0; j < buttons_.size(); ++j)
+    buttons_[j]->setGeometry(15, b - 16 + 22 * int(j), rc.width() - 32, 20);
   const int need = NeededHeight();
   QPainterPath path;
   path.addRoundedRect(QRectF(0, 0, rc.width() + 1, rc.height() + 1), 15, 15);
@@ -168,7 +184,7 @@ void CDriveDlg::paintEvent(QPaintEvent*) {
     g.setColorAt(0, edge);
     g.setColorAt(0.5, Qt::white);
     g.setColorAt(1, edge);
-    p.fillRect(QRect(10, 55 + 26 * i, 160, 1), g);
+    p.fillRect(QRect(10, 55 + 26 * i, width() - 25, 1), g);
   }
 }
 
@@ -376,10 +392,11 @@ void CMainIFaceDlg::Layout() {
   int x = 5;
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
     x += kTileGap;
-    tiles_[i]->setGeometry(x, 43, kTileWidth, heights[i]);
+    const int w = tiles_[i]->NeededWidth();
+    tiles_[i]->setGeometry(x, 43, w, heights[i]);
     tiles_[i]->LayoutChildren();
     tiles_[i]->show();
-    x += kTileWidth;
+    x += w;
   }
   maxWidth_ = x;
 }

@@ -9,6 +9,7 @@
 #include "linkhub/datasrvbase.h"
 #include "log/log.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/dialogunits.h"
 #include "winui/msgbox.h"
@@ -47,8 +48,8 @@ void CExpLogDlg::SetDevice(CDataSrvBase* srv, const std::vector<std::pair<int, Q
 }
 
 bool CExpLogDlg::Create() {
-  boxes_[0] = new QGroupBox(QStringLiteral("故障记录表"), this);
-  boxes_[1] = new QGroupBox(QStringLiteral("故障顺序表"), this);
+  boxes_[0] = new QGroupBox(LanText(54800), this);
+  boxes_[1] = new QGroupBox(LanText(54801), this);
   records_ = new CZelkListCtrl(this, IDC_RECORDS);
   records_->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   const QStringList titles = RecordTitles();
@@ -60,15 +61,15 @@ bool CExpLogDlg::Create() {
   for (int c = 0; c < kRecordColumns; ++c) records_->SetColumnBkColor(c, kNormalBack);
   for (int c = 0; c < kOrderColumns; ++c) order_->SetColumnBkColor(c, kNormalBack);
   order_->InsertItem(0, QString());
-  label_ = new QLabel(QStringLiteral("设备选择："), this);
+  label_ = new QLabel(LanText(54802), this);
   SetDlgCtrlID(label_, IDC_LABEL);
   modules_ = new QComboBox(this);
   SetDlgCtrlID(modules_, IDC_MODULES);
   for (const auto& m : moduleList_) modules_->addItem(m.second, m.first);
   if (!moduleList_.empty()) modules_->setCurrentIndex(0);
-  read_ = new CZelkButton(this, IDC_READ, QStringLiteral("故障读取"));
+  read_ = new CZelkButton(this, IDC_READ, LanText(54803));
   read_->SetBlueStyle();
-  export_ = new CZelkButton(this, IDC_EXPORT, QStringLiteral("故障导出"));
+  export_ = new CZelkButton(this, IDC_EXPORT, LanText(54804));
   export_->SetBlueStyle();
   ClearLists();
   resizeEvent(nullptr);
@@ -82,9 +83,9 @@ void CExpLogDlg::resizeEvent(QResizeEvent*) {
   boxes_[1]->setGeometry(win::MapDialogRect(7, 171, 638, 57));
   order_->setGeometry(win::MapDialogRect(16, 180, 627, 42));
   label_->setGeometry(win::MapDialogRect(330, 243, 47, 8));
-  modules_->setGeometry(win::MapDialogRect(378, 240, 140, 14));
-  read_->setGeometry(win::MapDialogRect(530, 238, 50, 14));
-  export_->setGeometry(win::MapDialogRect(592, 238, 50, 14));
+  modules_->setGeometry(win::MapDialogRect(378, 240, 124, 14));
+  read_->setGeometry(win::MapDialogRect(506, 238, 66, 14));
+  export_->setGeometry(win::MapDialogRect(576, 238, 66, 14));
 }
 
 int CExpLogDlg::ModuleCount() const { return modules_ ? modules_->count() : 0; }
@@ -111,11 +112,11 @@ void CExpLogDlg::OnReadButton() {
   if (Reading()) {
     StopReader();
     ClearLists();
-    read_->setText(QStringLiteral("故障读取"));
+    read_->setText(LanText(54803));
     return;
   }
   if (!srv_ || !srv_->GetModuleConnectState(module)) {
-    CMessageBoxService::Instance()->Show(this, QStringLiteral("模块不在线\n"), QString(), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(54805), QString(), MB_OK);
     return;
   }
   ClearLists();
@@ -138,17 +139,17 @@ void CExpLogDlg::OnReadButton() {
   });
   if (!started) {
     reading_ = false;
-    CMessageBoxService::Instance()->Show(this, QStringLiteral("启动失败"), QString(), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(54806), QString(), MB_OK);
     return;
   }
-  read_->setText(QStringLiteral("停止"));
+  read_->setText(LanText(54807));
 }
 
 void CExpLogDlg::OnReadDone() {
   worker_.Join(1000);
   if (!reading_) return;  // stopped meanwhile: the lists stay cleared
   reading_ = false;
-  read_->setText(QStringLiteral("故障读取"));
+  read_->setText(LanText(54803));
   tagResult res;
   {
     std::lock_guard<std::mutex> lock(resultMutex_);
@@ -158,10 +159,9 @@ void CExpLogDlg::OnReadDone() {
   for (const QString& line : lastLog_) CLog::Instance()->Debug(line + QLatin1Char('\n'));
   lastStatus_ = res.records.status;
   if (res.records.status == ReadStatus::Empty) {
-    CMessageBoxService::Instance()->Show(this, QStringLiteral("故障记录数据为空!"), QString(), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(54808), QString(), MB_OK);
   } else if (res.records.status == ReadStatus::TooLong) {
-    CMessageBoxService::Instance()->Show(
-        this, QStringLiteral("故障记录长度%1字节超出范围,未读取!").arg(res.records.length), QString(), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(54809).arg(res.records.length), QString(), MB_OK);
   }
   // Whatever was read is shown, every whole record of it.
   int row = 0;
@@ -194,12 +194,11 @@ bool CExpLogDlg::Export(const QString& path) {
   for (int c = 0; c < kOrderColumns; ++c) order << order_->GetItemText(0, c);
   QString error;
   if (!ExportWorkbook(path, modules_->currentText(), RecordRows(), order, &savedPath_, &error)) {
-    CMessageBoxService::Instance()->Show(this, QStringLiteral("故障信息导出失败: ") + error, QString(),
-                                         MB_OK | MB_ICONERROR);
+    CMessageBoxService::Instance()->Show(this, LanText(54810) + error, QString(), MB_OK | MB_ICONERROR);
     return false;
   }
   // Said only once the file is there.
-  CMessageBoxService::Instance()->Show(this, QStringLiteral("故障信息已导出"), QString(), MB_OK);
+  CMessageBoxService::Instance()->Show(this, LanText(54811), QString(), MB_OK);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "linkhub/datasrvbase.h"
 #include "office/excelautomation.h"
+#include "textbank/lanservices.h"
 
 namespace kelqlog {
 
@@ -71,13 +72,12 @@ QStringList RowTexts(const QString& label, const _SnapData& d) {
 }
 
 std::vector<QStringList> RecordRows(const _SnapShot& shot) {
-  const QString total = QStringLiteral("(总次数:") + QString::number(shot.count) + QStringLiteral("次) ");
-  return {RowTexts(total + QStringLiteral("第一次"), shot.first),
-          RowTexts(total + QStringLiteral("近一次"), shot.latest)};
+  const QString total = LanText(54812) + QString::number(shot.count) + LanText(54813);
+  return {RowTexts(total + LanText(54814), shot.first), RowTexts(total + LanText(54815), shot.latest)};
 }
 
 QStringList OrderRow(const std::vector<BYTE>& block) {
-  QStringList row{QStringLiteral("故障代码:")};
+  QStringList row{LanText(54816)};
   for (int k = 0; k < kOrderCodes; ++k) {
     const std::size_t at = static_cast<std::size_t>(2 * k);
     row << (at + 2 <= block.size() ? QString::number(Be16(block.data() + at)) : QStringLiteral("-"));
@@ -86,24 +86,20 @@ QStringList OrderRow(const std::vector<BYTE>& block) {
 }
 
 QStringList EmptyOrderRow() {
-  QStringList row{QStringLiteral("故障代码:")};
-  for (int k = 0; k < kOrderCodes; ++k) row << QStringLiteral("无故障");
+  QStringList row{LanText(54816)};
+  for (int k = 0; k < kOrderCodes; ++k) row << LanText(54817);
   return row;
 }
 
 QStringList RecordTitles() {
-  return {QStringLiteral("故障序号"), QStringLiteral("故障码"),   QStringLiteral("给定频率"),
-          QStringLiteral("反馈频率"), QStringLiteral("给定转矩"), QStringLiteral("反馈转矩"),
-          QStringLiteral("母线电压"), QStringLiteral("母线电流"), QStringLiteral("驱动器温度"),
-          QStringLiteral("电机温度"), QStringLiteral("输出电压"), QStringLiteral("输出电流"),
-          QStringLiteral("保留"),     QStringLiteral("保留")};
+  return {LanText(54818), LanText(54819), LanText(54820), LanText(54821), LanText(54822),
+          LanText(54823), LanText(54824), LanText(54825), LanText(54826), LanText(54827),
+          LanText(54828), LanText(54829), LanText(54830), LanText(54830)};
 }
 
 QStringList OrderTitles() {
-  return {QStringLiteral(" "),        QStringLiteral("最近一次"), QStringLiteral("最近二次"),
-          QStringLiteral("最近三次"), QStringLiteral("最近四次"), QStringLiteral("最近五次"),
-          QStringLiteral("最近六次"), QStringLiteral("最近七次"), QStringLiteral("最近八次"),
-          QStringLiteral("最近九次"), QStringLiteral("最近十次")};
+  return {QStringLiteral(" "), LanText(54831), LanText(54832), LanText(54833), LanText(54834), LanText(54835),
+          LanText(54836),      LanText(54837), LanText(54838), LanText(54839), LanText(54840)};
 }
 
 tagBlockRead ReadBlock(CDataSrvBase* srv, int module, int buffer, const std::atomic<bool>& stop,
@@ -114,7 +110,7 @@ tagBlockRead ReadBlock(CDataSrvBase* srv, int module, int buffer, const std::ato
   int r = srv->ReadModuleUnRealData(module, frame, static_cast<unsigned short>(buffer), 0, timings.requestMs, true);
   while (r == kNotReady) {
     ++res.notReadyAnswers;
-    res.log << QStringLiteral("数据未准备好,index=%1").arg(buffer);
+    res.log << LanText(54841).arg(buffer);
     if (res.notReadyAnswers >= timings.notReadyTries) {
       res.status = ReadStatus::NotReady;
       return res;
@@ -126,12 +122,12 @@ tagBlockRead ReadBlock(CDataSrvBase* srv, int module, int buffer, const std::ato
     r = srv->ReadModuleUnRealData(module, frame, static_cast<unsigned short>(buffer), 0, timings.requestMs, true);
   }
   if (r < 4) {
-    res.log << QStringLiteral("读数据错误,index=%1").arg(buffer);
+    res.log << LanText(54842).arg(buffer);
     return res;
   }
   res.length = (static_cast<std::uint32_t>(frame[0]) << 24) | (static_cast<std::uint32_t>(frame[1]) << 16) |
                (static_cast<std::uint32_t>(frame[2]) << 8) | frame[3];
-  res.log << QStringLiteral("数据已准备好,index=%1,Len=%2").arg(buffer).arg(res.length);
+  res.log << LanText(54843).arg(buffer).arg(res.length);
   if (res.length == 0) {
     res.status = ReadStatus::Empty;
     return res;
@@ -149,7 +145,7 @@ tagBlockRead ReadBlock(CDataSrvBase* srv, int module, int buffer, const std::ato
     r = srv->ReadModuleUnRealData(module, frame, static_cast<unsigned short>(buffer), static_cast<unsigned short>(f),
                                   timings.requestMs, true);
     if (r < 0) {
-      res.log << QStringLiteral("读数据错误,index=%1,frame=%2").arg(buffer).arg(f);
+      res.log << LanText(54844).arg(buffer).arg(f);
       res.status = ReadStatus::ReadError;
       return res;
     }
@@ -163,12 +159,12 @@ tagBlockRead ReadBlock(CDataSrvBase* srv, int module, int buffer, const std::ato
 
 bool ExportWorkbook(const QString& path, const QString& moduleText, const std::vector<QStringList>& recordRows,
                     const QStringList& orderRow, QString* savedPath, QString* error) {
-  CExcelAutomation xl(QStringLiteral("EXCEL初始化时出错!"));
+  CExcelAutomation xl(LanText(54845));
   if (!xl.StartExcel()) {
-    if (error) *error = QStringLiteral("EXCEL初始化时出错!");
+    if (error) *error = LanText(54845);
     return false;
   }
-  xl.AddSheet(QStringLiteral("故障信息表"));
+  xl.AddSheet(LanText(54846));
   tagExcelFont title;
   title.size = 20;
   title.colour = 0xE68240;
@@ -200,7 +196,7 @@ bool ExportWorkbook(const QString& path, const QString& moduleText, const std::v
       xl.SetRangeBorder(index, thin, 0);
     for (int c = 0; c < titles.size(); ++c) xl.SetCellText(titles[c], 1, firstColumn + c);
   };
-  titleRange("A1", "L1", moduleText + QStringLiteral("_故障记录表"));
+  titleRange("A1", "L1", moduleText + LanText(54847));
   headerRange("A2", "N2", RecordTitles(), 1);
   const int n = static_cast<int>(recordRows.size());
   for (int i = 0; i < n; ++i) {
@@ -209,7 +205,7 @@ bool ExportWorkbook(const QString& path, const QString& moduleText, const std::v
     for (int c = 0; c < kRecordColumns && c < recordRows[i].size(); ++c) xl.SetCellText(recordRows[i][c], 1, c + 1);
   }
   const int p = n + 5;
-  titleRange("A" + QString::number(p), "K" + QString::number(p), moduleText + QStringLiteral("_故障顺序表"));
+  titleRange("A" + QString::number(p), "K" + QString::number(p), moduleText + LanText(54848));
   headerRange("A" + QString::number(p + 1), "K" + QString::number(p + 1), OrderTitles().mid(1), 2);
   xl.SelectRange("A" + QString::number(p + 2), "L" + QString::number(p + 2));
   for (int c = 0; c < kOrderColumns && c < orderRow.size(); ++c) xl.SetCellText(orderRow[c], 1, c + 1);

@@ -243,7 +243,7 @@ bool LoadECamFile(const QString& path, tagECamFile& out, tagECamFileProblem* pro
   if (!f.open(QIODevice::ReadOnly)) return Problem(problem, tagECamFileProblem::kUnreadable, 0, f.errorString());
   // No cam file is larger: the bytes are not read at all.
   if (f.size() > kMaxFileBytes) return Problem(problem, tagECamFileProblem::kTooLarge, 0, QString::number(f.size()));
-  const QByteArray bytes = f.read(kMaxFileBytes + 1);
+  const QByteArray bytes = f.read(std::min<qint64>(f.size(), kMaxFileBytes) + 1);
   if (f.error() != QFileDevice::NoError) return Problem(problem, tagECamFileProblem::kUnreadable, 0, f.errorString());
   return ParseECamBytes(bytes, out, problem);
 }

@@ -20,20 +20,15 @@ constexpr int kLabelW = 130, kEditW = 90, kUnitW = 40, kRowH = 26, kGap = 6, kPa
 
 struct FieldRow {
   int id;
-  const char* label;
-  const char* unit;
+  int label;  // text number
+  int unit;   // text number, 0 for none
 };
 constexpr FieldRow kRows[] = {
-    {CSpceQuZhouDlg::kRodId, "连杆长度:", "mm"},
-    {CSpceQuZhouDlg::kCrankId, "曲柄长度:", "mm"},
-    {CSpceQuZhouDlg::kCentreId, "中心高:", "mm"},
-    {CSpceQuZhouDlg::kRatioId, "速比:", ""},
-    {CSpceQuZhouDlg::kAccId, "加速区:", "°"},
-    {CSpceQuZhouDlg::kConstId, "匀速区:", "°"},
-    {CSpceQuZhouDlg::kFastId, "快速空回区:", "°"},
-    {CSpceQuZhouDlg::kDecId, "减速区:", "°"},
-    {CSpceQuZhouDlg::kCircumferenceId, "测长轮周长:", "mm"},
-    {CSpceQuZhouDlg::kResolutionId, "测长轮编码器分辨率:", "脉冲"},
+    {CSpceQuZhouDlg::kRodId, 53068, 53290},           {CSpceQuZhouDlg::kCrankId, 53069, 53290},
+    {CSpceQuZhouDlg::kCentreId, 53070, 53290},        {CSpceQuZhouDlg::kRatioId, 53071, 0},
+    {CSpceQuZhouDlg::kAccId, 53072, 53291},           {CSpceQuZhouDlg::kConstId, 53073, 53291},
+    {CSpceQuZhouDlg::kFastId, 53074, 53291},          {CSpceQuZhouDlg::kDecId, 53075, 53291},
+    {CSpceQuZhouDlg::kCircumferenceId, 53076, 53290}, {CSpceQuZhouDlg::kResolutionId, 53077, 53078},
 };
 
 double Number(const QString& text) {
@@ -49,7 +44,7 @@ tagCrankInputs& CSpceQuZhouDlg::ModuleValues() {
   return values;
 }
 
-CSpceQuZhouDlg::CSpceQuZhouDlg(QWidget* parent) : CDialog(parent) { setWindowTitle(QStringLiteral("曲轴连杆模型")); }
+CSpceQuZhouDlg::CSpceQuZhouDlg(QWidget* parent) : CDialog(parent) { setWindowTitle(LanText(53079)); }
 
 CSpceQuZhouDlg::~CSpceQuZhouDlg() = default;
 
@@ -68,12 +63,12 @@ BOOL CSpceQuZhouDlg::OnInitDialog() {
   int y = kPad;
   for (const FieldRow& r : kRows) {
     auto* label = new CZelkStatic(this);
-    label->setText(QString::fromUtf8(r.label));
+    label->setText(LanText(r.label));
     label->setGeometry(kPad, y, kLabelW, kRowH);
     auto* edit = new CZelkEdit(this, r.id);
     edit->setGeometry(kPad + kLabelW, y, kEditW, kRowH - 4);
     auto* unit = new CZelkStatic(this);
-    unit->setText(QString::fromUtf8(r.unit));
+    unit->setText(r.unit ? LanText(r.unit) : QString());
     unit->setGeometry(kPad + kLabelW + kEditW + kGap, y, kUnitW, kRowH);
     fields_.push_back(edit);
     y += kRowH + kGap;
@@ -97,7 +92,7 @@ BOOL CSpceQuZhouDlg::OnInitDialog() {
   picture_->setPixmap(QPixmap::fromImage(image));
   const int px = kPad + kLabelW + kEditW + kGap + kUnitW + kPad;
   picture_->setGeometry(px, kPad, image.isNull() ? 280 : image.width(), image.isNull() ? 180 : image.height());
-  auto* compute = new CZelkButton(this, kComputeId, QStringLiteral("计算"));
+  auto* compute = new CZelkButton(this, kComputeId, LanText(53080));
   compute->SetBlueStyle();
   compute->setGeometry(px, y - kRowH - kGap, 90, kRowH);
   QObject::connect(compute, &QPushButton::clicked, this, [this] { OnCompute(); });
@@ -124,10 +119,10 @@ bool CSpceQuZhouDlg::OnCompute() {
   QString text;
   switch (check) {
     case ECrankCheck::kOk: EndDialog(IDOK); return true;
-    case ECrankCheck::kAccRange: text = QStringLiteral("加速区角度范围请设置在10° - 40°之间！"); break;
-    case ECrankCheck::kConstRange: text = QStringLiteral("匀速区角度范围请设置在100° - 160°之间！"); break;
-    case ECrankCheck::kConstBelowAcc: text = QStringLiteral("匀速区角度不可小于加速区！"); break;
-    case ECrankCheck::kPulseRatio: text = QStringLiteral("测长轴编码器分辨率与周长比值不可小于1！"); break;
+    case ECrankCheck::kAccRange: text = LanText(53081); break;
+    case ECrankCheck::kConstRange: text = LanText(53082); break;
+    case ECrankCheck::kConstBelowAcc: text = LanText(53083); break;
+    case ECrankCheck::kPulseRatio: text = LanText(53084); break;
     case ECrankCheck::kNotPositive: text = LanText(kTextCrankNotPositive); break;
     case ECrankCheck::kZoneOrder: text = LanText(kTextCrankZoneOrder); break;
     case ECrankCheck::kUnreachable: text = LanText(kTextCrankUnreachable).arg(where / 10.0, 0, 'f', 1); break;

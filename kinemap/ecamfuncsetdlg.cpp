@@ -7,6 +7,7 @@
 #include "motionkit/deviceparamaccess.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/dialogunits.h"
 #include "winui/msgbox.h"
@@ -20,12 +21,12 @@ constexpr int kOptionDisplay = 1;
 constexpr int kWidth = 600, kHeight = 380;  // px of the dialog's client area
 constexpr int kPad = 10, kButtonW = 90, kButtonH = 26;
 
-void Tell(QWidget* owner, const char* text) { MessageBox(owner, QString::fromUtf8(text), QString(), MB_OK); }
+void Tell(QWidget* owner, const QString& text) { MessageBox(owner, text, QString(), MB_OK); }
 
 }  // namespace
 
 CECamFuncSetDlg::CECamFuncSetDlg(CDeviceParamAccess* access, QWidget* parent) : CDialog(parent), access_(access) {
-  setWindowTitle(QStringLiteral("功能码设置"));
+  setWindowTitle(LanText(53007));
   resize(kWidth, kHeight);
 }
 
@@ -56,18 +57,18 @@ BOOL CECamFuncSetDlg::OnInitDialog() {
   list_ = new CEditListCtrl(this, kListId);
   list_->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
   const struct {
-    const char* title;
+    int title;  // text number
     int format, width;
-  } columns[] = {{"参数编号", LVCFMT_CENTER, 70}, {"参数名称", LVCFMT_LEFT, 140}, {"参数值", LVCFMT_CENTER, 90},
-                 {"出厂值", LVCFMT_CENTER, 60},   {"单位", LVCFMT_CENTER, 70},    {"最小值", LVCFMT_CENTER, 62},
-                 {"最大值", LVCFMT_CENTER, 65}};
+  } columns[] = {{53055, LVCFMT_CENTER, 70}, {53056, LVCFMT_LEFT, 140},  {53057, LVCFMT_CENTER, 90},
+                 {53058, LVCFMT_CENTER, 60}, {53012, LVCFMT_CENTER, 70}, {53059, LVCFMT_CENTER, 62},
+                 {53060, LVCFMT_CENTER, 65}};
   int i = 0;
-  for (const auto& c : columns) list_->AddColumn(i++, QString::fromUtf8(c.title), c.format, c.width);
+  for (const auto& c : columns) list_->AddColumn(i++, LanText(c.title), c.format, c.width);
   list_->SetEditColumn(kValueColumn);
-  all_ = new QCheckBox(QStringLiteral("全选"), this);
+  all_ = new QCheckBox(LanText(53061), this);
   SetDlgCtrlID(all_, kAllId);
-  read_ = new CZelkButton(this, kReadId, QStringLiteral("读取参数"));
-  write_ = new CZelkButton(this, kWriteId, QStringLiteral("写入参数"));
+  read_ = new CZelkButton(this, kReadId, LanText(53062));
+  write_ = new CZelkButton(this, kWriteId, LanText(53063));
   for (CZelkButton* b : {read_, write_}) b->SetBlueStyle();
   list_->setGeometry(kPad, kPad, kWidth - 2 * kPad, kHeight - 3 * kPad - kButtonH);
   const int y = kHeight - kPad - kButtonH;
@@ -133,30 +134,30 @@ void CECamFuncSetDlg::OnSelectAll(bool on) {
 }
 
 void CECamFuncSetDlg::OnRead() {
-  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, "串口未连接!");
+  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, LanText(53031));
   int done = 0;
   for (int r = 0; r < list_->GetItemCount(); ++r) {
     if (!list_->GetCheck(r)) continue;
     CFunCode* c = CodeOfRow(r);
     unsigned v = 0;
-    if (!c || !access_->ReadFunCodeByNum(c->number, v)) return Tell(this, "读取数据失败!");
+    if (!c || !access_->ReadFunCodeByNum(c->number, v)) return Tell(this, LanText(53043));
     c->SetCurValue(v);
     list_->SetItemText(r, kValueColumn, ValueText(c, c->GetCurrentValue()));
     ++done;
   }
-  Tell(this, done > 0 ? "读取成功!" : "请选择要读取的参数!");
+  Tell(this, done > 0 ? LanText(53064) : LanText(53065));
 }
 
 void CECamFuncSetDlg::OnWrite() {
-  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, "串口未连接!");
+  if (!access_ || !access_->EnsureDataSrv()) return Tell(this, LanText(53031));
   int done = 0;
   for (int r = 0; r < list_->GetItemCount(); ++r) {
     if (!list_->GetCheck(r)) continue;
     CFunCode* c = CodeOfRow(r);
-    if (!c || !access_->WriteFunCodeByNum(c->number, c->GetAmendValue())) return Tell(this, "写入数据失败!");
+    if (!c || !access_->WriteFunCodeByNum(c->number, c->GetAmendValue())) return Tell(this, LanText(53038));
     ++done;
   }
-  Tell(this, done > 0 ? "写入成功!" : "请选择要写入的参数!");
+  Tell(this, done > 0 ? LanText(53066) : LanText(53067));
 }
 
 void CECamFuncSetDlg::closeEvent(QCloseEvent* e) {

@@ -35,8 +35,7 @@ constexpr const char* kEcamFilter = "RZ ECam Files(*.ecam);;All Files(*.*)";
 constexpr const char* kExcelFilter = "Excel Files(*.xls *.xlsx)";
 constexpr const char* kExcelSaveFilter = "Excel Files(*.xls *.xlsx);;All Files(*.*)";
 constexpr const char* kCsvFilter = "CSV Files(*.csv);;All Files(*.*)";
-constexpr const char* kIntegerPrompt =
-    "请输入一个整数。";  // the framework's word for a field that is not a whole number
+constexpr int kIntegerPrompt = 53000;  // the framework's word for a field that is not a whole number
 
 // The file dialogs of the desktop: the page asks about overwriting itself.
 class CDesktopFileDialogs : public IKinemapFileDialogs {
@@ -117,26 +116,26 @@ QLineEdit* CKinemapDlg::Edit(int id) const { return qobject_cast<QLineEdit*>(Con
 CZelkButton* CKinemapDlg::Button(int id) const { return dynamic_cast<CZelkButton*>(Control(id)); }
 
 void CKinemapDlg::CreateControls() {
-  const auto button = [this](int id, const char* text, void (CKinemapDlg::*command)()) {
-    auto* b = new CZelkButton(this, id, QString::fromUtf8(text));
+  const auto button = [this](int id, const QString& text, void (CKinemapDlg::*command)()) {
+    auto* b = new CZelkButton(this, id, text);
     b->SetBlueStyle();
     QObject::connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
     controls_.push_back(b);
     return b;
   };
-  button(kImport, "导入", &CKinemapDlg::OnImport);
-  button(kSave, "保存", &CKinemapDlg::OnSave);
-  button(kCrank, "曲轴计算", &CKinemapDlg::OnCrank);
-  button(kSpecImport, "特殊点导入", &CKinemapDlg::OnSpecialImport);
-  button(kSpecSave, "特殊点保存", &CKinemapDlg::OnSpecialSave);
-  button(kSpecExport, "特殊点导出", &CKinemapDlg::OnSpecialExport);
-  button(kFuncSet, "功能码设置", &CKinemapDlg::OnFuncSet);
-  button(kStandardWrite, "标准写入", &CKinemapDlg::OnStandardWrite);
-  button(kSpecialWrite, "特殊点写入", &CKinemapDlg::OnSpecialWrite);
+  button(kImport, LanText(53001), &CKinemapDlg::OnImport);
+  button(kSave, LanText(53002), &CKinemapDlg::OnSave);
+  button(kCrank, LanText(53003), &CKinemapDlg::OnCrank);
+  button(kSpecImport, LanText(53004), &CKinemapDlg::OnSpecialImport);
+  button(kSpecSave, LanText(53005), &CKinemapDlg::OnSpecialSave);
+  button(kSpecExport, LanText(53006), &CKinemapDlg::OnSpecialExport);
+  button(kFuncSet, LanText(53007), &CKinemapDlg::OnFuncSet);
+  button(kStandardWrite, LanText(53008), &CKinemapDlg::OnStandardWrite);
+  button(kSpecialWrite, LanText(53009), &CKinemapDlg::OnSpecialWrite);
 
   auto* count = new CUniECamEdit(this, kValidCount);
   controls_.push_back(count);
-  auto* group = new QGroupBox(QStringLiteral("PUU设定"), this);
+  auto* group = new QGroupBox(LanText(53010), this);
   SetDlgCtrlID(group, kGroup);
   controls_.push_back(group);
   const auto label = [this](int id, const QString& text) {
@@ -145,10 +144,10 @@ void CKinemapDlg::CreateControls() {
     controls_.push_back(l);
     return l;
   };
-  label(6001, QStringLiteral("主轴长度"));
-  label(6002, QStringLiteral("单位"));
-  label(6003, QStringLiteral("从轴脉冲数"));
-  label(6004, QStringLiteral("主轴脉冲数"));
+  label(6001, LanText(53011));
+  label(6002, LanText(53012));
+  label(6003, LanText(53013));
+  label(6004, LanText(53014));
   label(6014, QStringLiteral("="));
   label(6015, QStringLiteral("="));
   label(kSlaveUnitLabel, QString());
@@ -159,7 +158,7 @@ void CKinemapDlg::CreateControls() {
     controls_.push_back(e);
   }
 
-  const char* titles[] = {"位置", "速度", "加速度"};
+  const int titles[] = {53015, 53016, 53017};
   const double ranges[][2] = {{500, -500}, {10, -10}, {40, -40}};
   for (int k = 0; k < 3; ++k) {
     curves_[k] = new CECamCurveWnd(this, kPositionWnd + k);
@@ -167,14 +166,14 @@ void CKinemapDlg::CreateControls() {
     curves_[k]->SetKind(k);
     curves_[k]->SetColor(255);
     curves_[k]->SetRange(ranges[k][0], ranges[k][1]);
-    curves_[k]->SetTitle(QString::fromUtf8(titles[k]));
+    curves_[k]->SetTitle(LanText(titles[k]));
   }
   curves_[0]->OnContextMenu = [this](QPoint at) {
     menuAt_ = at;
     QMenu menu(this);
-    QAction* add = menu.addAction(QStringLiteral("添加凸轮点"));
-    QAction* del = menu.addAction(QStringLiteral("删除凸轮点"));
-    QAction* show = menu.addAction(QStringLiteral("显示凸轮点"));
+    QAction* add = menu.addAction(LanText(53018));
+    QAction* del = menu.addAction(LanText(53019));
+    QAction* show = menu.addAction(LanText(53020));
     del->setEnabled(CurveDeleteEnabled(at));
     QAction* chosen = menu.exec(curves_[0]->mapToGlobal(at));
     if (chosen == add) OnCurveMenu(kMenuAdd, at);
@@ -214,32 +213,35 @@ void CKinemapDlg::LayoutControls() {
   const auto place = [this](int id, int x0, int y0, int w, int h) {
     if (QWidget* c = Control(id)) c->setGeometry(x0, y0, w, h);
   };
+  // Buttons as wide as their texts need in either language; the count of
+  // valid points ends the first row.
   place(kImport, 4, 4, 46, 21);
   place(kSave, 54, 4, 46, 21);
-  place(kCrank, 104, 4, 69, 21);
-  const int row2[] = {kSpecImport, kSpecSave, kSpecExport, kValidCount};
-  for (int i = 0; i < 4; ++i) place(row2[i], 4 + 73 * i, 29, 69, 21);
+  place(kCrank, 104, 4, 120, 21);
+  place(kValidCount, 228, 4, 69, 21);
+  const int row2[] = {kSpecImport, kSpecSave, kSpecExport};
+  for (int i = 0; i < 3; ++i) place(row2[i], 4 + 129 * i, 29, 125, 21);
   // The unit group at (5, 58): two rows of fields.
   const int gx = 5, gy = 58, gw = 385, gh = 112;
   place(kGroup, gx, gy, gw, gh);
-  place(6001, gx + 10, gy + 22, 60, 22);
+  place(6001, gx + 10, gy + 18, 60, 30);
   place(kMasterLength, gx + 72, gy + 22, 100, 22);
   place(6002, gx + 190, gy + 22, 40, 22);
   place(kUnit, gx + 232, gy + 22, 100, 22);
-  place(6003, gx + 10, gy + 52, 70, 22);
+  place(6003, gx + 10, gy + 48, 70, 30);
   place(kSlavePulses, gx + 82, gy + 52, 110, 22);
   place(6014, gx + 196, gy + 52, 12, 22);
   place(kSlaveUnits, gx + 210, gy + 52, 90, 22);
   place(kSlaveUnitLabel, gx + 304, gy + 52, 70, 22);
-  place(6004, gx + 10, gy + 82, 70, 22);
+  place(6004, gx + 10, gy + 78, 70, 30);
   place(kMasterPulses, gx + 82, gy + 82, 110, 22);
   place(6015, gx + 196, gy + 82, 12, 22);
   place(kMasterUnits, gx + 210, gy + 82, 90, 22);
   place(kMasterUnitLabel, gx + 304, gy + 82, 70, 22);
-  const int bw = 84, bh = 24, by = 66 + gh;
-  place(kFuncSet, 40, by, bw, bh);
-  place(kStandardWrite, 40 + (bw + 13), by, bw, bh);
-  place(kSpecialWrite, 40 + 2 * (bw + 13), by, bw, bh);
+  const int bw = 120, bh = 24, by = 66 + gh;
+  place(kFuncSet, 4, by, bw, bh);
+  place(kStandardWrite, 4 + (bw + 4), by, bw, bh);
+  place(kSpecialWrite, 4 + 2 * (bw + 4), by, bw, bh);
   const int gridTop = by + bh + 12;
   grid_->setGeometry(kGridLeft, gridTop, kGridWidth, std::max(0, H - gridTop));
   progress_->setGeometry((W - kProgressW) / 2, (H - kProgressH) / 2, kProgressW, kProgressH);
@@ -341,17 +343,17 @@ void CKinemapDlg::CommitField(int id) {
   if (id == kMasterLength) {
     long long v = 0;
     if (!WholeNumber(Edit(kMasterLength)->text(), v)) {
-      Tell(QString::fromUtf8(kIntegerPrompt), MB_OK | MB_ICONWARNING);
+      Tell(LanText(kIntegerPrompt), MB_OK | MB_ICONWARNING);
       Edit(kMasterLength)->setText(QString::number(masterLength_));
       return FocusField(kMasterLength, true);
     }
     const auto length = static_cast<unsigned long long>(v);  // compared unsigned: a negative length is too long
     if (length == 0) {
-      Tell(QStringLiteral("主轴长度不能小于1"));
+      Tell(LanText(53021));
       return FocusField(kMasterLength, true);
     }
     if (length > static_cast<unsigned long long>(kMaxMasterLength)) {
-      Tell(QStringLiteral("主轴长度不能大于%1").arg(kMaxMasterLength));
+      Tell(LanText(53022).arg(kMaxMasterLength));
       return FocusField(kMasterLength, true);
     }
     if (ApplyMasterLength(static_cast<int>(length))) {
@@ -451,7 +453,7 @@ void CKinemapDlg::OnGridMenu(int row, bool add) {
     points_.MoveKeyPoint(keys[s].master, keys[s].master, keys[s].slave);
     points_.MoveKeyPoint(keys[s + 1].master, keys[s + 1].master, keys[s + 1].slave);
   } else {
-    if (s == 0) return Tell(QStringLiteral("第一行不能删除!"));
+    if (s == 0) return Tell(LanText(53023));
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(s));
     points_.SetKeyPoints(keys);
     points_.MoveKeyPoint(keys[s - 1].master, keys[s - 1].master, keys[s - 1].slave);
@@ -463,7 +465,7 @@ void CKinemapDlg::OnGridMenu(int row, bool add) {
 // ---- files ---------------------------------------------------------------------------------------
 
 void CKinemapDlg::OnImport() {
-  const QString path = dialogs_->OpenFile(this, QStringLiteral("打开凸轮数据文件"), kEcamFilter);
+  const QString path = dialogs_->OpenFile(this, LanText(53024), kEcamFilter);
   if (path.isEmpty() || QFileInfo(path).suffix().compare("ecam", Qt::CaseInsensitive) != 0) return;
   tagECamFile file;
   tagECamFileProblem problem;
@@ -485,7 +487,7 @@ void CKinemapDlg::OnImport() {
         break;
       default: break;
     }
-    Tell(QStringLiteral("打开数据文件失败!") + "\n" + detail, MB_OK | MB_ICONERROR);
+    Tell(LanText(53025) + "\n" + detail, MB_OK | MB_ICONERROR);
     return;
   }
   if (!SetCam(file.points, false)) return;
@@ -504,11 +506,11 @@ void CKinemapDlg::OnImport() {
 void CKinemapDlg::OnSave() {
   QString path;
   for (;;) {
-    path = dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QString(), kEcamFilter);
+    path = dialogs_->SaveFile(this, LanText(53026), QString(), kEcamFilter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ".ecam";
     if (!QFile::exists(path)) break;
-    if (MessageBox(this, QStringLiteral("文件已经存在，是否覆盖?"), QStringLiteral("提示"), MB_YESNO) == IDYES) break;
+    if (MessageBox(this, LanText(53027), LanText(53028), MB_YESNO) == IDYES) break;
   }
   tagECamFile file;
   file.units = {Edit(kMasterLength)->text(), Edit(kUnit)->text(),         Edit(kSlavePulses)->text(),
@@ -516,12 +518,11 @@ void CKinemapDlg::OnSave() {
   file.points = points_.KeyPoints();
   tagECamFileProblem problem;
   if (!SaveECamFile(path, file, version_, clock_(), &problem))
-    Tell(QStringLiteral("保存数据文件失败!") + "\n" + LanText(kTextSaveFailedDetail).arg(problem.text),
-         MB_OK | MB_ICONERROR);
+    Tell(LanText(53029) + "\n" + LanText(kTextSaveFailedDetail).arg(problem.text), MB_OK | MB_ICONERROR);
 }
 
 void CKinemapDlg::OnSpecialImport() {
-  const QString path = dialogs_->OpenFile(this, QStringLiteral("打开凸轮数据文件"), kExcelFilter);
+  const QString path = dialogs_->OpenFile(this, LanText(53024), kExcelFilter);
   if (path.isEmpty()) return;
   std::vector<QString> masters, slaves;
   std::vector<tagECamKeyPoint> keys;
@@ -533,7 +534,7 @@ void CKinemapDlg::OnSpecialImport() {
     detail = bad > 0 ? LanText(kTextSheetNotANumber).arg(bad) : LanText(kTextSheetEmpty);
   }
   if (!detail.isEmpty()) {
-    Tell(QStringLiteral("打开数据文件失败!") + "\n" + detail.trimmed(), MB_OK | MB_ICONERROR);
+    Tell(LanText(53025) + "\n" + detail.trimmed(), MB_OK | MB_ICONERROR);
     Button(kSpecialWrite)->setEnabled(false);
     return;
   }
@@ -543,12 +544,11 @@ void CKinemapDlg::OnSpecialImport() {
 }
 
 void CKinemapDlg::OnSpecialSave() {
-  QString path =
-      dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("SpecECam1.xls"), kExcelSaveFilter);
+  QString path = dialogs_->SaveFile(this, LanText(53026), QStringLiteral("SpecECam1.xls"), kExcelSaveFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".xls";
   std::vector<QString> texts = SpecialPointTexts(points_.KeyPoints());
-  if (excel_.WriteEcamToCSV(path, QStringLiteral("ECamInfo"), texts) != 1) Tell(QStringLiteral("保存文件失败!"));
+  if (excel_.WriteEcamToCSV(path, QStringLiteral("ECamInfo"), texts) != 1) Tell(LanText(53030));
 }
 
 void CKinemapDlg::OnCrank() {
@@ -570,7 +570,7 @@ void CKinemapDlg::OnFuncSet() {
 
 bool CKinemapDlg::RequireDataSrv() {
   if (access_.EnsureDataSrv()) return true;
-  Tell(QStringLiteral("串口未连接!"));
+  Tell(LanText(53031));
   return false;
 }
 
@@ -578,7 +578,7 @@ bool CKinemapDlg::ValidateUnits(tagCamUnits& units) {
   const int order[] = {kSlavePulses, kSlaveUnits, kMasterPulses, kMasterUnits};
   for (int id : order) {
     if (Edit(id)->text().isEmpty()) {
-      Tell(QStringLiteral("请输入单位转换的换算比!"));
+      Tell(LanText(53032));
       FocusField(id, false);
       return false;
     }
@@ -586,21 +586,18 @@ bool CKinemapDlg::ValidateUnits(tagCamUnits& units) {
   long long v[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     if (!WholeNumber(Edit(order[i])->text(), v[i]) || v[i] == 0) {
-      Tell(QStringLiteral("数据输入有误!"));
+      Tell(LanText(53033));
       FocusField(order[i], true);
       return false;
     }
   }
   const struct {
     long long max;
-    const char* text;
-  } ranges[] = {{0x40000000, "从轴脉冲数超出范围(1~0x40000000)"},
-                {30000, "从轴脉冲数对应的单位量超出范围(1~30000)"},
-                {0x40000000, "主轴脉冲数超出范围(1~0x40000000)"},
-                {30000, "主轴脉冲数对应的单位量超出范围(1~30000)"}};
+    int text;  // text number
+  } ranges[] = {{0x40000000, 53034}, {30000, 53035}, {0x40000000, 53036}, {30000, 53037}};
   for (int i = 0; i < 4; ++i) {
     if (v[i] < 1 || v[i] > ranges[i].max) {
-      Tell(QString::fromUtf8(ranges[i].text));
+      Tell(LanText(ranges[i].text));
       FocusField(order[i], true);
       return false;
     }
@@ -616,14 +613,13 @@ bool CKinemapDlg::WriteUnits(const tagCamUnits& u) {
       access_.WriteFunCodeByAddr(kRegSlaveUnits, 16, u.slaveUnits) &&
       access_.WriteFunCodeByAddr(kRegSlavePulses, 32, u.slavePulses))
     return true;
-  Tell(QStringLiteral("写入数据失败!"));
+  Tell(LanText(53038));
   return false;
 }
 
 bool CKinemapDlg::ClearCountFirst() {
   if (access_.WriteFunCodeByAddr(kRegEntryCount, 16, 0)) return true;
-  return MessageBox(this, QStringLiteral("写入凸轮点数失败!是否继续烧录?"), QString(), MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  return MessageBox(this, LanText(53039), QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 QString CKinemapDlg::TableProblemText(const tagECamTableProblem& p) const {
@@ -663,7 +659,7 @@ void CKinemapDlg::OnStandardWrite() {
   std::vector<tagECamDriveEntry> table;
   tagECamTableProblem problem;
   if (!BuildStandardTable(points_.KeyPoints(), table, &problem)) {
-    if (problem.kind == tagECamTableProblem::kTooMany) Tell(QStringLiteral("凸轮点数量不能超过272"));
+    if (problem.kind == tagECamTableProblem::kTooMany) Tell(LanText(53040));
     else Tell(TableProblemText(problem), MB_OK | MB_ICONWARNING);
     return;
   }
@@ -678,7 +674,7 @@ void CKinemapDlg::OnStandardWrite() {
   SetTransferRunning(true, static_cast<int>(table.size()));
   if (!transfer_->StartWrite(ECamTransferKind::Standard, std::move(table), &units)) {
     SetTransferRunning(false, 0);
-    Tell(QStringLiteral("启动线程失败\n!"));
+    Tell(LanText(53041));
   }
 }
 
@@ -687,7 +683,7 @@ void CKinemapDlg::OnSpecialWrite() {
   long long n = 0;
   const QString text = Edit(kValidCount)->text();
   if (!WholeNumber(text, n) || n < kSpecialMinPoints || n > kSpecialTableLimit) {
-    Tell(QStringLiteral("输入有效点数有误!请输入3~%1内的整数!").arg(kSpecialTableLimit));
+    Tell(LanText(53042).arg(kSpecialTableLimit));
     return;
   }
   validCount_ = static_cast<int>(n);
@@ -702,7 +698,7 @@ void CKinemapDlg::OnSpecialWrite() {
   SetTransferRunning(true, static_cast<int>(table.size()));
   if (!transfer_->StartWrite(ECamTransferKind::Special, std::move(table), nullptr)) {
     SetTransferRunning(false, 0);
-    Tell(QStringLiteral("启动线程失败\n!"));
+    Tell(LanText(53041));
   }
 }
 
@@ -710,7 +706,7 @@ void CKinemapDlg::OnSpecialExport() {
   if (transferRunning_ || !RequireDataSrv()) return;
   unsigned count = 0;
   if (!access_.ReadFunCodeByAddr(kRegEntryCount, 16, count)) {
-    Tell(QStringLiteral("读取数据失败!"));
+    Tell(LanText(53043));
     return;
   }
   if (count > static_cast<unsigned>(kStandardTableLimit)) {
@@ -721,7 +717,7 @@ void CKinemapDlg::OnSpecialExport() {
   SetTransferRunning(true, static_cast<int>(count));
   if (!transfer_->StartRead(static_cast<int>(count))) {
     SetTransferRunning(false, 0);
-    Tell(QStringLiteral("启动线程失败\n!"));
+    Tell(LanText(53041));
   }
 }
 
@@ -748,16 +744,15 @@ QString CKinemapDlg::TransferDetail(const tagCamTransferResult& r) const {
 }
 
 void CKinemapDlg::ExportReadTable() {
-  QString path =
-      dialogs_->SaveFile(this, QStringLiteral("保存凸轮数据文件"), QStringLiteral("ReadECam1.csv"), kCsvFilter);
+  QString path = dialogs_->SaveFile(this, LanText(53026), QStringLiteral("ReadECam1.csv"), kCsvFilter);
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
   // Replaces an existing file whole, or leaves it.
   if (!win::SaveBytesAtomically(path, ECamTableCsv(transfer_->Table()), nullptr)) {
-    Tell(QStringLiteral("保存文件失败!"));
+    Tell(LanText(53030));
     return;
   }
-  Tell(QStringLiteral("凸轮点读取成功!"));
+  Tell(LanText(53044));
 }
 
 void CKinemapDlg::OnTransferEnd(UINT msg, int code) {
@@ -765,14 +760,13 @@ void CKinemapDlg::OnTransferEnd(UINT msg, int code) {
   const tagCamTransferResult r = transfer_->Result();
   if (msg == WM_CAM_READ_END) {
     if (code == kEndDone) ExportReadTable();
-    else Tell(QStringLiteral("凸轮点读取失败!") + "\n" + TransferDetail(r), MB_OK | MB_ICONERROR);
+    else Tell(LanText(53045) + "\n" + TransferDetail(r), MB_OK | MB_ICONERROR);
     return;
   }
-  if (code == kEndDone) Tell(QStringLiteral("烧写凸轮点成功!"));
+  if (code == kEndDone) Tell(LanText(53046));
   else if (code == kEndTooMany)
-    Tell(msg == WM_CAM_STANDARD_END ? QStringLiteral("凸轮点数量不能超过272")
-                                    : QStringLiteral("凸轮点数量不能超过%1").arg(kSpecialTableLimit));
-  else Tell(QStringLiteral("烧写凸轮点失败!") + "\n" + TransferDetail(r), MB_OK | MB_ICONERROR);
+    Tell(msg == WM_CAM_STANDARD_END ? LanText(53040) : LanText(53047).arg(kSpecialTableLimit));
+  else Tell(LanText(53048) + "\n" + TransferDetail(r), MB_OK | MB_ICONERROR);
 }
 
 LRESULT CKinemapDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

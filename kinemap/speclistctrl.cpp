@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/messages.h"
 
@@ -40,8 +41,7 @@ class CTypeDelegate : public QStyledItemDelegate {
 CSpecListCtrl::CSpecListCtrl(QWidget* parent, int id) : QTableWidget(parent) {
   if (id) SetDlgCtrlID(this, id);
   setColumnCount(6);
-  setHorizontalHeaderLabels({"", "ID", QStringLiteral("主轴位置"), QStringLiteral("从轴位置"),
-                             QStringLiteral("标幺速度"), QStringLiteral("类型")});
+  setHorizontalHeaderLabels({"", "ID", LanText(53049), LanText(53050), LanText(53051), LanText(53052)});
   const int widths[] = {0, 40, 80, 110, 70, 60};
   for (int c = 0; c < 6; ++c) setColumnWidth(c, widths[c]);
   setColumnHidden(kLabel, true);
@@ -126,8 +126,8 @@ void CSpecListCtrl::ContextCommand(int command) {
 void CSpecListCtrl::contextMenuEvent(QContextMenuEvent* e) {
   if (SelectedRow() < 0) return;
   QMenu menu(this);
-  QAction* add = menu.addAction(QStringLiteral("添加点"));
-  QAction* del = menu.addAction(QStringLiteral("删除点"));
+  QAction* add = menu.addAction(LanText(53053));
+  QAction* del = menu.addAction(LanText(53054));
   QAction* chosen = menu.exec(e->globalPos());
   if (chosen == add) ContextCommand(kMenuAddPoint);
   else if (chosen == del) ContextCommand(kMenuDeletePoint);

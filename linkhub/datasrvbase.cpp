@@ -18,6 +18,7 @@
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
 #include "portlayer/ringbuffer.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -1023,7 +1024,7 @@ int CDataSrvBase::CloseConnect() {
       online = false;
     }
   }
-  for (int key : wentOffline) Journal(GetModuleBusID(key), kJournalState, QStringLiteral("离线"), kColourFailed);
+  for (int key : wentOffline) Journal(GetModuleBusID(key), kJournalState, LanText(55700), kColourFailed);
   Log()->Debug("----------------检测设备在线状态:【离线】----------------\n");
   return kSrvOk;
 }
@@ -1041,9 +1042,9 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
   if (changed) {
     if (online) {
       OnOfflineToOnline();
-      Journal(GetModuleBusID(key), kJournalState, QStringLiteral("上线"), kColourOk);
+      Journal(GetModuleBusID(key), kJournalState, LanText(55701), kColourOk);
     } else {
-      Journal(GetModuleBusID(key), kJournalState, QStringLiteral("离线"), kColourFailed);
+      Journal(GetModuleBusID(key), kJournalState, LanText(55700), kColourFailed);
     }
   }
   if (key == 0)
@@ -1168,9 +1169,8 @@ int CDataSrvBase::ReadModuleFunCode(int module, CFunCode* code, unsigned timeout
   if (timeoutMs == kJournalReadMs) {
     const QString name = code->GetFunCodeName();
     if (result == kSrvOk)
-      Journal(GetModuleBusID(module), kJournalRead,
-              QStringLiteral("读功能码【%1】成功,当前值:").arg(name) + code->GetFCodeShowValue(1), kColourOk);
-    else Journal(GetModuleBusID(module), kJournalRead, QStringLiteral("读功能码【%1】失败!").arg(name), kColourFailed);
+      Journal(GetModuleBusID(module), kJournalRead, LanText(55702).arg(name) + code->GetFCodeShowValue(1), kColourOk);
+    else Journal(GetModuleBusID(module), kJournalRead, LanText(55703).arg(name), kColourFailed);
   }
   return result;
 }
@@ -1178,11 +1178,11 @@ int CDataSrvBase::ReadModuleFunCode(int module, CFunCode* code, unsigned timeout
 int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool checkOnline, bool waitReply) {
   if (!code) return kSrvOffline;
   if (checkOnline && !ModuleOnline(module)) {
-    code->commErrorText = QStringLiteral("设备不在线");
+    code->commErrorText = LanText(55704);
     return kSrvOffline;
   }
   if (!IsReady()) {
-    code->commErrorText = QStringLiteral("示波器运行中");
+    code->commErrorText = LanText(55705);
     return kSrvBusy;
   }
   LogSimulatedWrite(code, module);
@@ -1190,13 +1190,9 @@ int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeou
       "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
       [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply);
   const QString name = code->GetFunCodeName();
-  const QString change = code->GetFCodeShowValue(1) + QStringLiteral("->修改为:") + code->GetFCodeShowValue(0);
-  if (result == kSrvOk)
-    Journal(GetModuleBusID(module), kJournalWrite, QStringLiteral("写功能码【%1】成功,参数值由:").arg(name) + change,
-            kColourOk);
-  else
-    Journal(GetModuleBusID(module), kJournalWrite,
-            QStringLiteral("写功能码【%1】失败,参数值未能从:").arg(name) + change, kColourFailed);
+  const QString change = code->GetFCodeShowValue(1) + LanText(55706) + code->GetFCodeShowValue(0);
+  if (result == kSrvOk) Journal(GetModuleBusID(module), kJournalWrite, LanText(55707).arg(name) + change, kColourOk);
+  else Journal(GetModuleBusID(module), kJournalWrite, LanText(55708).arg(name) + change, kColourFailed);
   AfterWrite(code, result);
   Log()->Debug(result == kSrvOk ? "写模块%d功能码【%s】成功\n" : "写模块%d功能码【%s】失败\n", module,
                NameOf(code).constData());
@@ -1332,15 +1328,12 @@ int CDataSrvBase::ReadRunAndFallBack(int module, std::vector<CFunCode*> run, uns
   } else {
     const int busId = GetModuleBusID(module);
     Log()->Debug("模块:%d,读连续功能码,起始功能为【%s】\n", module, first.constData());
-    Journal(busId, kJournalState, QStringLiteral("读连续功能码,起始功能为【%1】").arg(run.front()->GetFunCodeName()),
-            kColourOk);
+    Journal(busId, kJournalState, LanText(55709).arg(run.front()->GetFunCodeName()), kColourOk);
     result = LockedExchange("ReadContinuFunCode Lock\n", "ReadContinuFunCode unLock\n",
                             [&] { return DoReadModuleContinuFunCode(module, run, timeoutMs); });
     if (result == kSrvOk) return kSrvOk;
     Log()->Debug("模块:%d,读连续功能码失败,转为单个读,起始功能为%s:\n", module, first.constData());
-    Journal(busId, kJournalState,
-            QStringLiteral("读连续功能码失败,转为单个读,起始功能为%1:").arg(run.front()->GetFunCodeName()),
-            kColourFailed);
+    Journal(busId, kJournalState, LanText(55710).arg(run.front()->GetFunCodeName()), kColourFailed);
   }
   // Read the codes one by one; the run counts as read when every code was.
   bool allRead = true;

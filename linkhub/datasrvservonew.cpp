@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
+#include "textbank/lanservices.h"
 #include "win/paths.h"
 #include "win/profile.h"
 
@@ -282,8 +283,8 @@ struct tagSettingStep {
   unsigned flag;
   const char* number;
   int value;
-  const char* done;
-  const char* failed;
+  const char* done;  // the log's line
+  int failed;        // text number, 0 for none
 };
 
 int CDataSrvServoNew::WriteSettings(const tagSettingStep* steps, std::size_t count, unsigned flags,
@@ -292,7 +293,7 @@ int CDataSrvServoNew::WriteSettings(const tagSettingStep* steps, std::size_t cou
     const tagSettingStep& s = steps[i];
     if (!(flags & s.flag)) continue;
     if (WriteParamByNumber(s.number, s.value) != kSrvOk) {
-      if (s.failed) Log()->SetLastError(QString::fromUtf8(s.failed));
+      if (s.failed) Log()->SetLastError(LanText(s.failed));
       return kSrvOffline;
     }
     Log()->Debug("%s", s.done);
@@ -306,13 +307,12 @@ int CDataSrvServoNew::SetOscConfig(SERVO_OSC_CONFIG* c) {
   if (!c || !HasServoOscRegisters()) return kSrvOffline;
   c->byReserved = 0;
   const tagSettingStep steps[] = {
-      {SERVO_OSC_CONFIG::WRITE_MODE, "H3210", c->nMode, "设置示波器采集模式成功\n", "设置示波器采集模式失败"},
-      {SERVO_OSC_CONFIG::WRITE_DIVIDER, "H3211", c->wClockDiv, "设置采样时钟分频系数成功\n",
-       "设置采样时钟分频系数失败"},
+      {SERVO_OSC_CONFIG::WRITE_MODE, "H3210", c->nMode, "设置示波器采集模式成功\n", 55760},
+      {SERVO_OSC_CONFIG::WRITE_DIVIDER, "H3211", c->wClockDiv, "设置采样时钟分频系数成功\n", 55761},
       {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3212", c->bySelector[0] * 256 + c->bySelector[1], "配置通道1,2成功\n",
-       "配置通道1,2失败"},
+       55762},
       {SERVO_OSC_CONFIG::WRITE_CHANNELS, "H3213", c->bySelector[2] * 256 + c->bySelector[3], "配置通道3,4成功\n",
-       "配置通道3,4失败"},
+       55763},
   };
   return WriteSettings(steps, std::size(steps), static_cast<unsigned>(c->nFlags), [&](std::size_t step) {
     switch (step) {
@@ -332,12 +332,12 @@ int CDataSrvServoNew::SetOscConfig(SERVO_OSC_CONFIG* c) {
 int CDataSrvServoNew::SetOscTrigger(SERVO_OSC_TRIGGER* t) {
   if (!t || !HasServoOscRegisters()) return kSrvOffline;
   const tagSettingStep steps[] = {
-      {SERVO_OSC_TRIGGER::WRITE_A_SOURCE, "H3214", t->byASource[0] * 256 + t->byASource[1], "设置触发A成功\n", nullptr},
-      {SERVO_OSC_TRIGGER::WRITE_A_LEVEL, "H3215", t->wALevel, "设置触发A等级成功\n", nullptr},
-      {SERVO_OSC_TRIGGER::WRITE_B_SOURCE, "H3216", t->byBSource[0] * 256 + t->byBSource[1], "设置触发B成功\n", nullptr},
-      {SERVO_OSC_TRIGGER::WRITE_B_LEVEL, "H3217", t->wBLevel, "设置触发B等级成功\n", nullptr},
-      {SERVO_OSC_TRIGGER::WRITE_CONDITION, "H3218", t->wCondition, "设置触发条件选择成功\n", nullptr},
-      {SERVO_OSC_TRIGGER::WRITE_POSITION, "H3219", t->wPosition, "设置触发位置成功\n", nullptr},
+      {SERVO_OSC_TRIGGER::WRITE_A_SOURCE, "H3214", t->byASource[0] * 256 + t->byASource[1], "设置触发A成功\n", 0},
+      {SERVO_OSC_TRIGGER::WRITE_A_LEVEL, "H3215", t->wALevel, "设置触发A等级成功\n", 0},
+      {SERVO_OSC_TRIGGER::WRITE_B_SOURCE, "H3216", t->byBSource[0] * 256 + t->byBSource[1], "设置触发B成功\n", 0},
+      {SERVO_OSC_TRIGGER::WRITE_B_LEVEL, "H3217", t->wBLevel, "设置触发B等级成功\n", 0},
+      {SERVO_OSC_TRIGGER::WRITE_CONDITION, "H3218", t->wCondition, "设置触发条件选择成功\n", 0},
+      {SERVO_OSC_TRIGGER::WRITE_POSITION, "H3219", t->wPosition, "设置触发位置成功\n", 0},
   };
   return WriteSettings(steps, std::size(steps), t->byFlags, [&](std::size_t step) {
     CopyTriggerSetting(*t, static_cast<BYTE>(steps[step].flag), m_OscTrigger);
@@ -422,7 +422,7 @@ bool CDataSrvServoNew::StartOscThreads() {
   if (mode >= 0 && mode < kServoSampleModeCount && !kServoSampleModes[mode].stream) m_bBusy.store(true);
   if (StartSamplingThread(SamplingKind::Single)) return true;
   m_bBusy.store(false);
-  Log()->SetLastError(QStringLiteral("启动示波器线程失败!"));
+  Log()->SetLastError(LanText(55745));
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "linkhub/prtcbase.h"
 #include "log/log.h"
 #include "portlayer/jadriobase.h"
+#include "textbank/lanservices.h"
 
 // Sampling modes by their H3210 value.
 const tagServoSampleMode kServoSampleModes[kServoSampleModeCount] = {
@@ -27,13 +28,13 @@ void Pause(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(
 // Sector error codes that end a block at once, and the texts they leave.
 struct SectorError {
   int code;
-  const char* text;
+  int text;  // text number
 };
 constexpr SectorError kSectorErrors[] = {
-    {kSectorErrorCrc, "CRC检验错误"},
-    {kSectorErrorLength, "读取数据长度不为127"},
-    {kSectorErrorNoSector, "访问的扇区不存在"},
-    {kSectorErrorSampling, "该扇区禁止读 (示波器正在进行采样)"},
+    {kSectorErrorCrc, 55741},
+    {kSectorErrorLength, 55742},
+    {kSectorErrorNoSector, 55743},
+    {kSectorErrorSampling, 55744},
 };
 constexpr int kSectorErrorCodeAt = 6;  // bytes 6 and 7, high byte first
 constexpr int kSectorNumberAt = 3;     // a sector answer keeps the request's sector number here
@@ -78,11 +79,11 @@ constexpr int kNewCloseLoopBlocks = 2;
 constexpr int kBlockReady = 2;
 constexpr int kBlockAlmost = 1;
 
-const char* SectorErrorText(int code) {
+int SectorErrorText(int code) {
   for (const SectorError& e : kSectorErrors) {
     if (e.code == code) return e.text;
   }
-  return nullptr;
+  return 0;
 }
 
 // One little-endian sample of `width` bytes.
@@ -160,7 +161,7 @@ void CDataSrvServoNew::SamplingMain(SamplingKind kind) {
   }
   const int mode = m_nSampleMode.load();
   if (mode < 0 || mode >= kServoSampleModeCount) {
-    Log()->SetLastError(QStringLiteral("未知的采样类型"));
+    Log()->SetLastError(LanText(55746));
     NotifyAbort();
     SetOscRunning(false);
     return;
@@ -270,7 +271,7 @@ bool CDataSrvServoNew::WaitForBlock() {
       OscSleep(m_Timings.servoAnalysisPollMs);
     } else {
       if (ReadParamByNumber("H3221", &value, true, false, false) != kSrvOk) {
-        Log()->SetLastError(QStringLiteral("读取采样状态错误!"));
+        Log()->SetLastError(LanText(55747));
         return false;
       }
       if (value == kBlockReady) return true;
@@ -326,7 +327,7 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     Pause(m_Timings.servoSectorSettleMs);
     ClearLineBeforeRequest(*link);
     if (link->WriteBuf(request.data, request.length) < request.length) {
-      Log()->SetLastError(QStringLiteral("单次采集发送采集帧错误"));
+      Log()->SetLastError(LanText(55748));
       Log()->Debug("SingleSampling unLock\n");
       return kSrvOffline;
     }
@@ -351,8 +352,8 @@ int CDataSrvServoNew::ReadBlockSectors(int block) {
     }
     if (kind == SectorAnswer::Error) {
       const int code = (answer[kSectorErrorCodeAt] << 8) | answer[kSectorErrorCodeAt + 1];
-      if (const char* text = SectorErrorText(code)) {
-        Log()->SetLastError(QString::fromUtf8(text));
+      if (const int text = SectorErrorText(code)) {
+        Log()->SetLastError(LanText(text));
         return kSrvOffline;
       }
     } else if (got > 0) {
@@ -393,7 +394,7 @@ void CDataSrvServoNew::StreamReception() {
   CJadrIOBase* link = Link();
   if (!link || !m_ParseThread.Start([this] { ParseMain(); })) {
     // Nobody would take the frames: the sampling ends and the observers learn it.
-    Log()->SetLastError(QStringLiteral("启动连续采集数据解析线程失败!"));
+    Log()->SetLastError(LanText(55749));
     NotifyAbort();
     SetOscRunning(false);
     return;
@@ -445,13 +446,13 @@ void CDataSrvServoNew::ParseMain() {
     m_OscData.bAbort = false;
     if (!StreamChecksumOk(frame)) {
       // Bad data end the sampling; the observers learn it.
-      Log()->SetLastError(QStringLiteral("返回示波器数据校验错误!"));
+      Log()->SetLastError(LanText(55750));
       NotifyAbort();
       return;
     }
     m_OscData.nKind = OSC_KIND_STREAM;
     if (!SplitStreamFrame(m_nSampleMode.load(), frame + kServoSectorDataAt, m_OscData)) {
-      Log()->SetLastError(QStringLiteral("未知的采样类型"));
+      Log()->SetLastError(LanText(55746));
       NotifyAbort();
       return;
     }
@@ -486,7 +487,7 @@ int CDataSrvServoNew::WriteStep(const char* number, int value) {
 int CDataSrvServoNew::PrepareAnalysis(int* rate) {
   int state = 0;
   if (ReadParamByNumber("H2F28", &state, true, true, true) != kSrvOk) {
-    Log()->SetLastError(QStringLiteral("读取采样状态错误!"));
+    Log()->SetLastError(LanText(55747));
     return kSrvBadReply;
   }
   if (!(state & kAnalysisReadyBit) || (state & kAnalysisBusyBit)) return kSrvBadReply;
@@ -560,7 +561,7 @@ int CDataSrvServoNew::StartAnalysis(int kind, const int* parameters, std::int32_
                                 : kind == ANALY_NEW_CLOSE_LOOP ? SamplingKind::NewCloseLoop
                                                                : SamplingKind::Single;
   if (!StartSamplingThread(sampling)) {
-    Log()->SetLastError(QStringLiteral("启动示波器线程失败!"));
+    Log()->SetLastError(LanText(55745));
     SetOscRunning(false);
     m_bBusy.store(false);
     StopInteractionBeat();

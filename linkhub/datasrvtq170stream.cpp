@@ -8,6 +8,7 @@
 #include "linkhub/datasrvtq170osc.h"
 #include "log/log.h"
 #include "portlayer/jadriobase.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool CDataSrvTQ170Osc::StartOscThreads() {
   if (receiving && parsing) return true;
   // Either alone would take no data anywhere: the caller stops the sampling,
   // which ends the one that runs.
-  Log()->SetLastError(QStringLiteral("启动示波器线程失败!"));
+  Log()->SetLastError(LanText(55745));
   return false;
 }
 
@@ -171,7 +172,7 @@ int CDataSrvTQ170Osc::ParseOscFrames(TQ170_PARSE_STATE& state, OSC_DATA* record)
   buffer.Peek(kTq170FrameBytes, frame);
   if (!HasFrameMark(frame)) {
     // The buffer holds whole frames only: anything else is bad data.
-    Log()->SetLastError(QStringLiteral("示波器数据帧头错误!"));
+    Log()->SetLastError(LanText(55751));
     Log()->Error("示波器数据帧头错误,解析线程退出\n");
     return AbortSampling(record);
   }

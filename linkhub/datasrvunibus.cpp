@@ -17,6 +17,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadriobase.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -181,9 +182,8 @@ int CDataSrvUnibus::DoReadModuleContinuFunCode(int module, std::vector<CFunCode*
     c->SetAmendValue(c->GetCurValue());
     c->SetReadOk(true);
     Log()->Debug("模块:%d,连续读功能码【%s】成功\n", module, NameOf(c).constData());
-    CUserDebugLog::Instance()->AddUserLog(
-        busId, 1, QString::fromUtf8("读功能码【%1】成功,当前值:").arg(c->GetFunCodeName()) + c->GetFCodeShowValue(1),
-        0);
+    CUserDebugLog::Instance()->AddUserLog(busId, 1, LanText(55702).arg(c->GetFunCodeName()) + c->GetFCodeShowValue(1),
+                                          0);
   }
   return kSrvOk;
 }

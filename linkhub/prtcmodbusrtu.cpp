@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -13,10 +14,10 @@ constexpr int kReadReplyFirstValue = 3;  // values start after station, function
 // Modbus exception codes and the texts left as the log's last error.
 struct ExceptionText {
   int code;
-  const char* text;
+  int text;  // text number
 };
 constexpr ExceptionText kExceptionTexts[] = {
-    {1, "功能码错误"}, {2, "地址错误"}, {3, "数据错误"}, {4, "设备失败"}, {6, "设备忙"},
+    {1, 55720}, {2, 55721}, {3, 55722}, {4, 55723}, {6, 55724},
 };
 
 void PutHeader(_AppBuf& out, const _RegCmd& cmd, BYTE function) {
@@ -132,7 +133,7 @@ int CPrtcModBusRTU::ParseErrorEcho(const _AppBuf& reply) {
   if (reply.length != m_nErrorEchoLen || m_nErrorEchoLen < 3) return 0;
   const int code = reply.data[2];
   for (const ExceptionText& e : kExceptionTexts) {
-    if (e.code == code) return FailWith(QString::fromUtf8(e.text));
+    if (e.code == code) return FailWith(LanText(e.text));
   }
   return 0;
 }

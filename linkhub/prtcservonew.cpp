@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "portlayer/jadriobase.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -13,10 +14,8 @@ constexpr BYTE kServoErrorMark1 = 0x01;
 constexpr int kServoErrorCodeAt = 5;
 
 // Texts of the servo error codes 1 to 8, left as the log's last error.
-constexpr const char* kServoErrorTexts[] = {
-    "密码错误", "命令码错误", "CRC检验错误", "无效地址", "无效参数", "参数更改无效", "系统被锁定", "正在EEPROM操作",
-};
-constexpr const char* kServoUndefinedError = "未定义的错误";
+constexpr int kServoErrorTexts[] = {55730, 55731, 55732, 55733, 55734, 55735, 55736, 55737};  // text numbers
+constexpr int kServoUndefinedError = 55738;
 
 }  // namespace
 
@@ -37,11 +36,11 @@ int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
   }
 
   CLog::Instance()->SetLastError(kLastErrorServoErrorReply);
-  if (whole.length <= kServoErrorCodeAt) return FailWith(QString::fromUtf8(kServoUndefinedError));
+  if (whole.length <= kServoErrorCodeAt) return FailWith(LanText(kServoUndefinedError));
   const int code = whole.data[kServoErrorCodeAt];
   if (code == 0) return -1;
   const int known = static_cast<int>(std::size(kServoErrorTexts));
-  return FailWith(QString::fromUtf8(code <= known ? kServoErrorTexts[code - 1] : kServoUndefinedError));
+  return FailWith(LanText(code <= known ? kServoErrorTexts[code - 1] : kServoUndefinedError));
 }
 
 bool CPrtcServoNew::MatchReply(const _AppBuf& request, const _AppBuf& reply) {

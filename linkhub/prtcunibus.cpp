@@ -1,6 +1,7 @@
 #include "linkhub/prtcunibus.h"
 
 #include "log/log.h"
+#include "textbank/lanservices.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int CPrtcUniBus::ParseMultiCmmdErrorEcho(const _AppBuf& reply) {
   if (reply.length != kMultiCommandErrorReplyLen) return 0;
   CLog::Instance()->Debug("CPrtcUniBus::ParseMultiCmmdErrorEcho() 命令返回差错码：%d", reply.data[1]);
   if (reply.data[1] == kBusMultiCommandError && reply.data[2] == kMultiCommandNotSupported) {
-    return FailWith(QString::fromUtf8("底层设备不支持0x43命令"));
+    return FailWith(LanText(55740));
   }
   return 0;
 }

@@ -23,7 +23,9 @@ namespace {
 constexpr int kMaxPlcBase = 65535;
 constexpr int kMaxExportCount = 30;
 const QString kBitUnit = QStringLiteral("bit");
-const QString kSuffixGap = QStringLiteral("    ");
+// A drive's radio is too narrow for its number and its state on one line:
+// the state goes on a line of its own below "Drive n".
+const QString kStateLine = QStringLiteral("\n");
 
 }  // namespace
 
@@ -38,7 +40,7 @@ void CPDOControls::FillDriveList() {
   for (const PDOKindDef& def : model_->kinds) names << def.name;
   for (int i = 0; i < pdokit::kSlots; ++i) {
     c_.radios[static_cast<std::size_t>(i)]->setText(
-        QStringLiteral("Drive %1(%2)").arg(i + 1).arg(LanText(mappingtext::kOffline)));
+        QStringLiteral("Drive %1\n(%2)").arg(i + 1).arg(LanText(mappingtext::kOffline)));
     CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
     kind->clear();
     kind->addItems(names);
@@ -50,15 +52,15 @@ void CPDOControls::FillDriveList() {
 }
 
 void CPDOControls::RefreshDriveList() {
-  const QString online = kSuffixGap + LanText(mappingtext::kOnline);
-  const QString offline = kSuffixGap + LanText(mappingtext::kOffline);
+  const QString online = kStateLine + LanText(mappingtext::kOnline);
+  const QString offline = kStateLine + LanText(mappingtext::kOffline);
   const int selected = model_->selectedSlot;
   if (model_->anyOnline) {
     for (int i = 0; i < pdokit::kSlots; ++i) {
       const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(i)];
       QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
       CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
-      radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + (s.online ? online : offline));
+      radio->setText(QStringLiteral("Drive %1").arg(i + 1) + (s.online ? online : offline));
       radio->setEnabled(s.online);
       if (s.online) kind->setEnabled(false);
       const int item = s.kind >= 0 && s.kind < kind->count() ? s.kind : -1;
@@ -74,7 +76,7 @@ void CPDOControls::RefreshDriveList() {
   } else {
     for (int i = 0; i < pdokit::kSlots; ++i) {
       QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
-      radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + offline);
+      radio->setText(QStringLiteral("Drive %1").arg(i + 1) + offline);
       radio->setEnabled(true);
       c_.kinds[static_cast<std::size_t>(i)]->setEnabled(i == selected);
     }

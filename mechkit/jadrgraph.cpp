@@ -296,7 +296,7 @@ void CJadrGraph::DrawTitles(CTuneDC& dc) {
   const tagGraphRect& p = m_rcPlot;
   const int middle = (p.left + p.right) / 2;
   auto title = [](int number, const QString& text, int a, int b) {
-    return LanText(number) + QString("：%1  Para1：%2  Para2：%3 ").arg(text).arg(a).arg(b);
+    return LanText(number) + LanText(59600).arg(text).arg(a).arg(b);
   };
   if (!m_strTitle1.isEmpty()) {
     dc.SetTextColor(kTitle1Colour);

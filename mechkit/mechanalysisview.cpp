@@ -201,10 +201,11 @@ void CMechAnalysisView::BuildSharedControls(int w, int h) {
   Place<QPushButton>(this, kIdLoad, kX, 5, 55, 14);
   Place<QPushButton>(this, kIdSave, kX + 60, 5, 55, 14);
   Place<QPushButton>(this, kIdReadOut, kX + 120, 5, 62, 14);
-  Place<QPushButton>(this, kIdCompare, kX, 22, 55, 14);
-  Place<QPushButton>(this, kIdCancelCompare, kX + 60, 22, 58, 14);
+  // The comparison row leaves kX + 128 .. kX + 182 to a page's own button.
+  Place<QPushButton>(this, kIdCompare, kX, 22, 44, 14);
+  Place<QPushButton>(this, kIdCancelCompare, kX + 47, 22, 78, 14);
   Place<QLabel>(this, kIdZoomLabel, kX, 41, 40, 10);
-  auto* zoom = Place<QComboBox>(this, kIdZoomAxis, kX + 42, 39, 90, 60);
+  auto* zoom = Place<QComboBox>(this, kIdZoomAxis, kX + 42, 39, 90, 14);
   connect(zoom, qOverload<int>(&QComboBox::activated), this, [this](int) { OnSelchangeComboSfxz(); });
   Place<QGroupBox>(this, kIdGainGroup, kX, 55, 88, 32);
   Place<QGroupBox>(this, kIdPhaseGroup, kX + 94, 55, 88, 32);
@@ -213,8 +214,8 @@ void CMechAnalysisView::BuildSharedControls(int w, int h) {
   Place<CColourButton>(this, kIdPhaseColour, kX + 98, 67, 38, 14);
   Place<QPushButton>(this, kIdPhaseShow, kX + 140, 67, 38, 14);
   Place<QGroupBox>(this, kIdCutGroup, kX, 90, kCol, 32);
-  Place<QLabel>(this, kIdCutFreqLabel, kX + 4, 104, 28, 10);
-  Place<QLineEdit>(this, kIdCutFreq, kX + 32, 102, 55, 12)->setReadOnly(true);
+  Place<QLabel>(this, kIdCutFreqLabel, kX + 4, 104, 42, 10);
+  Place<QLineEdit>(this, kIdCutFreq, kX + 46, 102, 42, 12)->setReadOnly(true);
   Place<QLabel>(this, kIdCutGainLabel, kX + 92, 104, 28, 10);
   Place<QLineEdit>(this, kIdCutGain, kX + 122, 102, 55, 12)->setReadOnly(true);
   Place<QCheckBox>(this, kIdStopPoint, kX, 126, 90, 10);
@@ -232,8 +233,8 @@ void CMechAnalysisView::BuildSharedControls(int w, int h) {
                           {kIdCurrentLabel, kIdCurrent, kIdCurrentUnit}};
   for (int r = 0; r < 3; ++r) {
     const int y = 198 + 14 * r;
-    Place<QLabel>(this, rows[r][0], kX + 4, y + 2, 66, 10);
-    Place<QLineEdit>(this, rows[r][1], kX + 72, y, 60, 12);
+    Place<QLabel>(this, rows[r][0], kX + 4, y + 2, 72, 10);
+    Place<QLineEdit>(this, rows[r][1], kX + 78, y, 54, 12);
     Place<QLabel>(this, rows[r][2], kX + 136, y + 2, 40, 10);
   }
   Place<QPushButton>(this, kIdStart, kX, 248, 88, 16);

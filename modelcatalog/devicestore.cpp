@@ -196,6 +196,12 @@ void CDeviceStore::DetachFromServices(NodeList& list, const std::vector<const CD
   std::vector<int> lineIds;
   if (removeModules) {
     for (const CDeviceInfo* n : nodes) {
+      if (n == head && industry_) {
+        // A drive without modules has an entry of its own on the line.
+        const int srvId = industry_->SrvModuleId(deviceId, -1);
+        if (srvId >= 0) lineIds.push_back(srvId);
+        industry_->ForgetSrvModule(deviceId, -1);
+      }
       if (n->GetKind() != kNodeModule) continue;
       ownIds.push_back(n->GetUniqueId());
       if (!industry_) continue;

@@ -100,10 +100,13 @@ CDataSrvBase* CGetCascadeInfo::GetDataSrv(const QString& device) {
 }
 
 int CGetCascadeInfo::GetSrvModuleId(const QString& device, int moduleId) {
-  if (moduleId < 0 || !store_->IndustryMode()) return moduleId;
+  if (!store_->IndustryMode()) return moduleId;
   NodeList* list = store_->FindDeviceByName(device);
   if (!list || list->empty()) return -1;
-  return store_->Industry()->SrvModuleId((*list)[0]->GetUniqueId(), moduleId);
+  const int srvId = store_->Industry()->SrvModuleId((*list)[0]->GetUniqueId(), moduleId);
+  // The device itself (-1): its own entry on the line when it has one (a
+  // drive without modules), else the line's service as a whole.
+  return moduleId < 0 && srvId < 0 ? moduleId : srvId;
 }
 
 int CGetCascadeInfo::GetConnectState(bool& out, const QString& device, int moduleId) {

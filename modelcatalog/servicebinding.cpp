@@ -36,7 +36,8 @@ _ModuleInf ModuleEntry(CDeviceInfo& module, int srvModuleId, bool withHeartbeat)
 }
 
 // The industry's module list (and the keys that tell which device's module
-// each entry is): every module of every device in store order.
+// each entry is): every module of every device in store order, then each
+// device without modules as one entry of its own.
 std::vector<_ModuleInf> IndustryModules(CDeviceStore& store) {
   std::vector<CIndustryInfo::SrvModuleKey> keys;
   std::vector<_ModuleInf> modules;
@@ -59,6 +60,15 @@ std::vector<_ModuleInf> IndustryModules(CDeviceStore& store) {
       keys.push_back({deviceId, moduleId, srvId});
       modules.push_back(ModuleEntry(*list[i], srvId, false));
     }
+  }
+  // A drive without modules is reached at its own bus address, under an id
+  // of its own (module -1 of its device), after every module.
+  for (int d = 0; d < store.DeviceCount(); ++d) {
+    NodeList& list = *store.DeviceList(d);
+    if (list.size() != 1) continue;
+    const int srvId = ++highest;
+    keys.push_back({list[0]->GetUniqueId(), -1, srvId});
+    modules.push_back(ModuleEntry(*list[0], srvId, false));
   }
   store.Industry()->SetSrvModuleKeys(std::move(keys));
   return modules;

@@ -264,7 +264,7 @@ void CDevTopo::paintEvent(QPaintEvent*) {
       COLORREF colour;
     } head[] = {
         {m.name, kNameColour},
-        {QStringLiteral("站号:%1").arg(bus_id), kNameColour},
+        {LanText(59000).arg(bus_id), kNameColour},
         {QStringLiteral("SN: ") + GetModuleSN(m.id), kNameColour},
         {LanText(online ? kTextOnline : kTextOffline), stateColour},
         {LanText(kTextFault) + QStringLiteral(": ") + FaultNumberText(m.fault, m.faultKind), stateColour},

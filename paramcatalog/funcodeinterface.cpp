@@ -134,6 +134,8 @@ std::vector<CFunCode>* CFunCodeInterface::GetDevControlPar() { return set_ ? &se
 std::vector<tagTUNE>* CFunCodeInterface::GetTuneFCode() { return set_ ? &set_->tunes_ : nullptr; }
 std::vector<tagVariableFCode>* CFunCodeInterface::GetVariableFCodePtr() { return set_ ? &set_->links_ : nullptr; }
 
+const std::vector<tagErrorInfo>* CFunCodeInterface::GetErrorInfos() const { return set_ ? &set_->errors_ : nullptr; }
+
 const tagErrorInfo* CFunCodeInterface::GetErrorInfo(int faultCode) const {
   if (!set_) return nullptr;
   for (const tagErrorInfo& e : set_->errors_)

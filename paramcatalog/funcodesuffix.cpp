@@ -1,9 +1,11 @@
 // CFunCodeManage: the suffix files of a definition and the links they make:
 // terminal, oscilloscope, monitor, version, unit and tuning lists
-// ("_SPECIAL.xml" and its language file), home-page codes ("_IMainFace.xml"),
+// ("_SPECIAL.xml" and its language file), home-page codes ("_IMainFace.xml"
+// or its language file),
 // selector links ("_DYNAMIC.xml"), PDO maps ("_DPFuntion.xml") and
 // industry applications ("_APP.xml"). A missing suffix file leaves its lists
 // empty.
+#include <QFileInfo>
 #include <unordered_map>
 
 #include "defstore/funparamcatalog.h"
@@ -107,7 +109,12 @@ void CFunCodeManage::ApplyUnitOverrides() {
 }
 
 void CFunCodeManage::ReadMainFace(const QString& base) {
-  IFunParamCatalog* q = OpenQueryer(base + "_IMainFace.xml");
+  // The home-page file of the definitions' language ("_IMainFace_LanEng.xml")
+  // where the definition has one, else the one of no language.
+  IFunParamCatalog* q = nullptr;
+  if (!languageFile_.isEmpty() && QFileInfo::exists(base + "_IMainFace_" + languageFile_))
+    q = OpenQueryer(base + "_IMainFace_" + languageFile_);
+  if (!q) q = OpenQueryer(base + "_IMainFace.xml");
   if (!q) return;
   // What home-page monitor and control codes share: the address comes from the remark text.
   auto homeCode = [](const tagFCodeDefine& d) {

@@ -119,8 +119,8 @@ void CFuncListProc::RunOperation(int n) {
       break;
     case kDownloadModule:
       if (!CheckOnline()) return;
-      if (CMessageBoxService::Instance()->Show(nullptr, QString::fromUtf8("确认下载所有功能码？"),
-                                               QString::fromUtf8("警告"), MB_ICONWARNING | MB_YESNO) != IDYES) {
+      if (CMessageBoxService::Instance()->Show(nullptr, LanText(53900), LanText(53901), MB_ICONWARNING | MB_YESNO) !=
+          IDYES) {
         return;
       }
       rw_.DownloadModule(CFuncListRW::kDownloadModule, m, CFuncListRW::kTagPlain);

@@ -197,8 +197,9 @@ int CParamPanel::LayoutToolStrip(const QRect& r) {
   if (!stripBoxes_[0]) return 0;
   const int L = r.left(), T = r.top();
   stripBoxes_[0]->setGeometry(QRect(QPoint(L + 10, T + 10), QPoint(L + 320 - 1, T + 70 - 1)));
-  labels_[0]->setGeometry(QRect(QPoint(L + 20, T + 20), QPoint(L + 160 - 1, T + 40 - 1)));
-  labels_[1]->setGeometry(QRect(QPoint(L + 170, T + 20), QPoint(L + 310 - 1, T + 40 - 1)));
+  // The labels reach up to the frame's top: a line of the Chinese face is 25 px high.
+  labels_[0]->setGeometry(QRect(QPoint(L + 20, T + 15), QPoint(L + 160 - 1, T + 40 - 1)));
+  labels_[1]->setGeometry(QRect(QPoint(L + 170, T + 15), QPoint(L + 310 - 1, T + 40 - 1)));
   combos_[1]->setGeometry(L + 170, T + 40, 140, kButtonSize);
   combos_[0]->setGeometry(L + 20, T + 40, 140, kButtonSize);
   const int x0 = L + 320 + 20;

@@ -28,7 +28,9 @@ constexpr int kFirstRowY = 49, kRowStep = 16;
 constexpr int kLabelW = 65, kLabelH = 8, kComboW = 70, kComboH = 12;
 constexpr int kRadioX[6] = {16, 124, 232, 341, 450, 559};
 constexpr int kRadioY[5] = {197, 219, 241, 263, 286};
-constexpr int kRadioW = 44, kRadioH = 16, kKindDx = 48, kKindW = 50, kKindH = 12;
+// A drive's radio shows "Drive n" over its state: two lines, so it reaches
+// from its frame's top line to its bottom line.
+constexpr int kRadioW = 44, kRadioH = 22, kRadioDy = -3, kKindDx = 48, kKindW = 50, kKindH = 12;
 constexpr int kFrameW = 103, kFrameH = 25, kFrameDx = -4, kFrameDy = -5;
 constexpr int kPerRow = 6;
 const QString kNullNumber = QStringLiteral("NULL");
@@ -113,7 +115,7 @@ void CreatePageControls(CDialog* page, tagPageControls* c) {
   for (int i = 0; i < kSlots; ++i) {
     const int x = kRadioX[i % kPerRow];
     const int y = kRadioY[i / kPerRow];
-    auto* radio = Make(page, kDriveRadio + i, x, y, kRadioW, kRadioH, new QRadioButton(page));
+    auto* radio = Make(page, kDriveRadio + i, x, y + kRadioDy, kRadioW, kRadioH, new QRadioButton(page));
     win::RouteClicksAsCommands(radio);
     c->radios[static_cast<std::size_t>(i)] = radio;
     c->kinds[static_cast<std::size_t>(i)] =

@@ -303,7 +303,7 @@ void CAutoSearchDlg::OnStart() {
     return;
   }
   if (!ParseStationRange(m_pFirst->text(), m_pLast->text(), &m_Stations)) {
-    MessageBox(this, QString::fromUtf8("搜索站号范围输入异常,请重新输入!"), QString(), MB_OK);
+    MessageBox(this, LanText(57800), QString(), MB_OK);
     m_pFirst->setText(QStringLiteral("1"));
     m_pLast->setText(QStringLiteral("64"));
     return;

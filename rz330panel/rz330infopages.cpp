@@ -95,7 +95,7 @@ bool CRZBaseParaDlg::Init() {
   for (int i = 0; i < kRows; ++i) {
     labels_[i] = new QLabel(LanText(804 + i), this);
     SetDlgCtrlID(labels_[i], IDC_LABEL_FIRST + i);
-    values_[i] = new QLabel(QStringLiteral("静态"), this);
+    values_[i] = new QLabel(LanText(58100), this);
     SetDlgCtrlID(values_[i], IDC_VALUE_FIRST + i);
     labels_[i]->setFont(font);
     values_[i]->setFont(font);

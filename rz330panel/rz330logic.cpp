@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "paramcatalog/funcode.h"
+#include "textbank/lanservices.h"
 #include "utilbox/iutilbox.h"
 
 namespace rz330 {
@@ -282,8 +283,8 @@ tagMotorFileData ReadMotorCsv(const QStringList& lines, const std::vector<struMT
 QStringList MotorCsvLines(const QString& model, const QString& version, const QString& motorText, int motorNumber,
                           const std::vector<struMTParamInfo>& rows) {
   QStringList lines;
-  lines << QStringLiteral("设备型号,") + model;
-  lines << QStringLiteral("软件版本号,") + version;
+  lines << LanText(58101) + model;
+  lines << LanText(58102) + version;
   lines << QStringLiteral("-") << QStringLiteral("-");
   lines << QStringLiteral("H00-00,") + motorText + QLatin1Char(',') + QString::number(motorNumber);
   for (const struMTParamInfo& r : rows) {

@@ -145,9 +145,9 @@ bool CRZMTDlg::Init() {
 
 void CRZMTDlg::resizeEvent(QResizeEvent*) {
   if (!list_) return;
-  const int xs[8] = {27, 94, 161, 228, 295, 362, 429, 496};
-  for (int i = 0; i < 8; ++i) buttons_[i]->setGeometry(win::MapDialogRect(xs[i], 33, 57, 29));
-  list_->setGeometry(win::MapDialogRect(19, 83, 541, 267));
+  // Eight buttons wide enough for the longest caption, over the list's width.
+  for (int i = 0; i < 8; ++i) buttons_[i]->setGeometry(win::MapDialogRect(19 + 74 * i, 33, 70, 29));
+  list_->setGeometry(win::MapDialogRect(19, 83, 588, 267));
   all_->setGeometry(win::MapDialogRect(19, 356, 58, 10));
 }
 
@@ -204,7 +204,7 @@ bool CRZMTDlg::ServiceAndMotorCheck() {
     return false;
   }
   if (!srv->GetConnectState()) {
-    MessageBox(this, QStringLiteral("通信未连接！"), QString(), MB_OK);
+    MessageBox(this, LanText(58103), QString(), MB_OK);
     return false;
   }
   CFunCode* motor = device_.funCodes->GetFunCodePtrByNum(QStringLiteral("H00-00"));
@@ -212,11 +212,11 @@ bool CRZMTDlg::ServiceAndMotorCheck() {
   for (unsigned i = 0; motor && i < timings_.motorCheckTries && !read; ++i)
     read = srv->ReadFunCode(motor, timings_.requestMs, true) == 0;
   if (!read) {
-    MessageBox(this, QStringLiteral("通信未连接！"), QString(), MB_OK);
+    MessageBox(this, LanText(58103), QString(), MB_OK);
     return false;
   }
   if (!rz330::IsAbsoluteEncoderMotor(motor->GetCurValue())) {
-    MessageBox(this, QStringLiteral("当前电机型号不是绝对式编码器电机型号!"), QString(), MB_OK);
+    MessageBox(this, LanText(58104), QString(), MB_OK);
     return false;
   }
   return true;

@@ -3,13 +3,14 @@
 #include "office/excelautomation.h"
 #include "paramcatalog/funcode.h"
 #include "rz470extras/dpbridgemodel.h"
+#include "textbank/lanservices.h"
 
 namespace {
 constexpr int kAllDrives = 30;
 }  // namespace
 
 CDPBridgeExport::CDPBridgeExport(CDPBridgeModel* model)
-    : model_(model), xl_(std::make_unique<CExcelAutomation>(QStringLiteral("EXCEL初始化时出错!"))) {}
+    : model_(model), xl_(std::make_unique<CExcelAutomation>(LanText(56336))) {}
 CDPBridgeExport::~CDPBridgeExport() = default;
 
 QString CDPBridgeExport::WrittenPath() const { return xl_->SavedPath(); }
@@ -35,30 +36,30 @@ int CDPBridgeExport::Export(bool onlineOnly, const QString& path, QString* error
     if (error) *error = why;
     return 0;
   };
-  if (!xl_->StartExcel()) return fail(QStringLiteral("EXCEL初始化时出错!"));
+  if (!xl_->StartExcel()) return fail(LanText(56336));
   int total = kAllDrives;
   int exported = 0;
   std::vector<int> drives;
   if (onlineOnly) {
     total = model_->moduleCount;
-    if (total == 0) return fail(QStringLiteral("设备没有模块"));
-    if (model_->BuildOnlineRun() == 0) return fail(QStringLiteral("地址1的驱动器不在线"));
+    if (total == 0) return fail(LanText(56337));
+    if (model_->BuildOnlineRun() == 0) return fail(LanText(56338));
     drives = model_->onlineRun;
     exported = static_cast<int>(drives.size());
-    xl_->AddSheet(QStringLiteral("在线驱动器网桥配置"));
+    xl_->AddSheet(LanText(56339));
   } else {
     exported = std::clamp(model_->exportCount, 0, kAllDrives);
     for (int i = 0; i < exported; ++i) drives.push_back(i);
-    xl_->AddSheet(QStringLiteral("所有驱动器网桥配置"));
+    xl_->AddSheet(LanText(56340));
   }
   pdokit::tagSheetTexts texts;
-  texts.drivesTitle = QStringLiteral("驱动器个数");
-  texts.exportedTitle = QStringLiteral("地址连续的驱动器个数");
-  texts.stationTitle = QStringLiteral("站号");
-  texts.parameterTitle = QStringLiteral("参数");
-  texts.valueTitle = QStringLiteral("数值");
-  texts.plcQTitle = QStringLiteral("PLC Q地址");
-  texts.plcITitle = QStringLiteral("PLC I地址");
+  texts.drivesTitle = LanText(56341);
+  texts.exportedTitle = LanText(56342);
+  texts.stationTitle = LanText(56343);
+  texts.parameterTitle = LanText(56344);
+  texts.valueTitle = LanText(56345);
+  texts.plcQTitle = LanText(56346);
+  texts.plcITitle = LanText(56347);
   texts.labelsRestart = true;
   pdokit::CPDOSheetWriter sheet(*xl_, texts, model_->plcQBase, model_->plcIBase);
   sheet.WriteHeader(total, exported);

@@ -10,6 +10,7 @@
 #include "paramcatalog/funcode.h"
 #include "rz470extras/dpbridgeexport.h"
 #include "rz470extras/dpbridgemodel.h"
+#include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkcombobox.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-const QString kBitUnit = QStringLiteral("位");
-const QString kGap = QStringLiteral("    ");
-const QString kNoDrive = QStringLiteral("请选中驱动器！");
-const QString kDriveOffline = QStringLiteral("驱动器未连接！");
-const QString kReadFailed = QStringLiteral("读取失败，请检查DP参数的配置是否有误");
-const QString kWriteFailed = QStringLiteral("写入失败！");
-const QString kExportBadName = QStringLiteral("导出文件名称输入有误,请重试!");
+QString kBitUnit() { return LanText(56300); }
+const QString kGap = QStringLiteral("\n");  // the state on a line of its own below "Drive n"
+QString kNoDrive() { return LanText(56301); }
+QString kDriveOffline() { return LanText(56302); }
+QString kReadFailed() { return LanText(56303); }
+QString kWriteFailed() { return LanText(56304); }
+QString kExportBadName() { return LanText(56305); }
 constexpr int kRectifierItem = 0;
 constexpr int kInverterItem = 1;
 
@@ -54,16 +55,16 @@ BOOL CDPFunRZDlg::OnInitDialog() {
   c_.plcQ->setText(QStringLiteral("0"));
   c_.plcI->setText(QStringLiteral("0"));
   model_->LoadDefinitions();
-  c_.modeDp->setText(QStringLiteral("DP转CANopen"));
-  c_.modeGroup->setTitle(QStringLiteral("模式选择"));
-  c_.plcQLabel->SetWindowText(QStringLiteral("PLC Q 基址"));
-  c_.plcILabel->SetWindowText(QStringLiteral("PLC I 基址"));
-  c_.readSelected->setText(QStringLiteral("读取选中驱动器"));
-  c_.writeSelected->setText(QStringLiteral("写入选中驱动器"));
-  c_.readAll->setText(QStringLiteral("读取所有驱动器"));
-  c_.exportCountLabel->SetWindowText(QStringLiteral("需要导出配置的驱动器个数"));
-  c_.exportButton->setText(QStringLiteral("导出配置文件"));
-  c_.driveListLabel->SetWindowText(QStringLiteral("请选择要配置的驱动器:"));
+  c_.modeDp->setText(LanText(56306));
+  c_.modeGroup->setTitle(LanText(56307));
+  c_.plcQLabel->SetWindowText(LanText(56308));
+  c_.plcILabel->SetWindowText(LanText(56309));
+  c_.readSelected->setText(LanText(56310));
+  c_.writeSelected->setText(LanText(56311));
+  c_.readAll->setText(LanText(56312));
+  c_.exportCountLabel->SetWindowText(LanText(56313));
+  c_.exportButton->setText(LanText(56314));
+  c_.driveListLabel->SetWindowText(LanText(56315));
   for (QLineEdit* plc : {c_.plcQ, c_.plcI}) {
     const int id = plc == c_.plcQ ? pdokit::kPlcQ : pdokit::kPlcI;
     QObject::connect(plc, &QLineEdit::textChanged, this, [this, id] { OnPlcEdit(id); });
@@ -79,10 +80,10 @@ BOOL CDPFunRZDlg::OnInitDialog() {
 
 void CDPFunRZDlg::FillDriveList() {
   for (int i = 0; i < pdokit::kSlots; ++i) {
-    c_.radios[static_cast<std::size_t>(i)]->setText(QStringLiteral("Drive %1(离线)").arg(i + 1));
+    c_.radios[static_cast<std::size_t>(i)]->setText(LanText(56316).arg(i + 1));
     CZelkComboBox* kind = c_.kinds[static_cast<std::size_t>(i)];
     kind->clear();
-    kind->addItems({QStringLiteral("整流"), QStringLiteral("逆变")});
+    kind->addItems({LanText(56317), LanText(56318)});
     const int k = model_->drives[static_cast<std::size_t>(i)].kind;
     // Both inverter kinds show "逆变"; a module of an unknown model shows nothing.
     kind->setCurrentIndex(k == CDPBridgeModel::kRectifier ? kRectifierItem
@@ -96,8 +97,7 @@ void CDPFunRZDlg::RefreshDriveList() {
   for (int i = 0; i < pdokit::kSlots; ++i) {
     const bool online = model_->drives[static_cast<std::size_t>(i)].online;
     QRadioButton* radio = c_.radios[static_cast<std::size_t>(i)];
-    radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + kGap +
-                   (any && online ? QStringLiteral("在线") : QStringLiteral("离线")));
+    radio->setText(QStringLiteral("Drive %1 ").arg(i + 1) + kGap + (any && online ? LanText(56319) : LanText(56320)));
     radio->setEnabled(!any || online);
     c_.kinds[static_cast<std::size_t>(i)]->setEnabled(!any);
   }
@@ -138,7 +138,7 @@ int CDPFunRZDlg::ListKind(int slot) const {
 
 void CDPFunRZDlg::FillCombos(int slot) {
   const int kind = ListKind(slot);
-  for (int g = 0; g < pdokit::kGroups; ++g) pdokit::FillGroup(c_, g, model_->List(kind, g), kBitUnit);
+  for (int g = 0; g < pdokit::kGroups; ++g) pdokit::FillGroup(c_, g, model_->List(kind, g), kBitUnit());
 }
 
 void CDPFunRZDlg::ShowEntries(int slot) {
@@ -181,8 +181,7 @@ void CDPFunRZDlg::OnEntryChanged(int group, int row) {
   if (index < 0) return;
   const int refused = model_->StoreEntry(slot, ListKind(slot), group, row, index);
   if (refused != CDPBridgeModel::kStored) {
-    Tell(refused == CDPBridgeModel::kNotMappable ? QStringLiteral("该功能码无法映射！")
-                                                 : QStringLiteral("超出当前组最大支持位数！请重新选择"));
+    Tell(refused == CDPBridgeModel::kNotMappable ? LanText(56321) : LanText(56322));
     combo->setCurrentIndex(model_->drives[static_cast<std::size_t>(slot)]
                                .groups[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)]
                                .selIndex);
@@ -207,18 +206,18 @@ void CDPFunRZDlg::OnKindChanged(int slot) {
 // ---- commands ------------------------------------------------------------------------------
 
 void CDPFunRZDlg::ReadSelected() {
-  if (model_->selectedDrive < 1) return Tell(kNoDrive);
+  if (model_->selectedDrive < 1) return Tell(kNoDrive());
   const int slot = model_->selectedDrive - 1;
-  if (!model_->drives[static_cast<std::size_t>(slot)].online) return Tell(kDriveOffline);
+  if (!model_->drives[static_cast<std::size_t>(slot)].online) return Tell(kDriveOffline());
   QStringList failed;
   const bool usable = model_->ReadDrive(slot, &failed);
-  if (usable && failed.isEmpty()) Tell(QStringLiteral("读取完成"));
-  else Tell(kReadFailed + (failed.isEmpty() ? QString() : QLatin1Char('\n') + failed.join('\n')));
+  if (usable && failed.isEmpty()) Tell(LanText(56323));
+  else Tell(kReadFailed() + (failed.isEmpty() ? QString() : QLatin1Char('\n') + failed.join('\n')));
   ShowEntries(slot);
 }
 
 void CDPFunRZDlg::ReadAll() {
-  if (!model_->AnyOnline()) return Tell(QStringLiteral("请先建立连接，并确保驱动器有效！"));
+  if (!model_->AnyOnline()) return Tell(LanText(56324));
   QString text;
   int first = -1;
   for (int i = 0; i < pdokit::kSlots; ++i) {
@@ -226,8 +225,7 @@ void CDPFunRZDlg::ReadAll() {
     if (first < 0) first = i;
     QStringList failed;
     const bool ok = model_->ReadDrive(i, &failed) && failed.isEmpty();
-    text += QStringLiteral("地址: %1 驱动器").arg(i + 1) +
-            (ok ? QStringLiteral(" 读取DP配置成功\n") : QStringLiteral(" 读取DP配置失败\n"));
+    text += LanText(56325).arg(i + 1) + (ok ? LanText(56326) : LanText(56327));
   }
   Tell(text);
   if (model_->selectedDrive < 1) {
@@ -239,21 +237,21 @@ void CDPFunRZDlg::ReadAll() {
 }
 
 void CDPFunRZDlg::WriteSelected() {
-  if (model_->selectedDrive < 1) return Tell(kNoDrive);
+  if (model_->selectedDrive < 1) return Tell(kNoDrive());
   const int slot = model_->selectedDrive - 1;
-  if (!model_->drives[static_cast<std::size_t>(slot)].online) return Tell(kDriveOffline);
+  if (!model_->drives[static_cast<std::size_t>(slot)].online) return Tell(kDriveOffline());
   StoreSelections(slot);
   QStringList failed;
   const bool usable = model_->WriteDrive(slot, &failed);
-  if (usable && failed.isEmpty()) Tell(QStringLiteral("写入完成！"));
-  else Tell(kWriteFailed + (failed.isEmpty() ? QString() : QLatin1Char('\n') + failed.join('\n')));
+  if (usable && failed.isEmpty()) Tell(LanText(56328));
+  else Tell(kWriteFailed() + (failed.isEmpty() ? QString() : QLatin1Char('\n') + failed.join('\n')));
 }
 
 void CDPFunRZDlg::OnPlcEdit(int id) {
   QLineEdit* edit = id == pdokit::kPlcQ ? c_.plcQ : c_.plcI;
   int value = edit->text().toInt();
   if (value > kMaxPlcBase || value < 0) {
-    Tell(QStringLiteral("取值范围为0~255，输入超过限制，请重新输入！"));
+    Tell(LanText(56329));
     value = 0;
     edit->setText(QStringLiteral("0"));
   }
@@ -265,7 +263,7 @@ void CDPFunRZDlg::OnExportCountEdit() {
   inCountEdit_ = true;
   int value = c_.exportCount->text().toInt();
   if (value > kMaxExportCount || value < 0) {
-    Tell(QStringLiteral("取值范围为1~30，输入超过限制，请重新输入！"));
+    Tell(LanText(56330));
     c_.exportCount->setText(QStringLiteral("0"));
     value = 0;  // the count the edit shows
   }
@@ -282,20 +280,18 @@ QString CDPFunRZDlg::ChooseExportFile() {
 void CDPFunRZDlg::Export() {
   const auto exportTo = [this](bool online) {
     const QString path = ChooseExportFile();
-    if (path.isEmpty()) return Tell(kExportBadName);
+    if (path.isEmpty()) return Tell(kExportBadName());
     QString why;
-    if (export_->Export(online, path, &why)) Tell(QStringLiteral("配置导出完成!"));
-    else Tell(QStringLiteral("配置导出失败: ") + why, MB_ICONERROR);
+    if (export_->Export(online, path, &why)) Tell(LanText(56331));
+    else Tell(LanText(56332) + why, MB_ICONERROR);
   };
   if (model_->drives[0].online) {
-    if (CMessageBoxService::Instance()->Show(this, QStringLiteral("是否需要上传当前已连接驱动器的DP参数配置"),
-                                             QString(), MB_OKCANCEL) == IDOK)
-      ReadAll();
+    if (CMessageBoxService::Instance()->Show(this, LanText(56333), QString(), MB_OKCANCEL) == IDOK) ReadAll();
     exportTo(true);
     return;
   }
-  if (model_->selectedDrive < 1) return Tell(QStringLiteral("请先配置DP参数"));
-  if (model_->exportCount == 0) return Tell(QStringLiteral("请设置要输出配置信息的驱动器个数"));
+  if (model_->selectedDrive < 1) return Tell(LanText(56334));
+  if (model_->exportCount == 0) return Tell(LanText(56335));
   const int slot = model_->selectedDrive - 1;
   if (!model_->drives[static_cast<std::size_t>(slot)].online) StoreSelections(slot);
   exportTo(false);

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "scopearray/scopearraywnd.h"
 #include "scopebase/famwave.h"
@@ -157,6 +158,12 @@ int CArrayChnDlg::GetMaxModuleAssignedCount() const {
   int n = 0;
   for (int m = 0; m < wnd_->ModuleCount(); ++m) n = std::max(n, GetModuleAssignedCount(m));
   return n;
+}
+
+bool CArrayChnDlg::ListsChannel(int slot, int number) const {
+  if (slot < 0 || slot >= static_cast<int>(wnd_->Slots().size())) return false;
+  const std::vector<tagChannelPar>& list = wnd_->List(wnd_->Slots()[static_cast<std::size_t>(slot)].module);
+  return std::any_of(list.begin(), list.end(), [number](const tagChannelPar& v) { return v.id == number; });
 }
 
 int CArrayChnDlg::SetChannelSource(int slot, int number) {
@@ -326,7 +333,7 @@ bool CArraySelDlg::BuildGrid() {
       const tagChannelPar* p = wnd_->SlotVar(m * kBusModuleChannels + c);
       if (!grid_->AddList(group, QString::number(c + 1), p ? EntryText(*p) : QString(), options)) {
         grid_->RemoveGroup(group);
-        MessageBox(this, QString::fromUtf8("打开通道选择界面失败,请重新尝试!"), QString(), MB_OK);
+        MessageBox(this, LanText(57200), QString(), MB_OK);
         return false;
       }
     }
@@ -585,7 +592,6 @@ bool CArrayParamDlg::WriteWaveFile(const QString& path) {
 
 bool CArrayParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = wnd_->Graph();
-  graph->ClearAllData();
   std::vector<int> ids;
   int errorText = 0;
   if (!ReadWaveChannelIds(path, ids, errorText)) {
@@ -595,7 +601,8 @@ bool CArrayParamDlg::OpenWaveFile(const QString& path) {
   auto data = std::make_unique<WAVE_DATA>();
   if (!famwave::ReadBusWave(
           *graph, wnd_->Device(), path, static_cast<int>(wnd_->Slots().size()), *data, kTextMissingCurveOpen,
-          kTextNotInList, [this](int slot, int number) { return wnd_->Channels()->SetChannelSource(slot, number); })) {
+          kTextNotInList, [this](int slot, int number) { return wnd_->Channels()->ListsChannel(slot, number); },
+          [this](int slot, int number) { return wnd_->Channels()->SetChannelSource(slot, number); })) {
     return false;
   }
   wnd_->Selection()->RefreshGrid();

@@ -43,7 +43,7 @@ int BitsOf(int kind) { return scope::BitCount(kind); }
 CParamDlg::CParamDlg(CScopeAxisWnd* wnd) : QWidget(wnd), wnd_(wnd) {
   for (int i = 0; i < kToolButtons; ++i) {
     tools_[i] = new CIconButton(this, IDC_OPEN + i);
-    tools_[i]->setToolTip(kToolTips[i] ? LanText(kToolTips[i]) : i == 12 ? QStringLiteral("示波器设置") : "FFT");
+    tools_[i]->setToolTip(kToolTips[i] ? LanText(kToolTips[i]) : i == 12 ? LanText(56000) : "FFT");
     tools_[i]->SetIconFiles(GetOscIconPath(kPictures[i]), GetOscIconPath(kPictures[i] + 1));
   }
   panels_ = new CZelkButton(this, IDC_PANELS, LanText(kTextSettingsShown));

@@ -10,6 +10,7 @@
 #include "scopebase/famscopewnd.h"
 #include "scopebase/nwave.h"
 #include "scopebase/scopesupport.h"
+#include "textbank/lanservices.h"
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 
@@ -296,8 +297,7 @@ namespace {
 constexpr int kMinBusVariables = 2;
 constexpr int kDemoVariables = 10;
 constexpr int kSawStartRange = 100;
-const char* const kDemoNames[kDemoVariables] = {"(空)",     "运行频率", "设定频率", "母线电压",   "输出电压",
-                                                "输出电流", "输出功率", "输出转矩", "DI输入状态", "DO输出状态"};
+constexpr int kDemoNames[kDemoVariables] = {55100, 55101, 55102, 55103, 55104, 55105, 55106, 55107, 55108, 55109};
 }  // namespace
 
 bool BuildBusModuleLists(const SCOPE_DEVICE& device, std::vector<std::vector<tagChannelPar>>& lists) {
@@ -319,7 +319,7 @@ std::vector<tagChannelPar> DemoBusModuleList(int module) {
   for (int k = 0; k < kDemoVariables - module; ++k) {
     tagChannelPar p;
     p.id = k;
-    p.name = QString::fromUtf8(kDemoNames[k]);
+    p.name = LanText(kDemoNames[k]);
     p.signedFlag = 1;
     p.oscFlag = 1;
     list.push_back(p);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -99,6 +100,11 @@ CChnUnitDlg::CChnUnitDlg(QWidget* parent, CWaveViewAPI* graph, CCurveBase* curve
     bound_ = curveIndex_ >= 0;
   }
   const QFont labelFont = win::MakeFont(kLabelHeight, 100, QString::fromUtf8(kLabelFace));
+  const QFontMetrics titles(labelFont);
+  if (headers.size() > 4) {
+    showWidth_ = std::max(showWidth_, titles.horizontalAdvance(headers[3]) + 2);
+    ownScaleWidth_ = std::max(ownScaleWidth_, titles.horizontalAdvance(headers[4]) + 2);
+  }
   for (int i = 0; i < kHeaders; ++i) {
     headers_[i] = new QLabel(this);
     SetDlgCtrlID(headers_[i], IDC_STATIC_FIRST + i);
@@ -257,7 +263,7 @@ LRESULT CChnUnitDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
 
 void CChnUnitDlg::LayoutControls() {
   const int a = std::max(picker_->width(), kColourWidth);
-  const int b = std::max(0, width() - a - kFixedWidths);
+  const int b = std::max(0, width() - a - kFixedWidths - (showWidth_ - 30) - (ownScaleWidth_ - 30));
   const int combo = (b / 5) * 3;
   const int scale = b - combo;
   const int t = withHeader_ ? kHeaderRowHeight : 0;
@@ -271,11 +277,12 @@ void CChnUnitDlg::LayoutControls() {
   headers_[2]->setGeometry(colourX, 2, 50, hh);
   picker_->setGeometry(colourX, y, a, kControlHeight);
   const int showX = colourX + a + 10;
-  headers_[3]->setGeometry(showX, 2, 30, hh);
+  headers_[3]->setGeometry(showX, 2, showWidth_, hh);
   show_->setGeometry(showX, t + 6, 16, 16);
-  headers_[4]->setGeometry(showX + 40, 2, 30, hh);
-  ownScale_->setGeometry(showX + 40, t + 6, 16, 16);
-  const int autoX = showX + 80;
+  const int ownScaleX = showX + showWidth_ + 10;
+  headers_[4]->setGeometry(ownScaleX, 2, ownScaleWidth_, hh);
+  ownScale_->setGeometry(ownScaleX, t + 6, 16, 16);
+  const int autoX = ownScaleX + ownScaleWidth_ + 10;
   headers_[5]->setGeometry(autoX, 2, 50, hh);
   auto_->setGeometry(autoX, y, 40, kControlHeight);
   const int scaleX = autoX + 44;

@@ -41,11 +41,12 @@ CStreamSink::SaveFn CFamToolStrip::PrepareAutoSave() {
   return famwave::MakeAutoSave(header, *form, scope_->WaveFolder(), &autoSaves_);
 }
 
-bool CFamToolStrip::ReadIntoGraph(const QString& path, WAVE_DATA& data) {
+bool CFamToolStrip::ReadIntoGraph(const QString& path, WAVE_DATA& data,
+                                  const std::function<int(const WAVE_DATA&)>& accept) {
   const WAVE_HEADER header = famwave::MakeHeader(scope_->Device(), path, kChannels);
   QString error;
-  if (famwave::ReadIntoGraph(*scope_->Graph(), header, data, error, kTextMissingCurveOpen)) return true;
-  ShowOscMessage(error, OSC_MSG_ERROR);
+  if (famwave::ReadIntoGraph(*scope_->Graph(), header, data, error, kTextMissingCurveOpen, accept)) return true;
+  if (!error.isEmpty()) ShowOscMessage(error, OSC_MSG_ERROR);
   return false;
 }
 

@@ -10,16 +10,15 @@
 
 #include "scopebase/numparse.h"
 #include "scopebase/scopesupport.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 
 namespace {
 
-constexpr const char* kConditions[3] = {"大于", "等于", "小于"};
-constexpr const char* kCombinations[3] = {"满足触发条件A", "满足触发条件B", "满足触发条件A且触发条件B"};
-constexpr const char* kTimeBases[3] = {"载频周期", "0.5ms", "2ms"};
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+constexpr int kConditions[3] = {55110, 55111, 55112};  // text numbers
+constexpr int kCombinations[3] = {55113, 55114, 55115};
+constexpr int kTimeBases[3] = {55116, 55190, 55191};
 
 QComboBox* Combo(QWidget* parent, int id) {
   auto* c = new QComboBox(parent);
@@ -38,16 +37,16 @@ int TextToInt(const QString& text) {
 
 }  // namespace
 
-QString TimeBaseText(int unit) { return unit >= 0 && unit < 3 ? Utf8(kTimeBases[unit]) : QString(); }
+QString TimeBaseText(int unit) { return unit >= 0 && unit < 3 ? LanText(kTimeBases[unit]) : QString(); }
 
 CFamTrigSetDlg::CFamTrigSetDlg(const std::vector<FAM_TRIG_VAR>& objects, TRIG_SETTINGS* block, FAM_TRIG_MEMORY* memory,
                                QWidget* parent)
     : CDialog(parent), objects_(objects), block_(block), memory_(memory) {
-  setWindowTitle(Utf8("触发设置"));
+  setWindowTitle(LanText(55117));
   auto* grid = new QGridLayout(this);
-  auto group = [this, grid](int row, const char* title, QComboBox*& object, QComboBox*& condition, QLineEdit*& level,
+  auto group = [this, grid](int row, const QString& title, QComboBox*& object, QComboBox*& condition, QLineEdit*& level,
                             QLabel*& range, int idBase) {
-    auto* box = new QGroupBox(Utf8(title), this);
+    auto* box = new QGroupBox(title, this);
     auto* g = new QGridLayout(box);
     object = Combo(box, idBase);
     condition = Combo(box, idBase + 1);
@@ -55,27 +54,27 @@ CFamTrigSetDlg::CFamTrigSetDlg(const std::vector<FAM_TRIG_VAR>& objects, TRIG_SE
     SetDlgCtrlID(level, idBase + 2);
     range = new QLabel(box);
     SetDlgCtrlID(range, idBase + 3);
-    g->addWidget(new QLabel(Utf8("触发对象"), box), 0, 0);
+    g->addWidget(new QLabel(LanText(55118), box), 0, 0);
     g->addWidget(object, 0, 1);
-    g->addWidget(new QLabel(Utf8("触发条件"), box), 1, 0);
+    g->addWidget(new QLabel(LanText(55119), box), 1, 0);
     g->addWidget(condition, 1, 1);
-    g->addWidget(new QLabel(Utf8("触发水平"), box), 2, 0);
+    g->addWidget(new QLabel(LanText(55120), box), 2, 0);
     g->addWidget(level, 2, 1);
-    g->addWidget(new QLabel(Utf8("取值区间"), box), 3, 0);
+    g->addWidget(new QLabel(LanText(55121), box), 3, 0);
     g->addWidget(range, 3, 1);
     grid->addWidget(box, row, 0, 1, 2);
   };
-  group(0, "触发A设置", objectA, conditionA, levelA, rangeA, IDC_OBJECT_A);
-  group(1, "触发B设置", objectB, conditionB, levelB, rangeB, IDC_OBJECT_B);
+  group(0, LanText(55122), objectA, conditionA, levelA, rangeA, IDC_OBJECT_A);
+  group(1, LanText(55123), objectB, conditionB, levelB, rangeB, IDC_OBJECT_B);
   combination = Combo(this, IDC_COMBINATION);
   unit = Combo(this, IDC_UNIT);
-  grid->addWidget(new QLabel(Utf8("触发条件选择:"), this), 2, 0);
+  grid->addWidget(new QLabel(LanText(55124), this), 2, 0);
   grid->addWidget(combination, 2, 1);
-  grid->addWidget(new QLabel(Utf8("最小采样间隔:"), this), 3, 0);
+  grid->addWidget(new QLabel(LanText(55125), this), 3, 0);
   grid->addWidget(unit, 3, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Utf8("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Utf8("取消"));
+  buttons->button(QDialogButtonBox::Ok)->setText(LanText(55126));
+  buttons->button(QDialogButtonBox::Cancel)->setText(LanText(55127));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
   connect(buttons, &QDialogButtonBox::rejected, this, [this] { OnCancel(); });
   grid->addWidget(buttons, 4, 0, 1, 2);
@@ -94,12 +93,12 @@ BOOL CFamTrigSetDlg::OnInitDialog() {
       objectB->addItem(v.name);
     }
   }
-  for (const char* c : kConditions) {
-    conditionA->addItem(Utf8(c));
-    conditionB->addItem(Utf8(c));
+  for (int c : kConditions) {
+    conditionA->addItem(LanText(c));
+    conditionB->addItem(LanText(c));
   }
-  for (const char* c : kCombinations) combination->addItem(Utf8(c));
-  for (const char* t : kTimeBases) unit->addItem(Utf8(t));
+  for (int c : kCombinations) combination->addItem(LanText(c));
+  for (int t : kTimeBases) unit->addItem(LanText(t));
   // The remembered choice; a remembered object that this list lacks stays unselected.
   const FAM_TRIG_MEMORY m = memory_ ? *memory_ : FAM_TRIG_MEMORY();
   Select(objectA, m.objectA);

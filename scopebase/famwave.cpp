@@ -46,7 +46,7 @@ int ReadIntoGraph(CWaveViewAPI& graph, const WAVE_HEADER& header, WAVE_DATA& dat
   if (!::ReadWaveFile(header, error, &read)) return 0;
   if (accept) {
     if (const int text = accept(read)) {
-      error = LanText(text);
+      error = text > 0 ? LanText(text) : QString();
       return 0;
     }
   }
@@ -108,24 +108,38 @@ CStreamSink::SaveFn MakeAutoSave(const WAVE_HEADER& header, const WAVE_DATA& for
 }
 
 int ReadBusWave(CWaveViewAPI& graph, const SCOPE_DEVICE& device, const QString& path, int count, WAVE_DATA& data,
-                int missingCurveText, int notListedText, const std::function<int(int slot, int number)>& setSource) {
+                int missingCurveText, int notListedText, const std::function<bool(int slot, int number)>& listed,
+                const std::function<int(int slot, int number)>& setSource) {
   const WAVE_HEADER header = MakeHeader(device, path, count);
+  const auto number = [count](const WAVE_DATA& d, int s) {
+    return s < count && s < static_cast<int>(d.channelUnits.size()) ? d.channelUnits[static_cast<std::size_t>(s)].value
+                                                                    : 0;
+  };
+  // Every slot's number is checked on what was read, before the graph takes it.
+  bool notListed = false;
+  const auto accept = [&](const WAVE_DATA& read) {
+    for (int s = 0; s < count; ++s) {
+      if (!listed(s, number(read, s))) {
+        notListed = true;
+        return notListedText;
+      }
+    }
+    return 0;
+  };
   QString error;
-  if (!ReadIntoGraph(graph, header, data, error, missingCurveText)) {
-    ShowOscMessage(error, OSC_MSG_ERROR);
+  if (!ReadIntoGraph(graph, header, data, error, missingCurveText, accept)) {
+    if (notListed) {
+      ShowOscMessageLan(notListedText, OSC_MSG_WARNING);
+    } else {
+      ShowOscMessage(error, OSC_MSG_ERROR);
+    }
     return 0;
   }
   graph.SetSampInterval(data.sampleInterval);
   graph.SetCurDataLen(data.sampleCount);
-  for (int s = 0; s < count; ++s) {
-    const int number =
-        s < static_cast<int>(data.channelUnits.size()) ? data.channelUnits[static_cast<std::size_t>(s)].value : 0;
-    if (!setSource(s, number)) {
-      ShowOscMessageLan(notListedText, OSC_MSG_WARNING);
-      return 0;
-    }
-  }
-  return 1;
+  int took = 1;
+  for (int s = 0; s < count; ++s) took &= setSource(s, number(data, s)) ? 1 : 0;
+  return took;
 }
 
 }  // namespace famwave

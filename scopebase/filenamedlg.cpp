@@ -21,7 +21,7 @@ CSaveFileNameDlg::Typer& TyperHook() {
 CSaveFileNameDlg::CSaveFileNameDlg(const QString& folder, QWidget* parent) : QDialog(parent), folder_(folder) {
   setWindowTitle(LanText(kTextCaption));
   auto* col = new QVBoxLayout(this);
-  col->addWidget(new QLabel(QString::fromUtf8("请输入需要保存的文件名:"), this));
+  col->addWidget(new QLabel(LanText(55128), this));
   auto* row = new QHBoxLayout();
   edit_ = new QLineEdit(this);
   SetDlgCtrlID(edit_, 17055);

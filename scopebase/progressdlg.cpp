@@ -24,8 +24,8 @@ LRESULT CSampProgress::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUploadProgress::InitControls() {
-  setWindowTitle(QString::fromUtf8("触发采样"));
-  m_strTitle = QString::fromUtf8("触发采样");
+  setWindowTitle(LanText(55129));
+  m_strTitle = LanText(55129);
   SetInfoText(LanText(25029));
   SetButtonText(LanText(25002));
   if (SecondButton()) SecondButton()->hide();

@@ -1,6 +1,6 @@
 #include "scopebase/scopepanel.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,20 +25,24 @@ constexpr int kRowHeight = 22;
 constexpr int kEditLeft = 80;
 }  // namespace
 
+constexpr int kToolsPerRow = 2;
+
 QWidget* MakeTextToolBar(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools) {
   auto* bar = new QWidget(parent);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
+  auto* grid = new QGridLayout(bar);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(2);
+  int i = 0;
   for (const auto& [text, run] : tools) {
     auto* b = new QToolButton(bar);
     b->setText(LanText(text));
     b->setToolTip(LanText(text));
     b->setAutoRaise(true);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(b, &QToolButton::clicked, bar, run);
-    row->addWidget(b);
+    grid->addWidget(b, i / kToolsPerRow, i % kToolsPerRow);
+    ++i;
   }
-  row->addStretch(1);
   return bar;
 }
 
@@ -92,14 +96,15 @@ void CScopeUpDown::resizeEvent(QResizeEvent*) {
 CScopeGridPage::CScopeGridPage(QWidget* parent, const std::vector<std::pair<int, std::function<void()>>>& tools)
     : QWidget(parent) {
   tools_ = MakeTextToolBar(this, tools);
+  toolRows_ = std::max<int>(1, (static_cast<int>(tools.size()) + kToolsPerRow - 1) / kToolsPerRow);
   grid_ = new CPropGrid(this);
 }
 
 void CScopeGridPage::resizeEvent(QResizeEvent*) {
   const int w = width();
-  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), kToolBarHeight);
-  grid_->setGeometry(2, kTopHeight + 4 + kToolBarHeight, std::max(0, w - 4),
-                     std::max(0, height() - kTopHeight - 6 - kToolBarHeight));
+  const int toolsH = kToolBarHeight * toolRows_;
+  tools_->setGeometry(2, kTopHeight + 2, std::max(0, w - 4), toolsH);
+  grid_->setGeometry(2, kTopHeight + 4 + toolsH, std::max(0, w - 4), std::max(0, height() - kTopHeight - 6 - toolsH));
 }
 
 void CScopeGridPage::RenameModuleGroup(const QString& newName, const QString& oldName) {
@@ -239,8 +244,10 @@ void LayoutScopeColumn(const SCOPE_COLUMN_PARTS& parts, int width, int height, b
   parts.graphHost->setGeometry(0, toolHeight, std::max(0, r), std::max(0, height - toolHeight));
   parts.graph->UpdateWndSize(QRect(0, 0, std::max(0, r), std::max(0, height - toolHeight)));
   parts.tabs->setGeometry(r + 2, 38, std::max(0, width - r - 4), std::max(0, height - 40));
-  parts.first->setGeometry(r + 10, 2, 90, 28);
-  parts.second->setGeometry(r + 105, 2, 90, 28);
+  // The two buttons share the column's width.
+  const int buttonW = std::max(0, (width - r - 12) / 2);
+  parts.first->setGeometry(r + 4, 2, buttonW, 28);
+  parts.second->setGeometry(r + 8 + buttonW, 2, buttonW, 28);
 }
 
 void ShowScopeColumn(const SCOPE_COLUMN_PARTS& parts, bool shown) {

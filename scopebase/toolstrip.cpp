@@ -19,10 +19,10 @@ struct KindLook {
   const char* literalTip;
 };
 constexpr KindLook kLooks[] = {
-    {TOOL_OPEN, 0, 430, nullptr},   {TOOL_SAVE, 2, 431, nullptr},     {TOOL_BITMAP, 4, 432, nullptr},
-    {TOOL_ZOOM, 6, 433, nullptr},   {TOOL_MOVE, 8, 434, nullptr},     {TOOL_TIP, 10, 435, nullptr},
-    {TOOL_MARK, 14, 436, nullptr},  {TOOL_CURSOR, 16, 437, nullptr},  {TOOL_POINT, 12, 438, nullptr},
-    {TOOL_WHOLE, 8, 0, "显示全部"}, {TOOL_COMPARE, 24, 482, nullptr}, {TOOL_NO_COMPARE, 26, 483, nullptr},
+    {TOOL_OPEN, 0, 430, nullptr},    {TOOL_SAVE, 2, 431, nullptr},     {TOOL_BITMAP, 4, 432, nullptr},
+    {TOOL_ZOOM, 6, 433, nullptr},    {TOOL_MOVE, 8, 434, nullptr},     {TOOL_TIP, 10, 435, nullptr},
+    {TOOL_MARK, 14, 436, nullptr},   {TOOL_CURSOR, 16, 437, nullptr},  {TOOL_POINT, 12, 438, nullptr},
+    {TOOL_WHOLE, 8, 55130, nullptr}, {TOOL_COMPARE, 24, 482, nullptr}, {TOOL_NO_COMPARE, 26, 483, nullptr},
     {TOOL_FFT, 32, 0, "FFT"},
 };
 const KindLook* LookOf(int kind) {

@@ -150,8 +150,8 @@ void CTq210ChnDlg::SaveSettings() {
 }
 
 void CTq210ChnDlg::MakeRows() {
-  const QStringList headers = {QStringLiteral("ID"),      QString::fromUtf8("通道变量"), QString::fromUtf8("颜色"),
-                               QString::fromUtf8("显示"), QString::fromUtf8("刻度"),     QString::fromUtf8("Y轴范围")};
+  const QStringList headers = {QStringLiteral("ID"), LanText(55131), LanText(55132),
+                               LanText(55133),       LanText(55134), LanText(55135)};
   QStringList items;
   for (const tagChannelPar& v : wnd_->Variables()) items << QString::asprintf("%d:", v.id) + v.name;
   for (int ch = 0; ch < kRows; ++ch) {
@@ -169,9 +169,9 @@ void CTq210ChnDlg::MakeRows() {
 
 void CTq210ChnDlg::SetTexts() {
   statics_[ST_PERIOD]->setText(LanText(kTextPeriod) + ":");
-  statics_[ST_CONT]->setText(QString::fromUtf8("连续:"));
+  statics_[ST_CONT]->setText(LanText(55136));
   statics_[ST_CONT_UNIT]->setText(QStringLiteral("*2ms"));
-  statics_[ST_TRIG]->setText(QString::fromUtf8("触发:"));
+  statics_[ST_TRIG]->setText(LanText(55137));
   UpdateUnitLabel();
   statics_[ST_SPAN]->setText(LanText(kTextSpan) + ":");
   statics_[ST_MS]->setText(QStringLiteral("ms"));
@@ -255,6 +255,25 @@ void CTq210ChnDlg::SelectChannelVar(int channel, int variableId) {
   if (!rows_[channel]->Bound()) slots_.SetVarIndex(channel, index);
 }
 
+int CTq210ChnDlg::ActiveCountFor(const int (&ids)[CChannelSlots::kChannels]) const {
+  const std::vector<tagChannelPar>* list = slots_.List();
+  int active = 0;
+  for (int ch = 0; ch < CChannelSlots::kChannels; ++ch) {
+    int id = slots_.VarId(ch);
+    if (ch < kRows && rows_[ch] && list && !list->empty()) {
+      id = list->front().id;
+      for (const tagChannelPar& var : *list) {
+        if (var.id == ids[ch]) {
+          id = var.id;
+          break;
+        }
+      }
+    }
+    if (id != slots_.Rules().inactiveId) ++active;
+  }
+  return active;
+}
+
 void CTq210ChnDlg::UpdateUnitLabel() {
   QLabel* unit = statics_[ST_UNIT];
   if (!unit) return;
@@ -301,12 +320,13 @@ void CTq210ChnDlg::LayoutControls() {
   const int x = px + m;
   const int inner = std::max(0, r / 4 - 2 * m);
   statics_[ST_PERIOD]->setGeometry(x, 19, inner, 20);
-  statics_[ST_CONT]->setGeometry(x, 44, 35, 20);
-  contCoef_->setGeometry(x + 35 + g, 40, static_cast<int>(60 * k), 20);
-  statics_[ST_CONT_UNIT]->setGeometry(x + 35 + 2 * g + static_cast<int>(60 * k), 44, 30, 20);
-  statics_[ST_TRIG]->setGeometry(x, 69, 35, 20);
-  trigCoef_->setGeometry(x + 35 + g, 65, static_cast<int>(60 * k), 20);
-  statics_[ST_UNIT]->setGeometry(x + 35 + 2 * g + static_cast<int>(60 * k), 69, static_cast<int>(55 * k), 20);
+  const int lw = 56;  // the labels' column: "Continuous:" in English
+  statics_[ST_CONT]->setGeometry(x, 44, lw, 20);
+  contCoef_->setGeometry(x + lw + g, 40, static_cast<int>(60 * k), 20);
+  statics_[ST_CONT_UNIT]->setGeometry(x + lw + 2 * g + static_cast<int>(60 * k), 44, 30, 20);
+  statics_[ST_TRIG]->setGeometry(x, 69, lw, 20);
+  trigCoef_->setGeometry(x + lw + g, 65, static_cast<int>(60 * k), 20);
+  statics_[ST_UNIT]->setGeometry(x + lw + 2 * g + static_cast<int>(60 * k), 69, static_cast<int>(55 * k), 20);
   statics_[ST_SPAN]->setGeometry(x, 94, inner, 20);
   span_->setGeometry(x, 115, static_cast<int>(80 * k), 20);
   statics_[ST_MS]->setGeometry(x + static_cast<int>(80 * k) + g, 119, 30, 20);

@@ -80,9 +80,9 @@ std::vector<tagTrigParam> CTq210ParamDlg::BuildTrigParams() const {
       line(LanText(kTrigLevel) + "B", t[TRIG_SETTINGS::LEVEL_B]),
       line(LanText(kTrigCombination), t[TRIG_SETTINGS::COMBINATION]),
       line(LanText(kTrigSpare), t[TRIG_SETTINGS::SPARE]),
-      line(QString::fromUtf8("载频"), t[TRIG_SETTINGS::CARRIER_HZ]),
-      line(QString::fromUtf8("故障触发错误码"), t[TRIG_SETTINGS::FAULT_CODE]),
-      line(QString::fromUtf8("最小采样时间单元"), t[TRIG_SETTINGS::TIME_BASE]),
+      line(LanText(55138), t[TRIG_SETTINGS::CARRIER_HZ]),
+      line(LanText(55139), t[TRIG_SETTINGS::FAULT_CODE]),
+      line(LanText(55140), t[TRIG_SETTINGS::TIME_BASE]),
   };
 }
 
@@ -121,15 +121,28 @@ bool CTq210ParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = Graph();
   CTq210ChnDlg* chn = wnd_->Channels();
   auto data = std::make_unique<WAVE_DATA>();
-  if (!ReadIntoGraph(path, *data)) return false;
+  // The file's trigger block and channels are checked on what was read,
+  // before the graph or any setting takes it.
+  const auto accept = [chn](const WAVE_DATA& read) {
+    if (static_cast<int>(read.trigParams.size()) != kTrigLines) {
+      ShowOscMessageLan(kTextBadTrigLines, OSC_MSG_ERROR);
+      return -1;
+    }
+    int ids[CChannelSlots::kChannels] = {};
+    for (int ch = 0; ch < CChannelSlots::kChannels; ++ch)
+      ids[ch] = read.channelUnits[static_cast<std::size_t>(ch)].value;
+    if (chn->ActiveCountFor(ids) == 0) {
+      ShowOscMessage(LanText(55150), OSC_MSG_WARNING);
+      return -1;
+    }
+    return 0;
+  };
+  if (!ReadIntoGraph(path, *data, accept)) return false;
   wnd_->Mode() = data->formatCode;
   chn->SetSampCoef(data->formatCode, data->samplingCoef);
   chn->CarrierPeriodUs() = data->basePeriodUs;
   graph->SetSampInterval(data->sampleInterval);
-  if (!ApplyTrigParams(data->trigParams)) {
-    ShowOscMessageLan(kTextBadTrigLines, OSC_MSG_ERROR);
-    return false;
-  }
+  ApplyTrigParams(data->trigParams);
   for (int ch = 0; ch < 4; ++ch) wnd_->ChannelIds()[ch] = data->channelUnits[static_cast<std::size_t>(ch)].value;
   // A file of a trigger capture keeps its own multiple (not the last capture's).
   if (data->formatCode == CScopeTQ210Wnd::MODE_TRIGGER) wnd_->TrigCoef() = data->samplingCoef;

@@ -35,8 +35,6 @@ constexpr WORD kBaudIndex19200 = 1;
 constexpr WORD kBaudIndex57600 = 2;
 constexpr WORD kBaudIndexOther = 3;
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
 }  // namespace
 
 int GetFrameTimeByBaud(int baud) {
@@ -106,7 +104,7 @@ bool CScopeTQ210Wnd::BindDevice(const SCOPE_DEVICE& device) {
 bool CScopeTQ210Wnd::BindSimulator(const QString& name) {
   BindDemoDevice(name, kSimProductLine, kSimSeries);
   triggers_.clear();
-  triggers_.push_back({Utf8("无触发"), 0, 0, 0, kSimMaximum, 0.f});
+  triggers_.push_back({LanText(55141), 0, 0, 0, kSimMaximum, 0.f});
   for (std::size_t i = 1; i < variables_.size(); ++i) {
     const tagChannelPar& v = variables_[i];
     triggers_.push_back({v.name, v.id, 1, v.minimum, v.maximum, v.scale});
@@ -134,9 +132,9 @@ bool CScopeTQ210Wnd::CreateChildren() {
   chn_->Init();
   tool_ = new CTq210ParamDlg(this);
   if (build_.continuous) cont_ = AddButton(IDC_CONTINUOUS, LanText(kTextContinuous));
-  settings_ = AddButton(IDC_TRIG_SETTINGS, Utf8("触发设置"));
-  capture_ = AddButton(IDC_TRIG_CAPTURE, Utf8("触发采样"));
-  read_ = AddButton(IDC_READ_DATA, Utf8("读取数据"));
+  settings_ = AddButton(IDC_TRIG_SETTINGS, LanText(55117));
+  capture_ = AddButton(IDC_TRIG_CAPTURE, LanText(55129));
+  read_ = AddButton(IDC_READ_DATA, LanText(55142));
   created_ = true;
   graph_.SetWndHandle(HWND(this));
   if (build_.continuous) AttachSink();
@@ -184,9 +182,9 @@ void CScopeTQ210Wnd::UpdateRunControls(int state) {
   }
   settings_->setEnabled(idle);
   capture_->setEnabled(idle || state == RUN_CAPTURE);
-  capture_->setText(state == RUN_CAPTURE ? LanText(kTextStop) : Utf8("触发采样"));
+  capture_->setText(state == RUN_CAPTURE ? LanText(kTextStop) : LanText(55129));
   read_->setEnabled(idle || state == RUN_READ);
-  read_->setText(state == RUN_READ ? LanText(kTextStop) : Utf8("读取数据"));
+  read_->setText(state == RUN_READ ? LanText(kTextStop) : LanText(55142));
   chn_->LockSettings(idle ? 0 : 1);
   tool_->LockForSampling(idle ? 0 : 1);
 }
@@ -236,7 +234,7 @@ int CScopeTQ210Wnd::CheckMinInterval(int channels) {
   }
   const int minimum = CalcMinInterval(baud, channels);
   if (static_cast<int>(chn_->GetSampInterval()) < minimum) {
-    ShowOscMessage(QString::asprintf("采样间隔太小，必需>=%dms !", minimum), OSC_MSG_WARNING);
+    ShowOscMessage(LanText(55143).arg(minimum), OSC_MSG_WARNING);
     return 0;
   }
   return 1;
@@ -324,11 +322,11 @@ void CScopeTQ210Wnd::StartTriggerSampling(int action) {
   if (action == ACTION_CAPTURE) {
     chn_->NameCurves();
     if (chn_->GetActiveChannels(active_) == 0) {
-      ShowOscMessage(Utf8("有效通道个数为0,启动触发采样失败!"), OSC_MSG_WARNING);
+      ShowOscMessage(LanText(55144), OSC_MSG_WARNING);
       return;
     }
     if (!upload_->StopTrigger(*drive)) {
-      ShowOscMessage(Utf8("停止触发采样失败!"), OSC_MSG_ERROR);
+      ShowOscMessage(LanText(55145), OSC_MSG_ERROR);
       return;
     }
     CAPTURE_CONFIG config;
@@ -342,7 +340,7 @@ void CScopeTQ210Wnd::StartTriggerSampling(int action) {
     config.trig = trig_;
     int failing = 0;
     if (!upload_->WriteTriggerConfig(*drive, config, &failing)) {
-      ShowOscMessage(QString::asprintf("写配置失败, 错误码:%d!\r\n", failing), OSC_MSG_ERROR);
+      ShowOscMessage(LanText(55146).arg(failing), OSC_MSG_ERROR);
       return;
     }
   }
@@ -371,8 +369,7 @@ void CScopeTQ210Wnd::OnUploadFailed(LPARAM lParam) {
   if (!running_) return;
   EndCapture();
   if (lParam <= 0) {
-    MessageBox(this, Utf8("读取触发采样响应失败: ") + uploadresult::Text(static_cast<int>(lParam)), QString(),
-               MB_OK | MB_ICONERROR);
+    MessageBox(this, LanText(55147) + uploadresult::Text(static_cast<int>(lParam)), QString(), MB_OK | MB_ICONERROR);
   }
 }
 
@@ -385,7 +382,7 @@ void CScopeTQ210Wnd::OnUploadFinished(LPARAM lParam) {
   }
   if (lParam == 0) {
     EndCapture();
-    ShowOscMessage(Utf8("无触发数据可以读取!"), OSC_MSG_INFO);
+    ShowOscMessage(LanText(55148), OSC_MSG_INFO);
     return;
   }
   CAPTURE_CONFIG config;
@@ -395,7 +392,7 @@ void CScopeTQ210Wnd::OnUploadFinished(LPARAM lParam) {
   int failing = 0;
   if (!captureDrive_ || !upload_->ReadTriggerConfig(*captureDrive_, action_, config, &failing)) {
     EndCapture();
-    ShowOscMessage(QString::asprintf("读触发配置失败,错误码: %d = \r\n", failing), OSC_MSG_ERROR);
+    ShowOscMessage(LanText(55149).arg(failing), OSC_MSG_ERROR);
     return;
   }
   for (int ch = 0; ch < 4; ++ch) channelIds_[ch] = config.channelIds[ch];
@@ -419,7 +416,7 @@ int CScopeTQ210Wnd::ApplyTriggerConfig(int action) {
   if (action != ACTION_READ) return 1;
   for (int ch = 0; ch < 4; ++ch) chn_->SelectChannelVar(ch, channelIds_[ch]);
   if (chn_->GetActiveChannels(active_) == 0) {
-    ShowOscMessage(Utf8("通道Id合法性检测：有效通道个数为0"), OSC_MSG_WARNING);
+    ShowOscMessage(LanText(55150), OSC_MSG_WARNING);
     return 0;
   }
   chn_->NameCurves();
@@ -444,8 +441,8 @@ void CScopeTQ210Wnd::ShowFaultTrigInfo(int code) {
   graph_.ShowTrigInfo(1);
   trigIndex_ = FaultTriggerIndex(graph_.GetCurDataLen());
   graph_.SetTrigIndex(trigIndex_);
-  graph_.SetTrigSource(Utf8("触发源: 故障触发"));
-  graph_.SetTrigFaultCode(QString::asprintf("故障码: %d", code));
+  graph_.SetTrigSource(LanText(55151));
+  graph_.SetTrigFaultCode(LanText(55152).arg(code));
 }
 
 void CScopeTQ210Wnd::OnTrigSettings() {
@@ -477,7 +474,7 @@ LRESULT CScopeTQ210Wnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (running_ && mode_ == MODE_CONTINUOUS) {
         // The drive's stream stopped: the service has ended the sampling.
         EndCapture();
-        MessageBox(this, Utf8("示波器数据接收超时,示波器复位!"), QString(), MB_OK);
+        MessageBox(this, LanText(55153), QString(), MB_OK);
       }
       return 0;
     case WM_OSC_PROGRESS: OnUploadFailed(lParam); return 0;

@@ -8,6 +8,7 @@
 #include "paramcatalog/funcode.h"
 #include "scopebase/famsample.h"
 #include "scopebase/scopesupport.h"
+#include "textbank/lanservices.h"
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 
@@ -46,17 +47,17 @@ int TriggerIndex(int code) {
 
 namespace uploadresult {
 QString Text(int result) {
-  if (result > 0) return QString::fromUtf8("读成功,返回读相应帧数据buf长");
+  if (result > 0) return LanText(55154);
   switch (result) {
-    case 0: return QString::fromUtf8("读完成,读所有buf已结束");
-    case kOffline: return QString::fromUtf8("设备不在线");
-    case kNoReply: return QString::fromUtf8("读帧无响应,返回帧超时");
-    case kBusy: return QString::fromUtf8("示波器下在运行,协议不支持同时读");
-    case kErrorReply: return QString::fromUtf8("返回数据错误帧,其他错误类型记录日志");
-    case kChecksum: return QString::fromUtf8("数据帧校验和错误");
-    case kNotReady: return QString::fromUtf8("返回数据错误帧,错误:数据未准备好");
-    case kUnsupported: return QString::fromUtf8("不支持此功能(长度未知)");
-    default: return QString::fromUtf8("其他未知错误");
+    case 0: return LanText(55155);
+    case kOffline: return LanText(55156);
+    case kNoReply: return LanText(55157);
+    case kBusy: return LanText(55158);
+    case kErrorReply: return LanText(55159);
+    case kChecksum: return LanText(55160);
+    case kNotReady: return LanText(55161);
+    case kUnsupported: return LanText(55162);
+    default: return LanText(55163);
   }
 }
 }  // namespace uploadresult

@@ -8,6 +8,7 @@
 
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/scopesupport.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/fonts.h"
 
@@ -123,8 +124,8 @@ void CKelqChnDlg::SetTexts() {
   CTq210ChnDlg::SetTexts();
   Static(IDC_STATIC_FIRST + 2)
       ->setText(wnd_->Device().model == QLatin1String("250") ? QStringLiteral("*2ms") : QStringLiteral("ms"));
-  moduleLabel_->setText(QString::fromUtf8("设备选择:"));
-  moduleHint_->setText(QString::fromUtf8("选择此次操作的设备(模块):"));
+  moduleLabel_->setText(LanText(56600));
+  moduleHint_->setText(LanText(56601));
 }
 
 void CKelqChnDlg::LayoutControls() {

@@ -239,7 +239,7 @@ LRESULT CScopeTQ170Wnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (running_) {
         // The stream stopped: the service has ended the sampling itself.
         EndSampling();
-        MessageBox(this, QString::fromUtf8("接收示波器数据超时,示波器复位!"), QString(), MB_OK);
+        MessageBox(this, LanText(56900), QString(), MB_OK);
       }
       return 0;
     default: return 0;

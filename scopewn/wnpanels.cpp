@@ -460,6 +460,12 @@ void CWNChnDlg::BindRecord(int record, int index) {
   }
 }
 
+bool CWNChnDlg::ListsChannel(int record, int id) const {
+  if (record < 0 || record >= static_cast<int>(records_.size())) return false;
+  const std::vector<tagChannelPar>& list = wnd_->List(records_[static_cast<std::size_t>(record)].module);
+  return std::any_of(list.begin(), list.end(), [id](const tagChannelPar& v) { return v.id == id; });
+}
+
 int CWNChnDlg::SetChannelSource(int record, int id) {
   if (record < 0 || record >= static_cast<int>(records_.size())) return 0;
   const std::vector<tagChannelPar>& list = wnd_->List(records_[static_cast<std::size_t>(record)].module);
@@ -727,9 +733,10 @@ bool CWNParamDlg::OpenWaveFile(const QString& path) {
   CWaveViewAPI* graph = wnd_->Graph();
   CWNChnDlg* chn = wnd_->Channels();
   auto data = std::make_unique<WAVE_DATA>();
-  if (!famwave::ReadBusWave(*graph, wnd_->Device(), path, static_cast<int>(chn->Records().size()), *data,
-                            kTextMissingCurveOpen, wntext::kNotInList,
-                            [chn](int slot, int number) { return chn->SetChannelSource(slot, number); })) {
+  if (!famwave::ReadBusWave(
+          *graph, wnd_->Device(), path, static_cast<int>(chn->Records().size()), *data, kTextMissingCurveOpen,
+          wntext::kNotInList, [chn](int slot, int number) { return chn->ListsChannel(slot, number); },
+          [chn](int slot, int number) { return chn->SetChannelSource(slot, number); })) {
     return false;
   }
   chn->RefreshRows();

@@ -7,7 +7,9 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zelk-cc
 # objects are larger); the room above that keeps the entries of the branches
 # being worked on side by side.
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+# Always this clone: a base folder inherited from a shell that sourced
+# another clone's copy would make every path here absolute in the hash.
+export CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 mkdir -p "$CCACHE_DIR"
 ZELK_JOBS="${ZELK_JOBS:-$(nproc)}"

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "textbank/lanservices.h"
 #include "win/cnumber.h"
 #include "winui/ctrlid.h"
 
@@ -43,7 +44,7 @@ QFont CurveFont() {
 
 // ---- CCurveWnd --------------------------------------------------------------------------------
 
-CCurveWnd::CCurveWnd(QWidget* parent, int id) : QWidget(parent), speedUnit_(QStringLiteral("米/分钟(rpm)")) {
+CCurveWnd::CCurveWnd(QWidget* parent, int id) : QWidget(parent), speedUnit_(LanText(54200)) {
   SetDlgCtrlID(this, id);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -335,22 +336,12 @@ std::vector<std::pair<int, QRect>> MachineHotSpots(EMachine machine) {
   return {{1, r(51, 42, 148, 66)}, {3, r(11, 240, 107, 264)}, {4, r(263, 241, 359, 265)}, {5, r(492, 213, 587, 237)}};
 }
 
-QImage MachinePicture(EMachine machine, int language) {
+QImage MachinePicture(EMachine machine) {
   // Labels: order length, measuring wheel, colour mark, machine / cutting; feed field and unit.
   struct Texts {
-    const char* order;
-    const char* wheel;
-    const char* mark;
-    const char* machine;
-    const char* cutting;
-    const char* feed;
-    const char* unit;
+    int order, wheel, mark, machine, cutting, feed, unit;  // text numbers
   };
-  static const Texts kChs{"订单长度", "测长轮设置", "色标点设置", "机台设置", "裁切设置", "模拟进料速度", "米/分钟"};
-  static const Texts kCht{"訂單長度", "測長輪設置", "色標點設置", "機台設置", "裁切設置", "模擬進料速度", "米/分鐘"};
-  static const Texts kEng{"Order length",  "Wheel setup",     "Mark setup", "Machine setup",
-                          "Cutting setup", "Sim. feed speed", "m/min"};
-  const Texts& tx = language == 1 ? kEng : language == 10 ? kCht : kChs;
+  static constexpr Texts tx{54300, 54301, 54302, 54303, 54304, 54305, 54306};
   QImage img(600, 370, QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
@@ -405,21 +396,21 @@ QImage MachinePicture(EMachine machine, int language) {
   p.setPen(Qt::black);
   const QRect feed = machine == EMachine::Saw ? QRect(433, 27, 79, 21) : QRect(394, 46, 78, 23);
   p.drawText(QRect(feed.left() - 110, feed.top(), 106, feed.height()), Qt::AlignRight | Qt::AlignVCenter,
-             QString::fromUtf8(tx.feed));
+             LanText(tx.feed));
   p.drawText(QRect(feed.right() + 4, feed.top(), 70, feed.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             QString::fromUtf8(tx.unit));
+             LanText(tx.unit));
   // The labelled buttons, one per hot spot.
   for (const auto& [number, r] : MachineHotSpots(machine)) {
-    const char* label = number == 1                                              ? tx.order
-                        : (machine == EMachine::Saw ? number == 2 : number == 3) ? tx.wheel
-                        : (machine == EMachine::Saw ? number == 3 : number == 4) ? tx.mark
-                        : machine == EMachine::Saw                               ? tx.machine
-                                                                                 : tx.cutting;
+    const int label = number == 1                                              ? tx.order
+                      : (machine == EMachine::Saw ? number == 2 : number == 3) ? tx.wheel
+                      : (machine == EMachine::Saw ? number == 3 : number == 4) ? tx.mark
+                      : machine == EMachine::Saw                               ? tx.machine
+                                                                               : tx.cutting;
     p.setPen(QPen(QColor(52, 101, 164), 1));
     p.setBrush(QColor(225, 236, 250));
     p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     p.setPen(QColor(20, 40, 90));
-    p.drawText(r, Qt::AlignCenter, QString::fromUtf8(label));
+    p.drawText(r, Qt::AlignCenter, LanText(label));
   }
   return img;
 }

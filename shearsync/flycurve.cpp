@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "motionkit/ecampointset.h"
+#include "textbank/lanservices.h"
 #include "win/cnumber.h"
 
 namespace shearsync {
@@ -102,20 +103,17 @@ tagFlyCheck CheckSaw(const tagSawInputs& in) {
 QString SawProblemText(const tagFlyCheck& check) {
   switch (check.problem) {
     case EFlyProblem::None: return {};
-    case EFlyProblem::ZeroLead: return QStringLiteral("从轴转一周对应导程(H15-00)不能为0!");
-    case EFlyProblem::ZeroNumerator: return QStringLiteral("从轴传动比分子(H15-02)不能为0!");
-    case EFlyProblem::ZeroDenominator: return QStringLiteral("从轴传动比分母(H15-03)不能为0!");
-    case EFlyProblem::SlowReturn: return QStringLiteral("高速返回模式返回速度(H15-14)不能小于60rpm!");
-    case EFlyProblem::NoReturnTravel:
-      return QStringLiteral("机台有效行程(H15-04)与高速返回模式返回加减速时间(H15-15)不能同时为0!");
-    case EFlyProblem::SyncOverOrder: return QStringLiteral("同步区长度不能大于订单长度!Er.305");
-    case EFlyProblem::SyncOverAllowed: return QStringLiteral("同步区长度不能大于允许的长度!Er.301");
+    case EFlyProblem::ZeroLead: return LanText(54208);
+    case EFlyProblem::ZeroNumerator: return LanText(54209);
+    case EFlyProblem::ZeroDenominator: return LanText(54210);
+    case EFlyProblem::SlowReturn: return LanText(54211);
+    case EFlyProblem::NoReturnTravel: return LanText(54212);
+    case EFlyProblem::SyncOverOrder: return LanText(54213);
+    case EFlyProblem::SyncOverAllowed: return LanText(54214);
     case EFlyProblem::OrderTooShort: {
       char number[64];
       win::CSnprintf(number, sizeof number, "%.3f", check.lmin);
-      return QStringLiteral(
-                 "订单长度太小!\r\n\r\n以当前的导程、机台长度、高速返回速度和加减速时间等参数计算订单长度最小为 ") +
-             QString::fromLatin1(number) + QStringLiteral("mm。");
+      return LanText(54215).arg(QString::fromLatin1(number));
     }
     default: return ShearProblemText(check);
   }
@@ -210,12 +208,12 @@ tagFlyCheck CheckShear(const tagShearInputs& in) {
 QString ShearProblemText(const tagFlyCheck& check) {
   switch (check.problem) {
     case EFlyProblem::None: return {};
-    case EFlyProblem::ZeroKnives: return QStringLiteral("裁刀个数(H14-06)不能为0!");
-    case EFlyProblem::ZeroCircumference: return QStringLiteral("裁刀周长(H14-00)不能为0!");
-    case EFlyProblem::ZeroNumerator: return QStringLiteral("裁刀传动比分子(H14-02)不能为0!");
-    case EFlyProblem::ZeroDenominator: return QStringLiteral("裁刀传动比分母(H14-03)不能为0!");
-    case EFlyProblem::ArcIsPitch: return QStringLiteral("旋切同步区范围(H14-04)必须小于360度!");
-    case EFlyProblem::SyncOverOrder: return QStringLiteral("同步区长度不能大于订单长度!");
+    case EFlyProblem::ZeroKnives: return LanText(54217);
+    case EFlyProblem::ZeroCircumference: return LanText(54218);
+    case EFlyProblem::ZeroNumerator: return LanText(54219);
+    case EFlyProblem::ZeroDenominator: return LanText(54220);
+    case EFlyProblem::ArcIsPitch: return LanText(54221);
+    case EFlyProblem::SyncOverOrder: return LanText(54222);
     default: return SawProblemText(check);
   }
 }

@@ -18,8 +18,8 @@
 namespace shearsync {
 namespace {
 
-const QString kCamCaption = QStringLiteral("电子凸轮");
-const QString kHint = QStringLiteral("提示");
+QString kCamCaption() { return LanText(54223); }
+QString kHint() { return LanText(54224); }
 constexpr unsigned kDiRegister = 0x0B03;
 constexpr unsigned kDoRegister = 0x0B05;
 constexpr unsigned kFeedRegister = 0x1306;
@@ -35,12 +35,6 @@ QStringList IoNumbers(int list) {
   for (int i = 0; i < count; ++i)
     out << QStringLiteral("H0%1-%2").arg(di ? 3 : 4).arg(first + 2 * i, 2, 10, QLatin1Char('0'));
   return out;
-}
-
-// The language the pictures follow: 1 English, 10 traditional Chinese, else simplified Chinese.
-int CurrentLanguageId() {
-  const tagLanInfo* info = CSingleton<ISysLanServices>::Instance()->GetCurLanguageInfo();
-  return info ? info->id : 0;
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ bool CFlyPageBase::Amend(const char* number, double& out, double scale) const {
 void CFlyPageBase::CreateControls() {
   picture_ = new CHotSpotImage(this, PictureId());
   picture_->setGeometry(0, 0, 601, 371);
-  picture_->SetImage(MachinePicture(machine_, CurrentLanguageId()));
+  picture_->SetImage(MachinePicture(machine_));
   picture_->SetHighlight(82);
   for (const auto& [number, r] : MachineHotSpots(machine_)) picture_->AddHotSpot(number, r);
   edit_ = new CECamEdit(picture_, kEdit, this);
@@ -81,15 +75,15 @@ void CFlyPageBase::CreateControls() {
                                                : QRect(QPoint(394, 46), QPoint(471, 68)));
   curve_ = new CCurveWnd(this, kCurve);
   curve_->setGeometry(QRect(QPoint(605, 0), QPoint(1064, 369)));
-  refresh_ = new QPushButton(QStringLiteral("刷新曲线"), this);
+  refresh_ = new QPushButton(LanText(54225), this);
   SetDlgCtrlID(refresh_, RefreshId());
   refresh_->setAutoDefault(false);
   refresh_->setGeometry(605, 375, 90, 26);
   win::RouteClicksAsCommands(refresh_);
-  simBox_ = new CIconCheckBox(this, kSimBox, QStringLiteral("模拟仿真"));
+  simBox_ = new CIconCheckBox(this, kSimBox, LanText(54226));
   simBox_->move(10, 410);
   simBox_->OnClicked = [this] { OnSimulationClick(); };
-  monitorBox_ = new CIconCheckBox(this, kMonitorBox, QStringLiteral("监控IO状态"));
+  monitorBox_ = new CIconCheckBox(this, kMonitorBox, LanText(54227));
   monitorBox_->move(10, 440);
   monitorBox_->OnClicked = [this] { OnMonitorClick(); };
   for (int i = 0; i < kDiCount + kDoCount; ++i) {
@@ -204,7 +198,7 @@ void CFlyPageBase::ReadCurveParams() {
 void CFlyPageBase::CheckAndDraw() {
   const tagFlyCheck check = Check();
   if (!check.ok()) {
-    Tell(ProblemText(check), kCamCaption);  // the curve stays as it was
+    Tell(ProblemText(check), kCamCaption());  // the curve stays as it was
     return;
   }
   const tagFlyCurve curve = Build();
@@ -222,7 +216,7 @@ int CFlyPageBase::CommitFeed() {
   edit_->update();
   const QString text = edit_->text();
   if (text.isEmpty()) {
-    Tell(QStringLiteral("请输入进料速度!"), kHint);
+    Tell(LanText(54228), kHint());
     edit_->setFocus();
     return 1;
   }
@@ -241,7 +235,7 @@ int CFlyPageBase::CommitFeed() {
     valid = valid && std::isfinite(tenths) && tenths >= static_cast<double>(lo) && tenths <= static_cast<double>(hi);
   }
   if (!valid) {
-    Tell(QStringLiteral("进料速度输入有误!"), kHint);
+    Tell(LanText(54229), kHint());
     edit_->selectAll();
     edit_->setFocus();
     return 1;
@@ -293,14 +287,14 @@ void CFlyPageBase::OnHotSpot(int number) {
 bool CFlyPageBase::CheckServoState() {
   unsigned state = 0;
   if (!access_.ReadFunCodeByAddr(kStateRegister, 16, state)) {
-    Tell(QStringLiteral("读H3000的值失败!"), kCamCaption);
+    Tell(LanText(54230), kCamCaption());
     return false;
   }
   switch ((state >> 12) & 3) {
     case 1: return true;
-    case 0: Tell(QStringLiteral("伺服未准备好!"), kCamCaption); return false;
-    case 2: Tell(QStringLiteral("S-ON端子有效，不允许仿真操作!"), kCamCaption); return false;
-    default: Tell(QStringLiteral("伺服故障!"), kCamCaption); return false;
+    case 0: Tell(LanText(54231), kCamCaption()); return false;
+    case 2: Tell(LanText(54232), kCamCaption()); return false;
+    default: Tell(LanText(54233), kCamCaption()); return false;
   }
 }
 
@@ -308,7 +302,7 @@ bool CFlyPageBase::CheckServoState() {
 void CFlyPageBase::OnSimulationClick() {
   const bool old = simBox_->Checked();
   if (!access_.EnsureDataSrv()) {
-    Tell(QStringLiteral("串口未连接!"), kCamCaption);
+    Tell(LanText(54234), kCamCaption());
     return;
   }
   if (!CheckServoState()) return;
@@ -340,7 +334,7 @@ void CFlyPageBase::StartMonitor() {
   CDataSrvBase* srv = access_.DataSrv();
   if (!monitor_.Start([this, srv] { MonitorLoop(srv); })) {
     run_ = false;
-    Tell(QStringLiteral("启动线程失败\n!"), QString());
+    Tell(LanText(54235), QString());
   }
 }
 
@@ -463,7 +457,7 @@ LRESULT CFlyPageBase::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_FLY_VALUE_COMMIT) return CommitFeed();
   if (msg == WM_FLY_CURVE_MENU) {
     QMenu menu(this);
-    QAction* toggle = menu.addAction(curve_->ReadOut() ? QStringLiteral("取消提示") : QStringLiteral("显示提示"));
+    QAction* toggle = menu.addAction(curve_->ReadOut() ? LanText(54236) : LanText(54237));
     if (menu.exec(QCursor::pos()) == toggle) ToggleReadOut();
     return 0;
   }

@@ -12,100 +12,100 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "shearsync/flycontrols.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 
 namespace shearsync {
 namespace {
 
-const char* const kMissing = "功能码%1不在当前数据库中!\n请先将功能码添加到数据库。";
-const char* const kMissingOrder = "功能码%1不在当前数据库中!\n请先将功能码添加到数据库.";
-const QString kCaption = QStringLiteral("电子凸轮");
+constexpr int kMissing = 54238;
+constexpr int kMissingOrder = 54239;
+QString kCaption() { return LanText(54223); }
 constexpr const char* kUm = "μm";
 
 }  // namespace
 
 const tagFlyParamTable& FlyParamTable(EFlyDialog which) {
-  static const tagFlyParamTable kOrder{
-      206,
-      "订单长度",
-      {{"H13-15", 1289, "订单选择方式", "", true},
-       {"H13-16", 1290, "订单1剪切长度", kUm, false},
-       {"H13-18", 1291, "订单1剪切次数", "", false},
-       {"H13-19", 1292, "订单2剪切长度", kUm, false},
-       {"H13-21", 1293, "订单2剪切次数", "", false},
-       {"H13-22", 1294, "订单3剪切长度", kUm, false},
-       {"H13-24", 1295, "订单3剪切次数", "", false},
-       {"H13-25", 1296, "订单4剪切长度", kUm, false},
-       {"H13-27", 1117, "订单4剪切次数", "", false},
-       {"H13-28", 1118, "订单接近完成到达范围(已完成次数与设定次数的差值小于该值时，输出订单接近完成信号)", "", false}},
-      WM_FLY_ORDER_CHANGED,
-      kMissingOrder,
-      "写入功能码失败!",
-      "退 出"};
+  static const tagFlyParamTable kOrder{206,
+                                       54201,
+                                       {{"H13-15", 1289, 54240, "", true},
+                                        {"H13-16", 1290, 54241, kUm, false},
+                                        {"H13-18", 1291, 54242, "", false},
+                                        {"H13-19", 1292, 54243, kUm, false},
+                                        {"H13-21", 1293, 54244, "", false},
+                                        {"H13-22", 1294, 54245, kUm, false},
+                                        {"H13-24", 1295, 54246, "", false},
+                                        {"H13-25", 1296, 54247, kUm, false},
+                                        {"H13-27", 1117, 54248, "", false},
+                                        {"H13-28", 1118, 54249, "", false}},
+                                       WM_FLY_ORDER_CHANGED,
+                                       kMissingOrder,
+                                       54250,
+                                       54251};
   static const tagFlyParamTable kWheel{208,
-                                       "测长轮设置",
-                                       {{"H13-01", 1297, "测长轮(主轴)每转脉冲数", "", false},
-                                        {"H13-03", 1298, "测长轮(主轴)周长", kUm, false},
-                                        {"H13-10", 1300, "立即剪切长度", kUm, false},
-                                        {"H13-12", 1307, "初始剪切长度选择", "", true},
-                                        {"H13-13", 1302, "剪切前置量", kUm, false},
-                                        {"H13-33", 1304, "主轴位置低通滤波时间", "0.1ms", false},
-                                        {"H13-34", 1303, "主轴位置平均值滤波时间", "0.1ms", false}},
+                                       54202,
+                                       {{"H13-01", 1297, 54252, "", false},
+                                        {"H13-03", 1298, 54253, kUm, false},
+                                        {"H13-10", 1300, 54254, kUm, false},
+                                        {"H13-12", 1307, 54255, "", true},
+                                        {"H13-13", 1302, 54256, kUm, false},
+                                        {"H13-33", 1304, 54257, "0.1ms", false},
+                                        {"H13-34", 1303, 54258, "0.1ms", false}},
                                        0,
                                        kMissing,
-                                       "写入参数失败!",
-                                       "退 出"};
+                                       54259,
+                                       54251};
   static const tagFlyParamTable kMark{209,
-                                      "色标点设置",
-                                      {{"H13-35", 1317, "标点跟踪方式", "", true},
-                                       {"H13-38", 1320, "标点到原点距离", kUm, false},
-                                       {"H13-40", 1321, "色标有效范围", "0.1%", false},
-                                       {"H13-41", 1323, "色标跟踪时切点补偿范围1", "0.01%", false},
-                                       {"H13-42", 1322, "使用标点间距修正剪切长度", "", true},
-                                       {"H13-43", 1324, "色标跟踪时切点补偿范围2", "0.01%", false}},
+                                      54203,
+                                      {{"H13-35", 1317, 54260, "", true},
+                                       {"H13-38", 1320, 54261, kUm, false},
+                                       {"H13-40", 1321, 54262, "0.1%", false},
+                                       {"H13-41", 1323, 54263, "0.01%", false},
+                                       {"H13-42", 1322, 54264, "", true},
+                                       {"H13-43", 1324, 54265, "0.01%", false}},
                                       0,
                                       kMissing,
-                                      "写入参数失败!",
-                                      "退 出"};
+                                      54259,
+                                      54251};
   static const tagFlyParamTable kCutting{210,
-                                         "裁切设置",
-                                         {{"H14-00", 1298, "裁刀周长", kUm, false},
-                                          {"H14-02", 1309, "裁刀传动比分子", "", false},
-                                          {"H14-03", 1310, "裁刀传动比分母", "", false},
-                                          {"H14-04", 1311, "旋切同步区范围", "0.01°", false},
-                                          {"H14-05", 1312, "旋切等待位置", "0.1°", false},
-                                          {"H14-06", 1313, "裁刀个数", "", false},
-                                          {"H14-07", 1314, "裁刀位移步进长度", "0.1mm", false},
-                                          {"H14-08", 1117, "飞剪补偿系数", "0.1%", false},
-                                          {"H14-11", 1315, "停止方式选择", "", true},
-                                          {"H14-12", 1316, "切点修正选择", "", true},
-                                          {"H14-13", 1120, "切点修正范围", "0.1%", false},
-                                          {"H14-14", 1121, "切点信号有效区间", "0.1%", false},
-                                          {"H14-15", 1122, "飞剪停机前置量", kUm, false}},
+                                         54205,
+                                         {{"H14-00", 1298, 54266, kUm, false},
+                                          {"H14-02", 1309, 54267, "", false},
+                                          {"H14-03", 1310, 54268, "", false},
+                                          {"H14-04", 1311, 54269, "0.01°", false},
+                                          {"H14-05", 1312, 54270, "0.1°", false},
+                                          {"H14-06", 1313, 54271, "", false},
+                                          {"H14-07", 1314, 54272, "0.1mm", false},
+                                          {"H14-08", 1117, 54273, "0.1%", false},
+                                          {"H14-11", 1315, 54274, "", true},
+                                          {"H14-12", 1316, 54275, "", true},
+                                          {"H14-13", 1120, 54276, "0.1%", false},
+                                          {"H14-14", 1121, 54277, "0.1%", false},
+                                          {"H14-15", 1122, 54278, kUm, false}},
                                          WM_FLY_CUT_CHANGED,
                                          kMissing,
-                                         "写入参数失败!",
-                                         "退 出"};
+                                         54259,
+                                         54251};
   static const tagFlyParamTable kMachine{214,
-                                         "机台设置",
-                                         {{"H15-00", 1333, "从轴转一周对应导程", kUm, false},
-                                          {"H15-02", 1334, "从轴传动比分子", "", false},
-                                          {"H15-03", 1335, "从轴传动比分母", "", false},
-                                          {"H15-04", 1336, "机台有效行程", kUm, false},
-                                          {"H15-06", 1337, "长/短料切换系数", "", false},
-                                          {"H15-07", 1338, "追剪同步区允许长度", "%", false},
-                                          {"H15-09", 1305, "剪切完成判断信号", "", true},
-                                          {"H15-10", 1340, "剪切时间", "ms", false},
-                                          {"H15-11", 1341, "同步信号开始时间", "ms", false},
-                                          {"H15-12", 1342, "同步信号结束时间", "ms", false},
-                                          {"H15-13", 1306, "高速返回模式使能", "", true},
-                                          {"H15-14", 1343, "高速返回模式返回速度", "rpm", false},
-                                          {"H15-15", 1344, "高速返回模式返回加减速时间", "ms", false}},
+                                         54204,
+                                         {{"H15-00", 1333, 54279, kUm, false},
+                                          {"H15-02", 1334, 54280, "", false},
+                                          {"H15-03", 1335, 54281, "", false},
+                                          {"H15-04", 1336, 54282, kUm, false},
+                                          {"H15-06", 1337, 54283, "", false},
+                                          {"H15-07", 1338, 54284, "%", false},
+                                          {"H15-09", 1305, 54285, "", true},
+                                          {"H15-10", 1340, 54286, "ms", false},
+                                          {"H15-11", 1341, 54287, "ms", false},
+                                          {"H15-12", 1342, 54288, "ms", false},
+                                          {"H15-13", 1306, 54289, "", true},
+                                          {"H15-14", 1343, 54290, "rpm", false},
+                                          {"H15-15", 1344, 54291, "ms", false}},
                                          WM_FLY_MACHINE_CHANGED,
                                          kMissing,
-                                         "写入参数失败!",
-                                         "取 消"};
+                                         54259,
+                                         54292};
   switch (which) {
     case EFlyDialog::Order: return kOrder;
     case EFlyDialog::Wheel: return kWheel;
@@ -131,7 +131,7 @@ long long LeadingInteger(const QString& text) {
 
 CFlyParamDlg::CFlyParamDlg(EFlyDialog which, CDeviceParamAccess& access, QWidget* page, QWidget* parent)
     : CDialog(parent), which_(which), table_(FlyParamTable(which)), access_(access), page_(page) {
-  setWindowTitle(QString::fromUtf8(table_.title));
+  setWindowTitle(LanText(table_.title));
 }
 
 void CFlyParamDlg::Tell(const QString& text, const QString& caption) {
@@ -148,7 +148,7 @@ BOOL CFlyParamDlg::OnInitDialog() {
     const tagFlyParamRow& row = table_.rows[i];
     const int col = static_cast<int>(i) / rows, line = static_cast<int>(i) % rows;
     const int x = 6 + col * 163, y = top + line * rowH;
-    auto* label = new QLabel(QString::fromUtf8(row.label), this);
+    auto* label = new QLabel(LanText(row.label), this);
     label->setWordWrap(true);
     label->setToolTip(label->text());
     PlaceInDialogUnits(label, x, y, 80, 16);
@@ -162,12 +162,12 @@ BOOL CFlyParamDlg::OnInitDialog() {
   }
   const struct {
     int id;
-    const char* text;
-  } buttons[] = {{kRead, "读 取"}, {IDC_OK, "写 入"}, {kApply, "应 用"}, {IDC_CANCEL, table_.cancelText}};
+    int text;  // text number
+  } buttons[] = {{kRead, 54293}, {IDC_OK, 54294}, {kApply, 54295}, {IDC_CANCEL, table_.cancelText}};
   int bx = 60;
   const int by = top + rows * rowH + 12;
   for (const auto& b : buttons) {
-    auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+    auto* button = new QPushButton(LanText(b.text), this);
     button->setAutoDefault(false);
     SetDlgCtrlID(button, b.id);
     PlaceInDialogUnits(button, bx, by, 50, 14);
@@ -185,7 +185,7 @@ BOOL CFlyParamDlg::OnInitDialog() {
     const QString number = QString::fromLatin1(row.number);
     CFunCode* code = set ? set->GetFunCodePtrByNum(number) : nullptr;
     if (!code) {
-      Tell(QString::fromUtf8(table_.missingText).arg(number), QStringLiteral("提示"));
+      Tell(LanText(table_.missingText).arg(number), LanText(54224));
       refused_ = true;
       return FALSE;
     }
@@ -225,18 +225,18 @@ void CFlyParamDlg::Fill() {
 bool CFlyParamDlg::Read(bool tell) {
   bool ok = true;
   if (!access_.EnsureDataSrv()) {
-    if (tell) Tell(QStringLiteral("串口未连接!"), kCaption);
+    if (tell) Tell(LanText(54234), kCaption());
     ok = false;
   } else {
     for (CFunCode* code : params_) {
       unsigned value = 0;
       if (!access_.ReadGivenFunCode(code, value)) {
-        if (tell) Tell(QStringLiteral("读取参数失败!"), kCaption);
+        if (tell) Tell(LanText(54296), kCaption());
         ok = false;
         break;
       }
     }
-    if (ok && tell) Tell(QStringLiteral("读取完成!"), kCaption);
+    if (ok && tell) Tell(LanText(54297), kCaption());
   }
   if (tell) Fill();
   return ok;
@@ -258,24 +258,24 @@ void CFlyParamDlg::Apply() {
 void CFlyParamDlg::Write() {
   Apply();
   if (!access_.EnsureDataSrv()) {
-    Tell(QStringLiteral("串口未连接!"), kCaption);
+    Tell(LanText(54234), kCaption());
     return;
   }
   // Every value is checked before any is written.
   for (CFunCode* code : params_) {
     const long long v = code->UnsignToSign(code->GetAmendValue());
     if (v > code->maximum || v < code->minimum) {
-      Tell(QStringLiteral("'%1'超出范围(%2 ~ %3)!").arg(code->name).arg(code->minimum).arg(code->maximum), kCaption);
+      Tell(LanText(54298).arg(code->name).arg(code->minimum).arg(code->maximum), kCaption());
       return;
     }
   }
   for (CFunCode* code : params_) {
     if (!access_.WriteGivenFunCode(code->GetAmendValue(), code)) {
-      Tell(QString::fromUtf8(table_.writeFailed), kCaption);
+      Tell(LanText(table_.writeFailed), kCaption());
       return;
     }
   }
-  Tell(QStringLiteral("写入完成!"), kCaption);
+  Tell(LanText(54299), kCaption());
 }
 
 LRESULT CFlyParamDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

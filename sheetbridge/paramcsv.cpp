@@ -2,6 +2,7 @@
 // ended by CR LF, the ANSI code page) and cam tables through workbooks.
 #include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 
 #include "office/officefiles.h"
 #include "paramcatalog/funcode.h"
@@ -79,7 +80,8 @@ int CMSExcelHelper::ReadDeviceInfoFromCSV(const QString& file, int headerLines, 
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly)) return -1;
   if (f.size() > kMaxCsvBytes) return kCsvTooLarge;
-  const QByteArray bytes = f.read(kMaxCsvBytes + 1);
+  // (a buffer as large as the file, not as the bound)
+  const QByteArray bytes = f.read(std::min(f.size(), kMaxCsvBytes) + 1);
   if (bytes.size() > kMaxCsvBytes) return kCsvTooLarge;
   // The whole file decides the encoding; the lines are then taken one by
   // one, each bounded before it is split.

@@ -4,6 +4,7 @@
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
 #include "textbank/lanservices.h"
 #include "winui/msgbox.h"
@@ -16,22 +17,37 @@ constexpr int kTextWhyOffline = 43410;
 constexpr int kTextWhyNoReply = 43411;
 constexpr int kTextWhyRefused = 43412;
 constexpr int kTextWhyBusy = 43413;
+}  // namespace
 
-// "0xA000" (upper-case digits, lower-case prefix), the code "A0-00" (group in
-// hex, index in decimal) and why the data service gave up on it.
-QString FailureText(int lead, unsigned address, int result) {
-  const QString hex = QStringLiteral("%1").arg(address & 0xFFFF, 4, 16, QChar('0')).toUpper();
+QString CInvModuleAccess::CodeOf(int module, unsigned address) const {
+  // The group in hex, the index in decimal: 0xA000 is A0-00, 0xA30C is A3-12.
   const QString code = QStringLiteral("%1-%2")
                            .arg((address >> 8) & 0xFF, 2, 16, QChar('0'))
                            .toUpper()
                            .arg(address & 0xFF, 2, 10, QChar('0'));
+  // The owner's name is in the user's language; the definitions' name serves the other codes.
+  QString name;
+  if (const auto it = m_codeNames.find(address & 0xFFFF); it != m_codeNames.end()) name = LanText(it->second);
+  if (name.isEmpty()) {
+    IDeviceManage* devices = Devices();
+    IGetDeviceInfo* info = devices ? devices->CreateIGetDeviceInfo(m_strDevName) : nullptr;
+    CFunCodeInterface* set = info ? info->GetFunCodeInterface(m_strDevName, module) : nullptr;
+    if (const CFunCode* defined = set ? set->GetFunCodePtrByAddr(address & 0xFFFF) : nullptr)
+      name = defined->name.trimmed();
+  }
+  return name.isEmpty() ? code : code + " (" + name + ")";
+}
+
+// "0xA000" (upper-case digits, lower-case prefix), the code "A0-00" with its
+// name, and why the data service gave up on it.
+QString CInvModuleAccess::FailureText(int lead, int module, unsigned address, int result) const {
+  const QString hex = QStringLiteral("%1").arg(address & 0xFFFF, 4, 16, QChar('0')).toUpper();
   int why = kTextWhyRefused;
   if (result == kSrvOffline) why = kTextWhyOffline;
   else if (result == kSrvNoReply) why = kTextWhyNoReply;
   else if (result == kSrvBusy) why = kTextWhyBusy;
-  return LanText(lead).arg(hex) + "\n" + LanText(kTextWhichCode).arg(code) + " " + LanText(why);
+  return LanText(lead).arg(hex) + "\n" + LanText(kTextWhichCode).arg(CodeOf(module, address)) + " " + LanText(why);
 }
-}  // namespace
 
 void CInvModuleAccess::SetDeviceManage(IDeviceManage* devices) { g_devices = devices; }
 
@@ -77,8 +93,8 @@ bool CInvModuleAccess::ReadModuleCode(int module, unsigned address, int& value) 
     return true;
   }
   if (!m_bQuiet)
-    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextReadFailed, address, result), QString(), MB_OK,
-                                         kTextReadFailed);
+    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextReadFailed, module, address, result), QString(),
+                                         MB_OK, kTextReadFailed);
   return false;
 }
 
@@ -91,8 +107,8 @@ bool CInvModuleAccess::WriteModuleCode(int module, unsigned address, int value) 
   const int result = m_pDataSrv ? m_pDataSrv->WriteModuleFunCode(module, &code, kTimeoutMs, true, true) : kSrvOffline;
   if (result == kSrvOk) return true;
   if (!m_bQuiet)
-    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextWriteFailed, address, result), QString(), MB_OK,
-                                         kTextWriteFailed);
+    CMessageBoxService::Instance()->Show(m_pOwner, FailureText(kTextWriteFailed, module, address, result), QString(),
+                                         MB_OK, kTextWriteFailed);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 #include "linkhub/datasrvbase.h"
 #include "mechkit/jadrgraph.h"
@@ -67,6 +68,12 @@ CTQMechanismAnalysisDlg::CTQMechanismAnalysisDlg(QWidget* parent)
       m_counter(kPoints, 0.0),
       m_samples(kSamples, 0.0) {
   m_access.SetOwner(this);
+  // What each code of the test is for, named when an access to it fails.
+  const std::pair<unsigned, int> names[] = {
+      {kRegSpeedMode, 46510},     {kRegTestReady, 46511}, {kRegTestType, 46512},  {kRegCurrentAmp, 46513},
+      {kRegSpeedAmp, 46514},      {kRegRate, 46515},      {kRegTestState, 46516}, {kRegCurrentOffset, 46517},
+      {kRegCommandSource, 46518}, {kRegExcite, 46519}};
+  for (const auto& [address, text] : names) m_access.SetCodeName(address, text);
 }
 
 CTQMechanismAnalysisDlg::~CTQMechanismAnalysisDlg() {
@@ -91,7 +98,7 @@ BOOL CTQMechanismAnalysisDlg::OnInitDialog() {
   PlaceInDialogUnits(label, 470, 272, 50, 10);
   auto* combo = new QComboBox(this);
   SetDlgCtrlID(combo, kIdModule);
-  PlaceInDialogUnits(combo, 522, 270, 130, 80);
+  PlaceInDialogUnits(combo, 522, 270, 130, 14);
   connect(combo, qOverload<int>(&QComboBox::activated), this, [this](int) { OnCbnSelchangeCombo(); });
   SetSharedCaptions();
   label->setText(LanText(kTextModule));

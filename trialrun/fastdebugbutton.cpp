@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 #include <set>
 
 #include "zelkcontrols/notify.h"
@@ -100,13 +101,25 @@ void CFastDebugButton::StyleStepButtons() {
   }
 }
 
+int CFastDebugButton::FitButtonsToCaptions() {
+  constexpr int kTextMargin = 8;
+  int widest = kButtonWidth;
+  for (const tagFastDebugInfo& s : m_Steps) {
+    if (s.pButton && s.nShow)
+      widest = std::max(widest, s.pButton->fontMetrics().horizontalAdvance(s.strCaption) + kTextMargin);
+  }
+  const int extra = widest - m_nButtonWidth;
+  m_nButtonWidth = widest;
+  return extra;
+}
+
 void CFastDebugButton::LayoutSteps() {
   const int h = m_nButtonHeight;
   int k = 0;
   for (tagFastDebugInfo& s : m_Steps) {
     if (!s.nShow) continue;
     const int top = kTopMargin + (h + kGap) * k;
-    s.rcButton = QRect(kLeftMargin, top, kButtonWidth, h);
+    s.rcButton = QRect(kLeftMargin, top, m_nButtonWidth, h);
     ++k;
   }
   for (std::size_t i = 0; i < m_Steps.size(); ++i) {

@@ -34,6 +34,9 @@ class CFastDebugButton : public CDialog {
   void ClearSteps() { m_Steps.clear(); }
   void CreateStepButtons();
   void StyleStepButtons();
+  // Widens the step buttons (never below kButtonWidth) so that every
+  // caption is shown whole; returns how much wider they became.
+  int FitButtonsToCaptions();
   void LayoutSteps();
   // Hides every page; shows the step's page when the step has one.
   void ShowStepPage(int step);
@@ -42,6 +45,7 @@ class CFastDebugButton : public CDialog {
 
   std::vector<tagFastDebugInfo> m_Steps;
   int m_nButtonHeight = kDefaultButtonHeight;
+  int m_nButtonWidth = kButtonWidth;
   int m_nCurStep = 0;
 
  protected:

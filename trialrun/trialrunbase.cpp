@@ -48,6 +48,15 @@ void CTrialRunBase::InitControls() {
   InitFastDebugInfo();
   m_pStepBar->CreateStepButtons();
   m_pStepBar->StyleStepButtons();
+  // A caption wider than the step buttons widens the bar; the pages move right.
+  if (const int extra = m_pStepBar->FitButtonsToCaptions(); extra > 0) {
+    m_rcStepBar.setWidth(m_rcStepBar.width() + extra);
+    m_rcPage.translate(extra, 0);
+    m_rcNext.translate(extra, 0);
+    m_rcSkip.translate(extra, 0);
+    if (m_pNext) m_pNext->setGeometry(m_rcNext);
+    if (m_pSkip) m_pSkip->setGeometry(m_rcSkip);
+  }
   m_pStepBar->LayoutSteps();
   CreateFastDebugWnd(static_cast<unsigned>(m_pStepBar->m_nCurStep));
   m_pStepBar->ShowStepPage(m_pStepBar->m_nCurStep);

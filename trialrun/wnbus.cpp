@@ -54,9 +54,9 @@ CWNModBusDlg::CWNModBusDlg(CWNModules* modules, int module) : CWNPage(modules), 
 }
 
 void CWNModBusDlg::BuildTemplate(int) {
-  const char* labels[3] = {"本机地址：", "应答延迟：", "超时时间："};
+  const int labels[3] = {55400, 55401, 55402};
   for (int i = 0; i < 3; ++i) {
-    AddStatic(0x3600 + i, QRect(20, 20 + 34 * i, 100, 22), QString::fromUtf8(labels[i]));
+    AddStatic(0x3600 + i, QRect(20, 20 + 34 * i, 100, 22), LanText(labels[i]));
     AddEdit(2627 + i, QRect(120, 18 + 34 * i, 100, 24));
   }
 }
@@ -76,14 +76,14 @@ CWNProfiBusDlg::CWNProfiBusDlg(CWNModules* modules, int module) : CWNPage(module
 }
 
 void CWNProfiBusDlg::BuildTemplate(int) {
-  AddStatic(0x3600, QRect(20, 8, 100, 22), QString::fromUtf8("本机地址："));
+  AddStatic(0x3600, QRect(20, 8, 100, 22), LanText(55400));
   AddEdit(2627, QRect(120, 6, 80, 24));
-  AddStatic(0x3601, QRect(220, 8, 100, 22), QString::fromUtf8("超时时间："));
+  AddStatic(0x3601, QRect(220, 8, 100, 22), LanText(55402));
   AddEdit(2629, QRect(320, 6, 80, 24));
   AddList(this, kWriteList, QRect(20, 40, 240, 200));
   AddList(this, kReadList, QRect(290, 40, 240, 200));
-  AddButton(kEditWrite, QRect(90, 246, 100, 26), QString::fromUtf8("写入PZD"))->SetBlueStyle();
-  AddButton(kEditRead, QRect(360, 246, 100, 26), QString::fromUtf8("读取PZD"))->SetBlueStyle();
+  AddButton(kEditWrite, QRect(90, 246, 100, 26), LanText(55403))->SetBlueStyle();
+  AddButton(kEditRead, QRect(360, 246, 100, 26), LanText(55404))->SetBlueStyle();
 }
 
 void CWNProfiBusDlg::InitControls() {
@@ -149,7 +149,7 @@ CWNPzdSet::CWNPzdSet(CWNModules* modules, CFunCode** list, int module, QWidget* 
     : CWNPage(modules), m_pList(list), m_nModule(module) {
   setParent(parent, Qt::Dialog);
   setObjectName(QStringLiteral("CWNPzdSet"));
-  setWindowTitle(QStringLiteral("Pzd配置"));
+  setWindowTitle(LanText(55405));
   if (list)
     for (int i = 0; i < kPzdRows; ++i) m_Work[i] = list[i];
   resize(440, 360);
@@ -164,8 +164,8 @@ void CWNPzdSet::BuildTemplate(int) {
     AddButton(0x2100 + i, QRect(315, y, 40, 22), QStringLiteral("<<"))->SetBlueStyle();
     AddButton(0x210A + i, QRect(365, y, 40, 22), QStringLiteral(">>"))->SetBlueStyle();
   }
-  AddButton(kOk, QRect(120, 310, 90, 28), QString::fromUtf8("确定"))->SetBlueStyle();
-  AddButton(kCancel, QRect(230, 310, 90, 28), QString::fromUtf8("取消"))->SetBlueStyle();
+  AddButton(kOk, QRect(120, 310, 90, 28), LanText(55406))->SetBlueStyle();
+  AddButton(kCancel, QRect(230, 310, 90, 28), LanText(55407))->SetBlueStyle();
 }
 
 void CWNPzdSet::InitControls() {
@@ -218,7 +218,7 @@ LRESULT CWNPzdSet::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 CWNFCodeWnd::CWNFCodeWnd(CWNModules* modules, int module, QWidget* parent) : CWNPage(modules), m_nModule(module) {
   setParent(parent, Qt::Dialog);
   setObjectName(QStringLiteral("CWNFCodeWnd"));
-  setWindowTitle(QString::fromUtf8("PZD-功能码选择"));
+  setWindowTitle(LanText(55408));
   resize(360, 420);
   CWNFCodeWnd::BuildTemplate(kTemplate);
 }
@@ -237,8 +237,8 @@ void CWNFCodeWnd::BuildTemplate(int) {
     Select(i);
     if (!m_strChosen.isEmpty()) EndDialog(IDOK);
   });
-  AddButton(kOk, QRect(80, 360, 90, 28), QString::fromUtf8("确定"))->SetBlueStyle();
-  AddButton(kCancel, QRect(190, 360, 90, 28), QString::fromUtf8("取消"))->SetBlueStyle();
+  AddButton(kOk, QRect(80, 360, 90, 28), LanText(55406))->SetBlueStyle();
+  AddButton(kCancel, QRect(190, 360, 90, 28), LanText(55407))->SetBlueStyle();
 }
 
 QTreeWidget* CWNFCodeWnd::Tree() const { return TreeOf(this, kTree); }
@@ -302,21 +302,23 @@ CWNBusSetDlg::CWNBusSetDlg(CWNModules* modules, const QString& device) : CWNPage
 void CWNBusSetDlg::BuildTemplate(int) {
   AddRadio(kModbus, QRect(40, 20, 120, 22), QStringLiteral("Modbus"));
   AddRadio(kProfibus, QRect(170, 20, 140, 22), QStringLiteral("Profibus-DP"));
-  AddStatic(0x3700, QRect(40, 56, 80, 22), QString::fromUtf8("波特率："));
+  AddStatic(0x3700, QRect(40, 56, 80, 22), LanText(55409));
   AddCombo(kBaud, QRect(120, 54, 120, 24));
-  AddStatic(0x3701, QRect(260, 56, 80, 22), QString::fromUtf8("数据格式："));
+  AddStatic(0x3701, QRect(260, 56, 80, 22), LanText(55410));
   AddCombo(kFormat, QRect(340, 54, 160, 24));
-  AddStatic(0x3702, QRect(520, 56, 80, 22), QString::fromUtf8("协议："));
+  AddStatic(0x3702, QRect(520, 56, 80, 22), LanText(55411));
   AddCombo(kProtocol, QRect(600, 54, 100, 24));
   const struct {
     int id;
     int x;
-    const char* text;
-  } buttons[] = {
-      {kBtnHoist, 40, "提升"}, {kBtnCrowd, 130, "推压"}, {kBtnReturn, 220, "回行"}, {kBtnRectifier, 310, "整流"}};
-  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 92, 86, 26), QString::fromUtf8(b.text));
+    QString text;
+  } buttons[] = {{kBtnHoist, 40, LanText(55412)},
+                 {kBtnCrowd, 130, LanText(55413)},
+                 {kBtnReturn, 220, LanText(55414)},
+                 {kBtnRectifier, 310, LanText(55415)}};
+  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 92, 86, 26), b.text);
   AddStatic(kModuleFrame, QRect(20, 124, 760, 290), QString());
-  AddButton(kSave, QRect(40, 430, 160, 30), QString::fromUtf8("保存调试结果"));
+  AddButton(kSave, QRect(40, 430, 160, 30), LanText(55416));
   connect(Radio(kModbus), &QRadioButton::clicked, this, [this] { SetMode(0); });
   connect(Radio(kProfibus), &QRadioButton::clicked, this, [this] { SetMode(1); });
 }

@@ -120,16 +120,15 @@ CWNConvertDlg::CWNConvertDlg(CWNModules* modules) : CWNPage(modules) { setObject
 CWNConvertDlg::~CWNConvertDlg() { m_Timers.KillTimer(kPollTimer); }
 
 void CWNConvertDlg::BuildTemplate(int) {
-  AddStatic(2437, QRect(20, 20, 400, 22), QString::fromUtf8("变频器停止运行"), 14);
-  AddStatic(2438, QRect(40, 50, 720, 22),
-            QString::fromUtf8("1) 执行下一步调试前,需要保证整流、逆变处于停机状态,主回路处于下电状态"));
-  AddStatic(2439, QRect(40, 76, 600, 22), QString::fromUtf8("2) 操作QPM-71,停止整流、逆变"));
-  AddStatic(2440, QRect(40, 102, 600, 22), QString::fromUtf8("3) 断开主回路开关"));
-  AddStatic(0x3400, QRect(40, 150, 100, 22), QString::fromUtf8("下电状态："));
+  AddStatic(2437, QRect(20, 20, 400, 22), LanText(55417), 14);
+  AddStatic(2438, QRect(40, 50, 720, 22), LanText(55418));
+  AddStatic(2439, QRect(40, 76, 600, 22), LanText(55419));
+  AddStatic(2440, QRect(40, 102, 600, 22), LanText(55420));
+  AddStatic(0x3400, QRect(40, 150, 100, 22), LanText(55421));
   AddEdit(kState, QRect(140, 148, 120, 24));
-  AddStatic(0x3401, QRect(40, 186, 100, 22), QString::fromUtf8("母线电压："));
+  AddStatic(0x3401, QRect(40, 186, 100, 22), LanText(55422));
   AddEdit(kBus, QRect(140, 184, 120, 24));
-  AddButton(kStop, QRect(300, 166, 100, 30), QString::fromUtf8("停止"))->SetBlueStyle();
+  AddButton(kStop, QRect(300, 166, 100, 30), LanText(55423))->SetBlueStyle();
 }
 
 void CWNConvertDlg::InitControls() {

@@ -25,31 +25,28 @@ void Box(QWidget* owner, int text, UINT type = MB_OK | MB_ICONWARNING) {
 
 struct Row {
   int edit;
-  const char* label;
+  int label;  // text number
   const char* code;
 };
 
 // The edits of the V/F page (the run writes them in this order).
-constexpr Row kVfRows[] = {{2633, "电机额定功率：", "F1-01"}, {2634, "电机额定电流：", "F1-03"},
-                           {2635, "电机额定转速：", "F1-05"}, {2636, "电机额定电压：", "F1-02"},
-                           {2638, "电机额定频率：", "F1-04"}, {2637, "编码器线数：", "F1-22"}};
-constexpr Row kVfTail[] = {{2640, "振荡拟制增益：", "F1-45"}, {2420, "设定频率：", "F0-08"}};
-constexpr Row kPolled[] = {{2025, "运行频率：", "U0-00"}, {2026, "反馈频率：", "U0-22"}, {2434, "输出电流：", "U0-04"}};
-constexpr Row kIdRows[] = {{2400, "电子定子电阻：", "F1-08"},
-                           {2401, "电机转子电阻：", "F1-09"},
-                           {2403, "电机漏感抗：", "F1-10"},
-                           {2404, "电机互感抗：", "F1-11"},
-                           {2406, "电机空载电流：", "F1-12"}};
-constexpr Row kFvcRows[] = {{2024, "加速时间：", "F0-17"},
-                            {2422, "减速时间：", "F0-18"},
-                            {2420, "设定频率：", "F0-08"},
-                            {2421, "电机空载电流：", "F1-12"}};
+constexpr Row kVfRows[] = {{2633, 55424, "F1-01"}, {2634, 55425, "F1-03"}, {2635, 55426, "F1-05"},
+                           {2636, 55427, "F1-02"}, {2638, 55428, "F1-04"}, {2637, 55429, "F1-22"}};
+constexpr Row kVfTail[] = {{2640, 55430, "F1-45"}, {2420, 55431, "F0-08"}};
+constexpr Row kPolled[] = {{2025, 55432, "U0-00"}, {2026, 55433, "U0-22"}, {2434, 55434, "U0-04"}};
+constexpr Row kIdRows[] = {{2400, 55435, "F1-08"},
+                           {2401, 55436, "F1-09"},
+                           {2403, 55437, "F1-10"},
+                           {2404, 55438, "F1-11"},
+                           {2406, 55439, "F1-12"}};
+constexpr Row kFvcRows[] = {
+    {2024, 55440, "F0-17"}, {2422, 55441, "F0-18"}, {2420, 55431, "F0-08"}, {2421, 55439, "F1-12"}};
 
 // Builds label + edit rows in a column; the next free y.
 template <size_t N>
 int AddRows(CWNPage* page, const Row (&rows)[N], int x, int y, int idBase) {
   for (size_t i = 0; i < N; ++i, y += 30) {
-    page->AddStatic(idBase + static_cast<int>(i), QRect(x, y + 2, 120, 22), QString::fromUtf8(rows[i].label));
+    page->AddStatic(idBase + static_cast<int>(i), QRect(x, y + 2, 120, 22), LanText(rows[i].label));
     page->AddEdit(rows[i].edit, QRect(x + 125, y, 100, 24));
   }
   return y;
@@ -124,16 +121,13 @@ CWNVFRunDlg::CWNVFRunDlg(CWNModules* modules, int module) : CWNRunPage(modules, 
 }
 
 void CWNVFRunDlg::BuildTemplate(int) {
-  AddStatic(0x3500, QRect(20, 8, 720, 40),
-            QString::fromUtf8("设定5Hz，通过QPM-71启动，检查电机转向、噪声、编码器反馈，输出电流波动小于10%"));
+  AddStatic(0x3500, QRect(20, 8, 720, 40), LanText(55442));
   int y = AddRows(this, kVfRows, 20, 56, 0x3510);
-  AddStatic(0x3520, QRect(20, y + 2, 120, 22), QString::fromUtf8("编码相序："));
-  AddRadioPair(kPositive, QRect(145, y, 50, 22), QString::fromUtf8("正"), kNegative, QRect(200, y, 50, 22),
-               QString::fromUtf8("反"));
+  AddStatic(0x3520, QRect(20, y + 2, 120, 22), LanText(55443));
+  AddRadioPair(kPositive, QRect(145, y, 50, 22), LanText(55444), kNegative, QRect(200, y, 50, 22), LanText(55445));
   y += 30;
-  AddStatic(0x3521, QRect(20, y + 2, 120, 22), QString::fromUtf8("振荡抑制："));
-  AddRadioPair(kSuppressOn, QRect(145, y, 50, 22), QString::fromUtf8("开"), kSuppressOff, QRect(200, y, 50, 22),
-               QString::fromUtf8("关"));
+  AddStatic(0x3521, QRect(20, y + 2, 120, 22), LanText(55446));
+  AddRadioPair(kSuppressOn, QRect(145, y, 50, 22), LanText(55447), kSuppressOff, QRect(200, y, 50, 22), LanText(55448));
   AddRows(this, kVfTail, 400, 56, 0x3530);
   AddRows(this, kPolled, 400, 126, 0x3540);
   AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));
@@ -182,11 +176,11 @@ void CWNVFRunDlg::Stop() {
 CWNParamDlg::CWNParamDlg(CWNModules* modules) : CWNRunPage(modules, 1) { setObjectName(QStringLiteral("CWNParamDlg")); }
 
 void CWNParamDlg::BuildTemplate(int) {
-  AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("断开负载，在QPM-71上选择完整调谐，直到调谐状态显示成功"));
+  AddStatic(0x3500, QRect(20, 8, 720, 40), LanText(55449));
   const int y = AddRows(this, kIdRows, 20, 56, 0x3510);
-  AddStatic(0x3520, QRect(20, y + 2, 120, 22), QString::fromUtf8("调谐状态："));
+  AddStatic(0x3520, QRect(20, y + 2, 120, 22), LanText(55450));
   AddEdit(kState, QRect(145, y, 100, 24));
-  AddRunButtons(this, kStart, kStop, QString::fromUtf8("启动调谐"));
+  AddRunButtons(this, kStart, kStop, LanText(55451));
 }
 
 void CWNParamDlg::CreateControls() { EnableControl(kState, false); }
@@ -234,7 +228,7 @@ CWNFVCDlg::CWNFVCDlg(CWNModules* modules, int module) : CWNRunPage(modules, modu
 }
 
 void CWNFVCDlg::BuildTemplate(int) {
-  AddStatic(0x3500, QRect(20, 8, 720, 40), QString::fromUtf8("稳定运行时运行频率波动小于0.5Hz，电流约为空载电流"));
+  AddStatic(0x3500, QRect(20, 8, 720, 40), LanText(55452));
   AddRows(this, kFvcRows, 20, 56, 0x3510);
   AddRows(this, kPolled, 400, 56, 0x3540);
   AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));

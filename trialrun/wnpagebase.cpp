@@ -129,10 +129,12 @@ void CWNModulePages::BuildModuleButtons() {
   const struct {
     int id;
     int x;
-    const char* text;
-  } buttons[] = {
-      {kBtnHoist, 50, "提升"}, {kBtnCrowd, 140, "推压"}, {kBtnReturn, 230, "回行"}, {kBtnRectifier, 320, "整流"}};
-  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 150, 86, 26), QString::fromUtf8(b.text))->SetBlueStyle();
+    QString text;
+  } buttons[] = {{kBtnHoist, 50, LanText(55412)},
+                 {kBtnCrowd, 140, LanText(55413)},
+                 {kBtnReturn, 230, LanText(55414)},
+                 {kBtnRectifier, 320, LanText(55415)}};
+  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 150, 86, 26), b.text)->SetBlueStyle();
   AddStatic(kModuleFrame, QRect(20, 180, 760, 300), QString());
 }
 

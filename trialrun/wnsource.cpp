@@ -48,11 +48,11 @@ void CWNParamSrc::CancelLoad() {
 void CWNParamSrc::BuildTemplate(int) {
   const struct {
     int id;
-    const char* text;
-  } radios[] = {{kFromDrive, "驱动器"}, {kFromDefaults, "出厂默认值"}, {kFromFile, "文件"}};
+    QString text;
+  } radios[] = {{kFromDrive, LanText(55453)}, {kFromDefaults, LanText(55454)}, {kFromFile, LanText(55455)}};
   int y = 40;
   for (const auto& r : radios) {
-    QRadioButton* radio = AddRadio(r.id, QRect(60, y, 200, 24), QString::fromUtf8(r.text));
+    QRadioButton* radio = AddRadio(r.id, QRect(60, y, 200, 24), r.text);
     connect(radio, &QRadioButton::clicked, this, [this, id = r.id] {
       SelectSource(id == kFromDrive ? kSourceDrive : id == kFromDefaults ? kSourceDefaults : kSourceFile);
     });
@@ -60,8 +60,8 @@ void CWNParamSrc::BuildTemplate(int) {
   }
   AddEdit(kPath, QRect(80, y, 400, 24));
   AddButton(kBrowse, QRect(490, y, 40, 24), QStringLiteral("..."));
-  AddButton(kLoad, QRect(60, y + 50, 140, 30), QString::fromUtf8("初始化参数"));
-  AddStatic(kNote, QRect(60, y + 100, 600, 22), QString::fromUtf8("注意：如果选择从驱动器,请确认设备是否连接!"));
+  AddButton(kLoad, QRect(60, y + 50, 140, 30), LanText(55456));
+  AddStatic(kNote, QRect(60, y + 100, 600, 22), LanText(55457));
 }
 
 void CWNParamSrc::CreateControls() {

@@ -71,21 +71,20 @@ CWNAnalogSub::CWNAnalogSub(CWNModules* modules, int module) : CWNPage(modules), 
 CWNAnalogSub::~CWNAnalogSub() { m_Timers.KillTimer(kPollTimer); }
 
 void CWNAnalogSub::BuildTemplate(int) {
-  AddStatic(2452, QRect(20, 12, 80, 22), QString::fromUtf8("AI选择："));
+  AddStatic(2452, QRect(20, 12, 80, 22), LanText(55458));
   AddCombo(kAiCombo, QRect(100, 10, 100, 24));
-  const char* inputs[4] = {"AI曲线最小输入：", "AI曲线拐点1输入：", "AI曲线拐点2输入：", "AI曲线最大输入："};
+  const int inputs[4] = {55459, 55460, 55461, 55462};
   for (int i = 0; i < 4; ++i) {
     const int y = 46 + 34 * i;
-    AddStatic(2454 + 2 * i, QRect(20, y + 2, 130, 22), QString::fromUtf8(inputs[i]));
+    AddStatic(2454 + 2 * i, QRect(20, y + 2, 130, 22), LanText(inputs[i]));
     AddEdit(kCurveEdits[2 * i], QRect(150, y, 100, 24));
-    AddStatic(2455 + 2 * i, QRect(300, y + 2, 90, 22), QString::fromUtf8("对应设定："));
+    AddStatic(2455 + 2 * i, QRect(300, y + 2, 90, 22), LanText(55463));
     AddEdit(kCurveEdits[2 * i + 1], QRect(390, y, 100, 24));
   }
-  AddStatic(2462, QRect(20, 184, 130, 22), QString::fromUtf8("AI电压："));
+  AddStatic(2462, QRect(20, 184, 130, 22), LanText(55464));
   AddEdit(kVoltage, QRect(150, 182, 100, 24))->setEnabled(false);
-  AddStatic(2453, QRect(20, 220, 130, 22), QString::fromUtf8("频率由AI给定："));
-  AddRadioPair(kYes, QRect(150, 220, 60, 22), QString::fromUtf8("是"), kNo, QRect(220, 220, 60, 22),
-               QString::fromUtf8("否"));
+  AddStatic(2453, QRect(20, 220, 130, 22), LanText(55465));
+  AddRadioPair(kYes, QRect(150, 220, 60, 22), LanText(55466), kNo, QRect(220, 220, 60, 22), LanText(55467));
 }
 
 void CWNAnalogSub::InitControls() {
@@ -137,11 +136,10 @@ CWNAnalogDlg::CWNAnalogDlg(CWNModules* modules) : CWNModulePages(modules) {
 }
 
 void CWNAnalogDlg::BuildTemplate(int) {
-  AddStatic(2448, QRect(20, 20, 600, 22), QString::fromUtf8("电机模拟量输入功能设置："), 14);
-  AddStatic(2449, QRect(40, 50, 600, 22), QString::fromUtf8("1) 选择对应AI"));
-  AddStatic(2450, QRect(40, 76, 700, 22),
-            QString::fromUtf8("2) 根据AI装置行程对AI曲线进行设置，中间可以设置死区，防止0位抖动"));
-  AddStatic(2451, QRect(40, 102, 600, 22), QString::fromUtf8("3) 将频率给定设置为AI给定"));
+  AddStatic(2448, QRect(20, 20, 600, 22), LanText(55468), 14);
+  AddStatic(2449, QRect(40, 50, 600, 22), LanText(55469));
+  AddStatic(2450, QRect(40, 76, 700, 22), LanText(55470));
+  AddStatic(2451, QRect(40, 102, 600, 22), LanText(55471));
   BuildModuleButtons();
 }
 
@@ -165,8 +163,8 @@ CWNDigitSub::CWNDigitSub(CWNModules* modules, int module) : CWNPage(modules), m_
 CWNDigitSub::~CWNDigitSub() { m_Timers.KillTimer(kPollTimer); }
 
 void CWNDigitSub::BuildTemplate(int) {
-  AddStatic(0x3200, QRect(80, 4, 150, 20), QString::fromUtf8("有效模式选择"));
-  AddStatic(0x3201, QRect(240, 4, 200, 20), QString::fromUtf8("功能端子选择"));
+  AddStatic(0x3200, QRect(80, 4, 150, 20), LanText(55472));
+  AddStatic(0x3201, QRect(240, 4, 200, 20), LanText(55473));
   for (const TerminalBlock& b : kBlocks) {
     for (int i = 0; i < kTerminals; ++i) {
       const int y = b.top + 28 * i;
@@ -176,12 +174,11 @@ void CWNDigitSub::BuildTemplate(int) {
       AddPicture(b.lamp + i, QRect(440, y, 24, 24));
     }
   }
-  AddStatic(0x3230, QRect(500, 30, 90, 22), QString::fromUtf8("DI滤波时间:"));
+  AddStatic(0x3230, QRect(500, 30, 90, 22), LanText(55474));
   AddEdit(kFilter, QRect(590, 28, 70, 24));
   AddStatic(0x3231, QRect(665, 30, 30, 22), QStringLiteral("ms"));
-  AddStatic(0x3232, QRect(500, 70, 200, 22), QString::fromUtf8("运行命令由DI给定:"));
-  AddRadioPair(kYes, QRect(500, 96, 60, 22), QString::fromUtf8("是"), kNo, QRect(570, 96, 60, 22),
-               QString::fromUtf8("否"));
+  AddStatic(0x3232, QRect(500, 70, 200, 22), LanText(55475));
+  AddRadioPair(kYes, QRect(500, 96, 60, 22), LanText(55466), kNo, QRect(570, 96, 60, 22), LanText(55467));
   // A function or valid-mode combo is filled when the user first opens it.
   for (const TerminalBlock& b : kBlocks) {
     for (int i = 0; i < kTerminals; ++i) {
@@ -334,8 +331,8 @@ CWNDigitDlg::CWNDigitDlg(CWNModules* modules) : CWNModulePages(modules) {
 }
 
 void CWNDigitDlg::BuildTemplate(int) {
-  AddStatic(0x3300, QRect(20, 20, 700, 22), QString::fromUtf8("1) 根据实际接线选择DI/DO端子功能"), 14);
-  AddStatic(0x3301, QRect(20, 50, 700, 22), QString::fromUtf8("2) 将运行命令设置为端子控制"));
+  AddStatic(0x3300, QRect(20, 20, 700, 22), LanText(55476), 14);
+  AddStatic(0x3301, QRect(20, 50, 700, 22), LanText(55477));
   BuildModuleButtons();
 }
 

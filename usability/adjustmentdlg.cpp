@@ -14,6 +14,7 @@
 
 #include "linkhub/datasrvbase.h"
 #include "portlayer/workerthread.h"
+#include "textbank/lanservices.h"
 #include "usability/adjustprogressctrl.h"
 #include "usability/comboxadjust.h"
 #include "usability/delaybutton.h"
@@ -133,8 +134,8 @@ void CAdjustmentDlg::Box(int text) const {
   CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), Text(text), QString(), MB_OK, text);
 }
 
-void CAdjustmentDlg::BoxText(const char* text) const {
-  CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), QString::fromUtf8(text), QString(), MB_OK);
+void CAdjustmentDlg::BoxText(const QString& text) const {
+  CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), text, QString(), MB_OK);
 }
 
 void CAdjustmentDlg::SetDisplay(int id, int value) {
@@ -157,7 +158,7 @@ void CAdjustmentDlg::BuildControls() {
     return b;
   };
   // Rigidity group.
-  place(new QGroupBox(Text(10148), this), 1585, 14, 12, 400, 96);
+  place(new QGroupBox(Text(10148), this), 1585, 14, 12, 418, 96);
   label(1589, Text(10149), 24, 28, 70);
   m_comboTuneMode = new CComBoxAdjust(this);
   place(m_comboTuneMode, kTuneMode, 100, 26, 120, 14);
@@ -178,7 +179,7 @@ void CAdjustmentDlg::BuildControls() {
   m_bar = new CAdjustProgressCtrl(this);
   place(m_bar, kRigidityBar, 66, 81, 269, 17);
   label(1679, Text(10152), 24, 84, 30);
-  label(1680, Text(10153), 340, 84, 30);
+  label(1680, Text(10153), 340, 84, 40);
   // The rigidity level's own read and write, its "rigidity up" label and
   // arrow: built, hidden at start (HideCtrlNotUsed).
   button(kGxsdDjRead, 10142, 240, 50);
@@ -188,10 +189,10 @@ void CAdjustmentDlg::BuildControls() {
   place(arrow, kRigidityUpPicture, 218, 50, 12, 12);
   arrow->setPixmap(RigidityUpArrow(arrow->size()));
   // View buttons.
-  auto* viewPara = new CZelkButton(this, kViewPara, QStringLiteral("参数显示"));
-  PlaceInDialogUnits(viewPara, 14, 121, 50, 17);
-  auto* viewMonitor = new CZelkButton(this, kViewMonitor, QStringLiteral("运动监控"));
-  PlaceInDialogUnits(viewMonitor, 65, 121, 50, 17);
+  auto* viewPara = new CZelkButton(this, kViewPara, LanText(54500));
+  PlaceInDialogUnits(viewPara, 14, 121, 64, 17);
+  auto* viewMonitor = new CZelkButton(this, kViewMonitor, LanText(54501));
+  PlaceInDialogUnits(viewMonitor, 79, 121, 64, 17);
   win::RouteClicksAsCommands(viewPara);
   win::RouteClicksAsCommands(viewMonitor);
   // Load estimate.
@@ -249,76 +250,78 @@ void CAdjustmentDlg::BuildControls() {
                kThresholdSpin,
                10018,
                kUnitThreshold};
-  place(new QGroupBox(Text(10154), this), 1594, 15, 138, 186, 180);
-  label(1691, Text(10155), 22, 152, 70);
+  place(new QGroupBox(Text(10154), this), 1594, 15, 138, 190, 180);
+  label(1691, Text(10155), 22, 152, 106);
   m_comboInertiaMode = new CComBoxAdjust(this);
-  place(m_comboInertiaMode, kInertiaMode, 100, 150, 90, 14);
-  label(1400, Text(10160), 80, 170, 40);
-  label(1698, Text(10161), 130, 170, 40);
+  place(m_comboInertiaMode, kInertiaMode, 130, 150, 70, 14);
+  label(1400, Text(10160), 90, 170, 40);
+  label(1698, Text(10161), 135, 170, 40);
   const int rows[][5] = {{1596, kInertia, kInertiaEst, 10156, kUnitInertia},
                          {1601, kGravity, kGravityEst, 10157, kUnitGravity},
                          {1602, kForwardFriction, kForwardEst, 10158, kUnitForward},
                          {10016, kReverseFriction, kReverseEst, 10159, kUnitReverse}};
   for (int i = 0; i < 4; ++i) {
     const int y = 184 + i * 22;
-    label(rows[i][0], Text(rows[i][3]), 22, y + 2, 56);
-    place(new CEditAdjust(this), rows[i][1], 80, y, 45, 12);
+    label(rows[i][0], Text(rows[i][3]), 22, y + 2, 66);
+    place(new CEditAdjust(this), rows[i][1], 90, y, 42, 12);
     auto* est = new QLineEdit(this);
     est->setReadOnly(true);
-    place(est, rows[i][2], 130, y, 45, 12);
+    place(est, rows[i][2], 135, y, 42, 12);
     // The inertia ratio in %, the gravity load and the frictions in 0.1 %.
-    label(rows[i][4], i == 0 ? QStringLiteral("%") : QStringLiteral("0.1%"), 177, y + 2, 18);
+    label(rows[i][4], i == 0 ? QStringLiteral("%") : QStringLiteral("0.1%"), 179, y + 2, 24);
   }
   button(kFzgsRead, 10142, 30, 290);
   button(kFzgsWrite, 10141, 110, 290);
   // Vibration suppression.
-  place(new QGroupBox(Text(5019), this), 1595, 211, 138, 201, 180);
-  label(1605, Text(10162), 218, 152, 70);
+  place(new QGroupBox(Text(5019), this), 1595, 211, 138, 221, 180);
+  label(1605, Text(10162), 218, 152, 80);
   m_comboFilterMode = new CComBoxAdjust(this);
   place(m_comboFilterMode, kFilterMode, 300, 150, 100, 14);
-  label(1606, Text(10163), 218, 168, 50);
+  label(1606, Text(10163), 218, 168, 86);
   auto* res = new QLineEdit(this);
   res->setReadOnly(true);
-  place(res, kResonance, 270, 166, 50, 12);
-  label(kUnitResonance, QStringLiteral("(Hz)"), 322, 168, 24);
+  place(res, kResonance, 306, 166, 50, 12);
+  label(kUnitResonance, QStringLiteral("(Hz)"), 358, 168, 24);
   m_editThreshold = new CFuncRWEdit(this);
-  place(m_editThreshold, kThreshold, 270, 182, 50, 12);
+  place(m_editThreshold, kThreshold, 306, 182, 50, 12);
   auto* tspin = new QSpinBox(this);
-  place(tspin, kThresholdSpin, 322, 182, 30, 12);
+  place(tspin, kThresholdSpin, 358, 182, 30, 12);
   tspin->setRange(1, 1000);
   // The spin shows its position in tenths of a percent in the edit; only
   // the edit's write reaches the drive.
   QObject::connect(tspin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int pos) {
     if (m_editThreshold) m_editThreshold->setText(QString::asprintf("%.1f", pos * 0.1));
   });
-  label(10018, QStringLiteral("振动阈值"), 218, 184, 50);
-  label(kUnitThreshold, QString(), 354, 184, 18);
-  label(1604, Text(10168), 270, 200, 40);
-  label(1603, Text(10169), 312, 200, 40);
-  label(1615, Text(10170), 354, 200, 40);
+  label(10018, LanText(54502), 218, 184, 86);
+  label(kUnitThreshold, QString(), 390, 184, 18);
+  // The notch table: a column as wide as its title.
+  label(1604, Text(10168), 264, 200, 64);
+  label(1603, Text(10169), 330, 200, 48);
+  label(1615, Text(10170), 380, 200, 48);
   const int notch[4][4] = {{1607, kN1Freq, kN1Width, kN1Depth},
                            {1609, kN2Freq, kN2Width, kN2Depth},
                            {1608, kN3Freq, kN3Width, kN3Depth},
                            {10007, kN4Freq, kN4Width, kN4Depth}};
   for (int i = 0; i < 4; ++i) {
     const int y = 214 + i * 18;
-    label(notch[i][0], Text(10164 + i), 218, y + 2, 50);
-    for (int c = 1; c < 4; ++c) place(new CEditAdjust(this), notch[i][c], 270 + (c - 1) * 42, y, 38, 12);
+    label(notch[i][0], Text(10164 + i), 218, y + 2, 44);
+    const int columns[3] = {264, 330, 380};
+    for (int c = 1; c < 4; ++c) place(new CEditAdjust(this), notch[i][c], columns[c - 1], y, c == 1 ? 56 : 44, 12);
   }
   auto* delay = new CDelayButton(Text(10142), this);
-  place(delay, kDelayRead, 240, 290, 50, 14);
-  button(kWrite, 10141, 320, 290);
+  place(delay, kDelayRead, 250, 290, 50, 14);
+  button(kWrite, 10141, 340, 290);
   // Motion monitor.
   monitorView_ = {kMonitorGroup, kMonitorStart, kMonitorLabel, kMonitorCount, kMonitorList};
-  place(new QGroupBox(Text(5017), this), kMonitorGroup, 15, 331, 398, 147);
+  place(new QGroupBox(Text(5017), this), kMonitorGroup, 15, 331, 417, 147);
   m_btnMonitor = button(kMonitorStart, 418, 24, 345);
   label(kMonitorLabel, Text(10171), 90, 347, 50);
   m_editMonitorCount = new QLineEdit(this);
   place(m_editMonitorCount, kMonitorCount, 145, 345, 40, 12);
   m_monitorList = new QTreeWidget(this);
   m_monitorList->setRootIsDecorated(false);
-  place(m_monitorList, kMonitorList, 24, 364, 380, 108);
-  SetDialogUnitSize(436, 491);
+  place(m_monitorList, kMonitorList, 24, 364, 399, 108);
+  SetDialogUnitSize(440, 491);
 }
 
 BOOL CAdjustmentDlg::OnInitDialog() {
@@ -330,8 +333,7 @@ BOOL CAdjustmentDlg::OnInitDialog() {
   m_bar->m_nUpper = 31;
   m_bar->m_nCurrent = 0;
   for (int id : {kResonance, kInertiaEst, kGravityEst, kForwardEst, kReverseEst}) SetDisplay(id, 0);
-  m_comboTuneMode->addItems({QStringLiteral("0:无效"), QStringLiteral("1:标准刚性表模式"), QStringLiteral("2:定位模式"),
-                             QStringLiteral("3:刚性表加补偿模式"), QStringLiteral("4:定位加补偿模式")});
+  m_comboTuneMode->addItems({LanText(54503), LanText(54504), LanText(54505), LanText(54506), LanText(54507)});
   for (int t = 10092; t <= 10096; ++t) m_comboFilterMode->addItem(Text(t));
   for (int t = 10097; t <= 10100; ++t) m_comboInertiaMode->addItem(Text(t));
   for (CComBoxAdjust* c : {m_comboTuneMode, m_comboFilterMode, m_comboInertiaMode}) c->setCurrentIndex(0);
@@ -475,17 +477,17 @@ void CAdjustmentDlg::HideCtrlNotUsed() {
 int CAdjustmentDlg::FzgsRead() {
   if (!m_comboInertiaMode->ReadValue()) return Box(10119), 0;
   if (!ReadEdit(kInertia)) return Box(10120), 0;
-  if (!ReadEdit(kGravity)) return BoxText("读取重力负载功能码失败！"), 0;
-  if (!ReadEdit(kForwardFriction)) return BoxText("读取正向摩擦力功能码失败！"), 0;
-  if (!ReadEdit(kReverseFriction)) return BoxText("读取反向摩擦力功能码失败！"), 0;
+  if (!ReadEdit(kGravity)) return BoxText(LanText(54508)), 0;
+  if (!ReadEdit(kForwardFriction)) return BoxText(LanText(54509)), 0;
+  if (!ReadEdit(kReverseFriction)) return BoxText(LanText(54510)), 0;
   return 1;
 }
 
 void CAdjustmentDlg::OnBntFzgsWrite() {
   if (!WriteEdit(kInertia)) return Box(10121);
-  if (!WriteEdit(kGravity)) return BoxText("写入重力负载功能码失败！");
-  if (!WriteEdit(kForwardFriction)) return BoxText("写入正向摩擦力功能码失败！");
-  if (!WriteEdit(kReverseFriction)) return BoxText("写入反向摩擦力功能码失败！");
+  if (!WriteEdit(kGravity)) return BoxText(LanText(54511));
+  if (!WriteEdit(kForwardFriction)) return BoxText(LanText(54512));
+  if (!WriteEdit(kReverseFriction)) return BoxText(LanText(54513));
   if (!m_comboInertiaMode->WriteValue()) Box(10122);
 }
 
@@ -494,25 +496,16 @@ int CAdjustmentDlg::OnBntDelayRead() {
   struct Step {
     int id;
     int text;
-    const char* literal;
+    int literal;  // text number, 0 for none
   };
   const Step steps[] = {
-      {kN1Width, 10128, nullptr},
-      {kN1Freq, 10257, nullptr},
-      {kN1Depth, 10258, nullptr},
-      {kN2Width, 10129, nullptr},
-      {kN2Freq, 10259, nullptr},
-      {kN2Depth, 10260, nullptr},
-      {kN3Width, 0, "第3组陷波器宽度等级 读取失败！"},
-      {kN3Freq, 0, "第3组陷波器频率读取失败！"},
-      {kN3Depth, 0, "第3组陷波器衰减等级读取失败！"},
-      {kN4Width, 0, "第4组陷波器宽度等级 读取失败！"},
-      {kN4Freq, 0, "第4组陷波器频率读取失败！"},
-      {kN4Depth, 0, "第4组陷波器衰减等级读取失败！"},
+      {kN1Width, 10128, 0}, {kN1Freq, 10257, 0},  {kN1Depth, 10258, 0}, {kN2Width, 10129, 0},
+      {kN2Freq, 10259, 0},  {kN2Depth, 10260, 0}, {kN3Width, 0, 54514}, {kN3Freq, 0, 54515},
+      {kN3Depth, 0, 54516}, {kN4Width, 0, 54517}, {kN4Freq, 0, 54518},  {kN4Depth, 0, 54519},
   };
   for (const Step& s : steps) {
     if (!ReadEdit(s.id)) {
-      if (s.literal) BoxText(s.literal);
+      if (s.literal) BoxText(LanText(s.literal));
       else Box(s.text);
       return 0;
     }
@@ -525,25 +518,16 @@ void CAdjustmentDlg::OnBntWrite() {
   struct Step {
     int id;
     int text;
-    const char* literal;
+    int literal;  // text number, 0 for none
   };
   const Step steps[] = {
-      {kN1Freq, 10131, nullptr},
-      {kN1Width, 10130, nullptr},
-      {kN1Depth, 10132, nullptr},
-      {kN2Freq, 10134, nullptr},
-      {kN2Width, 10133, nullptr},
-      {kN2Depth, 10135, nullptr},
-      {kN3Freq, 0, "第3组陷波器频率写入失败！"},
-      {kN3Width, 0, "第3组陷波器宽度等级写入失败！"},
-      {kN3Depth, 0, "第3组陷波器衰减等级 写入失败！"},
-      {kN4Freq, 0, "第4组陷波器频率写入失败！"},
-      {kN4Width, 0, "第4组陷波器宽度等级写入失败！"},
-      {kN4Depth, 0, "第4组陷波器衰减等级写入失败！"},
+      {kN1Freq, 10131, 0},  {kN1Width, 10130, 0}, {kN1Depth, 10132, 0}, {kN2Freq, 10134, 0},
+      {kN2Width, 10133, 0}, {kN2Depth, 10135, 0}, {kN3Freq, 0, 54520},  {kN3Width, 0, 54521},
+      {kN3Depth, 0, 54522}, {kN4Freq, 0, 54523},  {kN4Width, 0, 54524}, {kN4Depth, 0, 54525},
   };
   for (const Step& s : steps) {
     if (!WriteEdit(s.id)) {
-      if (s.literal) BoxText(s.literal);
+      if (s.literal) BoxText(LanText(s.literal));
       else Box(s.text);
       return;
     }
@@ -734,7 +718,7 @@ void CAdjustmentDlg::JudgeSelfAdapt() {
 
 int CAdjustmentDlg::WhySelfAdaptFail(int flag) {
   if (flag == 1) {
-    BoxText("自调整失败,当前惯量不稳定,建议手动调整参数!");
+    BoxText(LanText(54526));
     return 1;
   }
   int v = 0;
@@ -745,7 +729,7 @@ int CAdjustmentDlg::WhySelfAdaptFail(int flag) {
     return 0;
   }
   if ((v >> 14) == 2) return 1;
-  BoxText("自调整失败,伺服OFF或故障,需要重新开始调整!");
+  BoxText(LanText(54527));
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "textbank/lanservices.h"
 #include "usability/editusability.h"
 #include "usability/usabilitymsgs.h"
 #include "valuecheck.h"
@@ -18,8 +19,8 @@ constexpr int kMaxSpeedRow = 4;     // rpm
 constexpr int kRevolutionsRow = 6;  // 0.1 rev
 constexpr double kDistanceUnit = 0.0001;
 constexpr double kRevolutionsUnit = 0.1;
-const char* const kDistanceTooFar = "定位运行距离大于允许运行圈数!";
-const char* const kSpeedTooHigh = "定位运行速度大于最大允许运行速度!";
+constexpr int kDistanceTooFar = 54528;
+constexpr int kSpeedTooHigh = 54529;
 
 }  // namespace
 
@@ -45,7 +46,7 @@ void CListCtrlUsabilityJog::InsertParaRow(const QString& title, int value, const
   item->setCheckState(kTitle, Qt::Unchecked);
   item->setText(kTitle, title);
   item->setText(kValue, QString::number(value));
-  item->setText(kRange, QString("%1 ～ %2").arg(lower).arg(upper));
+  item->setText(kRange, LanText(54530).arg(lower).arg(upper));
   item->setText(kUnit, unit);
   item->setTextAlignment(kValue, Qt::AlignRight | Qt::AlignVCenter);
   auto* editor = new CEditUsability(title, key, lower, upper, viewport());
@@ -136,16 +137,16 @@ QString CListCtrlUsabilityJog::CrossRowFault(int row, double x) const {
   double v = 0;
   switch (row) {
     case kDistanceRow:
-      if (other(kRevolutionsRow, &v) && v * kRevolutionsUnit < x * kDistanceUnit) return kDistanceTooFar;
+      if (other(kRevolutionsRow, &v) && v * kRevolutionsUnit < x * kDistanceUnit) return LanText(kDistanceTooFar);
       break;
     case kRevolutionsRow:
-      if (other(kDistanceRow, &v) && x * kRevolutionsUnit < v * kDistanceUnit) return kDistanceTooFar;
+      if (other(kDistanceRow, &v) && x * kRevolutionsUnit < v * kDistanceUnit) return LanText(kDistanceTooFar);
       break;
     case kSpeedRow:
-      if (other(kMaxSpeedRow, &v) && v < x) return kSpeedTooHigh;
+      if (other(kMaxSpeedRow, &v) && v < x) return LanText(kSpeedTooHigh);
       break;
     case kMaxSpeedRow:
-      if (other(kSpeedRow, &v) && v > x) return kSpeedTooHigh;
+      if (other(kSpeedRow, &v) && v > x) return LanText(kSpeedTooHigh);
       break;
     default: break;
   }

@@ -47,12 +47,12 @@ constexpr int kTextH2F28Failed = 10216;
 constexpr int kTextNotch = 10235;
 constexpr int kTextOffsetLabel = 10250;
 constexpr int kTextAmplitudeLabel = 10249;
-const char* const kFirmwareTooOld = "底层软件版本太低!";
-const char* const kAbnormalEnd = "机械特性分析异常退出!\n";
-const char* const kDistorted = "测试结果失真!";
-const char* const kNotComparable = "导入数据与现有数据无可比性!";
-const char* const kOpenLoopCaption = "速度开环特征";
-const char* const kCurrentCaption = "电流激励";
+constexpr int kFirmwareTooOld = 54531;
+constexpr int kAbnormalEnd = 54532;
+constexpr int kDistorted = 54533;
+constexpr int kNotComparable = 54534;
+constexpr int kOpenLoopCaption = 54535;
+constexpr int kCurrentCaption = 54536;
 
 // Drive values of the test (keys of the device's key list).
 constexpr int kBeatValue = 50;     // JOG_9 while the keep-alive runs
@@ -132,14 +132,14 @@ BOOL CMechanismAnalysisDlg::OnInitDialog() {
   BuildSharedControls(kDialogWidth, kDialogHeight);
   auto* notch = new QPushButton(this);
   SetDlgCtrlID(notch, kIdNotch);
-  PlaceInDialogUnits(notch, 592, 22, 60, 14);
+  PlaceInDialogUnits(notch, 598, 22, 54, 14);
   win::RouteClicksAsCommands(notch);
   SetSharedCaptions();
   SetControlText(kIdNotch, LanText(kTextNotch));
-  SetControlText(kIdOpenLoop, QString::fromUtf8(kOpenLoopCaption));
+  SetControlText(kIdOpenLoop, LanText(kOpenLoopCaption));
   SetControlText(kIdAmplitudeLabel, LanText(kTextAmplitudeLabel));
   SetControlText(kIdOffsetLabel, LanText(kTextOffsetLabel));
-  SetControlText(kIdCurrentLabel, QString::fromUtf8(kCurrentCaption));
+  SetControlText(kIdCurrentLabel, LanText(kCurrentCaption));
   notch->setFont(PageFont());
 
   if (m_strDevName.isEmpty()) return -1;
@@ -307,7 +307,7 @@ void CMechanismAnalysisDlg::OnBntStartTest() {
   m_nRigType = GetCurrRigType();
   CheckH2F60();
   if (m_bNewRigAnaly == 0 && m_nRigType == 1) {
-    ShowBox(QString::fromUtf8(kFirmwareTooOld), QString(), MB_OK);
+    ShowBox(LanText(kFirmwareTooOld), QString(), MB_OK);
     return;
   }
   ClearGraph();
@@ -392,7 +392,7 @@ int CMechanismAnalysisDlg::StartKind(int kind) {
   m_pDataSrv->StopOsc(true);
   // The drive may have begun before the start failed: end it drive-side.
   EndDriveSide(false);
-  ShowBox(QString::fromUtf8(kAbnormalEnd), QString(), MB_OK);
+  ShowBox(LanText(kAbnormalEnd), QString(), MB_OK);
   return 0;
 }
 
@@ -479,7 +479,7 @@ void CMechanismAnalysisDlg::CheckOrigDataState(int kind) {
                            a, b, c, d);
     distorted = verdict != 0;
   }
-  if (distorted) ShowBox(QString::fromUtf8(kDistorted), QString(), MB_OK);
+  if (distorted) ShowBox(LanText(kDistorted), QString(), MB_OK);
 }
 
 bool CMechanismAnalysisDlg::EndDriveSide(bool show) {
@@ -602,7 +602,7 @@ void CMechanismAnalysisDlg::TakeLoadedParams(int kind, int para1, int para2) {
   if (kind == kKindClassic || para2 != 0) SetControlText(kIdOffset, QString::number(para2));
 }
 
-void CMechanismAnalysisDlg::RefuseComparison() { ShowBox(QString::fromUtf8(kNotComparable), QString(), MB_OK); }
+void CMechanismAnalysisDlg::RefuseComparison() { ShowBox(LanText(kNotComparable), QString(), MB_OK); }
 
 QString CMechanismAnalysisDlg::UserSettingsPath() { return win::UserFolder() + kSettingsFile; }
 QString CMechanismAnalysisDlg::DefaultSettingsPath() { return win::ProgramFolder() + kSettingsFile; }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "textbank/lanservices.h"
 #include "usability/tuningwindow.h"
 #include "usability/usabilitykeymap.h"
 #include "usability/usabilitylog.h"
@@ -21,7 +22,7 @@ constexpr int kTextDownloadFailed = 43202;  // "%1" the key not written
 struct ResultRow {
   const char* readKey;
   const char* code;
-  const char* meaning;
+  int meaning;  // text number
   const char* unit;
   int codes;  // bit c set: shown for result code c
 };
@@ -29,20 +30,13 @@ constexpr int kAlways = 0x1F;  // codes 0..4
 constexpr int kSecondSet = (1 << 3) | (1 << 4);
 constexpr int kLoadSet = (1 << 2) | (1 << 4);
 const ResultRow kRows[] = {
-    {"JOG_66", "H0705", "转矩指令滤波时间1", "0.01ms", kAlways},
-    {"JOG_67", "H0800", "速度环增益", "0.1Hz", kAlways},
-    {"JOG_68", "H0801", "速度环积分时间常数", "0.01ms", kAlways},
-    {"JOG_69", "H0802", "位置环增益", "0.1Hz", kAlways},
-    {"JOG_70", "H0803", "第2速度环增益", "0.1Hz", kSecondSet},
-    {"JOG_71", "H0804", "第2速度环积分时间常数", "0.01ms", kSecondSet},
-    {"JOG_72", "H0805", "第2位置环增益", "0.1Hz", kSecondSet},
-    {"JOG_73", "H0808", "第二增益模式", "1", kAlways},
-    {"JOG_74", "H0809", "增益切换条件选择", "1", kAlways},
-    {"JOG_54", "H0815", "惯量比", "0.01", kAlways},
-    {"JOG_75", "H0819", "速度前馈增益", "0.1%", kSecondSet},
-    {"JOG_44", "H0932", "重力负载", "0.01%", kLoadSet},
-    {"JOG_45", "H0933", "正向摩擦力", "0.01%", kLoadSet},
-    {"JOG_46", "H0934", "反向摩擦力", "0.01%", kLoadSet},
+    {"JOG_66", "H0705", 54537, "0.01ms", kAlways},   {"JOG_67", "H0800", 54538, "0.1Hz", kAlways},
+    {"JOG_68", "H0801", 54539, "0.01ms", kAlways},   {"JOG_69", "H0802", 54540, "0.1Hz", kAlways},
+    {"JOG_70", "H0803", 54541, "0.1Hz", kSecondSet}, {"JOG_71", "H0804", 54542, "0.01ms", kSecondSet},
+    {"JOG_72", "H0805", 54543, "0.1Hz", kSecondSet}, {"JOG_73", "H0808", 54544, "1", kAlways},
+    {"JOG_74", "H0809", 54545, "1", kAlways},        {"JOG_54", "H0815", 54546, "0.01", kAlways},
+    {"JOG_75", "H0819", 54547, "0.1%", kSecondSet},  {"JOG_44", "H0932", 54548, "0.01%", kLoadSet},
+    {"JOG_45", "H0933", 54549, "0.01%", kLoadSet},   {"JOG_46", "H0934", 54550, "0.01%", kLoadSet},
 };
 
 QString RecordKeyOf(const QString& readKey) {
@@ -58,15 +52,15 @@ QString Percent(unsigned v) { return v == 0 ? QString("0") : QString::asprintf("
 
 CSelfAdaptSuccessDlg::CSelfAdaptSuccessDlg(int resultCode, std::vector<StruSuccFunc>* records, QWidget* parent)
     : CDialog(parent), m_nResultCode(resultCode), records_(records) {
-  setWindowTitle(QStringLiteral("自调整成功"));
-  auto* top = new QLabel(QStringLiteral("自调整成功，调整获得的指标和已改变参数如下："), this);
+  setWindowTitle(LanText(54551));
+  auto* top = new QLabel(LanText(54552), this);
   PlaceInDialogUnits(top, 20, 8, 230, 10);
-  const char* names[] = {"定位时间：", "振动等级：", "平均负载率：", "超调量："};
+  const int names[] = {54553, 54554, 54555, 54556};
   QLabel** statics[] = {&m_staticPosTime, &m_staticVibration, &m_staticLoadRate, &m_staticOvershoot};
   for (int i = 0; i < 4; ++i) {
-    auto* name = new QLabel(QString::fromUtf8(names[i]), this);
+    auto* name = new QLabel(LanText(names[i]), this);
     PlaceInDialogUnits(name, 32, 24 + i * 15, 60, 10);
-    *statics[i] = new QLabel(QStringLiteral("静态"), this);
+    *statics[i] = new QLabel(LanText(54557), this);
     SetDlgCtrlID(*statics[i], kPosTime + i);
     PlaceInDialogUnits(*statics[i], 100, 24 + i * 15, 100, 10);
   }
@@ -77,11 +71,11 @@ CSelfAdaptSuccessDlg::CSelfAdaptSuccessDlg(int resultCode, std::vector<StruSuccF
   m_progress = new QProgressBar(this);
   SetDlgCtrlID(m_progress, kProgress);
   PlaceInDialogUnits(m_progress, 32, 185, 198, 10);
-  auto* ok = new QPushButton(QStringLiteral("参数写入"), this);
+  auto* ok = new QPushButton(LanText(54558), this);
   SetDlgCtrlID(ok, IDC_OK);
   win::RouteClicksAsCommands(ok);
   PlaceInDialogUnits(ok, 193, 203, 60, 17);
-  auto* cancel = new QPushButton(QStringLiteral("不写参数"), this);
+  auto* cancel = new QPushButton(LanText(54559), this);
   SetDlgCtrlID(cancel, IDC_CANCEL);
   win::RouteClicksAsCommands(cancel);
   PlaceInDialogUnits(cancel, 119, 203, 60, 17);
@@ -106,8 +100,7 @@ void CSelfAdaptSuccessDlg::ClearChangedFlags() {
 
 void CSelfAdaptSuccessDlg::InitResultList() {
   m_list->clear();
-  m_list->setHeaderLabels(
-      {QStringLiteral("功能码"), QStringLiteral("含义"), QStringLiteral("数值"), QStringLiteral("单位")});
+  m_list->setHeaderLabels({LanText(54560), LanText(54561), LanText(54562), LanText(54563)});
   const int widths[] = {70, 80, 70, 60};
   for (int c = 0; c < 4; ++c) m_list->setColumnWidth(c, widths[c]);
   m_list->header()->setDefaultAlignment(Qt::AlignCenter);
@@ -131,8 +124,7 @@ int CSelfAdaptSuccessDlg::FillResultRows(int* row) {
   const int c = m_nResultCode;
   if (c < 0 || c > 4) return 1;
   for (const ResultRow& r : kRows)
-    if (r.codes & (1 << c))
-      AddResultRow(row, r.readKey, r.code, QString::fromUtf8(r.meaning), QString::fromUtf8(r.unit));
+    if (r.codes & (1 << c)) AddResultRow(row, r.readKey, r.code, LanText(r.meaning), QString::fromUtf8(r.unit));
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "textbank/lanservices.h"
 #include "usability/usabilitykeymap.h"
 #include "usability/usabilitymsgs.h"
 #include "usability/usabilitytexts.h"
@@ -18,26 +19,26 @@ CSetBeforeStep3Dlg::CSetBeforeStep3Dlg(QWidget* receiver) : CDialog(receiver), r
     win::RouteClicksAsCommands(b);
     return b;
   };
-  m_btnEnter = button(kEnter, QStringLiteral("进入自调整"));
-  m_btnDecline = button(kDecline, QStringLiteral("不进入自调整"));
+  m_btnEnter = button(kEnter, LanText(54564));
+  m_btnDecline = button(kDecline, LanText(54565));
   PlaceInDialogUnits(m_btnEnter, 83, 26, 73, 20);
   PlaceInDialogUnits(m_btnDecline, 188, 26, 73, 20);
-  labelMode_ = new QLabel(QStringLiteral("负载运行模式选择"), this);
+  labelMode_ = new QLabel(LanText(54566), this);
   SetDlgCtrlID(labelMode_, kLoadModeLabel);
   PlaceInDialogUnits(labelMode_, 83, 74, 80, 10);
   m_comboLoadMode = new QComboBox(this);
   SetDlgCtrlID(m_comboLoadMode, kLoadMode);
   PlaceInDialogUnits(m_comboLoadMode, 164, 72, 100, 14);
-  labelResponse_ = new QLabel(QStringLiteral("响应速度选择"), this);
+  labelResponse_ = new QLabel(LanText(54567), this);
   SetDlgCtrlID(labelResponse_, kResponseLabel);
   PlaceInDialogUnits(labelResponse_, 83, 113, 80, 10);
   m_comboResponse = new QComboBox(this);
   SetDlgCtrlID(m_comboResponse, kResponse);
   PlaceInDialogUnits(m_comboResponse, 164, 111, 100, 14);
-  m_checkNoOvershoot = new QCheckBox(QStringLiteral("不允许超调"), this);
+  m_checkNoOvershoot = new QCheckBox(LanText(54568), this);
   SetDlgCtrlID(m_checkNoOvershoot, kNoOvershoot);
   PlaceInDialogUnits(m_checkNoOvershoot, 108, 154, 100, 12);
-  m_btnWrite = button(kWrite, QStringLiteral("配置参数写入"));
+  m_btnWrite = button(kWrite, LanText(54569));
   PlaceInDialogUnits(m_btnWrite, 218, 187, 71, 21);
   SetDialogUnitSize(347, 237);
 }
@@ -45,11 +46,10 @@ CSetBeforeStep3Dlg::CSetBeforeStep3Dlg(QWidget* receiver) : CDialog(receiver), r
 BOOL CSetBeforeStep3Dlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_comboLoadMode->clear();
-  m_comboLoadMode->addItems({QStringLiteral("1: 轨迹模式"), QStringLiteral("2: 定位模式")});
+  m_comboLoadMode->addItems({LanText(54570), LanText(54571)});
   m_comboLoadMode->setCurrentIndex(0);
   m_comboResponse->clear();
-  m_comboResponse->addItems(
-      {QStringLiteral("0: 低响应模式"), QStringLiteral("1: 中响应模式"), QStringLiteral("2: 高响应模式")});
+  m_comboResponse->addItems({LanText(54572), LanText(54573), LanText(54574)});
   m_comboResponse->setCurrentIndex(0);
   EnableConfigControls(0);
   return TRUE;

@@ -39,7 +39,7 @@ constexpr int kTextReadFailed = 10228;
 
 CSetXBQ::CSetXBQ(QWidget* parent) : CDialog(parent) {
   setWindowFlags(Qt::Dialog);
-  setWindowTitle(QString::fromUtf8("设定陷波器"));
+  setWindowTitle(LanText(54575));
 }
 
 CSetXBQ::~CSetXBQ() = default;
@@ -47,17 +47,17 @@ CSetXBQ::~CSetXBQ() = default;
 BOOL CSetXBQ::OnInitDialog() {
   CDialog::OnInitDialog();
   SetDialogUnitSize(300, 170);
-  auto* group = new QGroupBox(QString::fromUtf8("陷波器参数"), this);
+  auto* group = new QGroupBox(LanText(54576), this);
   SetDlgCtrlID(group, kIdGroup);
   PlaceInDialogUnits(group, 5, 5, 290, 135);
   m_list = new CListCtrlUsabilityJog(this);
   SetDlgCtrlID(m_list, kIdList);
   PlaceInDialogUnits(m_list, 10, 16, 280, 120);
   m_list->m_bCrossRowChecks = false;  // six independent values
-  auto* write = new QPushButton(QString::fromUtf8("参数写入"), this);
+  auto* write = new QPushButton(LanText(54558), this);
   SetDlgCtrlID(write, kIdWrite);
   PlaceInDialogUnits(write, 150, 148, 65, 15);
-  auto* read = new QPushButton(QString::fromUtf8("参数读取"), this);
+  auto* read = new QPushButton(LanText(54577), this);
   SetDlgCtrlID(read, kIdRead);
   PlaceInDialogUnits(read, 225, 148, 65, 15);
   win::RouteClicksAsCommands(write);

@@ -12,6 +12,7 @@
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
 #include "usability/usabilityapp.h"
 #include "usability/usabilitylog.h"
 #include "usability/usabilitymsgs.h"
@@ -24,13 +25,11 @@
 #include "zelkcontrols/zelkbutton.h"
 
 namespace {
-const char* const kTextChildFailed = "子对话框创建失败，尝试重启软件!";
-const char* const kTextLimitsNotSet = "极限位置未设置完成!";
-const char* const kTextNoContinuousRun = "当前伺服未连续运行,无法进行自调整!";
-const char* const kTextAdvice =
-    "当前自调整条件不足，不能正常进行调整，建议配置如下参数:\r\n 运行距离大于10000 \r\n 运行速度大于等于400rpm \r\n "
-    "加减速时间大于等于100ms且小于等于400ms \r\n 等待时间大于100ms!";
-const char* const kTextAdapting = "自调整正在进行中，请稍后!";
+constexpr int kTextChildFailed = 54578;
+constexpr int kTextLimitsNotSet = 54579;
+constexpr int kTextNoContinuousRun = 54580;
+constexpr int kTextAdvice = 54581;
+constexpr int kTextAdapting = 54582;
 constexpr int kTextHelpTitle = 150;
 constexpr int kTextHelpMissing = 185;
 constexpr int kHelpPathKind = 7;
@@ -38,9 +37,7 @@ constexpr unsigned kStopPauseMs = 50;
 constexpr COLORREF kWhiteFace = 0xFFFFFF;
 constexpr COLORREF kBlackText = 0x000000;
 
-void Say(QWidget* owner, const char* text) {
-  CMessageBoxService::Instance()->Show(owner, QString::fromUtf8(text), QString(), MB_OK);
-}
+void Say(QWidget* owner, int text) { CMessageBoxService::Instance()->Show(owner, LanText(text), QString(), MB_OK); }
 }  // namespace
 
 CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(this), m_mode(this), m_adjust(this) {
@@ -52,9 +49,9 @@ CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(thi
     win::RouteClicksAsCommands(b);
     return b;
   };
-  button(kStep1, QStringLiteral("第一步"), 6, 30, 50, 20);
-  button(kStep2, QStringLiteral("第二步"), 6, 56, 50, 20);
-  button(kStep3, QStringLiteral("第三步"), 6, 82, 50, 20);
+  button(kStep1, LanText(54583), 6, 30, 50, 20);
+  button(kStep2, LanText(54584), 6, 56, 50, 20);
+  button(kStep3, LanText(54585), 6, 82, 50, 20);
   auto* frame = new QLabel(this);
   SetDlgCtrlID(frame, kFrame);
   frame->setFrameShape(QFrame::Box);
@@ -63,9 +60,9 @@ CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(thi
   // and lets every click through to them.
   frame->setAttribute(Qt::WA_TransparentForMouseEvents);
   frame->lower();
-  button(kHelp, QStringLiteral("帮助"), 6, 390, 50, 20);
-  button(kPrev, QStringLiteral("上一步"), 380, 420, 60, 18);
-  button(kNext, QStringLiteral("下一步"), 450, 420, 60, 18);
+  button(kHelp, LanText(54586), 6, 390, 50, 20);
+  button(kPrev, LanText(54587), 380, 420, 60, 18);
+  button(kNext, LanText(54588), 450, 420, 60, 18);
   SetDialogUnitSize(520, 445);
   m_jog.hide();
   m_mode.hide();

@@ -14,6 +14,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "portlayer/workerthread.h"
 #include "projectcore/logicmanage.h"
+#include "textbank/lanservices.h"
 #include "usability/listctrlusabilityjog.h"
 #include "usability/myslider.h"
 #include "usability/readonlyedit.h"
@@ -58,10 +59,9 @@ constexpr int kTextJogRowsFailed = 10061;
 constexpr int kTextConfirmOrder = 10064;
 constexpr int kTextLinkLost = 43200;       // the link went down: the servo is off
 constexpr int kTextRunStopFailed = 43201;  // a run could not be stopped: the servo is off
-const char* const kTextReverseAboveForward = "反转极限位置不能大于正转极限位置!";
-const char* const kTextOverflow =
-    "当前位置已超过允许设置的极限位置1000rev,当前已经处于伺服OFF状态,点击伺服ON后重新开始运行!";
-const char* const kTextReadLost = "读取当前位置失败,可能已断线,请重新运行!";
+constexpr int kTextReverseAboveForward = 54589;
+constexpr int kTextOverflow = 54590;
+constexpr int kTextReadLost = 54591;
 
 constexpr int kKeepAliveValue = 60;
 constexpr int kOffValue = 40;
@@ -584,7 +584,7 @@ void CUsabilityJog::OnReceiveJogData(WPARAM data, LPARAM source) {
       UsabilityLog()->Write("CUsabilityJog::OnReceiveJogData overflow: CurValue=:%d ", p);
       s_bOverflowShown = true;
       if (servoOn_) OnBtnEnableOff();
-      CMessageBoxService::Instance()->Show(this, QString::fromUtf8(kTextOverflow), QString(), MB_OK);
+      CMessageBoxService::Instance()->Show(this, LanText(kTextOverflow), QString(), MB_OK);
     }
     return;
   }
@@ -650,8 +650,7 @@ void CUsabilityJog::SetNegativeLimit() {
   if (Read("JOG_0", &pos) != 0) return;
   m_editCurrent->setText(Num(pos));
   if (m_bPlusLimitSet && m_editForward->text().toInt() < pos) {
-    CMessageBoxService::Instance()->Show(this, QString::fromUtf8(kTextReverseAboveForward),
-                                         usability::Text(kTextPrompt), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(kTextReverseAboveForward), usability::Text(kTextPrompt), MB_OK);
     return;
   }
   m_bNegativeLimitSet = true;
@@ -866,7 +865,7 @@ void CUsabilityJog::OnTrackEvent(WPARAM what) {
     EndTracking();
     // Whatever the servo-off writes give, the page is off from here on.
     LinkLost(-1);
-    CMessageBoxService::Instance()->Show(this, QString::fromUtf8(kTextReadLost), QString(), MB_OK);
+    CMessageBoxService::Instance()->Show(this, LanText(kTextReadLost), QString(), MB_OK);
   }
 }
 

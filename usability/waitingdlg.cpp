@@ -3,26 +3,27 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "textbank/lanservices.h"
 #include "usability/usabilitymsgs.h"
 #include "winui/ctrlid.h"
 #include "winui/messages.h"
 
 namespace {
-const char* const kStopText = "停止";
-const char* const kBusyText = "一键式自调整正在进行中!";
-const char* const kWaitText = "请耐心等待";
+constexpr int kStopText = 54592;
+constexpr int kBusyText = 54593;
+constexpr int kWaitText = 54594;
 constexpr int kDots = 3;  // one, two, three pairs of dots in turn
 }  // namespace
 
 CWaitingDlg::CWaitingDlg(QWidget* owner) : CDialog(owner), owner_(owner) {
   setWindowFlag(Qt::WindowCloseButtonHint, false);
   SetDialogUnitSize(198, 54);
-  stop_ = new QPushButton(QString::fromUtf8(kStopText), this);
+  stop_ = new QPushButton(LanText(kStopText), this);
   SetDlgCtrlID(stop_, kStopButtonId);
   PlaceInDialogUnits(stop_, 127, 32, 50, 14);
-  auto* busy = new QLabel(QString::fromUtf8(kBusyText), this);
+  auto* busy = new QLabel(LanText(kBusyText), this);
   PlaceInDialogUnits(busy, 20, 13, 160, 10);
-  label_ = new QLabel(QString::fromUtf8(kWaitText), this);
+  label_ = new QLabel(LanText(kWaitText), this);
   SetDlgCtrlID(label_, kLabelId);
   PlaceInDialogUnits(label_, 20, 30, 100, 10);
   connect(stop_, &QPushButton::clicked, this, [this] { OnStop(); });
@@ -38,7 +39,7 @@ BOOL CWaitingDlg::OnInitDialog() {
 
 void CWaitingDlg::OnTimer(UINT_PTR id) {
   if (id != kTimerId) return;
-  label_->setText(QString::fromUtf8(kWaitText) + QString("..").repeated(m_nDots % kDots + 1));
+  label_->setText(LanText(kWaitText) + QString("..").repeated(m_nDots % kDots + 1));
   m_nDots = (m_nDots + 1) % kDots;
 }
 

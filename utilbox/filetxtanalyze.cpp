@@ -1,6 +1,7 @@
 #include "filetxtanalyze.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "log/log.h"
 #include "win/codepage.h"
@@ -13,7 +14,7 @@ bool CFileTxtAnalyze::ReadLines(const QString& path, QStringList& lines) const {
     CLog::Instance()->Error(QString("text table %1 is larger than %2 bytes; not read").arg(path).arg(kMaxTableBytes));
     return false;
   }
-  const QString text = win::DecodeText(file.read(kMaxTableBytes));
+  const QString text = win::DecodeText(file.read(std::min<qint64>(file.size(), kMaxTableBytes)));
   // The lines are taken one at a time, each bounded, into a list of our own:
   // a refused file leaves `lines` as it was.
   QStringList read;

@@ -6,9 +6,10 @@
 #include "fft/columnenvelope.h"
 #include "fft/plotmath.h"
 #include "rangetables.h"
+#include "textbank/lanservices.h"
 
 namespace {
-const QString kNoName = QString::fromUtf8("无");
+QString kNoName() { return LanText(60200); }
 constexpr float kFallbackHalfRange = 5000.0f;  // +-5000 when no grid step matches
 constexpr int kGridsPerRange = 10;
 }  // namespace
@@ -20,7 +21,7 @@ CGraphData::~CGraphData() { RemoveAll(); }
 // --- curve list -------------------------------------------------------------
 
 CCurve* CGraphData::CreateNewCurve(QString& name) {
-  if (name.isEmpty()) name = kNoName;
+  if (name.isEmpty()) name = kNoName();
   auto* curve = new CCurve;
   curve->SetName(name);
   curves_.insert(curves_.end() - cmpCount_, curve);

@@ -52,7 +52,7 @@ std::vector<tagMenuInfo> BuildFixedMenus() {
   tagMenuInfo project;
   project.strCaption = LanText(148) + "(&P)";
   project.items = {Item(kCmdNewProject, LanText(531) + "(Ctrl+N)"), Item(kCmdOpenProject, LanText(544) + "(Ctrl+L)"),
-                   Item(kCmdSaveAs, LanText(961) + "(Ctrl+A)")};
+                   Item(kCmdSaveAs, LanText(961))};
   tagMenuInfo options;
   options.strCaption = LanText(149) + "(&O)";
   options.items = {Item(kCmdSettings, LanText(91))};

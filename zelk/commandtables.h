@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modelcatalog/funcqueryer.h"
+#include "textbank/lanservices.h"
 
 // One menu item.
 struct tagMenuItemInfo {
@@ -35,8 +36,8 @@ struct tagToolbarButtonInfo {
   int nValue2 = 1;
   int nImage = -1;   // index in the tool bars' image strip
   int nCommand = 0;  // -1: a separator
-  QString strText = QStringLiteral("功能");
-  QString strTip = QStringLiteral("提示");
+  QString strText = LanText(60500);
+  QString strTip = LanText(60501);
   int layout[6] = {40, 34, 30, 40, 34, 0};  // the button's layout values (kept with the entry)
 };
 

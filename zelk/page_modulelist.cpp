@@ -3,6 +3,7 @@
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
@@ -39,28 +40,45 @@ CZelkStatic* CPage_21::MakeLabel(int id, const QString& text) {
   return l;
 }
 
+std::pair<QString, QString> CPage_21::CommandLabel(int id, int value) const {
+  IGetDeviceInfo* info = DeviceInfo();
+  CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
+  const std::vector<CFunCode>* commands = set ? set->GetDevControlPar() : nullptr;
+  // Values the page's three buttons write that the command texts name.
+  constexpr int kNamedValues = 3;
+  if (commands && value >= 1 && value <= kNamedValues)
+    for (const CFunCode& c : *commands)
+      if (c.regAddr == kCommandRegister && static_cast<int>(c.GetAmendValue()) == value)
+        return {LanText(kTextCall + value - 1), LanText(kTextNamedTip).arg(value).arg(c.number)};
+  return {LanText(kTextUnnamed).arg(value), LanText(kTextUnnamedTip).arg(value)};
+}
+
 void CPage_21::CreatePageCtrls() {
   AttachSelectedDevice();
+  IGetDeviceInfo* info = DeviceInfo();
+  const int n = info ? info->GetModuleNum(DeviceName()) : 0;
+  modules_.assign(kGroups, -1);
+  for (int g = 0; g < kGroups; ++g) {
+    const int index = kFirstModuleIndex + g;
+    if (index < n) modules_[static_cast<std::size_t>(g)] = info->GetModuleIdByIndex(DeviceName(), index);
+  }
   for (int g = 0; g < kRowsPerColumn; ++g) {
     for (int k = 0; k < kRowsPerColumn; ++k) {
       auto* b = new CZelkButton(this, kFirstButtonId + kRowsPerColumn * g + k, QString());
-      b->setText(LanText(kTextFirstCommand + k));
+      const auto [text, tip] = CommandLabel(GroupModule(g), k + 1);
+      b->setText(text);
+      b->setToolTip(tip);
       b->setFocusPolicy(Qt::TabFocus);
       b->show();
       buttons_.push_back(b);
     }
   }
   MakeLabel(kTitleId, LanText(kTextTitle));
-  IGetDeviceInfo* info = DeviceInfo();
-  const int n = info ? info->GetModuleNum(DeviceName()) : 0;
-  modules_.assign(kGroups, -1);
   for (int g = 0; g < kGroups; ++g) {
-    const int index = kFirstModuleIndex + g;
-    if (index >= n) break;
-    const int id = info->GetModuleIdByIndex(DeviceName(), index);
-    modules_[static_cast<std::size_t>(g)] = id;
+    const int id = GroupModule(g);
+    if (id < 0) break;
     // The label's id counts the modules from 1 (0x3001 names the second).
-    MakeLabel(kModuleLabelBase + index + 1, info->GetModuleName(id, DeviceName()));
+    MakeLabel(kModuleLabelBase + kFirstModuleIndex + g + 1, info->GetModuleName(id, DeviceName()));
   }
 }
 

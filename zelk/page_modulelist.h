@@ -4,8 +4,16 @@
 // buttons; a button writes its command value (1, 2 or 3) to the module's
 // command register 0x7001 once and says how it went. The buttons of a module
 // the device does not have fail without a write.
+//
+// A button is named by what its value means to its module: the module's
+// definitions list its commands (H70-01: 1 call, 2 reset, 3 stop, 5 run), so
+// a value they list is shown as that command; a value they do not list (a
+// module without the command code, or none at all) is shown as the write it
+// is, "0x7001 = 1", its tip saying that the module does not name it.
 #pragma once
 
+#include <QString>
+#include <utility>
 #include <vector>
 
 #include "formview.h"
@@ -29,6 +37,10 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kTextWritten = 1166;
   static constexpr int kTextNotWritten = 1167;
   static constexpr int kTextTitle = 1252;
+  static constexpr int kTextCall = 46500;  // 46500 + value - 1: call, reset, stop
+  static constexpr int kTextUnnamed = 46503;
+  static constexpr int kTextNamedTip = 46504;
+  static constexpr int kTextUnnamedTip = 46505;
 
   CPage_21();
   ~CPage_21() override;
@@ -45,6 +57,9 @@ class CPage_21 : public CZelkFormView {
   int Command(int j);
   // The module id group g serves (-1 when the device has no such module).
   int GroupModule(int g) const;
+  // The button text and tip of command value `value` for the module `id`
+  // (-1: no module), from the module's command definitions.
+  std::pair<QString, QString> CommandLabel(int id, int value) const;
 
  private:
   CZelkStatic* MakeLabel(int id, const QString& text);

@@ -15,6 +15,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/pagekinds.h"
 #include "pagemanager.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "projproc.h"
 #include "shellopen.h"
 #include "textbank/lanservices.h"
@@ -267,6 +268,17 @@ namespace {
 
 int TopBox(int text) { return MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST); }
 
+// The node path of a device's fault help document.
+constexpr int kErrorHelpPath = 8;
+// Texts of the fault help: no document and no descriptions; the window's
+// title (%1 the device) and its columns.
+constexpr int kTextNoHelpDocument = 138;
+constexpr int kTextFaultHelpTitle = 1191;
+constexpr int kTextFaultCode = 1192;
+constexpr int kTextFaultName = 1193;
+constexpr int kTextFaultCause = 1194;
+constexpr int kTextFaultRemedy = 1195;
+
 // The number at the start of a text (blanks and a sign allowed, anything
 // after the digits ignored); 0 when none.
 int LeadingNumber(const QString& text) {
@@ -338,8 +350,26 @@ int CPageProc::OpenPageGroup(FunctionList* group) {
 
 void CPageProc::OpenHelpDocument() {
   if (!m_pGetDevice) return;
-  const QString path = m_pGetDevice->GetNodePath(8, QString(), -1);
-  shell::OpenDocument(path);
+  const QString device = CProjProc::Instance()->GetSelectDeviceName();
+  if (shell::OpenDocument(m_pGetDevice->GetNodePath(kErrorHelpPath, device, -1))) return;
+  // No help document installed, or no viewer for it: the faults that the
+  // device's definitions describe, in the user's language.
+  CFunCodeInterface* codes = m_pGetDevice->GetFunCodeInterface(device, -1);
+  const std::vector<tagErrorInfo>* faults = codes ? codes->GetErrorInfos() : nullptr;
+  if (!faults || faults->empty()) {
+    TopBox(kTextNoHelpDocument);
+    return;
+  }
+  const auto cell = [](const QString& text) { return "<td>" + text.toHtmlEscaped() + "</td>"; };
+  QString html = "<h3>" + LanText(kTextFaultHelpTitle).arg(device).toHtmlEscaped() +
+                 "</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>" + LanText(kTextFaultCode) +
+                 "</th><th>" + LanText(kTextFaultName) + "</th><th>" + LanText(kTextFaultCause) + "</th><th>" +
+                 LanText(kTextFaultRemedy) + "</th></tr>";
+  for (const tagErrorInfo& f : *faults)
+    html +=
+        "<tr>" + cell(QString::number(f.code, 16).toUpper()) + cell(f.name) + cell(f.cause) + cell(f.remedy) + "</tr>";
+  html += "</table>";
+  shell::ShowFaultHelpWindow(LanText(kTextFaultHelpTitle).arg(device), html, CMainFrame::Current());
 }
 
 int CPageProc::OpenFunctionByPath(QStringList* path) {

@@ -6,6 +6,7 @@
 
 #include "controldialog.h"
 #include "linkhub/datasrvbase.h"
+#include "linkhub/datasrvunibusforsingle.h"
 #include "log/log.h"
 #include "mainframe.h"
 #include "modelcatalog/ideldeviceinfo.h"
@@ -14,11 +15,13 @@
 #include "modelcatalog/iindustryproc.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "monitorpane.h"
+#include "nameplate/taginterface.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
 #include "signalway/pipeparser.h"
 #include "textbank/lanservices.h"
+#include "win/paths.h"
 #include "winui/messages.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/shellmsgs.h"
@@ -33,6 +36,10 @@ void Settle() {
 
 // The selected device has no parameter of that number (%1).
 constexpr int kTextNoSuchCode = 44710;
+// A drive's nameplate is asked for once on connect, within one request time-out.
+constexpr unsigned kNameplateReadMs = 1000;
+// The nameplate check's index for the drive itself (not one of its modules).
+constexpr unsigned kNameplateOfTheDrive = 0xFFFFFFFFu;
 
 // The shell's boxes: top-most, without owner, empty caption.
 void Box(int text) { MessageBoxLan(nullptr, text, MB_OK | MB_TOPMOST); }
@@ -258,10 +265,51 @@ int CProjProc::OpenDeviceConnect(bool warn) {
   if (!set) return 0;
   const int result = set->OpenConnect(m_strSelectDevice);
   if (m_pGetDevice) m_pDataSrv = m_pGetDevice->GetDataSrv(m_strSelectDevice);
-  if (result == 0) return 0;
+  if (result == 0) {
+    QString said;
+    const int text = OtherModelText(said);
+    if (text == 0) return 0;
+    // Another model's drive: its parameters and pages are not this device's.
+    set->CloseConnect(m_strSelectDevice);
+    Settle();
+    CMessageBoxService::Instance()->Show(nullptr, said, QString(), MB_OK | MB_TOPMOST, text);
+    return kConnectOtherModel;
+  }
   const int text = ConnectText(result);
   if (warn) Box(m_strSelectDevice + (text ? LanText(text) : QString()));
   return result;
+}
+
+int CProjProc::OtherModelText(QString& said) {
+  said.clear();
+  if (!m_pDeviceManage || !m_pGetDevice) return 0;
+  deviceType kind = Integration;
+  if (!m_pDeviceManage->GetDeviceType(kind, m_strSelectDevice) || kind != Integration) return 0;
+  // Only a drive spoken to with the bus protocol answers the nameplate frame.
+  auto* srv = dynamic_cast<CDataSrvUnibusForSingle*>(m_pGetDevice->GetDataSrv(m_strSelectDevice));
+  if (!srv) return 0;
+  _DeviceModel model;
+  if (!m_pGetDevice->GetDeviceModel(model, m_strSelectDevice, -1)) return 0;
+  _AppBuf plate;
+  const int read = srv->ReadElecTag(srv->OwnModuleId(), &plate, kNameplateBytes / 2, kNameplateReadMs, false);
+  if (read != kSrvOk || plate.length < kNameplateBytes) {
+    CLog::Instance()->Error("%s: the drive gave no nameplate (%d)\n", m_strSelectDevice.toLocal8Bit().constData(),
+                            read);
+    said = LanText(799).arg(m_strSelectDevice, model.strModel);
+    return 799;
+  }
+  CTagInterface tags;
+  tags.InitElecTag(win::ProgramFolder() + "device/EquipIntroduction/Nameplate.xml");
+  tagElecTagName name;
+  tags.GetTagName(&name, plate.data);
+  // A nameplate the installed dictionary does not know names no model: the
+  // drive is taken on trust.
+  if (name.strType1.isEmpty() || name.strType2.isEmpty()) return 0;
+  name.nStation = CDataSrvUnibusForSingle::kSingleStation;
+  if (Logic()->CheckSpecElectTag(model, name, kNameplateOfTheDrive)) return 0;
+  const QString found = name.strType3Name.isEmpty() ? name.strType2 : name.strType3Name;
+  said = LanText(798).arg(m_strSelectDevice, model.strModel, found);
+  return 798;
 }
 
 int CProjProc::OpenIndustryConnect(bool warn) {

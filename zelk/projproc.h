@@ -38,6 +38,9 @@ class CControlDialog;
 constexpr int kConnectRefusedByLoader = -10;
 // Result of OpenConnect without a device database to connect through.
 constexpr int kConnectNoDatabase = -100;
+// Result of OpenConnect when the drive on the link is of another model than
+// the device's: the link was closed again, nothing was written.
+constexpr int kConnectOtherModel = -11;
 
 // The selection fields and their binding, shared by the context, the pane
 // holder and the page manager.
@@ -109,7 +112,9 @@ class CProjProc : public CProjBase, public CSingleton<CProjProc> {
 
   // Opens the selected device's (or the line's) link after asking the
   // firmware loader: 0 online, kConnectRefusedByLoader when the loader holds
-  // the port, kConnectNoDatabase without accessors, else the open's code.
+  // the port, kConnectNoDatabase without accessors, kConnectOtherModel (with
+  // a box naming both models) when the drive's nameplate names another model,
+  // else the open's code.
   int OpenConnect(bool warn);
   int OpenDeviceConnect(bool warn);
   int OpenIndustryConnect(bool warn);
@@ -140,6 +145,12 @@ class CProjProc : public CProjBase, public CSingleton<CProjProc> {
 
  private:
   static int ConnectText(int result);
+  // After an open of the selected device: the text that says the drive is not
+  // of the device's model, filled into `said`: 798 when its nameplate names
+  // another model, 799 when it answers none. 0 when it names the device's
+  // own model, or when the device's link gives no nameplates to check (the
+  // drive is then taken on trust).
+  int OtherModelText(QString& said);
   // A close may go ahead: a project with devices, a main window, no sampling
   // oscilloscope (boxes 787, 788 or 789 otherwise).
   bool MayClose();

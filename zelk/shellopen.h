@@ -22,4 +22,11 @@ QWidget* ManualWindow(QWidget* owner);
 // top-level window of `owner`, brought to the front when open already); null
 // when the file may not be read.
 QWidget* ShowManualWindow(const QString& path, QWidget* owner);
+
+// The title of the workbench's fault help window.
+inline constexpr char kFaultHelpWindowTitle[] = "FaultHelp";
+// Shows `html` (a device's fault descriptions) in the fault help window of
+// `owner`'s top-level window, titled `title`; its contents replaced when it
+// is open already. Null without a top-level window.
+QWidget* ShowFaultHelpWindow(const QString& title, const QString& html, QWidget* owner);
 }  // namespace shell

@@ -1,7 +1,13 @@
 // Loading the black-box definitions: 100 variables and a number of fault
 // records (each an ID and four channel variables), the file written once and
-// parsed each iteration. Counter: records per second.
+// parsed each iteration as a first load: each iteration gives it another
+// modification time of the past, so that no parse is answered by the profile
+// cache and none is made twice. Counter: records per second.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,10 +36,23 @@ QString DefinitionFile(int records) {
   return path;
 }
 
+// The file's modification time := an hour and `age` seconds ago.
+void Age(const QString& path, int age) {
+  timespec times[2]{};
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600 + age;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 void BM_ParseBlackBoxInfo(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   const QString path = DefinitionFile(records);
+  int age = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    Age(path, ++age);
+    state.ResumeTiming();
     BlackBoxInfoParser parser;
     if (parser.Parse(path) != 1 || static_cast<int>(parser.Records().size()) != records)
       state.SkipWithError("not parsed");

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "certificate/userinterface.h"
+#include "model/projectcore/tests/programfolder.h"
 #include "projectcore/logicmanage.h"
-#include "projectcore/tests/programfolder.h"
 #include "winui/msgbox.h"
 
 namespace trialrunbench {

@@ -189,7 +189,7 @@ TEST_F(DriveHome, TilesLayTheirControlsOutByPictureWidth) {
       EXPECT_EQ(t->UnitLabel(i)->geometry(), QRect(c.w + 148, 95 + 24 * i, 30, 22));
     }
     EXPECT_EQ(t->SeparatorRows(), (std::vector<int>{117, 141, 165, 189, 213}));
-    EXPECT_EQ(t->NameLabel(0)->Text(), QStringLiteral("运行状态:"));
+    EXPECT_EQ(t->NameLabel(0)->Text(), QStringLiteral("Run state:"));
   }
   // A rectifier has Call and a wide Reset, no Run and no Stop; an inverter all four.
   CInverterDlg* rec = Tile(0);
@@ -218,7 +218,7 @@ TEST_F(DriveHome, OfflineModulesShowOfflineInRedAndSilver) {
   for (int i = 0; i < 6; ++i) {
     CInverterDlg* t = Tile(i);
     EXPECT_FALSE(t->Picture()->ShowsOnline()) << i;
-    EXPECT_EQ(t->ValueLabel(0)->Text(), QStringLiteral("离线")) << i;
+    EXPECT_EQ(t->ValueLabel(0)->Text(), QStringLiteral("Offline")) << i;
     EXPECT_EQ(t->ValueLabel(0)->m_clrText, CInverterDlg::kOfflineFirst);
     for (int r = 1; r < 5; ++r) EXPECT_EQ(t->ValueLabel(r)->m_clrText, CInverterDlg::kOfflineOther) << i << r;
   }
@@ -229,7 +229,7 @@ TEST_F(DriveHome, OfflineModulesShowOfflineInRedAndSilver) {
   tagBtnNotify run{CDevBaseDlg::kRunId, 0, 0};
   SendMessage(Tile(2), WM_DRIVEHOME_BTN_CLICK, reinterpret_cast<WPARAM>(&run), 0);
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
-  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QStringLiteral("模块不在线"));
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QStringLiteral("The module is not online."));
   EXPECT_TRUE(page->RunningModules().empty());
   EXPECT_TRUE(host.grab().save(Out("home-offline.png")));
 }
@@ -279,8 +279,10 @@ TEST_F(DriveHome, MenusAndPictureClicksAskTheHostForTheModulesPages) {
     for (QAction* a : menu->actions()) out << a->text();
     return out;
   };
-  EXPECT_EQ(texts(Tile(0)->Menu()), (QStringList{"参数配置", "连续示波器", "DP总线配置"})) << "a rectifier";
-  EXPECT_EQ(texts(Tile(2)->Menu()), (QStringList{"参数配置", "连续示波器", "触发示波器", "DP总线配置"}));
+  EXPECT_EQ(texts(Tile(0)->Menu()), (QStringList{"Parameters", "Continuous oscilloscope", "DP bus settings"}))
+      << "a rectifier";
+  EXPECT_EQ(texts(Tile(2)->Menu()),
+            (QStringList{"Parameters", "Continuous oscilloscope", "Trigger oscilloscope", "DP bus settings"}));
   // A picture click and a menu choice reach the host with the module id and kind 0.
   tagBtnNotify picture{CDevBaseDlg::kPictureId, 5, 5};
   SendMessage(Tile(3), WM_DRIVEHOME_BTN_CLICK, reinterpret_cast<WPARAM>(&picture), 0);

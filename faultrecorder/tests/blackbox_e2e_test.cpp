@@ -116,7 +116,7 @@ TEST_F(BlackBoxE2E, ThePageShowsTheFaultTheDriveHolds) {
 
   line.Model().SetValue(kFaultCode, 0);
   ASSERT_TRUE(simclient::WaitFor([&] { return chn->FaultState() == CBlackBoxChannelDlg::STATE_NO_FAULT; }));
-  EXPECT_EQ(chn->StatusText(), QString::fromUtf8("[无故障]"));
+  EXPECT_EQ(chn->StatusText(), QString::fromUtf8("[No fault]"));
   EXPECT_EQ(chn->StatusColour(), QColor(0, 0, 0xFF));
   line.Model().SetValue(kFaultCode, 4660);
   ASSERT_TRUE(simclient::WaitFor([&] { return chn->StatusText() == "[ERR 234]"; }));
@@ -140,8 +140,8 @@ TEST_F(BlackBoxE2E, TheSettingsAreWrittenToTheDrive) {
   std::vector<BlackBoxRecord> records = {{"200", {}}, {"2a1", {}}};
   CBlackBoxSetDlg dlg(&binding, &records);
   dlg.OnInitDialog();
-  EXPECT_EQ(dlg.frequency->currentText(), QString::fromUtf8("位置环频率"));
-  EXPECT_EQ(dlg.trigger->currentText(), QString::fromUtf8("无触发"));
+  EXPECT_EQ(dlg.frequency->currentText(), QString::fromUtf8("Position-loop rate"));
+  EXPECT_EQ(dlg.trigger->currentText(), QString::fromUtf8("No trigger"));
   EXPECT_FALSE(dlg.alarm->isEnabled());
   // Without the alarm trigger: H0A-36 and H0A-34 only.
   ASSERT_EQ(dlg.WriteSettings(), 1);
@@ -175,15 +175,15 @@ TEST_F(BlackBoxE2E, TheSettingsAreWrittenToTheDrive) {
   third.trigger->setCurrentIndex(CBlackBoxSetDlg::TRIGGER_ALARM);
   third.UpdateAlarmCombo();
   EXPECT_FALSE(third.AlarmEnabled());
-  EXPECT_TRUE(
-      CMessageBoxService::Instance()->Shown().back().text.startsWith(QString::fromUtf8("无有效错误码可供选择")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.startsWith(
+      QString::fromUtf8("There is no valid fault code to choose.")));
 
   // A code the drive refuses: the writes stop there with the message.
   servo->RefuseWritesTo(kTrigger, 4);
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   dlg.OnOK();
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.startsWith(QString::fromUtf8("写入失败")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.startsWith(QString::fromUtf8("Writing failed.")));
 }
 
 TEST_F(BlackBoxE2E, AnIncompleteBindingLeavesThePanelInactiveWithItsMessage) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "fft/plotmath.h"
+#include "textbank/lanservices.h"
 #include "winui/colors.h"
 #include "winui/ctrlid.h"
 #include "winui/drawtext.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kNoName = QString::fromUtf8("无");
+QString kNoName() { return LanText(59900); }
 const QString kFace = QString::fromUtf8("宋体");
 constexpr int kMaxXCount = 600000;
 constexpr int kGridCount = 10;
@@ -66,7 +67,7 @@ bool CFFTGraph::Create(QWidget* parent, const QRect& rect, int id) {
 }
 
 CFFTCurve* CFFTGraph::CreateNewCurve(QString& name) {
-  if (name.isEmpty()) name = kNoName;
+  if (name.isEmpty()) name = kNoName();
   curves_.push_back(std::make_unique<CFFTCurve>());
   curves_.back()->SetName(name);
   return curves_.back().get();

@@ -85,6 +85,7 @@ constexpr WORD kServoAnalysisDataRegister = 0x2F37;     // H2F55
 constexpr WORD kServoBaseFrequencyRegister = 0x3209;    // H32-09, the oscilloscope's base frequency in Hz
 constexpr WORD kServoDividerRegister = 0x320B;          // H3211, the sampling coefficient
 constexpr WORD kServoFirmwareRegister = 0x0100;         // H01-00, the firmware version (two decimals)
+constexpr WORD kServoFaultRegister = 0x0B22;            // H0B-34, the fault code the fault recorder reads
 // The base frequency when the model has no H32-09, and the firmware version
 // the drive reports unless told otherwise (1.00).
 constexpr int kServoDefaultBaseHz = 8000;

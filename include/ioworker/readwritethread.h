@@ -71,6 +71,9 @@ struct tagIoDeviceLayout {
   int type = 0;
   std::vector<int> moduleIds;
   QStringList moduleNames;
+  // A drive without modules on a line's service: its own entry there (its
+  // requests go to its bus address); -1 when the device has a service of its own.
+  int lineModule = -1;
 };
 
 // Time-outs of the requests (ms); tests shorten them.

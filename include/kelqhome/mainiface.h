@@ -128,6 +128,9 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
   CSkinBtnEx* Button(int i) const { return i >= 0 && i < ButtonCount() ? buttons_[i] : nullptr; }
   int NeededHeight() const;
+  // The tile's width: kTileWidth, wider when a row label needs more room
+  // than the label column gives (the label column widens with it).
+  int NeededWidth() const;
   kelq::tagKelqModule* Module() const { return module_; }
   // Writes command code i (as its button does).
   void WriteCommand(int index);
@@ -147,6 +150,7 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
   void WriteGuardedCommand(CFunCode* code);
   void Fail(CFunCode* code);
   QLabel* MakeRow(const QString& text, bool label, COLORREF colour, int id);
+  int LabelWidth() const;
 
   CMainIFaceDlg* owner_;
   kelq::tagKelqModule* module_;

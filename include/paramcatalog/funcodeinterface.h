@@ -108,6 +108,8 @@ class CFunCodeInterface {
   std::vector<tagTUNE>* GetTuneFCode();
   std::vector<tagVariableFCode>* GetVariableFCodePtr();
   const tagErrorInfo* GetErrorInfo(int faultCode) const;  // first description of that code
+  // Every fault description of the definitions, in their order (null before a load).
+  const std::vector<tagErrorInfo>* GetErrorInfos() const;
   int GetStatusTuneToStop() const;
   int GetStatusTuneToError() const;
 

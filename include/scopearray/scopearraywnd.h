@@ -74,6 +74,8 @@ class CArrayChnDlg : public CScopeGridPage {
   int GetAssignedCount() const;
   int GetModuleAssignedCount(int module) const;
   int GetMaxModuleAssignedCount() const;
+  // Whether the slot's module lists channel `number` (nothing changes).
+  bool ListsChannel(int slot, int number) const;
   int SetChannelSource(int slot, int number);
   int ApplyChannelSwitches(int channel, int module);
   int ApplyAllChannelSwitches();

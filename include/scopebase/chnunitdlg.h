@@ -159,6 +159,10 @@ class CChnUnitDlg : public QWidget, public CMsgReceiver {
   CWaveViewAPI* graph_;
   CCurveBase* curve_;
   int curveIndex_ = -1;
+  // The widths of the show and own-scale columns: at least their titles'
+  // (every row of a table gets the same titles, so the columns line up).
+  int showWidth_ = 30;
+  int ownScaleWidth_ = 30;
   bool bound_ = false;
   bool withHeader_;
   bool inUse_ = true;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "scopebase/streamsink.h"
@@ -35,8 +36,10 @@ class CFamToolStrip : public CScopeToolStrip {
   CFamToolStrip(CFamScopeWnd* wnd, const std::vector<TOOL_ENTRY>& tools, const TOOL_STRIP_RULES& rules);
   // The records of the current recording; false when a curve is missing.
   virtual bool FillWaveRecords(WAVE_HEADER& header, WAVE_DATA& data, const QString& path) = 0;
-  // Reads the file into the graph's own buffers (the header names this device).
-  bool ReadIntoGraph(const QString& path, WAVE_DATA& data);
+  // Reads the file into the graph's own buffers (the header names this
+  // device) when `accept` (if given) takes what was read (famwave::ReadIntoGraph);
+  // a refusal with a text is shown as an error.
+  bool ReadIntoGraph(const QString& path, WAVE_DATA& data, const std::function<int(const WAVE_DATA&)>& accept = {});
   // The message of a file read: text 442, " = ", the samples.
   static void SayRead(int samples);
 

@@ -56,8 +56,8 @@ class CScopeUpDown : public QWidget {
 };
 
 // A page of a bus oscilloscope's right-hand column: a row of controls at the
-// top, a strip of text tool buttons below it and the property grid filling
-// the rest.
+// top, the text tool buttons below it (two to a row, so that each shows its
+// text whole) and the property grid filling the rest.
 class CScopeGridPage : public QWidget {
  public:
   static constexpr int kTopHeight = 44;
@@ -72,6 +72,7 @@ class CScopeGridPage : public QWidget {
 
   CPropGrid* grid_ = nullptr;
   QWidget* tools_ = nullptr;
+  int toolRows_ = 1;
 };
 
 // The selection page of a bus oscilloscope: the sampling coefficient (label,
@@ -172,7 +173,7 @@ void ShowScopeColumn(const SCOPE_COLUMN_PARTS& parts, bool shown);
 // shows the column and paints its background white.
 class CScopeColumnWnd : public QWidget {
  public:
-  static constexpr int kRightColumn = 200;
+  static constexpr int kRightColumn = 260;  // room for two text tool buttons side by side
   static constexpr int kToolHeight = 30;
   explicit CScopeColumnWnd(QWidget* parent) : QWidget(parent) {}
   bool RightColumnHidden() const { return columnHidden_; }

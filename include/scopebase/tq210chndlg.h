@@ -52,6 +52,9 @@ class CTq210ChnDlg : public QWidget, public CMsgReceiver {
   void FillSpanCombo();
   int GetChannelVarIndex(int channel) const;
   void SelectChannelVar(int channel, int variableId);
+  // The channels that would be active once each channel selected the
+  // variable of `ids` (as SelectChannelVar does); nothing changes.
+  int ActiveCountFor(const int (&ids)[CChannelSlots::kChannels]) const;
   void UpdateUnitLabel();
   // The span combo's selection became `index` (the user's, or the whole-record view ending).
   void OnSpanSelected(int index);

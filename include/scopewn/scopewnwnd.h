@@ -161,6 +161,8 @@ class CWNChnDlg : public QWidget, public CMsgReceiver {
   int GetMaxModuleAssignedCount() const;
   // Binds record k to the first entry of its module's list with `id`: 1, or
   // 0 when none has it (the record keeps its variable).
+  // Whether the record's module lists channel `id` (nothing changes).
+  bool ListsChannel(int record, int id) const;
   int SetChannelSource(int record, int id);
   // Binds record k to entry `index` of its module's list.
   void BindRecord(int record, int index);

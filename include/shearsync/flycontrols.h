@@ -135,10 +135,9 @@ class CIconCheckBox : public QWidget {
 };
 
 enum class EMachine { Saw, Shear };
-// The machine's picture (600 × 370) in the language: 1 English, 10
-// traditional Chinese, any other simplified Chinese; the labels lie inside
-// the hot-spot rectangles of the page.
-QImage MachinePicture(EMachine machine, int language);
+// The machine's picture (600 x 370) with the labels of the current language;
+// the labels lie inside the hot-spot rectangles of the page.
+QImage MachinePicture(EMachine machine);
 // The hot spots of a machine: number and rectangle in picture pixels.
 std::vector<std::pair<int, QRect>> MachineHotSpots(EMachine machine);
 // The lamp pictures: 64 × 64, inactive blue, active yellow.

@@ -27,19 +27,19 @@ enum class EFlyDialog { Order, Wheel, Mark, Cutting, Machine };
 struct tagFlyParamRow {
   const char* number;  // "H13-16"
   int control;         // the edit's or combo box's id
-  const char* label;
-  const char* unit;  // "" when none
+  int label;           // text number
+  const char* unit;    // "" when none
   bool combo;
 };
 
 struct tagFlyParamTable {
   int resource;
-  const char* title;
+  int title;  // text number, as the texts below
   std::vector<tagFlyParamRow> rows;
-  UINT changeMessage;       // sent to the page after an apply; 0: none
-  const char* missingText;  // "功能码%s不在当前数据库中!..." (the order dialog ends it with ".")
-  const char* writeFailed;  // "写入参数失败!" / "写入功能码失败!"
-  const char* cancelText;   // "退 出" / "取 消"
+  UINT changeMessage;  // sent to the page after an apply; 0: none
+  int missingText;     // "code %1 is not in the definitions" (the order dialog's own form)
+  int writeFailed;     // "writing the parameters failed" / "writing the codes failed"
+  int cancelText;      // "close" / "cancel"
 };
 
 const tagFlyParamTable& FlyParamTable(EFlyDialog which);

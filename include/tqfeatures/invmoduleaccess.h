@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <map>
 
 class CDataSrvBase;
 class IDeviceManage;
@@ -34,6 +35,9 @@ class CInvModuleAccess {
   void SetDeviceName(const QString& name) { m_strDevName = name; }
   QString DeviceName() const { return m_strDevName; }
   void SetOwner(QWidget* owner) { m_pOwner = owner; }
+  // What a code is for, named in a failure when the module's definitions do
+  // not name it (a text number of the language files).
+  void SetCodeName(unsigned address, int textId) { m_codeNames[address & 0xFFFF] = textId; }
   // 1 when the device's data service was found, else 0.
   int Connect();
   CDataSrvBase* DataSrv() const { return m_pDataSrv; }
@@ -57,8 +61,13 @@ class CInvModuleAccess {
 
  private:
   IDeviceManage* Devices() const;
+  // "A0-00 (control mode)": the code of the address and its name, from the
+  // module's definitions or the names set here; the bare code without either.
+  QString CodeOf(int module, unsigned address) const;
+  QString FailureText(int lead, int module, unsigned address, int result) const;
   QString m_strDevName;
   CDataSrvBase* m_pDataSrv = nullptr;
   IObServer* m_pObserver = nullptr;
   QWidget* m_pOwner = nullptr;
+  std::map<unsigned, int> m_codeNames;
 };

@@ -69,6 +69,8 @@ class CProfileSnapshot {
   explicit CProfileSnapshot(const QString& file);
   // The value of [section] key, or `def` when there is none.
   QString String(const QString& section, const QString& key, const QString& def) const;
+  // The names of all sections, as GetPrivateProfileSectionNames gives them.
+  QStringList SectionNames() const;
 
  private:
   std::shared_ptr<const void> file_;

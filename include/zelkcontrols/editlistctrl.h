@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "textbank/lanservices.h"
 #include "win/msgids.h"
 #include "winui/messages.h"
 #include "zelkcontrols/zelklistctrl.h"
@@ -84,10 +85,10 @@ struct tagEditCell {
 
 // The error texts (with %1 and %2 for the range) and the boxes' caption.
 struct tagEditListTexts {
-  QString range = QStringLiteral("数据有效范围:【%1-%2】");
-  QString empty = QStringLiteral("数据不能为空!");
-  QString notInteger = QStringLiteral("请输入整形数据!");
-  QString caption = QStringLiteral("输入错误");
+  QString range = LanText(58700);
+  QString empty = LanText(58701);
+  QString notInteger = LanText(58702);
+  QString caption = LanText(58703);
 };
 
 class CEditListCtrl : public CZelkListCtrl, public CMsgReceiver {

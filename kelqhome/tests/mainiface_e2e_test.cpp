@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -133,7 +134,16 @@ TEST_F(KelqHomeE2E, TilesShowTheStationsRegisters) {
   CMainIFaceDlg* p = Open();
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->TileCount(), 3);
-  EXPECT_EQ(p->GetWndMaxWidth(), 635);
+  // A tile widens for its widest row label (the rows are right-aligned
+  // labels); the page's right edge is the last tile's.
+  for (int t = 0; t < p->TileCount(); ++t) {
+    EXPECT_GE(p->Tile(t)->width(), kelq::kTileWidth);
+    for (const QLabel* l : p->Tile(t)->findChildren<QLabel*>()) {
+      if (l->alignment() & Qt::AlignRight)
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+    }
+  }
+  EXPECT_EQ(p->GetWndMaxWidth(), p->Tile(p->TileCount() - 1)->geometry().right() + 1);
   EXPECT_EQ(p->TitleText(), "KQ-Rack");
   EXPECT_EQ(p->Tile(0)->ColourIndex(), 0);
   EXPECT_EQ(p->Tile(1)->ColourIndex(), 1);

@@ -137,7 +137,7 @@ TEST_F(FaultLogE2E, TheFirstAndTheLastModuleAreReadByTheirIds) {
   QCoreApplication::sendPostedEvents();  // the posted click is handled
   ASSERT_TRUE(ReadDone());
   ASSERT_EQ(dlg->Records()->GetItemCount(), 4);
-  EXPECT_EQ(dlg->Records()->GetItemText(0, 0), QStringLiteral("(总次数:1次) 第一次"));
+  EXPECT_EQ(dlg->Records()->GetItemText(0, 0), QStringLiteral("(total: 1 times) first"));
   EXPECT_EQ(dlg->Records()->GetItemText(0, 1), "100");
   EXPECT_EQ(dlg->Records()->GetItemText(0, 2), "-12.34");
   EXPECT_EQ(dlg->Records()->GetItemText(1, 2), "5.00");
@@ -163,7 +163,7 @@ TEST_F(FaultLogE2E, TheFirstAndTheLastModuleAreReadByTheirIds) {
   ASSERT_TRUE(simclient::WaitFor([&] { return !dlg->SavedPath().isEmpty(); }));
   EXPECT_EQ(dlg->SavedPath(), OutputFile("kelq-faultlog.xlsx"));
   EXPECT_TRUE(QFile::exists(OutputFile("kelq-faultlog.xlsx")));
-  EXPECT_EQ(Texts().back(), QStringLiteral("故障信息已导出"));
+  EXPECT_EQ(Texts().back(), QStringLiteral("The fault records were exported."));
 }
 
 TEST_F(FaultLogE2E, NotReadyEmptyAndOffline) {
@@ -174,7 +174,7 @@ TEST_F(FaultLogE2E, NotReadyEmptyAndOffline) {
   ASSERT_TRUE(ReadDone());
   EXPECT_EQ(memories[1]->NotReadyAnswers(), 5);
   EXPECT_EQ(dlg->Records()->GetItemCount(), 2);
-  EXPECT_EQ(dlg->LastLog().count(QStringLiteral("数据未准备好,index=1")), 5);
+  EXPECT_EQ(dlg->LastLog().count(QStringLiteral("Data not ready, index=1")), 5);
   // Never ready: twelve asks, nothing more.
   memories[1]->SetNotReady(1000);
   dlg->OnReadButton();
@@ -187,7 +187,7 @@ TEST_F(FaultLogE2E, NotReadyEmptyAndOffline) {
   memories[1]->SetBlock(drivesim::kKelqRecordBlock, {});
   dlg->OnReadButton();
   ASSERT_TRUE(ReadDone());
-  EXPECT_EQ(Texts().back(), QStringLiteral("故障记录数据为空!"));
+  EXPECT_EQ(Texts().back(), QStringLiteral("The fault records are empty."));
   memories[1]->SetAnnouncedLength(drivesim::kKelqRecordBlock, 0x7FFFFFFF);
   dlg->OnReadButton();
   ASSERT_TRUE(ReadDone());
@@ -197,7 +197,7 @@ TEST_F(FaultLogE2E, NotReadyEmptyAndOffline) {
   ASSERT_TRUE(simclient::WaitFor([&] { return !srv->GetModuleConnectState(1); }));
   dlg->OnReadButton();
   EXPECT_FALSE(dlg->Reading());
-  EXPECT_EQ(Texts().back(), QStringLiteral("模块不在线\n"));
+  EXPECT_EQ(Texts().back(), QStringLiteral("The module is not online."));
   bus.Station(2)->Faults().Set(drivesim::SimFault::None, 0);
 }
 
@@ -211,10 +211,10 @@ TEST_F(FaultLogE2E, AStopAndACloseMidReadEndTheReader) {
   dlg->SetTimings(slow);
   dlg->OnReadButton();
   ASSERT_TRUE(simclient::WaitFor([&] { return memories[0]->NotReadyAnswers() >= 2; }));
-  EXPECT_EQ(dlg->ReadButton()->text(), QStringLiteral("停止"));
+  EXPECT_EQ(dlg->ReadButton()->text(), QStringLiteral("Stop"));
   dlg->OnReadButton();  // stop
   EXPECT_FALSE(dlg->Reading());
-  EXPECT_EQ(dlg->ReadButton()->text(), QStringLiteral("故障读取"));
+  EXPECT_EQ(dlg->ReadButton()->text(), QStringLiteral("Read the faults"));
   EXPECT_EQ(dlg->Records()->GetItemCount(), 0);
   const int asked = memories[0]->NotReadyAnswers();
   QTest::qWait(100);

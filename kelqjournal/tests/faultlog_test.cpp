@@ -54,9 +54,9 @@ TEST(FaultLog, RecordsDecodeIntoTwoRowsEach) {
   EXPECT_EQ(leftover, 20);
   const std::vector<QStringList> rows = RecordRows(shots[0]);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], QStringList({QStringLiteral("(总次数:3次) 第一次"), "21", "-12.34", "50.12", "-7.5", "12.3",
+  EXPECT_EQ(rows[0], QStringList({QStringLiteral("(total: 3 times) first"), "21", "-12.34", "50.12", "-7.5", "12.3",
                                   "540.0", "1.7", "-30", "30", "380", "-0.9", "", ""}));
-  EXPECT_EQ(rows[1][0], QStringLiteral("(总次数:3次) 近一次"));
+  EXPECT_EQ(rows[1][0], QStringLiteral("(total: 3 times) latest"));
   EXPECT_EQ(rows[1][1], "22");
   EXPECT_EQ(RecordRows(shots[1])[0][8], "0");
   EXPECT_TRUE(ParseRecords({}).empty());
@@ -73,13 +73,13 @@ TEST(FaultLog, TheOrderRowShowsWhatTheBlockHolds) {
   std::vector<BYTE> order;
   for (int c : {12, 0, 65535, 7, 7, 1, 2, 3, 4, 5}) Put16(order, c);
   EXPECT_EQ(OrderRow(order),
-            QStringList({QStringLiteral("故障代码:"), "12", "0", "65535", "7", "7", "1", "2", "3", "4", "5"}));
+            QStringList({QStringLiteral("Fault code:"), "12", "0", "65535", "7", "7", "1", "2", "3", "4", "5"}));
   order.resize(6);  // three codes only
   const QStringList shortRow = OrderRow(order);
   EXPECT_EQ(shortRow[3], "65535");
   EXPECT_EQ(shortRow[4], "-");
   EXPECT_EQ(shortRow[10], "-");
-  EXPECT_EQ(EmptyOrderRow()[1], QStringLiteral("无故障"));
+  EXPECT_EQ(EmptyOrderRow()[1], QStringLiteral("No fault"));
 }
 
 namespace {
@@ -89,7 +89,7 @@ QString ReadBack(const QString& path, int n) {
   QProcess python;
   const QString script = QStringLiteral(
       "import openpyxl,sys\n"
-      "wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['故障信息表']; n=int(sys.argv[2]); p=n+5\n"
+      "wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['Fault records']; n=int(sys.argv[2]); p=n+5\n"
       "print('sheets', wb.sheetnames)\n"
       "print('merges', sorted(str(m) for m in ws.merged_cells.ranges))\n"
       "t=ws['A1']; print('title', t.value, t.font.sz, t.font.b, t.font.color.rgb, t.alignment.horizontal, "
@@ -114,8 +114,8 @@ TEST(FaultLog, TheWorkbookHoldsBothListsWithTheirFormats) {
   for (int n : {0, 10}) {
     std::vector<QStringList> rows;
     for (int i = 0; i < n; ++i)
-      rows.push_back(QStringList({QString("(总次数:%1次) 第一次").arg(i), QString::number(100 + i), "-12.34", "1", "2",
-                                  "3", "4", "5", "6", "7", "8", "9", "", ""}));
+      rows.push_back(QStringList({QString("(total: %1 times) first").arg(i), QString::number(100 + i), "-12.34", "1",
+                                  "2", "3", "4", "5", "6", "7", "8", "9", "", ""}));
     QStringList order = EmptyOrderRow();
     order[1] = "12";
     QString saved;
@@ -126,25 +126,26 @@ TEST(FaultLog, TheWorkbookHoldsBothListsWithTheirFormats) {
     ASSERT_TRUE(QFile::exists(saved));
     const QString read = ReadBack(saved, n);
     const int p = n + 5;
-    EXPECT_TRUE(read.contains(QStringLiteral("sheets ['故障信息表']"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("sheets ['Fault records']"))) << read.toStdString();
     const QString merges = read.section('\n', 1, 1);
     EXPECT_TRUE(merges.startsWith("merges [") && merges.count(',') == 1) << read.toStdString();
     EXPECT_TRUE(merges.contains("'A1:L1'") && merges.contains(QString("'A%1:K%1'").arg(p))) << read.toStdString();
     // 0xE68240 is #4082E6.
-    EXPECT_TRUE(read.contains(QStringLiteral("title Inverter_2_故障记录表 20.0 True FF4082E6 center center @")))
+    EXPECT_TRUE(read.contains(QStringLiteral("title Inverter_2_fault records 20.0 True FF4082E6 center center @")))
         << read.toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("header 故障序号 12.0 True @ thin thin thin thin"))) << read.toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("header2 保留 thin thin"))) << read.toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("order Inverter_2_故障顺序表 None 最近一次 最近十次 故障代码: 12 无故障")))
+    EXPECT_TRUE(read.contains(QStringLiteral("header No. 12.0 True @ thin thin thin thin"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("header2 Reserved thin thin"))) << read.toStdString();
+    EXPECT_TRUE(
+        read.contains(QStringLiteral("order Inverter_2_fault order None Last 10th last Fault code: 12 No fault")))
         << read.toStdString();
     if (n) {
-      EXPECT_TRUE(read.contains(QStringLiteral("data (总次数:0次) 第一次 -12.34 109"))) << read.toStdString();
+      EXPECT_TRUE(read.contains(QStringLiteral("data (total: 0 times) first -12.34 109"))) << read.toStdString();
     }
   }
   // Saved again over itself: replaced.
   QString saved;
   ASSERT_TRUE(ExportWorkbook(dir.filePath("log0.xlsx"), "M", {}, EmptyOrderRow(), &saved, nullptr));
-  EXPECT_TRUE(ReadBack(saved, 0).contains(QStringLiteral("title M_故障记录表")));
+  EXPECT_TRUE(ReadBack(saved, 0).contains(QStringLiteral("title M_fault records")));
   // A folder that cannot be written: a reason, no file.
   QString error;
   EXPECT_FALSE(ExportWorkbook("/proc/nonexistent/log.xlsx", "M", {}, EmptyOrderRow(), &saved, &error));

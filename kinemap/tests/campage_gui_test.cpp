@@ -103,11 +103,11 @@ TEST_F(CamPage, StartsWithTwoEndPointsAndItsButtonsAsSaid) {
 TEST_F(CamPage, TheMasterLengthIsCheckedAndScalesTheMasters) {
   page->Points().SetKeyPoints({{0, 0, 0, kECamPoly}, {250, 40, 0.5, kECamLinear}, {1000, 10, 0, kECamPoly}});
   SetLength("0");
-  EXPECT_EQ(Shown(), std::vector<QString>{"主轴长度不能小于1"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The master length must not be below 1."});
   SetLength("2147484");
-  EXPECT_EQ(Shown(), std::vector<QString>{"主轴长度不能大于2147483"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The master length must not be above 2147483."});
   SetLength("-5");
-  EXPECT_EQ(Shown(), std::vector<QString>{"主轴长度不能大于2147483"}) << "compared unsigned";
+  EXPECT_EQ(Shown(), std::vector<QString>{"The master length must not be above 2147483."}) << "compared unsigned";
   SetLength("12abc");
   EXPECT_EQ(Shown().size(), 1u);
   EXPECT_EQ(page->MasterLength(), 1000);
@@ -136,7 +136,7 @@ TEST_F(CamPage, TheGridsMenuAddsAfterARowAndNeverDeletesTheFirst) {
   EXPECT_EQ(page->Grid()->rowCount(), 3);
   EXPECT_EQ(page->Grid()->item(2, CSpecListCtrl::kId)->text(), "2");
   page->OnGridMenu(0, false);
-  EXPECT_EQ(Shown(), std::vector<QString>{"第一行不能删除!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The first row cannot be deleted."});
   page->OnGridMenu(2, true);  // after the last row: it would make the last point Linear
   EXPECT_EQ(Shown().size(), 1u);
   EXPECT_EQ(k.size(), 3u);
@@ -238,17 +238,17 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
   page->Edit(CKinemapDlg::kUnit)->setText("mm");
   page->CommitField(CKinemapDlg::kUnit);
   page->OnStandardWrite();
-  EXPECT_EQ(Shown(), std::vector<QString>{"请输入单位转换的换算比!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"Type the unit conversion ratio."});
   for (auto [id, text] : {std::pair{CKinemapDlg::kSlavePulses, "1048576"},
                           {CKinemapDlg::kSlaveUnits, "0"},
                           {CKinemapDlg::kMasterPulses, "10000"},
                           {CKinemapDlg::kMasterUnits, "100"}})
     page->Edit(id)->setText(text);
   page->OnStandardWrite();
-  EXPECT_EQ(Shown(), std::vector<QString>{"数据输入有误!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"A value typed is wrong."});
   page->Edit(CKinemapDlg::kSlaveUnits)->setText("30001");
   page->OnStandardWrite();
-  EXPECT_EQ(Shown(), std::vector<QString>{"从轴脉冲数对应的单位量超出范围(1~30000)"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The slave units lie outside their range (1 to 30000)."});
   page->Edit(CKinemapDlg::kSlaveUnits)->setText("10");
   // A speed that does not fit 16 bits refuses the table naming its key point.
   page->Points().SetKeyPoints({{0, 0, 0, kECamPoly}, {500, 100, 400, kECamPoly}, {1000, 0, 0, kECamPoly}});
@@ -259,14 +259,14 @@ TEST_F(CamPage, WritesAreCheckedBeforeAnythingGoesToTheDrive) {
   // A valid table on a drive that is not connected: the first write fails.
   page->Points().SetKeyPoints({{0, 0, 0, kECamPoly}, {1000, 0, 0, kECamPoly}});
   page->OnStandardWrite();
-  EXPECT_EQ(Shown(), std::vector<QString>{"写入数据失败!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"Writing the data failed."});
   EXPECT_FALSE(page->Transfer().IsRunning());
 
   // The special write's count.
   for (const char* n : {"2", "271", "3.5", "12abc"}) {
     page->Edit(CKinemapDlg::kValidCount)->setText(n);
     page->OnSpecialWrite();
-    EXPECT_EQ(Shown(), std::vector<QString>{"输入有效点数有误!请输入3~270内的整数!"}) << n;
+    EXPECT_EQ(Shown(), std::vector<QString>{"The point count is wrong: type a whole number from 3 to 270."}) << n;
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {
     EXPECT_TRUE(dlg.List()->GetItemText(1, 2).startsWith("0-")) << "an option's value text";
     EXPECT_EQ(dlg.List()->GetItemText(4, 2), "1") << "H1B-09's default";
     dlg.OnRead();
-    EXPECT_EQ(Shown(), std::vector<QString>{"请选择要读取的参数!"}) << "no row ticked";
+    EXPECT_EQ(Shown(), std::vector<QString>{"Select the codes to read."}) << "no row ticked";
     dlg.OnSelectAll(true);
     EXPECT_TRUE(dlg.List()->GetCheck(9));
     dlg.show();
@@ -315,7 +315,7 @@ TEST_F(CamPage, TheCrankDialogsChecksAndItsCam) {
     Snap(&dlg, "cam-crank.png");
     dlg.SetField(CSpceQuZhouDlg::kAccId, "9.9");
     EXPECT_FALSE(dlg.OnCompute());
-    EXPECT_EQ(Shown(), std::vector<QString>{"加速区角度范围请设置在10° - 40°之间！"});
+    EXPECT_EQ(Shown(), std::vector<QString>{"Set the acceleration zone between 10° and 40°."});
     dlg.SetField(CSpceQuZhouDlg::kAccId, "25.2");
     dlg.SetField(CSpceQuZhouDlg::kRodId, "200");
     EXPECT_FALSE(dlg.OnCompute());

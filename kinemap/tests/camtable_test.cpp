@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kinemap/camtable.h"
+#include "typeddecimal.h"
 
 namespace kinemap {
 namespace {
@@ -57,19 +58,6 @@ TEST(CamTable, ScaledValuesReachTheDriveAsTyped) {
       EXPECT_EQ(raw, c.raw) << c.value;
     }
   }
-}
-
-// The register value of a typed decimal times 10^digits, truncated toward
-// zero, in exact decimal arithmetic.
-std::int64_t TruncatedDecimal(const std::string& text, int digits) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  std::int64_t v = 0;
-  for (; i < text.size() && text[i] != '.'; ++i) v = v * 10 + (text[i] - '0');
-  if (i < text.size()) ++i;
-  for (int d = 0; d < digits; ++d, ++i) v = v * 10 + (i < text.size() ? text[i] - '0' : 0);
-  return negative ? -v : v;
 }
 
 // A typed value reaches the drive as its exact decimal product truncated:

@@ -16,6 +16,7 @@
 #include "kinemap/ecamfuncsetdlg.h"
 #include "motionkit/deviceparamaccess.h"
 #include "servobenchdrive.h"
+#include "typeddecimal.h"
 #include "winui/messagerecorder.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/editlistctrl.h"
@@ -134,19 +135,6 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   EXPECT_EQ(access.BareRecordCount(), static_cast<std::size_t>(4 * kStandardTableLimit));
 }
 
-// The register value of a typed decimal times 1000, truncated toward zero,
-// in exact decimal arithmetic.
-std::int32_t Thousandths(const std::string& text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  std::int64_t v = 0;
-  for (; i < text.size() && text[i] != '.'; ++i) v = v * 10 + (text[i] - '0');
-  if (i < text.size()) ++i;
-  for (int d = 0; d < 3; ++d, ++i) v = v * 10 + (i < text.size() ? text[i] - '0' : 0);
-  return static_cast<std::int32_t>(negative ? -v : v);
-}
-
 // Typed masters and slaves of a million units reach the drive truncated to
 // thousandths exactly as typed, a hair below the next unit included.
 TEST_F(CamTransfer, TypedPositionsReachTheDriveTruncatedAsTyped) {
@@ -169,8 +157,8 @@ TEST_F(CamTransfer, TypedPositionsReachTheDriveTruncatedAsTyped) {
   ASSERT_EQ(Count(), static_cast<qint64>(keys.size()));
   for (std::size_t k = 0; k < typed.size(); ++k) {
     const drivesim::tagSimCamEntry e = servo->CamTable().Entry(static_cast<int>(k + 1), servo->LowWordFirst());
-    EXPECT_EQ(e.master, Thousandths(typed[k].first)) << typed[k].first;
-    EXPECT_EQ(e.slave, Thousandths(typed[k].second)) << typed[k].second;
+    EXPECT_EQ(e.master, TruncatedDecimal(typed[k].first, 3)) << typed[k].first;
+    EXPECT_EQ(e.slave, TruncatedDecimal(typed[k].second, 3)) << typed[k].second;
   }
 }
 

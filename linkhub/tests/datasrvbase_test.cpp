@@ -67,11 +67,11 @@ TEST_F(DataSrvBaseTest, ConnectAndCloseAreRecordedOnceAndCountTheLink) {
   EXPECT_EQ(Link()->GetAttachCount(), 0);
   const auto j = Journal();
   ASSERT_EQ(j.size(), 2u);
-  EXPECT_EQ(j[0].text, QStringLiteral("上线"));
+  EXPECT_EQ(j[0].text, QStringLiteral("Online"));
   EXPECT_EQ(j[0].id, -1);  // a single drive
   EXPECT_EQ(j[0].type, 2);
   EXPECT_EQ(j[0].colour, 0);
-  EXPECT_EQ(j[1].text, QStringLiteral("离线"));
+  EXPECT_EQ(j[1].text, QStringLiteral("Offline"));
   EXPECT_EQ(j[1].colour, 1);
 }
 
@@ -219,7 +219,7 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   ASSERT_EQ(j.size(), 1u);
   EXPECT_EQ(j[0].id, 12);
   EXPECT_EQ(j[0].type, 1);
-  EXPECT_TRUE(j[0].text.startsWith(QStringLiteral("读功能码【P0-00 】成功,当前值:")));
+  EXPECT_TRUE(j[0].text.startsWith(QStringLiteral("Read code [P0-00 ]: value ")));
 
   CFunCode* w = MakeCode(codes, 0x2001, 16, "P0-01");
   w->SetAmendValue(5);
@@ -227,7 +227,7 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   j = Journal();
   ASSERT_EQ(j.size(), 2u);
   EXPECT_EQ(j[1].type, 0);
-  EXPECT_TRUE(j[1].text.contains(QStringLiteral("->修改为:5")));
+  EXPECT_TRUE(j[1].text.contains(QStringLiteral(" changed to 5")));
   EXPECT_EQ(w->GetCurValue(), 5u);
 
   std::vector<CFunCode*> eleven(11, c);
@@ -236,7 +236,7 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   EXPECT_EQ(s->ReadModuleMutiSafeFunCode(3, {}, results, 100, true), kSrvOk);
 
   EXPECT_EQ(s->WriteModuleFunCode(4, w, 100, true, true), kSrvOffline);  // no such module: offline
-  EXPECT_EQ(w->commErrorText, QStringLiteral("设备不在线"));
+  EXPECT_EQ(w->commErrorText, QStringLiteral("The device is offline."));
   EXPECT_EQ(Journal().size(), 2u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDe
   // The heartbeat that gave up waiting is no answer of the drive.
   EXPECT_TRUE(s->GetConnectState());
   ASSERT_EQ(Journal().size(), 1u);
-  EXPECT_EQ(Journal()[0].text, QStringLiteral("上线"));
+  EXPECT_EQ(Journal()[0].text, QStringLiteral("Online"));
   // Resumed, the monitor goes on.
   const int paused = s->Snapshot().heartbeats;
   s->ResumeSrvThread();
@@ -366,9 +366,9 @@ TEST_F(DataSrvBaseTest, OfflineAndBackOnlineAreRecordedOnce) {
   ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats + 1; }, 5000));
   const auto j = Journal();
   ASSERT_EQ(j.size(), 3u);
-  EXPECT_EQ(j[0].text, QStringLiteral("上线"));
-  EXPECT_EQ(j[1].text, QStringLiteral("离线"));
-  EXPECT_EQ(j[2].text, QStringLiteral("上线"));
+  EXPECT_EQ(j[0].text, QStringLiteral("Online"));
+  EXPECT_EQ(j[1].text, QStringLiteral("Offline"));
+  EXPECT_EQ(j[2].text, QStringLiteral("Online"));
 }
 
 TEST_F(DataSrvBaseTest, AModuleOfflineFromTheFirstPassIsRecordedOfflineOnce) {
@@ -386,9 +386,9 @@ TEST_F(DataSrvBaseTest, AModuleOfflineFromTheFirstPassIsRecordedOfflineOnce) {
   EXPECT_FALSE(s->GetModuleConnectState(5));
   const auto j = Journal();
   ASSERT_EQ(j.size(), 3u);
-  EXPECT_EQ(j[0].text, QStringLiteral("上线"));  // the device's heartbeat at the connect
+  EXPECT_EQ(j[0].text, QStringLiteral("Online"));  // the device's heartbeat at the connect
   for (std::size_t i : {1u, 2u}) {
-    EXPECT_EQ(j[i].text, QStringLiteral("离线"));
+    EXPECT_EQ(j[i].text, QStringLiteral("Offline"));
     EXPECT_EQ(j[i].colour, 1);
   }
   EXPECT_EQ(j[1].id, 5);
@@ -398,7 +398,7 @@ TEST_F(DataSrvBaseTest, AModuleOfflineFromTheFirstPassIsRecordedOfflineOnce) {
   s->CloseConnect();
   const auto closed = Journal();
   ASSERT_EQ(closed.size(), 4u);
-  EXPECT_EQ(closed[3].text, QStringLiteral("离线"));
+  EXPECT_EQ(closed[3].text, QStringLiteral("Offline"));
   EXPECT_EQ(closed[3].id, -1);
 }
 

@@ -250,9 +250,12 @@ TEST_F(ReplyChecks, MalformedReadRepliesFail) {
 
 TEST_F(ReplyChecks, ModbusExceptionReplies) {
   EXPECT_EQ(modbus.ParseErrorEcho(Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})), -1);
-  EXPECT_EQ(LastText(), QString::fromUtf8("地址错误"));
-  const std::pair<BYTE, const char*> texts[] = {
-      {1, "功能码错误"}, {2, "地址错误"}, {3, "数据错误"}, {4, "设备失败"}, {6, "设备忙"}};
+  EXPECT_EQ(LastText(), QString::fromUtf8("Illegal address"));
+  const std::pair<BYTE, const char*> texts[] = {{1, "Illegal function"},
+                                                {2, "Illegal address"},
+                                                {3, "Illegal data value"},
+                                                {4, "Device failure"},
+                                                {6, "Device busy"}};
   for (const auto& [code, text] : texts) {
     EXPECT_EQ(px.ParseErrorEcho(Reply({0x01, 0x83, code, 0, 0})), -1);
     EXPECT_EQ(LastText(), QString::fromUtf8(text));
@@ -339,9 +342,9 @@ TEST_F(ReplyChecks, RepliesAreMatchedWithTheirRequest) {
 TEST_F(ReplyChecks, ServoErrorReplies) {
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00, 0x04, 0x3C, 0x09})), -1);
   EXPECT_EQ(LastCode(), kLastErrorServoErrorReply);
-  EXPECT_EQ(LastText(), QString::fromUtf8("无效地址"));
+  EXPECT_EQ(LastText(), QString::fromUtf8("Invalid address"));
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00, 0x09, 0, 0})), -1);
-  EXPECT_EQ(LastText(), QString::fromUtf8("未定义的错误"));
+  EXPECT_EQ(LastText(), QString::fromUtf8("Undefined error"));
   CLog::Instance()->SetLastError(QString());
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00, 0x00, 0, 0})), -1);
   EXPECT_EQ(LastText(), QString());  // code 0: no text
@@ -369,14 +372,14 @@ TEST_F(ReplyChecks, ShortServoErrorReplyIsCompletedFromTheLink) {
   CPrtcServoNew linked(&link);
   EXPECT_EQ(linked.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00})), -1);
   EXPECT_EQ(LastCode(), kLastErrorServoErrorReply);
-  EXPECT_EQ(LastText(), QString::fromUtf8("命令码错误"));
+  EXPECT_EQ(LastText(), QString::fromUtf8("Wrong command code"));
   EXPECT_EQ(link.GetBufLenth(), 1);  // only the missing bytes were taken
 
   // When the link holds fewer bytes than are missing, none are taken.
   HeldBytesLink shortLink({0x04});
   linked.SetLinker(&shortLink);
   EXPECT_EQ(linked.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00})), -1);
-  EXPECT_EQ(LastText(), QString::fromUtf8("未定义的错误"));
+  EXPECT_EQ(LastText(), QString::fromUtf8("Undefined error"));
   EXPECT_EQ(shortLink.GetBufLenth(), 1);
 }
 
@@ -411,7 +414,7 @@ TEST_F(ReplyChecks, Tq170Replies) {
 
 TEST_F(ReplyChecks, MultiCommandErrorReply) {
   EXPECT_EQ(bus.ParseMultiCmmdErrorEcho(Reply({0x03, 0xC3, 0x01, 0, 0})), -1);
-  EXPECT_EQ(LastText(), QString::fromUtf8("底层设备不支持0x43命令"));
+  EXPECT_EQ(LastText(), QString::fromUtf8("The device does not support command 0x43"));
   EXPECT_EQ(broadcast.ParseMultiCmmdErrorEcho(Reply({0x03, 0xC3, 0x01, 0, 0})), -1);
   EXPECT_EQ(bus.ParseMultiCmmdErrorEcho(Reply({0x03, 0xC3, 0x02, 0, 0})), 0);
   EXPECT_EQ(bus.ParseMultiCmmdErrorEcho(Reply({0x03, 0xC3, 0x01, 0, 0, 0})), 0);

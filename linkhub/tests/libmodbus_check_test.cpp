@@ -149,7 +149,7 @@ TEST_F(LibmodbusServer, ExceptionReplyIsRecognised) {
   EXPECT_EQ(reply.data[1], 0x83);
   EXPECT_TRUE(CPrtcBase::HasValidCrc(reply));
   EXPECT_EQ(modbus_.ParseErrorEcho(reply), -1);
-  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QString::fromUtf8("地址错误"));
+  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QString::fromUtf8("Illegal address"));
 }
 
 // The other direction: libmodbus's client against our simulated drive.

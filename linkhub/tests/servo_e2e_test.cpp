@@ -121,7 +121,7 @@ TEST_F(ServoE2E, AWrongAccessWordLeavesTheDriveLocked) {
   auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
   speed->SetAmendValue(100);
   EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
-  EXPECT_EQ(LastError(), QStringLiteral("系统被锁定"));
+  EXPECT_EQ(LastError(), QStringLiteral("The system is locked"));
   EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), kLastErrorServoErrorReply);
 }
 
@@ -187,9 +187,9 @@ TEST_F(ServoE2E, TimeOutsErrorRepliesAndBadReplies) {
   const struct {
     BYTE code;
     const char* text;
-  } errors[] = {{drivesim::kServoErrorAddress, "无效地址"},
-                {drivesim::kServoErrorParameter, "无效参数"},
-                {drivesim::kServoErrorEeprom, "正在EEPROM操作"}};
+  } errors[] = {{drivesim::kServoErrorAddress, "Invalid address"},
+                {drivesim::kServoErrorParameter, "Invalid parameter"},
+                {drivesim::kServoErrorEeprom, "EEPROM operation in progress"}};
   for (const auto& e : errors) {
     servo->ServoErrorNext(1, e.code);
     EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvBadReply) << e.text;
@@ -198,10 +198,10 @@ TEST_F(ServoE2E, TimeOutsErrorRepliesAndBadReplies) {
   }
   servo->ServoErrorNext(1, drivesim::kServoErrorLocked);
   EXPECT_EQ(srv->ReadFunCode(wide.get(), kShortMs, true), kSrvBadReply);
-  EXPECT_EQ(LastError(), QStringLiteral("系统被锁定"));
+  EXPECT_EQ(LastError(), QStringLiteral("The system is locked"));
   servo->ServoErrorNext(1, drivesim::kServoErrorReadOnly);
   EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
-  EXPECT_EQ(LastError(), QStringLiteral("参数更改无效"));
+  EXPECT_EQ(LastError(), QStringLiteral("The parameter cannot be changed"));
   // A register the drive does not have.
   auto none = Code("H7E-00", 0x7E00, 16, false);
   EXPECT_EQ(srv->ReadFunCode(none.get(), kShortMs, true), kSrvBadReply);
@@ -385,7 +385,7 @@ TEST_F(ServoE2E, ConfigurationAndTriggerWritesByTheirFlags) {
   const std::size_t h3213 = servo->Writes(0x320D).size();
   config.nFlags = SERVO_OSC_CONFIG::WRITE_CHANNELS;
   EXPECT_EQ(srv->SetOscConfig(&config), kSrvOffline);
-  EXPECT_EQ(LastError(), QStringLiteral("配置通道1,2失败"));
+  EXPECT_EQ(LastError(), QStringLiteral("Setting channels 1 and 2 failed."));
   EXPECT_EQ(servo->Writes(0x320D).size(), h3213);
   servo->RefuseWritesTo(0x320F, drivesim::kServoErrorParameter);
   const std::size_t h3216 = servo->Writes(0x3210).size();

@@ -175,7 +175,7 @@ TEST_F(SamplingE2E, FailedSectorsEndTheBlockAndTellTheObservers) {
   again.Attach(srv);
   ASSERT_EQ(srv->StartOsc(), kSrvOk);
   ASSERT_TRUE(again.WaitFor(AnyAbort));
-  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QStringLiteral("访问的扇区不存在"));
+  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QStringLiteral("The sector does not exist"));
   EXPECT_EQ(servo->SectorRequests() - requests, 4);
 }
 
@@ -274,7 +274,7 @@ TEST_F(SamplingE2E, AStreamFrameWithABadCheckSumEndsTheStreamAndTellsTheObserver
   ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 2; }));
   servo->CorruptNextStreamFrames(1);
   ASSERT_TRUE(recorder.WaitFor(AnyAbort));
-  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QStringLiteral("返回示波器数据校验错误!"));
+  EXPECT_EQ(CLog::Instance()->GetLastErrorW(), QStringLiteral("The oscilloscope's data failed its check."));
   EXPECT_TRUE(WaitFor([&] { return !srv->GetOscRunnigState(); }));
   EXPECT_TRUE(line.WaitUntil([&] { return !servo->Streaming(); }, servotest::kWaitMs));
 }

@@ -226,14 +226,18 @@ TEST_F(Tq170E2E, AGroupReadGoesCodeByCode) {
   auto first = Code("F0-00", 0xF000, 16, false);
   auto second = Code("F0-01", 0xF001, 16, false);
   ASSERT_TRUE(line.Model().SetValue(0xF000, 1));
-  const int before = tq->ParameterRequests();
+  // Counted by register: the heartbeat (another register) of a monitor that
+  // a loaded machine let finish its cycle may still reach the drive.
+  const int firstReads = tq->Reads(0xF000);
+  const int secondReads = tq->Reads(0xF001);
   // No contiguous read: the run falls back to single reads, which all
   // succeed, so the group read does.
   EXPECT_EQ(srv->ReadMutiFunCode({first.get(), second.get()}, kReadMs, true), kSrvOk);
   EXPECT_TRUE(first->IsReadOk());
   EXPECT_TRUE(second->IsReadOk());
   EXPECT_EQ(first->GetCurValue(), 1u);
-  EXPECT_EQ(tq->ParameterRequests() - before, 2);
+  EXPECT_EQ(tq->Reads(0xF000) - firstReads, 1);
+  EXPECT_EQ(tq->Reads(0xF001) - secondReads, 1);
   // One of them fails: so does the group read.
   tq->ErrorNext(1, drivesim::kTq170ErrorAddress);
   EXPECT_EQ(srv->ReadMutiFunCode({first.get(), second.get()}, kShortMs, true), kSrvBadReply);

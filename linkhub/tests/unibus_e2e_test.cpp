@@ -125,7 +125,7 @@ TEST_F(BusE2E, ConnectsWithEveryModuleAndFollowsEachModuleOfflineAndBack) {
   ASSERT_TRUE(WaitFor([&] { return States().size() == 5; }));
   // Each change is recorded once in the session journal; module A's steady
   // state records nothing more.
-  EXPECT_EQ(States(), (std::vector<QString>{"上线+", "上线+", "上线+", "离线-", "上线+"}));
+  EXPECT_EQ(States(), (std::vector<QString>{"Online+", "Online+", "Online+", "Offline-", "Online+"}));
 
   EXPECT_EQ(srv->CloseConnect(), kSrvOk);
   EXPECT_FALSE(srv->GetConnectState());

@@ -133,7 +133,7 @@ TEST(CanDialogTest, AnEmptyListIsRefusedWithItsMessage) {
   dlg.OnOK();
   const auto shown = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, QString::fromUtf8("请选择CAN卡型号!"));
+  EXPECT_EQ(shown[0].text, QString::fromUtf8("Choose the CAN card model."));
   EXPECT_EQ(address.nCanDevIndex, 5);
   EXPECT_FALSE(dlg.result() == IDOK);
   CMessageBoxService::Instance()->Reset();

@@ -110,8 +110,8 @@ TEST_F(MappingPage, TheDriveListFollowsTheDrivesOnlineByAddress) {
   EXPECT_TRUE(c.radios[0]->isEnabled());
   EXPECT_FALSE(c.radios[1]->isEnabled());
   EXPECT_TRUE(c.radios[2]->isEnabled());
-  EXPECT_EQ(c.radios[1]->text(), "Drive 2     Offline");
-  EXPECT_EQ(c.radios[2]->text(), "Drive 3     Online");
+  EXPECT_EQ(c.radios[1]->text(), "Drive 2\nOffline");
+  EXPECT_EQ(c.radios[2]->text(), "Drive 3\nOnline");
   EXPECT_TRUE(c.radios[0]->isChecked()) << "the first online drive is chosen";
   EXPECT_EQ(page->Model()->selectedSlot, 0);
   for (int i : {0, 1, 2, 10}) EXPECT_FALSE(c.kinds[i]->isEnabled()) << i;
@@ -128,7 +128,7 @@ TEST_F(MappingPage, TheDriveListFollowsTheDrivesOnlineByAddress) {
   device.modules[0].online = false;
   page->Tick();
   EXPECT_FALSE(c.radios[2]->isEnabled());
-  EXPECT_EQ(c.radios[2]->text(), "Drive 3     Offline");
+  EXPECT_EQ(c.radios[2]->text(), "Drive 3\nOffline");
   Snap(&host, "mapping-dp.png");
 }
 

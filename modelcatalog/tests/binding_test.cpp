@@ -433,22 +433,31 @@ class LineService : public ::testing::Test {
 
 // In industry mode a module is known to the line service by its device and
 // its id together: a second device's module 0 never answers for the first's.
+// A drive without modules has an entry of its own after them, at its bus
+// address, known as its device's module -1.
 TEST_F(LineService, ModulesOfEveryDeviceUnderIdsUniqueOnTheLine) {
-  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 1, 2, 3}));
-  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 5, 6}));
+  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 1, 2, 3, 4}));
+  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 5, 6, 9}));
   struct Case {
     const char* device;
     int moduleId, srvId;
   };
-  for (Case c :
-       {Case{"R1", 0, 0}, {"R1", 1, 1}, {"R2", 0, 2}, {"R2", 1, 3}, {"R2", -1, -1}, {"R2", 7, -1}, {"nobody", 0, -1}}) {
+  for (Case c : {Case{"R1", 0, 0},
+                 {"R1", 1, 1},
+                 {"R2", 0, 2},
+                 {"R2", 1, 3},
+                 {"R2", -1, -1},
+                 {"R2", 7, -1},
+                 {"nobody", 0, -1},
+                 {"Drive", -1, 4},
+                 {"Drive", 0, -1}}) {
     EXPECT_EQ(SrvId(c.device, c.moduleId), c.srvId) << c.device << " " << c.moduleId;
   }
   for (const _ModuleInf& m : srv->GetModuleList()) EXPECT_EQ(m.pHeartBeatCode, nullptr);
 
   // The bus address of R2's module 0 reaches its own entry.
   EXPECT_EQ(db.CreateISetDeviceInfo(Cascade)->SetBusAddress("15", "R2", 0), 1);
-  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 15, 6}));
+  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 15, 6, 9}));
 
   // Outside industry mode ids are the modules' own.
   industry->SetIndustryEffect(false);
@@ -504,11 +513,11 @@ TEST_F(LineService, ReplacingAndReleasingTheService) {
 TEST_F(LineService, RebuildingTheModulesAfterChanges) {
   ASSERT_EQ(db.CreateISetDeviceInfo(Cascade)->AddNode(kNodeModule, "R2_8", "R2", 0), 2);
   db.CreateISetDeviceInfo(Cascade)->SetDeviceModel(dbfixture::ModuleModel("8"), "R2", 2);
-  EXPECT_EQ(EntriesOf(srv).ids.size(), 4u) << "not before the rebuild";
+  EXPECT_EQ(EntriesOf(srv).ids.size(), 5u) << "not before the rebuild";
   EXPECT_EQ(industry->RebuildIndustryModules(), 1);
-  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 1, 3, 4, 2}))
-      << "R2's modules 0 and 1 get fresh ids; its module 2 is the first of that id";
-  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 5, 6, 8}));
+  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 1, 3, 4, 2, 5}))
+      << "R2's modules 0 and 1 get fresh ids; its module 2 is the first of that id; the drive follows";
+  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({3, 4, 5, 6, 8, 9}));
   EXPECT_EQ(SrvId("R2", 2), 2);
   EXPECT_EQ(SrvId("R2", 0), 3);
 }
@@ -516,22 +525,25 @@ TEST_F(LineService, RebuildingTheModulesAfterChanges) {
 TEST_F(LineService, DeletingDevicesAndModulesKeepsTheLineServingTheOthers) {
   IDelDeviceInfo* del = db.CreateIDelDeviceInfo();
   ASSERT_EQ(del->DeleteNode("R1", 1), 1);
-  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 2, 3}));
+  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({0, 2, 3, 4}));
   EXPECT_EQ(SrvId("R1", 1), -1);
   ASSERT_EQ(del->DeleteNode("R1", -1), 1);
   EXPECT_EQ(industry->GetIndustryDataSrv(), srv) << "the line keeps its service";
-  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({2, 3}));
-  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({5, 6}));
+  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({2, 3, 4}));
+  EXPECT_EQ(EntriesOf(srv).busIds, std::vector<int>({5, 6, 9}));
   EXPECT_EQ(SrvId("R2", 0), 2);
   ASSERT_EQ(del->DeleteNode("Drive", -1), 1);
   EXPECT_EQ(industry->GetIndustryDataSrv(), srv);
+  EXPECT_EQ(EntriesOf(srv).ids, std::vector<int>({2, 3})) << "the drive's entry goes with it";
+  EXPECT_EQ(SrvId("Drive", -1), -1);
   ASSERT_EQ(del->DeleteNodeByName("R2", ""), 1);
   EXPECT_EQ(industry->GetIndustryDataSrv(), nullptr) << "released with the last device";
   EXPECT_EQ(Owner()->ServiceCount(), before);
 }
 
 // First, middle and last devices and modules of the small project deleted in
-// industry mode: the line service keeps serving what remains.
+// industry mode: the line service keeps serving what remains (the drives
+// without modules, Drive1 at bus address 3 and Drive2 at 5, after the modules).
 TEST(LineServiceDeletions, FirstMiddleAndLastDevicesAndModules) {
   struct Case {
     const char* device;
@@ -540,8 +552,9 @@ TEST(LineServiceDeletions, FirstMiddleAndLastDevicesAndModules) {
     std::vector<int> busIds;
   };
   const Case cases[] = {
-      {"Drive1", -1, {0, 1, 2}, {11, 12, 13}}, {"Line", -1, {}, {}},          {"Drive2", -1, {0, 1, 2}, {11, 12, 13}},
-      {"Line", 0, {1, 2}, {12, 13}},           {"Line", 1, {0, 2}, {11, 13}}, {"Line", 2, {0, 1}, {11, 12}},
+      {"Drive1", -1, {0, 1, 2, 4}, {11, 12, 13, 5}}, {"Line", -1, {3, 4}, {3, 5}},
+      {"Drive2", -1, {0, 1, 2, 3}, {11, 12, 13, 3}}, {"Line", 0, {1, 2, 3, 4}, {12, 13, 3, 5}},
+      {"Line", 1, {0, 2, 3, 4}, {11, 13, 3, 5}},     {"Line", 2, {0, 1, 3, 4}, {11, 12, 3, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.moduleId));

@@ -133,7 +133,7 @@ TEST_F(Topology, TheSampleRackOfflineShowsItsStationsInGrey) {
     EXPECT_EQ(b.moduleId, i);
     EXPECT_FALSE(b.online);
     ASSERT_GE(b.lines.size(), 6);
-    EXPECT_EQ(b.lines[1], QStringLiteral("站号:%1").arg(i + 1));
+    EXPECT_EQ(b.lines[1], QStringLiteral("Station %1").arg(i + 1));
     EXPECT_EQ(b.lines[2], QStringLiteral("SN: "));
     EXPECT_EQ(b.lines[3], LanText(728));
     EXPECT_EQ(b.lines.size(), 12) << "six status blocks";

@@ -15,7 +15,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "FuncLimit";
+const char* const kFuncLimitRoot = "FuncLimit";
 
 }  // namespace
 
@@ -31,7 +31,7 @@ int CFuncLimitQueryerXml::LoadFromText(const QString& text) {
     records_.clear();
     return 0;
   };
-  if (std::string(root.name()) != kRoot) return fail(root, "the root element must be <FuncLimit>");
+  if (std::string(root.name()) != kFuncLimitRoot) return fail(root, "the root element must be <FuncLimit>");
   for (pugi::xml_node n : root.children()) {
     if (n.type() != pugi::node_element) continue;
     if (std::string(n.name()) != "Limit") return fail(n, "only <Limit> belongs in <FuncLimit>");

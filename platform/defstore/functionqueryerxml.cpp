@@ -13,7 +13,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "FunctionInfBoot";
+const char* const kFunctionRoot = "FunctionInfBoot";
 constexpr int kMaxLevelNumber = 99;   // two decimal digits per level of a key
 constexpr int kLevelsPerKeyWord = 3;  // key low holds levels 1-3, key high levels 4-6
 constexpr int kDigitsBase = 100;
@@ -109,7 +109,7 @@ int CFunctionQueryerXml::LoadFile(const QString& path) {
   if (!file.Load(path)) return 0;
   CXmlReader rd(file);
   Levels levels;
-  if (rd.ExpectRoot(kRoot)) {
+  if (rd.ExpectRoot(kFunctionRoot)) {
     CAttrs root(rd, file.Root());
     root.Known({"version"});
     root.Done();

@@ -14,7 +14,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "FlowPage";
+const char* const kFunPageRoot = "FlowPage";
 const char* const kKeyListRoot = "ParaKeys";
 constexpr int kMaxChainSteps = 256;  // offsets of one line end
 constexpr unsigned kMaxKeyAddress = 0xFFFF;
@@ -250,7 +250,7 @@ int CFunPageQueryerXml::LoadFunPage(const QString& page, const QString& folder) 
     root.Known({"device", "version"});
     root.Done();
     ReadKeyList(rd, file.Root(), read.keys);
-  } else if (rd.ExpectRoot(kRoot)) {
+  } else if (rd.ExpectRoot(kFunPageRoot)) {
     CAttrs root(rd, file.Root());
     root.Known({"name"});
     root.Done();

@@ -10,7 +10,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "IndustryCatalogue";
+const char* const kIndustryRoot = "IndustryCatalogue";
 
 struct IndustryEntry {
   QString productLine;
@@ -42,7 +42,8 @@ class CIndustryQueryerXml : public IXIndustryQueryer {
  public:
   int LoadFile(const QString& path) override {
     current_ = -1;
-    return LoadList(path, kRoot, {"key"}, "Industry", ReadEntry, entries_, "the industry catalogue is not used");
+    return LoadList(path, kIndustryRoot, {"key"}, "Industry", ReadEntry, entries_,
+                    "the industry catalogue is not used");
   }
 
   bool FindIndustry(const _IndustryRecord_& record) override {

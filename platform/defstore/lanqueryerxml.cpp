@@ -9,7 +9,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "FunctionTexts";
+const char* const kLanRoot = "FunctionTexts";
 
 class CLanQueryerXml : public ILanQueryer {
  public:
@@ -28,7 +28,7 @@ int CLanQueryerXml::LoadFile(const QString& path) {
   if (!file.Load(path)) return 0;
   CXmlReader rd(file);
   std::vector<QString> table;
-  if (rd.ExpectRoot(kRoot)) {
+  if (rd.ExpectRoot(kLanRoot)) {
     CAttrs root(rd, file.Root());
     root.Known({"language"});
     root.Done();

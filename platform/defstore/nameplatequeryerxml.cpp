@@ -9,7 +9,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "Nameplate";
+const char* const kNameplateRoot = "Nameplate";
 // Levels of the type tree: three type levels and the module keys below them.
 constexpr int kTypeTreeDepth = 4;
 
@@ -51,7 +51,7 @@ bool CNameplateQueryerXml::Load(const QString& path) {
   struct Tables {
     ElecTagDict keys, types, spare;
   } read;
-  if (rd.ExpectRoot(kRoot)) {
+  if (rd.ExpectRoot(kNameplateRoot)) {
     CAttrs a(rd, file.Root());
     a.Done();
     read.keys = ReadEntries(rd, file.Root().child("Keys"), 1);

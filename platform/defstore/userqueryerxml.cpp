@@ -20,7 +20,7 @@ namespace defstore {
 
 namespace {
 
-const char* const kRoot = "UserStore";
+const char* const kUserRoot = "UserStore";
 const char* const kVersion = "1";
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -33,7 +33,8 @@ class StoreReader {
       : buffer_(buffer), levels_(levels), users_(users) {}
 
   bool Read(pugi::xml_node root) {
-    if (std::string(root.name()) != kRoot) return Fail(root, QString("the root element must be <%1>").arg(kRoot));
+    if (std::string(root.name()) != kUserRoot)
+      return Fail(root, QString("the root element must be <%1>").arg(kUserRoot));
     for (pugi::xml_node n : root.children()) {
       if (n.type() != pugi::node_element) continue;
       const std::string name = n.name();
@@ -147,7 +148,7 @@ int CUserQueryerXml::SetXmlText(const QString& text) {
 int CUserQueryerXml::GetXmlText(QString& text) const {
   if (!loaded_) return 0;
   pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child(kRoot);
+  pugi::xml_node root = doc.append_child(kUserRoot);
   root.append_attribute("version") = kVersion;
   pugi::xml_node levels = root.append_child("Levels");
   for (const QStringList& row : levels_) {

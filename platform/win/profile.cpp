@@ -76,29 +76,31 @@ qint64 g_cachedBytes = 0;
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString unquote(const QString& v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.mid(1, v.size() - 2);
+QStringView unquote(QStringView v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    return v.mid(1, v.size() - 2);
   return v;
 }
 
+// (views of the line's text: only the name and the value are copied)
 IniLine parseLine(const QString& text) {
   IniLine l;
   l.text = text;
-  const QString t = text.trimmed();
-  if (t.isEmpty() || t.startsWith(';')) return l;
-  if (t.startsWith('[')) {
-    const qsizetype close = t.indexOf(']');
+  const QStringView t = QStringView(text).trimmed();
+  if (t.isEmpty() || t.startsWith(u';')) return l;
+  if (t.startsWith(u'[')) {
+    const qsizetype close = t.indexOf(u']');
     l.kind = IniLine::Section;
-    l.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    l.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed().toString();
     return l;
   }
   l.kind = IniLine::Key;
-  const qsizetype eq = t.indexOf('=');
+  const qsizetype eq = t.indexOf(u'=');
   if (eq < 0) {
-    l.name = t;
+    l.name = t.toString();
   } else {
-    l.name = t.left(eq).trimmed();
-    l.value = unquote(t.mid(eq + 1).trimmed());
+    l.name = t.left(eq).trimmed().toString();
+    l.value = unquote(t.mid(eq + 1).trimmed()).toString();
   }
   if (l.name.isEmpty()) l.kind = IniLine::Other;
   return l;
@@ -119,12 +121,15 @@ IniFile parse(const QByteArray& all) {
   }
   f.ansi = !win::IsValidUtf8(body);
   f.eol = body.contains("\r\n") || !body.contains('\n') ? "\r\n" : "\n";
+  // Room for every line at once: the lines are never moved while read.
+  f.lines.reserve(static_cast<std::size_t>(body.count('\n')) + 1);
+  f.sectionIndex.reserve(static_cast<qsizetype>(body.count('[')));
   qsizetype start = 0;
   while (start < body.size()) {
     const qsizetype lf = body.indexOf('\n', start);
     const qsizetype stop = lf < 0 ? body.size() : lf;
     qsizetype textEnd = stop;
-    if (lf >= 0 && textEnd > start && body[textEnd - 1] == '\r') --textEnd;
+    if (lf >= 0 && textEnd > start && body.at(textEnd - 1) == '\r') --textEnd;
     const QByteArray bytes = body.mid(start, textEnd - start);
     IniLine l = parseLine(f.ansi ? win::AnsiToUnicode(bytes) : QString::fromUtf8(bytes));
     l.text = QString();  // a read line is written back from its bytes
@@ -319,6 +324,22 @@ CProfileSnapshot::CProfileSnapshot(const QString& file) {
   file_ = load(win::ResolvePath(file));
 }
 
+QStringList CProfileSnapshot::SectionNames() const {
+  const auto f = std::static_pointer_cast<const IniFile>(file_);
+  QStringList names;
+  if (!f) return names;
+  QSet<QString> seen;
+  for (const IniLine& l : f->lines) {
+    if (l.kind != IniLine::Section) continue;
+    const QString folded = l.name.toCaseFolded();
+    if (!seen.contains(folded)) {
+      seen.insert(folded);
+      names << l.name;
+    }
+  }
+  return names;
+}
+
 QString CProfileSnapshot::String(const QString& section, const QString& key, const QString& def) const {
   const auto f = std::static_pointer_cast<const IniFile>(file_);
   const IniLine* l = f ? findKey(*f, section, key) : nullptr;
@@ -424,20 +445,7 @@ BOOL WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const Q
   return changed ? commit(path, f) : TRUE;
 }
 
-QStringList GetPrivateProfileSectionNames(const QString& file) {
-  std::lock_guard<std::mutex> lock(g_profileMutex);
-  const std::shared_ptr<const IniFile> f = load(win::ResolvePath(file));
-  QStringList names;
-  QSet<QString> seen;
-  for (const IniLine& l : f->lines) {
-    if (l.kind != IniLine::Section) continue;
-    if (!seen.contains(l.name.toCaseFolded())) {
-      seen.insert(l.name.toCaseFolded());
-      names << l.name;
-    }
-  }
-  return names;
-}
+QStringList GetPrivateProfileSectionNames(const QString& file) { return CProfileSnapshot(file).SectionNames(); }
 
 namespace {
 template <class Fn>

@@ -188,7 +188,7 @@ TEST_F(LogicManage, EachSampleProjectLoadsWithoutAWarning) {
        {{"TQ170_1", 0, "1", "TQ170", {}, {}, {"U0-00"}},
         {"BM-Rack_A", 1, "", "BM-Rack", {"BM-IO16_2@2#0", "BM-IO16_3@3#0"}, {"0:Default"}, {}}},
        {{}, {}},
-       {&typeid(CDataSrvUnibusForTQ470), {2, 3}, false}},
+       {&typeid(CDataSrvUnibusForTQ470), {2, 3, 1}, false}},  // the TQ170 after the modules
   };
   CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
   const std::size_t before = owner->ServiceCount();

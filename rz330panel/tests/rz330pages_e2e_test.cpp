@@ -433,7 +433,7 @@ TEST_F(RZ330E2E, TheMotorCheckRefusesOtherMotors) {
     EXPECT_FALSE(p->Transferring());
     ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
     EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text,
-              QString::fromUtf8("当前电机型号不是绝对式编码器电机型号!"));
+              QString::fromUtf8("The motor model has no absolute encoder."));
   }
   EXPECT_TRUE(Writes(drivesim::kRZ330Handshake).empty());
 }

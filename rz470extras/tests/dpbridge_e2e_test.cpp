@@ -154,16 +154,16 @@ TEST_F(DpBridge, DrivesTakeTheirKindsFromTheirModelKeysAtTheirAddresses) {
   EXPECT_EQ(m->drives[2].kind, CDPBridgeModel::kInverter);
   EXPECT_EQ(m->drives[3].moduleId, -1);
   const pdokit::tagPageControls& c = page->Controls();
-  EXPECT_EQ(c.kinds[0]->currentText(), "整流");
-  EXPECT_EQ(c.kinds[1]->currentText(), "逆变");
-  EXPECT_EQ(c.kinds[2]->currentText(), "逆变");
-  EXPECT_EQ(c.radios[1]->text(), "Drive 2     在线");
+  EXPECT_EQ(c.kinds[0]->currentText(), "Rectifier");
+  EXPECT_EQ(c.kinds[1]->currentText(), "Inverter");
+  EXPECT_EQ(c.kinds[2]->currentText(), "Inverter");
+  EXPECT_EQ(c.radios[1]->text(), "Drive 2 \nOnline");
   EXPECT_FALSE(c.radios[3]->isEnabled());
   EXPECT_FALSE(c.kinds[0]->isEnabled()) << "every kind combo while drives are online";
-  EXPECT_EQ(c.modeDp->text(), "DP转CANopen");
+  EXPECT_EQ(c.modeDp->text(), "DP to CANopen");
   EXPECT_EQ(c.labels[1][0]->text(), "OUT 1") << "both receive groups count 1 to 4";
   Choose(2);
-  EXPECT_EQ(Combo(0, 0)->itemText(Combo(0, 0)->findText("H0E-14", Qt::MatchStartsWith)), "H0E-14 32位");
+  EXPECT_EQ(Combo(0, 0)->itemText(Combo(0, 0)->findText("H0E-14", Qt::MatchStartsWith)), "H0E-14 32bit");
   QDir().mkpath(OutputFolder());
   EXPECT_TRUE(host.grab().save(OutputFolder() + "mapping-dpbridge.png"));
 
@@ -193,12 +193,12 @@ TEST_F(DpBridge, WrittenEntriesHoldTheirWordsAndReadBack) {
   Pick(Combo(1, 0), "H0E-16");
   Pick(Combo(1, 1), "H0E-14");
   Pick(Combo(1, 2), "H0E-16");  // a third 32-bit code
-  EXPECT_EQ(Boxes(), std::vector<QString>{"超出当前组最大支持位数！请重新选择"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"The group holds no more bits. Choose again."});
   EXPECT_EQ(Combo(1, 2)->currentIndex(), 0);
   const auto before3 = watches[3]->Snapshot();
   const auto before2 = watches[2]->Snapshot();
   page->WriteSelected();
-  EXPECT_EQ(Boxes(), std::vector<QString>{"写入完成！"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"Written."});
   std::map<WORD, WORD> got;
   for (const auto& [reg, values] : Changed(before3, watches[3]->Snapshot())) got[reg] = values.second;
   const std::map<WORD, WORD> want = {{0x1D00, 0x200E}, {0x1D01, 0x1310}, {0x1D02, 0x200E}, {0x1D03, 0x1510},
@@ -211,12 +211,12 @@ TEST_F(DpBridge, WrittenEntriesHoldTheirWordsAndReadBack) {
   for (auto& group : page->Model()->drives[2].groups)
     for (_PeerFun& e : group) e.mapped = nullptr;
   page->ReadSelected();
-  EXPECT_EQ(Boxes(), std::vector<QString>{"读取完成"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"Read."});
   EXPECT_EQ(Mapped(2, 0, 0), "H0E-12");
   EXPECT_EQ(Mapped(2, 0, 1), "H0E-14");
   EXPECT_EQ(Mapped(2, 1, 1), "H0E-14");
   EXPECT_EQ(Mapped(2, 2, 0), "H0F-02");
-  EXPECT_EQ(Combo(2, 0)->currentText(), "H0F-02 32位");
+  EXPECT_EQ(Combo(2, 0)->currentText(), "H0F-02 32bit");
 
   // A foreign pair on the drive reads as no mapping.
   ASSERT_TRUE(bus.Station(3)->Model().SetValue(0x1D00, 0x6040));
@@ -232,15 +232,15 @@ TEST_F(DpBridge, ARefusedWordIsReportedAndWordOneGetsItsValueBack) {
   Pick(Combo(0, 0), "H0E-12");
   watches[2]->RefuseWrites(0x1D01, 0x04, 1);
   page->WriteSelected();
-  EXPECT_EQ(Boxes(), std::vector<QString>{"写入失败！\nOUT 01 OUT 1"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"Writing failed.\nOUT 01 OUT 1"});
   EXPECT_EQ(Reg(2, 0x1D00), 0x2010);
 
   // Reading all: one box, a line per drive; a silent drive is named as failed.
   bus.Station(1)->Faults().Set(drivesim::SimFault::Silence, -1);
   page->ReadAll();
   const std::vector<QString> read = {
-      "地址: 1 驱动器 读取DP配置失败\n地址: 2 驱动器 读取DP配置成功\n"
-      "地址: 3 驱动器 读取DP配置成功\n"};
+      "Drive at address 1: reading the DP settings failed\nDrive at address 2: DP settings read\n"
+      "Drive at address 3: DP settings read\n"};
   EXPECT_EQ(Boxes(), read);
   bus.Station(1)->Faults().Set(drivesim::SimFault::None, -1);
 }
@@ -248,7 +248,7 @@ TEST_F(DpBridge, ARefusedWordIsReportedAndWordOneGetsItsValueBack) {
 TEST_F(DpBridge, TheEditsKeepTheirRanges) {
   const pdokit::tagPageControls& c = page->Controls();
   c.plcQ->setText("300");
-  EXPECT_EQ(Boxes(), std::vector<QString>{"取值范围为0~255，输入超过限制，请重新输入！"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"The value must lie from 0 to 255. Type it again."});
   EXPECT_EQ(c.plcQ->text(), "0");
   c.plcQ->setText("100");
   EXPECT_EQ(page->Model()->plcQBase, 100);
@@ -273,15 +273,15 @@ TEST_F(DpBridge, TheOnlineDrivesAreExportedAfterAReadAndTheHeldOnesWithoutIt) {
   QTemporaryDir dir;
   chosenFile = dir.filePath("plan.xls");
   page->Export();
-  const std::vector<QString> asked = {"是否需要上传当前已连接驱动器的DP参数配置",
-                                      "地址: 1 驱动器 读取DP配置成功\n地址: 2 驱动器 读取DP配置成功\n"
-                                      "地址: 3 驱动器 读取DP配置成功\n",
-                                      "导出文件名称输入有误,请重试!"};
+  const std::vector<QString> asked = {"Upload the DP settings of the connected drives?",
+                                      "Drive at address 1: DP settings read\nDrive at address 2: DP settings read\n"
+                                      "Drive at address 3: DP settings read\n",
+                                      "The export file name is wrong. Try again."};
   EXPECT_EQ(Boxes(), asked);
   chosenFile = dir.filePath("plan");
   CMessageBoxService::Instance()->PushAnswer(IDCANCEL);
   page->Export();
-  EXPECT_EQ(Boxes().back(), "配置导出完成!");
+  EXPECT_EQ(Boxes().back(), "The settings were exported.");
   const QString written = dir.filePath("plan.xlsx");
   ASSERT_TRUE(QFile::exists(written));
   QFile::remove(OutputFolder() + "mapping-dpbridge.xlsx");
@@ -290,16 +290,16 @@ TEST_F(DpBridge, TheOnlineDrivesAreExportedAfterAReadAndTheHeldOnesWithoutIt) {
   const QJsonObject book = officetest::ReadWithIndependentReader("read_xlsx_styles.py", written, &error);
   ASSERT_FALSE(book.isEmpty()) << error.toStdString();
   const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
-  EXPECT_EQ(sheet["name"].toString(), "在线驱动器网桥配置");
+  EXPECT_EQ(sheet["name"].toString(), "Bridges of the online drives");
   const QJsonObject cells = sheet["cells"].toObject();
-  EXPECT_EQ(cells["A1"].toString(), "驱动器个数");
-  EXPECT_EQ(cells["B1"].toString(), "地址连续的驱动器个数");
+  EXPECT_EQ(cells["A1"].toString(), "Drives");
+  EXPECT_EQ(cells["B1"].toString(), "Drives at consecutive addresses");
   EXPECT_EQ(cells["A2"].toInt(), 3);
   EXPECT_EQ(cells["B2"].toInt(), 3);
-  EXPECT_EQ(cells["A8"].toString(), "站号1");
+  EXPECT_EQ(cells["A8"].toString(), "Station1");
   EXPECT_EQ(cells["G8"].toString(), "H0A-12");
   EXPECT_EQ(cells["J8"].toInt(), 100);
-  EXPECT_EQ(cells["A17"].toString(), "站号2");
+  EXPECT_EQ(cells["A17"].toString(), "Station2");
   EXPECT_EQ(cells["F21"].toString(), "OUT 1") << "the second half counts 1 to 4 again";
   EXPECT_EQ(cells["M24"].toString(), "IN 4");
   EXPECT_EQ(cells["J17"].toInt(), 102);
@@ -314,16 +314,16 @@ TEST_F(DpBridge, TheOnlineDrivesAreExportedAfterAReadAndTheHeldOnesWithoutIt) {
   page->Controls().exportCount->setText("2");
   chosenFile = dir.filePath("held");
   page->Export();
-  EXPECT_EQ(Boxes(), (std::vector<QString>{"配置导出完成!"}));
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"The settings were exported."}));
   const QJsonObject held =
       officetest::ReadWithIndependentReader("read_xlsx_styles.py", dir.filePath("held.xlsx"), &error);
   const QJsonObject heldSheet = held["sheets"].toArray()[0].toObject();
-  EXPECT_EQ(heldSheet["name"].toString(), "所有驱动器网桥配置");
+  EXPECT_EQ(heldSheet["name"].toString(), "Bridges of all drives");
   EXPECT_EQ(heldSheet["cells"].toObject()["A2"].toInt(), 30);
   EXPECT_EQ(heldSheet["cells"].toObject()["B2"].toInt(), 2);
   page->Controls().exportCount->setText("0");
   page->Export();
-  EXPECT_EQ(Boxes(), std::vector<QString>{"请设置要输出配置信息的驱动器个数"});
+  EXPECT_EQ(Boxes(), std::vector<QString>{"Set the number of drives to export."});
 }
 
 }  // namespace

@@ -273,6 +273,39 @@ TEST_F(ArrayE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   EXPECT_FALSE(wnd->Slots()[0].curve->IsShow());
   EXPECT_EQ(wnd->Tabs()->currentIndex(), 1);
   EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "the samples-read message";
+
+  // A channel its module does not offer (slot 16) refuses the file before
+  // the graph or any slot takes it (slot 1 would have taken its number).
+  QFile in(path);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray text = in.readAll();
+  const QByteArray line = wnd->Slots()[16].curve->GetName().toUtf8() + "," + QByteArray::number(kVarD) + ",";
+  ASSERT_TRUE(text.contains(line));
+  text.replace(line, wnd->Slots()[16].curve->GetName().toUtf8() + ",99,");
+  const QString bad = RunFile("nscope-array-unlisted.csv");
+  QFile out(bad);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(text);
+  out.close();
+  wnd->Channels()->SetChannelSource(1, 0);
+  wnd->Graph()->SetCurDataLen(rows / 2);
+  wnd->Graph()->SetSampInterval(2.0f);
+  const auto shown = [&] {
+    std::string s = "rows " + std::to_string(wnd->Graph()->GetCurDataLen()) + " interval " +
+                    std::to_string(wnd->Graph()->GetSampInterVal()) + " coef " + std::to_string(wnd->SampCoef());
+    for (int k = 0; k < 18; ++k) {
+      CCurveBase* c = wnd->Slots()[static_cast<std::size_t>(k)].curve;
+      s += "\n" + std::to_string(k) + ": " + std::to_string(wnd->SlotNumber(k)) + (c->IsShow() ? " shown" : "") + " " +
+           std::to_string(c->GetData()[0]) + " " + std::to_string(c->GetData()[rows / 2 - 1]);
+    }
+    return s;
+  };
+  const std::string before = shown();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_FALSE(wnd->Tools()->OpenWaveFile(bad));
+  EXPECT_EQ(Boxes(), std::vector<int>{1090}) << "not offered by its module";
+  EXPECT_EQ(shown(), before);
 }
 
 TEST_F(ArrayE2E, SilenceEndsTheSamplingWithItsMessage) {

@@ -59,7 +59,7 @@ TEST_F(ArraySim, ThreeModulesOfSixSlots) {
   EXPECT_EQ(wnd->List(0).size(), 10u);
   EXPECT_EQ(wnd->List(1).size(), 9u);
   EXPECT_EQ(wnd->List(2).size(), 8u);
-  EXPECT_EQ(wnd->List(0)[0].name, QString::fromUtf8("(空)"));
+  EXPECT_EQ(wnd->List(0)[0].name, QString::fromUtf8("(none)"));
   EXPECT_EQ(wnd->Slots().size(), 18u);
   EXPECT_EQ(wnd->Graph()->GetCurveCount(), 18);
   EXPECT_EQ(wnd->ModuleTitle(1), "Module_02");
@@ -80,7 +80,7 @@ TEST_F(ArraySim, StartNeedsAChannelThenTheDemoDraws) {
   ChooseVar(2, 5, 7);
   EXPECT_TRUE(wnd->Slots()[0].curve->IsShow());
   EXPECT_TRUE(wnd->Channels()->Grid()->IsItemShown(wnd->Channels()->ChannelGroup(0, 0)));
-  EXPECT_EQ(wnd->Channels()->ChannelGroup(2, 5)->Name(), QString::fromUtf8("6: 7-输出转矩()"));
+  EXPECT_EQ(wnd->Channels()->ChannelGroup(2, 5)->Name(), QString::fromUtf8("6: 7-Output torque()"));
   EXPECT_EQ(wnd->Channels()->GetAssignedCount(), 2);
   EXPECT_EQ(wnd->Channels()->GetMaxModuleAssignedCount(), 1);
   wnd->StartSampling();
@@ -94,7 +94,7 @@ TEST_F(ArraySim, StartNeedsAChannelThenTheDemoDraws) {
   // Only the assigned slots were fed: the others have no store.
   EXPECT_NE(wnd->Slots()[0].curve->GetData(), nullptr);
   EXPECT_EQ(wnd->Slots()[1].curve->GetData(), nullptr);
-  EXPECT_EQ(wnd->Slots()[0].curve->GetName(), QString::fromUtf8("运行频率"));
+  EXPECT_EQ(wnd->Slots()[0].curve->GetName(), QString::fromUtf8("Running frequency"));
 }
 
 TEST_F(ArraySim, CoefficientChecks) {

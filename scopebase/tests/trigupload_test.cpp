@@ -400,10 +400,10 @@ TEST(TrigDecode, TheFaultTriggerSits101RowsBeforeTheEnd) {
 }
 
 TEST(TrigDecode, EveryReadResultHasItsText) {
-  EXPECT_EQ(uploadresult::Text(120), QString::fromUtf8("读成功,返回读相应帧数据buf长"));
-  EXPECT_EQ(uploadresult::Text(0), QString::fromUtf8("读完成,读所有buf已结束"));
-  EXPECT_EQ(uploadresult::Text(-6), QString::fromUtf8("数据帧校验和错误"));
-  EXPECT_EQ(uploadresult::Text(-10), QString::fromUtf8("返回数据错误帧,错误:数据未准备好"));
-  EXPECT_EQ(uploadresult::Text(-11), QString::fromUtf8("不支持此功能(长度未知)"));
-  EXPECT_EQ(uploadresult::Text(-99), QString::fromUtf8("其他未知错误"));
+  EXPECT_EQ(uploadresult::Text(120), QString::fromUtf8("Read; the frame's data length is returned."));
+  EXPECT_EQ(uploadresult::Text(0), QString::fromUtf8("Read completely; every buffer was read."));
+  EXPECT_EQ(uploadresult::Text(-6), QString::fromUtf8("The data frame's checksum is wrong."));
+  EXPECT_EQ(uploadresult::Text(-10), QString::fromUtf8("The drive answered with an error: the data is not ready."));
+  EXPECT_EQ(uploadresult::Text(-11), QString::fromUtf8("The drive does not support this (length unknown)."));
+  EXPECT_EQ(uploadresult::Text(-99), QString::fromUtf8("Unknown error."));
 }

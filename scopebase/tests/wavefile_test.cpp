@@ -331,6 +331,18 @@ struct LegacyColumns {
   std::unique_ptr<float[]> column[6];
 };
 
+// A legacy file read into a record with its six columns: the record, its
+// columns, the header naming the file and the reader's error text.
+struct LegacyRead {
+  explicit LegacyRead(const QString& file) { h.filePath = file; }
+  int Read() { return ReadLegacyWaveFile(h, &d, error); }
+
+  WAVE_DATA d;
+  LegacyColumns cols{d};
+  WAVE_HEADER h;
+  QString error;
+};
+
 const char kLegacy[] =
     "Legacy oscilloscope file\r\n"
     "Trigger,0\r\n"
@@ -350,12 +362,9 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   const QString legacy = path("old.csv");
   WriteBytes(legacy, kLegacy);
   EXPECT_EQ(IsOwnWaveFile(legacy), 0);
-  WAVE_DATA d;
-  LegacyColumns cols(d);
-  WAVE_HEADER h;
-  h.filePath = legacy;
-  QString error;
-  ASSERT_EQ(ReadLegacyWaveFile(h, &d, error), 1) << error.toStdString();
+  LegacyRead read(legacy);
+  auto& [d, cols, h, error] = read;
+  ASSERT_EQ(read.Read(), 1) << error.toStdString();
   EXPECT_EQ(d.formatCode, 6);  // continuous: + 5
   EXPECT_EQ(d.samplingCoef, 20);
   ASSERT_EQ(d.channelUnits.size(), 4u);
@@ -428,12 +437,9 @@ TEST_F(WaveFile, ALegacyParameterListOfAnyLengthIsReadWhole) {
     QByteArray bytes(kLegacy);
     bytes.replace("Count,2\r\nH0506,Gain,12\r\nH05-07,Filter,3\r\n", params);
     WriteBytes(legacy, bytes);
-    WAVE_DATA d;
-    LegacyColumns cols(d);
-    WAVE_HEADER h;
-    h.filePath = legacy;
-    QString error;
-    ASSERT_EQ(ReadLegacyWaveFile(h, &d, error), 1) << error.toStdString();
+    LegacyRead read(legacy);
+    auto& [d, cols, h, error] = read;
+    ASSERT_EQ(read.Read(), 1) << error.toStdString();
     ASSERT_EQ(d.fcodeInfos.size(), static_cast<std::size_t>(count));
     for (int i : {0, count / 2, count - 1}) {
       const QString digits = QString::number(1000 + i);
@@ -501,14 +507,10 @@ TEST_F(WaveFile, AFloodedLegacyParameterListIsRefusedWithinAMemoryBound) {
   }
   const QString expected = LanText(776);
   const zelktest::ChildResult r = zelktest::RunWithinMemory(kBound, [&] {
-    WAVE_DATA d;
-    LegacyColumns cols(d);
-    WAVE_HEADER h;
-    h.filePath = legacy;
-    QString error;
+    LegacyRead read(legacy);
     int rows = 0;
-    if (ReadLegacyWaveFile(h, &d, error) != 0 || ReadLegacyRowCount(legacy, rows) != 0) return 1;
-    return error == expected && d.fcodeInfos.empty() ? 0 : 2;
+    if (read.Read() != 0 || ReadLegacyRowCount(legacy, rows) != 0) return 1;
+    return read.error == expected && read.d.fcodeInfos.empty() ? 0 : 2;
   });
   EXPECT_EQ(r.status, zelktest::ChildResult::kExited);
   EXPECT_EQ(r.code, 0);

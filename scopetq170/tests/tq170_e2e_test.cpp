@@ -147,7 +147,8 @@ TEST_F(Tq170E2E, ASilentDriveEndsTheSamplingWithItsMessageOnce) {
   drive->PauseStream(true);
   ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(QString::fromUtf8("接收示波器数据超时")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(
+      QStringLiteral("The oscilloscope's data did not arrive in time")));
   EXPECT_FALSE(wnd->Sink().Running());
   Press(CScopeTQ170Wnd::IDC_STOP);  // nothing more to stop
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);

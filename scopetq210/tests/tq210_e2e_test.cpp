@@ -260,7 +260,8 @@ TEST_F(Tq210E2E, UploadsThatFailEndCleanlyWithTheirMessages) {
   scope->SetFault("osc_checksum", 2, 100);
   ASSERT_TRUE(FaultCapture(1));
   ASSERT_FALSE(CMessageBoxService::Instance()->Shown().empty());
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.contains(QString::fromUtf8("数据帧校验和错误")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown().back().text.contains(
+      QString::fromUtf8("The data frame's checksum is wrong.")));
   EXPECT_EQ(scope->FrameRequests(2), 1 + UPLOAD_TIMINGS().checksumRetries);
 
   // Nothing recorded.
@@ -270,7 +271,8 @@ TEST_F(Tq210E2E, UploadsThatFailEndCleanlyWithTheirMessages) {
   CMessageBoxService::Instance()->SetScripted(true);
   ASSERT_TRUE(FaultCapture(1));
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(QString::fromUtf8("无触发数据可以读取!")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(
+      QString::fromUtf8("There is no triggered data to read.")));
   EXPECT_EQ(wnd->RunState(), CScopeTQ210Wnd::RUN_IDLE);
 }
 

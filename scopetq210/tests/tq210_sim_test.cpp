@@ -1,7 +1,7 @@
 // The TQ210 oscilloscope without a drive (the simulator of the whole test
 // program): its demo variables and model, the demo curves, the layout of its
 // parts, its run states, the facade's rules, its wave file byte for byte,
-// and the trigger dialog's picture.
+// a refused wave file changing nothing, and the trigger dialog's picture.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "scopebase/famtrigdlg.h"
+#include "scopebase/oscini.h"
 #include "scopebase/scopesupport.h"
 #include "scopebase/tq210chndlg.h"
 #include "scopebase/tq210paramdlg.h"
@@ -83,7 +84,7 @@ TEST_F(Tq210Sim, TheSimulatorHasItsDemoDeviceAndFolders) {
   ASSERT_EQ(wnd->Variables().size(), 10u);
   EXPECT_EQ(wnd->Variables()[3].name, LanText(409));
   ASSERT_EQ(wnd->TriggerObjects().size(), 10u);
-  EXPECT_EQ(wnd->TriggerObjects()[0].name, QString::fromUtf8("无触发"));
+  EXPECT_EQ(wnd->TriggerObjects()[0].name, QString::fromUtf8("No trigger"));
   EXPECT_EQ(wnd->TriggerObjects()[0].enabled, 0);
   EXPECT_EQ(wnd->TriggerObjects()[1].id, 1);
   // The facade keeps its one window: a second create makes none.
@@ -188,4 +189,90 @@ TEST_F(Tq210Sim, TheTriggerDialogLooksAsItShould) {
   dlg.grab().save(Output("famscope-trigger-dialog.png"));
   EXPECT_EQ(dlg.rangeA->text(), "0~65535");
   dlg.EndDialog(IDCANCEL);
+}
+
+// A file the oscilloscope refuses after reading it (a trigger block of ten
+// lines) leaves what the page shows and holds: the graph, the mode, the multiples, the trigger settings, the
+// channels, and the settings file the page writes.
+TEST_F(Tq210Sim, ARefusedWaveFileLeavesThePageAndItsSettingsAsTheyWere) {
+  CWaveViewAPI* g = wnd->Graph();
+  const auto capture = [&](int rows, float base, int firstVar, int coef, int level) {
+    g->ClearAllData();
+    g->SetSampInterval(0.5f);
+    for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, firstVar + ch);
+    wnd->Channels()->NameCurves();
+    for (int r = 0; r < rows; ++r) {
+      for (int ch = 0; ch < 4; ++ch) g->GetCurve(static_cast<unsigned>(ch))->PushData(base + ch * 10 + r, 1);
+    }
+    g->SetCurDataLen(rows);
+    wnd->Mode() = CScopeTQ210Wnd::MODE_TRIGGER;
+    wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER, coef);
+    wnd->Channels()->CarrierPeriodUs() = 125.f;
+    wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = 1;
+    wnd->Trig()[TRIG_SETTINGS::LEVEL_A] = level;
+    wnd->Trig()[TRIG_SETTINGS::CARRIER_HZ] = 8000;
+    wnd->Trig()[TRIG_SETTINGS::TIME_BASE] = 1;
+  };
+  // What the page shows and holds, as one text.
+  const auto state = [&] {
+    QString out = QString::asprintf("rows %d interval %g mode %d coef %d/%d carrier %g\n", g->GetCurDataLen(),
+                                    static_cast<double>(g->GetSampInterVal()), wnd->Mode(),
+                                    wnd->Channels()->GetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER), wnd->TrigCoef(),
+                                    static_cast<double>(wnd->Channels()->CarrierPeriodUs()));
+    for (int k = 0; k < TRIG_SETTINGS::COUNT; ++k) out += QString::asprintf("%d ", wnd->Trig()[k]);
+    for (int ch = 0; ch < 4; ++ch) {
+      CCurveBase* c = g->GetCurve(static_cast<unsigned>(ch));
+      out += QString::asprintf("\nch%d id %d var %d ", ch, wnd->ChannelIds()[ch],
+                               wnd->Channels()->GetChannelVarIndex(ch)) +
+             c->GetName() + ":";
+      for (int r = 0; r < g->GetCurDataLen(); ++r)
+        out +=
+            QString::asprintf(" %g/%g", static_cast<double>(g->GetTimeData()[r]), static_cast<double>(c->GetData()[r]));
+    }
+    return out.toStdString();
+  };
+  const auto settings = [&] {
+    wnd->Channels()->SaveSettings();
+    QFile f(oscini::FilePath(wnd->WaveFolder()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+  };
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.csv");
+  capture(3, 100.f, 2, 4, -5);
+  ASSERT_TRUE(wnd->Tools()->WriteWaveFile(good));
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto variant = [&](const char* name, QByteArray b) {
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+    return dir.filePath(name);
+  };
+  // Ten trigger lines: the count and one line less.
+  QByteArray tenLines = bytes;
+  const QByteArray count = (LanText(762) + ",11,\r\n").toUtf8();
+  const qsizetype at = tenLines.indexOf(count);
+  ASSERT_GE(at, 0) << bytes.toStdString();
+  const qsizetype line = at + count.size();
+  tenLines.remove(line, tenLines.indexOf("\r\n", line) + 2 - line);
+  tenLines.replace(count, (LanText(762) + ",10,\r\n").toUtf8());
+
+  // The page shows another capture, its settings written.
+  capture(5, 300.f, 6, 9, 7);
+  wnd->Mode() = CScopeTQ210Wnd::MODE_CONTINUOUS;
+  wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_CONTINUOUS, 3);
+  const std::string shown = state();
+  const QByteArray written = settings();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_FALSE(wnd->Tools()->OpenWaveFile(variant("ten-lines.csv", tenLines)));
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{486});
+  EXPECT_EQ(state(), shown);
+  EXPECT_EQ(settings(), written);
+  // The file itself is taken.
+  EXPECT_TRUE(wnd->Tools()->OpenWaveFile(good));
+  EXPECT_EQ(g->GetCurDataLen(), 3);
+  EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::LEVEL_A], -5);
+  EXPECT_NE(settings(), written);
 }

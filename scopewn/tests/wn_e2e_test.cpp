@@ -314,6 +314,35 @@ TEST_F(WnE2E, SaveAndReopenRestoresVariablesCoefficientAndSamples) {
   ResetBoxes();
   EXPECT_FALSE(wnd->Tools()->OpenWaveFile(bad));
   EXPECT_EQ(Boxes(), std::vector<int>{wntext::kNotInList});
+  // One not offered further on (record 16) refuses the file before the
+  // graph or any record takes it (record 1 would have taken its number).
+  text.replace(chn->Records()[1].curve->GetName().toUtf8() + ",99,", line);
+  const QByteArray lineD = chn->Records()[16].curve->GetName().toUtf8() + "," + QByteArray::number(kVarD) + ",";
+  ASSERT_TRUE(text.contains(lineD));
+  text.replace(lineD, chn->Records()[16].curve->GetName().toUtf8() + ",99,");
+  const QString later = folder.filePath("later.csv");
+  QFile outLater(later);
+  ASSERT_TRUE(outLater.open(QIODevice::WriteOnly));
+  outLater.write(text);
+  outLater.close();
+  chn->SetChannelSource(1, 0);
+  wnd->Graph()->SetCurDataLen(rows / 2);
+  wnd->Graph()->SetSampInterval(2.0f);
+  const auto shown = [&] {
+    std::string s = "rows " + std::to_string(wnd->Graph()->GetCurDataLen()) + " interval " +
+                    std::to_string(wnd->Graph()->GetSampInterVal()) + " coef " + std::to_string(chn->GetSampCoef());
+    for (int k = 0; k < 18; ++k) {
+      CCurveBase* c = chn->Records()[static_cast<std::size_t>(k)].curve;
+      s += "\n" + std::to_string(k) + ": " + std::to_string(chn->VarId(k)) + (c->IsShow() ? " shown" : "") + " " +
+           std::to_string(c->GetData()[0]) + " " + std::to_string(c->GetData()[rows / 2 - 1]);
+    }
+    return s;
+  };
+  const std::string before = shown();
+  ResetBoxes();
+  EXPECT_FALSE(wnd->Tools()->OpenWaveFile(later));
+  EXPECT_EQ(Boxes(), std::vector<int>{wntext::kNotInList});
+  EXPECT_EQ(shown(), before);
 
   // A file of a system with another number of modules is refused by the reader.
   SCOPE_DEVICE two = device;

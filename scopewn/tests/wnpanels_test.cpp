@@ -66,7 +66,7 @@ TEST_F(WnSim, ThreeDemoModulesInOneList) {
   EXPECT_EQ(wnd->List(0).size(), 10u);
   EXPECT_EQ(wnd->List(1).size(), 9u);
   EXPECT_EQ(wnd->List(2).size(), 8u);
-  EXPECT_EQ(wnd->List(0)[0].name, QString::fromUtf8("(空)"));
+  EXPECT_EQ(wnd->List(0)[0].name, QString::fromUtf8("(none)"));
   ASSERT_EQ(chn->Records().size(), 18u);
   EXPECT_EQ(wnd->Graph()->GetCurveCount(), 18);
   EXPECT_EQ(Curve(7)->GetLabel(), "Mod2-2");
@@ -103,7 +103,7 @@ TEST_F(WnSim, StartNeedsAChannelThenTheDemoDrawsWithControlsLocked) {
   EXPECT_FALSE(wnd->Graph()->IsShowTip()) << "tips and marks are off while sampling";
   EXPECT_FALSE(wnd->Graph()->IsShowMark());
   // The curves take their variables' names.
-  EXPECT_EQ(Curve(0)->GetName(), QString::fromUtf8("运行频率"));
+  EXPECT_EQ(Curve(0)->GetName(), QString::fromUtf8("Running frequency"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Graph()->GetCurDataLen() >= 50; }, 5000));
   SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeWNWnd::IDC_STOP, 0);
   EXPECT_FALSE(wnd->IsRunning());
@@ -160,7 +160,7 @@ TEST_F(WnSim, TheModuleDialogAppliesResetsAndAsksOnClose) {
   chn->OnRowDoubleClicked(1);
   ASSERT_TRUE(dlg->isVisible());
   EXPECT_FALSE(dlg->ApplyButton()->isEnabled());
-  EXPECT_EQ(dlg->Row(0)->VariableCombo()->itemText(3), QString::fromUtf8("3-母线电压"));
+  EXPECT_EQ(dlg->Row(0)->VariableCombo()->itemText(3), QString::fromUtf8("3-Bus voltage"));
   dlg->Row(0)->ChooseItem(3);
   EXPECT_EQ(chn->VarId(0), 3) << "bound at the choice";
   EXPECT_TRUE(dlg->Dirty(0));
@@ -181,7 +181,7 @@ TEST_F(WnSim, TheModuleDialogAppliesResetsAndAsksOnClose) {
   EXPECT_FALSE(dlg->isVisible());
   ASSERT_FALSE(CMessageBoxService::Instance()->Shown().empty());
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().back().text, LanText(wntext::kApplyChanges));
-  EXPECT_EQ(chn->Row(1)->text(1), QString::fromUtf8("母线电压"));
+  EXPECT_EQ(chn->Row(1)->text(1), QString::fromUtf8("Bus voltage"));
   EXPECT_FALSE(dlg->Dirty(0));
   // Closing without changes asks nothing.
   const std::size_t boxes = CMessageBoxService::Instance()->Shown().size();

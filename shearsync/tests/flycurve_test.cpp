@@ -103,16 +103,17 @@ TEST(SawCurve, ChecksTellWhyACycleCannotWork) {
   const CheckCase cases[] = {
       {"passes", [](tagSawInputs&) {}, EFlyProblem::None, ""},
       {"S over O", [](tagSawInputs& in) { in.order = 400; }, EFlyProblem::SyncOverOrder,
-       "同步区长度不能大于订单长度!Er.305"},
+       "The synchronous zone must not be longer than the order length. Er.305"},
       {"S over p·L", [](tagSawInputs& in) { in.timeBased = 1, in.cutTimeMs = 2000; }, EFlyProblem::SyncOverAllowed,
-       "同步区长度不能大于允许的长度!Er.301"},
-      {"lead 0", [](tagSawInputs& in) { in.lead = 0; }, EFlyProblem::ZeroLead, "从轴转一周对应导程(H15-00)不能为0!"},
+       "The synchronous zone must not be longer than allowed. Er.301"},
+      {"lead 0", [](tagSawInputs& in) { in.lead = 0; }, EFlyProblem::ZeroLead,
+       "The lead per slave turn (H15-00) must not be 0."},
       {"numerator 0", [](tagSawInputs& in) { in.num = 0; }, EFlyProblem::ZeroNumerator,
-       "从轴传动比分子(H15-02)不能为0!"},
+       "The slave gear ratio numerator (H15-02) must not be 0."},
       {"denominator 0", [](tagSawInputs& in) { in.den = 0; }, EFlyProblem::ZeroDenominator,
-       "从轴传动比分母(H15-03)不能为0!"},
+       "The slave gear ratio denominator (H15-03) must not be 0."},
       {"slow return", [](tagSawInputs& in) { in.fastReturn = 1, in.returnRpm = 59, in.returnAccMs = 100; },
-       EFlyProblem::SlowReturn, "高速返回模式返回速度(H15-14)不能小于60rpm!"},
+       EFlyProblem::SlowReturn, "The fast return speed (H15-14) must not be below 60 rpm."},
       {"slow return, not fast", [](tagSawInputs& in) { in.returnRpm = 10; }, EFlyProblem::None, ""},
   };
   for (const CheckCase& c : cases) {
@@ -132,10 +133,10 @@ TEST(SawCurve, TheOrderLengthCheckUsesTheTrapezoidAlsoForATriangle) {
   in.order = 2949;
   tagFlyCheck check = CheckSaw(in);
   ASSERT_EQ(check.problem, EFlyProblem::OrderTooShort);
-  EXPECT_EQ(
-      SawProblemText(check),
-      QString::fromUtf8("订单长度太小!\r\n\r\n以当前的导程、机台长度、高速返回速度和加减速时间等参数计算订单长度最小为 "
-                        "2950.000mm。"));
+  EXPECT_EQ(SawProblemText(check),
+            QString::fromUtf8("The order length is too short.\n\nWith the present lead, machine length, fast return "
+                              "speed and ramp times the shortest order length is "
+                              "2950.000 mm."));
   in.order = 2950;
   EXPECT_TRUE(CheckSaw(in).ok());
   // A long ramp (ta = 1000 ms: Dacc = 750 > t/2) makes a triangle; the
@@ -291,13 +292,15 @@ TEST(ShearCurve, ChecksRefuseArcsBeyondTheOrderAndDivisionsByZero) {
   const Case cases[] = {
       {"passes", [](tagShearInputs&) {}, EFlyProblem::None, ""},
       {"b over O", [](tagShearInputs& in) { in.order = 40; }, EFlyProblem::SyncOverOrder,
-       "同步区长度不能大于订单长度!"},
-      {"no knives", [](tagShearInputs& in) { in.knives = 0; }, EFlyProblem::ZeroKnives, "裁刀个数(H14-06)不能为0!"},
+       "The synchronous zone must not be longer than the order length."},
+      {"no knives", [](tagShearInputs& in) { in.knives = 0; }, EFlyProblem::ZeroKnives,
+       "The number of knives (H14-06) must not be 0."},
       {"a = b", [](tagShearInputs& in) { in.syncRange = 360; }, EFlyProblem::ArcIsPitch,
-       "旋切同步区范围(H14-04)必须小于360度!"},
+       "The rotary cut's synchronous zone (H14-04) must be below 360 degrees."},
       {"C = 0", [](tagShearInputs& in) { in.circumference = 0; }, EFlyProblem::ZeroCircumference,
-       "裁刀周长(H14-00)不能为0!"},
-      {"den 0", [](tagShearInputs& in) { in.den = 0; }, EFlyProblem::ZeroDenominator, "裁刀传动比分母(H14-03)不能为0!"},
+       "The knife circumference (H14-00) must not be 0."},
+      {"den 0", [](tagShearInputs& in) { in.den = 0; }, EFlyProblem::ZeroDenominator,
+       "The knife gear ratio denominator (H14-03) must not be 0."},
   };
   for (const Case& c : cases) {
     tagShearInputs in;

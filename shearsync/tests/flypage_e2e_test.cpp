@@ -133,8 +133,8 @@ TEST_F(FlyDrive, TheMachineDialogAppliesWritesAndRefusesBeforeAnyWrite) {
     return 2;
   });
   page->OnHotSpot(4);
-  EXPECT_EQ(Shown(), (std::vector<QString>{QString::fromUtf8("写入完成!"),
-                                           QStringLiteral("'%1'超出范围(0 ~ 100)!").arg(shareName)}));
+  EXPECT_EQ(Shown(), (std::vector<QString>{QString::fromUtf8("Written."),
+                                           QStringLiteral("'%1' lies outside its range (0 to 100).").arg(shareName)}));
 }
 
 TEST_F(FlyDrive, TheSimulationSwitchFollowsTheServoState) {
@@ -145,8 +145,9 @@ TEST_F(FlyDrive, TheSimulationSwitchFollowsTheServoState) {
     const char* state;
     const char* message;
   };
-  const Case refused[] = {
-      {"not_ready", "伺服未准备好!"}, {"son_terminal", "S-ON端子有效，不允许仿真操作!"}, {"fault", "伺服故障!"}};
+  const Case refused[] = {{"not_ready", "The servo is not ready."},
+                          {"son_terminal", "The S-ON terminal is active: simulation is not allowed."},
+                          {"fault", "The servo has a fault."}};
   for (const Case& c : refused) {
     ASSERT_TRUE(servo->SetServoState(c.state));
     QTest::mouseClick(page->SimBox(), Qt::LeftButton);
@@ -236,7 +237,7 @@ TEST_F(FlyDrive, TheShearPageFollowsTheCuttingDialog) {
     return 2;
   });
   page->OnHotSpot(5);
-  EXPECT_EQ(Shown(), std::vector<QString>{QString::fromUtf8("写入完成!")});
+  EXPECT_EQ(Shown(), std::vector<QString>{QString::fromUtf8("Written.")});
   tagShearInputs in = page->Inputs();
   in.feed = page->Feed();
   const tagFlyCurve expected = BuildShearCurve(in);

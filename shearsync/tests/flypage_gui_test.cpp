@@ -149,11 +149,11 @@ TEST_F(FlyPages, TheFeedEditCommitsOnEnterAndAgainOnFocusLoss) {
     double feed;
   };
   const Case cases[] = {
-      {"", "请输入进料速度!", 30},
-      {"12,5", "进料速度输入有误!", 30},
-      {"-3", "进料速度输入有误!", 30},
-      {"12.5.3", "进料速度输入有误!", 30},
-      {"6553.6", "进料速度输入有误!", 30},  // beyond H13-06's range
+      {"", "Type the feed speed.", 30},
+      {"12,5", "The feed speed typed is wrong.", 30},
+      {"-3", "The feed speed typed is wrong.", 30},
+      {"12.5.3", "The feed speed typed is wrong.", 30},
+      {"6553.6", "The feed speed typed is wrong.", 30},  // beyond H13-06's range
       {"12.5", nullptr, 12.5},
       {"12.504", nullptr, 12.5},  // below 0.01: no change
   };
@@ -222,16 +222,20 @@ TEST_F(FlyPages, SettingsDialogsListApplyAndRefuse) {
     EXPECT_FALSE(dlg.Create());
     EXPECT_TRUE(dlg.Refused());
   }
-  EXPECT_EQ(Shown(),
-            (std::vector<QString>{QString::fromUtf8("功能码H13-15不在当前数据库中!\n请先将功能码添加到数据库."),
-                                  QString::fromUtf8("功能码H13-01不在当前数据库中!\n请先将功能码添加到数据库。")}));
+  EXPECT_EQ(
+      Shown(),
+      (std::vector<QString>{
+          QString::fromUtf8("Code H13-15 is not in the present definitions.\nAdd the code to the definitions first."),
+          QString::fromUtf8(
+              "Code H13-01 is not in the present definitions.\nAdd the code to the definitions first.")}));
   // Without a link the read button and the write fail, and nothing is written.
   CFlyParamDlg order(EFlyDialog::Order, page->Access(), page);
   ASSERT_TRUE(order.Create());
   EXPECT_EQ(order.Combo(1289)->count(), 3);
   order.Read(true);
   order.Write();
-  EXPECT_EQ(Shown(), (std::vector<QString>{QString::fromUtf8("读取参数失败!"), QString::fromUtf8("写入功能码失败!")}));
+  EXPECT_EQ(Shown(), (std::vector<QString>{QString::fromUtf8("Reading the parameters failed."),
+                                           QString::fromUtf8("Writing the codes failed.")}));
   order.DestroyWindow();
   EXPECT_EQ(LeadingInteger("12a"), 12);
   EXPECT_EQ(LeadingInteger("abc"), 0);
@@ -252,12 +256,10 @@ TEST_F(FlyPages, ClicksOnThePictureOpenTheHotSpotsDialogs) {
   QTest::mouseClick(page->Picture(), Qt::LeftButton, {}, QPoint(300, 10));  // outside every hot spot
   EXPECT_EQ(opened,
             (std::vector<EFlyDialog>{EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Cutting}));
-  // The pictures in the three languages carry the labels inside their hot spots.
-  for (int language : {0, 1, 10}) {
-    const QImage saw = MachinePicture(EMachine::Saw, language);
-    EXPECT_EQ(saw.size(), QSize(600, 370));
-    EXPECT_TRUE(saw.save(OutputFolder() + QStringLiteral("saw-picture-%1.png").arg(language)));
-  }
+  // The picture carries the labels of the current language inside its hot spots.
+  const QImage saw = MachinePicture(EMachine::Saw);
+  EXPECT_EQ(saw.size(), QSize(600, 370));
+  EXPECT_TRUE(saw.save(OutputFolder() + QStringLiteral("saw-picture.png")));
 }
 
 }  // namespace

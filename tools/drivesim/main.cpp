@@ -46,7 +46,8 @@
 //                        open F" print the response the analyses measure at F Hz
 // --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
 //   fault CODE           (a number) the drives' fault: their fault registers hold it
-//                        (0 clears them) and their recordings armed on the fault
+//                        (0 clears them; the servo's is H0B-34, which its fault
+//                        recorder reads) and their recordings armed on the fault
 //                        trigger fire
 //   oscfault NAME [FRAME] [COUNT]   a fault of the recordings' upload
 //                        (osc_checksum, osc_header_busy, osc_silence, osc_nothing, none)
@@ -135,6 +136,7 @@ bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* serv
     Print(kHelp);
   } else if (cmd == "fault" && w.size() >= 2 && ParseNumber(w[1], a)) {
     for (auto& scope : g_scopes) scope->Fault(static_cast<int>(a));
+    if (g_servo) sim.Model().SetValue(drivesim::kServoFaultRegister, a & 0xFFFF);
     Print("ok fault " + w[1]);
   } else if (cmd == "oscfault" && w.size() >= 2) {
     const int frame = w.size() >= 3 && ParseNumber(w[2], a) ? static_cast<int>(a) : 0;

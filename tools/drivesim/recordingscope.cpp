@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
@@ -44,7 +47,14 @@ bool Meets(int object, int condition, int level, long long n) {
 
 bool LoadRecordingDrive(CBusStation& station, const QString& definitionFile, QString* error) {
   CDefinitionModelLoader loader(definitionFile, QString::fromLatin1(kTq210PlusFamily));
-  return station.LoadModel(loader, error);
+  if (!station.LoadModel(loader, error)) return false;
+  // The drive's own nameplate: key 0x0001, inverter 0x0002, TQ210Plus series
+  // 0x02, TQ210Plus inverter 0x01, version 1.00; the rest reads 0xFF.
+  std::vector<BYTE> plate(kNameplateBytes, 0xFF);
+  const BYTE head[] = {0x00, 0x01, 0x00, 0x02, 0x02, 0x01, 0x00, 0x64};
+  std::copy(std::begin(head), std::end(head), plate.begin());
+  station.SetNameplate(plate);
+  return true;
 }
 
 WORD OscVariableSample(int id, long long n) {

@@ -268,7 +268,8 @@ TEST_F(TqMechanismE2E, StartsAreRefusedBeforeAnythingIsWritten) {
 }
 
 // A module without the speed-mode code: the box names the register, the code
-// and why, in the workbench's language and without a shouted "0XA000".
+// with what it is for, and why, in the workbench's language and without a
+// shouted "0XA000".
 TEST_F(TqMechanismE2E, AFailedReadSaysWhichCodeAndWhy) {
   OpenPage("Rectifier_1");
   Click(CMechAnalysisView::kIdStart);
@@ -279,7 +280,8 @@ TEST_F(TqMechanismE2E, AFailedReadSaysWhichCodeAndWhy) {
   const QString text = shown.front().text;
   EXPECT_TRUE(text.startsWith(LanText(CInvModuleAccess::kTextReadFailed).arg("A000"))) << text.toStdString();
   EXPECT_TRUE(text.contains("0xA000")) << text.toStdString();
-  EXPECT_TRUE(text.contains(LanText(43409).arg("A0-00"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(LanText(43409).arg("A0-00 (" + LanText(46510) + ")"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("A0-00 (control mode)")) << text.toStdString();
   EXPECT_TRUE(text.contains(LanText(43412))) << "refused by the module: " << text.toStdString();
   EXPECT_EQ(TakeBoxes(), (std::vector<int>{CInvModuleAccess::kTextReadFailed, 1269}));
 }

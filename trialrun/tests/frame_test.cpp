@@ -175,8 +175,17 @@ TEST_F(FrameTest, TheBaseListHasTenSteps) {
   EXPECT_EQ(base->StepBar()->m_Steps[9].strCaption, LanText(636) + "--" + LanText(645));
   EXPECT_TRUE(base->StepBar()->m_Steps[3].strToolTip.endsWith("Function_30102.xml"));
   ASSERT_NE(base->StepPage(0), nullptr) << "a plain page for the first step";
-  EXPECT_EQ(base->StepPage(0)->geometry(), QRect(210, 10, 990, 490));
-  EXPECT_EQ(base->StepBar()->geometry(), QRect(0, 0, 200, 600));
+  // The bar widens for its longest caption ("Step 1--..." is wider than the
+  // buttons' 150 px) and the page moves right with it, keeping its size.
+  const QRect bar = base->StepBar()->geometry();
+  EXPECT_GT(bar.width(), 200);
+  EXPECT_EQ(bar, QRect(0, 0, bar.width(), 600));
+  EXPECT_EQ(base->StepPage(0)->geometry(), QRect(bar.width() + 10, 10, 990, 490));
+  for (const tagFastDebugInfo& s : base->StepBar()->m_Steps) {
+    ASSERT_NE(s.pButton, nullptr);
+    EXPECT_LE(s.pButton->fontMetrics().horizontalAdvance(s.strCaption), s.pButton->width() - 2)
+        << s.strCaption.toStdString();
+  }
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(Controls, TheParameterListChecksRowsAgainstEachOther) {
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_EQ(list->RowCount(), 7);
-  EXPECT_EQ(list->CellText(4, 2), "0 ～ 6000");
+  EXPECT_EQ(list->CellText(4, 2), "0 to 6000");
   for (int r = 0; r < 7; ++r) EXPECT_EQ(GetDlgCtrlID(list->Editor(r)), 2078 + r);
 
   // A double-click opens the row's editor over the value cell, holding its text.
@@ -180,7 +180,7 @@ TEST_F(Controls, TheParameterListChecksRowsAgainstEachOther) {
   list->Editor(1)->setText("1200");
   Enter(list->Editor(1));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, QString::fromUtf8("定位运行速度大于最大允许运行速度!"));
+  EXPECT_EQ(Boxes()[0].text, QString::fromUtf8("The positioning speed exceeds the highest speed allowed."));
   EXPECT_TRUE(list->Editor(1)->isVisible());
   EXPECT_EQ(list->Editor(1)->text(), "500");
   EXPECT_EQ(list->CellText(1, 1), "500");
@@ -199,7 +199,7 @@ TEST_F(Controls, TheParameterListChecksRowsAgainstEachOther) {
   // A distance beyond the allowed revolutions (10.0 rev): 12 rev refused.
   EditRow(list, 0, "120000");
   ASSERT_EQ(Boxes().size(), 3u);
-  EXPECT_EQ(Boxes()[2].text, QString::fromUtf8("定位运行距离大于允许运行圈数!"));
+  EXPECT_EQ(Boxes()[2].text, QString::fromUtf8("The positioning distance exceeds the turns allowed."));
   // With the revolutions cell empty nothing is checked.
   list->topLevelItem(6)->setText(1, "");
   EditRow(list, 0, "120000");
@@ -262,7 +262,7 @@ TEST_F(Controls, TheWaitingDialogCountsDotsAndAsksToStop) {
   wait.SetTickMs(100000);  // ticks are delivered by hand
   wait.show();
   ASSERT_TRUE(wait.Timers().IsRunning(CWaitingDlg::kTimerId));
-  const QString base = QString::fromUtf8("请耐心等待");
+  const QString base = QString::fromUtf8("Please wait");
   for (const char* dots : {"..", "....", "......", ".."}) {
     wait.Timers().Fire(CWaitingDlg::kTimerId);
     EXPECT_EQ(wait.Label()->text(), base + dots);

@@ -294,7 +294,7 @@ TEST_F(Graph, TheTitlesNameTheirTextsAndNumbers) {
   const auto texts = Of(Draw(), tagTuneDrawCall::Text);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0].text,
-            usability::Text(usability::kTextTitle1) + QString::fromUtf8("：open loop  Para1：8000  Para2：30 "));
+            usability::Text(usability::kTextTitle1) + QString::fromUtf8(": open loop  Para1: 8000  Para2: 30 "));
   EXPECT_EQ(texts[0].rect.topLeft(), QPoint(graph.m_rcPlot.left + 20, graph.m_rcPlot.top - 18));
   EXPECT_EQ(texts[0].textColor, CJadrGraph::kTitle1Colour);
 }

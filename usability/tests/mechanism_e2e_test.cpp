@@ -425,7 +425,7 @@ TEST_F(MechanismE2E, AnOlderDriveRunsTheClassicTestWithItsChecks) {
   Click(CMechAnalysisView::kIdStart);
   EXPECT_FALSE(dlg->IsTesting());
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
-  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QString::fromUtf8("底层软件版本太低!"));
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, QString::fromUtf8("The drive's firmware is too old."));
 }
 
 // Two analysis pages, each having run its classic test at its own
@@ -482,7 +482,7 @@ TEST_F(MechanismE2E, ADistortedRecordingIsSaidSoAndKept) {
   ASSERT_TRUE(WaitFor([&] { return !dlg->IsTesting() && dlg->Graph()->CurveCount() == 2; }, kLongWaitMs));
   const auto shown = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, QString::fromUtf8("测试结果失真!"));
+  EXPECT_EQ(shown[0].text, QString::fromUtf8("The test result is distorted."));
   EXPECT_EQ(dlg->Graph()->CurveCount(), 2);
 }
 

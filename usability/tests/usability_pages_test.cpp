@@ -80,15 +80,16 @@ TEST_F(UsabilityPages, TheStepRules) {
   };
   const Case cases[] = {
       {"previous in step 1 does nothing", [] {}, CTopUsibilityDlg::kPrev, 1, nullptr},
-      {"step 1 to 3 is refused", [] {}, CTopUsibilityDlg::kStep3, 1, "极限位置未设置完成!"},
-      {"equal limits keep step 1", [] {}, CTopUsibilityDlg::kNext, 1, "极限位置未设置完成!"},
+      {"step 1 to 3 is refused", [] {}, CTopUsibilityDlg::kStep3, 1, "The limit positions are not set yet."},
+      {"equal limits keep step 1", [] {}, CTopUsibilityDlg::kNext, 1, "The limit positions are not set yet."},
       {"limits apart allow step 2",
        [this] {
          jog().m_editForward->setText("1000");
          jog().m_editReverse->setText("-1000");
        },
        CTopUsibilityDlg::kNext, 2, nullptr},
-      {"step 3 without a continuous run", [] {}, CTopUsibilityDlg::kNext, 2, "当前伺服未连续运行,无法进行自调整!"},
+      {"step 3 without a continuous run", [] {}, CTopUsibilityDlg::kNext, 2,
+       "The servo is not running continuously: self-adaptation cannot start."},
       {"step 3 with a short distance", [this] { ShowContinuousRun(5000, 400, 100, 100); }, CTopUsibilityDlg::kStep3, 2,
        nullptr},
       {"step 3 within the bounds", [this] { ShowContinuousRun(10000, 400, 100, 100); }, CTopUsibilityDlg::kNext, 3,
@@ -110,7 +111,8 @@ TEST_F(UsabilityPages, TheStepRules) {
       EXPECT_EQ(Boxes().size(), 1u);
     }
     if (std::string(c.name) == "step 3 with a short distance") {
-      EXPECT_TRUE(Texts().size() == 1 && Texts()[0].startsWith(QStringLiteral("当前自调整条件不足")));
+      EXPECT_TRUE(Texts().size() == 1 &&
+                  Texts()[0].startsWith(QStringLiteral("The conditions for self-adaptation are not met")));
     }
     const bool prevShown = GetDlgItem(wizard, CTopUsibilityDlg::kPrev)->isVisibleTo(wizard);
     const bool nextShown = GetDlgItem(wizard, CTopUsibilityDlg::kNext)->isVisibleTo(wizard);
@@ -124,7 +126,7 @@ TEST_F(UsabilityPages, TheStepRules) {
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
   EXPECT_FALSE(wizard->RefeashToStep(2));
-  EXPECT_TRUE(Shown(QStringLiteral("自调整正在进行中，请稍后!")));
+  EXPECT_TRUE(Shown(QStringLiteral("Self-adaptation is running. Please wait.")));
   gain().SetSelfAdaptType(0);
   EXPECT_TRUE(wizard->RefeashToStep(1));
 }
@@ -189,7 +191,7 @@ TEST_F(UsabilityPictures, TheWizardButtonsTakeTheirPictures) {
 
 TEST_F(UsabilityPages, TheTravelBoundStopsOnceAndItsMessageShowsOnce) {
   ServoOn();
-  const QString overflow = QStringLiteral("当前位置已超过允许设置的极限位置1000rev");
+  const QString overflow = QStringLiteral("The position lies beyond the 1000 rev limit");
   auto report = [&](int p) { SendMessage(HWND(&jog()), WM_RECEIVE_JOG_DATA, PackJogData(p, 0), 1); };
   auto count = [&] {
     int n = 0;
@@ -224,7 +226,7 @@ TEST_F(UsabilityPages, LimitsAreTakenInTheirOrderOnly) {
   // A reverse limit above a taken forward limit is refused.
   jog().m_editForward->setText("-50");
   SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, 0, 2);
-  EXPECT_TRUE(Shown(QStringLiteral("反转极限位置不能大于正转极限位置!")));
+  EXPECT_TRUE(Shown(QStringLiteral("The reverse limit must not lie above the forward limit.")));
   // A jog whose position could not be read takes no limit.
   jog().m_bNegativeLimitSet = false;
   SendMessage(HWND(&jog()), WM_STOP_RECV_WRITE, kJogReadFailed, 2);
@@ -249,7 +251,7 @@ TEST_F(UsabilityPages, TheEighthFailedReadOfARunSwitchesTheServoOff) {
   servo->RefuseWritesTo(jr::kEnable, drivesim::kServoErrorParameter);
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
   ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 15000));
-  EXPECT_TRUE(Shown(QStringLiteral("读取当前位置失败,可能已断线,请重新运行!")));
+  EXPECT_TRUE(Shown(QStringLiteral("Reading the position failed; the link may be down. Run again.")));
   EXPECT_TRUE(ShownNumber(10059));  // the refused enable write is reported
   EXPECT_TRUE(KeepAliveStopped());
   // The command word 40 of the servo off still stopped the axis.
@@ -392,10 +394,13 @@ TEST_F(UsabilityPages, TheJudgeReadsTheStateBits) {
   const Case cases[] = {
       {0, 0x8000, false, false, nullptr},
       {0x40 | (4 << 3), 0x8000, true, true, nullptr},
-      {0x80 | 1, 0x8000, true, false, "自调整失败,当前惯量不稳定,建议手动调整参数!"},
+      {0x80 | 1, 0x8000, true, false,
+       "Self-adaptation failed: the inertia is not stable. Tune the parameters by hand."},
       {0x80, 0x8000, true, false, nullptr},  // 10: on, no message
-      {0x80, 0x4000, true, false, "自调整失败,伺服OFF或故障,需要重新开始调整!"},
-      {0xC0, 0x4000, true, false, "自调整失败,伺服OFF或故障,需要重新开始调整!"},  // both bits: a failure
+      {0x80, 0x4000, true, false,
+       "Self-adaptation failed: the servo is off or has a fault. Start the adaptation again."},
+      {0xC0, 0x4000, true, false,
+       "Self-adaptation failed: the servo is off or has a fault. Start the adaptation again."},  // both bits: a failure
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);

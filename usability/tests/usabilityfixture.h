@@ -22,6 +22,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "programfolder.h"
+#include "quickperiods.h"
 #include "simclient.h"
 #include "tuningtestsupport.h"
 #include "usability/adjustmentdlg.h"
@@ -54,10 +55,7 @@ inline const QString kServo = QStringLiteral("QS7_1");
 // line for seconds (600 ms of silence before each request), and a press's
 // writes and a jog pass's reads then hold the keep-alive back for seconds.
 constexpr double kWatchdogSeconds = 5.0;
-constexpr unsigned kKeepAliveMs = 150;
 constexpr unsigned kServoBaud = 57600;
-constexpr int kJogRampMs = 100;  // per 1000 rpm
-constexpr int kJogSpeedRpm = 300;
 constexpr double kMarginSeconds = 0.5;
 // From a jog's exit to the drive's stop: the stop may wait behind a read the
 // line holds in doubt (a reply that came late on a loaded machine is asked
@@ -94,13 +92,7 @@ class UsabilityE2E : public ::testing::Test {
     CDataSrvBase::tagReplyTimings reply = srv->GetReplyTimings();
     reply.distrustGuardMs = reply.guardMs;
     srv->SetReplyTimings(reply);
-    // The rows the pages read: a quick jog and a run that self-adaptation accepts.
-    Set(jr::kJogSpeed, kJogSpeedRpm);
-    Set(jr::kJogRamp, kJogRampMs);
-    Set(jr::kDistance, 10000);
-    Set(jr::kRunSpeed, 400);
-    Set(jr::kRunRamp, 100);
-    Set(jr::kWait, 100);
+    ASSERT_TRUE(SetQuickRows(line));
   }
   void TearDown() override {
     delete wizard;
@@ -121,28 +113,9 @@ class UsabilityE2E : public ::testing::Test {
     wizard = new CTopUsibilityDlg;
     wizard->SetCurDevName(kServo);
     ASSERT_TRUE(wizard->Create());
-    CUsabilityJog::Timings t;
-    t.keepAliveMs = kKeepAliveMs;
+    CUsabilityJog::Timings t = QuickJogTimings();
     t.stateCheckMs = 100;
-    t.trackMs = 10;
-    t.heartbeatWaitMs = 5;
-    t.offlinePauseMs = 10;
-    t.pauseSettleMs = 10;
-    t.pauseReadMs = 5;
-    t.limitPauseMs = 10;
-    jog().SetTimings(t);
-    CUsabilityJogButton::Timings b;
-    b.pollMs = 10;
-    for (CUsabilityJogButton* button : {jog().m_jogForward, jog().m_jogReverse}) button->SetTimings(b);
-    CAdjustmentDlg::Timings a;
-    a.refreshMs = 300;
-    a.judgeMs = 100;
-    a.adaptDisplayMs = 300;
-    a.rigidityMs = 200;
-    a.settleMs = 10;
-    a.monitorMs = 20;
-    a.passPauseMs = 20;
-    gain().SetTimings(a);
+    SetQuickPeriods(*wizard, t);
     if (gain().WaitingDlg()) gain().WaitingDlg()->SetTickMs(50);
     wizard->resize(1100, 900);
     wizard->show();

@@ -7,6 +7,7 @@
 
 #include "log/log.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/treectrlex.h"
@@ -43,10 +44,10 @@ QString UpToFirstBlank(const QString& text) {
 }  // namespace
 
 CCommSelParaDlg::CCommSelParaDlg(QWidget* parent) : CDialog(parent) {
-  setWindowTitle(QString::fromUtf8("通信设置"));
+  setWindowTitle(LanText(58400));
   SetDialogUnitSize(kWidth, kHeight);
   for (int i = 0; i < 3; ++i) {
-    captionLabels_[i] = new QLabel(QString::fromUtf8("静态"), this);
+    captionLabels_[i] = new QLabel(LanText(58401), this);
     SetDlgCtrlID(captionLabels_[i], IDC_CAPTION_ORIGIN + i);
     PlaceControl(captionLabels_[i], kCaptionPlaces[i]);
   }
@@ -61,8 +62,8 @@ CCommSelParaDlg::CCommSelParaDlg(QWidget* parent) : CDialog(parent) {
   PlaceControl(tree_, kTreePlace);
   add_ = new QPushButton(">>", this);
   remove_ = new QPushButton("<<", this);
-  ok_ = new QPushButton(QString::fromUtf8("确定"), this);
-  cancel_ = new QPushButton(QString::fromUtf8("取消"), this);
+  ok_ = new QPushButton(LanText(58402), this);
+  cancel_ = new QPushButton(LanText(58403), this);
   const std::pair<QPushButton*, std::pair<int, Place>> buttons[] = {{add_, {IDC_ADD, kAddPlace}},
                                                                     {remove_, {IDC_REMOVE, kRemovePlace}},
                                                                     {ok_, {IDC_OK, kOkPlace}},

@@ -72,7 +72,7 @@ TEST(GraphData, CurveListWithComparisonCurves) {
   CGraphData d;
   QString empty;
   d.CreateNewCurve(empty);
-  EXPECT_EQ(empty, QString::fromUtf8("无"));
+  EXPECT_EQ(empty, QString::fromUtf8("None"));
   AddCurve(d, "b", {});
   EXPECT_EQ(d.CreateCmpCurve(5), nullptr);
   CCurve* cmp0 = d.CreateCmpCurve(0);

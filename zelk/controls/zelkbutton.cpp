@@ -36,7 +36,7 @@ constexpr int kTailInset = 4;        // px, arrow tails inside their rectangle
 constexpr int kBlueStyleShape = 6;
 constexpr int kBlueStyleBrushMode = 4;
 constexpr int kBlueStyleTextMode = 2;
-constexpr const char* kDefaultFace = "Microsoft Sans Serif";
+constexpr const char* kButtonFace = "Microsoft Sans Serif";
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
@@ -123,13 +123,13 @@ void CZelkButton::DeleteStateBitmaps() {
 }
 
 void CZelkButton::SetTextFont(int height, const QString& face) {
-  m_skin.SetFont(height, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+  m_skin.SetFont(height, FW_THIN, face.isEmpty() ? QString(kButtonFace) : face);
   setFont(m_skin.m_font);
 }
 
 void CZelkButton::SetTextFont(const QString& face) {
   constexpr int kFaceOnlyHeight = 12;
-  m_skin.SetFont(kFaceOnlyHeight, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+  m_skin.SetFont(kFaceOnlyHeight, FW_THIN, face.isEmpty() ? QString(kButtonFace) : face);
   setFont(m_skin.m_font);
 }
 

@@ -21,7 +21,7 @@ constexpr int kArrowMargin = 2;  // px around the arrow
 constexpr int kDefaultHeight = 14;
 constexpr int kNoArrowStyle = 2;
 constexpr const char* kArrowFile = "skin\\combo_button_%1.bmp";
-constexpr const char* kDefaultFace = "Microsoft Sans Serif";
+constexpr const char* kComboFace = "Microsoft Sans Serif";
 }  // namespace
 
 CZelkComboBox::CZelkComboBox(QWidget* parent, int id) : QComboBox(parent) {
@@ -47,7 +47,7 @@ void CZelkComboBox::ApplyFont() {
 void CZelkComboBox::SetTextFont(const QString& face) { SetTextFont(kDefaultHeight, face); }
 
 void CZelkComboBox::SetTextFont(int height, const QString& face) {
-  m_skin.SetFont(height, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+  m_skin.SetFont(height, FW_THIN, face.isEmpty() ? QString(kComboFace) : face);
   ApplyFont();
 }
 

@@ -22,7 +22,7 @@ constexpr COLORREF kCaptionTopFrom = 0xDBB394;
 constexpr COLORREF kCaptionLowFrom = 0xC16B1F;
 constexpr COLORREF kBottomFrom = 0xD19A6E;
 constexpr COLORREF kBottomTo = 0xF2CCB6;
-constexpr COLORREF kFrame = 0xC16B1F;
+constexpr COLORREF kDialogFrame = 0xC16B1F;
 constexpr int kFrameWidth = 2;
 constexpr COLORREF kTitleText = 0xEDF5F5;
 constexpr QPoint kIconAt(8, 8);
@@ -148,7 +148,7 @@ void CZelkDialog::DrawDialogCaption(QPainter& p) {
   FillGradientLeftToRight(p, win::RectLTRB(L, B - sixth, R, B), kBottomFrom, kBottomTo);
   // The frame: a 2-px pen along the four edges (half of it falls outside).
   p.save();
-  p.setPen(win::MakePen(PS_SOLID, kFrameWidth, kFrame));
+  p.setPen(win::MakePen(PS_SOLID, kFrameWidth, kDialogFrame));
   p.drawLine(L, T, R, T);
   p.drawLine(L, T, L, B);
   p.drawLine(R, B, R, T);

@@ -13,7 +13,7 @@
 #include "winui/gdi.h"
 
 namespace {
-constexpr int kFrame = 1;           // px, the border
+constexpr int kEditFrame = 1;       // px, the border
 constexpr int kTextPad = 2;         // px between the frame and a single-line text
 constexpr int kScrollBarRoom = 20;  // px left unfilled on the right of a multi-line edit
 }  // namespace
@@ -96,7 +96,7 @@ void CZelkEdit::changeEvent(QEvent* e) {
 }
 
 void CZelkEdit::resizeEvent(QResizeEvent* e) {
-  const QRect inner = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
+  const QRect inner = rect().adjusted(kEditFrame, kEditFrame, -kEditFrame, -kEditFrame);
   editor()->setGeometry(m_bMultiLine ? inner : inner.adjusted(kTextPad, 0, -kTextPad, 0));
   QWidget::resizeEvent(e);
 }

@@ -12,15 +12,15 @@
 namespace {
 constexpr int kTextIndent = 5;  // px
 constexpr int kListFontHeight = 20;
-constexpr int kRowPadding = 4;  // px above and below a row's text
-constexpr const char* kDefaultFace = "Microsoft Sans Serif";
+constexpr int kListBoxRowPadding = 4;  // px above and below a row's text
+constexpr const char* kListBoxFace = "Microsoft Sans Serif";
 
 class CListBoxDelegate : public QStyledItemDelegate {
  public:
   explicit CListBoxDelegate(CZelkListBox* box) : QStyledItemDelegate(box), box_(box) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return QSize(box_->viewport()->width(), QFontMetrics(box_->m_skin.m_font).height() + kRowPadding);
+    return QSize(box_->viewport()->width(), QFontMetrics(box_->m_skin.m_font).height() + kListBoxRowPadding);
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -64,7 +64,7 @@ int CZelkListBox::GetCurSel() const { return currentRow(); }
 void CZelkListBox::SetCurSel(int row) { setCurrentRow(row); }
 
 void CZelkListBox::SetTextFont(const QString& face) {
-  m_skin.SetFont(kListFontHeight, FW_THIN, face.isEmpty() ? QString(kDefaultFace) : face);
+  m_skin.SetFont(kListFontHeight, FW_THIN, face.isEmpty() ? QString(kListBoxFace) : face);
   doItemsLayout();
   viewport()->update();
 }

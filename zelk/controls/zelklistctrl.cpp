@@ -21,7 +21,7 @@ constexpr int kLabelInset = 2;                             // px, column 0's lab
 constexpr int kCheckBoxRoom = 18;                          // px taken by the check box left of column 0's label
 constexpr int kBoxLeft = 2, kBoxRight = 18, kBoxHalf = 8;  // the check box (2, c - 8, 18, c + 8)
 constexpr int kTickLeft = 6, kTickRight = 16, kTickUp = 4, kTickDown = 6;  // the tick (6, c - 4, 16, c + 6)
-constexpr int kRowPadding = 4;  // px above and below the text of the list's own row height
+constexpr int kListCtrlRowPadding = 4;  // px above and below the text of the list's own row height
 constexpr COLORREF kGridLine = 0xF0F0F0;
 
 // One record per (row, column); setting again replaces the colour.
@@ -100,7 +100,8 @@ class CListCtrlDelegate : public QStyledItemDelegate {
   explicit CListCtrlDelegate(CZelkListCtrl* list) : QStyledItemDelegate(list), list_(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    const int h = list_->m_nRowHeight > 0 ? list_->m_nRowHeight : QFontMetrics(list_->RowFont()).height() + kRowPadding;
+    const int h =
+        list_->m_nRowHeight > 0 ? list_->m_nRowHeight : QFontMetrics(list_->RowFont()).height() + kListCtrlRowPadding;
     return QSize(0, h);
   }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr COLORREF kFrame = 0xC8BDB4;        // tab outlines
+constexpr COLORREF kTabFrame = 0xC8BDB4;     // tab outlines
 constexpr COLORREF kActiveFrame = 0xC56B1F;  // the current tab's top line
 constexpr int kActiveLine = 2;               // px
 
@@ -28,7 +28,7 @@ class CZelkTabBar : public QTabBar {
       const bool current = i == currentIndex();
       if (!current) rc.adjust(0, 2, 0, 0);
       FillSolidRect(p, rc, CZelkTabCtrl::kTabColour);
-      FrameRect(p, rc, kFrame);
+      FrameRect(p, rc, kTabFrame);
       if (current) FillSolidRect(p, QRect(rc.x(), rc.y(), rc.width(), kActiveLine), kActiveFrame);
       p.setPen(palette().color(QPalette::WindowText));
       p.drawText(rc, Qt::AlignCenter | Qt::TextShowMnemonic, tabText(i));

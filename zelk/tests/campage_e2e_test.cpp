@@ -161,7 +161,7 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
   ASSERT_TRUE(servoLine.Model().SetValue(0x1B08, 57));
   page->OnStandardWrite();
   ASSERT_TRUE(WaitForEnd(page));
-  EXPECT_EQ(Shown(), std::vector<QString>{"烧写凸轮点成功!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The cam points were written."});
   EXPECT_EQ(Reg(0x1B08), 4);
   EXPECT_EQ(Reg(0x1B00), 100);
   EXPECT_EQ(Reg(0x1B01), 10000);
@@ -210,7 +210,7 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   page->Edit(CKinemapDlg::kValidCount)->setText("40");
   page->OnSpecialWrite();
   ASSERT_TRUE(WaitForEnd(page));
-  EXPECT_EQ(Shown(), std::vector<QString>{"烧写凸轮点成功!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The cam points were written."});
   ASSERT_EQ(Reg(0x1B08), 40);
   // Entry 0 the origin, then key points trunc(i · 41 / 40), then the last.
   for (int i = 1; i < 40; ++i) {
@@ -229,7 +229,7 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   page->Edit(CKinemapDlg::kValidCount)->setText("270");
   page->OnSpecialWrite();
   ASSERT_TRUE(WaitForEnd(page));
-  EXPECT_EQ(Shown(), std::vector<QString>{"烧写凸轮点成功!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The cam points were written."});
   ASSERT_EQ(Reg(0x1B08), 270);
   const auto& keys = page->Points().KeyPoints();
   const std::vector<int> idx = CrankReduction(270);
@@ -244,7 +244,7 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   files_->save = run.Path("cam-readback.csv");
   page->OnSpecialExport();
   ASSERT_TRUE(WaitForEnd(page));
-  EXPECT_EQ(Shown(), std::vector<QString>{"凸轮点读取成功!"});
+  EXPECT_EQ(Shown(), std::vector<QString>{"The cam points were read."});
   QFile csv(files_->save);
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   QByteArray expected;
@@ -268,7 +268,7 @@ TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {
     EXPECT_EQ(list->GetItemCount(), 10);
     dlg.OnSelectAll(true);
     dlg.OnRead();
-    EXPECT_EQ(Shown(), std::vector<QString>{"读取成功!"});
+    EXPECT_EQ(Shown(), std::vector<QString>{"Read."});
     EXPECT_EQ(list->GetItemText(4, 2), "12");  // H1B-09
     const CFunCode* option = dlg.Codes()[1];   // H1B-06, shown by its option
     EXPECT_EQ(list->GetItemText(1, 2), QString("2-%1").arg(option->options[2].text));
@@ -277,14 +277,14 @@ TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {
     list->Edit()->setText("0");  // outside 1 .. 65535
     QTest::keyClick(list->Edit(), Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(Shown(), std::vector<QString>{"数据有效范围:【1-65535】"});
+    EXPECT_EQ(Shown(), std::vector<QString>{"Valid range: [1 to 65535]"});
     EXPECT_TRUE(list->BeginEdit(4, 2));
     list->Edit()->setText("345");
     QTest::keyClick(list->Edit(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(list->GetCheck(4));
     dlg.OnWrite();
-    EXPECT_EQ(Shown(), std::vector<QString>{"写入成功!"});
+    EXPECT_EQ(Shown(), std::vector<QString>{"Written."});
     return IDCANCEL;
   });
   page->OnFuncSet();
@@ -318,7 +318,7 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
     f.disarm();
     const std::vector<QString> shown = Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].startsWith("烧写凸轮点失败!")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Writing the cam points failed.")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains(f.named)) << shown[0].toStdString();
     EXPECT_EQ(Reg(0x1B08), 0);
   }
@@ -339,7 +339,7 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
   servoLine.Faults().Set(drivesim::SimFault::None);
   const std::vector<QString> dropped = Shown();
   ASSERT_EQ(dropped.size(), 1u);
-  EXPECT_TRUE(dropped[0].startsWith("烧写凸轮点失败!")) << dropped[0].toStdString();
+  EXPECT_TRUE(dropped[0].startsWith("Writing the cam points failed.")) << dropped[0].toStdString();
   EXPECT_EQ(Reg(0x1B08), 0);
 }
 

@@ -7,13 +7,15 @@
 // once it answers again, and one whose Run reply came late), a
 // picture opens the module's parameter list, a rename reaches the project
 // and the tree, the topology view reads each nameplate once and nothing
-// while hidden, and the module overview page writes one command per click.
+// while hidden, and the module overview page writes one command per click,
+// its buttons named by what the modules define.
 // Leaves build/test-output/home-modules.png, home-offline.png,
-// home-topology.png, moduleoverview.png, home-drive-writes.log,
-// home-tiles.csv and topology-boxes.csv.
+// home-topology.png, moduleoverview.png, firsthours-module-commands.png,
+// home-drive-writes.log, home-tiles.csv and topology-boxes.csv.
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
 
@@ -21,9 +23,6 @@
 #include "drivehome/drivehomedlg.h"
 #include "drivehome/moduletile.h"
 #include "drivehome/tilecontrols.h"
-#include "drivesim/moduledrive.h"
-#include "drivesim/simbus.h"
-#include "drivesim/stationwatch.h"
 #include "linkhub/prtcmodbusrtu.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "netmap/devtopo.h"
@@ -31,16 +30,15 @@
 #include "page_modulelist.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
-#include "shellfixture.h"
-#include "simclient.h"
+#include "stationrackfixture.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
 
 namespace {
 
 using shelltest::ShellTest;
 using shelltest::WaitFor;
 using namespace shell;
-using drivesim::EModuleKind;
 
 const QString kDevice = QStringLiteral("DriveSystem_1");
 constexpr int kLongWaitMs = 20000;
@@ -50,11 +48,9 @@ QString Out(const QString& name) {
   return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
 }
 
-class HomeWorkbench : public ShellTest {
+class HomeWorkbench : public shelltest::ModuleRack {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+  void ModulesLoaded() override {
     tagDriveHomeTimings home;
     home.cycleMs = 50;
     home.gapMs = 1;
@@ -62,35 +58,13 @@ class HomeWorkbench : public ShellTest {
     tagTopoTimings topo;
     topo.periodMs = 100;
     CPage_13::SetTimings(home, topo);
-    const EModuleKind kinds[] = {EModuleKind::Rectifier, EModuleKind::Rectifier, EModuleKind::Inverter,
-                                 EModuleKind::Inverter,  EModuleKind::Inverter,  EModuleKind::Servo};
-    for (int i = 0; i < 6; ++i) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(i + 1));
-      modules.push_back(std::make_unique<drivesim::CModuleDrive>(s, kinds[i]));
-      ASSERT_TRUE(modules.back()->Loaded()) << i;
-      modules.back()->SetWatchdogMs(5000);
-      watches.push_back(std::make_unique<drivesim::CStationWatch>(s));
-    }
     // The rectifiers feed the bus.
     for (int i = 0; i < 2; ++i)
       ASSERT_EQ(bus.Station(static_cast<BYTE>(i + 1))->Model().WriteRegisters(0x7001, {5}), 0);
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("DriveSystem")}));
-    Frame()->resize(1600, 1000);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
   }
   void TearDown() override {
-    std::vector<const drivesim::CStationWatch*> all;
-    for (const auto& w : watches) all.push_back(w.get());
-    drivesim::SaveStationWrites(Out("home-drive-writes.log"), all);
-    ShellTest::TearDown();
-    watches.clear();
-    modules.clear();
-    bus.SetOutput({});
-    line.Stop();
+    SaveWrites("home-drive-writes.log");
+    ModuleRack::TearDown();
   }
   // Connects the rack and shows its home page with every module online.
   CPage_13* OpenHome() {
@@ -108,6 +82,20 @@ class HomeWorkbench : public ShellTest {
         },
         kLongWaitMs);
     return online ? page : nullptr;
+  }
+  // Connects the rack, shows its home page with every module online and
+  // opens its module overview page; null (the step that failed told) when a step fails.
+  CPage_21* OpenModuleList() {
+    const auto failed = [](const char* step) -> CPage_21* {
+      ADD_FAILURE() << step << " failed";
+      return nullptr;
+    };
+    if (!OpenHome()) return failed("the home page of six online modules");
+    FunctionList* entry = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName("Module list", entry) != 1) return failed("the tree's entry");
+    if (CPageProc::Instance()->OpenPageGroup(entry) != 1) return failed("opening the entry's page");
+    auto* page = dynamic_cast<CPage_21*>(Frame()->PageArea()->ActiveFrame()->View());
+    return page ? page : failed("the module overview page");
   }
   static CInverterDlg* Tile(CPage_13* page, int i) {
     return static_cast<CInverterDlg*>(page->Home()->Tiles().at(static_cast<std::size_t>(i)));
@@ -131,17 +119,6 @@ class HomeWorkbench : public ShellTest {
     tagBtnNotify n{id, 1, 1};
     SendMessage(t, WM_DRIVEHOME_BTN_CLICK, reinterpret_cast<WPARAM>(&n), 0);
   }
-  std::vector<WORD> Commands(int station) {
-    std::vector<WORD> out;
-    for (const drivesim::tagStationWrite& w : watches[static_cast<std::size_t>(station - 1)]->WritesTo(0x7001))
-      out.push_back(w.value);
-    return out;
-  }
-
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  std::vector<std::unique_ptr<drivesim::CModuleDrive>> modules;  // before the bus goes
-  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
 };
 
 TEST_F(HomeWorkbench, TilesShowTheStationsRegistersInRowsOfFourAndTwo) {
@@ -156,10 +133,10 @@ TEST_F(HomeWorkbench, TilesShowTheStationsRegistersInRowsOfFourAndTwo) {
     EXPECT_TRUE(WaitFor([&] { return TileMatchesStation(t, i + 1); }, kLongWaitMs)) << "module " << i;
     EXPECT_EQ(t->NumberLabel()->Text(), QStringLiteral("%1#").arg(i + 1));
   }
-  // By number: a running rectifier holds 537.4 V; a stopped inverter "停机" and 0.00 Hz.
+  // By number: a running rectifier holds 537.4 V; a stopped inverter "Stopped" and 0.00 Hz.
   EXPECT_EQ(Tile(page, 0)->ValueLabel(1)->Text(), "537.4");
-  EXPECT_EQ(Tile(page, 0)->ValueLabel(0)->Text(), QStringLiteral("运行"));
-  EXPECT_EQ(Tile(page, 2)->ValueLabel(0)->Text(), QStringLiteral("停机"));
+  EXPECT_EQ(Tile(page, 0)->ValueLabel(0)->Text(), QStringLiteral("Running"));
+  EXPECT_EQ(Tile(page, 2)->ValueLabel(0)->Text(), QStringLiteral("Stopped"));
   EXPECT_EQ(Tile(page, 2)->ValueLabel(1)->Text(), "0.00");
   EXPECT_EQ(Tile(page, 2)->ValueLabel(3)->Text(), "537.4");
   EXPECT_EQ(Tile(page, 2)->ValueLabel(4)->Text(), "25");
@@ -185,7 +162,7 @@ TEST_F(HomeWorkbench, ASilentStationTurnsItsTileOffline) {
   ASSERT_NE(page, nullptr);
   bus.Station(4)->Faults().Set(drivesim::SimFault::Silence);
   CInverterDlg* t = Tile(page, 3);
-  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("离线"); }, kLongWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("Offline"); }, kLongWaitMs));
   EXPECT_FALSE(t->Picture()->ShowsOnline());
   EXPECT_EQ(t->ValueLabel(0)->m_clrText, CInverterDlg::kOfflineFirst);
   EXPECT_TRUE(Tile(page, 2)->Picture()->ShowsOnline()) << "its neighbours stay online";
@@ -201,7 +178,7 @@ TEST_F(HomeWorkbench, RunAndStopReachTheModuleAndClosingThePageStopsIt) {
   EXPECT_TRUE(modules[2]->Running());
   EXPECT_EQ(page->Home()->RunningModules(), std::set<int>{2});
   // The tile follows the ramp: 10 Hz/s towards 50.00 Hz.
-  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("运行"); }, kLongWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return t->ValueLabel(0)->Text() == QStringLiteral("Running"); }, kLongWaitMs));
   EXPECT_TRUE(WaitFor([&] { return modules[2]->OutputHz() > 1.0; }, kLongWaitMs));
   Click(t, CDevBaseDlg::kStopId);
   EXPECT_FALSE(modules[2]->Running());
@@ -286,7 +263,7 @@ TEST_F(HomeWorkbench, ARunWhoseReplyCameLateIsStoppedOnClose) {
   faults.Set(drivesim::SimFault::LateReply, 1);
   Click(t, CDevBaseDlg::kRunId);
   faults.SetOnlyFunction(-1);
-  EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "写入失败";
+  EXPECT_EQ(Boxes(), std::vector<int>{-1}) << "Writing failed.";
   ASSERT_TRUE(WaitFor([&] { return modules[2]->Running(); }, kLongWaitMs));
   EXPECT_EQ(page->Home()->RunningModules(), std::set<int>{2});
   // The page has read the module again since (the late reply is past).
@@ -358,7 +335,7 @@ TEST_F(HomeWorkbench, TheTopologyReadsEachNameplateOnceAndNothingWhileHidden) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(modules[static_cast<std::size_t>(i)]->NameplateReads(), 1) << i;
   const auto boxes = topo->DrawnBoxes();
   EXPECT_EQ(boxes[2].lines[0], "Inverter_3");
-  EXPECT_EQ(boxes[2].lines[1], QStringLiteral("站号:3"));
+  EXPECT_EQ(boxes[2].lines[1], QStringLiteral("Station 3"));
   EXPECT_EQ(boxes[2].lines[3], LanText(727));
   EXPECT_TRUE(Frame()->grab().save(Out("home-topology.png")));
   QFile csv(Out("topology-boxes.csv"));
@@ -380,11 +357,7 @@ TEST_F(HomeWorkbench, TheTopologyReadsEachNameplateOnceAndNothingWhileHidden) {
 }
 
 TEST_F(HomeWorkbench, TheModuleOverviewWritesOneCommandPerClick) {
-  ASSERT_NE(OpenHome(), nullptr);
-  FunctionList* entry = nullptr;
-  ASSERT_EQ(CProjProc::Instance()->GetDeviceFunctionsAtName("Module list", entry), 1);
-  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
-  auto* page = dynamic_cast<CPage_21*>(Frame()->PageArea()->ActiveFrame()->View());
+  CPage_21* page = OpenModuleList();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->Buttons().size(), 9u);
   // The second to fourth modules of the rack (stations 2, 3 and 4), each above its buttons.
@@ -409,6 +382,44 @@ TEST_F(HomeWorkbench, TheModuleOverviewWritesOneCommandPerClick) {
   for (int g = 0; g < 3; ++g) EXPECT_EQ(Commands(2 + g), (std::vector<WORD>{1, 2, 3})) << "station " << 2 + g;
   EXPECT_EQ(Boxes(), std::vector<int>(9, 1166));
   for (int s : {1, 5, 6}) EXPECT_TRUE(Commands(s).empty()) << "station " << s;
+}
+
+// The buttons carry the names the modules' definitions give their command
+// values (H70-01: 1 call, 2 reset, 3 stop), never "Command 1". A click at the
+// centre of the inverter's Stop, through the window system, stops it.
+TEST_F(HomeWorkbench, TheModuleOverviewNamesEachCommandAndItsStopStopsTheModule) {
+  CPage_21* page = OpenModuleList();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Buttons().size(), 9u);
+  const QString names[] = {LanText(CPage_21::kTextCall), LanText(CPage_21::kTextCall + 1),
+                           LanText(CPage_21::kTextCall + 2)};
+  for (int j = 0; j < 9; ++j) {
+    const CZelkButton* b = page->Buttons()[static_cast<std::size_t>(j)];
+    EXPECT_EQ(b->text(), names[j % 3]) << j;
+    EXPECT_EQ(b->toolTip(), LanText(CPage_21::kTextNamedTip).arg(j % 3 + 1).arg("H70-01")) << j;
+    EXPECT_FALSE(b->text().contains(QStringLiteral("1163"))) << j;
+  }
+  EXPECT_EQ(names[0], QStringLiteral("Call"));
+  EXPECT_EQ(names[2], QStringLiteral("Stop"));
+
+  // The inverter at station 3 (the second group) runs.
+  drivesim::CModuleDrive& inverter = *modules[2];
+  ASSERT_EQ(bus.Station(3)->Model().WriteRegisters(0x7001, {5}), 0);
+  ASSERT_TRUE(WaitFor([&] { return inverter.Running(); }));
+  for (const auto& w : watches) w->ClearWrites();
+  Frame()->show();
+  Frame()->activateWindow();
+  CZelkButton* stop = page->Buttons()[3 + 2];
+  QApplication::processEvents();
+  const QPoint centre = stop->mapToGlobal(stop->rect().center());
+  QWidget* hit = QApplication::widgetAt(centre);
+  ASSERT_EQ(hit, stop) << "covered by " << (hit ? hit->metaObject()->className() : "nothing");
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
+  ASSERT_TRUE(WaitFor([&] { return !inverter.Running(); }));
+  EXPECT_EQ(Commands(3), std::vector<WORD>{3});
+  for (int s : {1, 2, 4, 5, 6}) EXPECT_TRUE(Commands(s).empty()) << "station " << s;
+  EXPECT_EQ(Boxes(), std::vector<int>{1166});
+  EXPECT_TRUE(Frame()->grab().save(Out("firsthours-module-commands.png")));
 }
 
 // ---- other devices' home pages ----------------------------------------------------------------

@@ -147,7 +147,8 @@ TEST_F(FamilyBench, TheTq210StreamsOnTheTq170OscilloscopeAndStopsOnSilence) {
   tq210.PauseStream(true);
   ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
-  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(QString::fromUtf8("接收示波器数据超时")));
+  EXPECT_TRUE(CMessageBoxService::Instance()->Shown()[0].text.startsWith(
+      QStringLiteral("The oscilloscope's data did not arrive in time")));
 }
 
 TEST_F(FamilyBench, TheServoKeepsItsOscilloscopeAndShowsItsBlackBox) {

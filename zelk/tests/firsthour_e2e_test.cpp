@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -20,16 +22,14 @@
 #include "linkhub/datasrvbase.h"
 #include "modalrun.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "monitorbench.h"
 #include "monitorlist.h"
-#include "monitorpane.h"
-#include "monitorstate.h"
 #include "page_funccode.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
 #include "settingssheet.h"
-#include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/zelkcombobox.h"
@@ -60,10 +60,10 @@ void Picture(QWidget* window, const char* name) {
   ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
 }
 
-class FirstHour : public shelltest::QuickMonitorWorkbench {
+class FirstHour : public shelltest::MonitorBench {
  protected:
   void SetUp() override {
-    QuickMonitorWorkbench::SetUp();
+    MonitorBench::SetUp();
     // The workbench's worker; its error list is kept instead of shown.
     SetParamTransferFactory([this] {
       auto transfer = std::make_unique<CIoWorkerTransfer>();
@@ -74,11 +74,8 @@ class FirstHour : public shelltest::QuickMonitorWorkbench {
   void TearDown() override {
     SetParamTransferFactory(nullptr);
     shell::g_modalHook = nullptr;
-    QuickMonitorWorkbench::TearDown();
+    MonitorBench::TearDown();
   }
-  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
-  CZelkListCtrl* Codes() const { return Pane()->List(); }
-  CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
   // Opens the servo's parameter list; its window.
   CPage_3* OpenParameterList() {
     FunctionList* entry = nullptr;
@@ -321,9 +318,50 @@ TEST_F(FirstHour, CtrlASelectsAllAndNeverSavesTheProjectAs) {
   EXPECT_EQ(Frame()->ControlDialog()->LastResult(), 0) << "Save as ran";
 }
 
+// A menu item names only a hot key the workbench holds, in either language:
+// "Save project as" names none since Ctrl+A went back to the focused control.
+TEST_F(FirstHour, TheMenusNameOnlyHotKeysTheWorkbenchHolds) {
+  const QRegularExpression named(QStringLiteral("\\(((?:Ctrl\\+)?(?:[A-Z0-9]|F[0-9]+))\\)"));
+  const auto check = [&] {
+    QStringList held;
+    for (QShortcut* s : Frame()->findChildren<QShortcut*>())
+      if (s->isEnabled() && s->context() == Qt::ApplicationShortcut) held << s->key().toString();
+    int advertised = 0;
+    bool sawSaveAs = false;
+    for (QAction* menu : Frame()->menuBar()->actions()) {
+      if (!menu->menu()) continue;
+      for (QAction* item : menu->menu()->actions()) {
+        const QRegularExpressionMatch m = named.match(item->text());
+        if (m.hasMatch()) {
+          ++advertised;
+          EXPECT_TRUE(held.contains(m.captured(1))) << item->text().toStdString() << " names a key nobody holds";
+        }
+        if (item->text().startsWith(LanText(961))) {
+          sawSaveAs = true;
+          EXPECT_EQ(item->text(), LanText(961));
+        }
+      }
+    }
+    EXPECT_TRUE(sawSaveAs);
+    EXPECT_GE(advertised, 2) << "New and Open name theirs";
+  };
+  check();
+  SwitchLanguage(0);
+  ASSERT_EQ(CSingleton<ISysLanServices>::Instance()->GetCurLanguage(), 0) << "Chinese";
+  check();
+  SwitchLanguage(1);
+}
+
+// The first hour with the flow demonstration page in the TQ170's tree.
+class FirstHourFlowDemo : public FirstHour {
+ protected:
+  bool OwnDevices() const override { return true; }
+  void ChangeDevices() override { AddFlowDemoEntry(); }
+};
+
 // At 1366 x 768 the flow elements page needs more room than the page area:
 // it scrolls instead of being cut off.
-TEST_F(FirstHour, AFlowPageLargerThanThePageAreaScrolls) {
+TEST_F(FirstHourFlowDemo, AFlowPageLargerThanThePageAreaScrolls) {
   Frame()->resize(1366, 768);
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
   FunctionList* entry = nullptr;

@@ -216,9 +216,16 @@ class ModalCloser {
   QTimer timer_;
 };
 
+// The workbench with the flow demonstration page in the TQ170's tree.
+class FlowDemoWorkbench : public Workbench {
+ protected:
+  bool OwnDevices() const override { return true; }
+  void ChangeDevices() override { AddFlowDemoEntry(); }
+};
+
 // The demonstration page holds one element of every kind; its first button
 // opens the start and stop page as a modal form (action 10).
-TEST_F(Workbench, TheDemonstrationPageOpensAndItsButtonOpensAModalForm) {
+TEST_F(FlowDemoWorkbench, TheDemonstrationPageOpensAndItsButtonOpensAModalForm) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
   CFlowForm* form = OpenFromTree(Frame(), "Flow elements");
   ASSERT_TRUE(form && form->FlowPage());

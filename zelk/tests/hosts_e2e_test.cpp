@@ -4,19 +4,11 @@
 // register 0x7001 of the second to fourth modules (each station's write log),
 // and the custom-code page of the rack switches its two control sets.
 // Leaves build/test-output/hosts-iorack-writes.log.
-#include <QDir>
-
 #include "devicetree.h"
-#include "drivesim/busstation.h"
-#include "drivesim/simbus.h"
-#include "drivesim/stationwatch.h"
-#include "linkhub/devexterbusframe.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "page_funcdefine.h"
 #include "page_modulelist.h"
-#include "shellfixture.h"
-#include "simclient.h"
-#include "win/profile.h"
+#include "stationrackfixture.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/treectrlex.h"
 
@@ -28,37 +20,20 @@ using shelltest::WaitFor;
 constexpr int kStations = 4;
 const QString kRack = QStringLiteral("BM-Rack_A");
 
-QString Out(const QString& name) {
-  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
-  return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
-}
-
-class RackPages : public shelltest::ShellTest {
+class RackPages : public shelltest::StationRack {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
+    StationRack::SetUp();
     for (int s = 1; s <= kStations; ++s) {
       drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(s));
       ASSERT_TRUE(station.LoadSampleModel());
       watches.push_back(std::make_unique<drivesim::CStationWatch>(station));
     }
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("IORack")}));
-    Frame()->resize(1280, 860);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
+    StartOnBus(QStringLiteral("IORack"), QSize(1280, 860));
   }
   void TearDown() override {
-    std::vector<const drivesim::CStationWatch*> all;
-    for (const auto& w : watches) all.push_back(w.get());
-    drivesim::SaveStationWrites(Out("hosts-iorack-writes.log"), all);
-    ShellTest::TearDown();
-    bus.SetOutput({});
-    line.Stop();
-    watches.clear();
+    SaveWrites("hosts-iorack-writes.log");
+    StationRack::TearDown();
   }
   template <class Page>
   Page* Open(const QString& entry, bool connect) {
@@ -70,17 +45,6 @@ class RackPages : public shelltest::ShellTest {
     QApplication::processEvents();
     return dynamic_cast<Page*>(Frame()->PageArea()->ActiveFrame()->View());
   }
-  std::vector<WORD> Commands(int station) const {
-    std::vector<WORD> out;
-    for (const drivesim::tagStationWrite& w :
-         watches[static_cast<std::size_t>(station - 1)]->WritesTo(drivesim::kModuleCommandRegister))
-      out.push_back(w.value);
-    return out;
-  }
-
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
 };
 
 TEST_F(RackPages, TheModuleOverviewWritesEachCommandToItsModulesStation) {
@@ -126,7 +90,15 @@ TEST_F(RackPages, AStationThatRefusesTheCommandIsReportedAndNothingElseIsWritten
   EXPECT_EQ(Commands(2), (std::vector<WORD>{1}));
 }
 
-TEST_F(RackPages, TheRacksCustomCodePageSwitchesModes) {
+// The rack with the custom function-code page in its tree, which the
+// installed trees do not offer.
+class RackPagesWithCustomCodes : public RackPages {
+ protected:
+  bool OwnDevices() const override { return true; }
+  void ChangeDevices() override { AddCustomCodesEntry(); }
+};
+
+TEST_F(RackPagesWithCustomCodes, TheRacksCustomCodePageSwitchesModes) {
   CPage_5* page = Open<CPage_5>("Custom function codes", false);
   ASSERT_NE(page, nullptr);
   CMessageBoxService::Instance()->Reset();

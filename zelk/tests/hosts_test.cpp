@@ -280,7 +280,15 @@ TEST_F(HostSteps, AMonitorNoticeWithoutAMainFrameIsDropped) {
   EXPECT_EQ(posted, 0);
 }
 
-TEST_F(HostPages, TheCustomCodePageSwitchesItsTwoControlSetsAndTicksItsHeader) {
+// The servo with the custom function-code page in its tree, which the
+// installed trees do not offer.
+class HostPagesWithCustomCodes : public HostPages {
+ protected:
+  bool OwnDevices() const override { return true; }
+  void ChangeDevices() override { AddCustomCodesEntry(); }
+};
+
+TEST_F(HostPagesWithCustomCodes, TheCustomCodePageSwitchesItsTwoControlSetsAndTicksItsHeader) {
   ASSERT_TRUE(Start({Sample("ServoBench")}));
   Frame()->resize(1280, 860);
   auto* page = OpenEntry<CPage_5>("Custom function codes");
@@ -395,7 +403,9 @@ TEST_F(HostPages, TheModuleOverviewNamesTheSecondToFourthModulesOverTheirButtons
     for (int k = 0; k < 3; ++k) {
       const CZelkButton* b = page->Buttons()[static_cast<std::size_t>(3 * g + k)];
       EXPECT_EQ(b->geometry(), QRect(10 + 150 * g, 190 + 40 * k, 120, 30));
-      EXPECT_EQ(b->text(), LanText(1163 + k));
+      // The I/O modules define no command for the register: the button says what it writes.
+      EXPECT_EQ(b->text(), LanText(CPage_21::kTextUnnamed).arg(k + 1));
+      EXPECT_EQ(b->toolTip(), LanText(CPage_21::kTextUnnamedTip).arg(k + 1));
     }
   }
   EXPECT_TRUE(Frame()->grab().save(Out("hosts-moduleoverview.png")));

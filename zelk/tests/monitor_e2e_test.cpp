@@ -8,13 +8,10 @@
 #include <QTest>
 
 #include "modalrun.h"
-#include "monitorcommands.h"
+#include "monitorbench.h"
 #include "monitorlist.h"
-#include "monitorpane.h"
-#include "monitorstate.h"
 #include "settingssheet.h"
 #include "userpage.h"
-#include "workbenchfixture.h"
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklistctrl.h"
@@ -29,29 +26,7 @@ constexpr WORD kServoSpeed = 0x0B00;   // H0B-00, the servo's first monitored co
 constexpr WORD kServoOn = 0x0C32;      // the servo's first command
 constexpr WORD kInverterRun = 0x2000;  // the inverter's first command (value 1)
 
-class Monitor : public shelltest::QuickMonitorWorkbench {
- protected:
-  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
-  CZelkListCtrl* Codes() const { return Pane()->List(); }
-  CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
-  void ConnectBoth() {
-    ASSERT_EQ(Command(kCmdConnect), 1);
-    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
-    ASSERT_EQ(Command(kCmdConnect), 1);
-    ASSERT_TRUE(Until(
-        [&] { return States()->GetItemText(0, 2) == LanText(116) && States()->GetItemText(1, 2) == LanText(116); }));
-  }
-  void Press(int row, int index) {
-    Pane()->Tabs()->setCurrentIndex(1);
-    Pane()->StatePanel()->SelectRow(row);
-    CRealMonitorButton* b =
-        Pane()->StatePanel()->Groups()[static_cast<std::size_t>(row)][static_cast<std::size_t>(index)];
-    ASSERT_TRUE(b->isVisible());
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::processEvents();  // the button's posted notice
-    ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
-  }
-};
+class Monitor : public shelltest::MonitorBench {};
 
 TEST_F(Monitor, AMonitoredValueFollowsTheDrivesRegister) {
   ASSERT_EQ(Command(kCmdConnect), 1);

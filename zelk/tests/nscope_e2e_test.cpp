@@ -9,6 +9,7 @@
 #include "devicetree.h"
 #include "drivesim/recordingscope.h"
 #include "drivesim/simbus.h"
+#include "gangcapture.h"
 #include "linkhub/devexterbusframe.h"
 #include "modelcatalog/idevicemanage.h"
 #include "page_wave.h"
@@ -131,26 +132,7 @@ TEST_F(RackScopes, TheRecordingPageCapturesTheSelectedModule) {
   ASSERT_EQ(db->SetSelectDevice("BM-Rack_A", 2), 1);
   page->ResizePageCtrls();
   ASSERT_EQ(wnd->CurrentModule(), 2);
-  CPropGrid* grid = wnd->Selection()->Grid();
-  CPropItem* channels = grid->TopGroups()[1];
-  for (const tagChannelPar& p : wnd->List()) {
-    if (p.id == 12) grid->Choose(grid->Find(channels, "1"), CGangSelDlg::EntryText(p));
-    if (p.id == 0) {
-      for (const char* k : {"2", "3", "4"}) grid->Choose(grid->Find(channels, k), CGangSelDlg::EntryText(p));
-    }
-  }
-  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
-  wnd->StartCapture(CScopeGangWnd::MODE_CAPTURE);
-  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
-  ASSERT_TRUE(WaitFor([&] { return scopes[2]->Armed(); }, simclient::kWaitMs));
-  scopes[2]->Fault(3);
-  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
-  const std::vector<WORD> words = scopes[2]->Words();
-  ASSERT_EQ(wnd->Graph()->GetCurDataLen(), static_cast<int>(words.size()));
-  for (std::size_t r = 0; r < words.size(); ++r) {
-    ASSERT_EQ(wnd->Slots()[0].curve->GetData()[r], static_cast<float>(words[r])) << r;
-  }
-  for (int s : {0, 1, 3}) EXPECT_EQ(scopes[static_cast<std::size_t>(s)]->FrameRequests(), 0) << s;
+  ASSERT_NO_FATAL_FAILURE(shelltest::ExpectGangCapture(wnd, scopes, 2)) << ::testing::PrintToString(Boxes());
   QApplication::processEvents();
   Frame()->grab().save(TestOutput("nscope-workbench-gang.png"));
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());

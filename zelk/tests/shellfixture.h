@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <memory>
@@ -15,10 +16,10 @@
 #include "linkhub/datasrvtypes.h"
 #include "linksetup.h"
 #include "mainframe.h"
+#include "model/projectcore/tests/programfolder.h"
 #include "monitorpane.h"
 #include "pages.h"
 #include "projectcore/logicmanage.h"
-#include "projectcore/tests/programfolder.h"
 #include "projproc.h"
 #include "signalway/pipeparser.h"
 #include "textbank/lanservices.h"
@@ -96,7 +97,8 @@ class ShellTest : public ::testing::Test {
     CProjProc::SetSettleMs(0);
     CPipeParserDll::SetTimeouts(kConnectMs, kRecvMs);
     CZelkApp::SetDataHome(dataHome.path());
-    folder = std::make_unique<projecttest::ProgramFolder>(false, true);
+    folder = std::make_unique<projecttest::ProgramFolder>(OwnDevices(), true);
+    if (OwnDevices()) ChangeDevices();
     // Serial ports lead nowhere unless a test maps them: an open fails at once.
     for (int port = 1; port <= kMappedPorts; ++port)
       WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk",
@@ -107,6 +109,41 @@ class ShellTest : public ::testing::Test {
     folder.reset();
     SetLinkSetup(nullptr);
     CMessageBoxService::Instance()->Reset();
+  }
+
+  // A test that changes the installed catalogues gets a copy of its own
+  // (ChangeDevices changes it before the workbench starts).
+  virtual bool OwnDevices() const { return false; }
+  virtual void ChangeDevices() {}
+  // Adds a function entry that the installed trees do not offer to the tree
+  // of a node folder below device/ (copied catalogues only), in both
+  // languages' trees: `entry` is its <Function .../> element.
+  void AddTreeEntry(const QString& node, const QByteArray& entry) {
+    for (const char* tree : {"FunctionInf 1.0", "FunctionInf_W 1.0"}) {
+      const QString path = folder->Path(QStringLiteral("device/%1/%2/FunctionInfBoot.xml").arg(node, tree));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      QByteArray text = file.readAll();
+      file.close();
+      ASSERT_TRUE(text.contains("</FunctionInfBoot>"));
+      text.replace("</FunctionInfBoot>", "  " + entry + "\n</FunctionInfBoot>");
+      ASSERT_TRUE(file.remove());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(text), text.size());
+    }
+  }
+  // The flow demonstration page as the TQ170's entry "Flow elements".
+  void AddFlowDemoEntry() {
+    AddTreeEntry("Inv_ProductLine/TQ170",
+                 R"(<Function level="10" function="1" name="22" text2="23" page="FlowDemo" icon="Home"/>)");
+  }
+  // The custom function-code page as the entry "Custom function codes" of the
+  // QS7 servo and of the BM rack.
+  void AddCustomCodesEntry() {
+    AddTreeEntry("Elehydraulic_ProductLine/QS7",
+                 R"(<Function level="15" function="15" name="32" text2="33" icon="Param"/>)");
+    AddTreeEntry("VivuZazudu_DEZir/BM-Rack",
+                 R"(<Function level="7" function="15" name="12" text2="13" icon="Module"/>)");
   }
 
   // Starts the workbench with those arguments; true when it runs.

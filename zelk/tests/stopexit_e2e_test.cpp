@@ -13,17 +13,12 @@
 #include <QTest>
 #include <chrono>
 
-#include "drivesim/moduledrive.h"
-#include "drivesim/simbus.h"
-#include "drivesim/stationwatch.h"
 #include "drivesim/writelog.h"
-#include "monitorcommands.h"
-#include "monitorpane.h"
-#include "monitorstate.h"
+#include "monitorbench.h"
 #include "page_funccode.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
-#include "workbenchfixture.h"
+#include "stationrackfixture.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skinbtn.h"
@@ -33,7 +28,6 @@ namespace {
 
 using shelltest::WaitFor;
 using namespace shell;
-using drivesim::EModuleKind;
 using Clock = std::chrono::steady_clock;
 
 // A stop must reach the drive within one request time-out and this margin.
@@ -54,35 +48,8 @@ std::int64_t UsSince(Clock::time_point t0, Clock::time_point t) {
 
 // ---- the DriveSystem rack ---------------------------------------------------------------
 
-class RackStop : public shelltest::ShellTest {
+class RackStop : public shelltest::ModuleRack {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
-    const EModuleKind kinds[] = {EModuleKind::Rectifier, EModuleKind::Rectifier, EModuleKind::Inverter,
-                                 EModuleKind::Inverter,  EModuleKind::Inverter,  EModuleKind::Servo};
-    for (int i = 0; i < 6; ++i) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(i + 1));
-      modules.push_back(std::make_unique<drivesim::CModuleDrive>(s, kinds[i]));
-      ASSERT_TRUE(modules.back()->Loaded()) << i;
-      modules.back()->SetWatchdogMs(5000);
-      watches.push_back(std::make_unique<drivesim::CStationWatch>(s));
-    }
-    bus.AttachTo(line);
-    ASSERT_TRUE(line.Start());
-    ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder->Path("config/ports.ini")));
-    ASSERT_TRUE(Start({Sample("DriveSystem")}));
-    Frame()->resize(1600, 1000);
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    watches.clear();
-    modules.clear();
-    bus.SetOutput({});
-    line.Stop();
-  }
   CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
   bool AllOnline() {
     return WaitFor(
@@ -113,18 +80,6 @@ class RackStop : public shelltest::ShellTest {
       return true;
     }));
   }
-  // The station's writes of `address` at or after t0.
-  std::vector<drivesim::tagStationWrite> WritesAfter(int station, WORD address, Clock::time_point t0) {
-    std::vector<drivesim::tagStationWrite> out;
-    for (const drivesim::tagStationWrite& w : watches[static_cast<std::size_t>(station - 1)]->WritesTo(address))
-      if (w.at >= t0) out.push_back(w);
-    return out;
-  }
-
-  drivesim::CDriveSim line;
-  drivesim::CSimBus bus;
-  std::vector<std::unique_ptr<drivesim::CModuleDrive>> modules;  // before the bus goes
-  std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
 };
 
 TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
@@ -135,7 +90,7 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
 
   for (int station = 3; station <= 6; ++station) {
-    const auto stops = WritesAfter(station, drivesim::kModuleStopAll, t0);
+    const auto stops = Writes(station, drivesim::kModuleStopAll, t0);
     ASSERT_EQ(stops.size(), 1u) << "station " << station;
     EXPECT_EQ(stops[0].value, 0) << station;
     EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
@@ -143,7 +98,7 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
   }
   // The rectifiers keep feeding the bus: they never get the stop.
   for (int station = 1; station <= 2; ++station) {
-    EXPECT_TRUE(WritesAfter(station, drivesim::kModuleStopAll, t0).empty()) << station;
+    EXPECT_TRUE(Writes(station, drivesim::kModuleStopAll, t0).empty()) << station;
     EXPECT_TRUE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
   }
   EXPECT_TRUE(Boxes().empty()) << "every module took the stop";
@@ -158,7 +113,7 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
       },
       kLongWaitMs));
   for (int station = 1; station <= 6; ++station)
-    EXPECT_TRUE(WritesAfter(station, drivesim::kModuleCommand, t0).empty()) << station;
+    EXPECT_TRUE(Writes(station, drivesim::kModuleCommand, t0).empty()) << station;
 }
 
 // A module that refuses the stop is named, and the refusal costs no time-out:
@@ -170,7 +125,7 @@ TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
   for (int station : {3, 5, 6}) {
-    const auto stops = WritesAfter(station, drivesim::kModuleStopAll, t0);
+    const auto stops = Writes(station, drivesim::kModuleStopAll, t0);
     ASSERT_EQ(stops.size(), 1u) << "station " << station;
     EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
     EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
@@ -183,35 +138,14 @@ TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
 
 // ---- ServoBench: the monitor's own starts ---------------------------------------------
 
-class MonitorStarts : public shelltest::QuickMonitorWorkbench {
+class MonitorStarts : public shelltest::MonitorBench {
  protected:
   void SetUp() override {
-    QuickMonitorWorkbench::SetUp();
+    MonitorBench::SetUp();
     if (HasFatalFailure()) return;
     // A quick inverter: 0.5 s up to speed, 0.2 s down.
     ASSERT_TRUE(inverterLine.Model().SetValue(kAccelTime, 5));
     ASSERT_TRUE(inverterLine.Model().SetValue(kDecelTime, 2));
-  }
-  CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
-  CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
-  void ConnectBoth() {
-    ASSERT_EQ(Command(kCmdConnect), 1);
-    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
-    ASSERT_EQ(Command(kCmdConnect), 1);
-    ASSERT_TRUE(Until([&] {
-      return States()->GetItemText(0, 2) == LanText(kOnline) && States()->GetItemText(1, 2) == LanText(kOnline);
-    }));
-  }
-  // A command button of the state panel's row (0 the servo, 1 the inverter).
-  void Press(int row, int index) {
-    Pane()->Tabs()->setCurrentIndex(1);
-    Pane()->StatePanel()->SelectRow(row);
-    CRealMonitorButton* b =
-        Pane()->StatePanel()->Groups()[static_cast<std::size_t>(row)][static_cast<std::size_t>(index)];
-    ASSERT_TRUE(b->isVisible());
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::processEvents();  // the button's posted notice
-    ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
   }
   // The servo switched on and the inverter running, both from the monitor.
   void StartBoth() {

@@ -16,6 +16,9 @@
 #include <map>
 
 #include "drivesim/requestlog.h"
+#include "features/wizards/trialrun/fastdebugbutton.h"
+#include "features/wizards/trialrun/modepages.h"
+#include "features/wizards/trialrun/servopages.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "page_funccode.h"
@@ -25,9 +28,6 @@
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
 #include "shellpage.h"
-#include "trialrun/fastdebugbutton.h"
-#include "trialrun/modepages.h"
-#include "trialrun/servopages.h"
 #include "trialrun/sifutiaoshi.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"

@@ -28,6 +28,7 @@
 #include "page_usability.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "projproc.h"
+#include "quickperiods.h"
 #include "usability/adjustmentdlg.h"
 #include "usability/comboxadjust.h"
 #include "usability/editadjust.h"
@@ -85,31 +86,6 @@ class TuningPages : public Workbench {
   }
   bool AtRest() {
     return WaitFor([&] { return servo.JogAxis().speedRpm == 0; }, 3000);
-  }
-  // Short periods for the jog page, its buttons and the gain page.
-  static void QuickPeriods(CTopUsibilityDlg& wizard) {
-    CUsabilityJog::Timings t;
-    t.keepAliveMs = 150;  // the state check keeps its own period
-    t.trackMs = 10;
-    t.heartbeatWaitMs = 5;
-    t.offlinePauseMs = 10;
-    t.pauseSettleMs = 10;
-    t.pauseReadMs = 5;
-    t.limitPauseMs = 10;
-    wizard.JogPage().SetTimings(t);
-    CUsabilityJogButton::Timings b;
-    b.pollMs = 10;
-    for (CUsabilityJogButton* button : {wizard.JogPage().m_jogForward, wizard.JogPage().m_jogReverse})
-      button->SetTimings(b);
-    CAdjustmentDlg::Timings a;
-    a.refreshMs = 300;
-    a.judgeMs = 100;
-    a.adaptDisplayMs = 300;
-    a.rigidityMs = 200;
-    a.settleMs = 10;
-    a.monitorMs = 20;
-    a.passPauseMs = 20;
-    wizard.GainPage().SetTimings(a);
   }
   // Holds a jog button until the drive has moved past `beyond` units from where it was.
   bool JogPast(CUsabilityJogButton* b, int direction, qint64 beyond) {
@@ -252,7 +228,9 @@ TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
     EXPECT_EQ(under, button) << "covered by " << under->metaObject()->className();
     QTest::mousePress(under, Qt::LeftButton, {}, LocalCentre(under, button));
     EXPECT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == rpm; }, 5000)) << "the drive never ran";
-    if (rpm > 0) EXPECT_TRUE(Frame()->grab().save(Out("firsthours-jog.png")));
+    if (rpm > 0) {
+      EXPECT_TRUE(Frame()->grab().save(Out("firsthours-jog.png")));
+    }
     QTest::mouseRelease(under, Qt::LeftButton, {}, LocalCentre(under, button));
     EXPECT_TRUE(AtRest());
     ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }, 5000));
@@ -312,19 +290,14 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
 // off: its stop reaches the drive within a request plus 100 ms of the
 // command's write, its keep-alive ends and nothing starts again.
 TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
-  Set(jr::kJogSpeed, 300);
-  Set(jr::kJogRamp, 100);
-  Set(jr::kDistance, 10000);
-  Set(jr::kRunSpeed, 400);
-  Set(jr::kRunRamp, 100);
-  Set(jr::kWait, 100);
+  ASSERT_TRUE(usabilitytest::SetQuickRows(servoLine));
   ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
   QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
   ASSERT_NE(host, nullptr);
   ASSERT_EQ(CPage_7::JogPage(), host.data());
   CTopUsibilityDlg& wizard = *host->Wizard();
   CUsabilityJog& jog = wizard.JogPage();
-  QuickPeriods(wizard);
+  usabilitytest::SetQuickPeriods(wizard);
   struct Case {
     const char* name;
     std::function<void()> start;

@@ -9,14 +9,29 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/servodrive.h"
 #include "drivesim/tq170drive.h"
+#include "formview.h"
 #include "linkhub/datasrvtimings.h"
 #include "linkhub/devexterbusframe.h"
+#include "pages.h"
+#include "projproc.h"
 #include "shellfixture.h"
 #include "shellpage.h"
 #include "simclient.h"
 #include "win/profile.h"
 
 namespace shelltest {
+
+// Opens the entry `name` of the selected node's tree as a user does; the
+// page it shows, or null.
+inline CZelkFormView* OpenEntry(CMainFrame* frame, const QString& name) {
+  FunctionList* entry = nullptr;
+  if (CProjProc::Instance()->GetDeviceFunctionsAtName(name, entry) != 1 || !entry || entry->empty()) return nullptr;
+  if (CPageProc::Instance()->OpenPageGroup(entry) != 1) return nullptr;
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  if (auto* page = dynamic_cast<CZelkFormView*>(entry->front()->pPage)) return page;
+  CChildFrame* f = frame->PageArea()->ActiveFrame();
+  return f ? dynamic_cast<CZelkFormView*>(f->View()) : nullptr;
+}
 
 class Workbench : public ShellTest {
  protected:

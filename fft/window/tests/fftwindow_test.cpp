@@ -167,7 +167,7 @@ struct Graph {
 TEST(SpectrumGraph, AutomaticRanges) {
   Graph gr;
   CFFTCurve* c = gr.Add({0.0f, 3.2f});
-  EXPECT_EQ(c->GetName(), QString::fromUtf8("无"));
+  EXPECT_EQ(c->GetName(), QString::fromUtf8("None"));
   gr.g.AutoRange(0);  // e = 0.64, step 1, h = 1
   EXPECT_FLOAT_EQ(c->GetViewRange().max, 6.0f);
   EXPECT_FLOAT_EQ(c->GetRange().min, -4.0f);

@@ -62,14 +62,14 @@ TEST_F(EditList, TypedNumbersAreCheckedInTheirOrder) {
   const Case cases[] = {
       {0, "100", ""},
       {0, "-100", ""},
-      {0, "101", "数据有效范围:【-100-100】"},
-      {0, "-101", "数据有效范围:【-100-100】"},
-      {0, "", "数据不能为空!"},             // 0 lies within the range
-      {2, "", "数据有效范围:【1-30000】"},  // 0 does not
-      {0, "12.5", "请输入整形数据!"},
-      {0, "12abc", "请输入整形数据!"},
-      {0, "abc", "请输入整形数据!"},
-      {0, "99999999999999", "数据有效范围:【-100-100】"},
+      {0, "101", "Valid range: [-100 to 100]"},
+      {0, "-101", "Valid range: [-100 to 100]"},
+      {0, "", "The value must not be empty."},  // 0 lies within the range
+      {2, "", "Valid range: [1 to 30000]"},     // 0 does not
+      {0, "12.5", "Type a whole number."},
+      {0, "12abc", "Type a whole number."},
+      {0, "abc", "Type a whole number."},
+      {0, "99999999999999", "Valid range: [-100 to 100]"},
   };
   for (const Case& c : cases) {
     CMessageBoxService::Instance()->Reset();
@@ -87,7 +87,7 @@ TEST_F(EditList, TypedNumbersAreCheckedInTheirOrder) {
       EXPECT_EQ(values[0].second, c.text.toLongLong());
     } else {
       EXPECT_EQ(Shown(), std::vector<QString>{c.notice}) << c.text.toStdString();
-      EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].caption, "输入错误");
+      EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].caption, "Input error");
       EXPECT_EQ(list->GetItemText(c.row, 2), "5") << "the cell keeps its text";
       EXPECT_FALSE(list->GetCheck(c.row));
       EXPECT_TRUE(values.empty());

@@ -1,0 +1,70 @@
+// The simulated servo's stream as the bytes on its line: every frame of a
+// long stream, those around the wraps of the one-byte frame number too,
+// carries its number, its samples and the sum of its bytes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drivesim/drivesim.h"
+#include "drivesim/servodrive.h"
+#include "ptyclient.h"
+#include "simtestsupport.h"
+
+namespace drivesim {
+namespace {
+
+constexpr int kFrameBytes = 137;  // station, mark, frame number, 128 data bytes, check sum
+constexpr BYTE kMark[] = {0x7B, 0xAA, 0x0F, 0x55, 0xF0};
+
+// Writes one servo register and takes the echo.
+bool WriteRegister(PtyClient& c, WORD address, WORD value) {
+  const Bytes request = WithCrc({1, 0x06, static_cast<BYTE>(address >> 8), static_cast<BYTE>(address),
+                                 static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)});
+  return c.Write(request) && c.Read(request.size(), 2000) == request;
+}
+
+TEST(ServoStream, EveryFrameOfAStreamCarriesItsNumberSamplesAndSum) {
+  constexpr int kFrames = 300;  // past frame 127 and frame 255
+  for (const char* source : {"counter", "axis"}) {
+    SCOPED_TRACE(source);
+    CDriveSim line;
+    CServoDrive servo(line);
+    ASSERT_TRUE(servo.SetSignals(source));
+    // The frames are read first and their samples checked after: working out
+    // an axis sample is slow enough that a reader doing it frame by frame
+    // falls behind, and a line nobody reads loses what does not fit, mid-frame
+    // too. A frame every 2 ms gives a stalled reader a quarter second more.
+    servo.SetFramePeriodUs(2000);
+    ASSERT_TRUE(line.Start());
+    PtyClient c(line.PtyPath());
+    ASSERT_TRUE(c.IsOpen());
+    ASSERT_TRUE(WriteRegister(c, kServoUnlockRegister, kServoDefaultUnlockWord));
+    ASSERT_TRUE(WriteRegister(c, kServoModeRegister, 5));  // four 16-bit channels, 16 samples each
+    ASSERT_TRUE(WriteRegister(c, kServoOscControlRegister, 1));
+    std::vector<Bytes> frames;
+    for (int f = 0; f < kFrames; ++f) {
+      frames.push_back(c.Read(kFrameBytes, 2000));
+      ASSERT_EQ(frames.back().size(), static_cast<std::size_t>(kFrameBytes)) << f;
+    }
+    for (int f = 0; f < kFrames; ++f) {
+      const Bytes& frame = frames[static_cast<std::size_t>(f)];
+      ASSERT_EQ(frame[0], 1) << f;
+      ASSERT_TRUE(std::equal(std::begin(kMark), std::end(kMark), frame.begin() + 1)) << f;
+      ASSERT_EQ(frame[6], static_cast<BYTE>(f)) << f;
+      WORD sum = 0;
+      for (int b = 0; b < kFrameBytes - 2; ++b) sum = static_cast<WORD>(sum + frame[static_cast<std::size_t>(b)]);
+      ASSERT_EQ(frame[kFrameBytes - 2] | frame[kFrameBytes - 1] << 8, sum) << f;
+      for (int ch = 0; ch < 4; ++ch) {
+        for (int i = 0; i < 16; ++i) {
+          const std::size_t at = 7 + static_cast<std::size_t>(ch * 16 + i) * 2;
+          const int word = frame[at] | frame[at + 1] << 8;
+          ASSERT_EQ(word, servo.StreamSample(f, ch, i) & 0xFFFF) << "frame " << f << " channel " << ch << " " << i;
+        }
+      }
+    }
+    line.Stop();
+  }
+}
+
+}  // namespace
+}  // namespace drivesim

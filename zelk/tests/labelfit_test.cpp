@@ -1,0 +1,192 @@
+// Every page of every sample project's device trees, opened offline in the
+// workbench at 1366 x 768: no label or button cuts its text off. A text is
+// cut off when its width in the widget's own font (the widest line of it)
+// is larger than the room the widget gives it; a word-wrapped label when
+// its wrapped text is taller than the label. In both languages. A page that
+// cuts a text off leaves its picture in build/test-output/labelfit-*.png
+// (every page does when ZELK_LABELFIT_PICTURES is set).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include "devicetree.h"
+#include "modelcatalog/idevicemanage.h"
+#include "projectcore/logicmanage.h"
+#include "shellfixture.h"
+#include "textbank/lanservices.h"
+
+namespace {
+
+using namespace shell;
+
+// The room a widget leaves its text, -1 when the widget is not checked
+// (empty, a picture, a tool button showing its icon only). A push button's
+// text is drawn centred over the whole button: it is cut off only past the
+// button's frame.
+int Room(const QWidget* w) {
+  constexpr int kFrame = 2;
+  if (const auto* l = qobject_cast<const QLabel*>(w)) {
+    const int margins = 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
+    return l->contentsRect().width() - margins;
+  }
+  if (const auto* t = qobject_cast<const QToolButton*>(w)) {
+    switch (t->toolButtonStyle()) {
+      // Without an icon (nor an arrow) a tool button shows its text whatever its style.
+      case Qt::ToolButtonIconOnly:
+        return t->icon().isNull() && t->arrowType() == Qt::NoArrow ? t->width() - kFrame : -1;
+      case Qt::ToolButtonTextBesideIcon:
+        return t->width() - kFrame - (t->icon().isNull() ? 0 : t->iconSize().width() + 4);
+      default: return t->width() - kFrame;
+    }
+  }
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    const QStyle* style = b->style();
+    if (qobject_cast<const QCheckBox*>(b))
+      return b->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) -
+             style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+    if (qobject_cast<const QRadioButton*>(b))
+      return b->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) -
+             style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b);
+    return b->width() - kFrame - (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+  }
+  return -1;
+}
+
+QString PlainText(const QWidget* w) {
+  QString text;
+  if (const auto* l = qobject_cast<const QLabel*>(w)) {
+    if (!l->pixmap().isNull()) return {};
+    text = l->text();
+    if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+      QTextDocument doc;
+      doc.setHtml(text);
+      text = doc.toPlainText();
+    }
+  } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    text = b->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  }
+  return text.trimmed();
+}
+
+// "Class 'text': 143 px in 120 px" for a widget that cuts its text off, else empty.
+QString CutOff(const QWidget* w) {
+  // A control of no size (a placeholder the page never places) shows nothing.
+  if (w->width() <= 0 || w->height() <= 0) return {};
+  const QString text = PlainText(w);
+  const int room = Room(w);
+  if (text.isEmpty() || room < 0) return {};
+  const QFontMetrics metrics(w->font());
+  const auto* label = qobject_cast<const QLabel*>(w);
+  int needed = 0;
+  if (label && label->wordWrap()) {
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 100000), Qt::TextWordWrap, text);
+    // The line spacing may reach a pixel or two past a label of one line's height.
+    constexpr int kLineSlack = 2;
+    if (wrapped.height() <= label->contentsRect().height() + kLineSlack && wrapped.width() <= std::max(room, 1))
+      return {};
+    needed = wrapped.width();
+    return QStringLiteral("%1 '%2': %3 x %4 px wrapped in %5 x %6 px")
+        .arg(w->metaObject()->className(), text)
+        .arg(needed)
+        .arg(wrapped.height())
+        .arg(room)
+        .arg(label->contentsRect().height());
+  }
+  for (const QString& line : text.split('\n')) needed = std::max(needed, metrics.horizontalAdvance(line));
+  if (needed <= room) return {};
+  return QStringLiteral("%1 '%2': %3 px in %4 px").arg(w->metaObject()->className(), text).arg(needed).arg(room);
+}
+
+class LabelFit : public shelltest::ShellTest {
+ protected:
+  static void SavePicture(QWidget* page, const QString& sample, int language, const QString& device,
+                          const QString& entry) {
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
+    const auto fileName = [](QString text) {
+      text.replace(other, QStringLiteral("_"));
+      return text;
+    };
+    // An entry named in Chinese only is told apart by its hash.
+    QString name = fileName(entry);
+    if (name.count(QLatin1Char('_')) == name.size()) name = QString::number(qHash(entry), 16);
+    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+    page->grab().save(
+        QStringLiteral(ZELK_TEST_OUTPUT_DIR "/labelfit-%1-%2-%3-%4.png")
+            .arg(sample, language == 0 ? QStringLiteral("chs") : QStringLiteral("eng"), fileName(device), name));
+  }
+
+  // Every entry of every device of the sample: "device / entry / what" per cut-off text.
+  // The pages are made in `language` (switched after the start, as the settings do).
+  QStringList CutOffsOf(const QString& sample, int language) {
+    QStringList found;
+    // Each sample is copied into the program folder once, for the first language.
+    const QString file = QFile::exists(folder->Path("projects/" + sample + "/" + sample + ".inx"))
+                             ? folder->Path("projects/" + sample + "/" + sample + ".inx")
+                             : Sample(sample);
+    if (!Start({file})) return {"the sample did not open"};
+    ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+    if (lan->GetCurLanguage() != language && lan->SetCurLanguage(language) == 0) return {"no such language"};
+    Frame()->resize(1366, 768);
+    Frame()->show();
+    QStringList devices;
+    CLogicManage::Instance()->GetIDeviceInterface()->GetAllDeviceName(&devices);
+    for (const QString& device : devices) {
+      if (!Frame()->DeviceTree()->SwitchDevice(device)) continue;
+      std::vector<std::int32_t> depths;
+      QStringList entries, icons;
+      CProjProc::Instance()->GetFunctionNames(device, depths, entries, icons);
+      for (const QString& entry : entries) {
+        FunctionList* function = nullptr;
+        if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
+          continue;
+        CMessageBoxService::Instance()->Reset();
+        CMessageBoxService::Instance()->SetScripted(true);
+        if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+        QWidget* page = frame ? frame->View() : nullptr;
+        if (!page) continue;
+        bool cutHere = false;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+          if (!w->isVisible()) continue;
+          const QString cut = CutOff(w);
+          if (cut.isEmpty()) continue;
+          cutHere = true;
+          found << device + " / " + entry + " / " + cut;
+        }
+        if (cutHere || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
+          SavePicture(page, sample, language, device, entry);
+        CPageProc::Instance()->CloseAllPages();
+        QApplication::processEvents();
+      }
+    }
+    Stop();
+    return found;
+  }
+};
+
+TEST_F(LabelFit, NoPageOfASampleCutsItsTextsOff) {
+  const char* samples[] = {"ServoBench",  "FamilyBench", "RZ330Bench", "KelqRack", "IORack",
+                           "DriveSystem", "Drive470",    "WNSystem",   "Line470"};
+  constexpr int kChinese = 0, kEnglish = 1;
+  for (int language : {kEnglish, kChinese}) {
+    for (const char* sample : samples) {
+      SCOPED_TRACE(std::string(sample) + (language == kChinese ? " (Chinese)" : ""));
+      const QStringList cut = CutOffsOf(sample, language);
+      EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+    }
+  }
+  CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);
+}
+
+}  // namespace
