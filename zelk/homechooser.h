@@ -1,6 +1,6 @@
 // Which window a device's home page (page kind 17) shows. The choice is
 // catalogue data: the `home` attribute of the device's model in its
-// product line's DeviceInfoBoot.xml (platform/defstore/SCHEMA.md); without
+// product line's DeviceInfoBoot.xml (src/platform/defstore/SCHEMA.md); without
 // it a cascade device gets the device main interface and an integration
 // device the card. The line of an industry in industry mode keeps the card.
 #pragma once
