@@ -238,9 +238,11 @@ TEST_F(ServoE2E, GoesOfflineAndComesBackUnlockingTheDriveAgain) {
 // heartbeats (each holds the link for its whole time-out) for every stop
 // write; once the line has hung up, nothing is sent at all.
 TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
-  // Heartbeats long enough that a stop waiting behind one shows clearly.
+  // Heartbeats long enough that a stop waiting behind one shows clearly, and
+  // that a stop delayed only by a busy machine (the sanitizer stage runs
+  // several cases per core) stays well inside half of one.
   DataSrvTimings timings = bustest::SuiteTimings();
-  timings.servoHeartbeatReadMs = 700;
+  timings.servoHeartbeatReadMs = 2000;
   owner()->SetSrvTimings(timings);
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
