@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "linkhub/datasrvbase.h"
+#include "linkhub/datasrvtq170osc.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
@@ -32,6 +33,7 @@ constexpr int kTextCoefTooSmall = 425;
 constexpr int kTextStopFailed = 426;
 constexpr int kTextNoChannel = 427;
 constexpr int kTextConfigFailed = 428;
+constexpr int kTextSharedLink = 444;
 constexpr int kMinCoef = 1;
 constexpr int kMaxCoef = 100;
 constexpr int kSlowBaud = 19200;
@@ -169,6 +171,13 @@ void CScopeTQ170Wnd::StartSampling() {
   }
   if (!device_.dataSrv->GetConnectState()) {
     ShowOscMessageLan(kTextOffline, OSC_MSG_WARNING, "\n");
+    return;
+  }
+  // A TQ170 on a link it shares with other devices is served by the line's
+  // service, which carries no oscilloscope stream: the stream would hold the
+  // link the other devices answer on. Nothing is asked of the drive.
+  if (dynamic_cast<CDataSrvTQ170Osc*>(device_.dataSrv) == nullptr) {
+    ShowOscMessageLan(kTextSharedLink, OSC_MSG_WARNING);
     return;
   }
   if (!CheckSampling()) return;

@@ -740,7 +740,7 @@ class Line470Tree : public TreeBench {
     TreeBench::SetUp();
     drivesim::CDriveSim& line = AddLine();
     ASSERT_TRUE(simclient::LoadModel(line, drivesim::kTq170Definition, drivesim::kTq170Family));
-    Keep<drivesim::CTq170Drive>(line);
+    tq170 = &Keep<drivesim::CTq170Drive>(line);
     sharedLines.push_back(&line);
     registers["TQ170_1"] = &line.Model();
     drivesim::CSimBus& bus = AddBus(line);
@@ -757,7 +757,30 @@ class Line470Tree : public TreeBench {
     CChildFrame* f = Frame()->PageArea()->ActiveFrame();
     return f ? dynamic_cast<CZelkFormView*>(f->View()) : nullptr;
   }
+  drivesim::CTq170Drive* tq170 = nullptr;
 };
+
+// The TQ170 shares its link with the rack: the stream of its own oscilloscope
+// would hold the link the modules answer on. Start says so and asks the drive
+// for nothing; the page stays usable.
+TEST_F(Line470Tree, TheTq170sOwnOscilloscopeSaysWhyItDoesNotStreamOnTheSharedLink) {
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_1"));
+  ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+  auto* page = dynamic_cast<CPage_1*>(OpenEntry(Frame(), "Oscilloscope"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ170);
+  ASSERT_NE(page->TQ170Scope(), nullptr);
+  ASSERT_EQ(page->TQ170Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
+  CScopeTQ170Wnd* wnd = page->TQ170Scope()->Window();
+  wnd->Channels()->Row(0)->ChooseItem(1);
+  SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ170Wnd::IDC_START, 0);
+  EXPECT_FALSE(wnd->IsRunning());
+  EXPECT_EQ(Boxes(), std::vector<int>{444});
+  for (BYTE function = 0x31; function <= 0x34; ++function)
+    EXPECT_TRUE(tq170->Commands(function).empty()) << "oscilloscope command " << int(function);
+  EXPECT_FALSE(tq170->Streaming());
+  EXPECT_EQ(tq170->FramesSent(), 0);
+}
 
 TEST_F(Line470Tree, TheLinesOscilloscopeRecordsAModuleOfTheLine) {
   ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
