@@ -30,6 +30,7 @@
 #include "page_modulelist.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "quicktimings.h"
 #include "stationrackfixture.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -51,13 +52,7 @@ QString Out(const QString& name) {
 class HomeWorkbench : public shelltest::ModuleRack {
  protected:
   void ModulesLoaded() override {
-    tagDriveHomeTimings home;
-    home.cycleMs = 50;
-    home.gapMs = 1;
-    home.oscGapMs = 5;
-    tagTopoTimings topo;
-    topo.periodMs = 100;
-    CPage_13::SetTimings(home, topo);
+    shelltest::QuickDriveHomeTimings();
     // The rectifiers feed the bus.
     for (int i = 0; i < 2; ++i)
       ASSERT_EQ(bus.Station(static_cast<BYTE>(i + 1))->Model().WriteRegisters(0x7001, {5}), 0);

@@ -38,6 +38,7 @@
 #include "page_rz330.h"
 #include "pagemanager.h"
 #include "paramcatalog/funcode.h"
+#include "quicktimings.h"
 #include "runfiles.h"
 #include "rz330panel/rz330logic.h"
 #include "rz330panel/rz330pages.h"
@@ -372,18 +373,7 @@ class KelqWorkbench : public FamilyWorkbench {
     }
     bus.AttachTo(line);
     ASSERT_TRUE(line.Start());
-    kelq::tagKelqTimings home;
-    home.refreshMs = 30;
-    home.sweepMs = 20;
-    home.gapMs = 1;
-    home.readMs = 300;
-    home.nameplateMs = 300;
-    home.commandMs = 300;
-    CPage_13::SetKelqTimings(home);
-    kelqlog::tagReadTimings log;
-    log.requestMs = 300;
-    log.notReadyPauseMs = 5;
-    CPage_20::SetTimings(log);
+    shelltest::QuickKelqTimings();
     ASSERT_TRUE(StartOn(line, "KelqRack"));
     ASSERT_EQ(Command(kCmdConnect), 1) << "the sample project loads and connects";
   }

@@ -13,6 +13,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
+#include "quicktimings.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
 
@@ -45,10 +46,7 @@ TEST_F(Workbench, TheParameterListWritesAValueTypedIntoItsGrid) {
   ASSERT_NE(page, nullptr) << "page kind 13 opens the parameter list";
   QWidget* list = page->List()->Window();
   ASSERT_NE(list, nullptr);
-  QTreeView* grid = nullptr;
-  for (QTreeView* v : list->findChildren<QTreeView*>()) {
-    if (v->isVisible()) grid = v;
-  }
+  QTreeView* grid = shelltest::VisibleGrid(list);
   ASSERT_NE(grid, nullptr);
 
   // A code that may change at any time: H02-09 (0..500).

@@ -46,6 +46,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
+#include "quicktimings.h"
 #include "rackfixture.h"
 #include "scopebase/famsample.h"
 #include "scopegang/scopegangwnd.h"
@@ -100,25 +101,8 @@ class TreeBench : public shelltest::ShellTest {
     GANG_TIMINGS gang;
     gang.upload.notReadyPollMs = 5;
     CPage_19::SetTimings(gang);
-    tagDriveHomeTimings home;
-    home.cycleMs = 50;
-    home.gapMs = 1;
-    home.oscGapMs = 5;
-    tagTopoTimings topo;
-    topo.periodMs = 100;
-    CPage_13::SetTimings(home, topo);
-    kelq::tagKelqTimings kelqHome;
-    kelqHome.refreshMs = 30;
-    kelqHome.sweepMs = 20;
-    kelqHome.gapMs = 1;
-    kelqHome.readMs = 300;
-    kelqHome.nameplateMs = 300;
-    kelqHome.commandMs = 300;
-    CPage_13::SetKelqTimings(kelqHome);
-    kelqlog::tagReadTimings log;
-    log.requestMs = 300;
-    log.notReadyPauseMs = 5;
-    CPage_20::SetTimings(log);
+    shelltest::QuickDriveHomeTimings();
+    shelltest::QuickKelqTimings();
     // The parameter lists' transfers keep their error lists instead of showing them.
     SetParamTransferFactory([this] {
       auto transfer = std::make_unique<CIoWorkerTransfer>();
@@ -277,10 +261,7 @@ class TreeBench : public shelltest::ShellTest {
     ASSERT_NE(set, nullptr);
     QWidget* list = page->List()->Window();
     ASSERT_NE(list, nullptr);
-    QTreeView* grid = nullptr;
-    for (QTreeView* v : list->findChildren<QTreeView*>()) {
-      if (v->isVisible()) grid = v;
-    }
+    QTreeView* grid = shelltest::VisibleGrid(list);
     ASSERT_NE(grid, nullptr);
     CFunCode* code = nullptr;
     QModelIndex row;
