@@ -437,6 +437,22 @@ bool CGangParamDlg::OpenWaveFile(const QString& path) {
     ShowOscMessageLan(kTextFewChannels, OSC_MSG_ERROR);
     return false;
   }
+  // A slot takes the file's channel where this device offers it and keeps its
+  // own otherwise: a file that would leave no slot with a channel is refused
+  // before anything changes.
+  const auto offered = [this](int id) {
+    for (const tagChannelPar& p : wnd_->List()) {
+      if (p.id == id) return true;
+    }
+    return false;
+  };
+  int shown = 0;
+  for (int k = 0; k < 4; ++k)
+    shown += (offered(ids[static_cast<std::size_t>(k)]) ? ids[static_cast<std::size_t>(k)] : wnd_->SlotNumber(k)) != 0;
+  if (shown == 0) {
+    ShowOscMessageLan(CScopeGangWnd::kTextNoChannelBack, OSC_MSG_WARNING);
+    return false;
+  }
   CWaveViewAPI* graph = wnd_->Graph();
   WAVE_HEADER header = famwave::MakeHeader(wnd_->Device(), path, 4);
   auto data = std::make_unique<WAVE_DATA>();

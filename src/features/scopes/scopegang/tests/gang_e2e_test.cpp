@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 #include "busrackfixture.h"
@@ -215,6 +216,58 @@ TEST_F(GangE2E, AFileOfFewerThanFourChannelsChangesNothing) {
   EXPECT_FALSE(wnd->Tools()->OpenWaveFile(path));
   EXPECT_EQ(Boxes(), std::vector<int>{CGangParamDlg::kTextFewChannels});
   EXPECT_EQ(wnd->SlotNumber(0), 13);
+}
+
+// A file whose channels this device does not offer, read over slots that
+// hold none, would leave nothing to show: it is refused before the graph,
+// the coefficient or the trigger settings take anything of it.
+TEST_F(GangE2E, AFileOfNoChannelThisDeviceOffersChangesNothing) {
+  Create(device);
+  Choose(0, 11);
+  Choose(1, 14);
+  Choose(2, 0);
+  Choose(3, 0);
+  wnd->Selection()->SetSampCoef(2);
+  const QString path = folder.filePath("foreign.csv");
+  ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path)) << ::testing::PrintToString(Boxes());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QString text = QString::fromUtf8(f.readAll());
+  f.close();
+  // Eight head lines, the channel count, then one line per channel with its number.
+  QStringList lines = text.split("\r\n");
+  ASSERT_GT(lines.size(), 13);
+  ASSERT_TRUE(lines[8].split(',').value(1) == "4") << lines[8].toStdString();
+  const int first = 9;
+  for (int k = 0; k < 4; ++k) {
+    QStringList fields = lines[first + k].split(',');
+    ASSERT_GE(fields.size(), 2) << lines[first + k].toStdString();
+    fields[1] = QString::number(9991 + k);
+    lines[first + k] = fields.join(',');
+  }
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(lines.join("\r\n").toUtf8());
+  f.close();
+  std::vector<int> ids;
+  int error = 0;
+  ASSERT_EQ(ReadWaveChannelIds(path, ids, error), 1);
+  ASSERT_EQ(ids, (std::vector<int>{9991, 9992, 9993, 9994}));
+
+  Choose(0, 0);
+  Choose(1, 0);
+  wnd->Selection()->SetSampCoef(9);
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  const TRIG_SETTINGS trig = wnd->Trig();
+  const int rows = wnd->Graph()->GetCurDataLen();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_FALSE(wnd->Tools()->OpenWaveFile(path));
+  EXPECT_EQ(Boxes(), std::vector<int>{CScopeGangWnd::kTextNoChannelBack});
+  EXPECT_EQ(wnd->Selection()->GetSampCoef(), 9);
+  EXPECT_TRUE(std::equal(std::begin(trig.v), std::end(trig.v), std::begin(wnd->Trig().v)))
+      << "the trigger settings are as they were";
+  EXPECT_EQ(wnd->Graph()->GetCurDataLen(), rows);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(wnd->SlotNumber(k), 0) << k;
 }
 
 // The tool strip's FFT button (8458, after show-all) and the selection
