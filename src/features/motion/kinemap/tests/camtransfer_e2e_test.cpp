@@ -41,13 +41,19 @@ class CamTransfer : public motiontest::ServoBenchDrive {
     servo->WriteLog().Clear();
   }
   // Waits for the end message `end` posted to the page.
-  bool WaitForEnd(UINT end) {
-    return simclient::WaitFor([&] {
-      for (const tagRecordedMsg& m : recorder.To(&page))
-        if (m.msg == end) return !transfer.IsRunning();
-      return false;
-    });
+  bool WaitForEnd(UINT end, int limitMs = simclient::kWaitMs) {
+    return simclient::WaitFor(
+        [&] {
+          for (const tagRecordedMsg& m : recorder.To(&page))
+            if (m.msg == end) return !transfer.IsRunning();
+          return false;
+        },
+        limitMs);
   }
+  // A whole table is a thousand words, each written and read back: some 2,200
+  // exchanges, each waking three threads. Alone that takes two seconds, on a
+  // busy machine under the sanitizers ten times as long.
+  static constexpr int kWholeTableWaitMs = 120000;
   int EndCode(UINT end) {
     for (const tagRecordedMsg& m : recorder.To(&page))
       if (m.msg == end) return static_cast<int>(m.wParam);
@@ -106,7 +112,7 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
   ASSERT_TRUE(line.Model().SetValue(kRegEntryCount, 99));  // an old table's count
   servo->WriteLog().Clear();
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, &units));
-  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
+  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END, kWholeTableWaitMs));
   EXPECT_EQ(EndCode(WM_CAM_STANDARD_END), kEndDone);
   EXPECT_EQ(Count(), kStandardTableLimit);
   ExpectDriveHolds(table, true);
@@ -131,7 +137,7 @@ TEST_F(CamTransfer, AStandardWriteLeavesExactlyTheTableCountedAndVerified) {
       << "one record per table word, reused by a second transfer";
   recorder.Clear();
   ASSERT_TRUE(transfer.StartWrite(ECamTransferKind::Standard, table, &units));
-  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END));
+  ASSERT_TRUE(WaitForEnd(WM_CAM_STANDARD_END, kWholeTableWaitMs));
   EXPECT_EQ(access.BareRecordCount(), static_cast<std::size_t>(4 * kStandardTableLimit));
 }
 
