@@ -331,6 +331,17 @@ class TreeBench : public shelltest::ShellTest {
   QStringList modals;  // windows that waited for the engineer (closed)
 };
 
+// The oscilloscope entry of the selected TQ170: the TQ170's own window, in `wnd`.
+void OpenTq170Scope(CMainFrame* frame, CScopeTQ170Wnd*& wnd) {
+  auto* page = dynamic_cast<CPage_1*>(OpenEntry(frame, "Oscilloscope"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ170);
+  ASSERT_NE(page->TQ170Scope(), nullptr);
+  ASSERT_EQ(page->TQ170Scope()->IsCreate(), 1)
+      << ::testing::PrintToString(CMessageBoxService::Instance()->ShownTextNumbers());
+  wnd = page->TQ170Scope()->Window();
+}
+
 // ---- ServoBench -------------------------------------------------------------------------------
 
 class ServoBenchTree : public shelltest::Workbench {
@@ -351,12 +362,8 @@ class ServoBenchTree : public shelltest::Workbench {
 TEST_F(ServoBenchTree, TheTq170sOscilloscopeIsTheTq170OscilloscopeAndShowsTheDrivesWords) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
   ASSERT_EQ(Command(kCmdConnect), 1);
-  auto* page = dynamic_cast<CPage_1*>(OpenEntry(Frame(), "Oscilloscope"));
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ170);
-  ASSERT_NE(page->TQ170Scope(), nullptr);
-  ASSERT_EQ(page->TQ170Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
-  CScopeTQ170Wnd* wnd = page->TQ170Scope()->Window();
+  CScopeTQ170Wnd* wnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTq170Scope(Frame(), wnd));
   for (int ch = 0; ch < 4; ++ch) wnd->Channels()->Row(ch)->ChooseItem(ch + 1);
   wnd->Channels()->SetSampCoef(3);  // what four channels need on the 19200-baud line
   SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ170Wnd::IDC_START, 0);
@@ -747,12 +754,8 @@ class Line470Tree : public TreeBench {
 TEST_F(Line470Tree, TheTq170sOwnOscilloscopeSaysWhyItDoesNotStreamOnTheSharedLink) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_1"));
   ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
-  auto* page = dynamic_cast<CPage_1*>(OpenEntry(Frame(), "Oscilloscope"));
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->Chosen(), CPage_1::ScopeKind::TQ170);
-  ASSERT_NE(page->TQ170Scope(), nullptr);
-  ASSERT_EQ(page->TQ170Scope()->IsCreate(), 1) << ::testing::PrintToString(Boxes());
-  CScopeTQ170Wnd* wnd = page->TQ170Scope()->Window();
+  CScopeTQ170Wnd* wnd = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTq170Scope(Frame(), wnd));
   wnd->Channels()->Row(0)->ChooseItem(1);
   SendMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeTQ170Wnd::IDC_START, 0);
   EXPECT_FALSE(wnd->IsRunning());
