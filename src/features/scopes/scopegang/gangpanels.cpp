@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "scopebase/famwave.h"
 #include "scopebase/filenamedlg.h"
@@ -28,6 +29,14 @@ constexpr int kTextOpenTitle = 439;
 constexpr int kCoefEditWidth = 50;
 constexpr int kTrigParams = 11;
 constexpr int kFormatCode = 5;
+
+// The place of the variable numbered `id` in `list`, or -1.
+int IndexOfId(const std::vector<tagChannelPar>& list, int id) {
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (list[k].id == id) return static_cast<int>(k);
+  }
+  return -1;
+}
 }  // namespace
 
 // ==== the channel page ==========================================================================
@@ -90,25 +99,17 @@ int CGangChnDlg::GetActiveChannels(int out[5]) const {
 
 int CGangChnDlg::GetSourceIndex(int slot) const {
   if (slot < 0 || slot > 3) return 0;
-  const int number = wnd_->SlotNumber(slot);
-  const std::vector<tagChannelPar>& list = wnd_->List();
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (list[k].id == number) return static_cast<int>(k);
-  }
-  return 0;
+  return std::max(0, IndexOfId(wnd_->List(), wnd_->SlotNumber(slot)));
 }
 
 int CGangChnDlg::SetChannelSource(int slot, int number) {
-  const std::vector<tagChannelPar>& list = wnd_->List();
-  if (list.empty() || slot < 0 || slot > 3) return 0;
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (list[k].id != number) continue;
-    wnd_->Slots()[slot].var = static_cast<int>(k);
-    QString unit = list[k].unit;
-    wnd_->Slots()[slot].curve->SetUnit(unit);
-    return 1;
-  }
-  return 0;
+  if (slot < 0 || slot > 3) return 0;
+  const int k = IndexOfId(wnd_->List(), number);
+  if (k < 0) return 0;
+  wnd_->Slots()[slot].var = k;
+  QString unit = wnd_->List()[static_cast<std::size_t>(k)].unit;
+  wnd_->Slots()[slot].curve->SetUnit(unit);
+  return 1;
 }
 
 int CGangChnDlg::ApplyCurveNames() {
@@ -440,16 +441,12 @@ bool CGangParamDlg::OpenWaveFile(const QString& path) {
   // A slot takes the file's channel where this device offers it and keeps its
   // own otherwise: a file that would leave no slot with a channel is refused
   // before anything changes.
-  const auto offered = [this](int id) {
-    for (const tagChannelPar& p : wnd_->List()) {
-      if (p.id == id) return true;
-    }
-    return false;
-  };
-  int shown = 0;
-  for (int k = 0; k < 4; ++k)
-    shown += (offered(ids[static_cast<std::size_t>(k)]) ? ids[static_cast<std::size_t>(k)] : wnd_->SlotNumber(k)) != 0;
-  if (shown == 0) {
+  bool shown = false;
+  for (int k = 0; k < 4 && !shown; ++k) {
+    const int id = ids[static_cast<std::size_t>(k)];
+    shown = (IndexOfId(wnd_->List(), id) >= 0 ? id : wnd_->SlotNumber(k)) != 0;
+  }
+  if (!shown) {
     ShowOscMessageLan(CScopeGangWnd::kTextNoChannelBack, OSC_MSG_WARNING);
     return false;
   }
