@@ -213,7 +213,6 @@ class CAdjustmentDlg : public CDialog, public ITuningWindow {
   bool ReadEdit(int id);
   bool WriteEdit(int id);
   void Box(int text) const;
-  void BoxText(const QString& text) const;
   void SetDisplay(int id, int value);
   int Read(const char* key, int* v) const;
 

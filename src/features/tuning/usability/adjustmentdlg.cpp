@@ -14,7 +14,6 @@
 
 #include "linkhub/datasrvbase.h"
 #include "portlayer/workerthread.h"
-#include "textbank/lanservices.h"
 #include "usability/adjustprogressctrl.h"
 #include "usability/comboxadjust.h"
 #include "usability/delaybutton.h"
@@ -134,10 +133,6 @@ void CAdjustmentDlg::Box(int text) const {
   CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), Text(text), QString(), MB_OK, text);
 }
 
-void CAdjustmentDlg::BoxText(const QString& text) const {
-  CMessageBoxService::Instance()->Show(const_cast<CAdjustmentDlg*>(this), text, QString(), MB_OK);
-}
-
 void CAdjustmentDlg::SetDisplay(int id, int value) {
   if (auto* e = qobject_cast<QLineEdit*>(Item(id))) e->setText(QString::asprintf("%d", value));
 }
@@ -189,9 +184,9 @@ void CAdjustmentDlg::BuildControls() {
   place(arrow, kRigidityUpPicture, 218, 50, 12, 12);
   arrow->setPixmap(RigidityUpArrow(arrow->size()));
   // View buttons.
-  auto* viewPara = new CZelkButton(this, kViewPara, LanText(54500));
+  auto* viewPara = new CZelkButton(this, kViewPara, Text(54500));
   PlaceInDialogUnits(viewPara, 14, 121, 64, 17);
-  auto* viewMonitor = new CZelkButton(this, kViewMonitor, LanText(54501));
+  auto* viewMonitor = new CZelkButton(this, kViewMonitor, Text(54501));
   PlaceInDialogUnits(viewMonitor, 79, 121, 64, 17);
   win::RouteClicksAsCommands(viewPara);
   win::RouteClicksAsCommands(viewMonitor);
@@ -292,7 +287,7 @@ void CAdjustmentDlg::BuildControls() {
   QObject::connect(tspin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int pos) {
     if (m_editThreshold) m_editThreshold->setText(QString::asprintf("%.1f", pos * 0.1));
   });
-  label(10018, LanText(54502), 218, 184, 86);
+  label(10018, Text(54502), 218, 184, 86);
   label(kUnitThreshold, QString(), 390, 184, 18);
   // The notch table: a column as wide as its title.
   label(1604, Text(10168), 264, 200, 64);
@@ -333,7 +328,7 @@ BOOL CAdjustmentDlg::OnInitDialog() {
   m_bar->m_nUpper = 31;
   m_bar->m_nCurrent = 0;
   for (int id : {kResonance, kInertiaEst, kGravityEst, kForwardEst, kReverseEst}) SetDisplay(id, 0);
-  m_comboTuneMode->addItems({LanText(54503), LanText(54504), LanText(54505), LanText(54506), LanText(54507)});
+  m_comboTuneMode->addItems({Text(54503), Text(54504), Text(54505), Text(54506), Text(54507)});
   for (int t = 10092; t <= 10096; ++t) m_comboFilterMode->addItem(Text(t));
   for (int t = 10097; t <= 10100; ++t) m_comboInertiaMode->addItem(Text(t));
   for (CComBoxAdjust* c : {m_comboTuneMode, m_comboFilterMode, m_comboInertiaMode}) c->setCurrentIndex(0);
@@ -477,17 +472,17 @@ void CAdjustmentDlg::HideCtrlNotUsed() {
 int CAdjustmentDlg::FzgsRead() {
   if (!m_comboInertiaMode->ReadValue()) return Box(10119), 0;
   if (!ReadEdit(kInertia)) return Box(10120), 0;
-  if (!ReadEdit(kGravity)) return BoxText(LanText(54508)), 0;
-  if (!ReadEdit(kForwardFriction)) return BoxText(LanText(54509)), 0;
-  if (!ReadEdit(kReverseFriction)) return BoxText(LanText(54510)), 0;
+  if (!ReadEdit(kGravity)) return Box(54508), 0;
+  if (!ReadEdit(kForwardFriction)) return Box(54509), 0;
+  if (!ReadEdit(kReverseFriction)) return Box(54510), 0;
   return 1;
 }
 
 void CAdjustmentDlg::OnBntFzgsWrite() {
   if (!WriteEdit(kInertia)) return Box(10121);
-  if (!WriteEdit(kGravity)) return BoxText(LanText(54511));
-  if (!WriteEdit(kForwardFriction)) return BoxText(LanText(54512));
-  if (!WriteEdit(kReverseFriction)) return BoxText(LanText(54513));
+  if (!WriteEdit(kGravity)) return Box(54511);
+  if (!WriteEdit(kForwardFriction)) return Box(54512);
+  if (!WriteEdit(kReverseFriction)) return Box(54513);
   if (!m_comboInertiaMode->WriteValue()) Box(10122);
 }
 
@@ -495,20 +490,14 @@ int CAdjustmentDlg::OnBntDelayRead() {
   if (!m_comboFilterMode->ReadValue()) return Box(10127), 0;
   struct Step {
     int id;
-    int text;
-    int literal;  // text number, 0 for none
+    int text;  // what a failed read says
   };
   const Step steps[] = {
-      {kN1Width, 10128, 0}, {kN1Freq, 10257, 0},  {kN1Depth, 10258, 0}, {kN2Width, 10129, 0},
-      {kN2Freq, 10259, 0},  {kN2Depth, 10260, 0}, {kN3Width, 0, 54514}, {kN3Freq, 0, 54515},
-      {kN3Depth, 0, 54516}, {kN4Width, 0, 54517}, {kN4Freq, 0, 54518},  {kN4Depth, 0, 54519},
+      {kN1Width, 10128}, {kN1Freq, 10257}, {kN1Depth, 10258}, {kN2Width, 10129}, {kN2Freq, 10259}, {kN2Depth, 10260},
+      {kN3Width, 54514}, {kN3Freq, 54515}, {kN3Depth, 54516}, {kN4Width, 54517}, {kN4Freq, 54518}, {kN4Depth, 54519},
   };
   for (const Step& s : steps) {
-    if (!ReadEdit(s.id)) {
-      if (s.literal) BoxText(LanText(s.literal));
-      else Box(s.text);
-      return 0;
-    }
+    if (!ReadEdit(s.id)) return Box(s.text), 0;
   }
   return 1;
 }
@@ -517,20 +506,14 @@ void CAdjustmentDlg::OnBntWrite() {
   if (!m_comboFilterMode->WriteValue()) return Box(10127);
   struct Step {
     int id;
-    int text;
-    int literal;  // text number, 0 for none
+    int text;  // what a failed write says
   };
   const Step steps[] = {
-      {kN1Freq, 10131, 0},  {kN1Width, 10130, 0}, {kN1Depth, 10132, 0}, {kN2Freq, 10134, 0},
-      {kN2Width, 10133, 0}, {kN2Depth, 10135, 0}, {kN3Freq, 0, 54520},  {kN3Width, 0, 54521},
-      {kN3Depth, 0, 54522}, {kN4Freq, 0, 54523},  {kN4Width, 0, 54524}, {kN4Depth, 0, 54525},
+      {kN1Freq, 10131}, {kN1Width, 10130}, {kN1Depth, 10132}, {kN2Freq, 10134}, {kN2Width, 10133}, {kN2Depth, 10135},
+      {kN3Freq, 54520}, {kN3Width, 54521}, {kN3Depth, 54522}, {kN4Freq, 54523}, {kN4Width, 54524}, {kN4Depth, 54525},
   };
   for (const Step& s : steps) {
-    if (!WriteEdit(s.id)) {
-      if (s.literal) BoxText(LanText(s.literal));
-      else Box(s.text);
-      return;
-    }
+    if (!WriteEdit(s.id)) return Box(s.text);
   }
 }
 
@@ -718,7 +701,7 @@ void CAdjustmentDlg::JudgeSelfAdapt() {
 
 int CAdjustmentDlg::WhySelfAdaptFail(int flag) {
   if (flag == 1) {
-    BoxText(LanText(54526));
+    Box(54526);
     return 1;
   }
   int v = 0;
@@ -729,7 +712,7 @@ int CAdjustmentDlg::WhySelfAdaptFail(int flag) {
     return 0;
   }
   if ((v >> 14) == 2) return 1;
-  BoxText(LanText(54527));
+  Box(54527);
   return 1;
 }
 
