@@ -116,7 +116,7 @@ void CExpLogDlg::OnReadButton() {
     return;
   }
   if (!srv_ || !srv_->GetModuleConnectState(module)) {
-    CMessageBoxService::Instance()->Show(this, LanText(54805), QString(), MB_OK);
+    MessageBoxLan(this, 54805, MB_OK);
     return;
   }
   ClearLists();
@@ -139,7 +139,7 @@ void CExpLogDlg::OnReadButton() {
   });
   if (!started) {
     reading_ = false;
-    CMessageBoxService::Instance()->Show(this, LanText(54806), QString(), MB_OK);
+    MessageBoxLan(this, 54806, MB_OK);
     return;
   }
   read_->setText(LanText(54807));
@@ -159,7 +159,7 @@ void CExpLogDlg::OnReadDone() {
   for (const QString& line : lastLog_) CLog::Instance()->Debug(line + QLatin1Char('\n'));
   lastStatus_ = res.records.status;
   if (res.records.status == ReadStatus::Empty) {
-    CMessageBoxService::Instance()->Show(this, LanText(54808), QString(), MB_OK);
+    MessageBoxLan(this, 54808, MB_OK);
   } else if (res.records.status == ReadStatus::TooLong) {
     CMessageBoxService::Instance()->Show(this, LanText(54809).arg(res.records.length), QString(), MB_OK);
   }
@@ -198,7 +198,7 @@ bool CExpLogDlg::Export(const QString& path) {
     return false;
   }
   // Said only once the file is there.
-  CMessageBoxService::Instance()->Show(this, LanText(54811), QString(), MB_OK);
+  MessageBoxLan(this, 54811, MB_OK);
   return true;
 }
 

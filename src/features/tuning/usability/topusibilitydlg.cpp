@@ -37,7 +37,7 @@ constexpr unsigned kStopPauseMs = 50;
 constexpr COLORREF kWhiteFace = 0xFFFFFF;
 constexpr COLORREF kBlackText = 0x000000;
 
-void Say(QWidget* owner, int text) { CMessageBoxService::Instance()->Show(owner, LanText(text), QString(), MB_OK); }
+void Say(QWidget* owner, int text) { MessageBoxLan(owner, text, MB_OK); }
 }  // namespace
 
 CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(this), m_mode(this), m_adjust(this) {

@@ -584,7 +584,7 @@ void CUsabilityJog::OnReceiveJogData(WPARAM data, LPARAM source) {
       UsabilityLog()->Write("CUsabilityJog::OnReceiveJogData overflow: CurValue=:%d ", p);
       s_bOverflowShown = true;
       if (servoOn_) OnBtnEnableOff();
-      CMessageBoxService::Instance()->Show(this, LanText(kTextOverflow), QString(), MB_OK);
+      MessageBoxLan(this, kTextOverflow, MB_OK);
     }
     return;
   }
@@ -865,7 +865,7 @@ void CUsabilityJog::OnTrackEvent(WPARAM what) {
     EndTracking();
     // Whatever the servo-off writes give, the page is off from here on.
     LinkLost(-1);
-    CMessageBoxService::Instance()->Show(this, LanText(kTextReadLost), QString(), MB_OK);
+    MessageBoxLan(this, kTextReadLost, MB_OK);
   }
 }
 
