@@ -13,3 +13,10 @@ export CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 mkdir -p "$CCACHE_DIR"
 ZELK_JOBS="${ZELK_JOBS:-$(nproc)}"
+# The compiler: Debian's clang 14 (scripts/setup installs it), which builds the
+# tree in about half the processor time of g++ 12 (tests and sanitizer builds
+# alike). The tree builds warning-free with either; CC and CXX, when set,
+# choose another. A build folder keeps the compiler it was first configured with.
+if [ -z "${CXX:-}" ] && command -v clang++-14 >/dev/null 2>&1; then
+  export CC=clang-14 CXX=clang++-14
+fi

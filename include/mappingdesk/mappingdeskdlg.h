@@ -51,7 +51,6 @@ class CMappingDeskDlg : public CDialog {
   void OnCommand(int id);
 
   QString device_;
-  IDeviceManage* db_ = nullptr;
   IGetDeviceInfo* accessor_ = nullptr;
   std::unique_ptr<CPDOModel> model_;
   std::unique_ptr<CPDOControls> controls_;

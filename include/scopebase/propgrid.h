@@ -129,5 +129,4 @@ class CPropGrid : public QTreeView {
   QStandardItemModel model_;
   std::vector<std::unique_ptr<CPropItem>> items_;
   std::vector<CPropItem*> top_;
-  bool pressToggled_ = false;
 };

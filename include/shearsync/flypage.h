@@ -182,7 +182,6 @@ class CFlyPageBase : public CDialog {
   CWorkerThread monitor_{"fly-io"};
   int ioRefreshes_ = 0;
   int ioIdles_ = 0;
-  bool stopped_ = false;
 };
 
 class CFlyingSawDlg : public CFlyPageBase {

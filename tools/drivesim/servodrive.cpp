@@ -39,7 +39,6 @@ constexpr int kMaxCount = 125;
 
 constexpr int kSectors = 64;
 constexpr int kSectorBytes = 128;
-constexpr int kBlockBytes = kSectors * kSectorBytes;
 constexpr int kStreamFrameBytes = 137;  // station, mark, frame number, 128 data bytes, check sum
 constexpr int kSectorErrorSampling = 32;
 constexpr int kSectorErrorNoSector = 8;

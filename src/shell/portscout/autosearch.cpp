@@ -96,7 +96,6 @@ using namespace portscout;
 namespace {
 
 constexpr int kTextCaption = 818;
-constexpr int kTextStart = 819;
 constexpr int kTextStop = 820;
 constexpr int kTextPort = 821;
 constexpr int kTextBaud = 822;

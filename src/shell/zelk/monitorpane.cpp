@@ -67,7 +67,6 @@ IMonitorLink* ServiceLink() {
 
 namespace {
 
-constexpr int kTextCaption = 244;
 constexpr int kTextCodesTab = 937;
 constexpr int kTextStatesTab = 938;
 constexpr int kTextWriteFailed = 940;

@@ -26,13 +26,6 @@
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skincolors.h"
 
-namespace {
-
-// Where a hidden page goes: out of sight, keeping its size.
-constexpr int kHiddenPosition = 2000;
-
-}  // namespace
-
 // ---- CPageArea ---------------------------------------------------------------------------------------
 
 CPageArea::CPageArea(QWidget* parent) : QWidget(parent) {

@@ -17,7 +17,7 @@
 #include "zelkcontrols/zelkstatic.h"
 
 CMappingDeskDlg::CMappingDeskDlg(QWidget* parent, IDeviceManage* db)
-    : CDialog(parent), db_(db), model_(std::make_unique<CPDOModel>(db)) {
+    : CDialog(parent), model_(std::make_unique<CPDOModel>(db)) {
   setWindowFlags(Qt::Widget);  // a page inside its host, not a window
   setAutoFillBackground(true);
   QPalette p = palette();

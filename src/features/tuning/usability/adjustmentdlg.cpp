@@ -140,7 +140,7 @@ void CAdjustmentDlg::SetDisplay(int id, int value) {
 // ---- controls ------------------------------------------------------------------------------
 
 void CAdjustmentDlg::BuildControls() {
-  auto place = [this](QWidget* w, int id, int x, int y, int wd, int h) {
+  auto place = [](QWidget* w, int id, int x, int y, int wd, int h) {
     SetDlgCtrlID(w, id);
     PlaceInDialogUnits(w, x, y, wd, h);
     return w;

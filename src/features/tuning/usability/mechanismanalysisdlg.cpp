@@ -29,7 +29,6 @@ namespace {
 // Texts.
 constexpr int kTextOffline = 350;
 constexpr int kTextOscBusy = 387;
-constexpr int kTextPrompt = 10018;
 constexpr int kTextWarning = 10021;
 constexpr int kTextServoNotReady = 10037;
 constexpr int kTextServoRunning = 10038;
@@ -58,7 +57,6 @@ constexpr int kCurrentCaption = 54536;
 constexpr int kBeatValue = 50;     // JOG_9 while the keep-alive runs
 constexpr int kBeatEndValue = 40;  // JOG_9 at the end of a test
 constexpr int kNewTestsFirmware = 80;
-constexpr unsigned kH2F28Allowed = 0x4000;  // b15 0, b14 1
 
 // Parameter ranges of the tests.
 constexpr int kClassicAmplitudeMax = 50;

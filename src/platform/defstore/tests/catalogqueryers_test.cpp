@@ -98,8 +98,8 @@ TEST_F(CatalogQueryers, FaultyBootListsAreRefusedWhole) {
       "<EquipmentBoot><Equipment key=\"a/b\"/></EquipmentBoot>",
       "<EquipmentBoot><Equipment key=\"S\" picture=\"../x\"/></EquipmentBoot>",
       "<EquipmentBoot><Equipment key=\"S\" id=\"x\"/></EquipmentBoot>",
-      "<EquipmentBoot><Equipment key=\"S\"><Series key=\"M\"><Model "
-      "key=\"D\"><Version><b/></Version></Model></Series></Equipment></EquipmentBoot>",
+      ("<EquipmentBoot><Equipment key=\"S\"><Series key=\"M\"><Model "
+       "key=\"D\"><Version><b/></Version></Model></Series></Equipment></EquipmentBoot>"),
       "<IndustryBoot/>",
       "<EquipmentBoot>",
   };

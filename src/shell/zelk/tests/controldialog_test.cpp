@@ -27,8 +27,6 @@ using shelltest::ShellTest;
 using shelltest::WaitFor;
 using namespace shell;
 
-CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
-
 // A menu of entries of the servo, as the device menu of a cascade device is made.
 tagMenuInfo EntryMenu() {
   tagMenuInfo menu;

@@ -83,7 +83,7 @@ TEST_F(PageTable, EveryKindOpensItsOwnClassAndEveryOtherKindAGeneratedPage) {
     std::unique_ptr<CZelkFormView> view(factory());
     ASSERT_NE(view, nullptr) << row.kind;
     if (row.coming && !pages->HasPageClass(row.kind)) {
-      EXPECT_EQ(typeid(*view), typeid(CShellPage))
+      EXPECT_EQ(typeid(*view.get()), typeid(CShellPage))
           << row.kind << ": says the feature is missing until " << row.cls << " is registered";
       continue;
     }
@@ -94,7 +94,7 @@ TEST_F(PageTable, EveryKindOpensItsOwnClassAndEveryOtherKindAGeneratedPage) {
   for (int kind : std::initializer_list<int>{PageKind::noPage, PageKind::aloneFlowPage, PageKind::wndModalDisplay,
                                              PageKind::fullclosedLoop_elecPage, PageKind::devSpecialApp, 555}) {
     std::unique_ptr<CZelkFormView> view(pages->GetPageClass(kind)());
-    EXPECT_EQ(typeid(*view), typeid(CZelkFormView)) << "kind " << kind;
+    EXPECT_EQ(typeid(*view.get()), typeid(CZelkFormView)) << "kind " << kind;
   }
 }
 

@@ -283,7 +283,7 @@ TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   EXPECT_TRUE(Frame()->isEnabled());
   ASSERT_TRUE(ReadAllEnded(page));
   // The log comes with the worker's posted end.
-  ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
+  ASSERT_TRUE(WaitFor([] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog}) << "stopped drives are told";
   EXPECT_EQ(page->Controller()->CommProc()->ReadAllLog(), "Drive 1  read\nDrive 2  stopped\nDrive 4  stopped\n");
   EXPECT_FALSE(wait->isVisible());
@@ -304,7 +304,7 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   Click(page, pdokit::kExport);
   ASSERT_TRUE(page->Controller()->ExportPending());
   ASSERT_TRUE(ReadAllEnded(page));
-  ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
+  ASSERT_TRUE(WaitFor([] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kExported});
   EXPECT_FALSE(page->Controller()->ExportPending());
   QString error;
@@ -339,7 +339,7 @@ TEST_F(MappingWorkbench, ALineDropEndsAReadOfAllCleanly) {
   line.Stop();  // the line drops
   ASSERT_TRUE(ReadAllEnded(page));
   EXPECT_TRUE(page->Controller()->CommProc()->ReadAllHadProblems());
-  ASSERT_TRUE(WaitFor([this] { return !Boxes().empty(); }, kLongWaitMs));
+  ASSERT_TRUE(WaitFor([] { return !Boxes().empty(); }, kLongWaitMs));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog});
   EXPECT_FALSE(wait->isVisible());
 }

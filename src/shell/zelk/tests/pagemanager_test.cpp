@@ -110,7 +110,7 @@ TEST_F(PageManagerTest, KindsWithoutAPageClassGetTheBaseViewOrSayTheFeatureIsMis
     ASSERT_TRUE(factory) << c.kind;
     std::unique_ptr<CZelkFormView> view(factory());
     if (c.shellPage) EXPECT_NE(dynamic_cast<CShellPage*>(view.get()), nullptr) << c.kind;
-    else EXPECT_EQ(typeid(*view), typeid(CZelkFormView)) << c.kind;
+    else EXPECT_EQ(typeid(*view.get()), typeid(CZelkFormView)) << c.kind;
   }
   RegisterPageKind(PageKind::devConfigPage, customCodes);
   EXPECT_TRUE(Pages()->HasPageClass(PageKind::devConfigPage));

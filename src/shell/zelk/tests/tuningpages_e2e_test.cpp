@@ -227,7 +227,7 @@ TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under, button) << "covered by " << under->metaObject()->className();
     QTest::mousePress(under, Qt::LeftButton, {}, LocalCentre(under, button));
-    EXPECT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == rpm; }, 5000)) << "the drive never ran";
+    EXPECT_TRUE(WaitFor([&, want = rpm] { return servo.JogAxis().speedRpm == want; }, 5000)) << "the drive never ran";
     if (rpm > 0) {
       EXPECT_TRUE(Frame()->grab().save(Out("firsthours-jog.png")));
     }

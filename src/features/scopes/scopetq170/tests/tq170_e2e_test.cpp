@@ -34,7 +34,6 @@ namespace {
 constexpr int kPort = 73;
 constexpr int kDevice = 7301;
 constexpr const char* kTq210Definition = "device/Inv_ProductLine/TQ210/FuncCodeInf 1.0/FunCodeInf.xml";
-constexpr int kWordsPerFrame = 32;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 

@@ -56,7 +56,6 @@ constexpr WORD kRigidity = 0x0901;       // H09-01, JOG_34
 constexpr WORD kAdaptiveNotch = 0x0902;  // H09-02, JOG_35
 constexpr WORD kNotch1Freq = 0x090C;     // H09-12, JOG_37
 constexpr WORD kThreshold = 0x2F30;      // H2F-48, JOG_59
-constexpr WORD kPosition = 0x2F0E;       // H2F-14, JOG_0 (32 bits)
 constexpr WORD kRunDistance = 0x2F22;    // H2F-34, JOG_26 (32 bits)
 
 // Collects the blocks of an analysis.
