@@ -23,6 +23,7 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "eventwait.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/datasrvtimings.h"
 #include "linkhub/devexterbusframe.h"
@@ -81,14 +82,7 @@ inline DataSrvTimings TestTimings() {
 // Waits until `done` holds, looking every few ms (and handling the thread's
 // events meanwhile when there is an application); false after limitMs.
 inline bool WaitFor(const std::function<bool()>& done, int limitMs = kWaitMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return zelktest::WaitUntil(done, limitMs);
 }
 
 // Loads a drive's model from its definitions (`definition` relative to the

@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <cstring>
 
+#include "eventwait.h"
 #include "signalway/pipeparser.h"
 
 namespace {
@@ -35,9 +36,7 @@ QByteArray Frame(const QByteArray& payload) {
 // Runs the event loop until `done` or the wait ends.
 template <class F>
 bool WaitFor(F done) {
-  QDeadlineTimer deadline(kWaitMs);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  return zelktest::WaitUntil(done, kWaitMs);
 }
 
 struct Received {

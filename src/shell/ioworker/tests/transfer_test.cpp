@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "eventwait.h"
 #include "ioworker/readwritethread.h"
 #include "ioworker/waitdlg.h"
 #include "linkhub/datasrvtypes.h"
@@ -22,15 +23,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) { return zelktest::WaitUntil(done, limitMs); }
 
 // One request the port saw.
 struct tagSeen {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "certificate/userinterface.h"
+#include "eventwait.h"
 #include "funtctl.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgriddlg.h"
@@ -22,14 +23,7 @@ inline const QString kServo = QStringLiteral("QS7_1");
 constexpr int kWaitMs = 10000;  // longest wait for a condition (a transfer of every code)
 
 // Runs the event loop until `done` holds or the deadline passes.
-inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return zelktest::WaitUntil(done, ms); }
 
 class ServoBenchPage : public ::testing::Test {
  protected:

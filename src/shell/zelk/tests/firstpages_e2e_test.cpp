@@ -158,9 +158,10 @@ TEST_F(FirstPages, TheParameterListSaysWhyATypedValueIsRefused) {
     grid->scrollTo(value);
     grid->edit(value);
     QLineEdit* editor = nullptr;
+    // Usable once the upload has ended (its progress box holds the page until then).
     ASSERT_TRUE(WaitFor([&] {
       for (QLineEdit* e : grid->findChildren<QLineEdit*>())
-        if (e->isVisible()) editor = e;
+        if (e->isVisible() && e->isEnabled()) editor = e;
       return editor != nullptr;
     })) << "the value's edit opens";
     QTest::keyClick(editor, Qt::Key_End);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "controldialog.h"
+#include "eventwait.h"
 #include "linkhub/datasrvtypes.h"
 #include "linksetup.h"
 #include "mainframe.h"
@@ -54,9 +55,7 @@ class RecordingLinkSetup : public ILinkSetup {
 // Runs the event loop until `done` or the wait ends.
 template <class F>
 bool WaitFor(F done, int ms = kWaitMs) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  return zelktest::WaitUntil(done, ms);
 }
 
 // A Signalway frame: the 2-byte length, then the bytes.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "eventwait.h"
 #include "linkhub/iobserver.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/scopesupport.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::yield();
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) { return zelktest::WaitUntil(done, limitMs); }
 
 constexpr int kModuleA = 5;
 constexpr int kModuleB = 7;

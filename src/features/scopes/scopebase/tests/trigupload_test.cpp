@@ -3,6 +3,7 @@
 // progress, bounded re-reads and endings, and the decoding of the uploaded
 // words.
 #include "scopebase/trigupload.h"
+#include "eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -93,16 +94,7 @@ std::vector<tagOscAppConfig> AppCodes() {
   return codes;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > kWaitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::yield();
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done) { return zelktest::WaitUntil(done, kWaitMs); }
 
 class TrigUpload : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "eventwait.h"
 #include "scopebase/oscini.h"
 #include "scopebase/scopesupport.h"
 #include "scopetq170/scopetq170wnd.h"
@@ -68,9 +69,7 @@ TEST_F(Tq170Sim, TheDemoDeviceStreamsWithTipsAndMarksOff) {
   EXPECT_FALSE(wnd->Tools()->Tool(TOOL_TIP)->PressedLook());
   EXPECT_FALSE(wnd->Button(CScopeTQ170Wnd::IDC_START)->isEnabled());
   EXPECT_FALSE(wnd->Tools()->Tool(TOOL_OPEN)->isEnabled());
-  QElapsedTimer t;
-  t.start();
-  while (wnd->Graph()->GetCurDataLen() < 300 && t.elapsed() < 10000) QCoreApplication::processEvents();
+  zelktest::WaitUntil([&] { return wnd->Graph()->GetCurDataLen() >= 300; }, 10000);
   ASSERT_GE(wnd->Graph()->GetCurDataLen(), 300);
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   page.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("famscope-tq170-demo.png"));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "eventwait.h"
 #include "scopebase/famtrigdlg.h"
 #include "scopebase/oscini.h"
 #include "scopebase/scopesupport.h"
@@ -48,12 +49,7 @@ class Tq210Sim : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
   void TearDown() override { CMessageBoxService::Instance()->Reset(); }
-  bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-  }
+  bool WaitFor(const std::function<bool()>& done) { return zelktest::WaitUntil(done, 10000); }
 
   QWidget page;
   CScopeTQ210API api;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "eventwait.h"
 #include "usability/tuningwindow.h"
 #include "winui/dialog.h"
 #include "winui/msgbox.h"
@@ -28,14 +29,7 @@ class TuningDialog : public CDialog, public ITuningWindow {
   QString device_;
 };
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return zelktest::WaitUntil(done, ms); }
 
 inline QString OutputPath(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);

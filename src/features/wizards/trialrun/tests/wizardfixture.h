@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "certificate/userinterface.h"
+#include "eventwait.h"
 #include "fastdebugbutton.h"
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/linkpool.h"
@@ -46,14 +47,7 @@ inline const QString kServo = QStringLiteral("QS7_1");
 constexpr int kWaitMs = 5000;
 
 // Runs the event loop until `done` or the wait ends.
-inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = kWaitMs) { return zelktest::WaitUntil(done, ms); }
 
 // Delivers what was posted so far.
 inline void Pump() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "certificate/userinterface.h"
+#include "eventwait.h"
 #include "fastdebugbutton.h"
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/linkpool.h"
@@ -44,15 +45,7 @@ inline void Pump() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return zelktest::WaitUntil(done, ms); }
 
 // The scripted module bus.
 class FakeBus : public trialrun::IWNLink {
