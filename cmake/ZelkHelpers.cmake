@@ -343,7 +343,10 @@ function(zelk_test name)
     "ZELK_USER_DIR=${CMAKE_BINARY_DIR}/testhome/${name}"
     "ZELK_LOG_LEVEL=debug"
     "QT_QPA_PLATFORM=offscreen"
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    # A freed block waits in a quarantine of 32 MB before it is used again (the
+    # default 256 MB): the windowed tests free many large images, and walking
+    # fresh memory for each took a third of their time under the sanitizers.
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=32"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
