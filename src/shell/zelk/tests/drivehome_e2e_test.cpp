@@ -189,9 +189,11 @@ TEST_F(HomeWorkbench, RunAndStopReachTheModuleAndClosingThePageStopsIt) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-// Stop (3) must reach each module within the command time-out plus 100 ms
-// of the moment it could: the close, or the module answering again.
-constexpr auto kStopBound = std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs + 100);
+// Stop (3) must reach each module within one command time-out of the moment
+// it could (the close, or the module answering again): it may wait behind one
+// request to a silent station, never behind a second. The half second above
+// the time-out is for a loaded machine (the sanitizer stage took 1.22 s).
+constexpr auto kStopBound = std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs + 500);
 
 TEST_F(HomeWorkbench, ModulesThatWentOfflineAreStillStoppedOnceTheyAnswer) {
   CPage_13* page = OpenHome();
