@@ -3,12 +3,10 @@
 // progress, bounded re-reads and endings, and the decoding of the uploaded
 // words.
 #include "scopebase/trigupload.h"
-#include "eventwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "eventwait.h"
 #include "paramcatalog/funcode.h"
 #include "scopebase/scopesupport.h"
 #include "winui/messagerecorder.h"
