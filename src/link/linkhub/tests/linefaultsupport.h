@@ -19,8 +19,12 @@ constexpr int kDevice = 6201;
 // the time-out of every read of a test.
 constexpr unsigned kReadMs = CDataSrvBase::kFallbackReadMs;
 // The guard time of the tests after a time-out or a refused reply (the
-// product's is 200 ms): what the line brings within it is drained.
-constexpr unsigned kTestReplyGuardMs = 120;
+// product's): what the line brings within it is drained. A late reply
+// comes well within it, so that a loaded machine's stalls of the drive or
+// the service (over 60 ms under the sanitizers) do not carry it past the
+// guard to the next request, where no line could tell it from that
+// request's answer.
+constexpr unsigned kTestReplyGuardMs = 200;
 // A late reply comes this long after its request's time-out: within the
 // guard time after it (with room for a loaded machine's stalls), so the
 // fault is the reply that meets the next request.
@@ -45,7 +49,7 @@ inline std::string FaultName(const ::testing::TestParamInfo<LineFault>& info) { 
 // The distrust guard of the tests: longer than the copies' gap (the drive's
 // default 40 ms) and than what a late reply comes after the drain that
 // follows its time-out, with room for a loaded machine's stalls.
-constexpr unsigned kTestDistrustGuardMs = 150;
+constexpr unsigned kTestDistrustGuardMs = 250;
 static_assert(kTestDistrustGuardMs > kTestReplyGuardMs && kLateAfterTimeoutMs < static_cast<int>(kTestReplyGuardMs));
 
 // Raw register values of the test codes, all different.
