@@ -139,8 +139,9 @@ class CServoDrive {
   void FailSector(int sector, int times, int code);
   // The next `count` parameter requests get the servo error frame with `code`.
   void ServoErrorNext(int count, BYTE code);
-  // Writes to `address` are refused with `code` (0: accepted again).
-  void RefuseWritesTo(WORD address, BYTE code);
+  // The next `times` writes to `address` (-1: all) are refused with `code`
+  // (0: accepted again).
+  void RefuseWritesTo(WORD address, BYTE code, int times = -1);
   // The next `times` reads of `address` (-1: all) are refused with `code`
   // (0: answered again).
   void RefuseReadsOf(WORD address, BYTE code, int times = -1);

@@ -99,6 +99,9 @@ class CUsabilityJogButton : public QPushButton {
   std::atomic<bool> jogging_{false};  // this button's jog command is active
   std::atomic<bool> polling_{false};  // the worker keeps polling while held
   std::atomic<bool> quit_{false};     // the worker ends at once
+  // When the drive took the stop (clock_ seconds; < 0: not yet): the
+  // deceleration follow runs from it, however long the line held the stop up.
+  std::atomic<double> stopAt_{-1.0};
   Timings timings_;
   std::function<double()> clock_;
   std::function<void()> stopFailed_;

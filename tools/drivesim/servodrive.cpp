@@ -342,7 +342,11 @@ struct CServoDrive::Core {
     for (WORD i = 0; i < n; ++i) {
       const WORD r = static_cast<WORD>(first + i);
       const auto refusal = refused.find(r);
-      if (refusal != refused.end() && refusal->second != 0) return refusal->second;
+      if (refusal != refused.end()) {
+        const BYTE refusedWith = refusal->second.first;
+        if (refusal->second.second > 0 && --refusal->second.second == 0) refused.erase(refusal);
+        return refusedWith;
+      }
       own = own || regs.count(r) != 0 || CServoCamTable::Owns(r);
     }
     BYTE code = 0;
@@ -554,7 +558,7 @@ struct CServoDrive::Core {
   std::set<WORD> wide;
   WORD unlockWord = kServoDefaultUnlockWord;
   bool locked = true;
-  std::map<WORD, BYTE> refused;
+  std::map<WORD, std::pair<BYTE, int>> refused;  // refusal code, refusals left (-1: for good)
   int errorNext = 0;
   BYTE errorCode = 0;
   std::map<WORD, std::vector<int>> writes;
@@ -662,8 +666,11 @@ void CServoDrive::CorruptNextStreamFrames(int n) {
 void CServoDrive::FailSector(int sector, int times, int code) {
   Changing(*core_, [&](Core& c) { c.sectorFaults[sector] = {times, code}; });
 }
-void CServoDrive::RefuseWritesTo(WORD address, BYTE code) {
-  Changing(*core_, [&](Core& c) { c.refused[address] = code; });
+void CServoDrive::RefuseWritesTo(WORD address, BYTE code, int times) {
+  Changing(*core_, [&](Core& c) {
+    if (code == 0 || times == 0) c.refused.erase(address);
+    else c.refused[address] = {code, times};
+  });
 }
 void CServoDrive::SetAnalysisMs(int ms) {
   Changing(*core_, [&](Core& c) { c.analysisMs = ms; });

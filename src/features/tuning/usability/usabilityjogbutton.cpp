@@ -87,6 +87,7 @@ bool CUsabilityJogButton::Press() {
   jogging_ = true;
   polling_ = true;
   quit_ = false;
+  stopAt_ = -1.0;
   s_bSendJogData = 1;
   if (QWidget* w = window(); w != nullptr && w != this) {
     watchedWindow_ = w;
@@ -122,6 +123,7 @@ bool CUsabilityJogButton::EndJog(EndReason why) {
     if (why != EndReason::Destroyed && why != EndReason::Page) MessageBoxLan(this, kTextJogStopFailed, MB_OK);
     return false;
   }
+  stopAt_ = clock_();
   UsabilityLog()->Write("CUsabilityJogButton::OnLButtonUp write  0x2f0b success ret:%u, s_bSendJogData=%d", 0u,
                         s_bSendJogData.load());
   return true;
@@ -203,7 +205,9 @@ void CUsabilityJogButton::SendJogData(const QString& device, const HWND& page, i
   }
   if (quit_) return;
   if (decelMs > 0) {
-    const double start = clock_();
+    // The deceleration is timed from the stop the drive took: the polling
+    // ends before the stop is written, and a busy line (or a stop written
+    // twice) may hold the stop up for longer than the deceleration lasts.
     for (int pass = 0; pass < kMaxFollowPasses && !quit_; ++pass) {
       int p = position;
       int l = limit;
@@ -213,7 +217,8 @@ void CUsabilityJogButton::SendJogData(const QString& device, const HWND& page, i
       position = p;
       limit = l;
       PostMessage(page, WM_RECEIVE_JOG_DATA, PackJogData(position, limit), m_flag);
-      if (clock_() - start > decelMs / 1000.0 + kFollowMarginSeconds) break;
+      const double stoppedAt = stopAt_.load();
+      if (stoppedAt >= 0 && clock_() - stoppedAt > decelMs / 1000.0 + kFollowMarginSeconds) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(timings_.followMs));
     }
   }

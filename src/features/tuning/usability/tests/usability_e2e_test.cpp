@@ -7,6 +7,7 @@
 // to usability-drive-writes.log.
 #include <functional>
 
+#include "linkhub/prtcmodbusrtu.h"
 #include "usabilityfixture.h"
 
 using namespace usabilitytest;
@@ -105,6 +106,40 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
       QTest::mouseRelease(b, Qt::LeftButton);  // ends nothing more
     }
   }
+}
+
+// A stop the line holds up (the first stop write refused after a while, the
+// second taken): the page follows the deceleration from the stop the drive
+// took, so it shows the limit the drive recorded and the position where the
+// axis came to rest.
+TEST_F(UsabilityE2E, AJogFollowsTheDecelerationFromTheStopTheDriveTook) {
+  OpenWizard();
+  ServoOn();
+  // The follow lasts the list's deceleration time plus 0.1 s; the refused
+  // stop comes back after that, within its time-out.
+  const int decelMs = jog().m_jogList->topLevelItem(1)->text(CListCtrlUsabilityJog::kValue).toInt();
+  ASSERT_GT(decelMs, 0);
+  ASSERT_LT(decelMs + 150, static_cast<int>(CUsabilityKeyMap::kTimeoutMs));
+  Hold(jog().m_jogForward, 300);
+  const std::size_t jogWrites = servo->Writes(jr::kJog).size();
+  servo->RefuseWritesTo(jr::kJog, drivesim::kServoErrorParameter, 1);
+  line.Faults().SetLateMs(decelMs + 150);
+  line.Faults().SetOnlyFunction(kModbusWriteSingle);
+  line.Faults().Set(drivesim::SimFault::LateReply, 1);
+  QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  line.Faults().SetOnlyFunction(-1);
+  ASSERT_TRUE(AtRestWithin(2.0));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
+  QApplication::processEvents();
+  // The drive refused the first stop and took the second.
+  const std::vector<int> writes = servo->Writes(jr::kJog);
+  EXPECT_EQ(std::vector<int>(writes.begin() + static_cast<std::ptrdiff_t>(jogWrites), writes.end()),
+            std::vector<int>{0});
+  EXPECT_FALSE(jog().m_jogForward->Jogging());
+  EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::On);
+  EXPECT_EQ(jog().m_editForward->text().toLongLong(), Drive(jr::kForwardLimit));
+  EXPECT_EQ(jog().m_editCurrent->text().toLongLong(), Drive(jr::kPosition));
 }
 
 // A run whose stop could not reach the drive (the link was lost) ends when
