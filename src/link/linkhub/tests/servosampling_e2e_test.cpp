@@ -237,6 +237,11 @@ TEST_F(SamplingE2E, EveryStreamModeSplitsItsFramesIntoTheirChannels) {
 // the 128th too, carries its samples and a check sum that fits them.
 TEST_F(SamplingE2E, AnUnpacedStreamCarriesEveryFrameWhole) {
   constexpr std::size_t kFrames = 260;
+  // Frames at the rate a 115200-baud line carries them. At the mode's own
+  // sample rate (six times that) a reader that a loaded machine stalls for
+  // longer than the pseudo-terminal holds loses bytes, as on a real line,
+  // and the stream rightly ends on the check sum.
+  servo->SetFramePeriodUs(drivesim::kServoFullRateFramePeriodUs);
   for (const char* source : {"counter", "axis"}) {
     SCOPED_TRACE(source);
     ASSERT_TRUE(servo->SetSignals(source));
