@@ -641,6 +641,9 @@ void CAdjustmentDlg::SetSelfAdapt(int type) {
     for (UINT_PTR t : {kAdaptDisplayTimer, kRigidityTimer, kJudgeTimer}) timers_.KillTimer(t);
   }
   Sleep(timings_.settleMs);
+  // The old values are read before the drive may change them: the result
+  // lists what the self-adaptation changed against them.
+  if (type != 0) succFunc_->Join(timings_.joinMs);
   Write2F33(type);
 }
 

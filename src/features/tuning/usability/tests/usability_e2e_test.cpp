@@ -398,7 +398,29 @@ TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   mode.m_comboLoadMode->setCurrentIndex(1);
   mode.m_comboResponse->setCurrentIndex(1);
   const qint64 oldSpeedGain = Drive(jr::kSpeedGain);
+  const std::size_t requestsBefore = line.Responder().RequestLog().Entries().size();
   mode.m_btnWrite->click();
+  {
+    // The old values the result is judged against were read before the
+    // drive was told to adapt: every result register is read between the
+    // click and the start (H2F-33 := 1).
+    const std::vector<drivesim::tagLoggedRequest> requests = line.Responder().RequestLog().Entries();
+    const auto first = requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore);
+    const auto start = std::find_if(first, requests.end(), [](const drivesim::tagLoggedRequest& r) {
+      return r.function == kModbusWriteSingle && r.address == jr::kAdapt && r.values == std::vector<WORD>{1};
+    });
+    ASSERT_NE(start, requests.end());
+    ASSERT_FALSE(gain().Records().empty());
+    for (const StruSuccFunc& record : gain().Records()) {
+      tagParaKeyInfo key;
+      ASSERT_TRUE(keys->GetKeyInfo(kServo, record.key, &key)) << record.key.toStdString();
+      EXPECT_TRUE(std::any_of(first, start,
+                              [&](const drivesim::tagLoggedRequest& r) {
+                                return r.function == kModbusReadHolding && r.address == key.address;
+                              }))
+          << record.key.toStdString() << " read only after the start";
+    }
+  }
   EXPECT_EQ(Drive(jr::kLoadMode), 2);
   EXPECT_EQ(Drive(jr::kResponse), 1);
   ASSERT_EQ(wizard->MotionState(), CTopUsibilityDlg::Motion::Adapting);
