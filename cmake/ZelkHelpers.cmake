@@ -350,6 +350,13 @@ function(zelk_test name)
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  if(ARG_CASES_APART AND ZELK_SANITIZE)
+    # Up to eight cases at once (scripts/test --sanitize): the suite counts as
+    # four of ctest's jobs, so that suites running side by side keep the
+    # machine at about two sanitized cases per core and the simulated lines'
+    # timings meet a busy machine, not an overloaded one.
+    set_tests_properties(${name} PROPERTIES PROCESSORS 4)
+  endif()
 endfunction()
 
 # zelk_benchmark(<name> SOURCES ... LINK ...)
