@@ -118,6 +118,24 @@ BYTE ServoCodeOf(BYTE modbusException) {
   }
 }
 
+// Refusals of registers: the code and how many are left (-1: for good).
+using Refusals = std::map<WORD, std::pair<BYTE, int>>;
+
+// Sets or (code 0 or times 0) clears the refusals of `address`.
+void SetRefusal(Refusals& refusals, WORD address, BYTE code, int times) {
+  if (code == 0 || times == 0) refusals.erase(address);
+  else refusals[address] = {code, times};
+}
+
+// Takes one refusal of `address`: its code, or 0 when it is not refused.
+BYTE TakeRefusal(Refusals& refusals, WORD address) {
+  const auto it = refusals.find(address);
+  if (it == refusals.end()) return 0;
+  const BYTE code = it->second.first;
+  if (it->second.second > 0 && --it->second.second == 0) refusals.erase(it);
+  return code;
+}
+
 }  // namespace
 
 std::int32_t ServoBlockSample(int block, int channel, int index, int width) {
@@ -313,11 +331,7 @@ struct CServoDrive::Core {
     for (int i = 0; i < count; ++i) {
       const WORD r = static_cast<WORD>(first + i);
       WORD value = 0;
-      const auto refusal = refusedReads.find(r);
-      if (refusal != refusedReads.end() && refusal->second.second != 0) {
-        --refusal->second.second;
-        return ServoError(station, kRead, refusal->second.first);
-      }
+      if (const BYTE refused = TakeRefusal(refusedReads, r)) return ServoError(station, kRead, refused);
       if (CServoCamTable::Owns(r)) {
         value = cam.Read(r);
       } else if (regs.count(r)) {
@@ -341,12 +355,7 @@ struct CServoDrive::Core {
     bool own = false;
     for (WORD i = 0; i < n; ++i) {
       const WORD r = static_cast<WORD>(first + i);
-      const auto refusal = refused.find(r);
-      if (refusal != refused.end()) {
-        const BYTE refusedWith = refusal->second.first;
-        if (refusal->second.second > 0 && --refusal->second.second == 0) refused.erase(refusal);
-        return refusedWith;
-      }
+      if (const BYTE code = TakeRefusal(refused, r)) return code;
       own = own || regs.count(r) != 0 || CServoCamTable::Owns(r);
     }
     BYTE code = 0;
@@ -558,13 +567,13 @@ struct CServoDrive::Core {
   std::set<WORD> wide;
   WORD unlockWord = kServoDefaultUnlockWord;
   bool locked = true;
-  std::map<WORD, std::pair<BYTE, int>> refused;  // refusal code, refusals left (-1: for good)
+  Refusals refused;  // of writes
   int errorNext = 0;
   BYTE errorCode = 0;
   std::map<WORD, std::vector<int>> writes;
   CServoCamTable cam;
   CDriveWriteLog writeLog;
-  std::map<WORD, std::pair<BYTE, int>> refusedReads;  // address: code, times (-1: for good)
+  Refusals refusedReads;
   CServoJogModel tune;  // the tuning pages' enable, watchdog, jog, runs and self-adaptation (servotuning.h)
   CServoJog jog;        // the control word, the jog speed, the state word and the keep-alive watchdog
 
@@ -667,10 +676,7 @@ void CServoDrive::FailSector(int sector, int times, int code) {
   Changing(*core_, [&](Core& c) { c.sectorFaults[sector] = {times, code}; });
 }
 void CServoDrive::RefuseWritesTo(WORD address, BYTE code, int times) {
-  Changing(*core_, [&](Core& c) {
-    if (code == 0 || times == 0) c.refused.erase(address);
-    else c.refused[address] = {code, times};
-  });
+  Changing(*core_, [&](Core& c) { SetRefusal(c.refused, address, code, times); });
 }
 void CServoDrive::SetAnalysisMs(int ms) {
   Changing(*core_, [&](Core& c) { c.analysisMs = ms; });
@@ -725,8 +731,7 @@ tagJogAxis CServoDrive::JogAxis() const {
 }
 void CServoDrive::RefuseReadsOf(WORD address, BYTE code, int times) {
   std::lock_guard<std::mutex> lock(core_->mutex);
-  if (code == 0 || times == 0) core_->refusedReads.erase(address);
-  else core_->refusedReads[address] = {code, times};
+  SetRefusal(core_->refusedReads, address, code, times);
 }
 int CServoDrive::ReadRefusalsLeft(WORD address) const {
   std::lock_guard<std::mutex> lock(core_->mutex);
