@@ -10,6 +10,9 @@
 //   stray_before  send stray bytes (StrayBytes, default 3 bytes) right before the reply
 //   stray_after   send stray bytes right after the reply
 //   other_station answer as another station would (the station byte + 1, a correct CRC)
+// Besides the fault, the drive may answer every request after a delay of its
+// own (SetReplyDelays: the delays in turn, one a reply; empty: at once), as
+// a drive that is steadily slow, or slow by turns, does.
 // A fault applies to the next `count` requests addressed to the drive, or to
 // every request when count is negative; SetOnlyFunction narrows it to the
 // requests of one function code. Thread-safe.
@@ -68,6 +71,9 @@ class CFaultSwitch {
   int DuplicateGapMs() const { return duplicateGapMs_.load(); }
   void SetStrayBytes(std::vector<BYTE> bytes);
   std::vector<BYTE> StrayBytes() const;
+  void SetReplyDelays(std::vector<int> delaysMs);
+  // The delay of the next reply (0 when none is set).
+  int NextReplyDelayMs();
 
  private:
   mutable std::mutex mutex_;
@@ -80,6 +86,8 @@ class CFaultSwitch {
   std::atomic<int> duplicateGapMs_{40};
   std::atomic<int> onlyFunction_{-1};
   std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
+  std::vector<int> replyDelaysMs_;                   // guarded by mutex_
+  std::size_t nextDelay_ = 0;                        // guarded by mutex_
 };
 
 }  // namespace drivesim

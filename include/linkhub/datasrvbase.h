@@ -90,47 +90,46 @@ class CDataSrvBase {
   static constexpr unsigned kReplyQuietMs = 5;
   static constexpr unsigned kSerialCharBits = 11;
   static constexpr unsigned kRepeatMarginMs = 50;
-  // A reply may be a copy of an earlier one (or another request's late
-  // answer) taken for this request's answer while the true answer is still
-  // on its way. On a serial line whose replies are known to come as the wire
-  // carries them, a reply that came whole sooner than its request's and its
-  // own bytes take is refused as such a frame, and one later than that time
-  // by kLateReplyMs more than the line's replies usually are is looked after;
-  // on other lines a reply that repeats one
-  // the link took lately (within the distrust guard below) byte for byte is.
-  // Looking after a reply means keeping the repeat quiet time right after it:
-  // as long as it takes the true answer to come whole (the request's bytes,
-  // the reply's and 3.5 characters at the line's baud) and kRepeatMarginMs
-  // for the drive's turn-around and a serial adapter's delivery
-  // (kReplyQuietMs on a link without a baud); a frame that answers the same
-  // request within it makes the reply ambiguous, unless it carries the same
-  // bytes (the reply's own copy).
+  // A reply is looked for in what the line brings (TakeReply): bytes that
+  // cannot begin it are dropped as they come, an exception reply ends its
+  // request as soon as its five bytes are in. A reply may still be a copy of
+  // an earlier one taken for this request's answer while the true answer is
+  // on its way: one that repeats the link's last reply (taken for another
+  // request), on a line that has shown copies lately one that repeats any
+  // reply taken within the copy window, and on a serial line whose replies
+  // come as the wire carries them one that came whole sooner than its
+  // request's and its own bytes take, is in doubt. A read confirms it
+  // (ConfirmReadReply); a write's echo names its register and value. A reply
+  // in doubt that nobody confirms (a sector of a sampling) is looked after:
+  // the repeat quiet time must pass right after it (the true answer's wire
+  // time and kRepeatMarginMs; kReplyQuietMs on a link without a baud)
+  // without a frame that answers the same request with other bytes. A reply
+  // that comes late is no sign of anything (kLateReplyMs is no longer used
+  // to judge one; kept for callers that name it).
   static constexpr unsigned kLateReplyMs = 30;
-  // After a time-out or a refused reply, what the line still brings is
-  // discarded until it has been silent this long (a reply that comes up to
-  // this much after its request's time-out never meets the next request);
+  // After a time-out the request's answer may still come until this long
+  // after it: the next read waits for it (a write and a stop do not); what
+  // follows a refused reply is discarded until the line has been silent this
+  // long, and never longer than this in all.
   static constexpr unsigned kReplyGuardMs = 200;
-  // and that discarding ends after this long in all (a line that never falls silent).
+  // Waits for the line to fall silent end after this long in all (a line
+  // that never falls silent).
   static constexpr unsigned kReplyDrainLimitMs = 1000;
-  // A line that has brought bytes nobody asked for (a duplicated, late or
-  // foreign frame, stray bytes: anything discarded before a request or after
-  // a reply, a reply refused as another request's) is distrusted: a copy of
-  // an older reply may still come, up to half a second after its original,
-  // and a one-register reply carries nothing that tells it from the answer
-  // of the next request of its shape. Before every request on a distrusted
-  // line the line must have been silent for the distrust guard (longer than
-  // any copy's gap), so no copy is still to come when the request goes out,
-  // and every reply is followed by the repeat quiet time. The line is trusted
-  // again once it has brought nothing unasked for kTrustAfterMs.
+  // A line that has brought a copy of a reply (a frame repeating, byte for
+  // byte, one the link took) may bring more, up to half a second after their
+  // originals: for kTrustAfterMs after the last one, every reply that repeats
+  // one taken within the copy window for another request is in doubt. A read
+  // in doubt is confirmed once the line has been silent for the distrust
+  // guard (longer than any copy's gap): the same request then asked meets no
+  // copy, and its answer is the register's value. Only that read waits; no
+  // other request is slowed, and a stop that asks for the line meanwhile
+  // goes first.
   static constexpr unsigned kDistrustGuardMs = 600;
   static constexpr unsigned kTrustAfterMs = 5000;
-  // A read whose reply is in doubt asks again at most this often before it
-  // is refused as ambiguous (ConfirmReadReply).
-  static constexpr int kConfirmRounds = 2;
-  // A read refused because the line brought another request's frame, or an
-  // ambiguous answer, is asked again on a fresh exchange this often before
-  // the refusal stands; each waits first, on the line then distrusted, for
-  // the distrust guard, so no late frame of the refused exchange meets it.
+  // (Kept for callers that name it: a read in doubt is confirmed once.)
+  static constexpr int kConfirmRounds = 1;
+  // A read whose confirmation gave way to a stop is asked again on a fresh
+  // exchange this often before it fails.
   static constexpr int kAmbiguousRetries = 2;
 
   // The reply timings of one service (tests change them). quietMs 0: the
@@ -149,6 +148,20 @@ class CDataSrvBase {
   static std::chrono::microseconds LineQuietTime(const _Comm_Address_& address);
   static std::chrono::microseconds RepeatQuietTime(const _Comm_Address_& address, int requestBytes, int replyBytes);
 
+  // While one of these lives, the calling thread's requests are stops: each
+  // goes ahead of every request that waits for the link and of a read's
+  // confirmation, so it waits at most for the one request in flight, and it
+  // waits for no answer an earlier exchange still owes.
+  class CStopLane {
+   public:
+    CStopLane();
+    ~CStopLane();
+    CStopLane(const CStopLane&) = delete;
+    CStopLane& operator=(const CStopLane&) = delete;
+
+   private:
+    bool before_;
+  };
   CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
                const DataSrvTimings& timings = DataSrvTimings());
   virtual ~CDataSrvBase();
@@ -292,8 +305,10 @@ class CDataSrvBase {
   // write is accepted. A write refused while the module answers counts as
   // one of `tries`; then the stop is given up and logged. Offline passes do
   // not count. A later stop of the same module and register replaces the
-  // earlier one. The stops go with the service: once it is gone the module's
-  // own communication time-out is the only stop.
+  // earlier one. A disconnect or the service's end writes every stop still
+  // kept once more, on the stop lane, before the link goes: a module that
+  // takes none of them then loses its link, and its own communication
+  // time-out stops it.
   static constexpr int kKeptStopTries = 3;
   static constexpr unsigned kKeptStopWriteMs = 1000;
   struct tagKeptStop {
@@ -366,11 +381,12 @@ class CDataSrvBase {
 
   // One exchange under the link lock with the given lock lines: empties the
   // receive ring first (ClearLineBeforeRequest; awaitsReply: false for a
-  // frame whose reply nobody waits for). -1 without a link; -2 when the
-  // calling service thread was asked to pause or stop before it sent a
-  // request that awaits a reply.
+  // frame whose reply nobody waits for; awaitsOwed: false for a write,
+  // which its echo tells from any earlier answer). -1 without a link; -2
+  // when the calling service thread was asked to pause or stop before it
+  // sent a request that awaits a reply.
   int LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
-                     bool awaitsReply = true);
+                     bool awaitsReply = true, bool awaitsOwed = true);
   // While one lives, the calling thread (an oscilloscope worker) waits for the
   // link lock only as long as `cancel` is clear, so that a stop that holds the
   // lock can always join it.
@@ -492,13 +508,11 @@ class CDataSrvBase {
     bool before_;
   };
   // ReplyStandsAlone for the reply to the read `request` (sent, `expected`
-  // bytes): a reply in doubt is confirmed by sending the request once more.
-  // The same bytes again confirm it; other bytes are the register's answer
-  // in its place (`reply` replaced), judged again (its timing no longer
-  // counts), and the next request waits first for the answer that may still
-  // be owed (when it comes, the line is distrusted). A reply still in doubt
-  // after kConfirmRounds confirmations is refused as ambiguous. kSrvOk, or
-  // why the read failed.
+  // bytes): a reply in doubt is confirmed by sending the request once more
+  // after the line has been silent for the distrust guard; that answer is
+  // the register's (`reply` replaced). A stop that waits for the link
+  // meanwhile ends the read as ambiguous (asked again by ReadExchange after
+  // the stop). kSrvOk, or why the read failed.
   int ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply, int expected,
                        unsigned timeoutMs);
   // The last exchange of the calling thread refused a frame as another
@@ -515,13 +529,14 @@ class CDataSrvBase {
   // meanwhile (the tail of a stray burst, a copy of a reply) is discarded
   // too, so that none of it is taken for the start of the request's reply.
   // Bounded by kReplyQuietMs in all for a line that keeps bringing bytes.
-  // On a distrusted line the line must have been silent for the distrust
-  // guard instead (bounded by the guard and the drain limit). A request that
-  // awaits a reply first waits for the reply of an exchange a pause or a
-  // stop gave up (OweReply), until it has come or that exchange's time-out
-  // and the guard time have passed, so that it never meets this request. A
-  // frame whose reply nobody takes waits for nothing.
-  void ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply = true);
+  // A request that awaits a reply of the shape of a read (awaitsOwed), and
+  // is no stop (CJadrMutex::CUrgent), first waits for the answer an earlier
+  // exchange still owes (OweReply: one that timed out, or that a pause or a
+  // stop gave up), until it has come or that exchange's time-out and the
+  // guard time have passed, so that it never meets this request. A write,
+  // whose echo names its register and value, and a frame whose reply nobody
+  // takes wait for nothing.
+  void ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply = true, bool awaitsOwed = true);
   // The reply to the write `frame` (sent): done (kSrvOk) only when its own
   // echo comes back whole and alone; kSrvNoReply when nothing came, else
   // kSrvBadReply (error reply, another request's echo, wrong length or CRC).
@@ -582,10 +597,12 @@ class CDataSrvBase {
   // after only, never in doubt (a confirmation's answer).
   bool JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                   bool* suspect, bool timingDoubts);
-  // Waits (discarding) until the line has been silent for the distrust guard.
-  void WaitForSilentLine(CJadrIOBase& link);
   // Waits for (and discards) the reply owed by a given-up exchange.
   void WaitForOwedReply(CJadrIOBase& link);
+  // Discards what the line brings until it has been silent for the distrust
+  // guard (bounded by the guard and the drain limit); false, at once, when a
+  // stop waits for the link meanwhile (CJadrMutex::CUrgent).
+  bool WaitForCopiesToPass(CJadrIOBase& link);
   // ClearLineBeforeRequest on a trusted line.
   void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count
@@ -603,6 +620,8 @@ class CDataSrvBase {
 
   // Writes the kept stops of a module that answers (monitor thread).
   void WriteKeptStops(int module);
+  // Writes every kept stop once (the monitor paused), before the link goes.
+  void FlushKeptStops();
   struct tagKeptStopEntry {
     int module;
     std::shared_ptr<CFunCode> code;

@@ -21,9 +21,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "log/log.h"
 #include "portlayer/commaddress.h"
@@ -93,27 +96,74 @@ struct _UDPDGRAM {
 // The link mutex: held by a data-service request for its whole send and reply,
 // so that one link carries one request at a time. The thread that holds it may
 // take it again. Satisfies the standard TimedLockable requirements.
+//
+// The mutex is fair: threads get it in the order they asked for it, so a
+// thread that requests in a loop (a page's poll) never starves another one
+// (the monitor's heartbeats of every station). A thread that sends a stop
+// marks its requests urgent (CUrgent): its wait goes ahead of every ordinary
+// waiter, so a stop waits at most for the one request in flight.
 class CJadrMutex {
  public:
+  // While one of these lives, the calling thread's waits for any link mutex
+  // go ahead of the ordinary waiters (in their own order among urgent ones).
+  class CUrgent {
+   public:
+    CUrgent();
+    ~CUrgent();
+    CUrgent(const CUrgent&) = delete;
+    CUrgent& operator=(const CUrgent&) = delete;
+
+   private:
+    bool before_;
+  };
+  // True while the calling thread's requests are urgent.
+  static bool CallerUrgent();
+  // Marks the calling thread's requests urgent or not; returns the mark it had.
+  static bool SetCallerUrgent(bool urgent);
+
   // Takes the mutex, waiting at most timeoutMs (kWaitInfinite: no limit);
   // true when taken.
   bool Lock(DWORD timeoutMs = kWaitInfinite);
-  void Unlock() { mutex_.unlock(); }
+  // Takes the mutex, waiting without limit but giving up once *cancel is
+  // set (looked at every sliceMs); its place in the order is kept meanwhile.
+  bool LockUnless(const std::atomic<bool>& cancel, unsigned sliceMs);
+  void Unlock();
 
-  void lock() { mutex_.lock(); }
-  bool try_lock() { return mutex_.try_lock(); }
+  void lock() { Lock(kWaitInfinite); }
+  bool try_lock();
   template <class Rep, class Period>
   bool try_lock_for(const std::chrono::duration<Rep, Period>& d) {
-    return mutex_.try_lock_for(d);
+    return LockUntil(std::chrono::steady_clock::now() + std::chrono::ceil<std::chrono::steady_clock::duration>(d));
   }
   template <class C, class D>
   bool try_lock_until(const std::chrono::time_point<C, D>& t) {
-    return mutex_.try_lock_until(t);
+    return LockUntil(std::chrono::steady_clock::now() +
+                     std::chrono::ceil<std::chrono::steady_clock::duration>(t - C::now()));
   }
-  void unlock() { mutex_.unlock(); }
+  void unlock() { Unlock(); }
+
+  // Threads waiting now (tests).
+  int Waiting() const;
+  // Whether an urgent request waits for the mutex now.
+  bool UrgentWaiting() const;
 
  private:
-  std::recursive_timed_mutex mutex_;
+  struct Waiter {
+    std::uint64_t ticket;
+    bool urgent;
+  };
+  // Waits until the mutex is this thread's or `deadline` (max: none) passes.
+  bool LockUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel = nullptr,
+                 unsigned sliceMs = 0);
+  // Under mutex_: whether `ticket` is the waiter whose turn it is.
+  bool IsTurnOf(std::uint64_t ticket) const;
+
+  mutable std::mutex mutex_;
+  std::condition_variable turn_;
+  std::thread::id owner_;
+  int depth_ = 0;
+  std::uint64_t nextTicket_ = 0;
+  std::deque<Waiter> waiters_;  // in the order they asked
 };
 
 // What the reactor's read step found (CJadrIOBase::CompleteRead).

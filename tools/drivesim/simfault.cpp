@@ -59,6 +59,20 @@ SimFault CFaultSwitch::Take() {
   return f;
 }
 
+void CFaultSwitch::SetReplyDelays(std::vector<int> delaysMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replyDelaysMs_ = std::move(delaysMs);
+  nextDelay_ = 0;
+}
+
+int CFaultSwitch::NextReplyDelayMs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (replyDelaysMs_.empty()) return 0;
+  const int ms = replyDelaysMs_[nextDelay_ % replyDelaysMs_.size()];
+  ++nextDelay_;
+  return ms < 0 ? 0 : ms;
+}
+
 void CFaultSwitch::SetStrayBytes(std::vector<BYTE> bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   strayBytes_ = std::move(bytes);

@@ -110,6 +110,7 @@ void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& ha
     replies.push_back(std::move(r));
   };
   const SimFault fault = faults_.TakeFor(function);
+  reply.delayMs = faults_.NextReplyDelayMs();  // the drive's own turn-around
   switch (fault) {
     case SimFault::None: break;
     case SimFault::Silence: return;

@@ -187,13 +187,6 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   line.usualDelay += (delay - line.usualDelay) / 8;
 }
 
-// How much later than its wire time a reply of the line usually comes.
-std::chrono::microseconds UsualDelay(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  return it == g_lines.end() ? std::chrono::microseconds(0) : it->second.usualDelay;
-}
-
 // What the line showed before it was opened anew is forgotten.
 void ForgetLine(const CJadrIOBase& link) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -336,8 +329,9 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
   }
   const auto parse = [&] {
     if (m_pPrtc->ParseErrorEcho(reply) == -1) {
+      // The drive refused the request: the frame was whole, nothing follows it.
       Log()->Error("读功能码地址%04X返回错误帧\n", address);
-      DrainLine(*link);
+      NoteDiscarded(*link, TakeWhatWaits(*link));
       return kSrvBadReply;
     }
     if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
@@ -399,19 +393,26 @@ bool CDataSrvBase::LineDistrusted(const CJadrIOBase& link) const {
 
 void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
   if (m_bOscRunning.load() && !duplicatedReply) return;  // the oscilloscope's data share the line
+  // Bytes nobody asked for (noise, another request's late answer, another
+  // station's frame) cost only the exchange they met. A copy of a reply the
+  // link took is different: more copies may follow and meet later requests
+  // of their shape, so for the trust time every reply that repeats one
+  // taken for another request is confirmed (JudgeReply).
+  if (!duplicatedReply) {
+    Log()->Debug("设备:%d,线路上有不属于本次请求的数据,已丢弃\n", m_nDevID);
+    return;
+  }
   const auto now = LineClock::now();
   bool newly = false;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     LineState& line = g_lines[&link];
-    if (now < line.residueUntil && !duplicatedReply) return;
     newly = !line.distrusted;
     line.distrusted = true;
     line.lastStray = now;
   }
   if (newly)
-    Log()->Info("设备:%d,线路出现不属于任何请求的数据(重复、迟到或他站的应答),此后每个请求前先等线路静默%u ms\n",
-                m_nDevID, m_nDistrustGuardMs.load());
+    Log()->Info("设备:%d,线路出现重复的应答,此后与其他请求的应答相同的应答都再读一次核对\n", m_nDevID);
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
@@ -472,82 +473,155 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   if (came && byConfirmation) NoteStrayBytes(link, true);
 }
 
-void CDataSrvBase::WaitForSilentLine(CJadrIOBase& link) {
-  const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
-  const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
-  for (;;) {
-    const std::vector<BYTE> discarded = TakeWhatWaits(link);
-    if (!discarded.empty()) {
-      Log()->Debug("设备:%d,请求前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
-      NoteDiscarded(link, discarded);
-    }
-    const auto now = LineClock::now();
-    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
-    if (silentFor >= guard) return;
-    if (now >= end || link.HasHungUp()) {
-      Log()->Error("设备:%d,线路一直未静默,请求照常发送\n", m_nDevID);
-      return;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
-    link.WaitBufCount(1, std::min(guard - silentFor + std::chrono::microseconds(1), left));
-  }
+namespace {
+
+// Whether `bytes` (n of them) begin with a Modbus exception reply to
+// `request`: its station, its function with the exception flag, a code and a
+// valid check sum.
+bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
+  if (request.length < 2 || n < kModbusErrorReplyLen) return false;
+  if (bytes[0] != request.data[0] || bytes[1] != static_cast<BYTE>(request.data[1] | 0x80)) return false;
+  _AppBuf frame;
+  std::copy_n(bytes, kModbusErrorReplyLen, frame.data);
+  frame.length = kModbusErrorReplyLen;
+  return CPrtcBase::HasValidCrc(frame);
 }
+
+// Where in `bytes` (n of them) the reply to `request`, `want` bytes long,
+// may begin: its offset and length once it has come whole, or the offset
+// from which more bytes are needed (length 0), or n when no byte can begin
+// it. A frame at the front of the exchange (frontUnchecked) is taken as its
+// protocol matches it (the caller checks its sum and tells its error
+// frames); one after bytes that began nothing must also carry a valid check
+// sum.
+struct ReplyAt {
+  int offset = 0;
+  int length = 0;
+  bool foreign = false;  // a whole, checked frame of the reply's length answers another request
+};
+ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked) {
+  for (int at = 0; at < n; ++at) {
+    const int left = n - at;
+    if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
+    if (left >= want) {
+      _AppBuf frame;
+      std::copy_n(bytes + at, want, frame.data);
+      frame.length = want;
+      if (prtc.MatchReply(request, frame) && ((at == 0 && frontUnchecked) || CPrtcBase::HasValidCrc(frame)))
+        return {at, want};
+      if (CPrtcBase::HasValidCrc(frame)) return {at, want, true};
+      continue;
+    }
+    // Too short yet: only a start of the request's station may grow into it.
+    if (request.length > 0 && bytes[at] == request.data[0]) return {at, 0};
+  }
+  return {n, 0};
+}
+
+}  // namespace
 
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
   const auto sentAt = LineClock::now();  // the request was written just before
   m_ReplyLatency = std::chrono::microseconds(-1);
+  reply.length = 0;
   const int want = std::min(expected, kAppBufSize);
-  if (want <= 0) {
-    reply.length = 0;
-    return kSrvNoReply;
-  }
+  if (want <= 0) return kSrvNoReply;
   // A service thread asked to pause or stop gives the exchange up once the
   // drive has had the time to answer (the exchange's wire time and
   // kRepeatMarginMs): a drive that answers finishes it, a silent one never
   // holds a pause or a stop up for its whole time-out.
   const std::atomic<bool>* cancel = t_linkWaitCancel;
-  const auto timeout = std::chrono::microseconds(std::chrono::milliseconds(timeoutMs));
+  const auto deadline = sentAt + std::chrono::milliseconds(timeoutMs);
   auto grace = std::chrono::microseconds(std::chrono::milliseconds(kRepeatMarginMs));
   if (HasBaud(m_DevAddr)) grace += HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + want));
-  grace = std::min(grace, timeout);
-  if (cancel && link.GetIntState() && !link.WaitBufCount(want, grace) &&
-      !link.WaitBufCount(want, timeout - grace, cancel) && cancel->load()) {
-    reply.length = 0;
-    Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
-    OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
-    return kSrvNoReply;
+  const auto graceEnd = std::min(deadline, sentAt + grace);
+  // The reply is looked for in what the line brings, frame by frame: bytes
+  // that cannot begin it (noise, another station's frame, another request's
+  // answer of another shape) are dropped as they come, and the reply is
+  // taken as soon as it is whole, an exception reply as soon as its five
+  // bytes have come. The rest stays on the line for the caller (the tail of
+  // a long error frame) or for the next request's clearing.
+  std::vector<BYTE> dropped;
+  bool foreign = false;
+  BYTE seen[kAppBufSize];
+  for (;;) {
+    const int n = link.PeekBuf(seen, kAppBufSize);
+    // The very first bytes of the exchange are taken as the protocol matches
+    // them (the caller checks the sum); after dropped bytes, only a checked frame.
+    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty()) : ReplyAt{};
+    if (at.offset > 0) {
+      BYTE skip[kAppBufSize];
+      const int got = link.ReadBuf(skip, at.offset, 0);
+      if (got > 0 && dropped.size() < static_cast<std::size_t>(kAppBufSize)) dropped.insert(dropped.end(), skip, skip + got);
+    }
+    if (at.length > 0) {
+      reply.length = link.ReadBuf(reply.data, at.length, 0);
+      foreign = at.foreign;
+      if (reply.length == at.length) break;
+      foreign = false;
+      reply.length = 0;
+      continue;
+    }
+    const auto now = LineClock::now();
+    if (now >= deadline || link.HasHungUp() || !link.GetIntState()) break;
+    const int have = at.offset < n ? n - at.offset : 0;
+    const bool cancellable = cancel && now >= graceEnd;
+    const auto until = cancel && now < graceEnd ? graceEnd : deadline;
+    if (!link.WaitBufCount(have + 1, std::chrono::duration_cast<std::chrono::microseconds>(until - now),
+                           cancellable ? cancel : nullptr) &&
+        cancellable && cancel->load()) {
+      Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
+      NoteDiscarded(link, dropped);
+      OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
+      return kSrvNoReply;
+    }
   }
-  reply.length = link.ReadBuf(reply.data, want, cancel ? 0 : timeoutMs);
-  m_ReplyLatency = reply.length > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt)
-                                    : std::chrono::microseconds(-1);
-  // How late a reply may still come after its time-out: the guard time, on
-  // a distrusted line its distrust guard.
-  const unsigned lateGuardMs = LineDistrusted(link) ? m_nDistrustGuardMs.load() : m_nReplyGuardMs.load();
-  if (reply.length <= 0) {
-    reply.length = 0;
-    DrainLine(link, nullptr, lateGuardMs);  // a reply that comes after all is not the next request's
-    return kSrvNoReply;
+  if (!dropped.empty()) {
+    Log()->Debug("设备:%d,应答前丢弃线路上的%d个字节(不是本次请求的应答)\n", m_nDevID,
+                 static_cast<int>(dropped.size()));
+    NoteDiscarded(link, dropped);
   }
-  if (!prtc.MatchReply(request, reply)) {
+  if (foreign) {
+    // A whole frame of the reply's length that answers another request
+    // (another station's, another register's echo): this exchange is
+    // refused, and a read asks again on a fresh one (ReadExchange).
     Log()->Error("设备:%d,应答与请求不符(站号%02X,功能码%02X),丢弃\n", m_nDevID, reply.data[0],
                  reply.length > 1 ? reply.data[1] : 0);
     NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
+    reply.length = 0;
     DrainLine(link);
     NoteAmbiguous();
-    // A frame of our own station that answers another request (a late
-    // answer, a copy): this request's own answer may still come, up to its
-    // time-out and the guard time after it went out; the next request waits
-    // for it rather than meet it.
-    if (reply.length > 0 && request.length > 0 && reply.data[0] == request.data[0]) {
-      const auto owedUntil = sentAt + std::chrono::milliseconds(timeoutMs + lateGuardMs);
-      const auto now = LineClock::now();
-      if (owedUntil > now)
-        OweReply(link, static_cast<unsigned>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1));
-    }
+    // This request's own answer may still come, up to its time-out and the
+    // guard time after it went out; the next read waits for it.
+    const auto owedUntil = deadline + std::chrono::milliseconds(m_nReplyGuardMs.load());
+    const auto now = LineClock::now();
+    if (owedUntil > now)
+      OweReply(link, static_cast<unsigned>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1));
     return kSrvBadReply;
   }
+  if (reply.length <= 0 && !foreign) {
+    // Time is up with the start of a frame of the request's own on the line
+    // (a short reply, a drive's error frame shorter than the reply awaited):
+    // it is handed over as it is, and the caller tells what it is.
+    const int n = link.PeekBuf(seen, kAppBufSize);
+    if (n > 0 && n < want) {
+      _AppBuf partial;
+      std::copy_n(seen, n, partial.data);
+      partial.length = n;
+      if (prtc.MatchReply(request, partial)) reply.length = link.ReadBuf(reply.data, n, 0);
+    }
+  }
+  if (reply.length <= 0) {
+    reply.length = 0;
+    // A reply that comes after all is not the next request's: until the
+    // guard time after the time-out the next read waits for it (a write,
+    // judged by its echo, goes out at once).
+    OweReply(link, m_nReplyGuardMs.load());
+    return kSrvNoReply;
+  }
+  m_ReplyLatency = std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt);
   return kSrvOk;
 }
 
@@ -555,8 +629,10 @@ void CDataSrvBase::DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded, un
   std::vector<BYTE> own;
   std::vector<BYTE>& bytes = discarded ? *discarded : own;
   const std::size_t before = bytes.size();
+  // At most the guard time in all: a refused reply costs its own exchange
+  // and no more, also on a line that never falls silent.
   DrainLineFor(link, &bytes, std::chrono::milliseconds(silenceMs > 0 ? silenceMs : m_nReplyGuardMs.load()),
-               std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyDrainLimitMs.load()));
+               std::chrono::milliseconds(limitMs > 0 ? limitMs : m_nReplyGuardMs.load()));
   NoteDiscarded(link, std::vector<BYTE>(bytes.begin() + static_cast<std::ptrdiff_t>(before), bytes.end()));
 }
 
@@ -635,52 +711,35 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   const Repeats repeats = RepeatsOfReply(link, request.data, request.length, reply, length, CopyWindow());
   const std::chrono::microseconds latency = m_ReplyLatency;
   m_ReplyLatency = std::chrono::microseconds(-1);
-  // On a distrusted line every reply is looked after as a repeated one.
-  const bool distrusted = LineDistrusted(link);
-  bool look = distrusted;
   // A reply that carries the very bytes the link took for another request
   // may be a copy of that reply: a one-register reply carries only station,
   // function and count besides its value. A read confirms it by asking
   // again (ConfirmReadReply); the same bytes for the same request again are
-  // the register's own value. On a distrusted line any such reply taken
-  // within the copy window is in doubt, whatever its timing and however
-  // long the line was silent before the request. On a trusted line only
-  // one that repeats the link's last reply is: a drive answers in order, so
-  // the first copy a line brings meets the request right after its
-  // original (and the timing of a paced line shows a later one); honest
-  // replies of equal values (codes that hold 0) then cost no confirmation.
-  bool doubtful = distrusted ? repeats.other : repeats.previous;
-  if (!look && m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
+  // the register's own value. Such a reply is in doubt when it repeats the
+  // link's last reply (a drive answers in order: the first copy a line
+  // brings meets the request right after its original) and, on a line that
+  // has shown stray frames lately, when it repeats any reply taken within
+  // the copy window. Nothing else slows the line: honest replies of equal
+  // values cost one confirmation at most.
+  bool doubtful = LineDistrusted(link) ? repeats.other : repeats.previous;
+  bool look = false;
+  if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
     // its own bytes take on the wire. On a line that carries its replies so,
     // one that came sooner was on its way before the request (a copy of an
-    // earlier reply, another request's late answer); one that came late may
-    // be such a frame that met this request, the true answer on its way.
+    // earlier reply, another request's late answer). A reply that comes
+    // late is no sign of anything: a drive that answers steadily slowly is
+    // a slow drive (its delay is learnt, never asked twice for).
     const std::chrono::microseconds wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
-    const bool paced = LinePaced(link);
     // (The wire time counts 11 bits a character; a line of 10 still takes
     // more than 0.6 of it.)
-    // Such a reply is in doubt, not refused: a line taken for paced that is
-    // not (a pseudo-terminal slowed by a loaded machine at first) answers as
-    // fast, and a read that asks again finds the same answer.
-    // A read that asks again because of its timing judges the second
-    // answer's timing by looking after it only: a loaded machine delays
-    // both, and a value that moves meanwhile is no copy.
-    bool early = false;
-    bool late = false;
-    if (paced && latency * 10 < wire * 6) {
+    if (LinePaced(link) && latency * 10 < wire * 6) {
       Log()->Debug("设备:%d,应答来得比线路能传的还快,可能是之前的帧\n", m_nDevID);
-      early = true;
-    } else if (latency > wire + UsualDelay(link) + std::chrono::milliseconds(kLateReplyMs)) {
-      late = true;
+      if (timingDoubts) doubtful = true;
     } else if (!doubtful) {
       LearnPacing(link, latency, wire);
     }
-    if (early || late) {
-      if (timingDoubts) doubtful = true;
-      else look = true;
-    }
-  } else if (!look) {
+  } else {
     look = repeats.any;
   }
   if (doubtful) {
@@ -688,7 +747,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       *suspect = true;  // kept as the link's newest once it is confirmed
       return true;
     }
-    look = true;
+    look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
   }
   RememberTaken(link, request, reply, length);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
@@ -723,62 +782,81 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   return true;
 }
 
-int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply,
-                                   int expected, unsigned timeoutMs) {
-  for (int round = 0;; ++round) {
-    bool suspect = false;
-    if (!JudgeReply(link, prtc, request, reply.data, reply.length, &suspect, round == 0)) return kSrvBadReply;
-    if (!suspect) return kSrvOk;
-    if (round == kConfirmRounds) {
-      // Each answer again was another frame that may be a copy: the line
-      // cannot tell this register's value now.
-      Log()->Error("设备:%d,核对读出的应答仍可能是其他请求的应答,放弃本次读取\n", m_nDevID);
-      NoteStrayBytes(link, true);
-      DrainLine(link);
-      NoteAmbiguous();
-      return kSrvBadReply;
+bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link) {
+  const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
+  const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  const CJadrMutex* mutex = link.GetLinkMutex();
+  // Looked at between slices: a stop waiting for the line goes first.
+  const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
+  for (;;) {
+    const std::vector<BYTE> discarded = TakeWhatWaits(link);
+    if (!discarded.empty()) {
+      Log()->Debug("设备:%d,核对前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
+      NoteDiscarded(link, discarded);
     }
-    // The reply may be a copy of an earlier one that met this request, the
-    // true answer still on its way: the same request again is answered by
-    // that true answer or by its own, both the register's value.
-    Log()->Debug("设备:%d,应答与其他请求的应答相同或来迟,再读一次核对\n", m_nDevID);
-    KeepQuietBeforeRequest(link);
-    if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
-    _AppBuf again;
-    const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
-    if (taken != kSrvOk) return taken;
-    if (again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data)) {
-      // Two answers to two requests of this register agree.
-      m_ReplyLatency = std::chrono::microseconds(-1);
-      RememberTaken(link, request, again.data, again.length);
-      return kSrvOk;
-    }
-    // The first reply was a copy, or the value moved on meanwhile: the
-    // second is this register's answer unless it is in doubt itself. Two
-    // requests went out and the first frame taken may have answered
-    // neither: the answer of one may still be on its way, and would meet
-    // the next request. That request waits for it first; when it comes,
-    // the first frame was a copy and the line is distrusted (OweReply).
-    Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-    OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true);
-    reply = again;
+    const auto now = LineClock::now();
+    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
+    if (silentFor >= guard) return true;
+    if (now >= end || link.HasHungUp()) return true;  // the request goes out anyway
+    if (mutex && mutex->UrgentWaiting()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
+    link.WaitBufCount(1, std::min({guard - silentFor + std::chrono::microseconds(1), left, slice}));
   }
 }
 
-void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply) {
-  if (!awaitsReply) {
-    // No reply will be taken: the line's own quiet time only, no guard (a
-    // stop sent into a stream on a distrusted line goes out at once).
-    KeepQuietBeforeRequest(link);
-    return;
+int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply,
+                                   int expected, unsigned timeoutMs) {
+  bool suspect = false;
+  if (!JudgeReply(link, prtc, request, reply.data, reply.length, &suspect, true)) return kSrvBadReply;
+  if (!suspect) return kSrvOk;
+  // The reply may be a copy of an earlier one that met this request, the
+  // true answer still on its way. The same request again is answered by
+  // that true answer or by its own, both the register's value. On a line
+  // that has brought copies lately more may follow, so the request goes out
+  // again once the line has been silent for longer than any copy's gap (the
+  // distrust guard): every frame on its way has come and gone, and the
+  // answer is the drive's alone. Only this read waits; a stop that asks for
+  // the line meanwhile goes first, and the read is asked again after it.
+  const bool copiesSeen = LineDistrusted(link);
+  Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
+  if (copiesSeen && !WaitForCopiesToPass(link)) {
+    Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
+    NoteAmbiguous();
+    return kSrvBadReply;
   }
-  WaitForOwedReply(link);
-  if (!LineDistrusted(link)) {
-    KeepQuietBeforeRequest(link);
-    // Bytes that came unasked just now distrust the line for this request already.
-    if (!LineDistrusted(link)) return;
+  KeepQuietBeforeRequest(link);
+  if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+  _AppBuf again;
+  const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
+  if (taken != kSrvOk) return taken;
+  m_ReplyLatency = std::chrono::microseconds(-1);
+  RememberTaken(link, request, again.data, again.length);
+  if (again.length != reply.length || !std::equal(again.data, again.data + again.length, reply.data)) {
+    // The first frame was a copy, or the value moved on meanwhile: the
+    // second is the register's answer. On a line without copies so far, one
+    // of the two answers may still be on its way: the next read waits for
+    // it first, and when it comes the first frame was a copy (OweReply).
+    Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
+    if (!copiesSeen) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true);
   }
-  WaitForSilentLine(link);
+  reply = again;
+  return kSrvOk;
+}
+
+void CDataSrvBase::ClearLineBeforeRequest(CJadrIOBase& link, bool awaitsReply, bool awaitsOwed) {
+  // A read first lets the answer an earlier exchange still owes pass (it is
+  // that exchange's, and of this read's shape); a write, judged by its echo
+  // of register and value, and a stop never wait for it. No request waits
+  // for more than the line's quiet time otherwise.
+  if (awaitsReply && awaitsOwed && !CJadrMutex::CallerUrgent()) {
+    WaitForOwedReply(link);
+    // On a line that has brought copies of replies lately, a read goes out
+    // once the copies on their way have passed (a stop asking for the line
+    // meanwhile ends the wait): a copy that met it would have to be
+    // confirmed at the same cost. Other lines, and writes, never wait.
+    if (LineDistrusted(link)) WaitForCopiesToPass(link);
+  }
+  KeepQuietBeforeRequest(link);
 }
 
 void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
@@ -814,7 +892,7 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
   if (taken != kSrvOk) return taken;
   if (prtc.ParseErrorEcho(reply) == -1) {
     Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d\n", address, Log()->GetLastErrorCode());
-    DrainLine(link);
+    NoteDiscarded(link, TakeWhatWaits(link));
     return kSrvBadReply;
   }
   _EchoData echo;
@@ -1011,6 +1089,7 @@ void CDataSrvBase::DetachFromLink() {
 int CDataSrvBase::CloseConnect() {
   if (!GetConnectState() && !m_bAttached) return kSrvOk;
   SusPendSrvThread();
+  if (m_bAttached) FlushKeptStops();  // no stop a window left here goes with the link
   for (std::size_t i = 0; i < m_ModuleList.size(); ++i) SetModuleOnline(i, false);
   m_bDevOnline.store(false);
   // Detach even when the monitor had marked the device offline, so that the
@@ -1058,6 +1137,9 @@ void CDataSrvBase::UpdateOnlineState(bool online, int key) {
 
 // ---- the locked request pattern -------------------------------------------------------
 
+CDataSrvBase::CStopLane::CStopLane() : before_(CJadrMutex::SetCallerUrgent(true)) {}
+CDataSrvBase::CStopLane::~CStopLane() { CJadrMutex::SetCallerUrgent(before_); }
+
 CDataSrvBase::CLinkWaitCancel::CLinkWaitCancel(const std::atomic<bool>* cancel) : previous_(t_linkWaitCancel) {
   t_linkWaitCancel = cancel;
 }
@@ -1067,10 +1149,7 @@ CDataSrvBase::CLinkWaitCancel::~CLinkWaitCancel() { t_linkWaitCancel = previous_
 bool CDataSrvBase::LockLink(CJadrMutex* mutex) {
   const std::atomic<bool>* cancel = t_linkWaitCancel;
   if (!cancel) return mutex->Lock();
-  while (!mutex->Lock(kLinkWaitSliceMs)) {
-    if (cancel->load()) return false;
-  }
-  return true;
+  return mutex->LockUnless(*cancel, kLinkWaitSliceMs);
 }
 
 CDataSrvBase::CLinkLock::CLinkLock(CJadrMutex* mutex) : mutex_(mutex && LockLink(mutex) ? mutex : nullptr) {}
@@ -1083,7 +1162,7 @@ void CDataSrvBase::CLinkLock::Unlock() {
 }
 
 int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
-                                 bool awaitsReply) {
+                                 bool awaitsReply, bool awaitsOwed) {
   CJadrIOBase* link = Link();
   if (!link) {
     Log()->Debug("设备:%d,未连接过,请求未发送\n", m_nDevID);
@@ -1094,7 +1173,7 @@ int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, c
     CLinkLock lock(link->GetLinkMutex());
     if (!lock.Owns()) return kSrvNoReply;
     Log()->Debug("%s", lockLine);
-    ClearLineBeforeRequest(*link, awaitsReply);
+    ClearLineBeforeRequest(*link, awaitsReply, awaitsOwed);
     // A service thread asked to pause or stop meanwhile sends no request
     // whose reply it would give up at once.
     const bool givenUp = awaitsReply && t_linkWaitCancel && t_linkWaitCancel->load();
@@ -1151,7 +1230,7 @@ int CDataSrvBase::WriteFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnl
   LogSimulatedWrite(code, -1);
   const int result = LockedExchange(
       "WriteFunCode Lock\n", "WriteFunCode unLock\n", [&] { return DoWriteFunCode(code, timeoutMs, waitReply); },
-      waitReply);
+      waitReply, false);
   AfterWrite(code, result);
   Log()->Debug(result == kSrvOk ? "写功能码【%s】成功\n" : "写功能码【%s】失败\n", NameOf(code).constData());
   return result;
@@ -1188,7 +1267,7 @@ int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeou
   LogSimulatedWrite(code, module);
   const int result = LockedExchange(
       "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply);
+      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply, false);
   const QString name = code->GetFunCodeName();
   const QString change = code->GetFCodeShowValue(1) + LanText(55706) + code->GetFCodeShowValue(0);
   if (result == kSrvOk) Journal(GetModuleBusID(module), kJournalWrite, LanText(55707).arg(name) + change, kColourOk);
@@ -1376,5 +1455,5 @@ int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> 
     if (code) LogSimulatedWrite(code, module);
   }
   return LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-                        [&] { return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs); });
+                        [&] { return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs); }, true, false);
 }

@@ -192,6 +192,25 @@ std::vector<CDataSrvBase::tagKeptStop> CDataSrvBase::KeptModuleStops() const {
   return out;
 }
 
+void CDataSrvBase::FlushKeptStops() {
+  std::vector<tagKeptStopEntry> due;
+  {
+    std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+    due.swap(m_KeptStops);
+  }
+  if (due.empty() || !Link()) return;
+  const CStopLane stops;
+  for (const tagKeptStopEntry& e : due) {
+    CFunCode stop = *e.code;
+    const int result = WriteModuleFunCode(e.module, &stop, kKeptStopWriteMs, false, true);
+    if (result == kSrvOk)
+      Log()->Info("设备:%d,模块%d的停止命令【%s】已在断开前发送\n", m_nDevID, e.module, NameOf(e.code.get()).constData());
+    else
+      Log()->Error("设备:%d,模块%d在断开前仍未接受停止命令【%s】(%d),由模块自身的通讯超时停机\n", m_nDevID, e.module,
+                   NameOf(e.code.get()).constData(), result);
+  }
+}
+
 void CDataSrvBase::WriteKeptStops(int module) {
   std::vector<std::shared_ptr<CFunCode>> due;
   {
@@ -199,6 +218,7 @@ void CDataSrvBase::WriteKeptStops(int module) {
     for (const tagKeptStopEntry& e : m_KeptStops)
       if (e.module == module) due.push_back(e.code);
   }
+  const CStopLane stops;
   for (const std::shared_ptr<CFunCode>& code : due) {
     if (m_MonitorGate.ShouldYield()) return;
     CFunCode stop = *code;

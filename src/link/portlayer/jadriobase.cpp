@@ -6,34 +6,101 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "log/log.h"
 #include "portlayer/jadriomsgserver.h"
 
 namespace {
-// How often a timed lock looks again under ThreadSanitizer (µs).
-[[maybe_unused]] constexpr int kTsanLockPollUs = 200;
+thread_local bool t_urgent = false;
 }  // namespace
 
+CJadrMutex::CUrgent::CUrgent() : before_(t_urgent) { t_urgent = true; }
+CJadrMutex::CUrgent::~CUrgent() { t_urgent = before_; }
+bool CJadrMutex::CallerUrgent() { return t_urgent; }
+bool CJadrMutex::SetCallerUrgent(bool urgent) { return std::exchange(t_urgent, urgent); }
+
 bool CJadrMutex::Lock(DWORD timeoutMs) {
-  if (timeoutMs == kWaitInfinite) {
-    mutex_.lock();
+  if (timeoutMs == kWaitInfinite) return LockUntil(std::chrono::steady_clock::time_point::max());
+  return LockUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+bool CJadrMutex::try_lock() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (depth_ > 0 && owner_ == self) {
+    ++depth_;
     return true;
   }
-#if defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer does not see the timed lock libstdc++ takes here
-  // (pthread_mutex_clocklock), so it would take the later unlock for the
-  // unlock of a free mutex and miss the order the lock gives. Under it the
-  // wait is made of try-locks, which it sees.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (mutex_.try_lock()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(kTsanLockPollUs));
+  if (depth_ > 0 || !waiters_.empty()) return false;  // it is somebody else's turn
+  owner_ = self;
+  depth_ = 1;
+  return true;
+}
+
+bool CJadrMutex::IsTurnOf(std::uint64_t ticket) const {
+  // The first urgent waiter, else the first waiter.
+  for (const Waiter& w : waiters_) {
+    if (w.urgent) return w.ticket == ticket;
   }
-#else
-  return mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
-#endif
+  return !waiters_.empty() && waiters_.front().ticket == ticket;
+}
+
+bool CJadrMutex::LockUnless(const std::atomic<bool>& cancel, unsigned sliceMs) {
+  return LockUntil(std::chrono::steady_clock::time_point::max(), &cancel, std::max(sliceMs, 1u));
+}
+
+bool CJadrMutex::LockUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel,
+                           unsigned sliceMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (depth_ > 0 && owner_ == self) {
+    ++depth_;
+    return true;
+  }
+  const std::uint64_t ticket = nextTicket_++;
+  waiters_.push_back({ticket, t_urgent});
+  const auto mine = [&] { return depth_ == 0 && IsTurnOf(ticket); };
+  bool taken = true;
+  if (cancel) {
+    // In slices, looking at the cancel flag between them, without leaving the queue.
+    const auto slice = std::chrono::milliseconds(sliceMs);
+    while (!(taken = turn_.wait_for(lock, slice, mine))) {
+      if (cancel->load() || std::chrono::steady_clock::now() >= deadline) break;
+    }
+  } else if (deadline == std::chrono::steady_clock::time_point::max()) {
+    turn_.wait(lock, mine);
+  } else {
+    taken = turn_.wait_until(lock, deadline, mine);
+  }
+  waiters_.erase(std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.ticket == ticket; }));
+  if (!taken) {
+    turn_.notify_all();  // the turn may have been this waiter's: the next one's now
+    return false;
+  }
+  owner_ = self;
+  depth_ = 1;
+  return true;
+}
+
+void CJadrMutex::Unlock() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (depth_ <= 0 || owner_ != std::this_thread::get_id()) return;  // not held by this thread
+    if (--depth_ > 0) return;
+    owner_ = std::thread::id();
+  }
+  turn_.notify_all();
+}
+
+bool CJadrMutex::UrgentWaiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.urgent; });
+}
+
+int CJadrMutex::Waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(waiters_.size());
 }
 
 CJadrIOBase::CJadrIOBase() {

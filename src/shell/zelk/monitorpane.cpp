@@ -496,6 +496,7 @@ std::function<void()> StopJob(CMonitorCommandRunner* runner, monitor::IMonitorLi
                               std::shared_ptr<std::vector<std::pair<QString, int>>> stopped,
                               std::shared_ptr<QStringList> failed) {
   return [runner, link, targets = std::move(targets), stopped, failed] {
+    const CDataSrvBase::CStopLane stops;  // ahead of every poll waiting for the line
     for (const tagStopTarget& t : targets) {
       if (runner->Cancelled()) return;
       CFunCode scratch;

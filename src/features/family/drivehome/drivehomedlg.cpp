@@ -347,6 +347,7 @@ void CDriveHomeDlg::Shutdown() {
   wake_.notify_all();
   worker_.Join(timings_.joinBoundMs);
   if (ran_.empty() || !m_pDataSrv) return;
+  const CDataSrvBase::CStopLane stops;  // ahead of the monitor waiting for the line
   using Clock = std::chrono::steady_clock;
   const Clock::time_point begin = Clock::now();
   QStringList left;

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <optional>
 
 #include "drivehome/tilecontrols.h"
 #include "linkhub/datasrvbase.h"
@@ -375,7 +376,13 @@ void CInverterDlg::OnCommand(int buttonId) {
   if (!m_CmdDefined[static_cast<std::size_t>(command)]) return;
   CFunCode code = m_CmdCodes[static_cast<std::size_t>(command)];
   if (m_OnWriting) m_OnWriting(m_nModuleId, command);
-  const int result = m_pDataSrv->WriteModuleFunCode(m_nSrvModuleId, &code, kCommandTimeoutMs, true, true);
+  int result = 0;
+  {
+    // A Stop goes ahead of the page's poll and the monitor waiting for the line.
+    std::optional<CDataSrvBase::CStopLane> stopLane;
+    if (command == kStopCommand) stopLane.emplace();
+    result = m_pDataSrv->WriteModuleFunCode(m_nSrvModuleId, &code, kCommandTimeoutMs, true, true);
+  }
   if (m_OnCommand) m_OnCommand(m_nModuleId, command, result);
   if (result != 0) MessageBox(window(), LanText(kWriteFailedText), QString(), MB_OK);
 }

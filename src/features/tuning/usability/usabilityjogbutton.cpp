@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "linkhub/datasrvbase.h"
 #include "portlayer/workerthread.h"
 #include "usability/listctrlusabilityjog.h"
 #include "usability/tuningwindow.h"
@@ -110,8 +111,12 @@ bool CUsabilityJogButton::EndJog(EndReason why) {
   }
   CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
   const QString device = Device();
-  int ret = keys->WriteFunCodeByKey(device, m_strKey, 0);
-  if (ret != 0) ret = keys->WriteFunCodeByKey(device, m_strKey, 0);  // once more at once
+  int ret = 0;
+  {
+    const CDataSrvBase::CStopLane stop;  // ahead of the position poll still waiting for the line
+    ret = keys->WriteFunCodeByKey(device, m_strKey, 0);
+    if (ret != 0) ret = keys->WriteFunCodeByKey(device, m_strKey, 0);  // once more at once
+  }
   jogging_ = false;
   s_bSendJogData = 0;
   if (ret != 0) {

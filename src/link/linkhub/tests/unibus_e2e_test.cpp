@@ -192,6 +192,26 @@ TEST_F(BusE2E, AKeptStopIsWrittenWhenItsModuleAnswersAndGivenUpAfterItsRefusals)
   EXPECT_TRUE(writes().empty());
 }
 
+// A stop kept for an answering module that the monitor has not written yet
+// (paused here) goes to the module when the service disconnects, before the
+// link goes: a close loses no stop. Judged from the module's write log.
+TEST_F(BusE2E, AKeptStopIsWrittenBeforeTheServiceLetsGoOfTheLink) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  ASSERT_EQ(srv->SusPendSrvThread(), kSrvOk);
+  const WORD address = static_cast<WORD>(codes["P0-02"]->regAddr);
+  CFunCode stop(*codes["P0-02"]);
+  stop.SetAmendValue(11);
+  srv->KeepModuleStop(kModuleB, stop);
+  S(4).Responder().RequestLog().Clear();
+  EXPECT_EQ(srv->CloseConnect(), kSrvOk);
+  const std::vector<drivesim::tagLoggedRequest> writes = S(4).Responder().RequestLog().Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].address, address);
+  EXPECT_EQ(SimValue(4, address), 11);
+  EXPECT_TRUE(srv->KeptModuleStops().empty());
+}
+
 // ---- module reads and writes ------------------------------------------------------------
 
 TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {

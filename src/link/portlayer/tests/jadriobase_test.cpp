@@ -2,7 +2,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "log/log.h"
 #include "portlayer/jadrtcpsrvcli.h"
@@ -155,4 +161,78 @@ TEST_F(LinkBaseTest, LinkMutexIsReentrantAndTimed) {
   });
   t2.join();
   EXPECT_TRUE(other);
+}
+
+namespace {
+
+// Starts a thread that waits for `m` (urgent when asked) and records its
+// name in `order` once it has the mutex; returns when the thread waits.
+std::thread WaitInLine(CJadrMutex* m, bool urgent, char name, std::mutex& orderMutex, std::string& order) {
+  const int before = m->Waiting();
+  std::thread t([=, &orderMutex, &order] {
+    std::optional<CJadrMutex::CUrgent> lane;
+    if (urgent) lane.emplace();
+    m->Lock();
+    {
+      std::lock_guard<std::mutex> lock(orderMutex);
+      order += name;
+    }
+    m->Unlock();
+  });
+  while (m->Waiting() == before) std::this_thread::yield();
+  return t;
+}
+
+}  // namespace
+
+// The link mutex serves its waiters in the order they came, urgent ones
+// (stops) before all ordinary ones: a thread that requests in a loop never
+// starves another, and a stop waits only for the request in flight.
+TEST_F(LinkBaseTest, LinkMutexServesWaitersInOrderStopsFirst) {
+  struct Case {
+    const char* waiters;  // in the order they ask: lower case ordinary, upper case urgent
+    const char* served;
+  };
+  for (const Case& c : {Case{"abc", "abc"}, Case{"abC", "Cab"}, Case{"aBcD", "BDac"}, Case{"Ab", "Ab"}}) {
+    HandLink link;
+    CJadrMutex* m = link.GetLinkMutex();
+    ASSERT_TRUE(m->Lock());
+    std::mutex orderMutex;
+    std::string order;
+    std::vector<std::thread> threads;
+    for (const char* w = c.waiters; *w; ++w)
+      threads.push_back(WaitInLine(m, std::isupper(static_cast<unsigned char>(*w)) != 0, *w, orderMutex, order));
+    m->Unlock();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(order, c.served) << c.waiters;
+    EXPECT_EQ(m->Waiting(), 0);
+  }
+}
+
+// A thread that gives up waiting (its time, or its cancel flag) leaves the
+// line: the next waiter gets the mutex, and a released mutex is free again.
+TEST_F(LinkBaseTest, AWaiterThatGivesUpLeavesTheLine) {
+  HandLink link;
+  CJadrMutex* m = link.GetLinkMutex();
+  ASSERT_TRUE(m->Lock());
+  std::atomic<bool> cancel{false};
+  bool cancelled = true;
+  std::thread quitter([&] { cancelled = m->LockUnless(cancel, 1); });
+  while (m->Waiting() == 0) std::this_thread::yield();
+  bool timed = true;
+  std::thread timer([&] { timed = m->Lock(1); });
+  timer.join();
+  EXPECT_FALSE(timed);
+  std::mutex orderMutex;
+  std::string order;
+  std::thread next = WaitInLine(m, false, 'n', orderMutex, order);
+  cancel = true;
+  quitter.join();
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(m->Waiting(), 1);
+  m->Unlock();
+  next.join();
+  EXPECT_EQ(order, "n");
+  EXPECT_TRUE(m->try_lock());
+  m->Unlock();
 }

@@ -1,0 +1,236 @@
+// How the data service meets a faulty or slow RS-485 line, judged from the
+// simulated servo drive's side (its registers and its request log): a value
+// read is always the register's own, a slow or refusing drive costs no
+// second request, noise around a reply costs no request, a stray frame
+// slows no later request, and a stop goes ahead of every request that waits
+// for the line.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "linefaultsupport.h"
+
+namespace {
+
+using namespace linefaults;
+using servotest::WaitFor;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new bustest::DeleteSingletons);
+
+constexpr int kPort = 48;
+constexpr unsigned kBaud = 115200;
+
+// One-register codes of the test with values of their own.
+constexpr WORD kFourAddress = 0x3F04;
+constexpr WORD kFiveAddress = 0x3F05;
+constexpr WORD kZeroAddress = 0x3F06;
+
+class ReplyGuardE2E : public LineTest {
+ protected:
+  ReplyGuardE2E() : LineTest(kPort) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LineTest::SetUp());
+    for (const auto& [name, a, v] : {std::tuple{"T1F-04", kFourAddress, 4321}, std::tuple{"T1F-05", kFiveAddress, -1234},
+                                     std::tuple{"T1F-06", kZeroAddress, 0}}) {
+      drivesim::tagSimCode c;
+      c.name = QString::fromLatin1(name);
+      c.address = a;
+      c.isSigned = true;
+      c.minimum = -32768;
+      c.maximum = 32767;
+      c.value = v;
+      ASSERT_TRUE(line.Model().AddCode(c));
+    }
+    // A serial line that the drive paces at its baud, as the service's address says.
+    line.SetLineBaud(kBaud);
+    address = bustest::SerialLine(kPort, line, static_cast<int>(kBaud));
+  }
+
+  // The drive's requests for `address` with function `function` since entry `from`.
+  std::vector<drivesim::tagLoggedRequest> Asked(std::size_t from, BYTE function, WORD address) {
+    std::vector<drivesim::tagLoggedRequest> out;
+    const std::vector<drivesim::tagLoggedRequest> all = line.Responder().RequestLog().Entries();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      if (all[i].function == function && all[i].address == address) out.push_back(all[i]);
+    }
+    return out;
+  }
+  std::size_t Logged() { return line.Responder().RequestLog().Entries().size(); }
+
+  std::unique_ptr<CFunCode> four = Code("T1F-04", kFourAddress, 16, true);
+  std::unique_ptr<CFunCode> five = Code("T1F-05", kFiveAddress, 16, true);
+  std::unique_ptr<CFunCode> zero = Code("T1F-06", kZeroAddress, 16, true);
+};
+
+// The drive answers each request 60, 100 or 150 ms after it and the line
+// repeats every reply 40 ms later, so that a copy of one reply meets the
+// next request before that request's own answer: no read takes another
+// register's value, and values come through.
+TEST_F(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsRepliesNeverGivesAnotherRegistersValue) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  // The product's reply timings, with a shorter guard for copies (longer
+  // than the line's gap) to keep the case short.
+  CDataSrvBase::tagReplyTimings timings;
+  timings.distrustGuardMs = kTestDistrustGuardMs;
+  srv->SetReplyTimings(timings);
+  line.Faults().SetReplyDelays({60, 100, 150});
+  line.Faults().SetDuplicateGapMs(40);
+  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  int taken = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (CFunCode* c : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+      c->SetCurValue(0x7777);
+      if (srv->ReadFunCode(c, 300, true) != kSrvOk) continue;
+      ++taken;
+      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+    }
+  }
+  EXPECT_GE(taken, 5);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  line.Faults().SetReplyDelays({});
+}
+
+// A drive that answers every request steadily late (100 ms, or 250 ms) is
+// asked once per read and once per write: its delay, however much later
+// than the line's wire time, is no sign of a copy. (The time-out leaves a
+// loaded machine room for its stalls.)
+TEST_F(ReplyGuardE2E, ASteadilySlowDriveIsAskedOncePerRequest) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  for (int delayMs : {100, 250}) {
+    line.Faults().SetReplyDelays({delayMs});
+    const std::size_t from = Logged();
+    constexpr int kReads = 6;
+    for (int i = 0; i < kReads; ++i) {
+      ASSERT_EQ(srv->ReadFunCode(speed.get(), 1000, true), kSrvOk) << delayMs;
+      EXPECT_EQ(speed->GetCurValue(), kSpeedValue);
+    }
+    narrow->SetAmendValue(1234);
+    ASSERT_EQ(srv->WriteFunCode(narrow.get(), 1000, true, true), kSrvOk);
+    EXPECT_EQ(Asked(from, 0x03, servotest::kSpeedAddress).size(), static_cast<std::size_t>(kReads)) << delayMs;
+    EXPECT_EQ(Asked(from, 0x06, servotest::kNarrowAddress).size(), 1u) << delayMs;
+  }
+  line.Faults().SetReplyDelays({});
+}
+
+// A refusal (a Modbus exception reply) ends its request when it comes: the
+// next request reaches the drive long before the refused one's time-out
+// could have run out, for a read and for a write.
+TEST_F(ReplyGuardE2E, AnExceptionReplyEndsItsRequestWhenItComes) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  constexpr unsigned kLongTimeoutMs = 20000;
+  for (const BYTE function : {BYTE{0x03}, BYTE{0x06}}) {
+    line.Faults().SetOnlyFunction(function);
+    line.Faults().Set(drivesim::SimFault::ErrorReply, 1);
+    const std::size_t from = Logged();
+    narrow->SetAmendValue(77);
+    const int refused = function == 0x03 ? srv->ReadFunCode(narrow.get(), kLongTimeoutMs, true)
+                                         : srv->WriteFunCode(narrow.get(), kLongTimeoutMs, true, true);
+    EXPECT_EQ(refused, kSrvBadReply);
+    ASSERT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
+    const std::vector<drivesim::tagLoggedRequest> refusedAsked = Asked(from, function, servotest::kNarrowAddress);
+    const std::vector<drivesim::tagLoggedRequest> next = Asked(from, 0x03, servotest::kSpeedAddress);
+    ASSERT_EQ(refusedAsked.size(), 1u) << "a refusal is not asked again";
+    ASSERT_FALSE(next.empty());
+    EXPECT_LT(next.front().us - refusedAsked.front().us, std::int64_t{kLongTimeoutMs} * 1000 / 4);
+  }
+  line.Faults().SetOnlyFunction(-1);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+}
+
+// Bytes of noise before every reply (some of them the start of a frame of
+// the drive's station) cost no request: each read is asked once and takes
+// the register's value.
+TEST_F(ReplyGuardE2E, NoiseBeforeEveryReplyCostsNoRequest) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetStrayBytes({0x00, 0xFF, 0x7E, 0x01, 0x03, 0x02, 0x10, 0x55, 0x01, 0xA5});
+  line.Faults().Set(drivesim::SimFault::StrayBefore, -1);
+  const std::size_t from = Logged();
+  constexpr int kRounds = 4;
+  for (int i = 0; i < kRounds; ++i) {
+    for (CFunCode* c : {narrow.get(), five.get(), four.get()}) {
+      ASSERT_EQ(srv->ReadFunCode(c, kReadMs, true), kSrvOk) << c->number.toStdString();
+      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+    }
+  }
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  for (WORD a : {servotest::kNarrowAddress, kFiveAddress, kFourAddress})
+    EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
+}
+
+// A write's echo that comes 1.5 s late, long after its time-out, meets an
+// idle line and is discarded before the next request: the requests after
+// it go out at the line's own pace, not after seconds of silence each.
+TEST_F(ReplyGuardE2E, AStrayFrameSlowsNoLaterRequest) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetLateMs(1500);
+  line.Faults().SetOnlyFunction(0x06);
+  line.Faults().Set(drivesim::SimFault::LateReply, 1);
+  const std::uint64_t sentBefore = line.BytesSent();
+  narrow->SetAmendValue(55);
+  EXPECT_EQ(srv->WriteFunCode(narrow.get(), kReadMs, true, true), kSrvNoReply);
+  // The echo has come (the drive sent its bytes) before the reads begin.
+  ASSERT_TRUE(WaitFor([&] { return line.BytesSent() > sentBefore; }));
+  line.Faults().SetOnlyFunction(-1);
+  const std::size_t from = Logged();
+  constexpr int kReads = 12;
+  for (int i = 0; i < kReads; ++i) {
+    CFunCode* c = i % 2 ? speed.get() : five.get();
+    ASSERT_EQ(srv->ReadFunCode(c, kReadMs, true), kSrvOk);
+    EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c));
+  }
+  const std::vector<drivesim::tagLoggedRequest> asked = line.Responder().RequestLog().Entries();
+  ASSERT_GE(asked.size(), from + kReads);
+  // Each read asked once, and the reads one after another: a line that
+  // waited the copies' guard (250 ms here, 600 ms in production) before
+  // each request would need over 2.7 s for them.
+  EXPECT_EQ(asked.size(), from + kReads);
+  EXPECT_LT(asked.back().us - asked[from].us, std::int64_t{kReads - 1} * kTestDistrustGuardMs * 1000 / 2);
+}
+
+// Three threads poll the drive without pause while another writes stops on
+// the stop lane: each stop is at most the second request the drive hears
+// after it was asked for (the one in flight, and one that a loaded machine
+// may let start meanwhile), never behind the polls that wait for the line.
+TEST_F(ReplyGuardE2E, AStopGoesAheadOfEveryRequestWaitingForTheLine) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetReplyDelays({15});
+  std::atomic<bool> polling{true};
+  std::vector<std::thread> pollers;
+  for (int p = 0; p < 3; ++p) {
+    pollers.emplace_back([&, p] {
+      std::unique_ptr<CFunCode> mine = Code("T1F-05", kFiveAddress + static_cast<WORD>(p % 2), 16, true);
+      while (polling.load()) srv->ReadFunCode(mine.get(), kReadMs, false);
+    });
+  }
+  ASSERT_TRUE(line.WaitForRequests(line.Responder().Requests() + 6, 5000));
+  int worst = 0;
+  for (int i = 0; i < 10; ++i) {
+    const std::size_t before = line.Responder().Requests();
+    narrow->SetAmendValue(100 + i);
+    {
+      const CDataSrvBase::CStopLane stop;
+      EXPECT_EQ(srv->WriteFunCode(narrow.get(), 500, false, true), kSrvOk);
+    }
+    const std::vector<drivesim::tagLoggedRequest> all = line.Responder().RequestLog().Entries();
+    std::size_t at = before;
+    while (at < all.size() && !(all[at].function == 0x06 && !all[at].values.empty() && all[at].values[0] == 100 + i))
+      ++at;
+    ASSERT_LT(at, all.size());
+    worst = std::max(worst, static_cast<int>(at - before));
+  }
+  polling = false;
+  for (std::thread& t : pollers) t.join();
+  line.Faults().SetReplyDelays({});
+  EXPECT_LE(worst, 2) << "requests the drive heard between a stop's call and the stop";
+}
+
+}  // namespace
