@@ -115,8 +115,9 @@ TEST_F(ServoOnline, UploadEditDownloadAndExport) {
 
 // A workbook the list exported, imported again unchanged, is taken whole: no
 // value is refused (the servo's H0A-08 holds its default 0, below the limit
-// H06-07 sets) and none becomes pending; its range column says every code's
-// range, and the drive is not written.
+// H06-07 sets, which an edit of it brought into force) and none becomes
+// pending; its range column says every code's range, and the drive is not
+// written.
 TEST_F(ServoOnline, AnExportImportedUnchangedChangesAndRefusesNothing) {
   CFunCode* overspeed = nullptr;
   for (CFunCode* c : *page->Model()->ListedCodes(0))
@@ -125,6 +126,10 @@ TEST_F(ServoOnline, AnExportImportedUnchangedChangesAndRefusesNothing) {
   ASSERT_NE(overspeed->GetMinFCodePtr(), nullptr) << "its lower limit is another code's value";
   ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(overspeed->regAddr), 0));
   ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(overspeed->GetMinFCodePtr()->regAddr), 6000));
+  // A value typed below H06-07 is refused, as the list checks an edit
+  // against the limits other codes set.
+  Grid()->OnCellEdited(Grid()->IndexOf(overspeed, false, CFunTCtl::kValueColumn), "5000", -1);
+  EXPECT_EQ(overspeed->GetAmendValue(), 0u);
 
   const QString book = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-roundtrip.xlsx");
   const QString csv = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-roundtrip.csv");
