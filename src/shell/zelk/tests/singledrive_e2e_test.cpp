@@ -296,12 +296,23 @@ TEST_F(JogMonitor, ValuesTheMonitorDoesNotReadAreShownStale) {
   ClickCentreOf(jog.m_btnOn);
   ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
   ASSERT_TRUE(WaitFor([&] { return CProjProc::Instance()->m_pDataSrv->IsMonitorSuspended(); }));
-  // Whatever read was under way when the page asked is through.
-  const auto paused = servoLine.Responder().RequestLog().Entries().size() + 1;
+  // The drive's clock, as the page's own requests (state reads, keep-alive) show it passing.
+  const auto requests = [&] { return servoLine.Responder().RequestLog().Entries().size(); };
+  const auto further = [&](std::size_t from, std::size_t n) {
+    return WaitFor(
+        [&] {
+          Frame()->Timers().Fire(CMainFrame::kPollTimer);
+          return requests() >= from + n;
+        },
+        20000);  // the page asks once a second or two
+  };
+  // A read under way when the page asked is through by the page's next requests.
+  ASSERT_TRUE(further(requests(), 2));
+  const std::size_t paused = requests();
   ASSERT_TRUE(servoLine.Model().SetValue(kSpeed, 982));
   EXPECT_TRUE(Until([&] { return Codes()->CellTextColor(0, 3, false) == monitor::kColourStale; }))
       << "a value the monitor does not read is shown as if live";
-  for (int i = 0; i < 5; ++i) Frame()->Timers().Fire(CMainFrame::kPollTimer);
+  ASSERT_TRUE(further(paused, 3));
   EXPECT_EQ(Codes()->GetItemText(0, 3), "1234rpm") << "the last value read stays";
   EXPECT_EQ(reads(paused), 0) << "the drive was read while the monitor was paused";
   Picture(Frame(), "monitor-jog-paused");
