@@ -25,9 +25,10 @@
 //    switch) are settable; H0B-00 shows the shaft speed in rpm.
 //  - servo state H0B-50: 1 ready, 2 switched on by H0D-05 := 1 (H0D-05 := 0
 //    switches it off), 3 in fault. RaiseFault(code) makes code the present
-//    fault (H0B-51) and the newest fault record (the older ones move down
-//    one, the oldest goes); H0D-01 := 1 or RaiseFault(0) clears the present
-//    fault, and the records stay.
+//    fault (H0B-51) and record 0 (record 0 is the present fault, 0 without
+//    one; records 1 to 9 the earlier faults, newest first): a fault not yet
+//    reset moves down one first, the oldest goes. H0D-01 := 1 or
+//    RaiseFault(0) clears the present fault: it moves down to record 1.
 //  - the oscilloscope samples the registers (motor speed is H0B-00).
 //
 // The shaft: speed follows a linear ramp of RampRpmPerS towards the run
@@ -118,6 +119,9 @@ class CRZ330Drive {
   void SelectRecord(int index);
   void StopShaft(bool byCommand);
   void ShowServoState();
+  void ShiftRecords();
+  void ClearPresentFault();
+  void ShowRecords();
 
   CDriveSim& line_;
   CServoDrive servo_;

@@ -63,22 +63,44 @@ bool CRZ330Drive::SetFault(const QString& name, bool on) {
 
 void CRZ330Drive::RaiseFault(WORD code) {
   std::lock_guard<std::mutex> lock(mutex_);
-  fault_ = code;
-  if (code != 0) {
-    for (int i = kRZ330Records - 1; i > 0; --i) records_[i] = records_[i - 1];
-    tagRZ330Record r;
-    const auto tenths = static_cast<std::uint32_t>(nowS_ * 10.0);  // H0B-35 in 0.1 s
-    r.words[0] = code;
-    r.words[1] = static_cast<WORD>(tenths >> 16);
-    r.words[2] = static_cast<WORD>(tenths & 0xFFFF);
-    r.words[3] = static_cast<WORD>(static_cast<std::int16_t>(rpm_ + 0.5));
-    records_[0] = r;
-    StopShaft(false);  // a fault ends a calibration
-    qint64 sel = 0;
-    line_.Model().GetValue(kRZ330RecordSelect, sel);
-    SelectRecord(static_cast<int>(sel));
+  if (code == 0) {
+    ClearPresentFault();
+    return;
   }
-  line_.Model().SetValue(kRZ330PresentFault, code);
+  // A fault not yet reset goes to the history first.
+  if (records_[0].words[0] != 0) ShiftRecords();
+  tagRZ330Record r;
+  const auto tenths = static_cast<std::uint32_t>(nowS_ * 10.0);  // H0B-35 in 0.1 s
+  r.words[0] = code;
+  r.words[1] = static_cast<WORD>(tenths >> 16);
+  r.words[2] = static_cast<WORD>(tenths & 0xFFFF);
+  r.words[3] = static_cast<WORD>(static_cast<std::int16_t>(rpm_ + 0.5));
+  records_[0] = r;
+  fault_ = code;
+  StopShaft(false);  // a fault ends a calibration
+  ShowRecords();
+}
+
+// Record 0 is the present fault; the older ones move down one, the oldest goes.
+void CRZ330Drive::ShiftRecords() {
+  for (int i = kRZ330Records - 1; i > 0; --i) records_[i] = records_[i - 1];
+  records_[0] = tagRZ330Record();
+}
+
+// The present fault cleared (a reset): it becomes the newest of the history.
+void CRZ330Drive::ClearPresentFault() {
+  if (fault_ == 0) return;
+  fault_ = 0;
+  ShiftRecords();
+  ShowRecords();
+}
+
+// The registers of the records and the present fault; under the lock.
+void CRZ330Drive::ShowRecords() {
+  qint64 sel = 0;
+  line_.Model().GetValue(kRZ330RecordSelect, sel);
+  SelectRecord(static_cast<int>(sel));
+  line_.Model().SetValue(kRZ330PresentFault, fault_);
   ShowServoState();
 }
 
@@ -151,7 +173,10 @@ void CRZ330Drive::OnRegister(WORD address, WORD value) {
       }
       break;
     case kRZ330Reset:
-      if (value == 1) resetEndS_ = nowS_ + 0.05;
+      if (value == 1) {
+        resetEndS_ = nowS_ + 0.05;
+        ClearPresentFault();  // the simulated faults have no cause that outlasts a reset
+      }
       break;
     case kRZ330Handshake: handshakeEndS_ = value != 0 && !stuck_ ? nowS_ + commandMs_ / 1000.0 : -1.0; break;
     case kRZ330ServoOn:
@@ -187,9 +212,6 @@ void CRZ330Drive::Tick() {
   if (resetEndS_ >= 0 && nowS_ >= resetEndS_) {
     resetEndS_ = -1.0;
     m.SetValue(kRZ330Reset, 0);
-    fault_ = 0;  // the simulated faults have no cause that outlasts a reset
-    m.SetValue(kRZ330PresentFault, 0);
-    ShowServoState();
   }
   // The watchdog: a turning shaft with a silent line.
   const std::uint64_t bytes = line_.BytesReceived();

@@ -349,9 +349,10 @@ TEST_F(SingleDrive, TheRZ330IsSwitchedOnByTheMonitorsServoCommand) {
 }
 
 // `scripts/run --tell rz330 fault 0x200`: the fault is the drive's present
-// fault and its newest record: the monitor shows it, the Fault records
-// page's Refresh shows it in the first row with the older records below,
-// and the page's Reset clears the present fault.
+// fault, its record 0: the monitor shows it, the Fault records page's
+// Refresh shows it in the first row with the earlier faults below, and the
+// page's Reset clears it (H0B-34 of record 0 is 0 again, as the RZ330's
+// electrical-angle run requires).
 TEST_F(SingleDrive, TheRZ330sFaultRecordsHoldTheFaultItWasGiven) {
   ASSERT_NO_FATAL_FAILURE(StartSample("RZ330Bench", {"--rz330"}));
   ClickConnect();
@@ -368,16 +369,21 @@ TEST_F(SingleDrive, TheRZ330sFaultRecordsHoldTheFaultItWasGiven) {
   EXPECT_EQ(records->Cell(1, 0), "210") << "the older fault one record down";
   EXPECT_EQ(records->Cell(2, 0), "0");
   EXPECT_EQ(Register(0x0B21), 0) << "the selection back at the newest record";
-  EXPECT_EQ(Register(0x0B22), 0x200) << "H0B-34: the newest record's code";
+  EXPECT_EQ(Register(0x0B22), 0x200) << "H0B-34: the present fault's code";
   EXPECT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "E 200.0"; })) << StateCell(kFaultColumn).toStdString();
   EXPECT_TRUE(WaitFor([&] { return StateCell(kRunColumn) == "Fault"; })) << StateCell(kRunColumn).toStdString();
   Picture(Frame(), "rz330-faultrecords");
 
-  // The page's Reset (H0D-01) clears the present fault; the records stay.
+  // The page's Reset (H0D-01) clears the present fault, which its refresh
+  // then shows as the newest of the earlier faults.
   ClickCentreOf(records->Button(CRZBaseErrorDlg::IDC_RESET));
   EXPECT_TRUE(WaitFor([&] { return Register(0x0B33) == 0; })) << "H0B-51 cleared by the reset";
   EXPECT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "No Error"; })) << StateCell(kFaultColumn).toStdString();
-  EXPECT_TRUE(WaitFor([&] { return records->Cell(0, 0) == "200"; })) << "the record stays";
+  EXPECT_TRUE(WaitFor([&] {
+    return records->Cell(0, 0) == "0" && records->Cell(1, 0) == "200" && records->Cell(2, 0) == "210";
+  })) << records->Cell(0, 0).toStdString()
+      << " " << records->Cell(1, 0).toStdString();
+  EXPECT_EQ(Register(0x0B22), 0) << "H0B-34 with record 0 selected: no present fault";
 }
 
 }  // namespace
