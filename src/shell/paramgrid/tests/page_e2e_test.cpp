@@ -155,7 +155,9 @@ TEST_F(ServoOnline, AnExportImportedUnchangedChangesAndRefusesNothing) {
     if (cells.size() < 7 || !cells[0].startsWith('H') || cells[0].size() != 6) continue;
     ++codes;
     EXPECT_FALSE(cells[4].isEmpty()) << "no range for " << cells[0].toStdString();
-    if (cells[0] == "H0A-08") EXPECT_EQ(cells[4], "H06-07~10000");
+    if (cells[0] == "H0A-08") {
+      EXPECT_EQ(cells[4], "H06-07~10000");
+    }
   }
   EXPECT_EQ(codes, static_cast<int>(page->Model()->ListedCodes(0)->size()));
 
