@@ -23,6 +23,13 @@
 //    shaft decelerates at the drive's ramp.
 //  - H30-00 (state word, bits 12-13 = 1: ready) and H0D-06 (the function
 //    switch) are settable; H0B-00 shows the shaft speed in rpm.
+//  - servo state H0B-50: 1 ready, 2 switched on by H0D-05 := 1 (H0D-05 := 0
+//    switches it off), 3 in fault. RaiseFault(code) makes code the present
+//    fault (H0B-51) and record 0 (record 0 is the present fault, 0 without
+//    one; records 1 to 9 the earlier faults, newest first): a fault not yet
+//    reset moves down one first, the oldest goes. H0D-01 := 1 or
+//    RaiseFault(0) clears the present fault: it moves down to record 1.
+//  - the oscilloscope samples the registers (motor speed is H0B-00).
 //
 // The shaft: speed follows a linear ramp of RampRpmPerS towards the run
 // speed (CalibrationRpm) while a run lasts and towards 0 otherwise, on the
@@ -59,6 +66,8 @@ constexpr WORD kRZ330Function = 0x0D06;        // H0D-06
 constexpr WORD kRZ330CorrectCommand = 0x0D08;  // H0D-08
 constexpr WORD kRZ330UvCommand = 0x0D0C;       // H0D-12
 constexpr WORD kRZ330State = 0x3000;           // H30-00
+constexpr WORD kRZ330ServoState = 0x0B32;      // H0B-50: 1 ready, 2 on, 3 fault
+constexpr WORD kRZ330PresentFault = 0x0B33;    // H0B-51
 constexpr int kRZ330Records = 10;
 constexpr int kRZ330RecordWords = 9;  // H0B-34 .. H0B-42
 
@@ -90,6 +99,9 @@ class CRZ330Drive {
   void SetWatchdogMs(int ms);     // 0: no watchdog
   // "h0d04_stuck", "init_fail", "correct_fail": on or off; false for another name.
   bool SetFault(const QString& name, bool on);
+  // A fault of the drive (0 clears the present one).
+  void RaiseFault(WORD code);
+  WORD PresentFault() const;
 
   // ---- what the drive does -------------------------------------------------------
   double ShaftRpm() const;
@@ -106,6 +118,10 @@ class CRZ330Drive {
   void Run();
   void SelectRecord(int index);
   void StopShaft(bool byCommand);
+  void ShowServoState();
+  void ShiftRecords();
+  void ClearPresentFault();
+  void ShowRecords();
 
   CDriveSim& line_;
   CServoDrive servo_;
@@ -119,6 +135,8 @@ class CRZ330Drive {
   bool stuck_ = false;
   bool initFail_ = false;
   bool correctFail_ = false;
+  bool servoOn_ = false;
+  WORD fault_ = 0;
   // the shaft and the run
   double rpm_ = 0.0;
   WORD runCommand_ = 0;  // the register of the running calibration, 0 none

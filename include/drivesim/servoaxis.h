@@ -55,4 +55,8 @@ WORD ServoAxisStateBits(const tagAxisOutputs& axis);
 // not know), as 32 bits; a 16-bit channel carries its low half.
 std::int32_t ServoAxisVariable(int id, const tagAxisOutputs& axis);
 
+// The register oscilloscope variable `id` samples (1 to 10); false for
+// another id (the bit channel 20 has no register of its own).
+bool ServoVariableRegister(int id, WORD& address);
+
 }  // namespace drivesim

@@ -86,6 +86,9 @@ constexpr WORD kServoBaseFrequencyRegister = 0x3209;    // H32-09, the oscillosc
 constexpr WORD kServoDividerRegister = 0x320B;          // H3211, the sampling coefficient
 constexpr WORD kServoFirmwareRegister = 0x0100;         // H01-00, the firmware version (two decimals)
 constexpr WORD kServoFaultRegister = 0x0B22;            // H0B-34, the fault code the fault recorder reads
+constexpr WORD kServoRunStateRegister = 0x0B32;         // H0B-50: 0 not ready, 1 ready, 2 running, 3 fault
+constexpr WORD kServoCurrentFaultRegister = 0x0B33;     // H0B-51, the fault the drive reports now
+constexpr WORD kServoRunStateFault = 3;
 // The base frequency when the model has no H32-09, and the firmware version
 // the drive reports unless told otherwise (1.00).
 constexpr int kServoDefaultBaseHz = 8000;
@@ -154,7 +157,20 @@ class CServoDrive {
   // The firmware version H01-00 reports (raw, two decimals: 100 is 1.00).
   void SetFirmwareVersion(WORD raw);
 
+  // ---- faults -----------------------------------------------------------------------
+  // The drive's present fault (0: none). H0B-51 reports it and H0B-50 says
+  // "fault" while there is one (the state before it comes back when it is
+  // cleared); with `newestRecord` H0B-34, the code of the newest fault record,
+  // holds it too (a drive that keeps its own records leaves H0B-34 to them).
+  void SetFault(WORD code, bool newestRecord = true);
+  WORD Fault() const;
+
   // ---- signals ----------------------------------------------------------------------
+  // Without an axis model the oscilloscope sends a counter pattern; with
+  // this on it samples the registers of the variables instead (servoaxis.h:
+  // variable 3 is H0B-00, the motor speed), as a drive whose registers are
+  // kept by someone else (the RZ330's shaft) shows them.
+  void SetScopeFromRegisters(bool on);
   // "counter", "axis" (above) or "mechanism" (the axis is the two-mass
   // mechanism of the analyses, mechanismaxis.h); false for another name.
   bool SetSignals(const QString& name);

@@ -46,9 +46,11 @@
 //                        open F" print the response the analyses measure at F Hz
 // --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
 //   fault CODE           (a number) the drives' fault: their fault registers hold it
-//                        (0 clears them; the servo's is H0B-34, which its fault
-//                        recorder reads) and their recordings armed on the fault
-//                        trigger fire
+//                        (0 clears them; the servo reports it in H0B-51, which
+//                        the monitor reads, and H0B-50 says "fault"; H0B-34, which
+//                        its fault recorder reads, holds it as the newest record's;
+//                        the RZ330 adds it to its fault records) and their
+//                        recordings armed on the fault trigger fire
 //   oscfault NAME [FRAME] [COUNT]   a fault of the recordings' upload
 //                        (osc_checksum, osc_header_busy, osc_silence, osc_nothing, none)
 //   signals axis|mechanism|counter  what the servo's values follow (--servo)
@@ -109,6 +111,7 @@ const char* kHelp =
     "signals axis|mechanism|counter | axis [NAME VALUE] | profile RPM... | mech ... | quit";
 
 drivesim::CServoDrive* g_servo = nullptr;  // the line's servo drive, when there is one
+drivesim::CRZ330Drive* g_rz330 = nullptr;  // the line's RZ330, when it is one
 
 // Runs one command line; false when the program should end.
 bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* servo = nullptr) {
@@ -136,7 +139,8 @@ bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* serv
     Print(kHelp);
   } else if (cmd == "fault" && w.size() >= 2 && ParseNumber(w[1], a)) {
     for (auto& scope : g_scopes) scope->Fault(static_cast<int>(a));
-    if (g_servo) sim.Model().SetValue(drivesim::kServoFaultRegister, a & 0xFFFF);
+    if (g_rz330) g_rz330->RaiseFault(static_cast<WORD>(a & 0xFFFF));
+    else if (g_servo) g_servo->SetFault(static_cast<WORD>(a & 0xFFFF));
     Print("ok fault " + w[1]);
   } else if (cmd == "oscfault" && w.size() >= 2) {
     const int frame = w.size() >= 3 && ParseNumber(w[2], a) ? static_cast<int>(a) : 0;
@@ -353,6 +357,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--rz330" && !servo && !rz330) {
       rz330 = std::make_unique<drivesim::CRZ330Drive>(sim);  // the servo with records, handshake and calibrations
       g_servo = &rz330->Servo();
+      g_rz330 = rz330.get();
     } else if (arg == "--signals" && i + 1 < argc && servo) {
       if (!servo->SetSignals(QString::fromLocal8Bit(argv[++i]))) {
         std::fprintf(stderr, "drivesim: the signals are axis, mechanism or counter\n");

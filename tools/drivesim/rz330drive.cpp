@@ -10,6 +10,7 @@ namespace drivesim {
 CRZ330Drive::CRZ330Drive(CDriveSim& line) : line_(line), servo_(line) {
   line_.Model().SetWriteObserver([this](WORD first, const std::vector<WORD>& values) { OnWrite(first, values); });
   line_.Model().SetValue(kRZ330State, 0x1000);
+  servo_.SetScopeFromRegisters(true);  // the shaft's speed, not a counter pattern
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -59,6 +60,57 @@ bool CRZ330Drive::SetFault(const QString& name, bool on) {
   else return false;
   return true;
 }
+
+void CRZ330Drive::RaiseFault(WORD code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (code == 0) {
+    ClearPresentFault();
+    return;
+  }
+  // A fault not yet reset goes to the history first.
+  if (records_[0].words[0] != 0) ShiftRecords();
+  tagRZ330Record r;
+  const auto tenths = static_cast<std::uint32_t>(nowS_ * 10.0);  // H0B-35 in 0.1 s
+  r.words[0] = code;
+  r.words[1] = static_cast<WORD>(tenths >> 16);
+  r.words[2] = static_cast<WORD>(tenths & 0xFFFF);
+  r.words[3] = static_cast<WORD>(static_cast<std::int16_t>(rpm_ + 0.5));
+  records_[0] = r;
+  fault_ = code;
+  StopShaft(false);  // a fault ends a calibration
+  ShowRecords();
+}
+
+// Record 0 is the present fault; the older ones move down one, the oldest goes.
+void CRZ330Drive::ShiftRecords() {
+  for (int i = kRZ330Records - 1; i > 0; --i) records_[i] = records_[i - 1];
+  records_[0] = tagRZ330Record();
+}
+
+// The present fault cleared (a reset): it becomes the newest of the history.
+void CRZ330Drive::ClearPresentFault() {
+  if (fault_ == 0) return;
+  fault_ = 0;
+  ShiftRecords();
+  ShowRecords();
+}
+
+// The registers of the records and the present fault; under the lock.
+void CRZ330Drive::ShowRecords() {
+  qint64 sel = 0;
+  line_.Model().GetValue(kRZ330RecordSelect, sel);
+  SelectRecord(static_cast<int>(sel));
+  line_.Model().SetValue(kRZ330PresentFault, fault_);
+  ShowServoState();
+}
+
+WORD CRZ330Drive::PresentFault() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fault_;
+}
+
+// H0B-50 from the present fault and the servo command; under the lock.
+void CRZ330Drive::ShowServoState() { line_.Model().SetValue(kRZ330ServoState, fault_ != 0 ? 3 : servoOn_ ? 2 : 1); }
 
 double CRZ330Drive::ShaftRpm() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -121,11 +173,16 @@ void CRZ330Drive::OnRegister(WORD address, WORD value) {
       }
       break;
     case kRZ330Reset:
-      if (value == 1) resetEndS_ = nowS_ + 0.05;
+      if (value == 1) {
+        resetEndS_ = nowS_ + 0.05;
+        ClearPresentFault();  // the simulated faults have no cause that outlasts a reset
+      }
       break;
     case kRZ330Handshake: handshakeEndS_ = value != 0 && !stuck_ ? nowS_ + commandMs_ / 1000.0 : -1.0; break;
     case kRZ330ServoOn:
       if (value == 0) StopShaft(true);
+      servoOn_ = value != 0;
+      ShowServoState();
       break;
     case kRZ330InitCommand:
     case kRZ330CorrectCommand:
@@ -183,6 +240,7 @@ void CRZ330Drive::Tick() {
   if (rpm_ < target) rpm_ = std::min(target, rpm_ + step);
   else if (rpm_ > target) rpm_ = std::max(target, rpm_ - step);
   m.SetValue(kRZ330Speed, static_cast<qint64>(rpm_ + 0.5));
+  ShowServoState();  // also where the model was loaded after the drive was made
 }
 
 void CRZ330Drive::Run() {

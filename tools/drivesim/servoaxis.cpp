@@ -98,6 +98,15 @@ bool ServoAxisRegisterValue(WORD address, const tagAxisOutputs& a, std::int64_t&
   }
 }
 
+bool ServoVariableRegister(int id, WORD& address) {
+  for (const Variable& v : kVariables) {
+    if (v.id != id) continue;
+    address = v.address;
+    return true;
+  }
+  return false;
+}
+
 std::int32_t ServoAxisVariable(int id, const tagAxisOutputs& a) {
   if (id == kStateBitsChannel) return ServoAxisStateBits(a);
   for (const Variable& v : kVariables) {

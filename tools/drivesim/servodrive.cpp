@@ -285,6 +285,7 @@ struct CServoDrive::Core {
       std::int64_t value = 0;
       if (ServoAxisRegisterValue(r.address, now, value)) model.SetValue(r.address, value);
     }
+    ShowFaultState();
   }
 
   // The channels' variable ids (H3212 = 1 << 8 | 2, H3213 = 3 << 8 | 4).
@@ -306,6 +307,20 @@ struct CServoDrive::Core {
   std::int32_t AxisSample(const tagAxisOutputs& at, int channel, int width) const {
     const std::int32_t v = ServoAxisVariable(ChannelVariable(channel), at);
     return width == 4 ? v : static_cast<std::int32_t>(v & 0xFFFF);
+  }
+
+  // A channel's sample of the register its variable names, as `width` bytes carry it.
+  std::int32_t RegisterSample(int channel, int width) const {
+    WORD address = 0;
+    qint64 value = 0;
+    if (!ServoVariableRegister(ChannelVariable(channel), address) || !model.GetValue(address, value)) return 0;
+    const auto v = static_cast<std::int32_t>(value);
+    return width == 4 ? v : static_cast<std::int32_t>(v & 0xFFFF);
+  }
+
+  // H0B-50 while the drive is in fault.
+  void ShowFaultState() {
+    if (fault != 0) model.SetValue(kServoRunStateRegister, kServoRunStateFault);
   }
 
   // The frame period of a stream: as fixed, or the time its samples take.
@@ -512,6 +527,8 @@ struct CServoDrive::Core {
       } else if (axis && !analysisData) {
         const std::vector<tagAxisOutputs> at = AxisSamples(0, kModes[mode].samples);
         blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return AxisSample(at[i], ch, w); });
+      } else if (scopeFromRegisters && !analysisData) {
+        blockCache = Channels(kModes[mode], [&](int ch, int, int w) { return RegisterSample(ch, w); });
       } else {
         blockCache = Channels(kModes[mode], [&](int ch, int i, int w) { return ServoBlockSample(block, ch, i, w); });
       }
@@ -538,6 +555,8 @@ struct CServoDrive::Core {
       const Mode& m = kModes[oscMode];
       const std::vector<tagAxisOutputs> at = AxisSamples(static_cast<std::int64_t>(f) * m.samples, m.samples);
       samples = Channels(m, [&](int ch, int i, int w) { return AxisSample(at[i], ch, w); });
+    } else if (scopeFromRegisters) {
+      samples = Channels(kModes[oscMode], [&](int ch, int, int w) { return RegisterSample(ch, w); });
     } else {
       samples = Channels(kModes[oscMode], [&](int ch, int i, int w) { return ServoStreamSample(f, ch, i, w); });
     }
@@ -614,6 +633,9 @@ struct CServoDrive::Core {
   int oscCoef = 1;
   WORD firmware = kServoDefaultFirmware;
   WORD capability = kAnalysisNewTests;
+  bool scopeFromRegisters = false;
+  WORD fault = 0;
+  qint64 stateBeforeFault = -1;  // H0B-50 when the fault came, -1 none kept
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -825,6 +847,31 @@ tagAnalysisRecord CServoDrive::LastRecording() const {
 
 // ---- signals ---------------------------------------------------------------------------------
 
+void CServoDrive::SetFault(WORD code, bool newestRecord) {
+  Changing(*core_, [&](Core& c) {
+    if (code != 0 && c.fault == 0 && c.stateBeforeFault < 0)
+      c.model.GetValue(kServoRunStateRegister, c.stateBeforeFault);
+    c.fault = code;
+    c.model.SetValue(kServoCurrentFaultRegister, code);
+    if (newestRecord) c.model.SetValue(kServoFaultRegister, code);
+    if (code != 0) {
+      c.ShowFaultState();
+    } else if (c.stateBeforeFault >= 0) {
+      // The axis writes its own state at the next request.
+      c.model.SetValue(kServoRunStateRegister, c.axis ? kServoStateRunning : c.stateBeforeFault);
+      c.stateBeforeFault = -1;
+    }
+  });
+}
+
+WORD CServoDrive::Fault() const {
+  return Reading(*core_, [](const Core& c) { return c.fault; });
+}
+
+void CServoDrive::SetScopeFromRegisters(bool on) {
+  Changing(*core_, [&](Core& c) { c.scopeFromRegisters = on; });
+}
+
 void CServoDrive::SetFirmwareVersion(WORD raw) {
   Changing(*core_, [&](Core& c) {
     c.firmware = raw;
@@ -912,6 +959,7 @@ std::int32_t CServoDrive::StreamSample(int frame, int channel, int index) const 
     if (!IsStreamMode(c.oscMode) || channel < 0 || channel > 3) return 0;
     const Mode& m = kModes[c.oscMode];
     if (m.width[channel] == 0) return 0;
+    if (!c.axis && c.scopeFromRegisters) return c.RegisterSample(channel, m.width[channel]);
     if (!c.axis) return ServoStreamSample(frame, channel, index, m.width[channel]);
     const auto at = c.AxisSamples(static_cast<std::int64_t>(frame) * m.samples + index, 1);
     return c.AxisSample(at[0], channel, m.width[channel]);
@@ -923,6 +971,7 @@ std::int32_t CServoDrive::BlockSample(int channel, int index) const {
     if (!IsBlockMode(c.oscMode) || channel < 0 || channel > 3) return 0;
     const Mode& m = kModes[c.oscMode];
     if (m.width[channel] == 0) return 0;
+    if (!c.axis && c.scopeFromRegisters) return c.RegisterSample(channel, m.width[channel]);
     if (!c.axis) return ServoBlockSample(0, channel, index, m.width[channel]);
     const auto at = c.AxisSamples(index, 1);
     return c.AxisSample(at[0], channel, m.width[channel]);

@@ -135,7 +135,7 @@ int CMSExcelHelper::WriteIntegrationDataToCSV(const QString& file, const QString
   if (codes) {
     for (const CFunCode* c : *codes) {
       if (!c) continue;
-      lines.push_back({c->number, c->name, ValueText(*c), c->GetDefaultValue(), c->rangeText,
+      lines.push_back({c->number, c->name, ValueText(*c), c->GetDefaultValue(), RangeText(*c),
                        ChangeAttrText(c->changeAttr), AttributeText(c->attribute)});
     }
   }
@@ -163,7 +163,7 @@ int CMSExcelHelper::WriteCascadeDataToCSV(const _DeviceRWInfo& info, const _Devi
   if (codes) {
     for (const CFunCode* c : *codes) {
       if (!c) continue;
-      lines.push_back({c->number, c->name, ValueText(*c), c->GetDefaultValue(), UnitText(*c), c->rangeText,
+      lines.push_back({c->number, c->name, ValueText(*c), c->GetDefaultValue(), UnitText(*c), RangeText(*c),
                        ChangeAttrText(c->changeAttr), AttributeText(c->attribute)});
     }
   }

@@ -32,7 +32,7 @@ void CMSExcelHelper::WriteFunCodeToExcel(int sheet, const std::vector<CFunCode*>
     if (!all && atDefault) continue;
     if (all && !atDefault) MarkRowRed(sheet, row);
     SetRowTexts(sheet, row,
-                {code->number, code->name, ValueText(*code), code->GetDefaultValue(), UnitText(*code), code->rangeText,
+                {code->number, code->name, ValueText(*code), code->GetDefaultValue(), UnitText(*code), RangeText(*code),
                  ChangeAttrText(code->changeAttr), AttributeText(code->attribute)});
     ++row;
   }

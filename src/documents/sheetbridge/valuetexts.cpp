@@ -40,6 +40,8 @@ QString UnitText(const CFunCode& code) {
   return step + u' ' + code.unit;
 }
 
+QString RangeText(const CFunCode& code) { return code.rangeText.isEmpty() ? code.GetFunCodeArea() : code.rangeText; }
+
 QString ChangeAttrText(int changeAttr) {
   if (changeAttr < 0 || changeAttr > 2) return {};
   return LanText(kChangeAttrTexts[changeAttr]);

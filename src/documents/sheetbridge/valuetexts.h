@@ -13,6 +13,9 @@ namespace sheetbridge {
 QString ValueText(const CFunCode& code);
 // "0.01 Hz": the step of the code's decimals and its unit; empty beyond 6 decimals.
 QString UnitText(const CFunCode& code);
+// The range column: the definition's range text, or, where the definition
+// gives none, the range the parameter list shows (GetFunCodeArea).
+QString RangeText(const CFunCode& code);
 QString ChangeAttrText(int changeAttr);
 QString AttributeText(int attribute);
 // "2026-12-14 09:05:01", local time now.

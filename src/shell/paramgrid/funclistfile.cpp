@@ -110,6 +110,12 @@ bool CFuncListFile::ValueInRange(const CFunCode& code, const QString& text) {
   return code.CheckValueArea(t) == 1;
 }
 
+bool CFuncListFile::HoldsValue(const CFunCode& code, const QString& text) {
+  long long raw = 0;
+  if (!code.ParseShowText(text, &raw)) return false;
+  return code.SignToUnsign(static_cast<int>(raw)) == code.GetCurValue();
+}
+
 int CFuncListFile::PrepareTargetFile(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists()) return 1;
@@ -268,7 +274,7 @@ int CFuncListFile::ApplyImportedValues(int module, const ValueMap& values) {
   for (CFunCode* code : *codes) {
     const auto it = values.find(code->number);
     if (it == values.end()) continue;
-    if (!ValueInRange(*code, it->second)) {
+    if (!HoldsValue(*code, it->second) && !ValueInRange(*code, it->second)) {
       refused << code->number + QLatin1Char(' ') + it->second;
       continue;
     }

@@ -70,6 +70,10 @@ class CFuncListFile {
   // Whether the display text lies in the code's range (hexadecimal codes read
   // their text as hexadecimal with or without "0x").
   static bool ValueInRange(const CFunCode& code, const QString& text);
+  // Whether a file's value text is the value the code holds now: taking it
+  // changes nothing, so it is never refused (a value the drive holds may lie
+  // outside limits that other codes set, as a default below them does).
+  static bool HoldsValue(const CFunCode& code, const QString& text);
   // Asks before an existing file is replaced; 1 when the path may be written.
   int PrepareTargetFile(const QString& path);
 

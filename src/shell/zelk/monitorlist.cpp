@@ -105,13 +105,15 @@ void CRealMonitorList::RefreshValues() {
     const monitor::tagValueCell& cell = values_[i];
     // The last value stays, grey, when it is not current: its node went
     // offline, its last read failed (a pulled cable fails reads before the
-    // node is seen offline), or an oscilloscope holds the link so that the
+    // node is seen offline), an oscilloscope holds the link, or a page has
+    // the monitor paused (the jog page while its servo is on), so that the
     // monitor does not read it. A code never read shows nothing.
     QString text = monitor::ValueText(*cell.code);
     const bool offline = cell.node && !cell.node->online;
     const bool keepLast = text.isEmpty() && !shown_[i].isEmpty();
     const bool heldBySampling = cell.srv && cell.srv->GetOscRunnigState() && !cell.srv->IsReady();
-    const COLORREF colour = offline || keepLast || heldBySampling ? monitor::kColourStale : kListText;
+    const bool paused = cell.srv && cell.srv->IsMonitorSuspended();
+    const COLORREF colour = offline || keepLast || heldBySampling || paused ? monitor::kColourStale : kListText;
     if (list_->CellTextColor(cell.row, cell.column, false) != colour)
       list_->SetCellTextColor(cell.row, cell.column, colour);
     if (keepLast || text == shown_[i]) continue;

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <vector>
 
 #include "faultrecorder/blackboxsetdlg.h"
 #include "linkhub/datasrvbase.h"
@@ -13,6 +15,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
+#include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 #include "winui/ctrlid.h"
 #include "winui/fonts.h"
@@ -37,6 +40,8 @@ constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kMaxWidth = 800;
 constexpr const char* kDefaultRecord = "200";
+constexpr int kPlaceholderVariables = 50;
+constexpr int kPlaceholderSamples = 160;
 
 QColor Colour(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -251,13 +256,27 @@ void CBlackBoxChannelDlg::OnShowRecord() {
   ShowOscMessage(LanText(kTextNoRecord).arg(code), OSC_MSG_INFO);
 }
 
+// The drive transfers no recorded samples: a record's channels are drawn
+// from a buffer of placeholder values (-100 to 99) that holds 50 interleaved
+// variables of 160 samples, variable n at index n - 1 + 50 j; the page's
+// message says so.
 void CBlackBoxChannelDlg::ShowRecord(const BlackBoxRecord& record) {
   const bool chinese = CSingleton<ISysLanServices>::Instance()->GetCurLanguage() <= 0;
+  std::vector<float> buffer(static_cast<std::size_t>(kPlaceholderVariables) * kPlaceholderSamples);
+  for (float& sample : buffer) sample = static_cast<float>(QRandomGenerator::global()->bounded(200) - 100);
   for (std::size_t k = 0; k < record.fields.size() && k < static_cast<std::size_t>(kRows); ++k) {
     const BlackBoxVar& v = record.fields[k];
     ShowVariableOnChannel(chinese ? v.chs : v.eng, static_cast<int>(k));
+    CCurveBase* curve = rows_[k] ? rows_[k]->Curve() : nullptr;
+    // A number outside the buffer's variables addresses none of them: no samples.
+    if (!curve || v.number < 1 || v.number > kPlaceholderVariables) continue;
+    for (int j = 0; j < kPlaceholderSamples; ++j)
+      curve->PushData(buffer[static_cast<std::size_t>(v.number - 1 + kPlaceholderVariables * j)], 1);
   }
+  for (int j = 0; j < kPlaceholderSamples; ++j) graph_->AddDataLen();
   graph_->UpdateWnd();
+  for (int k = 0; k < kRows; ++k) graph_->AutoRange(k);
+  if (graph_->GetCurDataLen() > 0) graph_->SetXSampNumb(graph_->GetCurDataLen());
 }
 
 // ---- messages and layout -----------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include <QFile>
 
 #include "drivesim/drivesim.h"
+#include "drivesim/requestlog.h"
 #include "drivesim/servodrive.h"
+#include "drivesim/simresponder.h"
 #include "linkhub/devexterbusframe.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
@@ -109,6 +111,68 @@ TEST_F(ServoOnline, UploadEditDownloadAndExport) {
       << value;
   ASSERT_TRUE(WaitFor([&] { return !Grid()->IndexOf(code).data(Qt::CheckStateRole).toInt(); }))
       << "written: no longer pending";
+}
+
+// A workbook the list exported, imported again unchanged, is taken whole: no
+// value is refused (the servo's H0A-08 holds its default 0, below the limit
+// H06-07 sets, which an edit of it brought into force) and none becomes
+// pending; its range column says every code's range, and the drive is not
+// written.
+TEST_F(ServoOnline, AnExportImportedUnchangedChangesAndRefusesNothing) {
+  CFunCode* overspeed = nullptr;
+  for (CFunCode* c : *page->Model()->ListedCodes(0))
+    if (c->number == "H0A-08") overspeed = c;
+  ASSERT_NE(overspeed, nullptr);
+  ASSERT_NE(overspeed->GetMinFCodePtr(), nullptr) << "its lower limit is another code's value";
+  ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(overspeed->regAddr), 0));
+  ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(overspeed->GetMinFCodePtr()->regAddr), 6000));
+  // A value typed below H06-07 is refused, as the list checks an edit
+  // against the limits other codes set.
+  Grid()->OnCellEdited(Grid()->IndexOf(overspeed, false, CFunTCtl::kValueColumn), "5000", -1);
+  EXPECT_EQ(overspeed->GetAmendValue(), 0u);
+
+  const QString book = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-roundtrip.xlsx");
+  const QString csv = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-roundtrip.csv");
+  QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+  QFile::remove(book);
+  QFile::remove(csv);
+  dialogs_->save = book;
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(book); })) << "exported after the upload";
+  ASSERT_EQ(overspeed->GetCurValue(), 0u);
+  dialogs_->save = csv;
+  CMessageBoxService::Instance()->PushAnswer(IDNO);  // no second upload
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(csv); }));
+
+  // The range column (the fifth of an integration CSV's code rows) is filled.
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  int codes = 0;
+  for (const QString& line : lines) {
+    const QStringList cells = line.split(",\t");
+    if (cells.size() < 7 || !cells[0].startsWith('H') || cells[0].size() != 6) continue;
+    ++codes;
+    EXPECT_FALSE(cells[4].isEmpty()) << "no range for " << cells[0].toStdString();
+    if (cells[0] == "H0A-08") {
+      EXPECT_EQ(cells[4], "H06-07~10000");
+    }
+  }
+  EXPECT_EQ(codes, static_cast<int>(page->Model()->ListedCodes(0)->size()));
+
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CMessageBoxService::Instance()->PushAnswer(IDNO);  // no download after the import
+  line.Responder().RequestLog().Clear();
+  dialogs_->open = book;
+  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kImportDownload, 0);
+  ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }));
+  for (const auto& box : CMessageBoxService::Instance()->Shown())
+    EXPECT_NE(box.textNumber, 24005) << "refused: " << box.text.toStdString();
+  for (CFunCode* c : *page->Model()->ListedCodes(0))
+    EXPECT_EQ(c->GetAmendValue(), c->GetCurValue()) << c->number.toStdString() << " changed by the import";
+  EXPECT_TRUE(line.Responder().RequestLog().Writes().empty()) << "the drive was written";
 }
 
 TEST_F(ServoOnline, AFileOfAnotherDriveIsRefused) {
