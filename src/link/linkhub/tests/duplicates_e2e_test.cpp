@@ -9,7 +9,6 @@
 #include <atomic>
 #include <string>
 #include <thread>
-#include <tuple>
 
 #include "linefaultsupport.h"
 #include "linkhub/linkpool.h"
@@ -63,18 +62,9 @@ class DuplicatedRepliesE2E : public LineTest {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LineTest::SetUp());
-    for (const auto& [name, a, v] :
-         {std::tuple{"T1F-04", kFourAddress, kFourValue}, std::tuple{"T1F-05", kFiveAddress, kFiveValue},
-          std::tuple{"T1F-06", kZeroAddress, kZeroValue}}) {
-      drivesim::tagSimCode c;
-      c.name = QString::fromLatin1(name);
-      c.address = a;
-      c.isSigned = true;
-      c.minimum = -32768;
-      c.maximum = 0xFFFF;
-      c.value = v;
-      ASSERT_TRUE(line.Model().AddCode(c));
-    }
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-04", kFourAddress, kFourValue));
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-05", kFiveAddress, kFiveValue));
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-06", kZeroAddress, kZeroValue));
   }
 
   // A line paced at `baud` whose service's address says that baud.

@@ -69,6 +69,18 @@ class LineTest : public servotest::ServoTest {
     ASSERT_TRUE(line.Model().SetValue(servotest::kSpeedAddress, kSpeedValue));
   }
 
+  // Adds a signed one-register code to the drive's model, holding `value`.
+  void AddOneRegisterCode(const char* name, WORD a, qint64 value) {
+    drivesim::tagSimCode c;
+    c.name = QString::fromLatin1(name);
+    c.address = a;
+    c.isSigned = true;
+    c.minimum = -32768;
+    c.maximum = 0xFFFF;
+    c.value = value;
+    ASSERT_TRUE(line.Model().AddCode(c)) << name;
+  }
+
   // The drive's register value of a code, as the code holds it raw.
   unsigned Register(const CFunCode& code) {
     const unsigned mask = code.width == 32 ? 0xFFFFFFFFu : 0xFFFFu;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "linefaultsupport.h"
@@ -33,17 +32,9 @@ class ReplyGuardE2E : public LineTest {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LineTest::SetUp());
-    for (const auto& [name, a, v] : {std::tuple{"T1F-04", kFourAddress, 4321}, std::tuple{"T1F-05", kFiveAddress, -1234},
-                                     std::tuple{"T1F-06", kZeroAddress, 0}}) {
-      drivesim::tagSimCode c;
-      c.name = QString::fromLatin1(name);
-      c.address = a;
-      c.isSigned = true;
-      c.minimum = -32768;
-      c.maximum = 32767;
-      c.value = v;
-      ASSERT_TRUE(line.Model().AddCode(c));
-    }
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-04", kFourAddress, 4321));
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-05", kFiveAddress, 0xFB2E));  // -1234
+    ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-06", kZeroAddress, 0));
     // A serial line that the drive paces at its baud, as the service's address says.
     line.SetLineBaud(kBaud);
     address = bustest::SerialLine(kPort, line, static_cast<int>(kBaud));
