@@ -30,6 +30,17 @@ QString FaultNumberText(int value, int kind) {
   return QString::number(value);
 }
 
+// A status value as an engineer reads it: an option code's meaning (the
+// option text of its value), any other code's value with its unit.
+QString StatusText(const CFunCode& code) {
+  if (code.parseKind == kParseOptionList) {
+    const int v = code.GetCurrentValue();
+    for (const tagParamOption& o : code.options)
+      if (o.value == v && !o.text.isEmpty()) return o.text;
+  }
+  return code.GetFunCodeValue(1) + code.unit;
+}
+
 const QString kTextFace = QStringLiteral("宋体");
 constexpr int kTextPointTenths = 105;  // 10.5 pt
 constexpr int kTextLeftInset = 92;     // the text rectangle starts 3 px inside the box
@@ -198,7 +209,7 @@ void CDevTopo::TakeResults() {
     tagModule& m = modules_[i];
     if (r.serialRead) SetModuleSN(m.id, r.serial);
     for (std::size_t k = 0; k < r.statusOk.size() && k < m.status.size(); ++k) {
-      if (r.statusOk[k]) m.status[k].value = r.status[k].GetFunCodeValue(1);
+      if (r.statusOk[k]) m.status[k].value = StatusText(r.status[k]);
     }
     if (r.faultOk) m.fault = static_cast<int>(r.fault.GetCurValue());
     if (r.runOk) m.runStatus = static_cast<int>(r.run.GetCurValue());
