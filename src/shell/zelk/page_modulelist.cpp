@@ -23,6 +23,7 @@ constexpr int kRowPitch = 40;
 constexpr int kLabelFontHeight = 14;
 constexpr int kFontFaceText = 817;
 constexpr int kRowsPerColumn = 3;
+constexpr int kReadOnlyCode = 2;  // change attribute of a code the drive only reports
 
 }  // namespace
 
@@ -40,7 +41,19 @@ CZelkStatic* CPage_21::MakeLabel(int id, const QString& text) {
   return l;
 }
 
+bool CPage_21::TakesCommand(int id) const {
+  IGetDeviceInfo* info = DeviceInfo();
+  CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
+  if (!set) return true;
+  // The register is a code of the module: a command only when it may be written.
+  if (const CFunCode* code = set->GetFunCodePtrByAddr(kCommandRegister)) return code->changeAttr != kReadOnlyCode;
+  // No code there: a module with commands of its own elsewhere has none there.
+  const std::vector<CFunCode>* commands = set->GetDevControlPar();
+  return !commands || commands->empty();
+}
+
 std::pair<QString, QString> CPage_21::CommandLabel(int id, int value) const {
+  if (!TakesCommand(id)) return {LanText(kTextNoCommand), LanText(kTextNoCommandTip)};
   IGetDeviceInfo* info = DeviceInfo();
   CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
   const std::vector<CFunCode>* commands = set ? set->GetDevControlPar() : nullptr;
@@ -68,6 +81,7 @@ void CPage_21::CreatePageCtrls() {
       const auto [text, tip] = CommandLabel(GroupModule(g), k + 1);
       b->setText(text);
       b->setToolTip(tip);
+      b->setEnabled(TakesCommand(GroupModule(g)));
       b->setFocusPolicy(Qt::TabFocus);
       b->show();
       buttons_.push_back(b);
@@ -122,6 +136,11 @@ int CPage_21::Command(int j) {
   const int g = j / kRowsPerColumn;
   const int k = j % kRowsPerColumn;
   const int module = GroupModule(g);
+  if (!TakesCommand(module)) {
+    // Nothing the module's definitions do not give is written to it.
+    MessageBoxLan(this, kTextNoCommandTip, MB_OK);
+    return -1;
+  }
   CDataSrvBase* srv = DeviceInfo() ? DeviceInfo()->GetDataSrv(DeviceName()) : nullptr;
   int result = -1;
   if (srv && module >= 0) {

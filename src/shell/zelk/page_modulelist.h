@@ -9,7 +9,10 @@
 // definitions list its commands (H70-01: 1 call, 2 reset, 3 stop, 5 run), so
 // a value they list is shown as that command; a value they do not list (a
 // module without the command code, or none at all) is shown as the write it
-// is, "0x7001 = 1", its tip saying that the module does not name it.
+// is, "0x7001 = 1", its tip saying that the module does not name it. A
+// module whose definitions give the register another meaning (a value it
+// only reports) or give its commands at other registers (a Kelq module's
+// run and reset) is sent nothing: its buttons are disabled and say so.
 #pragma once
 
 #include <QString>
@@ -41,6 +44,8 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kTextUnnamed = 46503;
   static constexpr int kTextNamedTip = 46504;
   static constexpr int kTextUnnamedTip = 46505;
+  static constexpr int kTextNoCommand = 46506;     // the button of a module that takes no command there
+  static constexpr int kTextNoCommandTip = 46507;
 
   CPage_21();
   ~CPage_21() override;
@@ -60,6 +65,9 @@ class CPage_21 : public CZelkFormView {
   // The button text and tip of command value `value` for the module `id`
   // (-1: no module), from the module's command definitions.
   std::pair<QString, QString> CommandLabel(int id, int value) const;
+  // Whether module `id` takes the page's command at register 0x7001 (true
+  // for no module: its buttons fail as before, without a write).
+  bool TakesCommand(int id) const;
 
  private:
   CZelkStatic* MakeLabel(int id, const QString& text);

@@ -41,6 +41,7 @@
 #include "monitorpane.h"
 #include "monitorstate.h"
 #include "page_devicehome.h"
+#include "page_modulelist.h"
 #include "quicktimings.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
@@ -493,6 +494,31 @@ TEST_F(IORack, TheTopologyShowsSerialNumbersStatesAndTemperatures) {
                   << " " << serials.join(",").toStdString();
   for (const auto& b : page->Topology()->DrawnBoxes())
     EXPECT_FALSE(b.lines.value(2).contains(QChar(0xFFFD))) << "no undecodable bytes drawn as text";
+}
+
+// The Modules page of the Kelq rack: no Kelq module defines the module
+// command register 0x7001 (their commands lie elsewhere), so its buttons
+// are disabled and say so, and no click writes the register to any module.
+TEST_F(KelqRack, TheModulesPageWritesNoRegisterTheModulesDoNotDefine) {
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("KQ-Rack_A", {"Modules"}));
+  auto* page = dynamic_cast<CPage_21*>(ActivePage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->Buttons().size(), 9u);
+  for (CZelkButton* b : page->Buttons()) {
+    EXPECT_FALSE(b->text().contains("0x7001")) << b->text().toStdString();
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    // A user's click on it reaches nothing.
+    const QPoint centre = b->mapToGlobal(b->rect().center());
+    if (QWidget* hit = QApplication::widgetAt(centre)) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
+    QApplication::processEvents();
+  }
+  Picture("modules");
+  for (std::size_t k = 0; k < stations.size(); ++k) {
+    for (const drivesim::tagLoggedRequest& r : stations[k]->Responder().RequestLog().Entries())
+      EXPECT_FALSE(r.address == 0x7001 && !r.values.empty()) << "station " << k + 1 << " was written 0x7001";
+  }
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace
