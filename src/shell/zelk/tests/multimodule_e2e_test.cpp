@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <typeinfo>
 #include <deque>
 #include <map>
 #include <memory>
@@ -43,6 +44,7 @@
 #include "page_devicehome.h"
 #include "page_modulelist.h"
 #include "quicktimings.h"
+#include "shellpage.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -260,6 +262,32 @@ TEST_F(Line470, TheMonitorsRunAndStopReachTheTq170) {
   Picture("tq170-running");
   ASSERT_NO_FATAL_FAILURE(PressCommand(0, 1));  // Stop
   EXPECT_EQ(tq170->Writes(kTq170Command), (std::vector<int>{1, 6}));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// The line's own entries, which the README names, are in the menu bar while
+// the TQ170 is selected, and each opens its page.
+TEST_F(Line470, TheLinesOverviewAndOscilloscopeOpenFromTheMenu) {
+  ASSERT_NO_FATAL_FAILURE(Connect("TQ170_1"));
+  const auto action = [&](const QString& text) -> QAction* {
+    for (QAction* a : Frame()->findChildren<QAction*>())
+      if (a->text() == text && a->isVisible()) return a;
+    return nullptr;
+  };
+  const std::pair<const char*, int> entries[] = {{"Line overview", 17}, {"Line oscilloscope", 120}};
+  for (const auto& [entry, kind] : entries) {
+    SCOPED_TRACE(entry);
+    QAction* a = action(entry);
+    ASSERT_NE(a, nullptr) << "the menu bar offers it";
+    a->trigger();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    CZelkFormView* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PageKind(), kind);
+    EXPECT_TRUE(typeid(*page) != typeid(CShellPage)) << "a page of its own";
+    EXPECT_FALSE(page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty()) << "not empty";
+    Picture(kind == 17 ? "overview" : "line-oscilloscope");
+  }
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
