@@ -16,6 +16,7 @@ constexpr int kLeft = 10;
 constexpr int kColumnPitch = 150;
 constexpr int kCellWidth = 120;
 constexpr int kCellHeight = 30;
+constexpr int kNoteWidth = 760;
 constexpr int kTitleTop = 110;
 constexpr int kNameTop = 150;
 constexpr int kButtonTop = 190;
@@ -88,6 +89,15 @@ void CPage_21::CreatePageCtrls() {
     }
   }
   MakeLabel(kTitleId, LanText(kTextTitle));
+  // The first module has no column: the page says so rather than leave it out unseen.
+  if (n >= 1) {
+    note_ = new CZelkStatic(this, kNoteId,
+                            LanText(kTextFirstLeftOut).arg(info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), 0),
+                                                                               DeviceName())));
+    note_->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
+    note_->m_skin.m_clrText[0] = RGB(0, 0, 0);
+    note_->show();
+  }
   for (int g = 0; g < kGroups; ++g) {
     const int id = GroupModule(g);
     if (id < 0) break;
@@ -112,6 +122,7 @@ void CPage_21::ResizePageCtrls() {
     labels_[0]->setGeometry(L + kLeft, T + kTitleTop, kCellWidth, kCellHeight);
     labels_[0]->hide();  // the title is never shown
   }
+  if (note_) note_->setGeometry(L + kLeft, T + kTitleTop, kNoteWidth, kCellHeight);
   for (std::size_t j = 1; j < labels_.size(); ++j)
     labels_[j]->setGeometry(L + kLeft + kColumnPitch * static_cast<int>(j - 1), T + kNameTop, kCellWidth, kCellHeight);
   int row = 0;
@@ -129,6 +140,8 @@ void CPage_21::DestroyPageCtrls() {
   // The labels go with the page too (they are the page's own, not its window's).
   for (CZelkStatic* l : labels_) delete l;
   labels_.clear();
+  delete note_;
+  note_ = nullptr;
   CZelkFormView::DestroyPageCtrls();
 }
 

@@ -28,6 +28,7 @@
 #include "drivehome/moduletile.h"
 #include "drivehome/tilecontrols.h"
 #include "zelkcontrols/zelkedit.h"
+#include "zelkcontrols/zelkstatic.h"
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
 #include "drivesim/kelqinverter.h"
@@ -547,6 +548,29 @@ TEST_F(KelqRack, TheModulesPageWritesNoRegisterTheModulesDoNotDefine) {
       EXPECT_FALSE(r.address == 0x7001 && !r.values.empty()) << "station " << k + 1 << " was written 0x7001";
   }
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// The module list serves the second to fourth modules: it says which module
+// has no column, and its clicks reach only the modules it shows.
+TEST_F(IORack, TheModuleListSaysWhichModuleItLeavesOut) {
+  ASSERT_NO_FATAL_FAILURE(Connect("BM-Rack_A"));
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("BM-Rack_A", {"Module list"}));
+  auto* page = dynamic_cast<CPage_21*>(ActivePage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Note(), nullptr);
+  EXPECT_TRUE(page->Note()->isVisible());
+  EXPECT_TRUE(page->Note()->text().contains("BM-IO16_1")) << page->Note()->text().toStdString();
+  for (CZelkButton* b : page->Buttons()) ASSERT_NO_FATAL_FAILURE(Click(b));
+  EXPECT_TRUE(WaitFor([&] { return Boxes().size() == 9u; })) << ::testing::PrintToString(Boxes());
+  Picture("module-list");
+  const auto commands = [&](std::size_t k) {
+    std::vector<WORD> out;
+    for (const drivesim::tagLoggedRequest& r : stations[k]->Responder().RequestLog().Entries())
+      if (r.address == 0x7001 && !r.values.empty()) out.insert(out.end(), r.values.begin(), r.values.end());
+    return out;
+  };
+  EXPECT_TRUE(commands(0).empty()) << "the module left out gets nothing";
+  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(commands(k), (std::vector<WORD>{1, 2, 3})) << "station " << k + 1;
 }
 
 }  // namespace
