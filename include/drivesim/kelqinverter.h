@@ -31,13 +31,13 @@ namespace drivesim {
 
 class CBusStation;
 
-constexpr WORD kKelqAxisState = 0x0200;     // A0-00
-constexpr WORD kKelqStrobe = 0x0D00;        // A0-01
-constexpr WORD kKelqRunCommand = 0x0D05;    // A0-02
-constexpr WORD kKelqStatusWord = 0x1D12;    // A0-03
-constexpr WORD kKelqOutputHz = 0x3004;      // U0-04, 0.01 Hz
-constexpr WORD kKelqStopAll = 0x2800;       // the monitor's stop command
-constexpr WORD kKelqReadyStatus = 0x1000;   // bits 12-13 = 01
+constexpr WORD kKelqAxisState = 0x0200;    // A0-00
+constexpr WORD kKelqStrobe = 0x0D00;       // A0-01
+constexpr WORD kKelqRunCommand = 0x0D05;   // A0-02
+constexpr WORD kKelqStatusWord = 0x1D12;   // A0-03
+constexpr WORD kKelqOutputHz = 0x3004;     // U0-04, 0.01 Hz
+constexpr WORD kKelqStopAll = 0x2800;      // the monitor's stop command
+constexpr WORD kKelqReadyStatus = 0x1000;  // bits 12-13 = 01
 
 class CKelqInverter {
  public:

@@ -32,7 +32,8 @@ CBusStation::CBusStation(BYTE station) : station_(station), responder_(model_) {
   nameplate_.assign(std::begin(kDefaultNameplate), std::end(kDefaultNameplate));
   nameplate_.resize(kNameplateBytes, kUnsetByte);
   const QByteArray serial = QByteArray::number(kSerialBase + station);
-  for (int i = 0; i < serial.size(); ++i) nameplate_[static_cast<std::size_t>(kSerialFirstByte + i)] = static_cast<BYTE>(serial[i]);
+  for (int i = 0; i < serial.size(); ++i)
+    nameplate_[static_cast<std::size_t>(kSerialFirstByte + i)] = static_cast<BYTE>(serial[i]);
   responder_.SetStation(station);
   responder_.AddModbusHandlers();
   responder_.AddHandler(std::make_unique<CBusReadHandler>());

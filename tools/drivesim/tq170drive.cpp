@@ -367,7 +367,8 @@ class CTq170WriteSingle : public CWriteSingleHandler {
 // module bus's (0x69) and Modbus's (0x10).
 class CTq170BusWrite : public CWriteMultipleHandler {
  public:
-  CTq170BusWrite(BYTE function, std::shared_ptr<CTq170Drive::Core> core) : function_(function), core_(std::move(core)) {}
+  CTq170BusWrite(BYTE function, std::shared_ptr<CTq170Drive::Core> core)
+      : function_(function), core_(std::move(core)) {}
   BYTE FunctionCode() const override { return function_; }
   std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override {
     const WORD first = BusWord(request + 2);

@@ -91,9 +91,9 @@ void CPage_21::CreatePageCtrls() {
   MakeLabel(kTitleId, LanText(kTextTitle));
   // The first module has no column: the page says so rather than leave it out unseen.
   if (n >= 1) {
-    note_ = new CZelkStatic(this, kNoteId,
-                            LanText(kTextFirstLeftOut).arg(info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), 0),
-                                                                               DeviceName())));
+    note_ = new CZelkStatic(
+        this, kNoteId,
+        LanText(kTextFirstLeftOut).arg(info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), 0), DeviceName())));
     note_->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
     note_->m_skin.m_clrText[0] = RGB(0, 0, 0);
     note_->show();

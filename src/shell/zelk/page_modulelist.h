@@ -45,7 +45,7 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kTextUnnamed = 46503;
   static constexpr int kTextNamedTip = 46504;
   static constexpr int kTextUnnamedTip = 46505;
-  static constexpr int kTextNoCommand = 46506;     // the button of a module that takes no command there
+  static constexpr int kTextNoCommand = 46506;  // the button of a module that takes no command there
   static constexpr int kTextNoCommandTip = 46507;
   static constexpr int kTextFirstLeftOut = 46508;  // the note naming the first module, which has no column
   static constexpr int kNoteId = 0x3010;

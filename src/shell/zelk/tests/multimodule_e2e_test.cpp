@@ -15,20 +15,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <typeinfo>
 #include <deque>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
-#include "devicetree.h"
-#include "flowform.h"
 #include "../../diagramkit/flowcontrols.h"
+#include "devicetree.h"
 #include "diagramkit/flowpage.h"
 #include "drivehome/drivehomedlg.h"
 #include "drivehome/moduletile.h"
 #include "drivehome/tilecontrols.h"
-#include "zelkcontrols/zelkedit.h"
-#include "zelkcontrols/zelkstatic.h"
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
 #include "drivesim/kelqinverter.h"
@@ -37,11 +34,12 @@
 #include "drivesim/recordingscope.h"
 #include "drivesim/simbus.h"
 #include "drivesim/tq170drive.h"
+#include "flowform.h"
 #include "kelqhome/mainiface.h"
 #include "monitorcommands.h"
-#include "netmap/devtopo.h"
 #include "monitorpane.h"
 #include "monitorstate.h"
+#include "netmap/devtopo.h"
 #include "page_devicehome.h"
 #include "page_modulelist.h"
 #include "quicktimings.h"
@@ -49,7 +47,9 @@
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkedit.h"
 #include "zelkcontrols/zelklistctrl.h"
+#include "zelkcontrols/zelkstatic.h"
 
 namespace {
 
@@ -249,7 +249,8 @@ constexpr WORD kTq170Command = 0x2000;  // the monitor's Run (1) and Stop (6)
 // the row shows its run state; Stop stops it.
 TEST_F(Line470, TheMonitorsRunAndStopReachTheTq170) {
   ASSERT_NO_FATAL_FAILURE(Connect("TQ170_1"));
-  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, 1) == "TQ170_1"; })) << States()->GetItemText(0, 1).toStdString();
+  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, 1) == "TQ170_1"; }))
+      << States()->GetItemText(0, 1).toStdString();
   // The run state is read from the inverter: known, and stopped.
   EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 3) != QLatin1String(monitor::kStateNotKnown); }))
       << States()->GetItemText(0, 3).toStdString();
@@ -375,7 +376,8 @@ class KelqRack : public MultiModule {
       const char* detail = k == 0 ? "Rectifier/KQ-R100" : k % 2 ? "Inverter/KQ-I200" : "Inverter/KQ-I400";
       drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(k + 1));
       drivesim::CDefinitionModelLoader loader(
-          win::ProgramFolder() + QString("device/VivuZazudu_DEZir/Module/%1/FuncCodeInf 1.0/FunCodeInf.xml").arg(detail),
+          win::ProgramFolder() +
+              QString("device/VivuZazudu_DEZir/Module/%1/FuncCodeInf 1.0/FunCodeInf.xml").arg(detail),
           "VivuZazudu_DEZir");
       QString error;
       ASSERT_TRUE(s.LoadModel(loader, &error)) << error.toStdString();
@@ -435,6 +437,8 @@ TEST_F(KelqRack, ATilesRunRunsItsModuleAndAnOfflineTileShowsNoLiveValues) {
   for (int row = 3; row < 3 + static_cast<int>(home->Tile(1)->Module()->monitors.size()); ++row)
     EXPECT_EQ(home->Tile(1)->ValueColour(row), QColor(0x96, 0x96, 0x96)) << row;
   EXPECT_EQ(home->Tile(2)->ValueColour(3), live) << "an online module's values stay live";
+  for (QWidget* p = home->Tile(1)->parentWidget(); p; p = p->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(home->Tile(1));
   Picture("kelq-offline");
   stations[1]->Faults().Set(drivesim::SimFault::None);
 }
@@ -474,7 +478,8 @@ TEST_F(IORack, AModulesInformationShowsThatModule) {
   EXPECT_TRUE(WaitFor([&] {
     form->RedrawLiveElements();
     return shown(21) == "2.13" && shown(24).startsWith("37");
-  })) << shown(21).toStdString() << " / " << shown(24).toStdString();
+  })) << shown(21).toStdString()
+      << " / " << shown(24).toStdString();
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
   Picture("module-information");
 }
@@ -539,7 +544,8 @@ TEST_F(KelqRack, TheModulesPageWritesNoRegisterTheModulesDoNotDefine) {
     EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     // A user's click on it reaches nothing.
     const QPoint centre = b->mapToGlobal(b->rect().center());
-    if (QWidget* hit = QApplication::widgetAt(centre)) QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
+    if (QWidget* hit = QApplication::widgetAt(centre))
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
     QApplication::processEvents();
   }
   Picture("modules");
