@@ -356,6 +356,17 @@ TEST_F(Drive470, TheTilesBehindTheDpBridgeShowTheModulesAndRunThem) {
   EXPECT_FALSE(rz470[3]->Running()) << "and no other";
   EXPECT_TRUE(WaitFor([&] { return TileValue(servoInverter, "Run state") == "Running"; }))
       << TileValue(servoInverter, "Run state").toStdString();
+  // The monitor's row of the module reads its run state too.
+  QStringList rows;
+  EXPECT_TRUE(Until([&] {
+    rows.clear();
+    bool running = false;
+    for (int r = 0; r < States()->GetItemCount(); ++r) {
+      rows << States()->GetItemText(r, 1) + "=" + States()->GetItemText(r, 3);
+      if (States()->GetItemText(r, 1).endsWith("ServoInverter_2")) running = States()->GetItemText(r, 3) == "Running";
+    }
+    return running;
+  })) << rows.join(", ").toStdString();
   Picture("rz470-running");
   ASSERT_NO_FATAL_FAILURE(Click(servoInverter->Button(CInverterDlg::kStopId)));
   EXPECT_TRUE(WaitFor([&] { return !rz470[2]->Running(); })) << "STOP stops it";
