@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
       bus->AttachTo(sim);
     } else if (arg == "--kelq" && i + 1 < argc && !bus) {
       // Kelq modules: a rectifier at the first station, inverters of two models after it,
-      // each with its nameplate version and its fault memory.
+      // each with its nameplate version and its fault memory; the inverters run (kelqinverter.h).
       bus = std::make_unique<drivesim::CSimBus>();
       bus->SetOwnPace(true);  // the modules' samples keep the drive's time
       int k = 0;

@@ -254,6 +254,8 @@ TEST_F(Line470, TheMonitorsRunAndStopReachTheTq170) {
   // The run state is read from the inverter: known, and stopped.
   EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 3) != QLatin1String(monitor::kStateNotKnown); }))
       << States()->GetItemText(0, 3).toStdString();
+  EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 4) != QLatin1String(monitor::kStateNotKnown); }))
+      << "the fault state is read too";
   const QString stopped = States()->GetItemText(0, 3);
   ASSERT_NO_FATAL_FAILURE(PressCommand(0, 0));  // Run
   EXPECT_EQ(tq170->Writes(kTq170Command), std::vector<int>{1});
