@@ -31,14 +31,15 @@ QString FaultNumberText(int value, int kind) {
 }
 
 // A status value as an engineer reads it: an option code's meaning (the
-// option text of its value), any other code's value with its unit.
+// option text of its value), any other code's value (its unit stands beside
+// the code's number).
 QString StatusText(const CFunCode& code) {
   if (code.parseKind == kParseOptionList) {
     const int v = code.GetCurrentValue();
     for (const tagParamOption& o : code.options)
       if (o.value == v && !o.text.isEmpty()) return o.text;
   }
-  return code.GetFunCodeValue(1) + code.unit;
+  return code.GetFunCodeValue(1);
 }
 
 const QString kTextFace = QStringLiteral("宋体");
@@ -104,7 +105,8 @@ void CDevTopo::InitSelectedDeviceInfo() {
     m.name = m_pGetDevice->GetModuleName(m.id, m_strDevice);
     if (CFunCodeInterface* set = m_pGetDevice->GetFunCodeInterface(m_strDevice, m.id)) {
       for (const QString& number : statusNumbers_) {
-        if (const CFunCode* code = set->GetFunCodePtrByNum(number)) m.status.push_back({number, code->name, QString()});
+        if (const CFunCode* code = set->GetFunCodePtrByNum(number))
+          m.status.push_back({number, code->name, QString(), code->unit});
       }
       if (tagMonitorControl* mc = set->GetMonitorParPtr()) {
         m.fault = mc->fault.lastValue;
@@ -290,7 +292,9 @@ void CDevTopo::paintEvent(QPaintEvent*) {
     p.setPen(win::ToQColor(stateColour));
     QStringList blocks;
     for (const tagStatus& s : m.status)
-      blocks << s.number + QStringLiteral("\n") + s.name + QStringLiteral(": ") + s.value;
+      // The unit beside the number: the value line keeps its width.
+      blocks << s.number + (s.unit.isEmpty() ? QString() : QStringLiteral(" [") + s.unit + QStringLiteral("]")) +
+                    QStringLiteral("\n") + s.name + QStringLiteral(": ") + s.value;
     const std::vector<QRect> places = LayoutBlocks(fm, text, blocks);
     for (std::size_t k = 0; k < places.size(); ++k) {
       p.drawText(places[k], Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blocks[static_cast<int>(k)]);

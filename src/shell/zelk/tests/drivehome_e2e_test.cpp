@@ -316,13 +316,13 @@ TEST_F(HomeWorkbench, TheTopologyReadsEachNameplateOnceAndNothingWhileHidden) {
       const auto& b = boxes[static_cast<std::size_t>(i)];
       if (!b.online || b.lines.size() < 12) return false;
       if (b.lines[2] != QStringLiteral("SN: %1").arg(470001 + i)) return false;
-      // U0-02 as the module's parameter set shows the station's register, with its unit.
+      // U0-02 as the module's parameter set shows the station's register.
       qint64 raw = 0;
       bus.Station(static_cast<BYTE>(i + 1))->Model().GetValue(0x3002, raw);
       CFunCode u02 =
           *CProjProc::Instance()->GetDeviceInfo(kDevice)->GetFunCodeInterface(kDevice, i)->GetFunCodePtrByNum("U0-02");
       u02.SetCurValue(static_cast<unsigned>(raw));
-      if (!b.lines[8].endsWith(": " + u02.GetFunCodeValue(1) + u02.unit)) return false;  // with its unit
+      if (!b.lines[8].endsWith(": " + u02.GetFunCodeValue(1))) return false;
     }
     return true;
   };

@@ -531,7 +531,8 @@ TEST_F(IORack, TheTopologyShowsSerialNumbersStatesAndTemperatures) {
     for (int i = 0; i < 4; ++i)
       if (boxes[static_cast<std::size_t>(i)].lines.value(2) != "SN: " + serials[i]) return false;
     return line(boxes[0], "Module state").endsWith(": Operational") &&
-           line(boxes[0], "Module temperature").endsWith(QStringLiteral(": 41℃"));
+           line(boxes[0], "Module temperature").endsWith(QStringLiteral(": 41")) &&
+           line(boxes[0], "Module temperature").startsWith(QStringLiteral("U0-04 [℃]"));
   };
   const bool ok = WaitFor(settled);
   Picture("topology");
