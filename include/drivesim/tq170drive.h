@@ -10,6 +10,11 @@
 //   drivesim::CTq170Drive tq(line);    // before line.Start(); destroyed before the line
 //   line.LoadModel(TQ170 definitions); line.Start();
 //
+// On a line it shares with bus modules (Line470) the workbench's line
+// service asks it at the line's own station with Modbus frames (0x03, 0x06,
+// 0x10) and the module bus's (0x6A, 0x69): they reach the same registers,
+// live outputs and commands as its own frames.
+//
 // Parameters come from the line's register model; register 0xA001 (the
 // workbench's heartbeat when it has no heartbeat code) is the drive's own.
 // Word w of the frame numbered n is Tq170FrameWord(n, w), so tests know

@@ -45,6 +45,7 @@ constexpr COLORREF kTitleTextColour = 0x990000;
 constexpr COLORREF kLabelColour = 0xFFFFFF;
 constexpr COLORREF kOfflineColour = 0x0000FF;
 constexpr COLORREF kOnlineColour = 0x64FF00;
+constexpr COLORREF kStaleColour = 0x969696;  // a value of an offline module: not current
 constexpr int kTileWidth = 185;
 constexpr int kTileGap = 25;
 constexpr int kMinTileHeight = 300;
@@ -123,6 +124,7 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
   QString ModuleName() const { return module_->name; }
   QString TitleText() const;
   QString ValueText(int row) const;  // 0 version, 1 model, 2 state, 3.. monitors
+  QColor ValueColour(int row) const;
   int ColourIndex() const { return colourIndex_; }
   COLORREF TitleColour() const { return kelq::TitleColour(colourIndex_); }
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }

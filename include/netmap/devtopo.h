@@ -119,7 +119,8 @@ class CDevTopo : public QWidget, public CMsgReceiver {
   struct tagStatus {
     QString number;
     QString name;
-    QString value;  // as shown; empty until read
+    QString value;  // as shown (an option code's meaning); empty until read
+    QString unit;   // shown beside the number, so that the value keeps its line
   };
   struct tagModule {
     int id = -1;

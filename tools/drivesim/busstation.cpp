@@ -11,10 +11,12 @@ namespace drivesim {
 namespace {
 
 // The nameplate of a new station: key 0x0001, type 0x000B / 0x01 0x12,
-// then the module part; the rest reads 0xFF.
+// then the module part; the serial number in bytes 43..48; the rest reads 0xFF.
 constexpr BYTE kDefaultNameplate[] = {0x00, 0x01, 0x00, 0x0B, 0x01, 0x12, 0x00, 0x05,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x19, 0x00, 0x02};
 constexpr BYTE kUnsetByte = 0xFF;
+constexpr int kSerialFirstByte = 43;  // six digits: 1, then the station in five
+constexpr int kSerialBase = 100000;
 constexpr int kSampleChannelStep = 0x1000;  // channel c's samples start at c x 0x1000
 constexpr int kSampleCounterMask = 0x0FFF;
 
@@ -29,6 +31,9 @@ void AppendModbusCrc(std::vector<BYTE>& bytes) {
 CBusStation::CBusStation(BYTE station) : station_(station), responder_(model_) {
   nameplate_.assign(std::begin(kDefaultNameplate), std::end(kDefaultNameplate));
   nameplate_.resize(kNameplateBytes, kUnsetByte);
+  const QByteArray serial = QByteArray::number(kSerialBase + station);
+  for (int i = 0; i < serial.size(); ++i)
+    nameplate_[static_cast<std::size_t>(kSerialFirstByte + i)] = static_cast<BYTE>(serial[i]);
   responder_.SetStation(station);
   responder_.AddModbusHandlers();
   responder_.AddHandler(std::make_unique<CBusReadHandler>());

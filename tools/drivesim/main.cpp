@@ -71,6 +71,7 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/kelqinverter.h"
 #include "drivesim/kelqstation.h"
 #include "drivesim/moduledrive.h"
 #include "drivesim/recordingscope.h"
@@ -93,6 +94,7 @@ std::vector<std::unique_ptr<drivesim::CWnModule>> g_wn;
 // The recording oscilloscopes of the bus stations on the line.
 std::vector<std::unique_ptr<drivesim::CRecordingScope>> g_scopes;
 std::vector<std::unique_ptr<drivesim::CKelqFaultMemory>> g_kelq;  // the Kelq modules' fault memories
+std::vector<std::unique_ptr<drivesim::CKelqInverter>> g_kelqRun;  // the Kelq inverters' run models
 
 void Print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
       bus->AttachTo(sim);
     } else if (arg == "--kelq" && i + 1 < argc && !bus) {
       // Kelq modules: a rectifier at the first station, inverters of two models after it,
-      // each with its nameplate version and its fault memory.
+      // each with its nameplate version and its fault memory; the inverters run (kelqinverter.h).
       bus = std::make_unique<drivesim::CSimBus>();
       bus->SetOwnPace(true);  // the modules' samples keep the drive's time
       int k = 0;
@@ -315,6 +317,7 @@ int main(int argc, char** argv) {
         if (!ParseNumber(s, n) || n < 1 || n > 247 || !bus->AddStation(static_cast<BYTE>(n)).LoadModel(loader)) {
           std::fprintf(stderr, "drivesim: no Kelq module at station %s\n", s.toLocal8Bit().constData());
           g_kelq.clear();
+          g_kelqRun.clear();
           return 2;
         }
         drivesim::CBusStation& station = *bus->Station(static_cast<BYTE>(n));
@@ -329,6 +332,7 @@ int main(int argc, char** argv) {
         memory->SetBlock(drivesim::kKelqRecordBlock, drivesim::KelqRecord(3, snap, snap));
         memory->SetBlock(drivesim::kKelqOrderBlock, drivesim::KelqOrder({static_cast<std::uint16_t>(20 + k)}));
         g_kelq.push_back(std::move(memory));
+        if (k > 0) g_kelqRun.push_back(std::make_unique<drivesim::CKelqInverter>(station));
         ++k;
       }
       bus->AttachTo(sim);
@@ -430,6 +434,7 @@ int main(int argc, char** argv) {
   g_scopes.clear();
   g_wn.clear();
   sim.Stop();
+  g_kelqRun.clear();
   g_kelq.clear();  // before the bus and its stations go
   close(sigfd);
   return 0;

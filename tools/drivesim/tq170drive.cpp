@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "drivesim/bushandlers.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
@@ -23,6 +24,8 @@ constexpr BYTE kChannels = 0x31;
 constexpr BYTE kRate = 0x32;
 constexpr BYTE kStart = 0x33;
 constexpr BYTE kStop = 0x34;
+constexpr BYTE kModbusReadFunction = 0x03;
+constexpr BYTE kModbusWriteMultiple = 0x10;
 
 constexpr int kRequestLen = 8;  // every frame: station, function, 4 bytes, CRC
 constexpr int kReplyBody = 6;   // a reply before its CRC
@@ -190,6 +193,49 @@ struct CTq170Drive::Core {
     return Echo(request);
   }
 
+  // A request of the maker's module bus at the line's own station (the
+  // inverter on a line it shares with bus modules): the same registers,
+  // live outputs and commands as its own frames reach. A Modbus exception
+  // code, kExceptionNone when done.
+  BYTE BusRead(WORD first, int count, std::vector<WORD>& out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++parameterRequests;
+    RefreshOutput();
+    out.clear();
+    for (int i = 0; i < count; ++i) {
+      const WORD address = static_cast<WORD>(first + i);
+      ++reads[address];
+      if (const auto own = regs.find(address); own != regs.end()) {
+        out.push_back(own->second);
+        continue;
+      }
+      std::vector<WORD> one;
+      const BYTE ex = model.ReadRegisters(address, 1, one);
+      if (ex != kExceptionNone) return ex;
+      out.push_back(one[0]);
+    }
+    return kExceptionNone;
+  }
+  BYTE BusWrite(WORD first, const std::vector<WORD>& values) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++parameterRequests;
+    RefreshOutput();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const WORD address = static_cast<WORD>(first + i);
+      const WORD value = values[i];
+      if (address == kTq170CommandRegister && !ramp.Command(value, Now(), Setup())) return kExceptionIllegalValue;
+      if (const auto own = regs.find(address); own != regs.end()) {
+        own->second = value;
+      } else {
+        const BYTE ex = model.WriteRegisters(address, {value});
+        if (ex != kExceptionNone) return ex;
+      }
+      writes[address].push_back(value);
+      writeLog.Add(address, value);
+    }
+    return kExceptionNone;
+  }
+
   std::vector<BYTE> Command(const BYTE* request) {
     const BYTE function = request[1];
     commands[function].push_back({request[2], request[3], request[4], request[5]});
@@ -274,6 +320,73 @@ class CTq170Handler : public IFunctionHandler {
   std::shared_ptr<CTq170Drive::Core> core_;  // the handler may outlive the CTq170Drive
 };
 
+WORD BusWord(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
+
+// A read in the Modbus read layout at the line's own station: the module
+// bus's (0x6A) and the plain Modbus read (0x03) that the line's service
+// reads the registers with.
+class CTq170BusRead : public CReadHoldingHandler {
+ public:
+  CTq170BusRead(BYTE function, std::shared_ptr<CTq170Drive::Core> core) : function_(function), core_(std::move(core)) {}
+  BYTE FunctionCode() const override { return function_; }
+  std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override {
+    const WORD first = BusWord(request + 2);
+    const WORD count = BusWord(request + 4);
+    if (count < 1 || count > kMaxReadCount) return ExceptionReply(request[0], request[1], kExceptionIllegalValue);
+    std::vector<WORD> values;
+    const BYTE ex = core_->BusRead(first, count, values);
+    if (ex != kExceptionNone) return ExceptionReply(request[0], request[1], ex);
+    std::vector<BYTE> reply = {request[0], request[1], static_cast<BYTE>(2 * count)};
+    for (WORD v : values) {
+      reply.push_back(static_cast<BYTE>(v >> 8));
+      reply.push_back(static_cast<BYTE>(v & 0xFF));
+    }
+    return reply;
+  }
+
+ private:
+  const BYTE function_;
+  std::shared_ptr<CTq170Drive::Core> core_;
+};
+
+// A write of one register (0x06) at the line's own station.
+class CTq170WriteSingle : public CWriteSingleHandler {
+ public:
+  explicit CTq170WriteSingle(std::shared_ptr<CTq170Drive::Core> core) : core_(std::move(core)) {}
+  std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override {
+    const BYTE ex = core_->BusWrite(BusWord(request + 2), {BusWord(request + 4)});
+    if (ex != kExceptionNone) return ExceptionReply(request[0], request[1], ex);
+    return std::vector<BYTE>(request, request + 6);  // the echo of the request
+  }
+
+ private:
+  std::shared_ptr<CTq170Drive::Core> core_;
+};
+
+// A write in the several-register layout at the line's own station: the
+// module bus's (0x69) and Modbus's (0x10).
+class CTq170BusWrite : public CWriteMultipleHandler {
+ public:
+  CTq170BusWrite(BYTE function, std::shared_ptr<CTq170Drive::Core> core)
+      : function_(function), core_(std::move(core)) {}
+  BYTE FunctionCode() const override { return function_; }
+  std::vector<BYTE> Handle(const BYTE* request, int, CRegisterModel&) override {
+    const WORD first = BusWord(request + 2);
+    const WORD count = BusWord(request + 4);
+    if (count < 1 || count > kMaxWriteCount || request[6] != 2 * count)
+      return ExceptionReply(request[0], request[1], kExceptionIllegalValue);
+    std::vector<WORD> values;
+    for (int i = 0; i < count; ++i) values.push_back(BusWord(request + 7 + 2 * i));
+    const BYTE ex = core_->BusWrite(first, values);
+    if (ex != kExceptionNone) return ExceptionReply(request[0], request[1], ex);
+    return std::vector<BYTE>(request, request + 6);  // station, function, address, count
+  }
+
+ private:
+  const BYTE function_;
+  std::shared_ptr<CTq170Drive::Core> core_;
+};
+
 }  // namespace
 
 int Tq170FramePeriodUs(int channels, int rateCode) {
@@ -289,6 +402,13 @@ CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<
   for (BYTE f : {kRead, kWrite, kChannels, kRate, kStart, kStop}) {
     line.Responder().AddHandler(std::make_unique<CTq170Handler>(f, core_));
   }
+  // On a line shared with bus modules the workbench's line service asks the
+  // inverter at its bus address with Modbus and the module bus's frames.
+  line.Responder().AddHandler(std::make_unique<CTq170BusRead>(kBusReadFunction, core_));
+  line.Responder().AddHandler(std::make_unique<CTq170BusRead>(kModbusReadFunction, core_));
+  line.Responder().AddHandler(std::make_unique<CTq170WriteSingle>(core_));
+  line.Responder().AddHandler(std::make_unique<CTq170BusWrite>(kBusWriteFunction, core_));
+  line.Responder().AddHandler(std::make_unique<CTq170BusWrite>(kModbusWriteMultiple, core_));
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,

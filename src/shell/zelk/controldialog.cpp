@@ -96,10 +96,13 @@ void CControlDialog::RebuildMenus(bool skipDeviceMenu) {
   menus_ = BuildFixedMenus();
   if (!skipDeviceMenu && m_nProjectLoaded) {
     CProjProc* proc = Proc();
-    if (proc->GetDeviceNum(false) >= 1 && proc->m_DeviceType == Cascade) {
+    // A line's own entries (its overview, its oscilloscope) belong to the
+    // line, whichever of its devices is selected.
+    const bool line = proc->m_pIndustry && proc->m_pIndustry->GetIndustryEffect();
+    if (proc->GetDeviceNum(false) >= 1 && (proc->m_DeviceType == Cascade || line)) {
       const int path[kMaxFunctionDepth] = {0, -1, -1, -1, -1, -1};
       FunctionList* entries = nullptr;
-      if (proc->m_pIndustry && proc->m_pIndustry->GetIndustryEffect()) {
+      if (line) {
         entries = proc->m_pIndustry->GetIndustryFunctionsAtIndexPath(path);
       } else if (proc->m_pGetDevice) {
         entries = proc->m_pGetDevice->GetFunctionsAtIndexPath(path, proc->m_strSelectDevice);

@@ -37,7 +37,9 @@ class CServiceLink : public IMonitorLink {
  public:
   bool Online(const tagMonitorDevice& device, const tagMonitorModule& node) override {
     if (!device.srv) return false;
-    if (device.moduleCount == 0) return device.srv->GetConnectState();
+    // A drive of its own link; on a shared line a drive without modules is an
+    // entry of the line's service like any module.
+    if (device.moduleCount == 0 && node.srvModule < 0) return device.srv->GetConnectState();
     return node.srvModule >= 0 && device.srv->GetModuleConnectState(node.srvModule);
   }
   int Write(CDataSrvBase* srv, int srvModule, CFunCode* code) override {
@@ -111,7 +113,7 @@ std::vector<CFunCode*> StatusCodes(const monitor::tagMonitorModule& m) {
 void CRealMonitorWnd::AddToService(const monitor::tagMonitorDevice& d) {
   if (!d.srv) return;
   for (const monitor::tagMonitorModule& m : d.modules) {
-    const auto add = [&](CFunCode* code) { link_->Watch(d.srv, d.moduleCount != 0 ? m.srvModule : -1, code); };
+    const auto add = [&](CFunCode* code) { link_->Watch(d.srv, m.srvModule, code); };
     if (m.monitorList) {
       for (const _GlobalsVariable_& e : *m.monitorList) {
         if (e.pFunCode) add(e.pFunCode);
@@ -214,6 +216,9 @@ int CRealMonitorWnd::LoadDevices() {
       d.moduleCount = 0;
       monitor::tagMonitorModule m;
       m.monitorList = get->GetGlobalsVariable(name, -1);
+      // In industry mode the line's service knows the drive by an id of its
+      // own (-1 outside it: the drive's own service).
+      m.srvModule = get->GetSrvModuleId(name, -1);
       m.funSet = get->GetFunCodeInterface(name, -1);
       curFunSet_ = m.funSet;
       TakeStatusCodes(m);

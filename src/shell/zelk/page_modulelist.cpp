@@ -16,6 +16,7 @@ constexpr int kLeft = 10;
 constexpr int kColumnPitch = 150;
 constexpr int kCellWidth = 120;
 constexpr int kCellHeight = 30;
+constexpr int kNoteWidth = 760;
 constexpr int kTitleTop = 110;
 constexpr int kNameTop = 150;
 constexpr int kButtonTop = 190;
@@ -23,6 +24,7 @@ constexpr int kRowPitch = 40;
 constexpr int kLabelFontHeight = 14;
 constexpr int kFontFaceText = 817;
 constexpr int kRowsPerColumn = 3;
+constexpr int kReadOnlyCode = 2;  // change attribute of a code the drive only reports
 
 }  // namespace
 
@@ -40,7 +42,19 @@ CZelkStatic* CPage_21::MakeLabel(int id, const QString& text) {
   return l;
 }
 
+bool CPage_21::TakesCommand(int id) const {
+  IGetDeviceInfo* info = DeviceInfo();
+  CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
+  if (!set) return true;
+  // The register is a code of the module: a command only when it may be written.
+  if (const CFunCode* code = set->GetFunCodePtrByAddr(kCommandRegister)) return code->changeAttr != kReadOnlyCode;
+  // No code there: a module with commands of its own elsewhere has none there.
+  const std::vector<CFunCode>* commands = set->GetDevControlPar();
+  return !commands || commands->empty();
+}
+
 std::pair<QString, QString> CPage_21::CommandLabel(int id, int value) const {
+  if (!TakesCommand(id)) return {LanText(kTextNoCommand), LanText(kTextNoCommandTip)};
   IGetDeviceInfo* info = DeviceInfo();
   CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
   const std::vector<CFunCode>* commands = set ? set->GetDevControlPar() : nullptr;
@@ -68,12 +82,22 @@ void CPage_21::CreatePageCtrls() {
       const auto [text, tip] = CommandLabel(GroupModule(g), k + 1);
       b->setText(text);
       b->setToolTip(tip);
+      b->setEnabled(TakesCommand(GroupModule(g)));
       b->setFocusPolicy(Qt::TabFocus);
       b->show();
       buttons_.push_back(b);
     }
   }
   MakeLabel(kTitleId, LanText(kTextTitle));
+  // The first module has no column: the page says so rather than leave it out unseen.
+  if (n >= 1) {
+    note_ = new CZelkStatic(
+        this, kNoteId,
+        LanText(kTextFirstLeftOut).arg(info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), 0), DeviceName())));
+    note_->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
+    note_->m_skin.m_clrText[0] = RGB(0, 0, 0);
+    note_->show();
+  }
   for (int g = 0; g < kGroups; ++g) {
     const int id = GroupModule(g);
     if (id < 0) break;
@@ -98,6 +122,7 @@ void CPage_21::ResizePageCtrls() {
     labels_[0]->setGeometry(L + kLeft, T + kTitleTop, kCellWidth, kCellHeight);
     labels_[0]->hide();  // the title is never shown
   }
+  if (note_) note_->setGeometry(L + kLeft, T + kTitleTop, kNoteWidth, kCellHeight);
   for (std::size_t j = 1; j < labels_.size(); ++j)
     labels_[j]->setGeometry(L + kLeft + kColumnPitch * static_cast<int>(j - 1), T + kNameTop, kCellWidth, kCellHeight);
   int row = 0;
@@ -115,6 +140,8 @@ void CPage_21::DestroyPageCtrls() {
   // The labels go with the page too (they are the page's own, not its window's).
   for (CZelkStatic* l : labels_) delete l;
   labels_.clear();
+  delete note_;
+  note_ = nullptr;
   CZelkFormView::DestroyPageCtrls();
 }
 
@@ -122,6 +149,11 @@ int CPage_21::Command(int j) {
   const int g = j / kRowsPerColumn;
   const int k = j % kRowsPerColumn;
   const int module = GroupModule(g);
+  if (!TakesCommand(module)) {
+    // Nothing the module's definitions do not give is written to it.
+    MessageBoxLan(this, kTextNoCommandTip, MB_OK);
+    return -1;
+  }
   CDataSrvBase* srv = DeviceInfo() ? DeviceInfo()->GetDataSrv(DeviceName()) : nullptr;
   int result = -1;
   if (srv && module >= 0) {

@@ -1,6 +1,7 @@
 // The module overview page (page kind 122): the names of the second, third
 // and fourth modules of the selected cascade device (in the device's module
-// order, GetModuleIdByIndex 1 to 3) side by side, each above three command
+// order, GetModuleIdByIndex 1 to 3) side by side (a note names the first
+// module, which has no column), each above three command
 // buttons; a button writes its command value (1, 2 or 3) to the module's
 // command register 0x7001 once and says how it went. The buttons of a module
 // the device does not have fail without a write.
@@ -9,7 +10,10 @@
 // definitions list its commands (H70-01: 1 call, 2 reset, 3 stop, 5 run), so
 // a value they list is shown as that command; a value they do not list (a
 // module without the command code, or none at all) is shown as the write it
-// is, "0x7001 = 1", its tip saying that the module does not name it.
+// is, "0x7001 = 1", its tip saying that the module does not name it. A
+// module whose definitions give the register another meaning (a value it
+// only reports) or give its commands at other registers (a Kelq module's
+// run and reset) is sent nothing: its buttons are disabled and say so.
 #pragma once
 
 #include <QString>
@@ -41,6 +45,10 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kTextUnnamed = 46503;
   static constexpr int kTextNamedTip = 46504;
   static constexpr int kTextUnnamedTip = 46505;
+  static constexpr int kTextNoCommand = 46506;  // the button of a module that takes no command there
+  static constexpr int kTextNoCommandTip = 46507;
+  static constexpr int kTextFirstLeftOut = 46508;  // the note naming the first module, which has no column
+  static constexpr int kNoteId = 0x3010;
 
   CPage_21();
   ~CPage_21() override;
@@ -52,6 +60,9 @@ class CPage_21 : public CZelkFormView {
 
   const std::vector<CZelkButton*>& Buttons() const { return buttons_; }
   const std::vector<CZelkStatic*>& Labels() const { return labels_; }
+  // The note that names the first module, which the page does not serve
+  // (null for a device without modules).
+  CZelkStatic* Note() const { return note_; }
   // One click of button j: the write and its box; the write's result (-1
   // without a write).
   int Command(int j);
@@ -60,6 +71,9 @@ class CPage_21 : public CZelkFormView {
   // The button text and tip of command value `value` for the module `id`
   // (-1: no module), from the module's command definitions.
   std::pair<QString, QString> CommandLabel(int id, int value) const;
+  // Whether module `id` takes the page's command at register 0x7001 (true
+  // for no module: its buttons fail as before, without a write).
+  bool TakesCommand(int id) const;
 
  private:
   CZelkStatic* MakeLabel(int id, const QString& text);
@@ -67,4 +81,5 @@ class CPage_21 : public CZelkFormView {
   std::vector<CZelkButton*> buttons_;
   std::vector<CZelkStatic*> labels_;  // the title first, then one per module served
   std::vector<int> modules_;          // the module id of each group, -1: none
+  CZelkStatic* note_ = nullptr;
 };

@@ -121,7 +121,7 @@ void CDriveDlg::Build() {
   Paint(title_, TitleColour(), kTitleTextColour);
   const QString fixed[3] = {LanText(kTextVersion), LanText(kTextModel) + QStringLiteral(":"), LanText(kTextState)};
   const QString values[3] = {QStringLiteral(" -- "),
-                             module_->model.strAddress,  // row 2: the address text (the record's eighth text)
+                             module_->model.strModel,  // row 2: the module's model (KQ-I200), not its bus address
                              QStringLiteral(" -- ")};
   for (int i = 0; i < 3; ++i) {
     labels_.push_back(MakeRow(fixed[i], true, kLabelColour, 12298 + i));
@@ -202,8 +202,16 @@ void CDriveDlg::RefreshValues() {
   const bool online = srv->GetModuleConnectState(module_->moduleId);
   Paint(values_[2], kTileColour, online ? kOnlineColour : kOfflineColour);
   values_[2]->setText(LanText(online ? kTextOnline : kTextOffline));
-  for (std::size_t k = 0; k < module_->monitors.size(); ++k)
+  // An offline module's last values are no live ones: they are shown grey.
+  for (std::size_t k = 0; k < module_->monitors.size(); ++k) {
+    Paint(values_[3 + k], kTileColour, online ? kOnlineColour : kStaleColour);
     values_[3 + k]->setText(module_->monitors[k].GetFCodeShowValue(1));
+  }
+}
+
+QColor CDriveDlg::ValueColour(int row) const {
+  return row >= 0 && row < static_cast<int>(values_.size()) ? values_[row]->palette().color(QPalette::WindowText)
+                                                            : QColor();
 }
 
 void CDriveDlg::SetModuleName(const QString& name) {

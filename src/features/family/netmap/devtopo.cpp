@@ -30,6 +30,18 @@ QString FaultNumberText(int value, int kind) {
   return QString::number(value);
 }
 
+// A status value as an engineer reads it: an option code's meaning (the
+// option text of its value), any other code's value (its unit stands beside
+// the code's number).
+QString StatusText(const CFunCode& code) {
+  if (code.parseKind == kParseOptionList) {
+    const int v = code.GetCurrentValue();
+    for (const tagParamOption& o : code.options)
+      if (o.value == v && !o.text.isEmpty()) return o.text;
+  }
+  return code.GetFunCodeValue(1);
+}
+
 const QString kTextFace = QStringLiteral("宋体");
 constexpr int kTextPointTenths = 105;  // 10.5 pt
 constexpr int kTextLeftInset = 92;     // the text rectangle starts 3 px inside the box
@@ -93,7 +105,8 @@ void CDevTopo::InitSelectedDeviceInfo() {
     m.name = m_pGetDevice->GetModuleName(m.id, m_strDevice);
     if (CFunCodeInterface* set = m_pGetDevice->GetFunCodeInterface(m_strDevice, m.id)) {
       for (const QString& number : statusNumbers_) {
-        if (const CFunCode* code = set->GetFunCodePtrByNum(number)) m.status.push_back({number, code->name, QString()});
+        if (const CFunCode* code = set->GetFunCodePtrByNum(number))
+          m.status.push_back({number, code->name, QString(), code->unit});
       }
       if (tagMonitorControl* mc = set->GetMonitorParPtr()) {
         m.fault = mc->fault.lastValue;
@@ -198,7 +211,7 @@ void CDevTopo::TakeResults() {
     tagModule& m = modules_[i];
     if (r.serialRead) SetModuleSN(m.id, r.serial);
     for (std::size_t k = 0; k < r.statusOk.size() && k < m.status.size(); ++k) {
-      if (r.statusOk[k]) m.status[k].value = r.status[k].GetFunCodeValue(1);
+      if (r.statusOk[k]) m.status[k].value = StatusText(r.status[k]);
     }
     if (r.faultOk) m.fault = static_cast<int>(r.fault.GetCurValue());
     if (r.runOk) m.runStatus = static_cast<int>(r.run.GetCurValue());
@@ -279,7 +292,9 @@ void CDevTopo::paintEvent(QPaintEvent*) {
     p.setPen(win::ToQColor(stateColour));
     QStringList blocks;
     for (const tagStatus& s : m.status)
-      blocks << s.number + QStringLiteral("\n") + s.name + QStringLiteral(": ") + s.value;
+      // The unit beside the number: the value line keeps its width.
+      blocks << s.number + (s.unit.isEmpty() ? QString() : QStringLiteral(" [") + s.unit + QStringLiteral("]")) +
+                    QStringLiteral("\n") + s.name + QStringLiteral(": ") + s.value;
     const std::vector<QRect> places = LayoutBlocks(fm, text, blocks);
     for (std::size_t k = 0; k < places.size(); ++k) {
       p.drawText(places[k], Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blocks[static_cast<int>(k)]);

@@ -438,7 +438,8 @@ TEST_F(KelqWorkbench, TheHomePageShowsTheStationsAndItsCommandsReachThem) {
   ASSERT_TRUE(WaitFor([&] { return TilesMatchStations(home) && home->Tile(kKelqModules - 1)->ValueText(0) != "--"; }));
   for (int k = 0; k < kKelqModules; ++k) {
     EXPECT_EQ(home->Tile(k)->ValueText(0), QString("V1.%1").arg(k)) << "the nameplate's version";
-    EXPECT_EQ(home->Tile(k)->ValueText(1), QString::number(k + 1)) << "the address";
+    const char* models[] = {"KQ-R100", "KQ-I200", "KQ-I200", "KQ-I400"};  // as the project lists them
+    EXPECT_EQ(home->Tile(k)->ValueText(1), QString(models[k])) << "the module's model, not its bus address";
   }
   EXPECT_TRUE(page->grab().save(Out("kelq-home-workbench.png")));
 

@@ -500,7 +500,7 @@ TEST_F(Drive470Tree, EveryEntryOfTheDriveSystemOpensItsPage) {
 // The entries of BM-IO16 modules, each below its module.
 void AddIoEntries(std::vector<TreeEntry>& table, const std::vector<std::string>& modules,
                   std::deque<std::string>& paths) {
-  const std::pair<const char*, int> entries[] = {{"Parameters", 13}, {"Module information", 90}, {"Terminals", 1}};
+  const std::pair<const char*, int> entries[] = {{"Parameters", 13}, {"Module information", 1}, {"Terminals", 1}};
   for (const std::string& m : modules) {
     for (const auto& [entry, kind] : entries) {
       paths.push_back(m + "/" + entry);

@@ -158,7 +158,7 @@ TEST_F(KelqHomeE2E, TilesShowTheStationsRegisters) {
   ASSERT_TRUE(simclient::WaitFor([&] { return p->Tile(2)->ValueText(7) == "50.12"; }));
   EXPECT_EQ(p->Tile(0)->ValueText(0), "V1.2");
   EXPECT_EQ(p->Tile(1)->ValueText(0), "V1.3");
-  EXPECT_EQ(p->Tile(1)->ValueText(1), "2");  // the address text
+  EXPECT_EQ(p->Tile(1)->ValueText(1), "KQ-I200");  // the model, not the address
   EXPECT_EQ(p->Tile(1)->ValueText(2), "Online");
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   page.grab().save(QDir(ZELK_TEST_OUTPUT_DIR).filePath("kelq-home.png"));

@@ -137,7 +137,8 @@ TEST_F(Topology, TheSampleRackOfflineShowsItsStationsInGrey) {
     EXPECT_EQ(b.lines[2], QStringLiteral("SN: "));
     EXPECT_EQ(b.lines[3], LanText(728));
     EXPECT_EQ(b.lines.size(), 12) << "six status blocks";
-    EXPECT_TRUE(b.lines[6].startsWith("U0-00\n"));
+    EXPECT_TRUE(b.lines[6].startsWith("U0-00"));
+    EXPECT_EQ(b.lines[6].section('\n', 0, 0), QStringLiteral("U0-00 [%1]").arg(i < 2 ? "V" : "Hz")) << "its unit";
   }
   EXPECT_EQ(boxes[0].lines[0], "Rectifier_1");
   EXPECT_TRUE(view->grab().save(Out("topology-offline.png")));
