@@ -10,6 +10,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/modbushandlers.h"
 #include "drivesim/writelog.h"
 
 namespace drivesim {
@@ -225,6 +226,23 @@ struct CTq170Drive::Core {
     return Tq170DataFrame(n);
   }
 
+  // A Modbus write (function 0x06) of the run command register, as a line
+  // that speaks Modbus to the drive sends it: the same command as the
+  // drive's own parameter frame gives. The reply, or empty for another register.
+  std::vector<BYTE> ModbusCommand(const BYTE* request) {
+    const WORD address = static_cast<WORD>((request[2] << 8) | request[3]);
+    if (address != kTq170CommandRegister) return {};
+    const WORD value = static_cast<WORD>((request[4] << 8) | request[5]);
+    std::lock_guard<std::mutex> lock(mutex);
+    ++parameterRequests;
+    RefreshOutput();
+    if (!ramp.Command(value, Now(), Setup())) return ExceptionReply(request[0], request[1], kExceptionIllegalValue);
+    regs[address] = value;
+    writes[address].push_back(value);
+    writeLog.Add(address, value);
+    return std::vector<BYTE>(request, request + kReplyBody);  // the echo
+  }
+
   CRegisterModel& model;
   mutable std::mutex mutex;
   std::condition_variable streamCv;
@@ -274,6 +292,19 @@ class CTq170Handler : public IFunctionHandler {
   std::shared_ptr<CTq170Drive::Core> core_;  // the handler may outlive the CTq170Drive
 };
 
+// Modbus 0x06: the run command register is the drive's own; the others are the model's.
+class CTq170ModbusWrite : public CWriteSingleHandler {
+ public:
+  explicit CTq170ModbusWrite(std::shared_ptr<CTq170Drive::Core> core) : core_(std::move(core)) {}
+  std::vector<BYTE> Handle(const BYTE* request, int length, CRegisterModel& model) override {
+    std::vector<BYTE> reply = core_->ModbusCommand(request);
+    return reply.empty() ? CWriteSingleHandler::Handle(request, length, model) : reply;
+  }
+
+ private:
+  std::shared_ptr<CTq170Drive::Core> core_;
+};
+
 }  // namespace
 
 int Tq170FramePeriodUs(int channels, int rateCode) {
@@ -289,6 +320,7 @@ CTq170Drive::CTq170Drive(CDriveSim& line) : line_(line), core_(std::make_shared<
   for (BYTE f : {kRead, kWrite, kChannels, kRate, kStart, kStop}) {
     line.Responder().AddHandler(std::make_unique<CTq170Handler>(f, core_));
   }
+  line.Responder().AddHandler(std::make_unique<CTq170ModbusWrite>(core_));
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,

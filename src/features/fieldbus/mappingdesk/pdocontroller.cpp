@@ -221,9 +221,12 @@ QStringList CPDOController::StoreSelections(int slot) {
   pdokit::tagPageControls& c = controls_->Controls();
   for (int g = 0; g < pdokit::kGroups; ++g) {
     for (int r = 0; r < model_->GroupRows(slot, g); ++r) {
-      if (!model_->SetEntry(g, r,
-                            pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)])))
-        refused << comm_->EntryLabel(g, r);
+      const int selection = pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]);
+      // A row left as the model holds it (as read from the drive, or as
+      // chosen before) stays: only a change is held to the group's rules, so
+      // a group the drive holds beyond them is written back as it is.
+      if (selection >= 0 && selection == model_->GetEntrySelection(slot, g, r)) continue;
+      if (!model_->SetEntry(g, r, selection)) refused << comm_->EntryLabel(g, r);
     }
   }
   model_->selectedSlot = saved;
@@ -265,7 +268,9 @@ void CPDOController::WriteSelected() {
     if (!notWritten.contains(label)) notWritten << label;
   }
   if (!r.usable) {
-    Box(mappingtext::kSlotUnusable);
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(mappingtext::kSlotUnusable) + QLatin1Char('\n') + LanText(mappingtext::kWriteUnusable),
+        QString(), MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kSlotUnusable);
   } else if (notWritten.isEmpty()) {
     Box(mappingtext::kWritten);
   } else {
@@ -308,6 +313,21 @@ int CPDOController::ReadAll() {
   return 1;
 }
 
+void CPDOController::TellExported() const {
+  // The export of the online drives holds those from bus address 1 up to the
+  // first offline one: the online drives after the gap are named.
+  QStringList left;
+  for (int i = model_->CountLeadingOnline(); i < pdokit::kSlots; ++i) {
+    if (model_->drives[static_cast<std::size_t>(i)].online)
+      left << QStringLiteral("%1 %2").arg(LanText(mappingtext::kDrive)).arg(i + 1);
+  }
+  QString text = LanText(mappingtext::kExported);
+  if (!left.isEmpty())
+    text += QLatin1Char('\n') + LanText(mappingtext::kExportLeftOut).arg(left.join(QStringLiteral(", ")));
+  CMessageBoxService::Instance()->Show(
+      page_, text, QString(), MB_OK | (left.isEmpty() ? 0u : MB_ICONWARNING) | MB_TOPMOST, mappingtext::kExported);
+}
+
 void CPDOController::TellExportFailure(const QString& why) const {
   CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kExportFailed) + QLatin1Char('\n') + why, QString(),
                                        MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kExportFailed);
@@ -327,7 +347,7 @@ void CPDOController::OnReadAllDone() {
     exportPath_.clear();
     if (!path.isEmpty()) {
       QString why;
-      if (export_->Export(true, path, &why)) Box(mappingtext::kExported);
+      if (export_->Export(true, path, &why)) TellExported();
       else TellExportFailure(why);
     }
   }

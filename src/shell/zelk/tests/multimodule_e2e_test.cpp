@@ -1,0 +1,523 @@
+// The multi-module samples driven through the workbench's windows against
+// their simulated drives (multimodulefixture.h), judged from the simulated
+// modules:
+//  - every module's "Parameters" entry opens the list on that module: an
+//    upload shows what that module's register holds and a download reaches
+//    that module and no other; the tabs name the modules (KelqRack, IORack,
+//    DriveSystem, Drive470);
+//  - the monitor's STOP reaches every drive of the Kelq, I/O-module and TQ170
+//    families, and a module that refuses it is named as refusing;
+//  - the mechanism analysis of a TQ470 runs on an inverter module and offers
+//    no rectifier (Drive470, DriveSystem);
+//  - the PDO mapping claims no write or export it did not make (IORack,
+//    Line470), names the drives an export leaves out, and writes a group the
+//    drive holds beyond 64 bits back as it is (Drive470).
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <algorithm>
+
+#include "drivesim/tq470module.h"
+#include "mappingdesk/mappingdeskdlg.h"
+#include "mappingdesk/pdocommproc.h"
+#include "mappingdesk/pdocontroller.h"
+#include "mappingdesk/pdomodel.h"
+#include "mappingdesk/pdowaitdlg.h"
+#include "mechkit/mechanalysisview.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "multimodulefixture.h"
+#include "page_funccode.h"
+#include "page_mechanism.h"
+#include "page_pdomapping.h"
+#include "zelkcontrols/zelkcombobox.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
+#include "tqfeatures/tqmechanismanalysisdlg.h"
+#include "winui/ctrlid.h"
+#include "zelkcontrols/notify.h"
+#include "zelkcontrols/skinbtn.h"
+
+namespace {
+
+using shelltest::WaitFor;
+using namespace shell;
+
+constexpr int kUploadModule = 0x2104;   // the parameter list's tool-bar button 4
+constexpr int kDownloadTicked = 0x2103;  // button 3
+constexpr int kValueColumn = 2;
+constexpr int kLongWaitMs = 20000;
+constexpr WORD kStopAll = 0x2800;  // the monitor's stop command (0 stops)
+constexpr int kTextNotAnswered = 939;
+constexpr int kTextRefused = 60610;
+
+// A raw value as the list shows it: with the code's decimals, never the locale's.
+QString Shown(qint64 raw, int decimals) {
+  if (decimals == 0) return QString::number(raw);
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  return QString::number(static_cast<double>(raw) / scale, 'f', decimals);
+}
+
+void ClickButton(QWidget* parent, int id) {
+  auto* button = qobject_cast<QWidget*>(GetDlgItem(parent, id));
+  ASSERT_NE(button, nullptr) << id;
+  ASSERT_TRUE(button->isEnabled()) << id;
+  QTest::mouseClick(button, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+class MultiModule : public shelltest::MultiModuleBench {
+ protected:
+  static std::string ShownTexts() {
+    QStringList texts;
+    for (const tagShownMessageBox& b : CMessageBoxService::Instance()->Shown()) texts << b.text;
+    return texts.join(" | ").toStdString();
+  }
+  // Opens `device`'s module `module` › "Parameters" with the mouse. The list
+  // must be that module's: an upload shows the value that module's register
+  // holds (the other modules hold another), and a value edited and
+  // downloaded reaches that module and no other. `modules` names the
+  // device's modules.
+  void ExpectParametersReachTheModule(const QString& device, const QString& module, const QStringList& modules) {
+    SCOPED_TRACE((device + " / " + module).toStdString());
+    QTreeWidgetItem* item = TreeItem(device, module + "/Parameters");
+    ASSERT_NE(item, nullptr);
+    const int tabsBefore = Frame()->PageArea()->TabBar()->count();
+    DoubleClick(item);
+    auto* page = dynamic_cast<CPage_3*>(ActivePage());
+    ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(Frame()->PageArea()->TabBar()->count(), tabsBefore + 1);
+    EXPECT_TRUE(ActiveTabText().contains(module)) << ActiveTabText().toStdString();
+    const QString key = device + "/" + module;
+    const auto sim = sims.find(key);
+    ASSERT_NE(sim, sims.end());
+    drivesim::CRegisterModel& regs = sim->second.station->Model();
+
+    // A code the engineer may set, of this module's own parameter set.
+    IGetDeviceInfo* get = CProjProc::Instance()->m_pGetDevice;
+    ASSERT_NE(get, nullptr);
+    CFunCodeInterface* set = get->GetFunCodeInterface(device, page->ModuleId());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(get->GetModuleName(page->ModuleId(), device), module) << "the page is the module's";
+    QWidget* list = page->List()->Window();
+    ASSERT_NE(list, nullptr);
+    QTreeView* grid = shelltest::VisibleGrid(list);
+    ASSERT_NE(grid, nullptr);
+    CFunCode* code = nullptr;
+    QModelIndex row;
+    qint64 held = 0;
+    for (CFunCode* c : *set->GetFunCodeVectorPtr()) {
+      if (code || c->changeAttr != 0 || c->number.startsWith("P0-00") || c->decimals < 0 || c->decimals > 4 || c->radixKind != 1 ||
+          c->parseKind != kParseNumber || c->width != 16 || (c->displayType >= 5 && c->displayType <= 8) ||
+          c->maximum <= c->minimum || !regs.GetValue(static_cast<WORD>(c->regAddr), held))
+        continue;
+      const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, c->number, 1,
+                                                         Qt::MatchExactly | Qt::MatchRecursive);
+      if (found.isEmpty()) continue;
+      code = c;
+      row = found[0];
+    }
+    ASSERT_NE(code, nullptr) << "the list shows a code the engineer may set";
+    const WORD address = static_cast<WORD>(code->regAddr);
+    // What the chosen module holds, what the others hold, what is downloaded.
+    const bool wide = code->maximum - code->minimum >= 11;
+    const qint64 up = wide ? code->minimum + 7 : code->maximum;
+    const qint64 other = wide ? code->minimum + 3 : code->minimum;
+    const qint64 down = wide ? code->minimum + 11 : code->minimum;
+    for (const QString& m : modules) {
+      const auto it = sims.find(device + "/" + m);
+      ASSERT_NE(it, sims.end());
+      it->second.station->Model().SetValue(address, m == module ? up : other);
+      it->second.watch->ClearWrites();
+    }
+
+    // Upload: the list shows what the chosen module holds.
+    transferErrors.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(list, kUploadModule));
+    const QModelIndex cell = row.siblingAtColumn(kValueColumn);
+    EXPECT_TRUE(WaitFor([&] { return cell.data().toString() == Shown(up, code->decimals); }, kLongWaitMs))
+        << code->number.toStdString() << " shows " << cell.data().toString().toStdString() << ", the module holds "
+        << up;
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, kLongWaitMs)) << "the upload ends with its note";
+    ResetBoxes();
+
+    // Download of an edited value: it reaches the chosen module, and no other.
+    grid->scrollTo(cell);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      grid->setCurrentIndex(cell);
+      grid->edit(cell);
+      for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+      return editor != nullptr;
+    })) << "the value cell opens its editor";
+    editor->setText(Shown(down, code->decimals));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    ASSERT_TRUE(WaitFor([&] { return code->GetAmendValue() == static_cast<quint64>(down); }))
+        << code->number.toStdString() << " pending " << code->GetAmendValue() << ", edited " << down;
+    ASSERT_NO_FATAL_FAILURE(ClickButton(list, kDownloadTicked));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          qint64 v = 0;
+          return regs.GetValue(address, v) && v == down;
+        },
+        kLongWaitMs))
+        << "the chosen module holds the value downloaded; " << code->number.toStdString() << " pending "
+        << code->GetAmendValue() << ": " << ShownTexts() << " / " << transferErrors.join(" | ").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, kLongWaitMs)) << "the download ends with its note";
+    for (const QString& m : modules) {
+      const auto writes = WritesTo(device + "/" + m, address);
+      if (m == module) {
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].value, down);
+      } else {
+        EXPECT_TRUE(writes.empty()) << "the download reached " << m.toStdString();
+      }
+    }
+    EXPECT_EQ(transferErrors, QStringList());
+    ResetBoxes();
+
+    // The entry again shows the same page.
+    DoubleClick(item);
+    EXPECT_EQ(ActivePage(), page);
+    EXPECT_EQ(Frame()->PageArea()->TabBar()->count(), tabsBefore + 1);
+  }
+
+  // Every module of `device` in turn, pages left open: the tabs tell them apart.
+  void ExpectEveryModulesParameters(const QString& device, const QStringList& modules) {
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice(device));
+    ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+    ResetBoxes();
+    // The last module first: the first module's list would pass by chance.
+    for (qsizetype i = modules.size() - 1; i >= 0; --i)
+      ASSERT_NO_FATAL_FAILURE(ExpectParametersReachTheModule(device, modules[i], modules));
+    QTabBar* tabs = Frame()->PageArea()->TabBar();
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    texts.removeDuplicates();
+    EXPECT_EQ(texts.size(), tabs->count()) << texts.join(" | ").toStdString();
+    Shot("parameters");
+  }
+
+  // The monitor's STOP with every node online: each module of `stopped`
+  // takes the stop command once, the others none, and nothing is reported.
+  void ExpectStopReachesEveryDrive(int nodes, const QStringList& stopped, const QStringList& spared) {
+    ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(AllOnline(nodes));
+    ResetBoxes();
+    for (auto& [key, m] : sims) m.watch->ClearWrites();
+    QTest::mouseClick(Frame()->MonitorPane()->StopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Frame()->MonitorPane()->CommandsIdle(); }, kLongWaitMs));
+    for (const QString& key : stopped) {
+      const auto writes = WritesTo(key, kStopAll);
+      ASSERT_EQ(writes.size(), 1u) << key.toStdString();
+      EXPECT_EQ(writes[0].value, 0) << key.toStdString();
+    }
+    for (const QString& key : spared) EXPECT_TRUE(WritesTo(key, kStopAll).empty()) << key.toStdString();
+    EXPECT_EQ(Boxes(), std::vector<int>()) << "every drive took the stop: " << ShownTexts();
+    Shot("stop");
+  }
+
+  // A module that refuses the stop is named as refusing, not as silent.
+  void ExpectRefusalNamed(const QString& key, const QString& label) {
+    sims.at(key).watch->RefuseWrites(kStopAll, drivesim::kExceptionDeviceFailure);
+    ResetBoxes();
+    QTest::mouseClick(Frame()->MonitorPane()->StopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Frame()->MonitorPane()->CommandsIdle(); }, kLongWaitMs));
+    ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+    const QString text = CMessageBoxService::Instance()->Shown()[0].text;
+    EXPECT_TRUE(text.contains(LanText(kTextRefused) + label)) << text.toStdString();
+    EXPECT_FALSE(text.contains(LanText(kTextNotAnswered))) << text.toStdString();
+    sims.at(key).watch->ClearRegisterFaults();
+  }
+
+  std::map<QString, shelltest::tagSimModule>& sims = modules;  // the fixture's, by "device/module"
+};
+
+// ---- point: each module's parameters ------------------------------------------------------
+
+TEST_F(MultiModule, KelqRackEachModulesParametersReachThatModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildKelqRack());
+  ASSERT_NO_FATAL_FAILURE(StartOn("KelqRack"));
+  ExpectEveryModulesParameters("KQ-Rack_A", {"KQ-R100_1", "KQ-I200_2", "KQ-I200_3", "KQ-I400_4"});
+}
+
+TEST_F(MultiModule, IORackEachModulesParametersReachThatModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildIORack());
+  ASSERT_NO_FATAL_FAILURE(StartOn("IORack"));
+  ExpectEveryModulesParameters("BM-Rack_A", {"BM-IO16_1", "BM-IO16_2", "BM-IO16_3", "BM-IO16_4"});
+}
+
+TEST_F(MultiModule, DriveSystemEachModulesParametersReachThatModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildDriveSystem());
+  ASSERT_NO_FATAL_FAILURE(StartOn("DriveSystem"));
+  ExpectEveryModulesParameters("DriveSystem_1",
+                               {"Rectifier_1", "Rectifier_2", "Inverter_3", "Inverter_4", "Inverter_5", "Servo_6"});
+}
+
+TEST_F(MultiModule, Drive470EachModulesParametersReachThatModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  ExpectEveryModulesParameters("TQ470_1", {"Rectifier_1", "Inverter_2", "Servo_4"});
+}
+
+// ---- point: the monitor's stop of every family --------------------------------------------
+
+TEST_F(MultiModule, KelqRackStopReachesEveryInverter) {
+  ASSERT_NO_FATAL_FAILURE(BuildKelqRack());
+  ASSERT_NO_FATAL_FAILURE(StartOn("KelqRack"));
+  ASSERT_NO_FATAL_FAILURE(ExpectStopReachesEveryDrive(
+      4, {"KQ-Rack_A/KQ-I200_2", "KQ-Rack_A/KQ-I200_3", "KQ-Rack_A/KQ-I400_4"}, {"KQ-Rack_A/KQ-R100_1"}));
+  ExpectRefusalNamed("KQ-Rack_A/KQ-I400_4", "KQ-Rack_A_KQ-I400_4");
+}
+
+TEST_F(MultiModule, IORackStopReachesEveryModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildIORack());
+  ASSERT_NO_FATAL_FAILURE(StartOn("IORack"));
+  ASSERT_NO_FATAL_FAILURE(ExpectStopReachesEveryDrive(
+      4, {"BM-Rack_A/BM-IO16_1", "BM-Rack_A/BM-IO16_2", "BM-Rack_A/BM-IO16_3", "BM-Rack_A/BM-IO16_4"}, {}));
+}
+
+TEST_F(MultiModule, Line470StopReachesTheInverterAndTheModules) {
+  ASSERT_NO_FATAL_FAILURE(BuildLine470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Line470"));
+  tq170->WriteLog().Clear();
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectStopReachesEveryDrive(3, {"BM-Rack_A/BM-IO16_2", "BM-Rack_A/BM-IO16_3"}, {}));
+  // The inverter stops on its run command register with a ramp stop.
+  const auto stops = tq170->WriteLog().EntriesOf(drivesim::kTq170CommandRegister);
+  ASSERT_EQ(stops.size(), 1u) << lines.front().Responder().RequestLog().Lines().join("\n").right(2000).toStdString();
+  EXPECT_EQ(stops[0].value, 6);
+  ExpectRefusalNamed("BM-Rack_A/BM-IO16_3", "BM-Rack_A_BM-IO16_3");
+}
+
+// ---- point: mechanism analysis of a TQ470 inverter module ---------------------------------
+
+class MultiModuleMechanism : public MultiModule {
+ protected:
+  // Opens `device` › "Mechanism analysis" with the mouse, chooses `module`
+  // and starts the test: the module excites, asked for nothing it refuses;
+  // the stop button ends it on the module.
+  void ExpectTestRunsOn(const QString& device, const QString& module) {
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice(device));
+    ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+    ASSERT_TRUE(AllOnline(static_cast<int>(std::count_if(sims.begin(), sims.end(),
+                                                         [&](const auto& m) { return m.first.startsWith(device + "/"); })),
+                          device));
+    ResetBoxes();
+    QTreeWidgetItem* item = TreeItem(device, "Mechanism analysis");
+    ASSERT_NE(item, nullptr);
+    DoubleClick(item);
+    auto* host = dynamic_cast<CPage_8*>(ActivePage());
+    ASSERT_NE(host, nullptr);
+    CTQMechanismAnalysisDlg* dlg = host->Inverter();
+    ASSERT_NE(dlg, nullptr);
+    auto* combo = static_cast<QComboBox*>(GetDlgItem(dlg, CTQMechanismAnalysisDlg::kIdModule));
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < combo->count(); ++i) {
+      const QString key = device + "/" + combo->itemText(i);
+      ASSERT_TRUE(sims.count(key)) << key.toStdString();
+      EXPECT_NE(sims.at(key).drive->Kind(), drivesim::EModuleKind::Rectifier)
+          << "a rectifier is offered: " << key.toStdString();
+    }
+    const int index = combo->findText(module);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    dlg->OnCbnSelchangeCombo();
+    drivesim::CTQ470Module* test = sims.at(device + "/" + module).drive->MechanismTest();
+    ASSERT_NE(test, nullptr);
+    drivesim::CRegisterModel& regs = sims.at(device + "/" + module).station->Model();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(dlg, CMechAnalysisView::kIdStart));
+    EXPECT_TRUE(WaitFor([&] { return test->Exciting(); }, kLongWaitMs))
+        << ShownTexts() << " testing " << dlg->IsTesting() << " module " << dlg->ModuleId() << " A3-05 "
+        << [&] {
+             qint64 v = -1;
+             regs.GetValue(drivesim::kTq470TestStateRegister, v);
+             return v;
+           }()
+        << " 2800 " << [&] {
+             qint64 v = -1;
+             regs.GetValue(drivesim::kTq470ExciteRegister, v);
+             return v;
+           }();
+    EXPECT_EQ(Boxes(), std::vector<int>()) << "the test started without a message";
+    qint64 type = 0;
+    regs.GetValue(drivesim::kTq470TestTypeRegister, type);
+    EXPECT_EQ(type, 1) << "the speed closed loop";
+    Shot("mechanism");
+    ASSERT_NO_FATAL_FAILURE(ClickButton(dlg, CMechAnalysisView::kIdStop));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          qint64 state = -1, excite = -1;
+          regs.GetValue(drivesim::kTq470TestStateRegister, state);
+          regs.GetValue(drivesim::kTq470ExciteRegister, excite);
+          return !dlg->IsTesting() && state == 0 && excite == 0 && !test->Exciting();
+        },
+        kLongWaitMs));
+  }
+};
+
+TEST_F(MultiModuleMechanism, Drive470TheInverterModuleIsAnalysed) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  ExpectTestRunsOn("TQ470_1", "Inverter_2");
+}
+
+TEST_F(MultiModuleMechanism, DriveSystemAnInverterModuleIsAnalysed) {
+  ASSERT_NO_FATAL_FAILURE(BuildDriveSystem());
+  ASSERT_NO_FATAL_FAILURE(StartOn("DriveSystem"));
+  ExpectTestRunsOn("DriveSystem_1", "Inverter_4");
+}
+
+// ---- point: PDO mapping -----------------------------------------------------------------
+
+class FixedFile : public pdokit::IExportFileDialog {
+ public:
+  explicit FixedFile(QString path) : path_(std::move(path)) {}
+  QString SaveFileName(QWidget*, const QString&) override { return path_; }
+
+ private:
+  QString path_;
+};
+
+class MultiModuleMapping : public MultiModule {
+ protected:
+  // Connects `device`, opens its "PDO mapping" with the mouse and waits
+  // until `online` drives show online.
+  CMappingDeskDlg* OpenMapping(const QString& device, int online, bool industry = false) {
+    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+    if (!industry && !Frame()->DeviceTree()->SwitchDevice(device)) return nullptr;
+    if (Command(kCmdConnect) != 1) return nullptr;
+    QTreeWidgetItem* item = TreeItem(device, "PDO mapping");
+    if (!item) return nullptr;
+    DoubleClick(item);
+    auto* host = dynamic_cast<CPage_29*>(ActivePage());
+    if (!host || !host->Desk() || !host->Desk()->Page()) return nullptr;
+    CMappingDeskDlg* page = host->Desk()->Page();
+    page->Controller()->SetFileDialog(std::make_unique<FixedFile>(exportFile));
+    page->Controller()->CommProc()->SetRequestTimeoutMs(1000);
+    if (!WaitFor([page, online] { return page->Model()->CountOnline() == online; }, kLongWaitMs)) return nullptr;
+    ResetBoxes();
+    return page;
+  }
+  bool ReadAllEnded(CMappingDeskDlg* page) {
+    return WaitFor([page] { return !page->Controller()->CommProc()->IsReadAllRunning(); }, kLongWaitMs) &&
+           WaitFor([this] { return Frame()->isEnabled(); }, kLongWaitMs);
+  }
+  std::vector<int> TakeBoxes() {
+    std::vector<int> out = Boxes();
+    ResetBoxes();
+    return out;
+  }
+  // A rack whose modules are of no kind the page maps: the read says the
+  // drive cannot be used, and neither the write nor the export claims a
+  // success; nothing reaches a module and no workbook is written.
+  void ExpectNothingClaimed(CMappingDeskDlg* page) {
+    ASSERT_NE(page, nullptr);
+    for (auto& [key, m] : sims) m.watch->ClearWrites();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadSelected));
+    EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadUnusable});
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+    const std::vector<tagShownMessageBox> written = CMessageBoxService::Instance()->Shown();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].textNumber, mappingtext::kSlotUnusable) << written[0].text.toStdString();
+    EXPECT_TRUE(written[0].text.contains(LanText(mappingtext::kWriteUnusable))) << "the write says why";
+    ResetBoxes();
+    for (auto& [key, m] : sims) EXPECT_TRUE(m.watch->Writes().empty()) << key.toStdString();
+    QFile::remove(exportFile);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kExport));
+    ASSERT_TRUE(ReadAllEnded(page));
+    ASSERT_TRUE(WaitFor([&] {
+      const auto b = Boxes();
+      return std::find(b.begin(), b.end(), mappingtext::kExportFailed) != b.end();
+    }));
+    const auto boxes = CMessageBoxService::Instance()->Shown();
+    EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(),
+                             [](const tagShownMessageBox& b) { return b.textNumber == mappingtext::kExported; }));
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const tagShownMessageBox& b) {
+      return b.text.contains(LanText(mappingtext::kExportNoKind));
+    })) << "the export says why";
+    EXPECT_FALSE(QFile::exists(exportFile)) << "no workbook of nothing but NULL";
+    for (auto& [key, m] : sims) EXPECT_TRUE(m.watch->Writes().empty()) << key.toStdString();
+    Shot("mapping");
+  }
+
+  QString exportFile = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/multimodule-mapping-export.xlsx");
+};
+
+TEST_F(MultiModuleMapping, IORackNeitherWriteNorExportClaimsASuccess) {
+  ASSERT_NO_FATAL_FAILURE(BuildIORack());
+  ASSERT_NO_FATAL_FAILURE(StartOn("IORack"));
+  ExpectNothingClaimed(OpenMapping("BM-Rack_A", 4));
+}
+
+TEST_F(MultiModuleMapping, Line470NeitherWriteNorExportClaimsASuccess) {
+  ASSERT_NO_FATAL_FAILURE(BuildLine470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Line470"));
+  ExpectNothingClaimed(OpenMapping("BM-Rack_A", 2, true));
+}
+
+// The export holds the drives from bus address 1 up to the first gap: the
+// servo at 4 is left out, and the note says so.
+TEST_F(MultiModuleMapping, Drive470TheExportNamesTheDriveItLeavesOut) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  QFile::remove(exportFile);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kExport));
+  ASSERT_TRUE(ReadAllEnded(page));
+  ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }));
+  const auto boxes = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(boxes[0].textNumber, mappingtext::kExported);
+  EXPECT_TRUE(boxes[0].text.contains(LanText(mappingtext::kExportLeftOut).arg("Drive 4"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(QFile::exists(exportFile));
+  Shot("export");
+}
+
+// Drive 4 (the servo) holds IN 1 to IN 3 as H0D-02, 32 bits each: 96 bits in
+// one PDO. Read and written back unchanged, the drive keeps exactly what it
+// held and the write reports no entry as not written.
+TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  drivesim::CRegisterModel& servo = sims.at("TQ470_1/Servo_4").station->Model();
+  // IN k: words 0x1E00 + 2k and 0x1E01 + 2k; H0D-02 is 0x200D, 0x0310.
+  for (int row = 0; row < 4; ++row) {
+    ASSERT_TRUE(servo.SetValue(static_cast<WORD>(0x1E00 + 2 * row), row < 3 ? 0x200D : 0));
+    ASSERT_TRUE(servo.SetValue(static_cast<WORD>(0x1E01 + 2 * row), row < 3 ? 0x0310 : 0));
+  }
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  const pdokit::tagPageControls& c = page->Controls();
+  QTest::mouseClick(c.radios[3], Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(page->Model()->selectedSlot, 3);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadSelected));
+  EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadDone});
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
+  // The transmit entries' words, H1E-00 .. H1E-0F.
+  const auto entryWords = [&] {
+    std::map<WORD, WORD> out;
+    for (const auto& [reg, value] : sims.at("TQ470_1/Servo_4").watch->Snapshot())
+      if (reg >= 0x1E00 && reg <= 0x1E0F) out[reg] = value;
+    return out;
+  };
+  const auto before = entryWords();
+  ASSERT_EQ(before.size(), 16u);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+  const auto shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].textNumber, mappingtext::kWritten) << shown[0].text.toStdString();
+  ResetBoxes();
+  EXPECT_EQ(entryWords(), before) << "the drive holds what it held";
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
+}
+
+}  // namespace
