@@ -336,10 +336,13 @@ void CPDOController::TellExportFailure(const QString& why) const {
 void CPDOController::OnReadAllDone() {
   comm_->StopReadAll();  // joins the worker, which has ended
   LockMainWindow(false);
-  if (comm_->ReadAllHadProblems()) {
-    CMessageBoxService::Instance()->Show(page_,
-                                         LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(),
-                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadAllLog);
+  // What was read of each drive: always when a drive was not read, and at the
+  // end of the engineer's own read of all drives (an export tells its own result).
+  const bool problems = comm_->ReadAllHadProblems();
+  if (problems || !exportPending_) {
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(), QString(),
+        MB_OK | (problems ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_TOPMOST, mappingtext::kReadAllLog);
   }
   if (exportPending_) {
     const QString path = exportPath_;

@@ -481,6 +481,32 @@ TEST_F(MultiModuleMapping, Drive470TheExportNamesTheDriveItLeavesOut) {
   Shot("export");
 }
 
+// "Read all drives" shows its wait window while it reads each online drive
+// and tells what it read when it ends.
+TEST_F(MultiModuleMapping, Drive470ReadAllDrivesShowsItsProgressAndItsResult) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadAll));
+  CPDOWaitDlg* wait = page->Controller()->CommProc()->WaitDialog();
+  ASSERT_NE(wait, nullptr);
+  bool shown = false;
+  EXPECT_TRUE(WaitFor([&] {
+    shown = shown || (wait->isVisible() && wait->LabelText().contains("Drive"));
+    return !page->Controller()->CommProc()->IsReadAllRunning() && Frame()->isEnabled();
+  }, kLongWaitMs));
+  EXPECT_TRUE(shown) << "the wait window showed the drive being read";
+  ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); })) << "the read of all drives ends with what it read";
+  const auto boxes = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  for (const char* drive : {"Drive 1", "Drive 2", "Drive 4"})
+    EXPECT_TRUE(boxes[0].text.contains(drive)) << boxes[0].text.toStdString();
+  // Every online drive was read: the entry words of each (H1D-00 at 0x1D00).
+  for (const char* key : {"TQ470_1/Rectifier_1", "TQ470_1/Inverter_2", "TQ470_1/Servo_4"})
+    EXPECT_GT(sims.at(key).drive->Reads(0x1D00), 0) << key;
+}
+
 // Drive 4 (the servo) holds IN 1 to IN 3 as H0D-02, 32 bits each: 96 bits in
 // one PDO. Read and written back unchanged, the drive keeps exactly what it
 // held and the write reports no entry as not written.
