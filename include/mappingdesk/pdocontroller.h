@@ -49,6 +49,8 @@ constexpr int kWriteUnusable = 42212;
 constexpr int kExportNoKind = 42213;
 constexpr int kExportLeftOut = 42214;  // %1 the drives left out
 constexpr int kDrive = 1278;
+constexpr int kWriteNoAnswer = 42215;
+constexpr int kWriteRefused = 42216;
 }  // namespace mappingtext
 
 class CPDOControls {

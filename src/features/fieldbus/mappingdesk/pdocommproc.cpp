@@ -140,7 +140,7 @@ CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot) {
       writes.push_back({&entry, address, label});
     }
   }
-  for (const QString& label : pdokit::WriteEntries(drive, writes)) {
+  for (const QString& label : pdokit::WriteEntries(drive, writes, &result.why)) {
     if (!result.failed.contains(label)) result.failed << label;
   }
   return result;

@@ -274,9 +274,14 @@ void CPDOController::WriteSelected() {
   } else if (notWritten.isEmpty()) {
     Box(mappingtext::kWritten);
   } else {
-    CMessageBoxService::Instance()->Show(page_,
-                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'),
-                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
+    // Why, where the drive said: no answer (the later entries were not
+    // tried), or a refusal.
+    QString why;
+    if (r.why.noAnswer) why += LanText(mappingtext::kWriteNoAnswer) + QLatin1Char('\n');
+    if (r.why.refused) why += LanText(mappingtext::kWriteRefused) + QLatin1Char('\n');
+    CMessageBoxService::Instance()->Show(
+        page_, why + LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'), QString(),
+        MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
   }
 }
 

@@ -33,20 +33,20 @@
 #include "page_funccode.h"
 #include "page_mechanism.h"
 #include "page_pdomapping.h"
-#include "zelkcontrols/zelkcombobox.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "tqfeatures/tqmechanismanalysisdlg.h"
 #include "winui/ctrlid.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/skinbtn.h"
+#include "zelkcontrols/zelkcombobox.h"
 
 namespace {
 
 using shelltest::WaitFor;
 using namespace shell;
 
-constexpr int kUploadModule = 0x2104;   // the parameter list's tool-bar button 4
+constexpr int kUploadModule = 0x2104;    // the parameter list's tool-bar button 4
 constexpr int kDownloadTicked = 0x2103;  // button 3
 constexpr int kValueColumn = 2;
 constexpr int kLongWaitMs = 20000;
@@ -111,9 +111,10 @@ class MultiModule : public shelltest::MultiModuleBench {
     QModelIndex row;
     qint64 held = 0;
     for (CFunCode* c : *set->GetFunCodeVectorPtr()) {
-      if (code || c->changeAttr != 0 || c->number.startsWith("P0-00") || c->decimals < 0 || c->decimals > 4 || c->radixKind != 1 ||
-          c->parseKind != kParseNumber || c->width != 16 || (c->displayType >= 5 && c->displayType <= 8) ||
-          c->maximum <= c->minimum || !regs.GetValue(static_cast<WORD>(c->regAddr), held))
+      if (code || c->changeAttr != 0 || c->number.startsWith("P0-00") || c->decimals < 0 || c->decimals > 4 ||
+          c->radixKind != 1 || c->parseKind != kParseNumber || c->width != 16 ||
+          (c->displayType >= 5 && c->displayType <= 8) || c->maximum <= c->minimum ||
+          !regs.GetValue(static_cast<WORD>(c->regAddr), held))
         continue;
       const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, c->number, 1,
                                                          Qt::MatchExactly | Qt::MatchRecursive);
@@ -287,8 +288,7 @@ TEST_F(MultiModule, Line470StopReachesTheInverterAndTheModules) {
   ASSERT_NO_FATAL_FAILURE(BuildLine470());
   ASSERT_NO_FATAL_FAILURE(StartOn("Line470"));
   tq170->WriteLog().Clear();
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectStopReachesEveryDrive(3, {"BM-Rack_A/BM-IO16_2", "BM-Rack_A/BM-IO16_3"}, {}));
+  ASSERT_NO_FATAL_FAILURE(ExpectStopReachesEveryDrive(3, {"BM-Rack_A/BM-IO16_2", "BM-Rack_A/BM-IO16_3"}, {}));
   // The inverter stops on its run command register with a ramp stop.
   const auto stops = tq170->WriteLog().EntriesOf(drivesim::kTq170CommandRegister);
   ASSERT_EQ(stops.size(), 1u) << lines.front().Responder().RequestLog().Lines().join("\n").right(2000).toStdString();
@@ -306,9 +306,10 @@ class MultiModuleMechanism : public MultiModule {
   void ExpectTestRunsOn(const QString& device, const QString& module) {
     ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice(device));
     ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
-    ASSERT_TRUE(AllOnline(static_cast<int>(std::count_if(sims.begin(), sims.end(),
-                                                         [&](const auto& m) { return m.first.startsWith(device + "/"); })),
-                          device));
+    ASSERT_TRUE(
+        AllOnline(static_cast<int>(std::count_if(sims.begin(), sims.end(),
+                                                 [&](const auto& m) { return m.first.startsWith(device + "/"); })),
+                  device));
     ResetBoxes();
     QTreeWidgetItem* item = TreeItem(device, "Mechanism analysis");
     ASSERT_NE(item, nullptr);
@@ -334,12 +335,12 @@ class MultiModuleMechanism : public MultiModule {
     drivesim::CRegisterModel& regs = sims.at(device + "/" + module).station->Model();
     ASSERT_NO_FATAL_FAILURE(ClickButton(dlg, CMechAnalysisView::kIdStart));
     EXPECT_TRUE(WaitFor([&] { return test->Exciting(); }, kLongWaitMs))
-        << ShownTexts() << " testing " << dlg->IsTesting() << " module " << dlg->ModuleId() << " A3-05 "
-        << [&] {
-             qint64 v = -1;
-             regs.GetValue(drivesim::kTq470TestStateRegister, v);
-             return v;
-           }()
+        << ShownTexts() << " testing " << dlg->IsTesting() << " module " << dlg->ModuleId() << " A3-05 " <<
+        [&] {
+          qint64 v = -1;
+          regs.GetValue(drivesim::kTq470TestStateRegister, v);
+          return v;
+        }()
         << " 2800 " << [&] {
              qint64 v = -1;
              regs.GetValue(drivesim::kTq470ExciteRegister, v);
@@ -476,7 +477,8 @@ TEST_F(MultiModuleMapping, Drive470TheExportNamesTheDriveItLeavesOut) {
   const auto boxes = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Boxes());
   EXPECT_EQ(boxes[0].textNumber, mappingtext::kExported);
-  EXPECT_TRUE(boxes[0].text.contains(LanText(mappingtext::kExportLeftOut).arg("Drive 4"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(LanText(mappingtext::kExportLeftOut).arg("Drive 4")))
+      << boxes[0].text.toStdString();
   EXPECT_TRUE(QFile::exists(exportFile));
   Shot("export");
 }
@@ -492,10 +494,12 @@ TEST_F(MultiModuleMapping, Drive470ReadAllDrivesShowsItsProgressAndItsResult) {
   CPDOWaitDlg* wait = page->Controller()->CommProc()->WaitDialog();
   ASSERT_NE(wait, nullptr);
   bool shown = false;
-  EXPECT_TRUE(WaitFor([&] {
-    shown = shown || (wait->isVisible() && wait->LabelText().contains("Drive"));
-    return !page->Controller()->CommProc()->IsReadAllRunning() && Frame()->isEnabled();
-  }, kLongWaitMs));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        shown = shown || (wait->isVisible() && wait->LabelText().contains("Drive"));
+        return !page->Controller()->CommProc()->IsReadAllRunning() && Frame()->isEnabled();
+      },
+      kLongWaitMs));
   EXPECT_TRUE(shown) << "the wait window showed the drive being read";
   ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); })) << "the read of all drives ends with what it read";
   const auto boxes = CMessageBoxService::Instance()->Shown();
@@ -505,6 +509,40 @@ TEST_F(MultiModuleMapping, Drive470ReadAllDrivesShowsItsProgressAndItsResult) {
   // Every online drive was read: the entry words of each (H1D-00 at 0x1D00).
   for (const char* key : {"TQ470_1/Rectifier_1", "TQ470_1/Inverter_2", "TQ470_1/Servo_4"})
     EXPECT_GT(sims.at(key).drive->Reads(0x1D00), 0) << key;
+}
+
+// A drive that stops answering: the write asks it about its first entry
+// only (every further request would wait out its time-out while the window
+// waits), and the box says the drive did not answer.
+TEST_F(MultiModuleMapping, Drive470AWriteToADriveThatDoesNotAnswerStopsAndSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(page->Model()->selectedSlot, 1);
+  drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
+  // The requests for the mapping's entry words (H1D-00 .. H1E-0F).
+  const auto entryRequests = [&] {
+    int n = 0;
+    for (const drivesim::tagLoggedRequest& r : drive.Responder().RequestLog().Entries())
+      n += r.address >= 0x1D00 && r.address <= 0x1E0F ? 1 : 0;
+    return n;
+  };
+  const int before = entryRequests();
+  drive.Faults().Set(drivesim::SimFault::Silence, -1);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+  drive.Faults().Set(drivesim::SimFault::None, -1);
+  const auto shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(shown.size(), 1u) << ShownTexts();
+  EXPECT_EQ(shown[0].textNumber, mappingtext::kWritePartly);
+  EXPECT_TRUE(shown[0].text.contains(LanText(mappingtext::kWriteNoAnswer))) << shown[0].text.toStdString();
+  EXPECT_EQ(shown[0].text.count(QStringLiteral("\n")), 1 + 16) << "every entry is named as not written";
+  // One entry word asked (with the service's own repeats), never the 16 entries' words.
+  EXPECT_LE(entryRequests() - before, 3);
+  EXPECT_TRUE(sims.at("TQ470_1/Inverter_2").watch->Writes().empty());
+  ResetBoxes();
 }
 
 // Drive 4 (the servo) holds IN 1 to IN 3 as H0D-02, 32 bits each: 96 bits in
@@ -527,7 +565,8 @@ TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
   ASSERT_EQ(page->Model()->selectedSlot, 3);
   ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadSelected));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadDone});
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
   // The transmit entries' words, H1E-00 .. H1E-0F.
   const auto entryWords = [&] {
     std::map<WORD, WORD> out;
@@ -543,7 +582,8 @@ TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
   EXPECT_EQ(shown[0].textNumber, mappingtext::kWritten) << shown[0].text.toStdString();
   ResetBoxes();
   EXPECT_EQ(entryWords(), before) << "the drive holds what it held";
-  for (int row = 0; row < 3; ++row) EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
 }
 
 }  // namespace
