@@ -275,7 +275,9 @@ class MultiModuleBench : public ShellTest {
     drives.push_back(std::make_unique<drivesim::CModuleDrive>(s, kind));
     ASSERT_TRUE(drives.back()->Loaded()) << key.toStdString();
     drives.back()->SetWatchdogMs(5000);
-    if (kind != drivesim::EModuleKind::Rectifier) ASSERT_TRUE(drives.back()->WithMechanismTest());
+    if (kind != drivesim::EModuleKind::Rectifier) {
+      ASSERT_TRUE(drives.back()->WithMechanismTest());
+    }
     Watch(key, s, drives.back().get());
   }
 
