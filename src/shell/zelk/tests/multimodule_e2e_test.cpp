@@ -5,8 +5,8 @@
 //    upload shows what that module's register holds and a download reaches
 //    that module and no other; the tabs name the modules (KelqRack, IORack,
 //    DriveSystem, Drive470);
-//  - the monitor's STOP reaches every drive of the Kelq, I/O-module and TQ170
-//    families, and a module that refuses it is named as refusing;
+//  - the monitor's STOP reaches every drive of the Kelq, I/O-module, TQ170
+//    and WN families, and a module that refuses it is named as refusing;
 //  - the mechanism analysis of a TQ470 runs on an inverter module and offers
 //    no rectifier (Drive470, DriveSystem);
 //  - the PDO mapping claims no write or export it did not make (IORack,
@@ -207,8 +207,10 @@ class MultiModule : public shelltest::MultiModuleBench {
   }
 
   // The monitor's STOP with every node online: each module of `stopped`
-  // takes the stop command once, the others none, and nothing is reported.
-  void ExpectStopReachesEveryDrive(int nodes, const QStringList& stopped, const QStringList& spared) {
+  // takes the stop command (`address` := `value`) once, the others none, and
+  // nothing is reported.
+  void ExpectStopReachesEveryDrive(int nodes, const QStringList& stopped, const QStringList& spared,
+                                   WORD address = kStopAll, WORD value = 0) {
     ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
     ASSERT_TRUE(AllOnline(nodes));
     ResetBoxes();
@@ -216,11 +218,11 @@ class MultiModule : public shelltest::MultiModuleBench {
     QTest::mouseClick(Frame()->MonitorPane()->StopButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return Frame()->MonitorPane()->CommandsIdle(); }, kLongWaitMs));
     for (const QString& key : stopped) {
-      const auto writes = WritesTo(key, kStopAll);
+      const auto writes = WritesTo(key, address);
       ASSERT_EQ(writes.size(), 1u) << key.toStdString();
-      EXPECT_EQ(writes[0].value, 0) << key.toStdString();
+      EXPECT_EQ(writes[0].value, value) << key.toStdString();
     }
-    for (const QString& key : spared) EXPECT_TRUE(WritesTo(key, kStopAll).empty()) << key.toStdString();
+    for (const QString& key : spared) EXPECT_TRUE(WritesTo(key, address).empty()) << key.toStdString();
     EXPECT_EQ(Boxes(), std::vector<int>()) << "every drive took the stop: " << ShownTexts();
     Shot("stop");
   }
@@ -295,6 +297,17 @@ TEST_F(MultiModule, Line470StopReachesTheInverterAndTheModules) {
   ASSERT_EQ(stops.size(), 1u) << lines.front().Responder().RequestLog().Lines().join("\n").right(2000).toStdString();
   EXPECT_EQ(stops[0].value, 6);
   ExpectRefusalNamed("BM-Rack_A/BM-IO16_3", "BM-Rack_A_BM-IO16_3");
+}
+
+// A WN module stops on its run command register (0x2000 := 5).
+TEST_F(MultiModule, WNSystemStopReachesEveryModule) {
+  ASSERT_NO_FATAL_FAILURE(BuildWNSystem());
+  ASSERT_NO_FATAL_FAILURE(StartOn("WNSystem"));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectStopReachesEveryDrive(5,
+                                  {"WN-Sys_A/WN-M_1_Hoist", "WN-Sys_A/WN-M_2_Crowd", "WN-Sys_A/WN-M_3_Return",
+                                   "WN-Sys_A/WN-M_4_Rectifier", "WN-Sys_A/WN-M_5_Aux"},
+                                  {}, drivesim::kWnCommandRegister, drivesim::kWnStop));
 }
 
 // ---- point: mechanism analysis of a TQ470 inverter module ---------------------------------

@@ -1,6 +1,6 @@
 // The workbench on a multi-module sample project against its simulated
 // drives, built as `scripts/run --project NAME` starts them (tools/drivesim
-// main.cpp): KelqRack, IORack, DriveSystem, Drive470 and Line470. Every bus
+// main.cpp): KelqRack, IORack, DriveSystem, Drive470, WNSystem and Line470. Every bus
 // station's writes are watched, so a test judges from the simulated modules
 // which module a download reached, which stops were written and what the
 // registers hold. The tree's entries are opened with the mouse, where a
@@ -28,6 +28,7 @@
 #include "drivesim/simbus.h"
 #include "drivesim/stationwatch.h"
 #include "drivesim/tq170drive.h"
+#include "drivesim/wnmodule.h"
 #include "drivesim/writelog.h"
 #include "formview.h"
 #include "linkhub/devexterbusframe.h"
@@ -76,6 +77,7 @@ class MultiModuleBench : public ShellTest {
     watches.clear();
     drives.clear();
     kelqMemories.clear();
+    wnModules.clear();
     scopes.clear();
     tq170.reset();
     buses.clear();
@@ -140,6 +142,20 @@ class MultiModuleBench : public ShellTest {
     ASSERT_NO_FATAL_FAILURE(AddDriveModule(rz470, 1, EModuleKind::Rectifier, "RZ470_2/Rectifier_1"));
     ASSERT_NO_FATAL_FAILURE(AddDriveModule(rz470, 2, EModuleKind::Inverter, "RZ470_2/ServoInverter_2"));
     ASSERT_NO_FATAL_FAILURE(AddDriveModule(rz470, 3, EModuleKind::Inverter, "RZ470_2/Inverter_3"));
+  }
+  // WNSystem: `--wn 1,2,3,4,5`: WN-M modules of WN-Sys_A with their motor model.
+  void BuildWNSystem() {
+    drivesim::CSimBus& bus = NewBus();
+    const char* names[] = {"WN-M_1_Hoist", "WN-M_2_Crowd", "WN-M_3_Return", "WN-M_4_Rectifier", "WN-M_5_Aux"};
+    for (int k = 0; k < 5; ++k) {
+      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(k + 1));
+      drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kWnModuleDefinition,
+                                              QString::fromLatin1(drivesim::kWnModuleFamily));
+      QString error;
+      ASSERT_TRUE(s.LoadModel(loader, &error)) << error.toStdString();
+      wnModules.push_back(std::make_unique<drivesim::CWnModule>(s));
+      Watch(QStringLiteral("WN-Sys_A/") + names[k], s);
+    }
   }
   // Line470: `--tq170 --bus 2,3`: the TQ170 inverter TQ170_1 at its own
   // station beside BM-IO16_2 and BM-IO16_3 of BM-Rack_A, on one line.
@@ -287,6 +303,7 @@ class MultiModuleBench : public ShellTest {
   std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
   std::vector<std::unique_ptr<drivesim::CModuleDrive>> drives;
   std::vector<std::unique_ptr<drivesim::CKelqFaultMemory>> kelqMemories;
+  std::vector<std::unique_ptr<drivesim::CWnModule>> wnModules;
   std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
 };
 
