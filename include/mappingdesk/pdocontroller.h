@@ -51,6 +51,7 @@ constexpr int kExportLeftOut = 42214;  // %1 the drives left out
 constexpr int kDrive = 1278;
 constexpr int kWriteNoAnswer = 42215;
 constexpr int kWriteRefused = 42216;
+constexpr int kReadNoKind = 42217;
 }  // namespace mappingtext
 
 class CPDOControls {

@@ -250,10 +250,17 @@ void CPDOController::ReadSelected() {
   const int slot = SelectedOnlineSlot();
   if (slot < 0) return;
   const int r = comm_->ReadDrive(slot);
-  Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
-      : r == pdokit::kReadStopped ? mappingtext::kReadStopped
-      : r == pdokit::kReadFailed  ? mappingtext::kReadFailed
-                                  : mappingtext::kReadUnusable);
+  const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
+  if (r == pdokit::kReadUnusable && (!s.receiveList || !s.transmitList)) {
+    // The page has no entries for a drive of this kind: say that, not a missing parameter set.
+    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kReadNoKind), QString(),
+                                         MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadUnusable);
+  } else {
+    Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
+        : r == pdokit::kReadStopped ? mappingtext::kReadStopped
+        : r == pdokit::kReadFailed  ? mappingtext::kReadFailed
+                                    : mappingtext::kReadUnusable);
+  }
   controls_->ShowSelections(slot);
 }
 

@@ -436,6 +436,9 @@ class MultiModuleMapping : public MultiModule {
     ASSERT_NE(page, nullptr);
     for (auto& [key, m] : sims) m.watch->ClearWrites();
     ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadSelected));
+    ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
+    EXPECT_EQ(CMessageBoxService::Instance()->Shown()[0].text, LanText(mappingtext::kReadNoKind))
+        << "the read says why";
     EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadUnusable});
     ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
     const std::vector<tagShownMessageBox> written = CMessageBoxService::Instance()->Shown();
