@@ -32,6 +32,9 @@ constexpr WORD kBusHeartbeatValue = 0x0001;
 // the module defines. A station whose parameters do not define it keeps the
 // last value written (each write shows in a CStationWatch's log).
 constexpr WORD kModuleCommandRegister = 0x7001;
+// The stop command of the workbench's monitor: 0 written here stops the
+// module. A station keeps the last value written (a CStationWatch logs it).
+constexpr WORD kBusStopAllRegister = 0x2800;
 
 // Oscilloscope configuration registers of a module.
 constexpr WORD kOscBaudRegister = 1;

@@ -34,12 +34,17 @@
 // reports fault 0x31 (communication lost); Reset clears it.
 //
 // A thread of its own recomputes the registers every tick (20 ms). Thread-safe.
+//
+// WithMechanismTest() gives an inverter or servo module the mechanism test
+// of tq470module.h as well (its A0/A3 registers, 0x2800 exciting, the test's
+// oscilloscope signals), as the drive program's modules have it.
 #pragma once
 
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +53,7 @@
 namespace drivesim {
 
 class CBusStation;
+class CTQ470Module;
 
 enum class EModuleKind { Rectifier, Inverter, Servo };
 
@@ -97,6 +103,10 @@ class CModuleDrive {
   CModuleDrive& operator=(const CModuleDrive&) = delete;
 
   bool Loaded() const { return loaded_; }
+  // The module also answers the mechanism test (not a rectifier: false);
+  // before the line runs. The test, or null.
+  bool WithMechanismTest();
+  CTQ470Module* MechanismTest() const { return mechanism_.get(); }
   EModuleKind Kind() const { return kind_; }
   CBusStation& Station() { return station_; }
   void SetWatchdogMs(int ms) { watchdogMs_.store(ms); }
@@ -139,6 +149,7 @@ class CModuleDrive {
   std::condition_variable wake_;
   bool stop_ = false;
   std::thread thread_;
+  std::unique_ptr<CTQ470Module> mechanism_;  // its writes pass through OnWrite
 };
 
 }  // namespace drivesim

@@ -27,7 +27,9 @@
 // (SkipFrames), a first frame number near the wrap (SetFirstFrameNumber),
 // bytes that carry no frame (SendNoise), silence (PauseStream).
 //
-// The inverter runs (inverterramp.h): register 0x2000 takes its commands (1
+// The inverter runs (inverterramp.h): register 0x2000 takes its commands, in
+// the drive's own parameter frame or as a Modbus write (0x06) of a line that
+// speaks Modbus to it (1
 // forward run, 2 reverse run, 3 and 4 the jogs, 5 coast stop, 6 ramp stop, 7
 // fault reset; another value is refused with error 3), and the output
 // frequency ramps with the parameters F0-08, F0-09, F0-10, F0-12, F0-17,

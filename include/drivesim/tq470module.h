@@ -88,6 +88,7 @@ class CTQ470Module {
   QString Describe() const;
 
  private:
+  friend class CModuleDrive;  // a drive module with the test hands its writes on
   void OnWrite(WORD first, const std::vector<WORD>& values);
   int Sample(int variable, long long n);
   void ReadyMain();

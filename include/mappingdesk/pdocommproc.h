@@ -59,8 +59,9 @@ class CPDOCommProc {
                 const pdokit::tagDriveAccess& drive);
 
   struct tagWriteResult {
-    bool usable = false;  // the slot could be used
-    QStringList failed;   // entries the drive does not hold as chosen
+    bool usable = false;          // the slot could be used
+    QStringList failed;           // entries the drive does not hold as chosen
+    pdokit::tagWriteOutcome why;  // no answer (the later entries not tried), a refusal
   };
   // Writes all 16 entries of the slot; an entry whose code the module does
   // not have, or cannot map, is not written and is named as failed.

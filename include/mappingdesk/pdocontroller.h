@@ -45,6 +45,13 @@ constexpr int kReadAllLog = 42207;
 constexpr int kExportFailed = 42208;
 constexpr int kBadFileName = 42210;
 constexpr int kReadAllNotStarted = 42211;
+constexpr int kWriteUnusable = 42212;
+constexpr int kExportNoKind = 42213;
+constexpr int kExportLeftOut = 42214;  // %1 the drives left out
+constexpr int kDrive = 1278;
+constexpr int kWriteNoAnswer = 42215;
+constexpr int kWriteRefused = 42216;
+constexpr int kReadNoKind = 42217;
 }  // namespace mappingtext
 
 class CPDOControls {
@@ -119,6 +126,8 @@ class CPDOController {
   int SelectedOnlineSlot() const;
   int Box(int text, UINT type = 0) const;
   void TellExportFailure(const QString& why) const;
+  // The export's note; it names the online drives the export left out.
+  void TellExported() const;
   void LockMainWindow(bool lock);
 
   QPointer<QWidget> page_;

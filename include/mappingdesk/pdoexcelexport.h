@@ -23,8 +23,9 @@ class CPDOExcelExport {
   ~CPDOExcelExport();
 
   // 1 when the workbook was written; 0 when nothing was written: `error`
-  // says why (no workbook back-end, no online drive, the drive at address 1
-  // offline, the file could not be saved).
+  // says why (drives online but none of a kind the page maps, no workbook
+  // back-end, no online drive, the drive at address 1 offline, the file could
+  // not be saved).
   int Export(bool onlineOnly, const QString& path, QString* error = nullptr);
   // The file the last export wrote.
   QString WrittenPath() const;

@@ -35,6 +35,10 @@ class IFuncCodeList {
   void ShowWnd(int showCommand, int ignored);
   void UpdateWndSize(const QRect& rect);
   void SetCurSelModule(int n);
+  // Shows the module named `module` (a module of a cascade device) at once,
+  // as if the engineer had chosen it in the module box: uploads and
+  // downloads then reach that module. 0 when the box has no such module.
+  int SelectModuleByName(const QString& module);
   // The page window (null before CreateFCodelistWnd).
   QWidget* Window() const;
   CParamGridDlg* Page() const { return page_; }

@@ -70,11 +70,21 @@ struct tagEntryWrite {
   QString label;
 };
 
+// Why entries were not written: the drive gave no answer (the entries after
+// the unanswered one are not tried: each would only wait out its time-out),
+// or it refused a word (an error reply).
+struct tagWriteOutcome {
+  bool noAnswer = false;
+  bool refused = false;
+};
+
 // Writes the entries in order: for each, word 1's present value is read, word
 // 1 written, then word 2; when word 2 fails, word 1 gets its old value back.
 // Then every word that was written is read back and compared. Returns the
 // labels of the entries whose words the drive does not hold as asked (empty:
 // all written); nothing is tried for a drive that is not usable (every label).
-QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes);
+// `outcome` (may be null) says why.
+QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes,
+                         tagWriteOutcome* outcome = nullptr);
 
 }  // namespace pdokit

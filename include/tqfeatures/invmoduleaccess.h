@@ -41,6 +41,8 @@ class CInvModuleAccess {
   // 1 when the device's data service was found, else 0.
   int Connect();
   CDataSrvBase* DataSrv() const { return m_pDataSrv; }
+  // The names of the device's modules that drive a motor, in module order
+  // (a rectifier has nothing to analyse).
   QStringList GetModuleNames();
   int GetModuleIdByName(const QString& name);
   bool ReadModuleCode(int module, unsigned address, int& value);

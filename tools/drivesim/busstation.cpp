@@ -52,6 +52,9 @@ void CBusStation::AddOwnRegisters() {
   model_.AddCode({QStringLiteral("HEARTBEAT"), kBusHeartbeatRegister, 16, false, 0, 0xFFFF, kBusHeartbeatValue, false});
   // Kept by a module whose own parameters define the register (AddCode refuses the overlap).
   model_.AddCode({QStringLiteral("MODCMD"), kModuleCommandRegister, 16, false, 0, 0xFFFF, 0, true});
+  // The stop command every drive module takes from the workbench's monitor
+  // (0 stops); a module that gives the register a meaning of its own keeps it.
+  model_.AddCode({QStringLiteral("STOPALL"), kBusStopAllRegister, 16, false, 0, 0xFFFF, 0, true});
   for (WORD r = kOscBaudRegister; r <= kOscLastConfigRegister; ++r) {
     model_.AddCode({QStringLiteral("OSC-%1").arg(r), r, 16, false, 0, 0xFFFF, 0, true});
   }

@@ -13,7 +13,8 @@
 // With --bus the line carries a module bus instead of one drive: a BM-IO16
 // module at each station given, and the operator panel at 0xF7; a station
 // written S=rectifier, S=inverter or S=servo is a drive module of a TQ470
-// rack instead, with its run model and watchdog (drivesim/moduledrive.h).
+// rack instead, with its run model and watchdog (drivesim/moduledrive.h);
+// an inverter or servo module also answers the mechanism test (tq470module.h).
 // --bus together with --tq170 keeps the TQ170 inverter on the line beside the
 // modules (a line that carries both, as an industry line does).
 // With --tq210plus the line carries a TQ210Plus inverter on the bus protocol
@@ -271,6 +272,8 @@ int main(int argc, char** argv) {
         if (ok && drive) {
           modules.push_back(std::make_unique<drivesim::CModuleDrive>(bus->AddStation(static_cast<BYTE>(n)), kind));
           ok = modules.back()->Loaded();
+          // Inverter and servo modules answer the mechanism analysis as a TQ470's do.
+          if (ok) modules.back()->WithMechanismTest();
           driveStations.insert(static_cast<int>(n));
         } else if (ok) {
           ok = bus->AddStation(static_cast<BYTE>(n)).LoadSampleModel();

@@ -5,6 +5,7 @@
 
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
+#include "drivesim/tq470module.h"
 #include "win/paths.h"
 
 namespace drivesim {
@@ -91,7 +92,18 @@ void CModuleDrive::Loop() {
   }
 }
 
+bool CModuleDrive::WithMechanismTest() {
+  if (kind_ == EModuleKind::Rectifier) return false;
+  if (mechanism_) return true;
+  // The test takes the station's write observer: this module's comes back
+  // and hands the writes on.
+  mechanism_ = std::make_unique<CTQ470Module>(station_);
+  station_.Model().SetWriteObserver([this](WORD first, const std::vector<WORD>& values) { OnWrite(first, values); });
+  return true;
+}
+
 void CModuleDrive::OnWrite(WORD first, const std::vector<WORD>& values) {
+  if (mechanism_) mechanism_->OnWrite(first, values);
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (first + i == kModuleStopAll && values[i] == 0) {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -11,6 +11,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/functionhandler.h"
+#include "drivesim/modbushandlers.h"
 #include "drivesim/writelog.h"
 
 namespace drivesim {

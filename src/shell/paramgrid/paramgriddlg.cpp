@@ -232,4 +232,14 @@ void IFuncCodeList::SetCurSelModule(int n) {
   PostMessage(HWND(page_), WM_ZELK_COMBO_SELCHANGE, 0, 0);
 }
 
+int IFuncCodeList::SelectModuleByName(const QString& module) {
+  if (!created_) return 0;
+  const int index = page_->Panel()->FindComboText(0, module);
+  if (index < 0) return 0;
+  page_->Panel()->SetComboSel(0, index);
+  // Now, not posted: the module is the list's before anything else can reach it.
+  SendMessage(HWND(page_), WM_ZELK_COMBO_SELCHANGE, 0, 0);
+  return 1;
+}
+
 QWidget* IFuncCodeList::Window() const { return page_; }

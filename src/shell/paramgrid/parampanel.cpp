@@ -309,6 +309,11 @@ QString CParamPanel::GetComboText(int combo) const {
              : QString();
 }
 
+int CParamPanel::FindComboText(int combo, const QString& text) const {
+  if (combo < 0 || combo >= 2 || !combos_[static_cast<size_t>(combo)]) return -1;
+  return combos_[static_cast<size_t>(combo)]->findText(text, Qt::MatchExactly);
+}
+
 void CParamPanel::SetComboSel(int combo, int index) {
   if (combo < 0 || combo >= 2 || !combos_[static_cast<size_t>(combo)]) return;
   QComboBox* c = combos_[static_cast<size_t>(combo)];

@@ -54,6 +54,8 @@ class CParamPanel {
   int GetFilterSel() const;
   QString GetComboText(int combo) const;
   void SetComboSel(int combo, int index);
+  // The entry of `combo` that reads `text`; -1 when none does.
+  int FindComboText(int combo, const QString& text) const;
 
   CFunTCtl* Grid(int module) const;
   CFunTCtl* CurrentGrid() const { return Grid(model_->CurrentModule()); }

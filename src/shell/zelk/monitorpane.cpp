@@ -77,6 +77,7 @@ constexpr int kTextStopCommand = 959;
 constexpr int kTextOffline = 968;
 constexpr int kTextTuneFault = 969;
 constexpr int kTextNotAnswered = 939;
+constexpr int kTextRefused = 60610;  // the nodes that refused a stop
 constexpr int kStopAreaWidth = 100;  // the pane's right strip holds the stop button
 constexpr int kPaneFontPoints = 9;   // the pane's font (9 points)
 constexpr int kStopFromRight = 95;
@@ -215,6 +216,9 @@ int CRealMonitorWnd::LoadDevices() {
     if (get && d.deviceType == Integration) {
       d.moduleCount = 0;
       monitor::tagMonitorModule m;
+      // A drive on an industry line is one station of the line's service:
+      // commands and stops go to that station (-1 elsewhere: the device's own service).
+      m.srvModule = get->GetSrvModuleId(name, -1);
       m.monitorList = get->GetGlobalsVariable(name, -1);
       // In industry mode the line's service knows the drive by an id of its
       // own (-1 outside it: the drive's own service).
@@ -494,12 +498,20 @@ struct tagStopTarget {
   QString label;
 };
 
+// The stops that did not take: the nodes that gave no answer, and those that
+// answered with a refusal (an error reply).
+struct tagStopFailures {
+  QStringList notAnswered;
+  QStringList refused;
+  bool Empty() const { return notAnswered.isEmpty() && refused.isEmpty(); }
+};
+
 // Writes the stops one after another on the runner's thread; the keys of
 // those the drives took go to `stopped`, the labels of the others to `failed`.
 std::function<void()> StopJob(CMonitorCommandRunner* runner, monitor::IMonitorLink* link,
                               std::vector<tagStopTarget> targets,
                               std::shared_ptr<std::vector<std::pair<QString, int>>> stopped,
-                              std::shared_ptr<QStringList> failed) {
+                              std::shared_ptr<tagStopFailures> failed) {
   return [runner, link, targets = std::move(targets), stopped, failed] {
     const CDataSrvBase::CStopLane stops;  // ahead of every poll waiting for the line
     for (const tagStopTarget& t : targets) {
@@ -507,8 +519,10 @@ std::function<void()> StopJob(CMonitorCommandRunner* runner, monitor::IMonitorLi
       CFunCode scratch;
       scratch.regAddr = t.stop.address;
       scratch.SetAmendValue(t.stop.value);
-      if (link->Write(t.srv, t.module, &scratch) == kSrvOk) stopped->push_back(t.key);
-      else failed->push_back(t.label);
+      const int result = link->Write(t.srv, t.module, &scratch);
+      if (result == kSrvOk) stopped->push_back(t.key);
+      else if (result == kSrvBadReply) failed->refused.push_back(t.label);
+      else failed->notAnswered.push_back(t.label);
     }
   };
 }
@@ -530,16 +544,16 @@ void CRealMonitorWnd::OnStopAll() {
     return;
   }
   auto stopped = std::make_shared<std::vector<std::pair<QString, int>>>();
-  auto failed = std::make_shared<QStringList>();
+  auto failed = std::make_shared<tagStopFailures>();
   runner_->Post(
       StopJob(runner_, link_, std::move(targets), stopped, failed),
       [this, stopped, failed] {
         for (const auto& key : *stopped) started_.erase(key);
-        if (failed->isEmpty()) return;
-        MessageBox(this,
-                   LanText(kTextWriteFailed) + LanText(kTextStopCommand) + LanText(kTextWriteFailedEnd) + "\n" +
-                       LanText(kTextNotAnswered) + failed->join(", "),
-                   QString(), MB_OK | MB_ICONERROR);
+        if (failed->Empty()) return;
+        QString text = LanText(kTextWriteFailed) + LanText(kTextStopCommand) + LanText(kTextWriteFailedEnd);
+        if (!failed->refused.isEmpty()) text += "\n" + LanText(kTextRefused) + failed->refused.join(", ");
+        if (!failed->notAnswered.isEmpty()) text += "\n" + LanText(kTextNotAnswered) + failed->notAnswered.join(", ");
+        MessageBox(this, text, QString(), MB_OK | MB_ICONERROR);
       },
       true);
 }
@@ -557,7 +571,7 @@ int CRealMonitorWnd::StopStarted(std::function<void()> done) {
   if (targets.empty()) return 0;
   const int count = static_cast<int>(targets.size());
   auto stopped = std::make_shared<std::vector<std::pair<QString, int>>>();
-  auto failed = std::make_shared<QStringList>();
+  auto failed = std::make_shared<tagStopFailures>();
   runner_->Post(
       StopJob(runner_, link_, std::move(targets), stopped, failed),
       [this, stopped, done = std::move(done)] {

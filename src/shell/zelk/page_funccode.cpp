@@ -1,6 +1,8 @@
 #include "page_funccode.h"
 
 #include "mainframe.h"
+#include "modelcatalog/igetdeviceinfo.h"
+#include "projproc.h"
 #include "zelkcontrols/shellmsgs.h"
 
 LRESULT CPage_3::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -11,4 +13,12 @@ LRESULT CPage_3::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 1;
   }
   return CHostPage<FuncCodeListOps>::OnMessage(msg, wParam, lParam);
+}
+
+void CPage_3::AfterCreate() {
+  IFuncCodeList* list = List();
+  IGetDeviceInfo* get = CProjProc::Instance()->m_pGetDevice;
+  if (!list || !get || ModuleId() < 0) return;
+  const QString module = get->GetModuleName(ModuleId(), DeviceName());
+  if (!module.isEmpty()) list->SelectModuleByName(module);
 }

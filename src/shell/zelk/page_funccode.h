@@ -1,5 +1,6 @@
 // The parameter-list page (page kind 13): hosts the parameter list of the
-// device that was selected when the page opened, filling the page, and
+// device that was selected when the page opened (on the module whose entry
+// opened it, for a module's entry), filling the page, and
 // passes the list's monitor changes on to the main frame. While the page
 // exists it holds Ctrl+1 .. Ctrl+9 (ids 8448 .. 8456) as keys of its own,
 // which do nothing.
@@ -28,4 +29,9 @@ class CPage_3 : public CHostPage<FuncCodeListOps> {
   // does nothing without a main frame (0).
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   IFuncCodeList* List() const { return Hosted(); }
+
+ protected:
+  // Opened from a module's own entry: the list shows that module, so that
+  // its uploads and downloads reach the module the engineer chose.
+  void AfterCreate() override;
 };

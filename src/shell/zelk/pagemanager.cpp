@@ -9,6 +9,7 @@
 #include "formdialog.h"
 #include "formview.h"
 #include "mainframe.h"
+#include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/pagekinds.h"
 #include "pages.h"
 #include "projproc.h"
@@ -152,7 +153,13 @@ CZelkFormView* CPageManager::OpenPage(const FunctionList& entries) {
   frame->SetView(view);
   CProjProc* proc = CProjProc::Instance();
   const QString device = proc->m_bIndustryMode ? proc->m_strIndustryName : proc->m_strSelectDevice;
-  const QString title = device.isEmpty() ? first->strName : first->strName + " - " + device;
+  QString title = device.isEmpty() ? first->strName : first->strName + " - " + device;
+  // A module's entry: the tab names the module first, so that the pages of
+  // the modules of one device tell apart even when the tab is cut short.
+  if (first->nModuleId >= 0 && proc->m_pGetDevice && !device.isEmpty()) {
+    const QString module = proc->m_pGetDevice->GetModuleName(first->nModuleId, view->m_strDeviceName);
+    if (!module.isEmpty()) title = first->strName + " - " + module + " (" + device + ")";
+  }
   area->AddFrame(frame, title, frame->Icon());
   view->CreatePage();
   view->OnInitialUpdate();

@@ -107,8 +107,11 @@ CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot) {
   const std::vector<CFunCode*>* moduleRx = nullptr;
   const std::vector<CFunCode*>* moduleTx = nullptr;
   if (!PrepareDrive(slot, &drive, &moduleRx, &moduleTx)) return result;
-  result.usable = true;
   const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
+  // A drive of no kind the page knows has no entries to write (as its read
+  // has none to show): nothing is written, and it is not reported as written.
+  if (!s.receiveList || !s.transmitList) return result;
+  result.usable = true;
   std::vector<pdokit::tagEntryWrite> writes;
   for (int i = 0; i < pdokit::kRows; ++i) {
     for (int g = 0; g < pdokit::kGroups; ++g) {
@@ -137,7 +140,7 @@ CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot) {
       writes.push_back({&entry, address, label});
     }
   }
-  for (const QString& label : pdokit::WriteEntries(drive, writes)) {
+  for (const QString& label : pdokit::WriteEntries(drive, writes, &result.why)) {
     if (!result.failed.contains(label)) result.failed << label;
   }
   return result;

@@ -221,9 +221,12 @@ QStringList CPDOController::StoreSelections(int slot) {
   pdokit::tagPageControls& c = controls_->Controls();
   for (int g = 0; g < pdokit::kGroups; ++g) {
     for (int r = 0; r < model_->GroupRows(slot, g); ++r) {
-      if (!model_->SetEntry(g, r,
-                            pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)])))
-        refused << comm_->EntryLabel(g, r);
+      const int selection = pdokit::EntrySelection(c.combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)]);
+      // A row left as the model holds it (as read from the drive, or as
+      // chosen before) stays: only a change is held to the group's rules, so
+      // a group the drive holds beyond them is written back as it is.
+      if (selection >= 0 && selection == model_->GetEntrySelection(slot, g, r)) continue;
+      if (!model_->SetEntry(g, r, selection)) refused << comm_->EntryLabel(g, r);
     }
   }
   model_->selectedSlot = saved;
@@ -247,10 +250,17 @@ void CPDOController::ReadSelected() {
   const int slot = SelectedOnlineSlot();
   if (slot < 0) return;
   const int r = comm_->ReadDrive(slot);
-  Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
-      : r == pdokit::kReadStopped ? mappingtext::kReadStopped
-      : r == pdokit::kReadFailed  ? mappingtext::kReadFailed
-                                  : mappingtext::kReadUnusable);
+  const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
+  if (r == pdokit::kReadUnusable && (!s.receiveList || !s.transmitList)) {
+    // The page has no entries for a drive of this kind: say that, not a missing parameter set.
+    CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kReadNoKind), QString(),
+                                         MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadUnusable);
+  } else {
+    Box(r == pdokit::kReadDone      ? mappingtext::kReadDone
+        : r == pdokit::kReadStopped ? mappingtext::kReadStopped
+        : r == pdokit::kReadFailed  ? mappingtext::kReadFailed
+                                    : mappingtext::kReadUnusable);
+  }
   controls_->ShowSelections(slot);
 }
 
@@ -265,13 +275,20 @@ void CPDOController::WriteSelected() {
     if (!notWritten.contains(label)) notWritten << label;
   }
   if (!r.usable) {
-    Box(mappingtext::kSlotUnusable);
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(mappingtext::kSlotUnusable) + QLatin1Char('\n') + LanText(mappingtext::kWriteUnusable),
+        QString(), MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kSlotUnusable);
   } else if (notWritten.isEmpty()) {
     Box(mappingtext::kWritten);
   } else {
-    CMessageBoxService::Instance()->Show(page_,
-                                         LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'),
-                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
+    // Why, where the drive said: no answer (the later entries were not
+    // tried), or a refusal.
+    QString why;
+    if (r.why.noAnswer) why += LanText(mappingtext::kWriteNoAnswer) + QLatin1Char('\n');
+    if (r.why.refused) why += LanText(mappingtext::kWriteRefused) + QLatin1Char('\n');
+    CMessageBoxService::Instance()->Show(
+        page_, why + LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'), QString(),
+        MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
   }
 }
 
@@ -308,6 +325,21 @@ int CPDOController::ReadAll() {
   return 1;
 }
 
+void CPDOController::TellExported() const {
+  // The export of the online drives holds those from bus address 1 up to the
+  // first offline one: the online drives after the gap are named.
+  QStringList left;
+  for (int i = model_->CountLeadingOnline(); i < pdokit::kSlots; ++i) {
+    if (model_->drives[static_cast<std::size_t>(i)].online)
+      left << QStringLiteral("%1 %2").arg(LanText(mappingtext::kDrive)).arg(i + 1);
+  }
+  QString text = LanText(mappingtext::kExported);
+  if (!left.isEmpty())
+    text += QLatin1Char('\n') + LanText(mappingtext::kExportLeftOut).arg(left.join(QStringLiteral(", ")));
+  CMessageBoxService::Instance()->Show(
+      page_, text, QString(), MB_OK | (left.isEmpty() ? 0u : MB_ICONWARNING) | MB_TOPMOST, mappingtext::kExported);
+}
+
 void CPDOController::TellExportFailure(const QString& why) const {
   CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kExportFailed) + QLatin1Char('\n') + why, QString(),
                                        MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kExportFailed);
@@ -316,10 +348,13 @@ void CPDOController::TellExportFailure(const QString& why) const {
 void CPDOController::OnReadAllDone() {
   comm_->StopReadAll();  // joins the worker, which has ended
   LockMainWindow(false);
-  if (comm_->ReadAllHadProblems()) {
-    CMessageBoxService::Instance()->Show(page_,
-                                         LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(),
-                                         QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kReadAllLog);
+  // What was read of each drive: always when a drive was not read, and at the
+  // end of the engineer's own read of all drives (an export tells its own result).
+  const bool problems = comm_->ReadAllHadProblems();
+  if (problems || !exportPending_) {
+    CMessageBoxService::Instance()->Show(
+        page_, LanText(mappingtext::kReadAllLog) + QLatin1Char('\n') + comm_->ReadAllLog(), QString(),
+        MB_OK | (problems ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_TOPMOST, mappingtext::kReadAllLog);
   }
   if (exportPending_) {
     const QString path = exportPath_;
@@ -327,7 +362,7 @@ void CPDOController::OnReadAllDone() {
     exportPath_.clear();
     if (!path.isEmpty()) {
       QString why;
-      if (export_->Export(true, path, &why)) Box(mappingtext::kExported);
+      if (export_->Export(true, path, &why)) TellExported();
       else TellExportFailure(why);
     }
   }

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int kAllDrives = 30;
+constexpr int kNoKindText = 42213;  // no online drive is of a kind the page maps
 }  // namespace
 
 CPDOExcelExport::CPDOExcelExport(CPDOModel* model) : model_(model), xl_(std::make_unique<CExcelAutomation>()) {}
@@ -36,6 +37,14 @@ int CPDOExcelExport::Export(bool onlineOnly, const QString& path, QString* error
     if (error) *error = why;
     return 0;
   };
+  // Drives online, none of a kind the page maps: the page has no entries of
+  // theirs, and a workbook would show them as mapping nothing.
+  bool online = false, mapped = false;
+  for (const PDODriveSlot& s : model_->drives) {
+    online = online || s.online;
+    mapped = mapped || (s.online && s.receiveList && s.transmitList);
+  }
+  if (online && !mapped) return fail(LanText(kNoKindText));
   if (!xl_->StartExcel()) return fail(LanText(CExcelAutomation::kStartFailedText));
   int total = 0;
   int exported = 0;

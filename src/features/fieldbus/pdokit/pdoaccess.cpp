@@ -23,6 +23,13 @@ bool Write(const tagDriveAccess& d, CFunCode* code, unsigned value) {
   return d.srv->WriteModuleFunCode(d.module, code, d.timeoutMs, true, true) == kSrvOk;
 }
 
+// A request of a write: its result noted in `outcome`.
+int Noted(int result, tagWriteOutcome& outcome) {
+  if (result == kSrvNoReply || result == kSrvOffline) outcome.noAnswer = true;
+  else if (result == kSrvBadReply) outcome.refused = true;
+  return result;
+}
+
 }  // namespace
 
 CFunCode* WordCode(const CFunCodeInterface& set, const CFunCode* bare) {
@@ -60,7 +67,17 @@ CFunCode* DecodedCode(unsigned word1, unsigned word2, const std::vector<CFunCode
   return nullptr;
 }
 
-QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes) {
+QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes,
+                         tagWriteOutcome* outcome) {
+  tagWriteOutcome own;
+  tagWriteOutcome& why = outcome ? *outcome : own;
+  const auto read = [&](CFunCode* code) {
+    return Noted(drive.srv->ReadModuleFunCode(drive.module, code, drive.timeoutMs, true), why) == kSrvOk;
+  };
+  const auto write = [&](CFunCode* code, unsigned value) {
+    code->SetAmendValue(value);
+    return Noted(drive.srv->WriteModuleFunCode(drive.module, code, drive.timeoutMs, true, true), why) == kSrvOk;
+  };
   QStringList failed;
   const auto fail = [&failed](const QString& label) {
     if (!failed.contains(label)) failed << label;
@@ -76,6 +93,11 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
   };
   std::vector<Written> written;
   for (const tagEntryWrite& w : writes) {
+    // A drive that gave no answer is asked nothing more.
+    if (why.noAnswer) {
+      fail(w.label);
+      continue;
+    }
     CFunCode* first = w.entry ? WordCode(*drive.set, w.entry->mapCode) : nullptr;
     CFunCode* second = w.entry ? WordCode(*drive.set, w.entry->secondCode) : nullptr;
     if (!first || !second) {
@@ -83,17 +105,17 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
       continue;
     }
     const pdo::tagEntryWords words = pdo::EncodeEntry(w.address);
-    if (!Read(drive, first)) {  // word 1's value before, to put back if word 2 fails
+    if (!read(first)) {  // word 1's value before, to put back if word 2 fails
       fail(w.label);
       continue;
     }
     const unsigned before = first->GetCurValue();
-    if (!Write(drive, first, words.word1)) {
+    if (!write(first, words.word1)) {
       fail(w.label);
       continue;
     }
-    if (!Write(drive, second, words.word2)) {
-      if (!Write(drive, first, before))
+    if (!write(second, words.word2)) {
+      if (why.noAnswer || !Write(drive, first, before))
         CLog::Instance()->Error("映射字%s未能恢复为0x%04X\n", first->number.toUtf8().constData(), before);
       fail(w.label);
       continue;
@@ -101,9 +123,10 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
     written.push_back({first, words.word1, w.label});
     written.push_back({second, words.word2, w.label});
   }
-  // Every word as the drive holds it now.
+  // Every word as the drive holds it now (not asked of a drive that stopped answering).
   for (const Written& w : written) {
-    if (!Read(drive, w.code) || (w.code->GetCurValue() & pdo::kWordMask) != w.value) fail(w.label);
+    if (why.noAnswer) break;
+    if (!read(w.code) || (w.code->GetCurValue() & pdo::kWordMask) != w.value) fail(w.label);
   }
   return failed;
 }

@@ -17,6 +17,7 @@ constexpr int kTextWhyOffline = 43410;
 constexpr int kTextWhyNoReply = 43411;
 constexpr int kTextWhyRefused = 43412;
 constexpr int kTextWhyBusy = 43413;
+const char* const kRectifierType = "Rectifier";  // the module kind of the rack's rectifiers
 }  // namespace
 
 QString CInvModuleAccess::CodeOf(int module, unsigned address) const {
@@ -72,7 +73,14 @@ QStringList CInvModuleAccess::GetModuleNames() {
   IGetDeviceInfo* info = devices ? devices->CreateIGetDeviceInfo(m_strDevName) : nullptr;
   if (!info) return names;
   const int n = info->GetModuleNum(m_strDevName);
-  for (int i = 0; i < n; ++i) names << info->GetModuleName(i, m_strDevName);
+  for (int i = 0; i < n; ++i) {
+    const QString name = info->GetModuleName(i, m_strDevName);
+    // A rectifier drives no motor: it has nothing to analyse.
+    _DeviceModel model;
+    if (info->GetDeviceModelByName(model, m_strDevName, name) && model.strType == QLatin1String(kRectifierType))
+      continue;
+    names << name;
+  }
   return names;
 }
 

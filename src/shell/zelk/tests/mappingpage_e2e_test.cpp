@@ -321,11 +321,11 @@ TEST_F(MappingWorkbench, TheExportWithDrive1OnlineReadsAllThenWrites) {
   EXPECT_EQ(cells["J17"].toInt(), 102);
   EXPECT_EQ(cells["J26"].toString(), "OUT: 2");
 
-  // A second read of all does not export again.
+  // A second read of all does not export again: it tells only what it read.
   Click(page, pdokit::kReadAll);
   ASSERT_TRUE(ReadAllEnded(page));
   QApplication::processEvents();
-  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadAllLog});
 }
 
 TEST_F(MappingWorkbench, ALineDropEndsAReadOfAllCleanly) {

@@ -119,8 +119,9 @@ TEST_F(MechanismRack, TheTq470EntryOpensTheInverterModulePage) {
   ASSERT_EQ(host->Dialog(), page);
   EXPECT_EQ(page->m_strDevName, "TQ470_1");
   auto* modules = static_cast<QComboBox*>(GetDlgItem(page, CTQMechanismAnalysisDlg::kIdModule));
-  ASSERT_EQ(modules->count(), 3);
+  ASSERT_EQ(modules->count(), 2) << "the inverter and the servo; the rectifier has nothing to analyse";
   EXPECT_GE(modules->findText("Inverter_2"), 0);
+  EXPECT_LT(modules->findText("Rectifier_1"), 0);
   QApplication::processEvents();
   EXPECT_TRUE(Frame()->grab().save(Out("mechan-page-tq470.png")));
 }

@@ -133,7 +133,9 @@ TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
   EXPECT_TRUE(modules[3]->Running()) << "the refusing module runs on";
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   const QString text = CMessageBoxService::Instance()->Shown()[0].text;
-  EXPECT_TRUE(text.endsWith(LanText(939) + "DriveSystem_1_Inverter_4")) << text.toStdString();
+  // Named as refusing (text 60610), not as giving no answer (939).
+  EXPECT_TRUE(text.endsWith(LanText(60610) + "DriveSystem_1_Inverter_4")) << text.toStdString();
+  EXPECT_FALSE(text.contains(LanText(939))) << text.toStdString();
 }
 
 // ---- ServoBench: the monitor's own starts ---------------------------------------------

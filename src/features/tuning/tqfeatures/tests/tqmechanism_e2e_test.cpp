@@ -141,7 +141,10 @@ class TqMechanismE2E : public ::testing::Test {
 
 TEST_F(TqMechanismE2E, AClosedLoopTestOfModule2ShowsThePlantsCurve) {
   OpenPage();
-  EXPECT_EQ(static_cast<QComboBox*>(GetDlgItem(dlg.get(), CTQMechanismAnalysisDlg::kIdModule))->count(), 3);
+  // The modules that drive a motor: the rectifier has nothing to analyse.
+  auto* modules = static_cast<QComboBox*>(GetDlgItem(dlg.get(), CTQMechanismAnalysisDlg::kIdModule));
+  EXPECT_EQ(modules->count(), 2);
+  EXPECT_LT(modules->findText("Rectifier_1"), 0);
   EXPECT_FALSE(GetDlgItem(dlg.get(), CMechAnalysisView::kIdOffset)->isEnabled());  // closed loop: no speed amplitude
   Text(CMechAnalysisView::kIdAmplitude, "300");
   Click(CMechAnalysisView::kIdStart);
@@ -271,7 +274,7 @@ TEST_F(TqMechanismE2E, StartsAreRefusedBeforeAnythingIsWritten) {
 // with what it is for, and why, in the workbench's language and without a
 // shouted "0XA000".
 TEST_F(TqMechanismE2E, AFailedReadSaysWhichCodeAndWhy) {
-  OpenPage("Rectifier_1");
+  OpenPage("Servo_4");  // this rack's servo module has no test codes
   Click(CMechAnalysisView::kIdStart);
   EXPECT_FALSE(dlg->IsTesting());
   const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
