@@ -17,13 +17,21 @@
 // the servo off until "On" is clicked again. A second "On" while the servo
 // is on repeats the status check and writes nothing.
 //
-// The keep-alive and every stopping write go out on the panel's one link
-// worker, in the order given, so the window never waits on a silent or
-// refusing drive: a keep-alive is one request (no retries), so a stop waits
-// behind at most one request of the panel's own; a stop round that nothing
-// answered gives the link up (the drive's watchdog ends the jog), and while
-// a stop is tried no keep-alive goes out. The destroy step waits for the
-// worker: what is queued goes out with one try each, then speed 0 and 65.
+// Every request of the panel goes out on its one link worker, in the order
+// given, so the window never waits on a silent or refusing drive longer than
+// one request time-out: the start's 128, the keep-alive and every stopping
+// write are handed over; a press (the speed) and "On" (the status check and
+// 65) are handed over and waited for at most one request time-out from the
+// click, after which they count as unanswered (the worker sends nothing more
+// of them). Tries of a command stop at the first unanswered one. A
+// keep-alive is one request (no retries), so a stop waits behind at most one
+// request of the panel's own; a stop round that nothing answered gives the
+// link up (the drive's watchdog ends the jog), and while a stop is tried no
+// keep-alive goes out. The destroy step drops what is queued (keep-alives,
+// stops not begun): its speed 0 and 65 go next, without waiting for replies
+// once the line stopped answering; it waits for the worker at most one
+// request time-out, and a request the line still holds then is left to the
+// worker, which ends after it with nobody to report to.
 //
 //   CNewJogDlg jog;                      // the host owns it
 //   jog.CreateDlg("QS7_1", page);        // 128 to the control word
@@ -39,13 +47,13 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "winui/dialog.h"
 
 class QButtonGroup;
-class QThreadPool;
 class QLineEdit;
 class QRadioButton;
 class CDataSrvBase;
@@ -165,23 +173,29 @@ class CNewJogDlg : public CDialog {
  private:
   // What a jog's stop came to on the link.
   enum class EStop { Stopped, Lost, Failed };
-  struct tagLinkState {
-    std::atomic<bool> closing{false};  // the panel goes: one try each, no keep-alive
-  };
+  struct tagLinkState;
+  class CLinkWorker;
+  using Clock = std::chrono::steady_clock;
   void InitWnd();
   // One write of a 16-bit register; the service's result (kSrvOk ...).
-  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs);
+  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs,
+                       bool waitReply = true);
   // The stop of a jog as the link worker writes it.
-  static EStop StopJogOnLink(CDataSrvBase* srv, const tagLinkState& link, unsigned requestMs, int tries);
-  // Gives a job to the link worker; the job ends with Report.
+  static EStop StopJogOnLink(CDataSrvBase* srv, tagLinkState& link, unsigned requestMs, int tries);
+  // Gives a job to the link worker; the job ends with a report (tagLinkState::Report).
   void Submit(std::function<void()> job);
-  // Runs `onWindowThread` on the window thread (not after the destroy step).
-  void Report(std::function<void()> onWindowThread);
   void OnStopResult(EStop result);
-  bool DetectState();
-  // One command write: up to writeTries tries; true on success.
-  bool Write(unsigned address, unsigned value, int tries);
-  bool Read(unsigned address, unsigned& value);
+  bool DetectState(Clock::time_point until);
+  // One command write on the link worker, waited for until `until`: up to
+  // `tries` tries, none after an unanswered one; true on success.
+  bool Write(unsigned address, unsigned value, int tries, Clock::time_point until);
+  bool Read(unsigned address, unsigned& value, Clock::time_point until);
+  // Runs `io` on the link worker and waits for its result until `until`;
+  // kSrvNoReply when the time ran out (the job's cancel flag is then set).
+  int CallOnLink(std::function<int(const std::atomic<bool>& cancel, unsigned& value)> io, unsigned& value,
+                 Clock::time_point until);
+  // One request time-out from now: how long a click may hold the window.
+  Clock::time_point ClickDeadline() const;
   void Tell(int textNumber);
   void SetRadios(bool on);
   bool Jogging() const { return mode_ == 2 || mode_ == 3; }
@@ -211,5 +225,5 @@ class CNewJogDlg : public CDialog {
   int busy_ = 0;           // link jobs not reported back
   bool torndown_ = false;  // the destroy step ran
   std::shared_ptr<tagLinkState> link_;
-  std::unique_ptr<QThreadPool> pool_;  // last: waited for before the rest goes
+  std::shared_ptr<CLinkWorker> worker_;  // last: ended before the rest goes
 };

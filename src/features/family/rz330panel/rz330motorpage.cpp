@@ -34,6 +34,7 @@ constexpr int kTextMotorNumber = 844;
 constexpr int kTextSendReadFailed = 847;
 constexpr int kTextWaitFailed = 848;
 constexpr int kTextReadNone = 849;
+constexpr int kTextReadNoneTicked = 58120;  // Read with no row ticked: tick the codes
 constexpr int kTextReadDone = 850;
 constexpr int kTextWriteNone = 851;
 constexpr int kTextWriteFailed = 852;
@@ -317,7 +318,7 @@ void CRZMTDlg::TransferBody(bool write, std::vector<std::pair<int, long long>> r
       } else if (!failed && Stopping()) {
         res.text = kTextReadStopped;
       } else {
-        res.text = res.readValues.empty() ? kTextReadNone : kTextReadPartial;
+        res.text = rows.empty() ? kTextReadNoneTicked : res.readValues.empty() ? kTextReadNone : kTextReadPartial;
       }
     }
   } else {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "faultrecorder/blackboxinfo.h"
 #include "faultrecorder/blackboxsetdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -14,6 +15,7 @@
 #include "scopebase/scopesupport.h"
 #include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
+#include "win/profile.h"
 #include "winui/ctrlid.h"
 #include "winui/fonts.h"
 #include "winui/msgbox.h"
@@ -62,7 +64,12 @@ void CBlackBoxChannelDlg::JoinReader() {
 
 int CBlackBoxChannelDlg::LoadDefinitions(const QString& path) {
   BlackBoxInfoParser parser;
-  if (!parser.Parse(path)) {
+  const int parsed = parser.Parse(path);
+  if (parsed == BlackBoxInfoParser::kTooLarge) {
+    MessageBox(this, LanText(53390).arg(path).arg(kMaxProfileFileBytes / (1024 * 1024)), QString(), MB_OK);
+    return 0;
+  }
+  if (!parsed) {
     MessageBox(this, LanText(53300), QString(), MB_OK);
     return 0;
   }
