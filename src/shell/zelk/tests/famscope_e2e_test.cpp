@@ -107,15 +107,14 @@ TEST_F(FamilyBench, TheMonitorShowsTheTq210PlussVersion) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ210Plus_2"));
   ASSERT_EQ(Command(kCmdConnect), 1);
   CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
-  int row = -1;
-  for (int r = 0; r < states->GetItemCount(); ++r)
-    if (states->GetItemText(r, 0).contains(QLatin1String("TQ210Plus_2"))) row = r;
-  ASSERT_GE(row, 0);
   const QString expected = QString::asprintf("u0%.2f", static_cast<double>(raw) / 100.0);
+  QString shown;
   EXPECT_TRUE(WaitFor([&] {
     Frame()->Timers().Fire(CMainFrame::kPollTimer);
-    return states->GetItemText(row, 5) == expected;
-  })) << states->GetItemText(row, 5).toStdString();
+    for (int r = 0; r < states->GetItemCount(); ++r)
+      if (states->GetItemText(r, 1) == QLatin1String("TQ210Plus_2")) shown = states->GetItemText(r, 5);
+    return shown == expected;
+  })) << shown.toStdString();
 }
 
 TEST_F(FamilyBench, TheTq210PlusCapturesItsFaultRecording) {
