@@ -38,6 +38,11 @@
 //   ...                                  // the host moves and shows it
 //   jog.DestroyWindow();                 // timer stopped, 0 and 65 written
 //
+// What the drive reports is shown below the arrows: its motor speed (H0B-00)
+// and the state field of its status word, read by the data service's
+// monitor (the panel's own line worker sends nothing for them); "-" while
+// they are not read.
+//
 // The window's steps run on the user-interface thread (the start, "On" and a
 // press write from there), the stops and keep-alives on the link worker; the
 // periods and time-outs are injectable (tests hand in short ones).
@@ -54,9 +59,11 @@
 #include "winui/dialog.h"
 
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class CDataSrvBase;
+class CFunCode;
 class CFunCodeInterface;
 class IDeviceManage;
 
@@ -109,6 +116,8 @@ class CNewJogDlg : public CDialog {
     kSpeedLabel = 1009,
     kStateGroup = 1010,
     kStateLabel = 1011,
+    kSpeedShown = 1012,  // the drive's motor speed
+    kStateShown = 1013,  // the drive's state
   };
   // Registers and control-word values.
   static constexpr unsigned kControlWord = 0x0D0B;
@@ -158,6 +167,11 @@ class CNewJogDlg : public CDialog {
   // Jobs given to the link worker that have not reported back yet.
   int LinkJobs() const { return busy_; }
   QLineEdit* SpeedEdit() const { return edit_; }
+  // The read-out of what the drive reports (its texts as shown).
+  QString SpeedShown() const;
+  QString StateShown() const;
+  // Shows what the monitor read last (a timer calls it).
+  void ShowDrive();
   QRadioButton* OnRadio() const { return on_; }
   QRadioButton* OffRadio() const { return off_; }
   CJOGButton* Button(int id) const { return id == kLeft ? left_ : right_; }
@@ -204,6 +218,10 @@ class CNewJogDlg : public CDialog {
   bool CheckSpeed(int& speed);
   void StopTimer();
   void ServoOffNow();
+  // The drive's codes on the data service's monitor (scratch copies of the
+  // panel's own), and off it again.
+  void WatchDrive();
+  void UnwatchDrive();
   // The destroy step: the timer stopped, speed 0 and 65 written (once).
   void Teardown();
   bool Connected();
@@ -221,6 +239,11 @@ class CNewJogDlg : public CDialog {
   QRadioButton* off_ = nullptr;
   CJOGButton* left_ = nullptr;
   CJOGButton* right_ = nullptr;
+  QLabel* speedShown_ = nullptr;
+  QLabel* stateShown_ = nullptr;
+  std::unique_ptr<CFunCode> speedCode_;   // H0B-00 as the monitor reads it
+  std::unique_ptr<CFunCode> statusCode_;  // 0x3000 as the monitor reads it
+  QTimer showTimer_;
   int stops_ = 0;          // jogs' stops on the link worker
   int busy_ = 0;           // link jobs not reported back
   bool torndown_ = false;  // the destroy step ran

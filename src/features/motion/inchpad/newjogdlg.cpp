@@ -38,6 +38,13 @@ constexpr int kTextSonTerminal = 569;   // status 2
 constexpr int kTextFault = 570;         // status 3
 constexpr int kTextStopFailed = 42800;  // neither the speed 0 nor the control word 1 reached the drive
 constexpr int kGroupTexts[] = {10264, 10265, 10266, 10267};
+constexpr int kTextSpeedShown = 42801;  // "Motor speed: %1 rpm"
+constexpr int kTextStateShown = 42802;  // "Drive: %1"
+constexpr int kStateTexts[] = {42803, 42804, 42805, 42806};  // status field 0 .. 3
+constexpr int kTextOnHere = 42807;                           // the servo switched on by this panel
+constexpr int kShowPeriodMs = 200;
+// The drive's motor speed, as the monitor pane shows it.
+constexpr const char* kMotorSpeedCode = "H0B-00";
 
 constexpr unsigned kMaxRegister = 0xFFFF;
 
@@ -234,6 +241,7 @@ CNewJogDlg::CNewJogDlg(QWidget* parent)
   setPalette(pal);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+  QObject::connect(&showTimer_, &QTimer::timeout, this, [this] { ShowDrive(); });
 }
 
 // A panel deleted without its destroy step (its owner went) still stops the servo.
@@ -241,6 +249,7 @@ CNewJogDlg::~CNewJogDlg() {
   if (IsInitialised()) Teardown();
   qApp->removeEventFilter(this);
   timer_.stop();
+  UnwatchDrive();
   {
     std::lock_guard<std::mutex> lock(link_->reportMutex);
     link_->panel = nullptr;
@@ -297,6 +306,8 @@ BOOL CNewJogDlg::OnInitDialog() {
   right_ = new CJOGButton(this, kRight);
   PlaceInDialogUnits(left_, 81, 131, 50, 18);
   PlaceInDialogUnits(right_, 144, 131, 50, 18);
+  speedShown_ = label(kSpeedShown, QString(), 62, 155, 200, 9);
+  stateShown_ = label(kStateShown, QString(), 62, 166, 200, 9);
 
   // 1. the edit shows the jog speed; 2. the texts.
   edit_->setText(QString::number(speed_));
@@ -307,6 +318,9 @@ BOOL CNewJogDlg::OnInitDialog() {
   // 3. the data service; 4. "Off".
   InitWnd();
   SetRadios(false);
+  WatchDrive();
+  ShowDrive();
+  showTimer_.start(kShowPeriodMs);
   // 6. the arrows, yellow while pressed.
   for (CJOGButton* b : {left_, right_}) {
     b->setIcon(ArrowIcon(b == left_));
@@ -336,6 +350,46 @@ void CNewJogDlg::InitWnd() {
 }
 
 bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
+
+void CNewJogDlg::WatchDrive() {
+  if (!srv_) return;
+  if (const CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr) {
+    speedCode_ = std::make_unique<CFunCode>(*speed);
+    speedCode_->SetReadOk(false);
+  }
+  statusCode_ = std::make_unique<CFunCode>();
+  statusCode_->width = 16;
+  statusCode_->regAddr = kStatusWord;
+  for (CFunCode* c : {speedCode_.get(), statusCode_.get()}) {
+    if (!c) continue;
+    if (c->GetMonitorVarState() == 0) c->SetMonitorVarState(1);
+    srv_->AddFunMonitor(c);
+  }
+}
+
+void CNewJogDlg::UnwatchDrive() {
+  showTimer_.stop();
+  // When RemoveFunMonitor returns the monitor touches the copies no more.
+  for (CFunCode* c : {speedCode_.get(), statusCode_.get()})
+    if (c && srv_) srv_->RemoveFunMonitor(c);
+}
+
+QString CNewJogDlg::SpeedShown() const { return speedShown_ ? speedShown_->text() : QString(); }
+QString CNewJogDlg::StateShown() const { return stateShown_ ? stateShown_->text() : QString(); }
+
+void CNewJogDlg::ShowDrive() {
+  if (!speedShown_ || !stateShown_) return;
+  const bool live = Connected();
+  const auto read = [live](const CFunCode* c) { return live && c && c->IsReadOk(); };
+  const QString none = QStringLiteral("-");
+  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_.get()) ? speedCode_->GetFunCodeValue(1) : none));
+  QString state = none;
+  if (read(statusCode_.get())) {
+    state = LanText(kStateTexts[(statusCode_->GetCurValue() >> 12) & 3]);
+    if (mode_ != 0 && timer_.isActive()) state += LanText(kTextOnHere);
+  }
+  stateShown_->setText(LanText(kTextStateShown).arg(state));
+}
 
 void CNewJogDlg::Tell(int textNumber) {
   CMessageBoxService::Instance()->Show(this, LanText(textNumber), QStringLiteral("JOG"), MB_OK, textNumber);
@@ -702,6 +756,7 @@ void CNewJogDlg::Teardown() {
   torndown_ = true;
   qApp->removeEventFilter(this);
   StopTimer();
+  UnwatchDrive();
   if (srv_) {
     // What is queued and not begun goes (keep-alives, stops not begun): the
     // speed 0 and the servo off go next, after the one request the worker

@@ -22,6 +22,7 @@
 #include "drivesim/writelog.h"
 #include "inchpad/newjogdlg.h"
 #include "servobenchdrive.h"
+#include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -219,6 +220,43 @@ TEST_F(JogPanel, TheSpeedMustBeDigitsThatFitTheRegisterAndItsRange) {
   EXPECT_EQ(CNewJogDlg::IsValidChar("0123456789"), 1);
   EXPECT_EQ(CNewJogDlg::IsValidChar("1 2"), 0);
   EXPECT_EQ(CNewJogDlg::IsValidChar(QString::fromUtf8("１２")), 0) << "full-width digits are not digits here";
+}
+
+// The panel shows what the drive reports: its motor speed (H0B-00) as the
+// drive holds it, and its state, "-" while the line is silent.
+TEST_F(JogPanel, ThePanelShowsTheDrivesSpeedAndState) {
+  const auto speedShown = [&] {
+    qint64 raw = 0;
+    if (!line.Model().GetValue(0x0B00, raw)) return QString();
+    return LanText(42801).arg(static_cast<qint16>(raw));
+  };
+  EXPECT_TRUE(simclient::WaitFor([&] { return jog->StateShown() == LanText(42802).arg(LanText(42804)); }))
+      << jog->StateShown().toStdString();
+  SwitchOn();
+  JogRight();
+  ASSERT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->SpeedShown() == speedShown();
+  }, 10000)) << jog->SpeedShown().toStdString() << " / " << speedShown().toStdString();
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->StateShown().endsWith(LanText(42807));
+  })) << jog->StateShown().toStdString();
+  EXPECT_TRUE(jog->grab().save(OutputFolder() + "singledrive-jog-readout.png"));
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  line.Model().SetValue(0x0B00, 0);
+  ASSERT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->SpeedShown() == speedShown();
+  })) << jog->SpeedShown().toStdString();
+  line.Faults().Set(drivesim::SimFault::Silence);
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->SpeedShown() == LanText(42801).arg("-");
+  })) << "a silent drive's last speed is shown as if current";
+  line.Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
+  Shown();
 }
 
 // ---- the motion-safety table --------------------------------------------------------------------
