@@ -219,9 +219,8 @@ class CNewJogDlg : public CDialog {
   void StopTimer();
   void ServoOffNow();
   // The drive's codes on the data service's monitor (scratch copies of the
-  // panel's own), and off it again.
+  // panel's own).
   void WatchDrive();
-  void UnwatchDrive();
   // The destroy step: the timer stopped, speed 0 and 65 written (once).
   void Teardown();
   bool Connected();
@@ -241,8 +240,10 @@ class CNewJogDlg : public CDialog {
   CJOGButton* right_ = nullptr;
   QLabel* speedShown_ = nullptr;
   QLabel* stateShown_ = nullptr;
-  std::unique_ptr<CFunCode> speedCode_;   // H0B-00 as the monitor reads it
-  std::unique_ptr<CFunCode> statusCode_;  // 0x3000 as the monitor reads it
+  // Shared with the link worker, which takes them off the monitor at the
+  // close (the monitor's pass may hold them a while; the window does not wait).
+  std::shared_ptr<CFunCode> speedCode_;   // H0B-00 as the monitor reads it
+  std::shared_ptr<CFunCode> statusCode_;  // 0x3000 as the monitor reads it
   QTimer showTimer_;
   int stops_ = 0;          // jogs' stops on the link worker
   int busy_ = 0;           // link jobs not reported back

@@ -249,7 +249,7 @@ CNewJogDlg::~CNewJogDlg() {
   if (IsInitialised()) Teardown();
   qApp->removeEventFilter(this);
   timer_.stop();
-  UnwatchDrive();
+  showTimer_.stop();
   {
     std::lock_guard<std::mutex> lock(link_->reportMutex);
     link_->panel = nullptr;
@@ -354,10 +354,10 @@ bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
 void CNewJogDlg::WatchDrive() {
   if (!srv_) return;
   if (const CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr) {
-    speedCode_ = std::make_unique<CFunCode>(*speed);
+    speedCode_ = std::make_shared<CFunCode>(*speed);
     speedCode_->SetReadOk(false);
   }
-  statusCode_ = std::make_unique<CFunCode>();
+  statusCode_ = std::make_shared<CFunCode>();
   statusCode_->width = 16;
   statusCode_->regAddr = kStatusWord;
   for (CFunCode* c : {speedCode_.get(), statusCode_.get()}) {
@@ -365,13 +365,6 @@ void CNewJogDlg::WatchDrive() {
     if (c->GetMonitorVarState() == 0) c->SetMonitorVarState(1);
     srv_->AddFunMonitor(c);
   }
-}
-
-void CNewJogDlg::UnwatchDrive() {
-  showTimer_.stop();
-  // When RemoveFunMonitor returns the monitor touches the copies no more.
-  for (CFunCode* c : {speedCode_.get(), statusCode_.get()})
-    if (c && srv_) srv_->RemoveFunMonitor(c);
 }
 
 QString CNewJogDlg::SpeedShown() const { return speedShown_ ? speedShown_->text() : QString(); }
@@ -756,7 +749,7 @@ void CNewJogDlg::Teardown() {
   torndown_ = true;
   qApp->removeEventFilter(this);
   StopTimer();
-  UnwatchDrive();
+  showTimer_.stop();
   if (srv_) {
     // What is queued and not begun goes (keep-alives, stops not begun): the
     // speed 0 and the servo off go next, after the one request the worker
@@ -769,11 +762,14 @@ void CNewJogDlg::Teardown() {
     CDataSrvBase* srv = srv_;
     const unsigned requestMs = timings_.requestMs;
     std::shared_ptr<tagLinkState> link = link_;
-    worker_->Post([srv, requestMs, link] {
+    worker_->Post([srv, requestMs, link, watched = std::vector<std::shared_ptr<CFunCode>>{speedCode_, statusCode_}] {
       const bool silent = link->unanswered;
       const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
                                : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
       WriteOnce(srv, kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
+      // The read-out's codes off the monitor (when this returns, it touches them no more).
+      for (const std::shared_ptr<CFunCode>& c : watched)
+        if (c) srv->RemoveFunMonitor(c.get());
     });
     worker_->WaitIdle(until);
   }

@@ -595,7 +595,13 @@ TEST_F(JogPanel, OnASilentLineAClickAsksOnceAndTheCloseStillSwitchesTheServoOff)
   jog->DestroyWindow();
   delete jog;
   jog = nullptr;
-  ASSERT_TRUE(simclient::WaitFor([&] { return !servo->JogEnabled(); }, 5000)) << "the servo is still on";
+  const auto offWritten = [&] {
+    for (const drivesim::tagLoggedWrite& w : Words())
+      if (w.value == 65) return true;
+    return false;
+  };
+  EXPECT_TRUE(simclient::WaitFor(offWritten, 5000)) << "the close did not switch the servo off";
+  EXPECT_FALSE(servo->JogEnabled());
   const auto all = servo->WriteLog().Entries();
   bool stopped = false;
   bool off = false;
