@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QTest>
+#include <algorithm>
 
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -136,6 +138,39 @@ TEST_F(FlyPages, TheSawPageDrawsTheSetsCurveAndShowsItsLamps) {
   wnd->SetCurves({}, {{0, 1}}, 5);
   EXPECT_DOUBLE_EQ(wnd->K(), 100);
   EXPECT_TRUE(Shown().empty());
+}
+
+// The charts' numbers are readable at the workbench's size and narrower: each
+// holds its text whole inside the window, and the master axis' numbers do
+// not run together.
+TEST_F(FlyPages, TheChartsNumbersNeitherRunTogetherNorLeaveTheWindow) {
+  CFlyingSawAPI saw;
+  CFlyingShearAPI shear;
+  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  for (CCurveWnd* wnd : {saw.Page()->Curve(), shear.Page()->Curve()}) {
+    for (const int width : {460, 380, 300}) {
+      SCOPED_TRACE(width);
+      wnd->resize(width, wnd->height());
+      const auto labels = wnd->AxisLabels();
+      ASSERT_FALSE(labels.empty());
+      const QFontMetrics metrics(QFont(QStringLiteral("Arail"), 9));
+      QRect previous;
+      for (const CCurveWnd::tagAxisLabel& l : labels) {
+        int textWidth = 0;
+        for (const QString& line : l.text.split('\n')) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+        EXPECT_LE(textWidth, l.box.width()) << "'" << l.text.toStdString() << "' cut off";
+        EXPECT_TRUE(wnd->rect().contains(l.box)) << "'" << l.text.toStdString() << "' leaves the window";
+        if (l.axis != 2) continue;
+        const QRect text(l.box.center().x() - textWidth / 2, l.box.top(), textWidth, l.box.height());
+        if (!previous.isNull()) {
+          EXPECT_GT(text.left(), previous.right() + 2) << "'" << l.text.toStdString() << "' runs into its neighbour";
+        }
+        previous = text;
+      }
+    }
+  }
+  EXPECT_TRUE(saw.Page()->grab().save(OutputFolder() + "singledrive-saw-chart.png"));
 }
 
 TEST_F(FlyPages, TheFeedEditCommitsOnEnterAndAgainOnFocusLoss) {
