@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -42,6 +43,14 @@ int Room(const QWidget* w) {
   if (const auto* l = qobject_cast<const QLabel*>(w)) {
     const int margins = 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
     return l->contentsRect().width() - margins;
+  }
+  if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+    // The current choice in the combo box's own field (the arrow beside it).
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    return c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width() -
+           (c->iconSize().width() > 0 && !c->itemIcon(c->currentIndex()).isNull() ? c->iconSize().width() + 4 : 0);
   }
   if (const auto* t = qobject_cast<const QToolButton*>(w)) {
     switch (t->toolButtonStyle()) {
@@ -76,6 +85,8 @@ QString PlainText(const QWidget* w) {
       doc.setHtml(text);
       text = doc.toPlainText();
     }
+  } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+    text = c->currentText();
   } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
     text = b->text();
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
