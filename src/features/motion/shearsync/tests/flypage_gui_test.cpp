@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
@@ -19,6 +21,7 @@
 #include "projectcore/logicmanage.h"
 #include "shearsync/flypage.h"
 #include "shearsync/shearsyncapi.h"
+#include "textbank/lanservices.h"
 #include "winui/messagerecorder.h"
 #include "winui/msgbox.h"
 
@@ -171,6 +174,56 @@ TEST_F(FlyPages, TheChartsNumbersNeitherRunTogetherNorLeaveTheWindow) {
     }
   }
   EXPECT_TRUE(saw.Page()->grab().save(OutputFolder() + "singledrive-saw-chart.png"));
+}
+
+// Every label and button of the settings dialogs shows its text whole, in
+// both languages.
+TEST_F(FlyPages, TheSettingsDialogsShowTheirTextsWhole) {
+  CFlyingSawAPI saw;
+  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  CFlyingShearAPI shear;
+  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+  const int before = lan->GetCurLanguage();
+  for (const int language : {1, 0}) {
+    ASSERT_NE(lan->SetCurLanguage(language), 0);
+    for (EFlyDialog which :
+         {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
+      CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
+                                                         : static_cast<CFlyPageBase*>(saw.Page());
+      CFlyParamDlg dlg(which, page->Access(), page);
+      ASSERT_TRUE(dlg.Create());
+      dlg.show();
+      QApplication::processEvents();
+      for (QWidget* w : dlg.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        int room = 0;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+          if (l->wordWrap()) {
+            const QRect wrapped = l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000),
+                                                                Qt::TextWordWrap, l->text());
+            EXPECT_LE(wrapped.height(), l->contentsRect().height() + 2)
+                << "'" << l->text().toStdString() << "' cut below in dialog " << static_cast<int>(which)
+                << ", language " << language;
+            continue;
+          }
+          text = l->text();
+          room = l->contentsRect().width();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+          text = b->text();
+          room = b->width() - 2;
+        }
+        if (text.isEmpty()) continue;
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room)
+            << "'" << text.toStdString() << "' cut off in dialog " << static_cast<int>(which) << ", language "
+            << language;
+      }
+      dlg.DestroyWindow();
+    }
+  }
+  lan->SetCurLanguage(before);
+  Shown();
 }
 
 TEST_F(FlyPages, TheFeedEditCommitsOnEnterAndAgainOnFocusLoss) {
