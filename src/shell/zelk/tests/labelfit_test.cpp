@@ -23,12 +23,17 @@
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 #include "devicetree.h"
+#include "page_report.h"
+#include "page_trialrun.h"
 #include "modelcatalog/idevicemanage.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
+#include "trialrun/sifutiaoshi.h"
 
 namespace {
 
@@ -152,6 +157,21 @@ QString OutsideItsParents(const QWidget* w, const QWidget* page) {
   return {};
 }
 
+// The further steps of a page that shows one step at a time (the report,
+// the commissioning wizard), each a call that shows it; none for other pages.
+std::vector<std::function<void()>> StepsOf(QWidget* page) {
+  std::vector<std::function<void()>> steps;
+  if (auto* report = dynamic_cast<CPage_2*>(page)) {
+    for (int n = 1; n < CPage_2::kSteps; ++n) steps.push_back([report, n] { report->ShowStep(n); });
+  } else if (auto* host = dynamic_cast<CPage_TrialRun*>(page)) {
+    if (CSiFuTiaoShi* wizard = host->Wizard()) {
+      for (int n = 1; n < wizard->StepCount(); ++n)
+        steps.push_back([wizard, n] { wizard->OnFastDebugOper(18, n); });
+    }
+  }
+  return steps;
+}
+
 class LabelFit : public shelltest::ShellTest {
  protected:
   static void SavePicture(QWidget* page, const QString& sample, int language, const QString& device,
@@ -204,13 +224,23 @@ class LabelFit : public shelltest::ShellTest {
         QWidget* page = frame ? frame->View() : nullptr;
         if (!page) continue;
         bool cutHere = false;
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-          if (!w->isVisible() || w->isWindow()) continue;
-          for (const QString& cut : {CutOff(w), reach ? OutsideItsParents(w, page) : QString()}) {
-            if (cut.isEmpty()) continue;
-            cutHere = true;
-            found << device + " / " + entry + " / " + cut;
+        const auto check = [&](const QString& where) {
+          for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            for (const QString& cut : {CutOff(w), reach ? OutsideItsParents(w, page) : QString()}) {
+              if (cut.isEmpty()) continue;
+              cutHere = true;
+              found << device + " / " + where + " / " + cut;
+            }
           }
+        };
+        check(entry);
+        // Each further step of a page that shows one at a time.
+        int n = 1;
+        for (const std::function<void()>& show : StepsOf(page)) {
+          show();
+          for (int i = 0; i < 3; ++i) QApplication::processEvents();
+          check(entry + QStringLiteral(" (step %1)").arg(++n));
         }
         if (cutHere || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
           SavePicture(page, sample, language, device, entry);
