@@ -192,8 +192,7 @@ class CNewJogDlg : public CDialog {
   using Clock = std::chrono::steady_clock;
   void InitWnd();
   // One write of a 16-bit register; the service's result (kSrvOk ...).
-  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs,
-                       bool waitReply = true);
+  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs, bool waitReply = true);
   // The stop of a jog as the link worker writes it.
   static EStop StopJogOnLink(CDataSrvBase* srv, tagLinkState& link, unsigned requestMs, int tries);
   // Gives a job to the link worker; the job ends with a report (tagLinkState::Report).

@@ -39,7 +39,8 @@ void CPage_TrialRun::ResizePageCtrls() {
     if (w->isWindow() || !w->isVisibleTo(wizard_)) continue;
     controls |= QRect(w->mapTo(wizard_, QPoint(0, 0)), w->size());
   }
-  const QRect place(r.topLeft(), QSize(std::max(r.width(), controls.right() + 1), std::max(r.height(), controls.bottom() + 1)));
+  const QRect place(r.topLeft(),
+                    QSize(std::max(r.width(), controls.right() + 1), std::max(r.height(), controls.bottom() + 1)));
   wizard_->setGeometry(place);
   if (place.size() != r.size()) SetPageExtent(place.right() + 1, place.bottom() + 1);
   if (finish_) {

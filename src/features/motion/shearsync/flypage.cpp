@@ -157,8 +157,7 @@ void CFlyPageBase::LayoutLamps() {
   if (!monitorBox_ || !lamps_[0]) return;
   constexpr int kLampWidth = 80, kMostApart = 95, kLeastApart = kLampWidth + 2, kRightRoom = 4;
   const int a = 410, b = monitorBox_->width() + 70;
-  const int step =
-      std::clamp((width() - b - kLampWidth - kRightRoom) / (kDiCount - 1), kLeastApart, kMostApart);
+  const int step = std::clamp((width() - b - kLampWidth - kRightRoom) / (kDiCount - 1), kLeastApart, kMostApart);
   for (int i = 0; i < kDiCount; ++i) {
     labels_[i]->setGeometry(b + step * i, a, kLampWidth, 38);
     lamps_[i]->setGeometry(b + step * i, a + 38, kLampWidth, 72);

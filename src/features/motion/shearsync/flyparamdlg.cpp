@@ -181,8 +181,8 @@ BOOL CFlyParamDlg::OnInitDialog() {
     controls_.push_back(control);
     if (row.unit[0]) {
       const QRect unitBox = px(x + 134, 2, 24, 10);
-      (new QLabel(QString::fromUtf8(row.unit), this))->setGeometry(unitBox.left(), y + unitBox.top(), unitBox.width(),
-                                                                 unitBox.height());
+      (new QLabel(QString::fromUtf8(row.unit), this))
+          ->setGeometry(unitBox.left(), y + unitBox.top(), unitBox.width(), unitBox.height());
     }
   }
   const struct {

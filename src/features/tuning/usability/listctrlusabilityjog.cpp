@@ -63,7 +63,8 @@ void CListCtrlUsabilityJog::InsertParaRow(const QString& title, int value, const
     const int fit = sizeHintForColumn(column);
     if (fit > columnWidth(column)) setColumnWidth(column, fit);
   }
-  for (int r = 0; r < static_cast<int>(m_arrEdits.size()); ++r) m_arrEdits[static_cast<std::size_t>(r)]->setGeometry(CellRect(r, kValue));
+  for (int r = 0; r < static_cast<int>(m_arrEdits.size()); ++r)
+    m_arrEdits[static_cast<std::size_t>(r)]->setGeometry(CellRect(r, kValue));
 }
 
 CEditUsability* CListCtrlUsabilityJog::Editor(int row) const {

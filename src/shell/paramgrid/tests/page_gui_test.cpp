@@ -72,7 +72,8 @@ TEST_F(ServoPage, TheLegendShowsItsTextsWhole) {
     const QString shown = legend->Entries()[static_cast<std::size_t>(i)].text;
     EXPECT_GE(text.height(), legend->fontMetrics().height()) << shown.toStdString() << " is cut below";
     EXPECT_GE(text.width(), legend->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
-    EXPECT_TRUE(legend->rect().contains(text)) << shown.toStdString() << " leaves the legend " << legend->width() << "x" << legend->height() << " at " << text.y() << "+" << text.height();
+    EXPECT_TRUE(legend->rect().contains(text)) << shown.toStdString() << " leaves the legend " << legend->width() << "x"
+                                               << legend->height() << " at " << text.y() << "+" << text.height();
   }
 }
 

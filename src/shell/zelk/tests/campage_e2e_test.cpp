@@ -25,8 +25,8 @@
 #include "page_unicam.h"
 #include "paramcatalog/funcode.h"
 #include "runfiles.h"
-#include "textbank/lanservices.h"
 #include "simclient.h"
+#include "textbank/lanservices.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/editlistctrl.h"
 

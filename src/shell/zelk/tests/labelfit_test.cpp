@@ -8,8 +8,8 @@
 // samples no control may lie outside its parents either: a part outside is
 // cut off and no scrolling reaches it.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "devicetree.h"
+#include "modelcatalog/idevicemanage.h"
 #include "page_report.h"
 #include "page_trialrun.h"
-#include "modelcatalog/idevicemanage.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
@@ -138,7 +138,8 @@ QString OutsideItsParents(const QWidget* w, const QWidget* page) {
   if (!control) return {};
   for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
     // An item view's or scroll area's viewport scrolls its children.
-    if (qobject_cast<const QAbstractScrollArea*>(a) || (a->parentWidget() && qobject_cast<const QAbstractScrollArea*>(a->parentWidget())))
+    if (qobject_cast<const QAbstractScrollArea*>(a) ||
+        (a->parentWidget() && qobject_cast<const QAbstractScrollArea*>(a->parentWidget())))
       return {};
     const QRect in(w->mapTo(a, QPoint(0, 0)), w->size());
     if (!a->rect().contains(in)) {
@@ -165,8 +166,7 @@ std::vector<std::function<void()>> StepsOf(QWidget* page) {
     for (int n = 1; n < CPage_2::kSteps; ++n) steps.push_back([report, n] { report->ShowStep(n); });
   } else if (auto* host = dynamic_cast<CPage_TrialRun*>(page)) {
     if (CSiFuTiaoShi* wizard = host->Wizard()) {
-      for (int n = 1; n < wizard->StepCount(); ++n)
-        steps.push_back([wizard, n] { wizard->OnFastDebugOper(18, n); });
+      for (int n = 1; n < wizard->StepCount(); ++n) steps.push_back([wizard, n] { wizard->OnFastDebugOper(18, n); });
     }
   }
   return steps;

@@ -55,11 +55,11 @@
 #include "scopebase/famsample.h"
 #include "scopegang/scopegangwnd.h"
 #include "scopetq170/scopetq170wnd.h"
-#include "winui/ctrlid.h"
 #include "shellopen.h"
 #include "shellpage.h"
 #include "usability/adjustmentdlg.h"
 #include "usability/topusibilitydlg.h"
+#include "winui/ctrlid.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
 

@@ -234,10 +234,13 @@ TEST_F(JogPanel, ThePanelShowsTheDrivesSpeedAndState) {
       << jog->StateShown().toStdString();
   SwitchOn();
   JogRight();
-  ASSERT_TRUE(simclient::WaitFor([&] {
-    QApplication::processEvents();
-    return jog->SpeedShown() == speedShown();
-  }, 10000)) << jog->SpeedShown().toStdString() << " / " << speedShown().toStdString();
+  ASSERT_TRUE(simclient::WaitFor(
+      [&] {
+        QApplication::processEvents();
+        return jog->SpeedShown() == speedShown();
+      },
+      10000))
+      << jog->SpeedShown().toStdString() << " / " << speedShown().toStdString();
   EXPECT_TRUE(simclient::WaitFor([&] {
     QApplication::processEvents();
     return jog->StateShown().endsWith(LanText(42807));
@@ -608,8 +611,8 @@ TEST_F(JogPanel, OnASilentLineAClickAsksOnceAndTheCloseStillSwitchesTheServoOff)
   for (const drivesim::tagLoggedWrite& w : all) {
     const bool word = w.address == drivesim::kServoControlWordRegister;
     if (!stopped) {
-      const bool stop = (w.address == drivesim::kServoJogSpeedRegister && w.value == 0) ||
-                        (word && w.value != 17 && w.value != 33);
+      const bool stop =
+          (w.address == drivesim::kServoJogSpeedRegister && w.value == 0) || (word && w.value != 17 && w.value != 33);
       EXPECT_TRUE(stop) << "the first write after the close is no stop: " << w.address << " := " << w.value;
       stopped = true;
     }

@@ -190,7 +190,7 @@ TEST_F(FlyPages, TheSettingsDialogsShowTheirTextsWhole) {
     for (EFlyDialog which :
          {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
       CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
-                                                         : static_cast<CFlyPageBase*>(saw.Page());
+                                                        : static_cast<CFlyPageBase*>(saw.Page());
       CFlyParamDlg dlg(which, page->Access(), page);
       ASSERT_TRUE(dlg.Create());
       dlg.show();

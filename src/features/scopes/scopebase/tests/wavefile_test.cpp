@@ -436,7 +436,10 @@ TEST_F(WaveFile, GarbageSamplesAreRefusedNamingTheirLine) {
       {"abc", "abc", 0.f},
       {"", "", 0.f},
       {"0x10", "0x10", 0.f},
-      {QByteArray("1\0" "06.000", 8), "1\\x0006.000", 0.f},
+      {QByteArray("1\0"
+                  "06.000",
+                  8),
+       "1\\x0006.000", 0.f},
       {"nan", "nan", 0.f},
       {"-inf", "-inf", 0.f},
       {"1 06.000", "1 06.000", 0.f},
