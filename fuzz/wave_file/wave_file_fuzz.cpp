@@ -1,6 +1,7 @@
 // Fuzz target: the oscilloscopes' wave files, own and legacy, with columns
 // of a small capacity: a file announcing more rows is refused, and a file
 // taken stays within its bounds.
+#include <cmath>
 #include <vector>
 
 #include "../fuzzfiles.h"
@@ -28,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int read = legacy ? ReadLegacyWaveFile(header, &d, error) : ReadWaveFile(header, error, &d);
     if (read) {
       FuzzCheck(d.sampleCount >= 0 && d.sampleCount <= kCapacity, "rows within the capacity");
+      // Every sample taken is a finite number (garbage refuses the file).
+      for (int r = 0; r < d.sampleCount && r < kCapacity; ++r) {
+        if (!legacy) FuzzCheck(std::isfinite(time[static_cast<std::size_t>(r)]), "a finite time");
+        for (int ch = 0; ch < (legacy ? 6 : kChannels); ++ch)
+          FuzzCheck(std::isfinite(columns[static_cast<std::size_t>(ch)][static_cast<std::size_t>(r)]),
+                    "a finite sample");
+      }
       FuzzCheck(d.trigParams.size() <= static_cast<std::size_t>(kWaveMaxListEntries) &&
                     d.fcodeInfos.size() <= static_cast<std::size_t>(kWaveMaxListEntries),
                 "lists within their bound");

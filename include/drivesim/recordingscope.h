@@ -42,6 +42,8 @@ class CBusStation;
 // The TQ210Plus sample inverter: a single drive spoken to with the bus
 // protocol at station 1.
 inline constexpr const char* kTq210PlusDefinition = "device/Inv_ProductLine/TQ210Plus/FuncCodeInf 1.0/FunCodeInf.xml";
+// F7-11, the TQ210Plus's software version (two decimals), as its nameplate's.
+inline constexpr WORD kTq210PlusVersionRegister = 0xF70B;
 inline constexpr const char* kTq210PlusFamily = "Inv_ProductLine";
 constexpr BYTE kTq210PlusStation = 1;
 // Loads a drive's registers from its definitions onto a bus station.

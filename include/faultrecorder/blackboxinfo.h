@@ -29,7 +29,10 @@ class BlackBoxInfoParser {
   static constexpr int kVariableNameChars = 3;
   static constexpr int kRecordFields = 4;
 
-  // 0 when the file does not exist; else 1 with both lists filled.
+  // 0 when the file does not exist; kTooLarge (both lists empty) when it is
+  // larger than a profile file is read (kMaxProfileFileBytes); else 1 with
+  // both lists filled.
+  static constexpr int kTooLarge = -1;
   int Parse(const QString& path);
   const std::vector<BlackBoxVar>& Variables() const { return variables_; }
   const std::vector<BlackBoxRecord>& Records() const { return records_; }

@@ -17,18 +17,31 @@
 // the servo off until "On" is clicked again. A second "On" while the servo
 // is on repeats the status check and writes nothing.
 //
-// The keep-alive and every stopping write go out on the panel's one link
-// worker, in the order given, so the window never waits on a silent or
-// refusing drive: a keep-alive is one request (no retries), so a stop waits
-// behind at most one request of the panel's own; a stop round that nothing
-// answered gives the link up (the drive's watchdog ends the jog), and while
-// a stop is tried no keep-alive goes out. The destroy step waits for the
-// worker: what is queued goes out with one try each, then speed 0 and 65.
+// Every request of the panel goes out on its one link worker, in the order
+// given, so the window never waits on a silent or refusing drive longer than
+// one request time-out: the start's 128, the keep-alive and every stopping
+// write are handed over; a press (the speed) and "On" (the status check and
+// 65) are handed over and waited for at most one request time-out from the
+// click, after which they count as unanswered (the worker sends nothing more
+// of them). Tries of a command stop at the first unanswered one. A
+// keep-alive is one request (no retries), so a stop waits behind at most one
+// request of the panel's own; a stop round that nothing answered gives the
+// link up (the drive's watchdog ends the jog), and while a stop is tried no
+// keep-alive goes out. The destroy step drops what is queued (keep-alives,
+// stops not begun): its speed 0 and 65 go next, without waiting for replies
+// once the line stopped answering; it waits for the worker at most one
+// request time-out, and a request the line still holds then is left to the
+// worker, which ends after it with nobody to report to.
 //
 //   CNewJogDlg jog;                      // the host owns it
 //   jog.CreateDlg("QS7_1", page);        // 128 to the control word
 //   ...                                  // the host moves and shows it
 //   jog.DestroyWindow();                 // timer stopped, 0 and 65 written
+//
+// What the drive reports is shown below the arrows: its motor speed (H0B-00)
+// and the state field of its status word, read by the data service's
+// monitor (the panel's own line worker sends nothing for them); "-" while
+// they are not read.
 //
 // The window's steps run on the user-interface thread (the start, "On" and a
 // press write from there), the stops and keep-alives on the link worker; the
@@ -39,16 +52,18 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "winui/dialog.h"
 
 class QButtonGroup;
-class QThreadPool;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class CDataSrvBase;
+class CFunCode;
 class CFunCodeInterface;
 class IDeviceManage;
 
@@ -101,6 +116,8 @@ class CNewJogDlg : public CDialog {
     kSpeedLabel = 1009,
     kStateGroup = 1010,
     kStateLabel = 1011,
+    kSpeedShown = 1012,  // the drive's motor speed
+    kStateShown = 1013,  // the drive's state
   };
   // Registers and control-word values.
   static constexpr unsigned kControlWord = 0x0D0B;
@@ -150,6 +167,11 @@ class CNewJogDlg : public CDialog {
   // Jobs given to the link worker that have not reported back yet.
   int LinkJobs() const { return busy_; }
   QLineEdit* SpeedEdit() const { return edit_; }
+  // The read-out of what the drive reports (its texts as shown).
+  QString SpeedShown() const;
+  QString StateShown() const;
+  // Shows what the monitor read last (a timer calls it).
+  void ShowDrive();
   QRadioButton* OnRadio() const { return on_; }
   QRadioButton* OffRadio() const { return off_; }
   CJOGButton* Button(int id) const { return id == kLeft ? left_ : right_; }
@@ -165,23 +187,28 @@ class CNewJogDlg : public CDialog {
  private:
   // What a jog's stop came to on the link.
   enum class EStop { Stopped, Lost, Failed };
-  struct tagLinkState {
-    std::atomic<bool> closing{false};  // the panel goes: one try each, no keep-alive
-  };
+  struct tagLinkState;
+  class CLinkWorker;
+  using Clock = std::chrono::steady_clock;
   void InitWnd();
   // One write of a 16-bit register; the service's result (kSrvOk ...).
-  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs);
+  static int WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs, bool waitReply = true);
   // The stop of a jog as the link worker writes it.
-  static EStop StopJogOnLink(CDataSrvBase* srv, const tagLinkState& link, unsigned requestMs, int tries);
-  // Gives a job to the link worker; the job ends with Report.
+  static EStop StopJogOnLink(CDataSrvBase* srv, tagLinkState& link, unsigned requestMs, int tries);
+  // Gives a job to the link worker; the job ends with a report (tagLinkState::Report).
   void Submit(std::function<void()> job);
-  // Runs `onWindowThread` on the window thread (not after the destroy step).
-  void Report(std::function<void()> onWindowThread);
   void OnStopResult(EStop result);
-  bool DetectState();
-  // One command write: up to writeTries tries; true on success.
-  bool Write(unsigned address, unsigned value, int tries);
-  bool Read(unsigned address, unsigned& value);
+  bool DetectState(Clock::time_point until);
+  // One command write on the link worker, waited for until `until`: up to
+  // `tries` tries, none after an unanswered one; true on success.
+  bool Write(unsigned address, unsigned value, int tries, Clock::time_point until);
+  bool Read(unsigned address, unsigned& value, Clock::time_point until);
+  // Runs `io` on the link worker and waits for its result until `until`;
+  // kSrvNoReply when the time ran out (the job's cancel flag is then set).
+  int CallOnLink(std::function<int(const std::atomic<bool>& cancel, unsigned& value)> io, unsigned& value,
+                 Clock::time_point until);
+  // One request time-out from now: how long a click may hold the window.
+  Clock::time_point ClickDeadline() const;
   void Tell(int textNumber);
   void SetRadios(bool on);
   bool Jogging() const { return mode_ == 2 || mode_ == 3; }
@@ -190,6 +217,9 @@ class CNewJogDlg : public CDialog {
   bool CheckSpeed(int& speed);
   void StopTimer();
   void ServoOffNow();
+  // The drive's codes on the data service's monitor (scratch copies of the
+  // panel's own).
+  void WatchDrive();
   // The destroy step: the timer stopped, speed 0 and 65 written (once).
   void Teardown();
   bool Connected();
@@ -207,9 +237,16 @@ class CNewJogDlg : public CDialog {
   QRadioButton* off_ = nullptr;
   CJOGButton* left_ = nullptr;
   CJOGButton* right_ = nullptr;
+  QLabel* speedShown_ = nullptr;
+  QLabel* stateShown_ = nullptr;
+  // Shared with the link worker, which takes them off the monitor at the
+  // close (the monitor's pass may hold them a while; the window does not wait).
+  std::shared_ptr<CFunCode> speedCode_;   // H0B-00 as the monitor reads it
+  std::shared_ptr<CFunCode> statusCode_;  // 0x3000 as the monitor reads it
+  QTimer showTimer_;
   int stops_ = 0;          // jogs' stops on the link worker
   int busy_ = 0;           // link jobs not reported back
   bool torndown_ = false;  // the destroy step ran
   std::shared_ptr<tagLinkState> link_;
-  std::unique_ptr<QThreadPool> pool_;  // last: waited for before the rest goes
+  std::shared_ptr<CLinkWorker> worker_;  // last: ended before the rest goes
 };

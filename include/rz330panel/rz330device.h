@@ -13,7 +13,8 @@ struct RZ330Device {
   IGetDeviceInfo* info = nullptr;         // the device's read accessor (borrowed)
   CFunCodeInterface* funCodes = nullptr;  // its parameter set, module 0 (borrowed)
   CDataSrvBase* dataSrv = nullptr;        // its data service, fetched again at every action
-  QString model;                          // product-line text + model text
+  QString model;                          // product-line text + model text (the motor files keep it)
+  QString modelName;                      // the model text alone, as the drive information shows it
   QString version;                        // the model record's version text
   QString helpFile;                       // the device's help file (its fault pages lie beside it)
   // The data service (asked of the accessor at every call when there is one).

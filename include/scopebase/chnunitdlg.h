@@ -137,6 +137,10 @@ class CChnUnitDlg : public QWidget, public CMsgReceiver {
   void ApplyColour();
   void LoadColour();
 
+  // The row's width at which its variable (the current choice) and scale
+  // boxes show their texts whole; the panels widen their rows to it.
+  int WholeTextsWidth() const;
+
   QComboBox* VariableCombo() const { return variable_; }
   QComboBox* ScaleCombo() const { return scale_; }
   CColourPicker* Picker() const { return picker_; }

@@ -106,6 +106,7 @@ enum : int {
   kLegacyLine7 = 784,
   kLegacyParam = 785,
   kLegacyRows = 786,
+  kRowValue = 55164,  // %1 line, %2 the field: a sample row with a field that is no number
 };
 }  // namespace wavetext
 

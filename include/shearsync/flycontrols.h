@@ -49,6 +49,16 @@ class CCurveWnd : public QWidget {
   QStringList ReadOutTexts() const;
   // Draws the window into `p` (the paint event and the benchmark).
   void Draw(QPainter& p) const;
+  // The numbers of the three axes as drawn: each text with its box. The
+  // boxes lie inside the window, hold their texts whole in the curve font,
+  // and the master axis' numbers do not touch (every k-th grid line is
+  // numbered when they would). Empty without curves.
+  struct tagAxisLabel {
+    QRect box;
+    QString text;
+    int axis = 0;  // 0 position (left), 1 speed (right), 2 master (below)
+  };
+  std::vector<tagAxisLabel> AxisLabels() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -61,6 +71,7 @@ class CCurveWnd : public QWidget {
   // size, the scales, the master range or k change (a read-out's repaint,
   // or a curve on the same scales, reuses them).
   void DrawAxes(QPainter& p, const tagAxisScale& pos, const tagAxisScale& spd, double x0, double x1) const;
+  std::vector<tagAxisLabel> LabelsFor(const tagAxisScale& pos, const tagAxisScale& spd, double x0, double x1) const;
   struct tagAxesKey {
     QSize size;
     double v[8] = {};

@@ -136,7 +136,9 @@ class CFlyPageBase : public CDialog {
   void CreateControls();
   void BuildCodeLists();
   void ShowLampsAndLabels();
+  // The lamps' rows, spaced to end inside the page's width (at most 95 px apart).
   void LayoutLamps();
+  void resizeEvent(QResizeEvent* e) override;
   void SetLabelsFromValues(const std::vector<unsigned>* values);
   void ReadCurveParams();
   void CheckAndDraw();

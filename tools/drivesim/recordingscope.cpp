@@ -54,6 +54,8 @@ bool LoadRecordingDrive(CBusStation& station, const QString& definitionFile, QSt
   const BYTE head[] = {0x00, 0x01, 0x00, 0x02, 0x02, 0x01, 0x00, 0x64};
   std::copy(std::begin(head), std::end(head), plate.begin());
   station.SetNameplate(plate);
+  // Its software version code F7-11 (two decimals) tells the same 1.00.
+  station.Model().SetValue(kTq210PlusVersionRegister, 100);
   return true;
 }
 

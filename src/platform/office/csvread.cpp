@@ -51,9 +51,24 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   bool quoted = false, wasQuoted = false;
   CReadBudget budget;
   bool refused = false;
+  // A cell beyond the sheet's last row or column refuses the file at once (an
+  // empty one too: a file of nothing but commas is not read for seconds).
+  QString beyond;
   auto endCell = [&] {
+    if (row > kMaxRows || column > kMaxColumns) {
+      if (beyond.isEmpty()) {
+        beyond = row > kMaxRows
+                     ? QStringLiteral("%1: the file has more rows than a sheet holds (%2)").arg(path).arg(kMaxRows)
+                     : QStringLiteral("%1: row %2 has more cells than a sheet holds (%3)")
+                           .arg(path)
+                           .arg(row)
+                           .arg(kMaxColumns);
+      }
+      refused = true;
+      return;
+    }
     const QString value = wasQuoted ? cell : TrimBlanks(cell);
-    if (row <= kMaxRows && column <= kMaxColumns && !value.isEmpty()) {
+    if (!value.isEmpty()) {
       if (!budget.TakeCell(value.size())) refused = true;
       if (wasQuoted) {
         sheet.SetValue(row, column, CellValue{value, false, 0.0});
@@ -67,7 +82,7 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   };
   for (int i = 0; i < text.size(); ++i) {
     if (refused) {
-      if (error) *error = budget.Refusal(path);
+      if (error) *error = beyond.isEmpty() ? budget.Refusal(path) : beyond;
       return false;
     }
     if (cell.size() > kMaxCellChars) {
@@ -102,7 +117,7 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   }
   if (!cell.isEmpty() || column > 1) endCell();
   if (refused) {
-    if (error) *error = budget.Refusal(path);
+    if (error) *error = beyond.isEmpty() ? budget.Refusal(path) : beyond;
     return false;
   }
   out->sheets.push_back(std::move(sheet));

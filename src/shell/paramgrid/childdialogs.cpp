@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "winui/colors.h"
 #include "winui/ctrlid.h"
@@ -53,12 +54,23 @@ QRect CMarkColorDlg::TextRect(int i, int top) {
   return QRect(QPoint(21, top + kLegendStep * i + 7), QPoint(220 - 1, top + kLegendStep * i + 22 - 1));
 }
 
+QRect CMarkColorDlg::ShownTextRect(int i) const {
+  QRect r = TextRect(i);
+  r.setHeight(std::max(r.height(), fontMetrics().height()));
+  if (r.bottom() >= height()) r.moveBottom(height() - 1);
+  if (r.right() >= width()) r.setRight(width() - 1);
+  return r;
+}
+
 void CMarkColorDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    p.fillRect(SwatchRect(static_cast<int>(i)), win::ToQColor(entries_[i].colour));
+    const QRect text = ShownTextRect(static_cast<int>(i));
+    QRect swatch = SwatchRect(static_cast<int>(i));
+    swatch.moveBottom(std::min(swatch.bottom(), text.bottom()));
+    p.fillRect(swatch, win::ToQColor(entries_[i].colour));
     p.setPen(Qt::black);
-    p.drawText(TextRect(static_cast<int>(i)), Qt::AlignLeft | Qt::AlignTop, entries_[i].text);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignTop, entries_[i].text);
   }
 }
 

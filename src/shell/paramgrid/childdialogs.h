@@ -60,6 +60,9 @@ class CMarkColorDlg : public QWidget {
   // Where entry i's swatch and text are painted (client coordinates).
   static QRect SwatchRect(int i, int top = 0);
   static QRect TextRect(int i, int top = 0);
+  // Where entry i's text is painted in this legend's font: as tall as a line
+  // of it, raised to end inside the legend when the legend is low.
+  QRect ShownTextRect(int i) const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -384,7 +384,9 @@ void CZelkFormView::LoadSubPages() {
     page.m_rcTab = QRect(QPoint(x, kTabTop), QPoint(x + page.m_nTabWidth - 1, kFormTop - 1));
     x += page.m_nTabWidth + kTabGap;
   }
-  QSize needed;
+  // The tabs of a group with many entries may reach past the window: the
+  // page scrolls to the last of them.
+  QSize needed(group_.Count() > 1 ? x - kTabGap + kTabLeft : 0, 0);
   for (CFuncPageInfo& page : group_.m_Pages) {
     CZelkFormDialog* form = FormOf(page);
     if (!form) continue;
@@ -400,6 +402,7 @@ void CZelkFormView::LoadSubPages() {
   }
   // The page scrolls when its forms' content needs more room than it has.
   if (needed.width() > 0 && needed.height() > kFormTop) setMinimumSize(needed);
+  else if (needed.width() > 0) setMinimumWidth(needed.width());
 }
 
 void CZelkFormView::SelectSubPage(int n) {

@@ -1,5 +1,7 @@
 #include "page_trialrun.h"
 
+#include <algorithm>
+
 #include "textbank/lanservices.h"
 #include "trialrun/sifutiaoshi.h"
 #include "zelkcontrols/zelkbutton.h"
@@ -29,7 +31,18 @@ void CPage_TrialRun::CreatePageCtrls() {
 
 void CPage_TrialRun::ResizePageCtrls() {
   if (!wizard_) return;
-  wizard_->setGeometry(PageRect());
+  // At least the page's room, and always every shown control of the wizard
+  // (its steps are laid out at fixed places): a lower window scrolls to them.
+  const QRect r = PageRect();
+  QRect controls;
+  for (const QWidget* w : wizard_->findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->isVisibleTo(wizard_)) continue;
+    controls |= QRect(w->mapTo(wizard_, QPoint(0, 0)), w->size());
+  }
+  const QRect place(r.topLeft(),
+                    QSize(std::max(r.width(), controls.right() + 1), std::max(r.height(), controls.bottom() + 1)));
+  wizard_->setGeometry(place);
+  if (place.size() != r.size()) SetPageExtent(place.right() + 1, place.bottom() + 1);
   if (finish_) {
     finish_->setGeometry(kFinishPlace.translated(PageRect().topLeft()));
     finish_->raise();
@@ -38,6 +51,7 @@ void CPage_TrialRun::ResizePageCtrls() {
 
 void CPage_TrialRun::OnStepChanged(int step) {
   if (!finish_ || !wizard_) return;
+  ResizePageCtrls();  // the new step's controls in the page's extent
   finish_->setVisible(step == wizard_->StepCount() - 1);
   finish_->raise();
 }

@@ -201,6 +201,11 @@ void CPropertyPageLang::ApplyTexts() {
 bool CPropertyPageLang::OnApply() {
   const int index = combo_->currentIndex();
   if (index < 0) return false;
+  // The language shown already: nothing is switched, and nothing is said to be.
+  if (index == Lan()->GetCurLanguage()) {
+    MessageBoxLan(this, 44, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
   const bool switched = Lan()->SetCurLanguage(index) != 0;
   MessageBoxLan(this, switched ? 5 : 6, MB_OK | (switched ? MB_ICONINFORMATION : MB_ICONERROR));
   if (switched && onSwitched) onSwitched();

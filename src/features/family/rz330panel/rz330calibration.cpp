@@ -22,6 +22,7 @@ constexpr int kTextNoParams = 856;
 constexpr int kTextStopFailed = 42415;
 constexpr int kTextNotFinished = 42416;
 constexpr int kTextStopped = 42417;
+constexpr int kTextClose = 58121;
 
 enum Phase { kIdle, kProgress, kPoll, kUvFirst, kUvSecond };
 
@@ -59,8 +60,14 @@ BOOL CMtCalibDlg::OnInitDialog() {
   auto* b = new QPushButton(LanText(start), this);
   SetDlgCtrlID(b, IDC_OK);
   win::RouteClicksAsCommands(b);
-  PlaceInDialogUnits(b, 67, 70, 55, 16);
+  PlaceInDialogUnits(b, 33, 70, 55, 16);
   start_ = b;
+  // A way out beside the start (a window without a frame has no other): it
+  // stops a run as closing the window does.
+  auto* close = new QPushButton(LanText(kTextClose), this);
+  SetDlgCtrlID(close, IDC_CANCEL);
+  win::RouteClicksAsCommands(close);
+  PlaceInDialogUnits(close, 99, 70, 55, 16);
   return TRUE;
 }
 

@@ -74,6 +74,7 @@ bool RZ330Device::Bind(const QString& device) {
   _DeviceModel m;
   if (info->GetDeviceModel(m, device, -1)) {
     model = m.strEquipment + m.strModel;
+    modelName = m.strModel;
     version = m.strVersion;
   }
   helpFile = info->GetNodePath(kPathErrorHelp, device, -1);
@@ -105,7 +106,9 @@ bool CRZBaseParaDlg::Init() {
   resizeEvent(nullptr);
   if (!device_.info && !device_.funCodes) return false;
   if (!device_.funCodes) return true;
-  values_[0]->setText(device_.model);
+  // The model as the user knows it: the product line's catalogue folder name
+  // is no part of it.
+  values_[0]->setText(device_.modelName.isEmpty() ? device_.model : device_.modelName);
   for (int r = 1; r < kRows; ++r) ShowCode(r, false);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +35,7 @@ constexpr int kTextMotorNumber = 844;
 constexpr int kTextSendReadFailed = 847;
 constexpr int kTextWaitFailed = 848;
 constexpr int kTextReadNone = 849;
+constexpr int kTextReadNoneTicked = 58120;  // Read with no row ticked: tick the codes
 constexpr int kTextReadDone = 850;
 constexpr int kTextWriteNone = 851;
 constexpr int kTextWriteFailed = 852;
@@ -147,8 +149,17 @@ void CRZMTDlg::resizeEvent(QResizeEvent*) {
   if (!list_) return;
   // Eight buttons wide enough for the longest caption, over the list's width.
   for (int i = 0; i < 8; ++i) buttons_[i]->setGeometry(win::MapDialogRect(19 + 74 * i, 33, 70, 29));
-  list_->setGeometry(win::MapDialogRect(19, 83, 588, 267));
-  all_->setGeometry(win::MapDialogRect(19, 356, 58, 10));
+  // The list as tall as the template makes it, shorter when the page is
+  // lower: "Select all" stays below it inside the page.
+  const QRect list = win::MapDialogRect(19, 83, 588, 267);
+  const QRect all = win::MapDialogRect(19, 356, 58, 10);
+  const int gap = all.top() - list.bottom() - 1;
+  constexpr int kShortestList = 80, kBottomRoom = 4;
+  int listHeight = list.height();
+  if (height() > 0)
+    listHeight = std::clamp(height() - list.top() - gap - all.height() - kBottomRoom, kShortestList, list.height());
+  list_->setGeometry(list.x(), list.y(), list.width(), listHeight);
+  all_->setGeometry(all.x(), list.y() + listHeight + gap, all.width(), all.height());
 }
 
 CZelkButton* CRZMTDlg::Button(int id) const {
@@ -317,7 +328,7 @@ void CRZMTDlg::TransferBody(bool write, std::vector<std::pair<int, long long>> r
       } else if (!failed && Stopping()) {
         res.text = kTextReadStopped;
       } else {
-        res.text = res.readValues.empty() ? kTextReadNone : kTextReadPartial;
+        res.text = rows.empty() ? kTextReadNoneTicked : res.readValues.empty() ? kTextReadNone : kTextReadPartial;
       }
     }
   } else {

@@ -9,7 +9,10 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QThread>
-#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/idevicemanage.h"
@@ -35,6 +38,13 @@ constexpr int kTextSonTerminal = 569;   // status 2
 constexpr int kTextFault = 570;         // status 3
 constexpr int kTextStopFailed = 42800;  // neither the speed 0 nor the control word 1 reached the drive
 constexpr int kGroupTexts[] = {10264, 10265, 10266, 10267};
+constexpr int kTextSpeedShown = 42801;                       // "Motor speed: %1 rpm"
+constexpr int kTextStateShown = 42802;                       // "Drive: %1"
+constexpr int kStateTexts[] = {42803, 42804, 42805, 42806};  // status field 0 .. 3
+constexpr int kTextOnHere = 42807;                           // the servo switched on by this panel
+constexpr int kShowPeriodMs = 200;
+// The drive's motor speed, as the monitor pane shows it.
+constexpr const char* kMotorSpeedCode = "H0B-00";
 
 constexpr unsigned kMaxRegister = 0xFFFF;
 
@@ -114,11 +124,116 @@ void CJOGButton::hideEvent(QHideEvent* e) {
   ForceRelease();
 }
 
+// ---- the link worker and what it shares with the panel --------------------------------------------
+
+// What the panel and its link worker share. The worker reports to the panel
+// through it, only while the panel is there.
+struct CNewJogDlg::tagLinkState {
+  std::atomic<bool> closing{false};     // the panel goes: one try each, no keep-alive
+  std::atomic<bool> unanswered{false};  // the last request the worker waited for got no answer
+  std::mutex reportMutex;
+  CNewJogDlg* panel = nullptr;  // null once the panel's destroy step ran
+
+  // Runs `onWindowThread` on the window thread while the panel is there.
+  void Report(std::function<void()> onWindowThread) {
+    std::lock_guard<std::mutex> lock(reportMutex);
+    if (!panel) return;
+    CNewJogDlg* p = panel;
+    QMetaObject::invokeMethod(
+        p,
+        [p, done = std::move(onWindowThread)] {
+          --p->busy_;
+          if (!p->torndown_) done();
+        },
+        Qt::QueuedConnection);
+  }
+  // Noted after every request that waited for its reply.
+  int Noted(int result) {
+    unanswered = Unanswered(result);
+    return result;
+  }
+};
+
+// One thread that runs the panel's jobs in the order given. It may outlive
+// the panel: Finish leaves a job still running to it, and the thread ends
+// after its queue.
+class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker> {
+ public:
+  static std::shared_ptr<CLinkWorker> Start() {
+    std::shared_ptr<CLinkWorker> w(new CLinkWorker);
+    w->thread_ = std::thread([self = w] { self->Run(); });
+    return w;
+  }
+  ~CLinkWorker() {
+    if (thread_.joinable()) thread_.detach();  // only the worker itself lets go of the last reference
+  }
+  void Post(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(job));
+    wake_.notify_all();
+  }
+  // The jobs not begun go.
+  void DropQueued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+  }
+  // True when nothing is queued or running, waiting until then at most `until`.
+  bool WaitIdle(Clock::time_point until) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_until(lock, until, [this] { return queue_.empty() && !running_; });
+  }
+  void WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !running_; });
+  }
+  // No more jobs: the thread ends after its queue. Joined when it is idle,
+  // else left to end on its own.
+  void Finish() {
+    bool idle = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finishing_ = true;
+      idle = queue_.empty() && !running_;
+      wake_.notify_all();
+    }
+    if (!thread_.joinable()) return;
+    if (idle) thread_.join();
+    else thread_.detach();
+  }
+
+ private:
+  CLinkWorker() = default;
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      std::function<void()> job = std::move(queue_.front());
+      queue_.pop_front();
+      running_ = true;
+      lock.unlock();
+      job();
+      lock.lock();
+      running_ = false;
+      idle_.notify_all();
+    }
+    idle_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+  bool finishing_ = false;
+  std::thread thread_;
+};
+
 // ---- CNewJogDlg -------------------------------------------------------------------------------
 
 CNewJogDlg::CNewJogDlg(QWidget* parent)
-    : CDialog(parent), link_(std::make_shared<tagLinkState>()), pool_(std::make_unique<QThreadPool>()) {
-  pool_->setMaxThreadCount(1);  // one request after the other, in the order given
+    : CDialog(parent), link_(std::make_shared<tagLinkState>()), worker_(CLinkWorker::Start()) {
+  link_->panel = this;
   setWindowFlags(Qt::Widget);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -126,6 +241,7 @@ CNewJogDlg::CNewJogDlg(QWidget* parent)
   setPalette(pal);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+  QObject::connect(&showTimer_, &QTimer::timeout, this, [this] { ShowDrive(); });
 }
 
 // A panel deleted without its destroy step (its owner went) still stops the servo.
@@ -133,7 +249,12 @@ CNewJogDlg::~CNewJogDlg() {
   if (IsInitialised()) Teardown();
   qApp->removeEventFilter(this);
   timer_.stop();
-  pool_->waitForDone();
+  showTimer_.stop();
+  {
+    std::lock_guard<std::mutex> lock(link_->reportMutex);
+    link_->panel = nullptr;
+  }
+  worker_->Finish();
 }
 
 int CNewJogDlg::CreateDlg(const QString& device, QWidget* parent) { return CreateDlg(device, parent, nullptr); }
@@ -185,6 +306,8 @@ BOOL CNewJogDlg::OnInitDialog() {
   right_ = new CJOGButton(this, kRight);
   PlaceInDialogUnits(left_, 81, 131, 50, 18);
   PlaceInDialogUnits(right_, 144, 131, 50, 18);
+  speedShown_ = label(kSpeedShown, QString(), 62, 155, 200, 9);
+  stateShown_ = label(kStateShown, QString(), 62, 166, 200, 9);
 
   // 1. the edit shows the jog speed; 2. the texts.
   edit_->setText(QString::number(speed_));
@@ -195,6 +318,9 @@ BOOL CNewJogDlg::OnInitDialog() {
   // 3. the data service; 4. "Off".
   InitWnd();
   SetRadios(false);
+  WatchDrive();
+  ShowDrive();
+  showTimer_.start(kShowPeriodMs);
   // 6. the arrows, yellow while pressed.
   for (CJOGButton* b : {left_, right_}) {
     b->setIcon(ArrowIcon(b == left_));
@@ -204,8 +330,9 @@ BOOL CNewJogDlg::OnInitDialog() {
   }
   // 5. without a link: say so, and go on.
   if (!Connected()) Tell(kTextNoLink);
-  // 7. the start command, once.
-  Write(kControlWord, kWordStart, timings_.writeTries);
+  // 7. the start command, once, on the link worker (the window waits for it
+  // at most one request time-out).
+  Write(kControlWord, kWordStart, timings_.writeTries, ClickDeadline());
   if (timings_.startPauseMs > 0) QThread::msleep(static_cast<unsigned long>(timings_.startPauseMs));
   // Any modal window opening while a button is held ends the jog.
   qApp->installEventFilter(this);
@@ -224,6 +351,39 @@ void CNewJogDlg::InitWnd() {
 
 bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
 
+void CNewJogDlg::WatchDrive() {
+  if (!srv_) return;
+  if (const CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr) {
+    speedCode_ = std::make_shared<CFunCode>(*speed);
+    speedCode_->SetReadOk(false);
+  }
+  statusCode_ = std::make_shared<CFunCode>();
+  statusCode_->width = 16;
+  statusCode_->regAddr = kStatusWord;
+  for (CFunCode* c : {speedCode_.get(), statusCode_.get()}) {
+    if (!c) continue;
+    if (c->GetMonitorVarState() == 0) c->SetMonitorVarState(1);
+    srv_->AddFunMonitor(c);
+  }
+}
+
+QString CNewJogDlg::SpeedShown() const { return speedShown_ ? speedShown_->text() : QString(); }
+QString CNewJogDlg::StateShown() const { return stateShown_ ? stateShown_->text() : QString(); }
+
+void CNewJogDlg::ShowDrive() {
+  if (!speedShown_ || !stateShown_) return;
+  const bool live = Connected();
+  const auto read = [live](const CFunCode* c) { return live && c && c->IsReadOk(); };
+  const QString none = QStringLiteral("-");
+  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_.get()) ? speedCode_->GetFunCodeValue(1) : none));
+  QString state = none;
+  if (read(statusCode_.get())) {
+    state = LanText(kStateTexts[(statusCode_->GetCurValue() >> 12) & 3]);
+    if (mode_ != 0 && timer_.isActive()) state += LanText(kTextOnHere);
+  }
+  stateShown_->setText(LanText(kTextStateShown).arg(state));
+}
+
 void CNewJogDlg::Tell(int textNumber) {
   CMessageBoxService::Instance()->Show(this, LanText(textNumber), QStringLiteral("JOG"), MB_OK, textNumber);
 }
@@ -233,26 +393,80 @@ void CNewJogDlg::SetRadios(bool on) {
   off_->setChecked(!on);
 }
 
-int CNewJogDlg::WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs) {
+int CNewJogDlg::WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs, bool waitReply) {
   if (!srv) return kSrvOffline;
   CFunCode code;
   code.width = 16;
   code.regAddr = address;
   code.SetAmendValue(value);
-  return srv->WriteFunCode(&code, timeoutMs, true, true);
+  // A write that waits for no reply goes out even when the monitor found the
+  // line silent: the drive may still hear it.
+  return srv->WriteFunCode(&code, timeoutMs, waitReply, waitReply);
 }
 
-bool CNewJogDlg::Write(unsigned address, unsigned value, int tries) {
-  if (!srv_) return false;
-  for (int i = 0; i < tries; ++i) {
-    if (WriteOnce(srv_, address, value, timings_.requestMs) == kSrvOk) return true;
+CNewJogDlg::Clock::time_point CNewJogDlg::ClickDeadline() const {
+  return Clock::now() + std::chrono::milliseconds(timings_.requestMs);
+}
+
+int CNewJogDlg::CallOnLink(std::function<int(const std::atomic<bool>& cancel, unsigned& value)> io, unsigned& value,
+                           Clock::time_point until) {
+  struct tagCall {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool givenUp = false;  // the window stopped waiting: the job reports its end itself
+    int result = kSrvNoReply;
+    unsigned value = 0;
+    std::atomic<bool> cancel{false};
+  };
+  auto call = std::make_shared<tagCall>();
+  std::shared_ptr<tagLinkState> link = link_;
+  Submit([call, link, io = std::move(io)] {
+    unsigned v = 0;
+    const int result = call->cancel ? kSrvNoReply : io(call->cancel, v);
+    bool report = false;
+    {
+      std::lock_guard<std::mutex> lock(call->mutex);
+      call->finished = true;
+      call->result = result;
+      call->value = v;
+      report = call->givenUp;
+    }
+    call->done.notify_all();
+    if (report) link->Report([] {});
+  });
+  std::unique_lock<std::mutex> lock(call->mutex);
+  if (!call->done.wait_until(lock, until, [&] { return call->finished; })) {
+    call->givenUp = true;
+    call->cancel = true;  // what is left of it is not sent
+    return kSrvNoReply;
   }
-  return false;
+  --busy_;  // the job ended while the window waited for it
+  value = call->value;
+  return call->result;
+}
+
+bool CNewJogDlg::Write(unsigned address, unsigned value, int tries, Clock::time_point until) {
+  if (!srv_) return false;
+  CDataSrvBase* srv = srv_;
+  const unsigned requestMs = timings_.requestMs;
+  std::shared_ptr<tagLinkState> link = link_;
+  unsigned unused = 0;
+  return CallOnLink(
+             [srv, address, value, tries, requestMs, link](const std::atomic<bool>& cancel, unsigned&) {
+               int r = kSrvNoReply;
+               for (int i = 0; i < tries && !cancel && !link->closing; ++i) {
+                 r = link->Noted(WriteOnce(srv, address, value, requestMs));
+                 if (r == kSrvOk || Unanswered(r)) break;
+               }
+               return r;
+             },
+             unused, until) == kSrvOk;
 }
 
 void CNewJogDlg::Submit(std::function<void()> job) {
   ++busy_;
-  pool_->start(std::move(job));
+  worker_->Post(std::move(job));
 }
 
 // ---- the link worker ------------------------------------------------------------------------------
@@ -263,53 +477,56 @@ void CNewJogDlg::Submit(std::function<void()> job) {
 // request without an answer marks the link lost: the remaining stop tries
 // are given up and the drive's watchdog ends what the link cannot.
 
-CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, const tagLinkState& link, unsigned requestMs,
-                                            int tries) {
+CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, tagLinkState& link, unsigned requestMs, int tries) {
   // The speed 0 and the standing control word, one try each, whatever the
   // other's result: either ends the jog. Only when both failed are they
-  // tried again; a round that nothing answered gives the link up.
+  // tried again; a round that nothing answered gives the link up. Once the
+  // panel goes and the line gave no answer, the rest goes out without
+  // waiting for replies.
   for (int i = 0; i < tries; ++i) {
-    const int speed = WriteOnce(srv, kJogSpeed, 0, requestMs);
-    const int word = WriteOnce(srv, kControlWord, kWordOn, requestMs);
+    const int speed = link.Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
+    if (link.closing && Unanswered(speed)) {
+      WriteOnce(srv, kControlWord, kWordOn, requestMs, false);
+      return EStop::Lost;
+    }
+    const int word = link.Noted(WriteOnce(srv, kControlWord, kWordOn, requestMs));
     if (speed == kSrvOk || word == kSrvOk) return EStop::Stopped;
     if (Unanswered(speed) && Unanswered(word)) return EStop::Lost;
     if (link.closing) break;
   }
   // Neither reached the drive: the servo goes off.
   for (int i = 0; i < tries; ++i) {
-    const int off = WriteOnce(srv, kControlWord, kWordOff, requestMs);
+    const int off = link.Noted(WriteOnce(srv, kControlWord, kWordOff, requestMs));
     if (off == kSrvOk || Unanswered(off) || link.closing) break;
   }
   return EStop::Failed;
 }
 
-void CNewJogDlg::Report(std::function<void()> onWindowThread) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, done = std::move(onWindowThread)] {
-        --busy_;
-        if (!torndown_) done();
-      },
-      Qt::QueuedConnection);
-}
-
-bool CNewJogDlg::Read(unsigned address, unsigned& value) {
+bool CNewJogDlg::Read(unsigned address, unsigned& value, Clock::time_point until) {
   if (!srv_) return false;
-  for (int i = 0; i < timings_.writeTries; ++i) {
-    CFunCode code;
-    code.width = 16;
-    code.regAddr = address;
-    if (srv_->ReadFunCode(&code, timings_.requestMs, true) == kSrvOk) {
-      value = code.GetCurValue();
-      return true;
-    }
-  }
-  return false;
+  CDataSrvBase* srv = srv_;
+  const unsigned requestMs = timings_.requestMs;
+  const int tries = timings_.writeTries;
+  std::shared_ptr<tagLinkState> link = link_;
+  return CallOnLink(
+             [srv, address, tries, requestMs, link](const std::atomic<bool>& cancel, unsigned& v) {
+               int r = kSrvNoReply;
+               for (int i = 0; i < tries && !cancel && !link->closing; ++i) {
+                 CFunCode code;
+                 code.width = 16;
+                 code.regAddr = address;
+                 r = link->Noted(srv->ReadFunCode(&code, requestMs, true));
+                 if (r == kSrvOk) v = code.GetCurValue();
+                 if (r == kSrvOk || Unanswered(r)) break;
+               }
+               return r;
+             },
+             value, until) == kSrvOk;
 }
 
-bool CNewJogDlg::DetectState() {
+bool CNewJogDlg::DetectState(Clock::time_point until) {
   unsigned status = 0;
-  if (!Read(kStatusWord, status)) {
+  if (!Read(kStatusWord, status, until)) {
     Tell(kTextNoStatus);
     return false;
   }
@@ -334,7 +551,9 @@ void CNewJogDlg::OnRadioServoon() {
     SetRadios(mode_ != 0);  // a jog is still being stopped: nothing changes meanwhile
     return;
   }
-  if (!DetectState()) {
+  // The check and the edge together hold the window at most one request time-out.
+  const Clock::time_point until = ClickDeadline();
+  if (!DetectState(until)) {
     SetRadios(false);
     return;
   }
@@ -342,7 +561,7 @@ void CNewJogDlg::OnRadioServoon() {
   if (mode_ != 0 && timer_.isActive()) return;
   // Switching on is an edge from off: a servo that its watchdog stopped
   // takes no keep-alive before it.
-  Write(kControlWord, kWordOff, timings_.writeTries);
+  Write(kControlWord, kWordOff, timings_.writeTries, until);
   mode_ = 1;
   timer_.start(timings_.keepAliveMs);
   OnTimer();  // the first keep-alive now
@@ -355,12 +574,12 @@ void CNewJogDlg::ServoOffNow() {
   const unsigned requestMs = timings_.requestMs;
   const int tries = timings_.writeTries;
   std::shared_ptr<tagLinkState> link = link_;
-  Submit([this, srv, requestMs, tries, link] {
+  Submit([srv, requestMs, tries, link] {
     for (int i = 0; i < tries; ++i) {
-      const int off = WriteOnce(srv, kControlWord, kWordOff, requestMs);
+      const int off = link->Noted(WriteOnce(srv, kControlWord, kWordOff, requestMs));
       if (off == kSrvOk || Unanswered(off) || link->closing) break;
     }
-    Report([] {});
+    link->Report([] {});
   });
 }
 
@@ -374,7 +593,15 @@ void CNewJogDlg::OnTimer() {
     const bool wasRunning = timer_.isActive();
     StopTimer();
     mode_ = 0;
-    Write(kControlWord, kWordOff, 1);  // fails at once offline; the drive's watchdog stops it
+    if (srv_) {  // fails at once offline; the drive's watchdog stops it
+      CDataSrvBase* srv = srv_;
+      const unsigned requestMs = timings_.requestMs;
+      std::shared_ptr<tagLinkState> link = link_;
+      Submit([srv, requestMs, link] {
+        if (!link->closing) link->Noted(WriteOnce(srv, kControlWord, kWordOff, requestMs));
+        link->Report([] {});
+      });
+    }
     SetRadios(false);
     if (wasRunning) Tell(kTextLinkLost);
     return;
@@ -390,8 +617,9 @@ void CNewJogDlg::OnTimer() {
   const unsigned word = kWords[mode_];
   std::shared_ptr<tagLinkState> link = link_;
   Submit([this, srv, requestMs, word, link] {
-    const int sent = link->closing ? kSrvOffline : WriteOnce(srv, kControlWord, word, requestMs);  // one request
-    Report([this, sent, word] {
+    const int sent =
+        link->closing ? kSrvOffline : link->Noted(WriteOnce(srv, kControlWord, word, requestMs));  // one request
+    link->Report([this, sent, word] {
       // The drive did not hear the jog's keep-alive: stop it.
       if (sent != kSrvOk && Jogging() && (word == kWordLeft || word == kWordRight)) EndJog();
     });
@@ -428,7 +656,7 @@ void CNewJogDlg::OnPress(int id) {
   int speed = speed_;
   if (!CheckSpeed(speed)) return;
   speed_ = speed;
-  if (!Write(kJogSpeed, static_cast<unsigned>(speed_), timings_.writeTries)) return;
+  if (!Write(kJogSpeed, static_cast<unsigned>(speed_), timings_.writeTries, ClickDeadline())) return;
   mode_ = id == kLeft ? 2 : 3;
   if (timings_.pressPauseMs > 0) QThread::msleep(static_cast<unsigned long>(timings_.pressPauseMs));
 }
@@ -445,7 +673,7 @@ void CNewJogDlg::EndJog() {
   std::shared_ptr<tagLinkState> link = link_;
   Submit([this, srv, requestMs, tries, link] {
     const EStop result = StopJogOnLink(srv, *link, requestMs, tries);
-    Report([this, result] { OnStopResult(result); });
+    link->Report([this, result] { OnStopResult(result); });
   });
 }
 
@@ -521,19 +749,35 @@ void CNewJogDlg::Teardown() {
   torndown_ = true;
   qApp->removeEventFilter(this);
   StopTimer();
+  showTimer_.stop();
   if (srv_) {
-    // Whatever is still queued goes out with one try each (keep-alives not
-    // at all), then the speed 0 and the servo off; nothing more once the
-    // link gave no answer.
+    // What is queued and not begun goes (keep-alives, stops not begun): the
+    // speed 0 and the servo off go next, after the one request the worker
+    // may be running. A line that gave no answer gets them without waiting
+    // for replies. The window waits for them at most one request time-out;
+    // a request the line still holds then is left to the worker.
+    const Clock::time_point until = ClickDeadline();
     link_->closing = true;
+    worker_->DropQueued();
     CDataSrvBase* srv = srv_;
     const unsigned requestMs = timings_.requestMs;
-    pool_->start([srv, requestMs] {
-      if (Unanswered(WriteOnce(srv, kJogSpeed, 0, requestMs))) return;
-      WriteOnce(srv, kControlWord, kWordOff, requestMs);
+    std::shared_ptr<tagLinkState> link = link_;
+    worker_->Post([srv, requestMs, link, watched = std::vector<std::shared_ptr<CFunCode>>{speedCode_, statusCode_}] {
+      const bool silent = link->unanswered;
+      const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
+                               : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
+      WriteOnce(srv, kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
+      // The read-out's codes off the monitor (when this returns, it touches them no more).
+      for (const std::shared_ptr<CFunCode>& c : watched)
+        if (c) srv->RemoveFunMonitor(c.get());
     });
-    pool_->waitForDone();
+    worker_->WaitIdle(until);
   }
+  {
+    std::lock_guard<std::mutex> lock(link_->reportMutex);
+    link_->panel = nullptr;  // nothing more is reported
+  }
+  busy_ = 0;
   mode_ = 0;
   stops_ = 0;
 }

@@ -1,5 +1,7 @@
 #include "kinemap/ecamfuncsetdlg.h"
 
+#include "kinemaptexts.h"
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <limits>
@@ -69,12 +71,17 @@ BOOL CECamFuncSetDlg::OnInitDialog() {
   SetDlgCtrlID(all_, kAllId);
   read_ = new CZelkButton(this, kReadId, LanText(53062));
   write_ = new CZelkButton(this, kWriteId, LanText(53063));
-  for (CZelkButton* b : {read_, write_}) b->SetBlueStyle();
+  // The dialog closes by its own button too: a window without a frame (no
+  // window manager) has no other way out.
+  auto* close = new CZelkButton(this, IDCANCEL, LanText(kTextClose));
+  for (CZelkButton* b : {read_, write_, close}) b->SetBlueStyle();
   list_->setGeometry(kPad, kPad, kWidth - 2 * kPad, kHeight - 3 * kPad - kButtonH);
   const int y = kHeight - kPad - kButtonH;
   all_->setGeometry(kPad, y, kButtonW, kButtonH);
-  read_->setGeometry(kWidth - 2 * (kButtonW + kPad), y, kButtonW, kButtonH);
-  write_->setGeometry(kWidth - (kButtonW + kPad), y, kButtonW, kButtonH);
+  read_->setGeometry(kWidth - 3 * (kButtonW + kPad), y, kButtonW, kButtonH);
+  write_->setGeometry(kWidth - 2 * (kButtonW + kPad), y, kButtonW, kButtonH);
+  close->setGeometry(kWidth - (kButtonW + kPad), y, kButtonW, kButtonH);
+  QObject::connect(close, &QPushButton::clicked, this, [this] { EndDialog(IDCANCEL); });
   QObject::connect(read_, &QPushButton::clicked, this, [this] { OnRead(); });
   QObject::connect(write_, &QPushButton::clicked, this, [this] { OnWrite(); });
   QObject::connect(all_, &QCheckBox::toggled, this, [this](bool on) { OnSelectAll(on); });

@@ -275,6 +275,10 @@ void CKinemapDlg::EnableUnitFields(bool on) {
   unitsEnabled_ = on;
   for (int id : {kSlavePulses, kSlaveUnits, kMasterPulses, kMasterUnits}) Control(id)->setEnabled(on);
   Button(kStandardWrite)->setEnabled(on && !transferRunning_);
+  // What the standard write waits for is said where it is missing: in the
+  // empty Unit field and on the greyed button.
+  Edit(kUnit)->setPlaceholderText(LanText(kTextUnitMissingShort));
+  Button(kStandardWrite)->setToolTip(on ? QString() : LanText(kTextUnitMissing));
 }
 
 void CKinemapDlg::Tell(const QString& text, UINT type) { MessageBox(this, text, QString(), type); }

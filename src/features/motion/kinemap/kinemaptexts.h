@@ -39,6 +39,10 @@ constexpr int kTextTooFewPoints = 42037;  // a cam without key points, or one wh
 constexpr int kTextFileTooLarge = 42038;  // %1 the size in bytes
 constexpr int kTextFileTrailing = 42039;  // %1 line, %2 its start
 constexpr int kTextFileNotText = 42046;   // %1 line
+// The standard write waits for a unit under the PUU settings.
+constexpr int kTextUnitMissing = 42047;
+constexpr int kTextUnitMissingShort = 42048;
+constexpr int kTextClose = 42049;  // a dialog's close button
 // Edits refused.
 constexpr int kTextInsertBeforeFirst = 42040;
 constexpr int kTextDeleteFirst = 42041;

@@ -104,6 +104,58 @@ bool CCurveWnd::tagAxesKey::operator==(const tagAxesKey& o) const {
   return true;
 }
 
+std::vector<CCurveWnd::tagAxisLabel> CCurveWnd::AxisLabels() const {
+  if (position_.empty() || speed_.empty()) return {};
+  return LabelsFor(ScaleOf(position_), ScaleOf(speed_), position_.front().x, position_.back().x);
+}
+
+std::vector<CCurveWnd::tagAxisLabel> CCurveWnd::LabelsFor(const tagAxisScale& pos, const tagAxisScale& spd, double x0,
+                                                          double x1) const {
+  static const QFont font = CurveFont();
+  const QFontMetrics metrics(font);
+  const int l = 0, t = 0, r = width(), b = height();
+  std::vector<tagAxisLabel> out;
+  // The position axis: as many decimals (3 at most) as let every number fit
+  // the left margin.
+  constexpr int kMarginRoom = 48;
+  int decimals = 3;
+  for (; decimals > 0; --decimals) {
+    int widest = 0;
+    for (int i = 0; i <= 10; ++i)
+      widest = std::max(widest, metrics.horizontalAdvance(Printf(decimals == 3   ? "%.3f"
+                                                                 : decimals == 2 ? "%.2f"
+                                                                                 : "%.1f",
+                                                                 i * pos.step + pos.bottom)));
+    if (widest <= kMarginRoom) break;
+  }
+  const char* posFormat = decimals == 3 ? "%.3f" : decimals == 2 ? "%.2f" : decimals == 1 ? "%.1f" : "%.0f";
+  for (int i = 0; i <= 10; ++i) {
+    const int y = b - t - 30 - ((b - t - 60) / 10) * i;
+    out.push_back({QRect(QPoint(0, y - 6), QPoint(50, y + 6)), Printf(posFormat, i * pos.step + pos.bottom), 0});
+    const double v = i * spd.step + spd.bottom;
+    out.push_back({QRect(QPoint(r - 50, y - 12), QPoint(r - 1, y + 12)), Printf2("%.1f\n(%.0f)", v, v * k_), 1});
+  }
+  // The master axis: every k-th grid line numbered, k the smallest that
+  // keeps a gap between neighbouring numbers.
+  constexpr int kGap = 6;
+  const int spacing = std::max(1, (r - 50 - l - 50) / 10);
+  int widest = 0;
+  for (int i = 0; i <= 10; ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(Printf("%.1f", x0 + i * (x1 - x0) / 10)));
+  int every = 1;
+  while (every < 10 && every * spacing < widest + kGap) ++every;
+  for (int i = 0; i <= 10; i += every) {
+    const int x = 50 + spacing * i + l;
+    const int half = std::max(25, (widest + 1) / 2 + 1);
+    QRect box(QPoint(x - half, b - 30 + 10), QPoint(x + half, b - 1));
+    // The outermost numbers stay inside the window.
+    if (box.left() < 0) box.moveLeft(0);
+    if (box.right() >= r) box.moveRight(r - 1);
+    out.push_back({box, Printf("%.1f", x0 + i * (x1 - x0) / 10), 2});
+  }
+  return out;
+}
+
 void CCurveWnd::DrawAxes(QPainter& out, const tagAxisScale& pos, const tagAxisScale& spd, double x0, double x1) const {
   tagAxesKey key;
   key.size = size();
@@ -116,26 +168,18 @@ void CCurveWnd::DrawAxes(QPainter& out, const tagAxisScale& pos, const tagAxisSc
     p.fillRect(axes_.rect(), kBackground);
     static const QFont font = CurveFont();
     p.setFont(font);
-    // Horizontal grid and the two value axes.
+    // The grid, then the numbers of the three axes.
+    p.setPen(QPen(kGrid, 1));
     for (int i = 0; i <= 10; ++i) {
       const int y = b - t - 30 - ((b - t - 60) / 10) * i;
-      p.setPen(kPositionColour);
-      p.drawText(QRect(QPoint(0, y - 6), QPoint(50, y + 6)), Qt::AlignCenter,
-                 Printf("%.3f", i * pos.step + pos.bottom));
-      const double v = i * spd.step + spd.bottom;
-      p.setPen(kSpeedColour);
-      p.drawText(QRect(QPoint(r - 50, y - 12), QPoint(r, y + 12)), Qt::AlignCenter, Printf2("%.1f\n(%.0f)", v, v * k_));
-      p.setPen(QPen(kGrid, 1));
       p.drawLine(50, y, r - l - 50, y);
-    }
-    // Vertical grid and the master axis.
-    for (int i = 0; i <= 10; ++i) {
       const int x = 50 + ((r - 50 - l - 50) / 10) * i + l;
-      p.setPen(Qt::black);
-      p.drawText(QRect(QPoint(x - 25, b - 30 + 10), QPoint(x + 25, b)), Qt::AlignCenter,
-                 Printf("%.1f", x0 + i * (x1 - x0) / 10));
-      p.setPen(QPen(kGrid, 1));
       p.drawLine(x, t + 30, x, b - 30);
+    }
+    const QColor colours[] = {kPositionColour, kSpeedColour, Qt::black};
+    for (const tagAxisLabel& label : LabelsFor(pos, spd, x0, x1)) {
+      p.setPen(colours[label.axis]);
+      p.drawText(label.box, Qt::AlignCenter, label.text);
     }
     // Titles.
     p.setPen(kPositionColour);

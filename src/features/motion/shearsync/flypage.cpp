@@ -1,5 +1,7 @@
 #include "shearsync/flypage.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -152,15 +154,23 @@ void CFlyPageBase::ShowLampsAndLabels() {
 }
 
 void CFlyPageBase::LayoutLamps() {
+  if (!monitorBox_ || !lamps_[0]) return;
+  constexpr int kLampWidth = 80, kMostApart = 95, kLeastApart = kLampWidth + 2, kRightRoom = 4;
   const int a = 410, b = monitorBox_->width() + 70;
+  const int step = std::clamp((width() - b - kLampWidth - kRightRoom) / (kDiCount - 1), kLeastApart, kMostApart);
   for (int i = 0; i < kDiCount; ++i) {
-    labels_[i]->setGeometry(b + 95 * i, a, 80, 38);
-    lamps_[i]->setGeometry(b + 95 * i, a + 38, 80, 72);
+    labels_[i]->setGeometry(b + step * i, a, kLampWidth, 38);
+    lamps_[i]->setGeometry(b + step * i, a + 38, kLampWidth, 72);
   }
   for (int i = 0; i < kDoCount; ++i) {
-    labels_[kDiCount + i]->setGeometry(b + 95 * i, a + 115, 80, 38);
-    lamps_[kDiCount + i]->setGeometry(b + 95 * i, a + 153, 80, 72);
+    labels_[kDiCount + i]->setGeometry(b + step * i, a + 115, kLampWidth, 38);
+    lamps_[kDiCount + i]->setGeometry(b + step * i, a + 153, kLampWidth, 72);
   }
+}
+
+void CFlyPageBase::resizeEvent(QResizeEvent* e) {
+  CDialog::resizeEvent(e);
+  LayoutLamps();
 }
 
 // A label is the text of its function code's option whose value is the

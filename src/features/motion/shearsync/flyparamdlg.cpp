@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "linkhub/datasrvbase.h"
 #include "motionkit/deviceparamaccess.h"
@@ -14,6 +15,7 @@
 #include "shearsync/flycontrols.h"
 #include "textbank/lanservices.h"
 #include "winui/ctrlid.h"
+#include "winui/dialogunits.h"
 #include "winui/msgbox.h"
 
 namespace shearsync {
@@ -141,39 +143,64 @@ void CFlyParamDlg::Tell(const QString& text, const QString& caption) {
 BOOL CFlyParamDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // Two columns of label and control, the buttons in one row at the bottom.
+  // A line is as tall as its longest label needs, wrapped in its width.
   const int rows = static_cast<int>((table_.rows.size() + 1) / 2);
-  const int w = 330, rowH = 22, top = 10;
+  const int w = 330, rowH = 22, top = 10, labelW = 80, labelH = 16;
   SetDialogUnitSize(w, top + rows * rowH + 34);
+  const auto px = [](int x, int y, int wd, int ht) { return win::MapDialogRect(x, y, wd, ht); };
+  const int gap = px(0, 0, 1, rowH - labelH).height();
+  std::vector<QLabel*> labels;
+  std::vector<int> lineHeight(static_cast<std::size_t>(rows), px(0, 0, 1, rowH).height());
   for (std::size_t i = 0; i < table_.rows.size(); ++i) {
-    const tagFlyParamRow& row = table_.rows[i];
-    const int col = static_cast<int>(i) / rows, line = static_cast<int>(i) % rows;
-    const int x = 6 + col * 163, y = top + line * rowH;
-    auto* label = new QLabel(LanText(row.label), this);
+    auto* label = new QLabel(LanText(table_.rows[i].label), this);
     label->setWordWrap(true);
     label->setToolTip(label->text());
-    PlaceInDialogUnits(label, x, y, 80, 16);
+    const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, px(0, 0, labelW, labelH).width(), 100000),
+                                                            Qt::TextWordWrap, label->text());
+    int& height = lineHeight[i % static_cast<std::size_t>(rows)];
+    height = std::max(height, wrapped.height() + gap);
+    labels.push_back(label);
+  }
+  std::vector<int> lineTop(static_cast<std::size_t>(rows) + 1, px(0, top, 1, 1).top());
+  for (std::size_t line = 0; line < static_cast<std::size_t>(rows); ++line)
+    lineTop[line + 1] = lineTop[line] + lineHeight[line];
+  for (std::size_t i = 0; i < table_.rows.size(); ++i) {
+    const tagFlyParamRow& row = table_.rows[i];
+    const int col = static_cast<int>(i) / rows;
+    const std::size_t line = i % static_cast<std::size_t>(rows);
+    const int x = 6 + col * 163;
+    const int y = lineTop[line];
+    const QRect labelBox = px(x, 0, labelW, labelH);
+    labels[i]->setGeometry(labelBox.left(), y, labelBox.width(), lineHeight[line] - gap);
     QWidget* control = nullptr;
     if (row.combo) control = new QComboBox(this);
     else control = new QLineEdit(this);
     SetDlgCtrlID(control, row.control);
-    PlaceInDialogUnits(control, x + 82, y, row.unit[0] ? 50 : 72, 14);
+    const QRect controlBox = px(x + 82, 0, row.unit[0] ? 50 : 72, 14);
+    control->setGeometry(controlBox.left(), y, controlBox.width(), controlBox.height());
     controls_.push_back(control);
-    if (row.unit[0]) PlaceInDialogUnits(new QLabel(QString::fromUtf8(row.unit), this), x + 134, y + 2, 24, 10);
+    if (row.unit[0]) {
+      const QRect unitBox = px(x + 134, 2, 24, 10);
+      (new QLabel(QString::fromUtf8(row.unit), this))
+          ->setGeometry(unitBox.left(), y + unitBox.top(), unitBox.width(), unitBox.height());
+    }
   }
   const struct {
     int id;
     int text;  // text number
   } buttons[] = {{kRead, 54293}, {IDC_OK, 54294}, {kApply, 54295}, {IDC_CANCEL, table_.cancelText}};
   int bx = 60;
-  const int by = top + rows * rowH + 12;
+  const int buttonsY = lineTop.back() + px(0, 0, 1, 12).height();
   for (const auto& b : buttons) {
     auto* button = new QPushButton(LanText(b.text), this);
     button->setAutoDefault(false);
     SetDlgCtrlID(button, b.id);
-    PlaceInDialogUnits(button, bx, by, 50, 14);
+    const QRect box = px(bx, 0, 50, 14);
+    button->setGeometry(box.left(), buttonsY, box.width(), box.height());
     win::RouteClicksAsCommands(button);
     bx += 56;
   }
+  resize(width(), buttonsY + px(0, 0, 1, 22).height());
   // The bottom-left corner of the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect avail = screen->availableGeometry();

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <vector>
 
+#include "faultrecorder/blackboxinfo.h"
 #include "faultrecorder/blackboxsetdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -17,6 +18,7 @@
 #include "textbank/lanservices.h"
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
+#include "win/profile.h"
 #include "winui/ctrlid.h"
 #include "winui/fonts.h"
 #include "winui/msgbox.h"
@@ -67,7 +69,12 @@ void CBlackBoxChannelDlg::JoinReader() {
 
 int CBlackBoxChannelDlg::LoadDefinitions(const QString& path) {
   BlackBoxInfoParser parser;
-  if (!parser.Parse(path)) {
+  const int parsed = parser.Parse(path);
+  if (parsed == BlackBoxInfoParser::kTooLarge) {
+    MessageBox(this, LanText(53390).arg(path).arg(kMaxProfileFileBytes / (1024 * 1024)), QString(), MB_OK);
+    return 0;
+  }
+  if (!parsed) {
     MessageBox(this, LanText(53300), QString(), MB_OK);
     return 0;
   }

@@ -48,7 +48,10 @@ int BlackBoxInfoParser::Parse(const QString& path) {
   variables_.clear();
   records_.clear();
   const QString file = win::ResolvePath(path);
-  if (!QFileInfo(file).isFile()) return 0;
+  const QFileInfo fileInfo(file);
+  if (!fileInfo.isFile()) return 0;
+  // A file the profile reader refuses would read as a file without sections.
+  if (fileInfo.size() > kMaxProfileFileBytes) return kTooLarge;
   // One reading of the file answers the section names and every key; the
   // variables are found by number through an index of the first of each.
   const CProfileSnapshot ini(file);

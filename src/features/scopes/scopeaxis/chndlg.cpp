@@ -857,17 +857,40 @@ int CChnDlg::ComboTextWidth(const QComboBox* combo) {
 }
 
 void CChnDlg::LayoutControls() {
-  const int w = std::min(width(), 800);
+  constexpr int kNumberW = 15, kAutoW = 40, kShiftW = 20, kBitW = 28, kBoxW = 16;
+  // The channel and scale boxes show their longest choices whole: the panel
+  // takes more than its 800 pixels of the window when they need it.
+  int needCombo = 0, needScale = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    needCombo = std::max(needCombo, ComboTextWidth(channelCombo_[ch]) + (ch >= 2 ? kBitW + 4 : 0));
+    needScale = std::max(needScale, ComboTextWidth(scaleCombo_[ch]));
+  }
+  const QFontMetrics titles(statics_[ST_COLOUR]->font());
+  const auto titleWidth = [&](int st, int least) {
+    return std::max(least, titles.horizontalAdvance(statics_[st]->text()) + 2);
+  };
+  const int colourW = titleWidth(ST_COLOUR, 20);
+  const int showW = titleWidth(ST_SHOW, kBoxW);
+  const int ownW = titleWidth(ST_OWN_SCALE, kBoxW);
+  int w = std::min(width(), 800);
+  double s = 0;
+  int g = 0, G = 0, rest = 0, right = 0, left = 0, middle = 0, fixed = 0;
+  for (;;) {
+    s = w / 800.0;
+    g = static_cast<int>(4 * s);
+    G = static_cast<int>(8 * s);
+    rest = w - 4 * G;
+    right = rest * 14 / 72;
+    // The layout box shows its longest text whole ("CH1:16 CH2:16 CH3:16 CH4:16"):
+    // the left group widens for it, the channel table gives the room.
+    left = std::max(rest * 10 / 72, ComboTextWidth(layoutCombo_) + 2 * g);
+    middle = rest - left - right;
+    fixed = kNumberW + colourW + showW + ownW + kAutoW + 2 * kShiftW + 10 * g;
+    const int missing = needCombo + needScale - (middle - fixed);
+    if (missing <= 0 || w >= width()) break;
+    w = std::min(width(), w + missing + 8);
+  }
   const int h = height();
-  const double s = w / 800.0;
-  const int g = static_cast<int>(4 * s);
-  const int G = static_cast<int>(8 * s);
-  const int rest = w - 4 * G;
-  const int right = rest * 14 / 72;
-  // The layout box shows its longest text whole ("CH1:16 CH2:16 CH3:16 CH4:16"):
-  // the left group widens for it, the channel table gives the room.
-  const int left = std::max(rest * 10 / 72, ComboTextWidth(layoutCombo_) + 2 * g);
-  const int middle = rest - left - right;
   const int x0 = G;
   const int x1 = x0 + left + G;
   const int x2 = x1 + middle + G;
@@ -881,20 +904,12 @@ void CChnDlg::LayoutControls() {
   for (int i = 0; i < 3; ++i) presetButton_[i]->setGeometry(x0 + g, h - 103 + 34 * i, lw, 30);
 
   // The channel table: number, channel (+ Bit), colour, show, own scale,
-  // auto, scale per division, up, down.
-  constexpr int kNumberW = 15, kAutoW = 40, kShiftW = 20, kBitW = 28, kBoxW = 16;
+  // auto, scale per division, up, down. The narrow columns are as wide as
+  // their titles, so the titles stay whole.
   constexpr int kHeaderY = 15, kFirstRowY = 35, kRowStep = 25, kRowH = 20;
-  // The narrow columns are as wide as their titles, so the titles stay whole.
-  const QFontMetrics titles(statics_[ST_COLOUR]->font());
-  const auto titleWidth = [&](int st, int least) {
-    return std::max(least, titles.horizontalAdvance(statics_[st]->text()) + 2);
-  };
-  const int colourW = titleWidth(ST_COLOUR, 20);
-  const int showW = titleWidth(ST_SHOW, kBoxW);
-  const int ownW = titleWidth(ST_OWN_SCALE, kBoxW);
-  const int fixed = kNumberW + colourW + showW + ownW + kAutoW + 2 * kShiftW + 10 * g;
   const int shared = std::max(0, middle - fixed);
-  const int comboW = shared * 2 / 3;
+  int comboW = shared * 2 / 3;
+  if (shared >= needCombo + needScale) comboW = std::clamp(comboW, needCombo, shared - needScale);
   const int scaleW = shared - comboW;
   int x = x1 + g;
   const int xNumber = x;

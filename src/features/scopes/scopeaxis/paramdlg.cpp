@@ -472,6 +472,10 @@ bool CParamDlg::CompareWaveFile(const QString& path) {
   WAVE_DATA data;
   std::vector<float> time(kWaveMaxRows);
   std::vector<float> bits[2];
+  // The comparison columns are read apart and copied only from a file taken
+  // whole: a refused file leaves the comparison curves as they were.
+  std::vector<float> columns[4];
+  CCurveBase* cmps[4] = {};
   data.timeData = time.data();
   for (int ch = 0; ch < 4; ++ch) {
     CCurveBase* cmp = chn->Entry(ch).curve ? chn->Entry(ch).curve->GetCmpCurve() : nullptr;
@@ -479,8 +483,9 @@ bool CParamDlg::CompareWaveFile(const QString& path) {
       ShowOscMessageLan(491, OSC_MSG_ERROR);
       return false;
     }
-    if (!cmp->IsAllocated()) cmp->AllocData();
-    data.channelData[ch] = cmp->GetData();
+    cmps[ch] = cmp;
+    columns[ch].assign(kWaveMaxRows, 0.f);
+    data.channelData[ch] = columns[ch].data();
   }
   if (!own) {
     for (int i = 0; i < 2; ++i) {
@@ -503,6 +508,10 @@ bool CParamDlg::CompareWaveFile(const QString& path) {
   if (!(own ? ReadWaveFile(header, error, &data) : ReadLegacyWaveFile(header, &data, error))) {
     ShowOscMessage(error, OSC_MSG_ERROR);
     return false;
+  }
+  for (int ch = 0; ch < 4; ++ch) {
+    if (!cmps[ch]->IsAllocated()) cmps[ch]->AllocData();
+    std::copy_n(columns[ch].data(), static_cast<std::size_t>(data.sampleCount), cmps[ch]->GetData());
   }
   QStringList names;
   for (int ch = 0; ch < 4 && ch < static_cast<int>(data.channelUnits.size()); ++ch) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 #include "scopebase/colourpicker.h"
 #include "scopebase/scopesupport.h"
@@ -140,6 +141,7 @@ CChnUnitDlg::CChnUnitDlg(QWidget* parent, CWaveViewAPI* graph, CCurveBase* curve
     LoadColour();
     SyncScaleCombo();
     connect(variable_, qOverload<int>(&QComboBox::activated), this, [this](int index) { ChooseItem(index); });
+    connect(variable_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { LayoutControls(); });
     connect(scale_, qOverload<int>(&QComboBox::activated), this, [this](int) { ApplyScale(); });
     connect(show_, &QCheckBox::clicked, this, [this] { ApplyChecks(); });
     connect(ownScale_, &QCheckBox::clicked, this, [this] { ApplyChecks(); });
@@ -264,7 +266,23 @@ LRESULT CChnUnitDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
 void CChnUnitDlg::LayoutControls() {
   const int a = std::max(picker_->width(), kColourWidth);
   const int b = std::max(0, width() - a - kFixedWidths - (showWidth_ - 30) - (ownScaleWidth_ - 30));
-  const int combo = (b / 5) * 3;
+  // The variable's box shows its longest choice whole when the row has the
+  // room for it and the scale's.
+  // (Its current choice at least: a row too narrow for the longest one
+  // widens the box again when another choice is made.)
+  constexpr int kArrowAndFrame = 28;
+  const auto widest = [](const QComboBox* box) {
+    const QFontMetrics metrics(box->font());
+    int most = 0;
+    for (int i = 0; i < box->count(); ++i) most = std::max(most, metrics.horizontalAdvance(box->itemText(i)));
+    return most + kArrowAndFrame;
+  };
+  const int needScale = widest(scale_);
+  int needCombo = widest(variable_);
+  if (b < needCombo + needScale)
+    needCombo = QFontMetrics(variable_->font()).horizontalAdvance(variable_->currentText()) + kArrowAndFrame;
+  int combo = (b / 5) * 3;
+  if (b >= needCombo + needScale) combo = std::clamp(combo, needCombo, b - needScale);
   const int scale = b - combo;
   const int t = withHeader_ ? kHeaderRowHeight : 0;
   const int y = t + 2;
@@ -289,6 +307,16 @@ void CChnUnitDlg::LayoutControls() {
   scale_->setGeometry(scaleX, y, scale, kControlHeight);
   up_->setGeometry(scaleX + scale + 4, y, 24, kControlHeight);
   down_->setGeometry(scaleX + scale + 32, y, 24, kControlHeight);
+}
+
+int CChnUnitDlg::WholeTextsWidth() const {
+  constexpr int kArrowAndFrame = 28;
+  const int a = std::max(picker_->width(), kColourWidth);
+  const QFontMetrics metrics(variable_->font());
+  int scale = 0;
+  for (int i = 0; i < scale_->count(); ++i) scale = std::max(scale, metrics.horizontalAdvance(scale_->itemText(i)));
+  const int b = metrics.horizontalAdvance(variable_->currentText()) + scale + 2 * kArrowAndFrame;
+  return b + a + kFixedWidths + (showWidth_ - 30) + (ownScaleWidth_ - 30);
 }
 
 void CChnUnitDlg::resizeEvent(QResizeEvent*) { LayoutControls(); }

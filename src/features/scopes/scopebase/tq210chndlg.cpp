@@ -307,8 +307,11 @@ void CTq210ChnDlg::PlaceRows(int boxX, int boxW) {
 
 void CTq210ChnDlg::LayoutControls() {
   if (!created_) return;
-  const int w = std::min(width(), kMaxWidth);
-  const float k = static_cast<float>(w) / kMaxWidth;
+  // Wider than kMaxWidth when a row needs it to show its texts whole.
+  int rowNeed = 0;
+  for (CChnUnitDlg* row : rows_) rowNeed = std::max(rowNeed, row->WholeTextsWidth());
+  const int w = std::min(width(), std::max(kMaxWidth, (rowNeed + 8) * 4 / 3 + 3 * 8 + 4));
+  const float k = static_cast<float>(std::min(w, kMaxWidth)) / kMaxWidth;
   const int m = static_cast<int>(std::lround(8 * k));
   const int g = static_cast<int>(std::lround(4 * k));
   const int r = w - 3 * m;

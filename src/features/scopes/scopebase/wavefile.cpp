@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "scopebase/numparse.h"
@@ -59,8 +62,11 @@ class CLineSource {
     end = stop;
     if (end > begin && end[-1] == '\r') --end;
     p_ = nl ? nl + 1 : end_;
+    ++line_;
     return true;
   }
+  // The number of the line Next gave last (1 for the first line).
+  int Line() const { return line_; }
   QString NextText() {
     const char* b;
     const char* e;
@@ -80,6 +86,7 @@ class CLineSource {
   const char* p_ = nullptr;
   const char* end_ = nullptr;
   bool ended_ = false;
+  int line_ = 0;
 };
 
 // Comma-terminated fields of a UTF-16 line; a field that starts with a
@@ -166,43 +173,86 @@ bool SplitLegacyLine(CLineSource& src, int expected, QStringList& f) {
   return f.size() == expected;
 }
 
-// Whether a field starts with a number (after blanks and a sign), as the
-// writer's "%0.3f" always does.
-bool StartsWithNumber(const char* p, const char* end) {
+// A sample value as the writers put it ("%0.3f", and "12" or "-1.5e3" in
+// legacy files): one whole decimal number with blanks around it allowed,
+// finite and within a float's range. "abc", an empty field, "0x10", "nan",
+// "1e39", "1 06.000", "106.000abc" or a NUL byte inside are none.
+bool SampleValue(const char* p, const char* end, float& out) {
   p = scope::SkipBlanks(p, end);
-  if (p < end && *p == '+') ++p;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (p < end && *p == '+') {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) return false;  // one sign only
+  }
+  if (p == end) return false;
   double value = 0.0;
-  return std::from_chars(p, end, value, std::chars_format::general).ec == std::errc();
+  const auto r = std::from_chars(p, end, value, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+// Why a row of samples was not taken: the number of its fields, or a field
+// that holds no sample value (`field` .. `fieldEnd`).
+struct RowCheck {
+  enum Fault { kNone, kFieldCount, kValue } fault = kNone;
+  const char* field = nullptr;
+  const char* fieldEnd = nullptr;
+};
+
+// The `expected` fields of a row, each a sample value, into `out`; `tail`
+// whether the text after the last comma
+// is a field (legacy) or dropped (own file).
+RowCheck ParseSamples(const char* p, const char* end, int expected, bool tail, float* out) {
+  RowCheck check;
+  const auto commas = std::count(p, end, ',');
+  if (commas != (tail ? expected - 1 : expected)) {
+    check.fault = RowCheck::kFieldCount;
+    return check;
+  }
+  for (int count = 0; count < expected; ++count) {
+    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+    const char* stop = comma ? comma : end;
+    if (!SampleValue(p, stop, out[count])) {
+      check = {RowCheck::kValue, p, stop};
+      return check;
+    }
+    p = comma ? comma + 1 : end;
+  }
+  return check;
 }
 
 // The numeric row of an own file: exactly `expected` comma-terminated fields
-// (the text after the last comma dropped), each starting with a number; the
-// values go to `out`.
-bool ParseRow(const char* p, const char* end, int expected, float* out) {
-  int count = 0;
-  while (p < end) {
-    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-    if (!comma) break;
-    if (count >= expected || !StartsWithNumber(p, comma)) return false;
-    out[count++] = static_cast<float>(scope::LeadingDouble(p, comma));
-    p = comma + 1;
-  }
-  return count == expected;
+// (the text after the last comma dropped).
+RowCheck ParseRow(const char* p, const char* end, int expected, float* out) {
+  return ParseSamples(p, end, expected, false, out);
 }
 
 // The numeric row of a legacy file: fields separated by commas, the text after
 // the last comma a field of its own.
-bool ParseTailRow(const char* p, const char* end, int expected, float* out) {
-  int count = 0;
-  for (;;) {
-    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-    const char* stop = comma ? comma : end;
-    if (count >= expected) return false;
-    out[count++] = static_cast<float>(scope::LeadingDouble(p, stop));
-    if (!comma) break;
-    p = comma + 1;
+RowCheck ParseTailRow(const char* p, const char* end, int expected, float* out) {
+  return ParseSamples(p, end, expected, true, out);
+}
+
+// The refusal of a row: its line and, for a value, the field as it stands
+// (control characters such as a NUL byte shown by their code, long fields cut).
+QString RowRefusal(const RowCheck& check, int line) {
+  if (check.fault == RowCheck::kFieldCount) return LanText(wavetext::kRow);
+  constexpr int kShownChars = 40;
+  const QString text = win::AnsiToUnicode(check.field, check.fieldEnd - check.field);
+  QString shown;
+  for (const QChar c : text) {
+    if (shown.size() >= kShownChars) {
+      shown += QStringLiteral("...");
+      break;
+    }
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+      shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    } else {
+      shown += c;
+    }
   }
-  return count == expected;
+  return LanText(wavetext::kRowValue).arg(line).arg(shown);
 }
 
 QString ModelAsDevice(const QString& model) {
@@ -441,7 +491,11 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
     const char* b;
     const char* e;
     src.Next(b, e);
-    if (!ParseRow(b, e, n + 1, values.data())) return fail(wavetext::kRow);
+    const RowCheck check = ParseRow(b, e, n + 1, values.data());
+    if (check.fault != RowCheck::kNone) {
+      error = RowRefusal(check, src.Line());
+      return 0;
+    }
     data->timeData[r] = values[0];
     for (int j = 0; j < n; ++j) {
       if (float* column = columns[static_cast<std::size_t>(j)]) column[r] = values[static_cast<std::size_t>(j) + 1];
@@ -526,7 +580,11 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
     const char* b;
     const char* e;
     src.Next(b, e);
-    if (!ParseTailRow(b, e, kLegacyColumns, values)) return fail(wavetext::kRow);
+    const RowCheck check = ParseTailRow(b, e, kLegacyColumns, values);
+    if (check.fault != RowCheck::kNone) {
+      error = RowRefusal(check, src.Line());
+      return 0;
+    }
     for (int k = 0; k < kLegacyColumns; ++k) {
       if (data->channelData[k]) data->channelData[k][r] = values[k];
     }

@@ -198,8 +198,11 @@ LRESULT CTq170ChnDlg::OnMessage(UINT, WPARAM, LPARAM) { return 0; }
 
 void CTq170ChnDlg::LayoutControls() {
   if (!initialised_) return;
-  const int w = std::min(width(), kMaxWidth);
-  const float s = static_cast<float>(w) / kMaxWidth;
+  // Wider than kMaxWidth when a row needs it to show its texts whole.
+  int rowNeed = 0;
+  for (CChnUnitDlg* row : rows_) rowNeed = std::max(rowNeed, row->WholeTextsWidth());
+  const int w = std::min(width(), std::max(kMaxWidth, (rowNeed + 8) * 4 / 3 + 3 * 8 + 4));
+  const float s = static_cast<float>(std::min(w, kMaxWidth)) / kMaxWidth;
   const int q = static_cast<int>(4 * s);
   const int c = static_cast<int>(8 * s);
   const int a = w - 3 * c;

@@ -56,7 +56,15 @@ void CListCtrlUsabilityJog::InsertParaRow(const QString& title, int value, const
   editor->m_currentValue = QString::number(value);
   editor->hide();
   m_arrEdits.push_back(editor);
-  editor->setGeometry(CellRect(row, kValue));
+  // The titles and ranges shown whole ("Acceleration/deceleration time" was
+  // cut to "Accelerati..."): their columns as wide as their longest text;
+  // the editors follow the value column.
+  for (const int column : {int{kTitle}, int{kRange}}) {
+    const int fit = sizeHintForColumn(column);
+    if (fit > columnWidth(column)) setColumnWidth(column, fit);
+  }
+  for (int r = 0; r < static_cast<int>(m_arrEdits.size()); ++r)
+    m_arrEdits[static_cast<std::size_t>(r)]->setGeometry(CellRect(r, kValue));
 }
 
 CEditUsability* CListCtrlUsabilityJog::Editor(int row) const {

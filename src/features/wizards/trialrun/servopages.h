@@ -264,6 +264,9 @@ class CSiFuTiaoShiStep_6 : public CSubPagedStep {
 
  private:
   void ShowSummaryWindow();
+  // The summary window goes out of view with the step (another page, step
+  // or the wizard's end): it never stays above what is opened next.
+  void hideEvent(QHideEvent* e) override;
 
   std::vector<CFunCode*> m_Summary;
   QDialog* m_pSummaryWnd = nullptr;

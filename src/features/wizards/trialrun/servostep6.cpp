@@ -208,6 +208,11 @@ void CSiFuTiaoShiStep_6::ShowSummaryWindow() {
     save->setObjectName(QStringLiteral("summarySave"));
     save->setGeometry(500, 520, 100, 28);
     save->SetBlueStyle();
+    auto* close = new CZelkButton(m_pSummaryWnd, IDCANCEL, LanText(kTextSummaryClose));
+    close->setObjectName(QStringLiteral("summaryClose"));
+    close->setGeometry(610, 520, 100, 28);
+    close->SetBlueStyle();
+    connect(close, &QPushButton::clicked, m_pSummaryWnd, &QDialog::close);
     connect(save, &QPushButton::clicked, m_pSummaryWnd, [this] {
       const QString proposed = QDir::home().filePath(m_strDevice + QStringLiteral("-summary.xlsx"));
       const QString path = Dialogs().save(LanText(kTextSummaryFileTitle), proposed, kWorkbookFilter);
@@ -233,6 +238,11 @@ void CSiFuTiaoShiStep_6::ShowSummaryWindow() {
   }
   m_pSummaryWnd->show();
   m_pSummaryWnd->raise();
+}
+
+void CSiFuTiaoShiStep_6::hideEvent(QHideEvent* e) {
+  if (m_pSummaryWnd) m_pSummaryWnd->hide();
+  CSubPagedStep::hideEvent(e);
 }
 
 int CSiFuTiaoShiStep_6::SaveSummary(const QString& path) {

@@ -70,6 +70,7 @@ constexpr int kTextSummaryPending = 41807;
 constexpr int kTextSummaryCurrent = 41808;
 constexpr int kTextSummaryFileTitle = 41809;  // title of the summary's save dialog
 constexpr int kTextSummarySave = 41817;       // the summary window's save button
+constexpr int kTextSummaryClose = 41818;      // the summary window's close button
 constexpr int kTextFinish = 41810;            // the host page's finish button
 constexpr int kTextImportNotRead = 41811;     // the chosen file gave no values
 constexpr int kTextUploadFailed = 41812;      // codes the upload could not read keep their values

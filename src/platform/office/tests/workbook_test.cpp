@@ -270,6 +270,37 @@ TEST_F(WorkbookFileTest, CsvCellsAreSplitAtEveryCommaAndTrimmed) {
             win::UnicodeToAnsi(QString::fromUtf8("1,2.5,\r\n\"a,b\",,\"say \"\"hi\"\"\"\r\n速度,x,\r\n")));
 }
 
+// A CSV file is refused, not cut, at the sheet's last row and column: a file
+// of nothing but commas (tens of megabytes of them) is refused at its
+// 16,385th cell instead of being read for seconds into an empty sheet.
+TEST_F(WorkbookFileTest, CsvRowsAndCellsBeyondTheSheetsLimitsAreRefused) {
+  const QByteArray lastRow(kMaxRows, '\n');  // empty cells: nothing stored
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;  // empty: read
+  } cases[] = {
+      {"last-column.csv", QByteArray(kMaxColumns - 1, ',') + "x\r\n", ""},
+      {"column-after-the-last.csv", QByteArray(kMaxColumns, ',') + "\r\n", "more cells than a sheet holds"},
+      {"only-commas.csv", QByteArray(8 * 1024 * 1024, ','), "more cells than a sheet holds"},
+      {"last-row.csv", lastRow, ""},
+      {"row-after-the-last.csv", lastRow + "1\n", "more rows than a sheet holds"},
+  };
+  for (const Case& c : cases) {
+    const QString path = Path(c.name);
+    WriteAll(path, c.bytes);
+    Workbook book;
+    QString error;
+    const bool readable = *c.reason == 0;
+    EXPECT_EQ(ReadWorkbookFile(path, &book, &error), readable) << c.name << " " << error.toStdString();
+    EXPECT_EQ(book.sheets.empty(), !readable) << c.name;
+    if (!readable) {
+      EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << " " << error.toStdString();
+    }
+    QFile::remove(path);
+  }
+}
+
 TEST_F(WorkbookFileTest, FailedSavesLeaveTheOldFileAndReportWhy) {
   const QString path = Path("keep.xlsx");
   ASSERT_TRUE(WriteXlsxFile(path, Sample(), nullptr));

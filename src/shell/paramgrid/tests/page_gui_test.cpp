@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QKeyEvent>
 
+#include "childdialogs.h"
 #include "codeeditors.h"
 #include "paramcatalog/funcode.h"
 #include "paramgrid/paramtransfer.h"
@@ -56,6 +57,24 @@ TEST_F(ServoPage, ShowsTheServosCodesInGroups) {
   // Offline: the upload is refused with text 350.
   page->OnMessage(WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadModule, 0);
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>{350});
+}
+
+// The colour legend below the list shows each text whole: a line of its
+// font tall, as wide as the text, inside the legend.
+TEST_F(ServoPage, TheLegendShowsItsTextsWhole) {
+  CMarkColorDlg* legend = nullptr;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (auto* l = dynamic_cast<CMarkColorDlg*>(w)) legend = l;
+  ASSERT_NE(legend, nullptr);
+  ASSERT_EQ(legend->Entries().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const QRect text = legend->ShownTextRect(i);
+    const QString shown = legend->Entries()[static_cast<std::size_t>(i)].text;
+    EXPECT_GE(text.height(), legend->fontMetrics().height()) << shown.toStdString() << " is cut below";
+    EXPECT_GE(text.width(), legend->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+    EXPECT_TRUE(legend->rect().contains(text)) << shown.toStdString() << " leaves the legend " << legend->width() << "x"
+                                               << legend->height() << " at " << text.y() << "+" << text.height();
+  }
 }
 
 TEST_F(ServoPage, FiltersListWhatTheyName) {

@@ -26,6 +26,7 @@
 #include "paramcatalog/funcode.h"
 #include "runfiles.h"
 #include "simclient.h"
+#include "textbank/lanservices.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/editlistctrl.h"
 
@@ -253,6 +254,44 @@ TEST_F(CamPageE2e, WorkbookAndCrankPointsGoByTheSpecialWriteAndComeBackAsCsv) {
   EXPECT_EQ(csv.readAll(), expected);
   csv.close();
   run.Keep(files_->save);
+}
+
+// The standard write is greyed until a unit is typed, and the page says so
+// where it is missing: in the empty Unit field and on the greyed button.
+// Typed through the window system, the unit enables it, and a click at its
+// centre writes the cam to the drive.
+TEST_F(CamPageE2e, TheGreyedStandardWriteSaysItWaitsForAUnit) {
+  CKinemapDlg* page = OpenCam();
+  ASSERT_NE(page, nullptr);
+  auto* write = page->Control(CKinemapDlg::kStandardWrite);
+  QLineEdit* unit = page->Edit(CKinemapDlg::kUnit);
+  EXPECT_FALSE(write->isEnabled());
+  EXPECT_EQ(unit->placeholderText(), LanText(42048)) << "the empty Unit field says nothing";
+  EXPECT_EQ(write->toolTip(), LanText(42047)) << "the greyed button says nothing";
+  EXPECT_TRUE(Frame()->grab().save(Out("singledrive-cam-unit-hint.png")));
+  // The unit typed, then the focus elsewhere (a click into the grid) commits it.
+  const auto type = [](QLineEdit* e, const char* text) {
+    QTest::mouseClick(e, Qt::LeftButton, {}, e->rect().center());
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(text));
+    QApplication::processEvents();
+  };
+  type(unit, "mm");
+  QTest::mouseClick(page->Grid()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+  ASSERT_TRUE(WaitFor([&] { return write->isEnabled(); })) << "a typed unit does not enable the standard write";
+  const std::pair<int, const char*> ratios[] = {{CKinemapDlg::kSlavePulses, "1048576"},
+                                                {CKinemapDlg::kSlaveUnits, "10"},
+                                                {CKinemapDlg::kMasterPulses, "10000"},
+                                                {CKinemapDlg::kMasterUnits, "100"}};
+  for (const auto& [id, text] : ratios) type(page->Edit(id), text);
+  EXPECT_TRUE(write->toolTip().isEmpty());
+  ASSERT_TRUE(servoLine.Model().SetValue(0x1B08, 57));
+  QTest::mouseClick(write, Qt::LeftButton, {}, write->rect().center());
+  ASSERT_TRUE(WaitForEnd(page));
+  EXPECT_EQ(Shown(), std::vector<QString>{"The cam points were written."});
+  EXPECT_EQ(Reg(0x1B08), 2) << "the two end points";
+  EXPECT_EQ(Reg(0x1B01), 10000);
+  EXPECT_EQ(Reg(0x1B04), 1048576);
 }
 
 TEST_F(CamPageE2e, TheFunctionCodeDialogReadsEditsAndWritesTheCamCodes) {

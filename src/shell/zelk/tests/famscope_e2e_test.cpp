@@ -14,6 +14,8 @@
 #include "faultrecorder/blackboxapi.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
+#include "monitorpane.h"
+#include "monitorstate.h"
 #include "page_blackbox.h"
 #include "page_wave.h"
 #include "pagemanager.h"
@@ -26,6 +28,7 @@
 #include "simclient.h"
 #include "win/profile.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -93,6 +96,25 @@ TEST(ScopeChoice, ThePageChoosesTheLibraryByProductLineAndModel) {
       {"AutomobileEle_ProductLine", "WN", K::None},   {"Other_ProductLine", "TQ210Plus", K::None},
   };
   for (const auto& c : cases) EXPECT_EQ(CPage_1::ChooseScope(c.line, c.model), c.kind) << c.line << " " << c.model;
+}
+
+// The TQ210Plus tells its software version in F7-11 as its nameplate does
+// (1.00): the monitor's state list shows the version the drive holds.
+TEST_F(FamilyBench, TheMonitorShowsTheTq210PlussVersion) {
+  qint64 raw = -1;
+  ASSERT_TRUE(bus.Station(drivesim::kTq210PlusStation)->Model().GetValue(drivesim::kTq210PlusVersionRegister, raw));
+  EXPECT_EQ(raw, 100) << "the drive's version code disagrees with its nameplate";
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ210Plus_2"));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
+  const QString expected = QString::asprintf("u0%.2f", static_cast<double>(raw) / 100.0);
+  QString shown;
+  EXPECT_TRUE(WaitFor([&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    for (int r = 0; r < states->GetItemCount(); ++r)
+      if (states->GetItemText(r, 1) == QLatin1String("TQ210Plus_2")) shown = states->GetItemText(r, 5);
+    return shown == expected;
+  })) << shown.toStdString();
 }
 
 TEST_F(FamilyBench, TheTq210PlusCapturesItsFaultRecording) {

@@ -4,25 +4,36 @@
 // is larger than the room the widget gives it; a word-wrapped label when
 // its wrapped text is taller than the label. In both languages. A page that
 // cuts a text off leaves its picture in build/test-output/labelfit-*.png
-// (every page does when ZELK_LABELFIT_PICTURES is set).
+// (every page does when ZELK_LABELFIT_PICTURES is set). On the single-drive
+// samples no control may lie outside its parents either: a part outside is
+// cut off and no scrolling reaches it.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
+#include <functional>
+#include <vector>
 
 #include "devicetree.h"
 #include "modelcatalog/idevicemanage.h"
+#include "page_report.h"
+#include "page_trialrun.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
+#include "trialrun/sifutiaoshi.h"
 
 namespace {
 
@@ -37,6 +48,14 @@ int Room(const QWidget* w) {
   if (const auto* l = qobject_cast<const QLabel*>(w)) {
     const int margins = 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
     return l->contentsRect().width() - margins;
+  }
+  if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+    // The current choice in the combo box's own field (the arrow beside it).
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    return c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width() -
+           (c->iconSize().width() > 0 && !c->itemIcon(c->currentIndex()).isNull() ? c->iconSize().width() + 4 : 0);
   }
   if (const auto* t = qobject_cast<const QToolButton*>(w)) {
     switch (t->toolButtonStyle()) {
@@ -71,6 +90,8 @@ QString PlainText(const QWidget* w) {
       doc.setHtml(text);
       text = doc.toPlainText();
     }
+  } else if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+    text = c->currentText();
   } else if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
     text = b->text();
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -107,6 +128,50 @@ QString CutOff(const QWidget* w) {
   return QStringLiteral("%1 '%2': %3 px in %4 px").arg(w->metaObject()->className(), text).arg(needed).arg(room);
 }
 
+// "Class 'text': outside its parent Name (x,y w x h in w x h)" for a control
+// that its parent, or any parent up to `page`, cuts off (part of it lies
+// outside: no scrolling brings that part into view), else empty.
+QString OutsideItsParents(const QWidget* w, const QWidget* page) {
+  if (w->width() <= 0 || w->height() <= 0) return {};
+  const bool control = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+                       qobject_cast<const QComboBox*>(w) || (qobject_cast<const QLabel*>(w) && !PlainText(w).isEmpty());
+  if (!control) return {};
+  for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    // An item view's or scroll area's viewport scrolls its children.
+    if (qobject_cast<const QAbstractScrollArea*>(a) ||
+        (a->parentWidget() && qobject_cast<const QAbstractScrollArea*>(a->parentWidget())))
+      return {};
+    const QRect in(w->mapTo(a, QPoint(0, 0)), w->size());
+    if (!a->rect().contains(in)) {
+      const QString text = PlainText(w).isEmpty() ? w->objectName() : PlainText(w);
+      return QStringLiteral("%1 '%2': outside %3 (%4,%5 %6 x %7 in %8 x %9)")
+          .arg(w->metaObject()->className(), text, a->metaObject()->className())
+          .arg(in.x())
+          .arg(in.y())
+          .arg(in.width())
+          .arg(in.height())
+          .arg(a->width())
+          .arg(a->height());
+    }
+    if (a == page) break;
+  }
+  return {};
+}
+
+// The further steps of a page that shows one step at a time (the report,
+// the commissioning wizard), each a call that shows it; none for other pages.
+std::vector<std::function<void()>> StepsOf(QWidget* page) {
+  std::vector<std::function<void()>> steps;
+  if (auto* report = dynamic_cast<CPage_2*>(page)) {
+    for (int n = 1; n < CPage_2::kSteps; ++n) steps.push_back([report, n] { report->ShowStep(n); });
+  } else if (auto* host = dynamic_cast<CPage_TrialRun*>(page)) {
+    if (CSiFuTiaoShi* wizard = host->Wizard()) {
+      for (int n = 1; n < wizard->StepCount(); ++n) steps.push_back([wizard, n] { wizard->OnFastDebugOper(18, n); });
+    }
+  }
+  return steps;
+}
+
 class LabelFit : public shelltest::ShellTest {
  protected:
   static void SavePicture(QWidget* page, const QString& sample, int language, const QString& device,
@@ -127,7 +192,9 @@ class LabelFit : public shelltest::ShellTest {
 
   // Every entry of every device of the sample: "device / entry / what" per cut-off text.
   // The pages are made in `language` (switched after the start, as the settings do).
-  QStringList CutOffsOf(const QString& sample, int language) {
+  // `reach`: also that no control lies outside its parents (it can be
+  // brought into view).
+  QStringList CutOffsOf(const QString& sample, int language, bool reach) {
     QStringList found;
     // Each sample is copied into the program folder once, for the first language.
     const QString file = QFile::exists(folder->Path("projects/" + sample + "/" + sample + ".inx"))
@@ -157,12 +224,23 @@ class LabelFit : public shelltest::ShellTest {
         QWidget* page = frame ? frame->View() : nullptr;
         if (!page) continue;
         bool cutHere = false;
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-          if (!w->isVisible()) continue;
-          const QString cut = CutOff(w);
-          if (cut.isEmpty()) continue;
-          cutHere = true;
-          found << device + " / " + entry + " / " + cut;
+        const auto check = [&](const QString& where) {
+          for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            for (const QString& cut : {CutOff(w), reach ? OutsideItsParents(w, page) : QString()}) {
+              if (cut.isEmpty()) continue;
+              cutHere = true;
+              found << device + " / " + where + " / " + cut;
+            }
+          }
+        };
+        check(entry);
+        // Each further step of a page that shows one at a time.
+        int n = 1;
+        for (const std::function<void()>& show : StepsOf(page)) {
+          show();
+          for (int i = 0; i < 3; ++i) QApplication::processEvents();
+          check(entry + QStringLiteral(" (step %1)").arg(++n));
         }
         if (cutHere || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
           SavePicture(page, sample, language, device, entry);
@@ -176,13 +254,19 @@ class LabelFit : public shelltest::ShellTest {
 };
 
 TEST_F(LabelFit, NoPageOfASampleCutsItsTextsOff) {
-  const char* samples[] = {"ServoBench",  "FamilyBench", "RZ330Bench", "KelqRack", "IORack",
-                           "DriveSystem", "Drive470",    "WNSystem",   "Line470"};
+  // The samples, and whether every control of theirs must lie inside its
+  // parents as well (the single-drive samples so far).
+  const struct {
+    const char* sample;
+    bool reach;
+  } samples[] = {{"ServoBench", true}, {"FamilyBench", true}, {"RZ330Bench", true},
+                 {"KelqRack", false},  {"IORack", false},     {"DriveSystem", false},
+                 {"Drive470", false},  {"WNSystem", false},   {"Line470", false}};
   constexpr int kChinese = 0, kEnglish = 1;
   for (int language : {kEnglish, kChinese}) {
-    for (const char* sample : samples) {
+    for (const auto& [sample, reach] : samples) {
       SCOPED_TRACE(std::string(sample) + (language == kChinese ? " (Chinese)" : ""));
-      const QStringList cut = CutOffsOf(sample, language);
+      const QStringList cut = CutOffsOf(sample, language, reach);
       EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
     }
   }

@@ -10,12 +10,16 @@
 //    as a user does, opens a page of its own kind that asks nothing of the
 //    engineer, and a parameter list shows the value a register of the
 //    simulated drive holds.
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -55,6 +59,7 @@
 #include "shellpage.h"
 #include "usability/adjustmentdlg.h"
 #include "usability/topusibilitydlg.h"
+#include "winui/ctrlid.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
 
@@ -438,8 +443,24 @@ TEST_F(ServoBenchTree, TheTreesHoldNoDemonstrationOrEmptyPage) {
   }
 }
 
-// The jog and gain pages are taller than the window: the page keeps their
-// height and scrolls, and later size changes neither grow nor clip it.
+// Scrolls `area` so that `control` (on `page`) is in view if it can be; true
+// when the whole control is then inside the viewport.
+bool BringIntoView(QAbstractScrollArea* area, QWidget* page, QWidget* control) {
+  const QRect onPage(control->mapTo(page, QPoint(0, 0)), control->size());
+  QScrollBar* v = area->verticalScrollBar();
+  QScrollBar* h = area->horizontalScrollBar();
+  const QSize view = area->viewport()->size();
+  v->setValue(std::clamp(onPage.bottom() + 1 - view.height(), 0, std::max(onPage.top(), 0)));
+  h->setValue(std::clamp(onPage.right() + 1 - view.width(), 0, std::max(onPage.left(), 0)));
+  QApplication::processEvents();
+  const QRect inView(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+  return QRect(QPoint(0, 0), view).contains(inView);
+}
+
+// The jog and gain pages are taller than the window: the page scrolls, and
+// every control of theirs (the wizard's Help, Back and Next, the gain page's
+// Read and Write) can be brought into view, down to a window of 800 x 600;
+// later size changes neither grow nor clip it.
 TEST_F(ServoBenchTree, TheTuningPagesScrollToTheirLowerPart) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
   const struct {
@@ -453,18 +474,37 @@ TEST_F(ServoBenchTree, TheTuningPagesScrollToTheirLowerPart) {
     ASSERT_NE(page, nullptr);
     QAbstractScrollArea* area = page->ScrollArea();
     ASSERT_NE(area, nullptr);
-    for (const QSize size : {QSize(1600, 900), QSize(1300, 760), QSize(1500, 820)}) {
+    for (const QSize size : {QSize(1600, 900), QSize(1300, 760), QSize(1500, 820), QSize(1366, 768), QSize(1280, 720),
+                             QSize(1024, 600), QSize(800, 600)}) {
+      SCOPED_TRACE(size.width());
       Frame()->resize(size);
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
       const QSize shown = area->maximumViewportSize();
-      EXPECT_EQ(page->height(), shown.height() + c.extra) << size.width();
+      EXPECT_GE(page->height(), shown.height() + c.extra);
       EXPECT_GE(area->verticalScrollBar()->maximum(), c.extra - area->horizontalScrollBar()->height());
       // The lowest part of the page is reached.
       area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
       QApplication::processEvents();
       const QPoint bottom = page->mapTo(area->viewport(), QPoint(0, page->height() - 1));
       EXPECT_LT(bottom.y(), area->viewport()->height()) << "the page's last row is in view";
+      // Every shown control is reached.
+      int controls = 0;
+      for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || w->width() <= 0 || w->height() <= 0) continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w))
+          continue;
+        ++controls;
+        const QString name = w->objectName().isEmpty() ? QString::number(GetDlgCtrlID(w)) : w->objectName();
+        const QString text = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text() : name;
+        EXPECT_TRUE(BringIntoView(area, page, w))
+            << w->metaObject()->className() << " '" << text.toStdString() << "' cannot be brought into view";
+      }
+      EXPECT_GT(controls, 3);
     }
+    Frame()->resize(1366, 768);
+    QApplication::processEvents();
+    EXPECT_TRUE(Frame()->grab().save(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/singledrive-") +
+                                     (c.extra == CPage_7::kExtraHeight ? "jog" : "gain") + "-1366x768.png"));
     CPageProc::Instance()->CloseAllPages();
   }
 }

@@ -226,6 +226,18 @@ TEST_F(WizardBench, CommissioningTheServoPreparesPendingValuesAndWritesNothing) 
   EXPECT_TRUE(read.contains("H05-17 10000")) << read.toStdString();
   EXPECT_TRUE(read.contains("H06-08 5000")) << read.toStdString();
   trialrun::Dialogs().save = savedDialog;
+  // The summary closes by its own button, and goes out of view with its step
+  // (it never stays above what is opened next).
+  QWidget* summaryClose = step6->SummaryWindow()->findChild<QWidget*>("summaryClose");
+  ASSERT_NE(summaryClose, nullptr) << "the summary has no way out";
+  Click(summaryClose);
+  EXPECT_FALSE(step6->SummaryWindow()->isVisible());
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  Click(Item(step6, CSiFuTiaoShiStep_6::kSummaryButton));
+  ASSERT_TRUE(step6->SummaryWindow()->isVisible());
+  Step(4);
+  EXPECT_FALSE(step6->SummaryWindow()->isVisible()) << "the summary stays above another step";
+  Step(5);
 
   // The pending values by number.
   const std::map<QString, unsigned> expected = {{"H02-00", 0},

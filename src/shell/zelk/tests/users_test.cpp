@@ -153,6 +153,20 @@ TEST_F(Users, TheLanguagePageSwitchesAndTheSheetTakesTheNewTexts) {
   EXPECT_EQ(sheet.windowTitle(), LanText(0));
 }
 
+// Apply with the language already shown switches nothing and says so: it
+// never reports a switch that did not happen.
+TEST_F(Users, ApplyingTheLanguageShownSaysNothingWasSwitched) {
+  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+  const int before = lan->GetCurLanguage();
+  CPropertySheetSet sheet;
+  sheet.Create();
+  sheet.LangPage()->Combo()->setCurrentIndex(before);
+  Clear();
+  EXPECT_FALSE(sheet.LangPage()->OnApply());
+  EXPECT_EQ(Boxes(), std::vector<int>{44}) << "a switch was reported";
+  EXPECT_EQ(lan->GetCurLanguage(), before);
+}
+
 // ---- the user management page ----------------------------------------------------------
 
 class UserPage : public Users {

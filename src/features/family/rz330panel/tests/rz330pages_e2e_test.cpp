@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "simclient.h"
 #include "textbank/lanservices.h"
 #include "win/paths.h"
+#include "winui/ctrlid.h"
+#include "winui/dialog.h"
 #include "winui/messages.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/editlistctrl.h"
@@ -549,6 +552,52 @@ TEST_F(RZ330E2E, EveryOtherEndingStopsTheShaft) {
   EXPECT_EQ(Writes(drivesim::kRZ330UvCommand).back(), 0);
   EXPECT_EQ(Writes(drivesim::kRZ330ServoOn).size(), 3u);
   EXPECT_EQ(rz->RunsStopped(), before + 3);
+}
+
+// Read with no row ticked: the drive still gets its read command, and the
+// message says what is missing (tick the codes), not only that nothing came.
+TEST_F(RZ330E2E, ReadWithNothingTickedSaysToTickTheCodes) {
+  CRZMTDlg* p = OpenMotorPage();
+  ASSERT_NE(p, nullptr);
+  p->SelectAll(false);
+  Click(p, CRZMTDlg::IDC_READ);
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(Idle(p));
+  EXPECT_EQ(Shown(), std::vector<int>({58120}));
+  EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2}));
+}
+
+// Each calibration dialog has its own way out beside the start: its Close
+// button, clicked mid-run, stops the shaft as the close box does.
+TEST_F(RZ330E2E, TheCalibrationDialogsCloseByTheirOwnButton) {
+  rz->SetCalibrationMs(100000);
+  timings.initStepMs = 50;
+  CRZMTDlg* p = OpenMotorPage();
+  ASSERT_NE(p, nullptr);
+  const int before = rz->RunsStopped();
+  CMtCalibDlg* d = p->OpenCalibration(CMtCalibDlg::Kind::Init);
+  ASSERT_NE(d, nullptr);
+  QPushButton* close = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (GetDlgCtrlID(b) == IDC_CANCEL) close = b;
+  ASSERT_NE(close, nullptr) << "no Close button";
+  EXPECT_TRUE(close->isVisible());
+  EXPECT_EQ(close->text(), LanText(58121));
+  d->Start();
+  ASSERT_TRUE(simclient::WaitFor([&] { return rz->ShaftRpm() > 30.0; }));
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  ASSERT_TRUE(simclient::WaitFor([&] { return rz->ShaftRpm() == 0.0; }));
+  EXPECT_EQ(rz->RunsStopped(), before + 1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return p->Calibration() == nullptr; }));
+}
+
+// The drive information shows the model as Bind takes it from the project:
+// the model text, not the product line's folder name before it.
+TEST_F(RZ330E2E, TheInformationPageShowsTheModelWithoutTheCatalogueFolder) {
+  binding.modelName = "RZ330";
+  info = std::make_unique<CRZDlgAPI>();
+  ASSERT_EQ(info->CreateParaWnd(QRect(0, 0, 1000, 700), &page, binding, timings), 1);
+  EXPECT_EQ(info->ParaWnd()->ValueText(0), "RZ330");
 }
 
 TEST_F(RZ330E2E, ALinkDropEndsTheRunAndTheDriveStops) {

@@ -22,6 +22,7 @@
 #include "drivesim/writelog.h"
 #include "inchpad/newjogdlg.h"
 #include "servobenchdrive.h"
+#include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -219,6 +220,46 @@ TEST_F(JogPanel, TheSpeedMustBeDigitsThatFitTheRegisterAndItsRange) {
   EXPECT_EQ(CNewJogDlg::IsValidChar("0123456789"), 1);
   EXPECT_EQ(CNewJogDlg::IsValidChar("1 2"), 0);
   EXPECT_EQ(CNewJogDlg::IsValidChar(QString::fromUtf8("１２")), 0) << "full-width digits are not digits here";
+}
+
+// The panel shows what the drive reports: its motor speed (H0B-00) as the
+// drive holds it, and its state, "-" while the line is silent.
+TEST_F(JogPanel, ThePanelShowsTheDrivesSpeedAndState) {
+  const auto speedShown = [&] {
+    qint64 raw = 0;
+    if (!line.Model().GetValue(0x0B00, raw)) return QString();
+    return LanText(42801).arg(static_cast<qint16>(raw));
+  };
+  EXPECT_TRUE(simclient::WaitFor([&] { return jog->StateShown() == LanText(42802).arg(LanText(42804)); }))
+      << jog->StateShown().toStdString();
+  SwitchOn();
+  JogRight();
+  ASSERT_TRUE(simclient::WaitFor(
+      [&] {
+        QApplication::processEvents();
+        return jog->SpeedShown() == speedShown();
+      },
+      10000))
+      << jog->SpeedShown().toStdString() << " / " << speedShown().toStdString();
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->StateShown().endsWith(LanText(42807));
+  })) << jog->StateShown().toStdString();
+  EXPECT_TRUE(jog->grab().save(OutputFolder() + "singledrive-jog-readout.png"));
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  line.Model().SetValue(0x0B00, 0);
+  ASSERT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->SpeedShown() == speedShown();
+  })) << jog->SpeedShown().toStdString();
+  line.Faults().Set(drivesim::SimFault::Silence);
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->SpeedShown() == LanText(42801).arg("-");
+  })) << "a silent drive's last speed is shown as if current";
+  line.Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
+  Shown();
 }
 
 // ---- the motion-safety table --------------------------------------------------------------------
@@ -498,6 +539,88 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
   QFile out(OutputFolder() + "jog-stop-stalls.log");
   ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
   out.write(log.join('\n').toUtf8() + '\n');
+}
+
+// The drive's requests to `address` (reads and writes) in its request log.
+std::size_t RequestsTo(drivesim::CDriveSim& line, unsigned address) {
+  std::size_t n = 0;
+  for (const drivesim::tagLoggedRequest& r : line.Responder().RequestLog().Entries()) n += r.address == address ? 1 : 0;
+  return n;
+}
+
+// On a line that fell silent a click asks the drive once and no more (the
+// window waits for it at most one request time-out), and the close of a jog
+// stops it first: speed 0, then the servo off, with no jog word after the
+// stop, although nothing answers. A silent drive still hears what is sent.
+TEST_F(JogPanel, OnASilentLineAClickAsksOnceAndTheCloseStillSwitchesTheServoOff) {
+  SwitchOn();
+  LetKeepAliveTick(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+  // A press: the jog speed is sent once, not tried again on the silent line.
+  line.Faults().Set(drivesim::SimFault::Silence);
+  line.Responder().RequestLog().Clear();
+  QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  EXPECT_LE(RequestsTo(line, drivesim::kServoJogSpeedRegister), 1u) << "a press tried again on a silent line";
+  EXPECT_EQ(jog->Mode(), 1) << "a press nobody answered jogs";
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }, 10000));
+  // The line answers again once the workbench saw it silent.
+  const auto answerAgain = [&] {
+    ASSERT_TRUE(simclient::WaitFor([&] { return !jog->DataSrv()->GetConnectState(); }, 10000));
+    line.Faults().Set(drivesim::SimFault::None);
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }, 10000));
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }, 10000));
+    Shown();
+  };
+  ASSERT_NO_FATAL_FAILURE(answerAgain());
+  // "On": the status word is asked once.
+  jog->OffRadio()->click();
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+  Shown();
+  line.Faults().Set(drivesim::SimFault::Silence);
+  line.Responder().RequestLog().Clear();
+  jog->OnRadio()->click();
+  EXPECT_LE(RequestsTo(line, CNewJogDlg::kStatusWord), 1u) << "the status read tried again";
+  EXPECT_TRUE(jog->OffRadio()->isChecked());
+  EXPECT_EQ(Shown(), std::vector<int>{567});
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }, 10000));
+
+  // The close of a jog just after the line fell silent, as the workbench
+  // closes the page: the page goes out of view (the jog ends), then it goes.
+  ASSERT_NO_FATAL_FAILURE(answerAgain());
+  SwitchOn();
+  JogRight();
+  LetKeepAliveTick(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+  line.Faults().Set(drivesim::SimFault::Silence);
+  servo->WriteLog().Clear();
+  jog->EndJog();
+  jog->DestroyWindow();
+  delete jog;
+  jog = nullptr;
+  const auto offWritten = [&] {
+    for (const drivesim::tagLoggedWrite& w : Words())
+      if (w.value == 65) return true;
+    return false;
+  };
+  EXPECT_TRUE(simclient::WaitFor(offWritten, 5000)) << "the close did not switch the servo off";
+  EXPECT_FALSE(servo->JogEnabled());
+  const auto all = servo->WriteLog().Entries();
+  bool stopped = false;
+  bool off = false;
+  for (const drivesim::tagLoggedWrite& w : all) {
+    const bool word = w.address == drivesim::kServoControlWordRegister;
+    if (!stopped) {
+      const bool stop =
+          (w.address == drivesim::kServoJogSpeedRegister && w.value == 0) || (word && w.value != 17 && w.value != 33);
+      EXPECT_TRUE(stop) << "the first write after the close is no stop: " << w.address << " := " << w.value;
+      stopped = true;
+    }
+    if (word) EXPECT_TRUE(w.value != 17 && w.value != 33) << "a jog word after the stop";
+    off = off || (word && w.value == 65);
+  }
+  EXPECT_TRUE(off) << "the close did not switch the servo off";
+  line.Faults().Set(drivesim::SimFault::None);
 }
 
 TEST(JogPanelOffline, WithoutADataServiceThePanelRefusesOnAndJog) {

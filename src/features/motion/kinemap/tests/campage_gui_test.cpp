@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "kinemap/speclistctrl.h"
 #include "paramcatalog/funcode.h"
 #include "programfolder.h"
+#include "textbank/lanservices.h"
 #include "winui/msgbox.h"
 #include "zelkcontrols/editlistctrl.h"
 #include "zelkcontrols/notify.h"
@@ -305,6 +307,27 @@ TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {
   });
   page->OnFuncSet();
   EXPECT_EQ(rows, 10);
+}
+
+// The function-code dialog closes by a button of its own (without a window
+// manager its frame has no close box).
+TEST_F(CamPage, TheFunctionCodeDialogClosesByItsOwnButton) {
+  bool closed = false;
+  page->SetModalHook([&](CDialog& d) {
+    d.Create();
+    d.show();
+    QPushButton* close = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == LanText(42049)) close = b;
+    EXPECT_NE(close, nullptr) << "no Close button";
+    if (!close) return IDCANCEL;
+    EXPECT_TRUE(close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+    closed = !d.isVisible();
+    return IDCANCEL;
+  });
+  page->OnFuncSet();
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(CamPage, TheCrankDialogsChecksAndItsCam) {

@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -17,6 +21,7 @@
 #include "projectcore/logicmanage.h"
 #include "shearsync/flypage.h"
 #include "shearsync/shearsyncapi.h"
+#include "textbank/lanservices.h"
 #include "winui/messagerecorder.h"
 #include "winui/msgbox.h"
 
@@ -136,6 +141,89 @@ TEST_F(FlyPages, TheSawPageDrawsTheSetsCurveAndShowsItsLamps) {
   wnd->SetCurves({}, {{0, 1}}, 5);
   EXPECT_DOUBLE_EQ(wnd->K(), 100);
   EXPECT_TRUE(Shown().empty());
+}
+
+// The charts' numbers are readable at the workbench's size and narrower: each
+// holds its text whole inside the window, and the master axis' numbers do
+// not run together.
+TEST_F(FlyPages, TheChartsNumbersNeitherRunTogetherNorLeaveTheWindow) {
+  CFlyingSawAPI saw;
+  CFlyingShearAPI shear;
+  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  for (CCurveWnd* wnd : {saw.Page()->Curve(), shear.Page()->Curve()}) {
+    for (const int width : {460, 380, 300}) {
+      SCOPED_TRACE(width);
+      wnd->resize(width, wnd->height());
+      const auto labels = wnd->AxisLabels();
+      ASSERT_FALSE(labels.empty());
+      const QFontMetrics metrics(QFont(QStringLiteral("Arail"), 9));
+      QRect previous;
+      for (const CCurveWnd::tagAxisLabel& l : labels) {
+        int textWidth = 0;
+        for (const QString& line : l.text.split('\n')) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+        EXPECT_LE(textWidth, l.box.width()) << "'" << l.text.toStdString() << "' cut off";
+        EXPECT_TRUE(wnd->rect().contains(l.box)) << "'" << l.text.toStdString() << "' leaves the window";
+        if (l.axis != 2) continue;
+        const QRect text(l.box.center().x() - textWidth / 2, l.box.top(), textWidth, l.box.height());
+        if (!previous.isNull()) {
+          EXPECT_GT(text.left(), previous.right() + 2) << "'" << l.text.toStdString() << "' runs into its neighbour";
+        }
+        previous = text;
+      }
+    }
+  }
+  EXPECT_TRUE(saw.Page()->grab().save(OutputFolder() + "singledrive-saw-chart.png"));
+}
+
+// Every label and button of the settings dialogs shows its text whole, in
+// both languages.
+TEST_F(FlyPages, TheSettingsDialogsShowTheirTextsWhole) {
+  CFlyingSawAPI saw;
+  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  CFlyingShearAPI shear;
+  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+  const int before = lan->GetCurLanguage();
+  for (const int language : {1, 0}) {
+    ASSERT_NE(lan->SetCurLanguage(language), 0);
+    for (EFlyDialog which :
+         {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
+      CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
+                                                        : static_cast<CFlyPageBase*>(saw.Page());
+      CFlyParamDlg dlg(which, page->Access(), page);
+      ASSERT_TRUE(dlg.Create());
+      dlg.show();
+      QApplication::processEvents();
+      for (QWidget* w : dlg.findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QString text;
+        int room = 0;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+          if (l->wordWrap()) {
+            const QRect wrapped = l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000),
+                                                                Qt::TextWordWrap, l->text());
+            EXPECT_LE(wrapped.height(), l->contentsRect().height() + 2)
+                << "'" << l->text().toStdString() << "' cut below in dialog " << static_cast<int>(which)
+                << ", language " << language;
+            continue;
+          }
+          text = l->text();
+          room = l->contentsRect().width();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+          text = b->text();
+          room = b->width() - 2;
+        }
+        if (text.isEmpty()) continue;
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room)
+            << "'" << text.toStdString() << "' cut off in dialog " << static_cast<int>(which) << ", language "
+            << language;
+      }
+      dlg.DestroyWindow();
+    }
+  }
+  lan->SetCurLanguage(before);
+  Shown();
 }
 
 TEST_F(FlyPages, TheFeedEditCommitsOnEnterAndAgainOnFocusLoss) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "win/profile.h"
+
 namespace {
 
 QString Write(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
@@ -68,6 +70,21 @@ TEST(BlackBoxInfo, AFileWithoutSectionsAndAMissingFile) {
   EXPECT_EQ(p.Variables()[0].number, 0);
   EXPECT_TRUE(p.Records().empty());
   EXPECT_EQ(p.Parse(dir.filePath("missing.ini")), 0);
+  EXPECT_TRUE(p.Variables().empty());
+}
+
+// A file over the bound of a profile file is refused as such (the caller
+// says so), not taken for a file without sections; at the bound it is read.
+TEST(BlackBoxInfo, AFileOverItsBoundIsRefusedNotReadAsEmpty) {
+  QTemporaryDir dir;
+  const QByteArray head = "[1]\nEng=Current\n[RecA]\nID=200\nF0=1\n";
+  QByteArray text = head + QByteArray(static_cast<int>(kMaxProfileFileBytes) - head.size(), ';');
+  BlackBoxInfoParser p;
+  ASSERT_EQ(p.Parse(Write(dir, "bound.ini", text)), 1);
+  EXPECT_EQ(p.Records().size(), 1u);
+  text += ';';
+  EXPECT_EQ(p.Parse(Write(dir, "over.ini", text)), BlackBoxInfoParser::kTooLarge);
+  EXPECT_TRUE(p.Records().empty());
   EXPECT_TRUE(p.Variables().empty());
 }
 

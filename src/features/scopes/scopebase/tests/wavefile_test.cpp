@@ -423,6 +423,63 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
   EXPECT_EQ(error, LanText(764));
 }
 
+// A sample that is no whole, finite number refuses the file, naming its line
+// and the field as it stands, in the own format and in the legacy one; good
+// samples with blanks around them and exponents read.
+TEST_F(WaveFile, GarbageSamplesAreRefusedNamingTheirLine) {
+  struct Case {
+    QByteArray field;
+    const char* shown;  // nullptr: the file reads
+    float value;
+  };
+  const Case cases[] = {
+      {"abc", "abc", 0.f},
+      {"", "", 0.f},
+      {"0x10", "0x10", 0.f},
+      {QByteArray("1\0"
+                  "06.000",
+                  8),
+       "1\\x0006.000", 0.f},
+      {"nan", "nan", 0.f},
+      {"-inf", "-inf", 0.f},
+      {"1 06.000", "1 06.000", 0.f},
+      {"106.000abc", "106.000abc", 0.f},
+      {"1e39", "1e39", 0.f},
+      {"1e-400", "1e-400", 0.f},
+      {"+-1", "+-1", 0.f},
+      {" 106.500 ", nullptr, 106.5f},
+      {"+1.5e2", nullptr, 150.f},
+  };
+  const QString legacy = path("old.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.toPercentEncoding().toStdString());
+    // The own file: the channel 2 sample of the second row, line 26.
+    QByteArray bytes(kGolden);
+    bytes.replace("1.062,-2.500,200.000,", "1.062,-2.500," + c.field + ",");
+    WriteBytes(header.filePath, bytes);
+    WAVE_DATA back;
+    Columns out;
+    QString error;
+    EXPECT_EQ(Read(header.filePath, error, back, out), c.shown ? 0 : 1);
+    if (c.shown) {
+      EXPECT_EQ(error, LanText(55164).arg(26).arg(QString::fromLatin1(c.shown)));
+    } else {
+      EXPECT_FLOAT_EQ(out.channel[1][1], c.value);
+    }
+    // The legacy file: the last field (after the last comma) of line 13, then
+    // a field inside it.
+    for (const char* find : {",1023,255\r\n", "-1.5,0,"}) {
+      QByteArray old(kLegacy);
+      const QByteArray repl = find[0] == ',' ? ",1023," + c.field + "\r\n" : "-1.5," + c.field + ",";
+      old.replace(find, repl);
+      WriteBytes(legacy, old);
+      LegacyRead read(legacy);
+      EXPECT_EQ(read.Read(), c.shown ? 0 : 1) << find;
+      if (c.shown) EXPECT_EQ(read.error, LanText(55164).arg(13).arg(QString::fromLatin1(c.shown))) << find;
+    }
+  }
+}
+
 // A legacy parameter list has no length limit of its own: every line the
 // file announces and holds is read, 150 as well as 2.
 TEST_F(WaveFile, ALegacyParameterListOfAnyLengthIsReadWhole) {

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 
+#include "textbank/lanservices.h"
 #include "tuningtestsupport.h"
 #include "usability/adjustprogressctrl.h"
 #include "usability/comboxadjust.h"
@@ -220,6 +222,26 @@ TEST_F(Controls, TheParameterListChecksRowsAgainstEachOther) {
   EXPECT_EQ(list->m_nRow, -1);
   EXPECT_EQ(list->m_nCol, -1);
   EXPECT_FALSE(list->WriteAllRows()) << "no device";
+}
+
+// The parameter list shows its titles whole ("Acceleration/deceleration
+// time" was cut), and each editor still lies over its value cell.
+TEST_F(Controls, TheParameterListShowsItsTitlesWhole) {
+  CDialog dialog;
+  dialog.resize(700, 400);
+  CListCtrlUsabilityJog* list = PositioningList(&dialog);
+  list->InsertParaRow(LanText(10006), 50, "JOG_25", 1, 5000, "ms");
+  dialog.show();
+  QApplication::processEvents();
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    const QString title = list->CellText(row, CListCtrlUsabilityJog::kTitle);
+    const QRect cell = list->visualItemRect(list->topLevelItem(row));
+    const int room = list->columnWidth(CListCtrlUsabilityJog::kTitle) -
+                     list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) - 8;
+    EXPECT_GE(room, list->fontMetrics().horizontalAdvance(title)) << title.toStdString() << " is cut";
+    EXPECT_EQ(list->Editor(row)->geometry(), list->CellRect(row, CListCtrlUsabilityJog::kValue)) << row;
+    (void)cell;
+  }
 }
 
 TEST_F(Controls, TheWrittenMessageShowsTheValueInItsCellAndTicksTheRow) {
