@@ -162,6 +162,21 @@ class CDataSrvBase {
    private:
     bool before_;
   };
+  // While one lives, the calling thread (an oscilloscope worker, a jog's
+  // keep-alive) waits for the link lock, and for the reply of a request that
+  // awaits one once the drive has had the time to answer, only as long as
+  // `cancel` is clear: a stop that holds the lock can always join it, and a
+  // request that a close made pointless leaves the line to the stop.
+  class CLinkWaitCancel {
+   public:
+    explicit CLinkWaitCancel(const std::atomic<bool>* cancel);
+    ~CLinkWaitCancel();
+    CLinkWaitCancel(const CLinkWaitCancel&) = delete;
+    CLinkWaitCancel& operator=(const CLinkWaitCancel&) = delete;
+
+   private:
+    const std::atomic<bool>* previous_;
+  };
   CDataSrvBase(int deviceId, bool keepMonitor, const _Comm_Address_& address,
                const DataSrvTimings& timings = DataSrvTimings());
   virtual ~CDataSrvBase();
@@ -387,19 +402,6 @@ class CDataSrvBase {
   // sent a request that awaits a reply.
   int LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
                      bool awaitsReply = true, bool awaitsOwed = true);
-  // While one lives, the calling thread (an oscilloscope worker) waits for the
-  // link lock only as long as `cancel` is clear, so that a stop that holds the
-  // lock can always join it.
-  class CLinkWaitCancel {
-   public:
-    explicit CLinkWaitCancel(const std::atomic<bool>* cancel);
-    ~CLinkWaitCancel();
-    CLinkWaitCancel(const CLinkWaitCancel&) = delete;
-    CLinkWaitCancel& operator=(const CLinkWaitCancel&) = delete;
-
-   private:
-    const std::atomic<bool>* previous_;
-  };
   // Takes the link lock (re-entrant); false when the calling worker's cancel
   // flag is set before it got it.
   static bool LockLink(CJadrMutex* mutex);

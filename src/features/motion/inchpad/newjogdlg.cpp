@@ -483,6 +483,7 @@ CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, tagLinkState& lin
   // tried again; a round that nothing answered gives the link up. Once the
   // panel goes and the line gave no answer, the rest goes out without
   // waiting for replies.
+  const CDataSrvBase::CStopLane stops;  // ahead of every request waiting for the line
   for (int i = 0; i < tries; ++i) {
     const int speed = link.Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
     if (link.closing && Unanswered(speed)) {
@@ -617,6 +618,8 @@ void CNewJogDlg::OnTimer() {
   const unsigned word = kWords[mode_];
   std::shared_ptr<tagLinkState> link = link_;
   Submit([this, srv, requestMs, word, link] {
+    // A close meanwhile ends the keep-alive's wait for the line: the stop goes next.
+    const CDataSrvBase::CLinkWaitCancel leave(&link->closing);
     const int sent =
         link->closing ? kSrvOffline : link->Noted(WriteOnce(srv, kControlWord, word, requestMs));  // one request
     link->Report([this, sent, word] {
@@ -763,6 +766,7 @@ void CNewJogDlg::Teardown() {
     const unsigned requestMs = timings_.requestMs;
     std::shared_ptr<tagLinkState> link = link_;
     worker_->Post([srv, requestMs, link, watched = std::vector<std::shared_ptr<CFunCode>>{speedCode_, statusCode_}] {
+      const CDataSrvBase::CStopLane stops;
       const bool silent = link->unanswered;
       const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
                                : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
