@@ -89,6 +89,7 @@ CPropGrid::CPropGrid(QWidget* parent) : QTreeView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setRootIsDecorated(true);
+  setIndentation(kIndentation);
   setUniformRowHeights(true);
   setExpandsOnDoubleClick(true);
   QPalette pal = palette();
@@ -139,6 +140,9 @@ CPropItem* CPropGrid::Make(CPropItem* group, const QString& name, PROP_KIND kind
     top_.push_back(p);
   }
   items_.push_back(std::move(item));
+  // A group's title has no value beside it: it takes the whole row.
+  if (kind == PROP_GROUP) setFirstColumnSpanned(p->name_->row(), group ? group->name_->index() : QModelIndex(), true);
+  else FitNameColumn();
   return p;
 }
 
@@ -307,7 +311,23 @@ void CPropGrid::OpenList(CPropItem* item) {
 
 void CPropGrid::resizeEvent(QResizeEvent* e) {
   QTreeView::resizeEvent(e);
-  if (width() > 0) setColumnWidth(0, width() / 3);
+  FitNameColumn();
+}
+
+void CPropGrid::FitNameColumn() {
+  if (width() <= 0) return;
+  // A third of the grid, or what the longest item name needs at its depth
+  // (an indented name in a third of a narrow panel shows nothing but "..."),
+  // leaving the values at least two fifths.
+  const QFontMetrics metrics(font());
+  int needed = 0;
+  for (const std::unique_ptr<CPropItem>& item : items_) {
+    if (item->kind_ == PROP_GROUP) continue;
+    int depth = 1;  // the top level's decoration
+    for (const CPropItem* g = item->parent_; g; g = g->parent_) ++depth;
+    needed = std::max(needed, metrics.horizontalAdvance(item->name_->text()) + depth * indentation() + kNameMargins);
+  }
+  setColumnWidth(0, std::max(width() / 3, std::min(needed, width() * 3 / 5)));
 }
 
 void CPropGrid::mousePressEvent(QMouseEvent* e) {

@@ -46,6 +46,7 @@
 #include "reportfixture.h"
 #include "trialrun/wnfastdebug.h"
 #include "workbenchfixture.h"
+#include "winui/colors.h"
 #include "winui/ctrlid.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkcombobox.h"
@@ -443,6 +444,41 @@ class RackOscilloscope : public MultiBench {
       if (p.id == number) grid->Choose(item, CArraySelDlg::EntryText(p));
   }
 
+  // The graph draws each streaming channel's curve in the colour its row of
+  // the Channels tab shows (a sample taken whole is drawn in the curve's own
+  // colour, a frame that failed its check in the inverted one).
+  void ExpectCurvesInTheirLegendsColours(const std::vector<int>& slotList) {
+    std::map<QRgb, int> pixels;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          wnd->Graph()->UpdateWnd();
+          QApplication::processEvents();
+          QWidget* graph = wnd->Graph()->GetWaveWnd();
+          const QImage img = Frame()->grab(QRect(graph->mapTo(Frame(), QPoint(0, 0)), graph->size())).toImage();
+          pixels.clear();
+          for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) ++pixels[img.pixel(x, y) & 0xFFFFFF];
+          for (int slot : slotList) {
+            const QRgb legend = win::ToQColor(wnd->Slots()[static_cast<std::size_t>(slot)].curve->GetColor(true)).rgb();
+            if (pixels[legend & 0xFFFFFF] < 20) return false;
+          }
+          return true;
+        },
+        simclient::kWaitMs));
+    for (int slot : slotList) {
+      SCOPED_TRACE(slot);
+      CCurveBase* curve = wnd->Slots()[static_cast<std::size_t>(slot)].curve;
+      CPropItem* item = wnd->Channels()->Item(slot / kBusModuleChannels, slot % kBusModuleChannels,
+                                              CArrayChnDlg::kTextColour);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->Colour(), curve->GetColor(true)) << "the Channels tab shows the curve's colour";
+      const QRgb legend = win::ToQColor(curve->GetColor(true)).rgb() & 0xFFFFFF;
+      const QRgb inverted = win::ToQColor(curve->GetColor(false)).rgb() & 0xFFFFFF;
+      EXPECT_GE(pixels[legend], 20) << "the curve is drawn in its colour";
+      EXPECT_LT(pixels[inverted], 5) << "not in the inverted colour of samples in doubt";
+    }
+  }
+
   CScopeArrayWnd* wnd = nullptr;
   CDataSrvBase* srv = nullptr;
 };
@@ -456,7 +492,10 @@ TEST_F(RackOscilloscope, ANormalStopIsNoTimeOut) {
     ASSERT_NO_FATAL_FAILURE(Click(wnd->StartButton()));
     ASSERT_TRUE(WaitFor([&] { return wnd->IsRunning() && wnd->Graph()->GetCurDataLen() > 20; }, simclient::kWaitMs))
         << ::testing::PrintToString(Boxes());
-    if (round == 0) Picture("IORack", "oscilloscope-running");
+    if (round == 0) {
+      Picture("IORack", "oscilloscope-running");
+      ASSERT_NO_FATAL_FAILURE(ExpectCurvesInTheirLegendsColours({0, 19}));
+    }
     ASSERT_NO_FATAL_FAILURE(Click(wnd->StopButton()));
     ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning() && !srv->GetOscRunnigState(); }, simclient::kWaitMs));
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -469,6 +508,44 @@ TEST_F(RackOscilloscope, ANormalStopIsNoTimeOut) {
   wnd->Tabs()->setCurrentIndex(1);
   QApplication::processEvents();
   Picture("IORack", "oscilloscope-channels");
+}
+
+// Every row of both tabs' grids shows its name whole: a module's and a
+// channel's title across the row, an item's name in its column.
+TEST_F(RackOscilloscope, TheChannelsTabShowsItsLabelsWhole) {
+  Choose(0, 0, 11);
+  Choose(3, 1, 14);
+  for (int tab : {0, 1}) {
+    SCOPED_TRACE(tab);
+    wnd->Tabs()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    CPropGrid* grid = tab == 0 ? wnd->Selection()->Grid() : wnd->Channels()->Grid();
+    ASSERT_TRUE(grid->isVisible());
+    grid->expandAll();
+    QApplication::processEvents();
+    QStringList cut;
+    int rows = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int r = 0; r < grid->model()->rowCount(parent); ++r) {
+        const QModelIndex name = grid->model()->index(r, 0, parent);
+        const QString text = name.data().toString();
+        const QRect rect = grid->visualRect(name);
+        if (!text.isEmpty() && rect.isValid()) {
+          ++rows;
+          QFont font = grid->font();
+          if (name.data(Qt::FontRole).isValid()) font = name.data(Qt::FontRole).value<QFont>();
+          const int room = grid->isFirstColumnSpanned(r, parent) ? grid->viewport()->width() - rect.left() : rect.width();
+          // The item's own margins (3 pixels each side in the default style).
+          if (QFontMetrics(font).horizontalAdvance(text) + 6 > room) cut << text;
+        }
+        walk(name);
+      }
+    };
+    walk(QModelIndex());
+    EXPECT_GT(rows, 8);
+    EXPECT_EQ(cut, QStringList()) << "labels cut off";
+  }
+  Picture("IORack", "oscilloscope-channel-labels");
 }
 
 }  // namespace
