@@ -54,6 +54,18 @@ class DataSrvLink : public IWNLink {
       return e.nModuleID == module && e.pFunCode && e.pFunCode->regAddr == regAddr;
     });
   }
+  bool MonitoredElsewhere(int module, const CFunCode& own, unsigned* value) override {
+    if (!srv_) return false;
+    std::vector<_RealFunCode> listed;
+    srv_->GetFunMonitor(listed);
+    for (const _RealFunCode& e : listed) {
+      if (e.nModuleID != module || !e.pFunCode || e.pFunCode->regAddr != own.regAddr) continue;
+      if (e.pFunCode == &own) return false;  // ours is the one read
+      *value = e.pFunCode->GetCurValue();
+      return true;
+    }
+    return false;
+  }
   void KeepStop(int module, const CFunCode& stop) override {
     if (srv_) srv_->KeepModuleStop(module, stop);
   }
@@ -166,13 +178,23 @@ int CWNModules::WriteText(const QString& number, const QString& text, int module
 }
 
 unsigned CWNModules::ReadValue(const QString& number, int module) const {
-  const CFunCode* code = Find(module, number);
+  const CFunCode* code = Current(module, number);
   return code ? code->GetCurValue() : 0;
 }
 
 QString CWNModules::ShowValue(const QString& number, int module) const {
-  const CFunCode* code = Find(module, number);
+  const CFunCode* code = Current(module, number);
   return code ? code->GetFCodeShowValue(1) : QStringLiteral("0");
+}
+
+CFunCode* CWNModules::Current(int module, const QString& number) const {
+  CFunCode* code = Find(module, number);
+  // A register another window put into the service's monitor first is read
+  // into that window's code: the wizard's copy takes its value from there.
+  unsigned value = 0;
+  if (code && code->GetMonitorVarState() != 0 && link_ && link_->MonitoredElsewhere(module, *code, &value))
+    code->SetCurValue(value);
+  return code;
 }
 
 void CWNModules::SetMonitorState(const QString& number, int on, int module) {

@@ -54,6 +54,10 @@ class IWNLink {
   virtual void RemoveMonitor(CFunCode* /*code*/) {}
   // Whether the service monitors that register of the module already.
   virtual bool Monitored(int /*module*/, unsigned /*regAddr*/) { return false; }
+  // The value the service's monitor last read into another window's code of
+  // that module and register (the service monitors each register once, in
+  // the code listed first): true and *value when there is one.
+  virtual bool MonitoredElsewhere(int /*module*/, const CFunCode& /*own*/, unsigned* /*value*/) { return false; }
   // Leaves a stop that did not get through with the service, which outlives
   // the wizard and writes it once the module answers again; a start of that
   // register drops it.
@@ -169,6 +173,7 @@ class CWNModules {
   // The text as the code shows its values ("2.50" of a code with two
   // decimals is 250), then WriteValue; -1 also for a text that is no number.
   int WriteText(const QString& number, const QString& text, int module);
+  // The code's current value (as the service's monitor last read it).
   unsigned ReadValue(const QString& number, int module) const;
   QString ShowValue(const QString& number, int module) const;
   void SetMonitorState(const QString& number, int on, int module);
@@ -191,6 +196,8 @@ class CWNModules {
   std::mutex& ValuesMutex() { return values_; }
 
  private:
+  // The code, its current value brought up to what the service monitors.
+  CFunCode* Current(int module, const QString& number) const;
   bool bound_ = false;
   QString device_;
   CDataSrvBase* srv_ = nullptr;

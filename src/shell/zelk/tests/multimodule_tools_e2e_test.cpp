@@ -10,6 +10,7 @@
 // the workbook read back by openpyxl; pictures in
 // build/test-output/multimodule-<sample>-*.png.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,8 @@
 #include "winui/ctrlid.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkcombobox.h"
+#include "zelkcontrols/zelkedit.h"
+#include "zelkcontrols/zelkstatic.h"
 
 namespace {
 
@@ -179,6 +182,11 @@ constexpr WORD kAF15 = 0xAF0F;
 constexpr BYTE kWriteRegister = 0x06;  // a module code's write on the WN bus
 constexpr int kCheckStart = 0x2100;  // the circuit check's start and stop buttons
 constexpr int kCheckStop = 0x2101;
+constexpr int kWriteVoltage = 0x2100;  // the no-load test: write button, reference and state edits, reference label
+constexpr int kVoltageEdit = 0x3110;
+constexpr int kStateEdit = 0x3111;
+constexpr int kVoltageLabel = 0x3103;
+constexpr WORD kA000 = 0xA000;
 
 class WNCircuitCheck : public MultiBench {
  protected:
@@ -258,6 +266,64 @@ TEST_F(WNCircuitCheck, DISABLED_TheStopAfterALateStartReply) {
   stations[3]->Faults().Set(drivesim::SimFault::LateReply, 1);
   ASSERT_NO_FATAL_FAILURE(StartAndStop());
   Picture("WNSystem", "circuit-check-stopped");
+  CPageProc::Instance()->CloseAllPages();
+}
+
+// The no-load test's voltage reference: a text that is no value of "A0-00"
+// is refused with the code's range and never reaches the rectifier; a value
+// of the range does. Leaving the step with the rectifier below its running
+// state names the state it reports.
+TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState) {
+  auto& rectifierModel = *std::static_pointer_cast<drivesim::CWnModule>(parts[3]);
+  rectifierModel.SetRectifier(5012, 5400, 0);
+  for (int step = 1; step <= 3; ++step) {
+    ASSERT_NO_FATAL_FAILURE(Click(wizard->SwitchButton(CTrialRunBase::kSkipButton)));
+    ASSERT_TRUE(WaitFor([&] { return wizard->CurrentStep() == step && wizard->StepPage(step); }));
+  }
+  QWidget* page = wizard->StepPage(3);
+  ASSERT_TRUE(WaitFor([&] { return page->isVisible(); }));
+  QWidget* label = GetDlgItem(page, kVoltageLabel);
+  ASSERT_NE(label, nullptr);
+  const QString labelText = qobject_cast<QLabel*>(label) ? qobject_cast<QLabel*>(label)->text() : label->property("text").toString();
+  EXPECT_TRUE(labelText.endsWith("(%):")) << labelText.toStdString();
+  auto* edit = dynamic_cast<CZelkEdit*>(GetDlgItem(page, kVoltageEdit));
+  ASSERT_NE(edit, nullptr);
+  const auto type = [&](const QString& text) {
+    edit->SetWindowText(text);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    ASSERT_NO_FATAL_FAILURE(Click(GetDlgItem(page, kWriteVoltage)));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  rectifier->ClearWrites();
+  for (const char* bad : {"abc", "600", "-1"}) {
+    SCOPED_TRACE(bad);
+    ASSERT_NO_FATAL_FAILURE(type(bad));
+    const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.contains("0.0") && shown[0].text.contains("100.0 %") && shown[0].text.contains("A0-00") &&
+                shown[0].text.contains(QString("\"%1\"").arg(bad)))
+        << shown[0].text.toStdString();
+  }
+  EXPECT_TRUE(rectifier->WritesTo(kA000).empty()) << "nothing that is no value reached the rectifier";
+  ASSERT_NO_FATAL_FAILURE(type("50.0"));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(WaitFor([&] { return !rectifier->WritesTo(kA000).empty(); }));
+  qint64 held = -1;
+  ASSERT_TRUE(stations[3]->Model().GetValue(kA000, held));
+  EXPECT_EQ(held, 500);
+  Picture("WNSystem", "no-load-test");
+
+  // Next: the rectifier reports 50.12 in "U0-00", below the running state.
+  ASSERT_TRUE(WaitFor([&] { return dynamic_cast<CZelkEdit*>(GetDlgItem(page, kStateEdit))->GetWindowText() == "50.12"; },
+                      simclient::kWaitMs))
+      << dynamic_cast<CZelkEdit*>(GetDlgItem(page, kStateEdit))->GetWindowText().toStdString();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  ASSERT_NO_FATAL_FAILURE(Click(wizard->SwitchButton(CTrialRunBase::kNextButton)));
+  ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }));
+  const QString said = CMessageBoxService::Instance()->Shown().front().text;
+  EXPECT_TRUE(said.contains("50.12") && said.contains("100.88")) << said.toStdString();
   CPageProc::Instance()->CloseAllPages();
 }
 
