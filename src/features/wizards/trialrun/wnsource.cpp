@@ -211,10 +211,10 @@ void WNInputElec_Step2::CreateControls() {
   AddStatic(0x3100, QRect(20, 40, 200, 30), QString(), 13);
   AddStatic(0x3103, QRect(50, 76, 500, 30), QString(), 13);
   AddStatic(0x3104, QRect(50, 112, 500, 30), QString(), 13);
-  AddStatic(0x3105, QRect(50, 182, 70, 16), QString(), 13);
-  AddEdit(kEdit1, QRect(120, 180, 100, 24))->setEnabled(false);
-  AddStatic(0x3106, QRect(50, 218, 70, 16), QString(), 13);
-  AddEdit(kEdit2, QRect(120, 216, 100, 24))->setEnabled(false);
+  AddStatic(0x3105, QRect(50, 182, 130, 16), QString(), 13);
+  AddEdit(kEdit1, QRect(185, 180, 100, 24))->setEnabled(false);
+  AddStatic(0x3106, QRect(50, 218, 130, 16), QString(), 13);
+  AddEdit(kEdit2, QRect(185, 216, 100, 24))->setEnabled(false);
 }
 
 void WNInputElec_Step2::InitControls() {
@@ -248,18 +248,19 @@ WNVoidTest_Step3::~WNVoidTest_Step3() { m_Timers.KillTimer(kPollTimer); }
 
 void WNVoidTest_Step3::CreateControls() {
   for (int id : {kWriteA0, kRun, kStop}) AddButton(id, QRect(0, 0, 100, 30), QString())->SetBlueStyle();
-  GetDlgItem(this, kWriteA0)->setGeometry(235, 194, 60, 24);
+  GetDlgItem(this, kWriteA0)->setGeometry(290, 194, 60, 24);
   GetDlgItem(this, kRun)->setGeometry(50, 389, 100, 30);
   GetDlgItem(this, kStop)->setGeometry(250, 389, 100, 30);
   AddStatic(0x3100, QRect(20, 40, 200, 16), QString(), 13);
   AddStatic(0x3101, QRect(50, 76, 500, 16), QString(), 13);
   AddStatic(0x3102, QRect(50, 128, 500, 32), QString(), 13);
-  AddStatic(0x3103, QRect(50, 196, 100, 16), QString(), 13);
-  AddStatic(0x3104, QRect(50, 227, 100, 16), QString(), 13);
-  AddStatic(0x3105, QRect(50, 258, 100, 16), QString(), 13);
-  AddEdit(kA0Edit, QRect(150, 194, 80, 24));
-  AddEdit(kU0Edit, QRect(150, 227, 80, 24))->setEnabled(false);
-  AddEdit(kU1Edit, QRect(150, 258, 80, 24))->setEnabled(false);
+  // The labels leave room for "Voltage reference (%):" in either language.
+  AddStatic(0x3103, QRect(50, 196, 150, 16), QString(), 13);
+  AddStatic(0x3104, QRect(50, 227, 150, 16), QString(), 13);
+  AddStatic(0x3105, QRect(50, 258, 150, 16), QString(), 13);
+  AddEdit(kA0Edit, QRect(205, 194, 80, 24));
+  AddEdit(kU0Edit, QRect(205, 227, 80, 24))->setEnabled(false);
+  AddEdit(kU1Edit, QRect(205, 258, 80, 24))->setEnabled(false);
 }
 
 void WNVoidTest_Step3::InitControls() {
