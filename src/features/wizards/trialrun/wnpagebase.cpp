@@ -1,7 +1,7 @@
 // The WN pages' common base and the pages that show one module at a time.
 #include <QLineEdit>
-#include <algorithm>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "textbank/lanservices.h"
 #include "trialruntexts.h"

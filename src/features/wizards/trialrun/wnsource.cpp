@@ -299,9 +299,9 @@ int WNVoidTest_Step3::CanSwitch() {
       threshold.SetCurValue(kRectifierRunning);
       expected = threshold.GetFCodeShowValue(1);
     }
-    const QString text = LanText(kTextWnRectLow)
-                             .arg(M().ShowValue(QStringLiteral("U0-00"), kWnRectifier), LanText(kTextWnVoidTest + 4),
-                                  expected);
+    const QString text =
+        LanText(kTextWnRectLow)
+            .arg(M().ShowValue(QStringLiteral("U0-00"), kWnRectifier), LanText(kTextWnVoidTest + 4), expected);
     CMessageBoxService::Instance()->Show(this, text, QString(), MB_OK | MB_ICONWARNING, kTextWnRectLow);
   }
   return 1;
@@ -323,8 +323,9 @@ LRESULT WNVoidTest_Step3::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       const CFunCode* a0 = M().Find(kWnRectifier, QStringLiteral("A0-00"));
       long long raw = 0;
       if (a0 && (!a0->ParseShowText(Text(kA0Edit).trimmed(), &raw) || raw < a0->minimum || raw > a0->maximum)) {
-        const QString text = LanText(kTextWnNoValue)
-                                 .arg(LanText(kTextWnVoidTest + 3), Text(kA0Edit).trimmed(), a0->number, RangeText(*a0));
+        const QString text =
+            LanText(kTextWnNoValue)
+                .arg(LanText(kTextWnVoidTest + 3), Text(kA0Edit).trimmed(), a0->number, RangeText(*a0));
         CMessageBoxService::Instance()->Show(this, text, QString(), MB_OK | MB_ICONWARNING, kTextWnNoValue);
       } else if (M().WriteText(QStringLiteral("A0-00"), Text(kA0Edit), kWnRectifier) != 0) {
         ReportFailed(kTextWnNotWritten, {QStringLiteral("A0-00")});

@@ -15,18 +15,18 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "devicetree.h"
-#include "page_wntrialrun.h"
-#include "trialrun/wnfastdebug.h"
-#include "zelkcontrols/zelkbutton.h"
 #include "modelcatalog/idevicemanage.h"
+#include "page_wntrialrun.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
+#include "trialrun/wnfastdebug.h"
+#include "zelkcontrols/zelkbutton.h"
 
 namespace {
 

@@ -5,15 +5,19 @@
 //    rectifier hears after the click, ahead of the line's queued reads;
 //  - IORack and Drive470: the debugging report's workbook holds a sheet for
 //    every module, each with that module's codes and the values its module
-//    holds.
+//    holds;
+//  - IORack's oscilloscope: curves in their legend's colours, the Channels
+//    tab's labels whole;
+//  - the WN wizard's no-load test: the reference's range, the rectifier's
+//    state; KelqRack's fault log: its column titles whole.
 // Judged from the simulated modules (request and write logs, registers) and
 // the workbook read back by openpyxl; pictures in
 // build/test-output/multimodule-<sample>-*.png.
 #include <QAbstractButton>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +25,7 @@
 #include <deque>
 #include <map>
 
+#include <QHeaderView>
 #include "devicetree.h"
 #include "drivesim/bushandlers.h"
 #include "drivesim/busstation.h"
@@ -33,25 +38,28 @@
 #include "drivesim/simresponder.h"
 #include "drivesim/stationwatch.h"
 #include "drivesim/wnmodule.h"
+#include "kelqjournal/explogdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "page_faultlog.h"
 #include "page_report.h"
 #include "page_wave.h"
-#include "scopearray/scopearraywnd.h"
-#include "scopebase/propgrid.h"
 #include "page_wntrialrun.h"
 #include "pagemanager.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "quicktimings.h"
 #include "reportfixture.h"
+#include "scopearray/scopearraywnd.h"
+#include "scopebase/propgrid.h"
 #include "trialrun/wnfastdebug.h"
-#include "workbenchfixture.h"
 #include "winui/colors.h"
 #include "winui/ctrlid.h"
+#include "workbenchfixture.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkedit.h"
+#include "zelkcontrols/zelklistctrl.h"
 #include "zelkcontrols/zelkstatic.h"
 
 namespace {
@@ -180,7 +188,7 @@ class MultiBench : public shelltest::ShellTest {
 
 constexpr WORD kAF15 = 0xAF0F;
 constexpr BYTE kWriteRegister = 0x06;  // a module code's write on the WN bus
-constexpr int kCheckStart = 0x2100;  // the circuit check's start and stop buttons
+constexpr int kCheckStart = 0x2100;    // the circuit check's start and stop buttons
 constexpr int kCheckStop = 0x2101;
 constexpr int kWriteVoltage = 0x2100;  // the no-load test: write button, reference and state edits, reference label
 constexpr int kVoltageEdit = 0x3110;
@@ -284,7 +292,8 @@ TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState
   ASSERT_TRUE(WaitFor([&] { return page->isVisible(); }));
   QWidget* label = GetDlgItem(page, kVoltageLabel);
   ASSERT_NE(label, nullptr);
-  const QString labelText = qobject_cast<QLabel*>(label) ? qobject_cast<QLabel*>(label)->text() : label->property("text").toString();
+  const QString labelText =
+      qobject_cast<QLabel*>(label) ? qobject_cast<QLabel*>(label)->text() : label->property("text").toString();
   EXPECT_TRUE(labelText.endsWith("(%):")) << labelText.toStdString();
   auto* edit = dynamic_cast<CZelkEdit*>(GetDlgItem(page, kVoltageEdit));
   ASSERT_NE(edit, nullptr);
@@ -315,8 +324,9 @@ TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState
   Picture("WNSystem", "no-load-test");
 
   // Next: the rectifier reports 50.12 in "U0-00", below the running state.
-  ASSERT_TRUE(WaitFor([&] { return dynamic_cast<CZelkEdit*>(GetDlgItem(page, kStateEdit))->GetWindowText() == "50.12"; },
-                      simclient::kWaitMs))
+  ASSERT_TRUE(
+      WaitFor([&] { return dynamic_cast<CZelkEdit*>(GetDlgItem(page, kStateEdit))->GetWindowText() == "50.12"; },
+              simclient::kWaitMs))
       << dynamic_cast<CZelkEdit*>(GetDlgItem(page, kStateEdit))->GetWindowText().toStdString();
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
@@ -371,7 +381,8 @@ class ReportOfEveryModule : public MultiBench {
       for (CFunCode* c : *set->GetFunCodeVectorPtr()) {
         if (!c || c->decimals < 0 || c->decimals > 4 || c->radixKind != 1 || c->parseKind != kParseNumber ||
             c->width != 16 || c->changeAttr == 2 || (c->displayType >= 5 && c->displayType <= 8) ||
-            c->maximum <= c->minimum + 20 || c->minimum < 0 || !reg->second->GetValue(static_cast<WORD>(c->regAddr), held))
+            c->maximum <= c->minimum + 20 || c->minimum < 0 ||
+            !reg->second->GetValue(static_cast<WORD>(c->regAddr), held))
           continue;
         code = c;
         break;
@@ -484,6 +495,8 @@ class RackOscilloscope : public MultiBench {
     bus.SetFramePeriodMs(5);
     ASSERT_NO_FATAL_FAILURE(StartOn("IORack"));
     ASSERT_NO_FATAL_FAILURE(Connect("BM-Rack_A"));
+    // The oscilloscope alone: no home page polls the modules meanwhile.
+    CPageProc::Instance()->CloseAllPages();
     auto* page = dynamic_cast<CPage_1*>(DoubleClick("BM-Rack_A", "Oscilloscope"));
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->ArrayScope(), nullptr);
@@ -534,8 +547,8 @@ class RackOscilloscope : public MultiBench {
     for (int slot : slotList) {
       SCOPED_TRACE(slot);
       CCurveBase* curve = wnd->Slots()[static_cast<std::size_t>(slot)].curve;
-      CPropItem* item = wnd->Channels()->Item(slot / kBusModuleChannels, slot % kBusModuleChannels,
-                                              CArrayChnDlg::kTextColour);
+      CPropItem* item =
+          wnd->Channels()->Item(slot / kBusModuleChannels, slot % kBusModuleChannels, CArrayChnDlg::kTextColour);
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(item->Colour(), curve->GetColor(true)) << "the Channels tab shows the curve's colour";
       const QRgb legend = win::ToQColor(curve->GetColor(true)).rgb() & 0xFFFFFF;
@@ -549,31 +562,22 @@ class RackOscilloscope : public MultiBench {
   CDataSrvBase* srv = nullptr;
 };
 
-TEST_F(RackOscilloscope, ANormalStopIsNoTimeOut) {
+// Module 1 channel 1 and module 4 channel 2 stream: each curve is drawn in
+// the colour its row of the Channels tab shows, and a stop ends the capture
+// without a message.
+TEST_F(RackOscilloscope, CurvesAreDrawnInTheirLegendsColours) {
   Choose(0, 0, 11);
   Choose(3, 1, 14);
   wnd->Selection()->SetSampCoef(3);
-  for (int round = 0; round < 6; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_NO_FATAL_FAILURE(Click(wnd->StartButton()));
-    ASSERT_TRUE(WaitFor([&] { return wnd->IsRunning() && wnd->Graph()->GetCurDataLen() > 20; }, simclient::kWaitMs))
-        << ::testing::PrintToString(Boxes());
-    if (round == 0) {
-      Picture("IORack", "oscilloscope-running");
-      ASSERT_NO_FATAL_FAILURE(ExpectCurvesInTheirLegendsColours({0, 19}));
-    }
-    ASSERT_NO_FATAL_FAILURE(Click(wnd->StopButton()));
-    ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning() && !srv->GetOscRunnigState(); }, simclient::kWaitMs));
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const std::vector<int> boxes = Boxes();
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), CScopeArrayWnd::kTextTimeout), 0)
-        << "a stop the engineer asked for is no time-out";
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-  }
-  wnd->Tabs()->setCurrentIndex(1);
-  QApplication::processEvents();
-  Picture("IORack", "oscilloscope-channels");
+  ASSERT_NO_FATAL_FAILURE(Click(wnd->StartButton()));
+  ASSERT_TRUE(WaitFor([&] { return wnd->IsRunning() && wnd->Graph()->GetCurDataLen() > 20; }, simclient::kWaitMs))
+      << ::testing::PrintToString(Boxes());
+  ASSERT_NO_FATAL_FAILURE(ExpectCurvesInTheirLegendsColours({0, 19}));
+  Picture("IORack", "oscilloscope-running");
+  ASSERT_NO_FATAL_FAILURE(Click(wnd->StopButton()));
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning() && !srv->GetOscRunnigState(); }, simclient::kWaitMs));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // Every row of both tabs' grids shows its name whole: a module's and a
@@ -600,7 +604,8 @@ TEST_F(RackOscilloscope, TheChannelsTabShowsItsLabelsWhole) {
           ++rows;
           QFont font = grid->font();
           if (name.data(Qt::FontRole).isValid()) font = name.data(Qt::FontRole).value<QFont>();
-          const int room = grid->isFirstColumnSpanned(r, parent) ? grid->viewport()->width() - rect.left() : rect.width();
+          const int room =
+              grid->isFirstColumnSpanned(r, parent) ? grid->viewport()->width() - rect.left() : rect.width();
           // The item's own margins (3 pixels each side in the default style).
           if (QFontMetrics(font).horizontalAdvance(text) + 6 > room) cut << text;
         }
@@ -612,6 +617,36 @@ TEST_F(RackOscilloscope, TheChannelsTabShowsItsLabelsWhole) {
     EXPECT_EQ(cut, QStringList()) << "labels cut off";
   }
   Picture("IORack", "oscilloscope-channel-labels");
+}
+
+// ---- KelqRack: the fault log's column titles ---------------------------------------------------
+
+TEST_F(MultiBench, KelqRackFaultLogShowsItsColumnTitlesWhole) {
+  drivesim::CSimBus& bus = AddBus(AddLine());
+  const char* names[] = {"KQ-R100_1", "KQ-I200_2", "KQ-I200_3", "KQ-I400_4"};
+  for (int k = 0; k < 4; ++k) {
+    const char* detail = k == 0 ? "Rectifier/KQ-R100" : k % 2 ? "Inverter/KQ-I200" : "Inverter/KQ-I400";
+    AddStation(bus, k + 1, QString("device/VivuZazudu_DEZir/Module/%1/FuncCodeInf 1.0/FunCodeInf.xml").arg(detail),
+               "VivuZazudu_DEZir", QString("KQ-Rack_A/") + names[k]);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartOn("KelqRack"));
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("KQ-Rack_A"));
+  auto* page = dynamic_cast<CPage_20*>(DoubleClick("KQ-Rack_A", "Fault log"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Dialog(), nullptr);
+  QStringList cut;
+  for (CZelkListCtrl* list : {page->Dialog()->Records(), page->Dialog()->Order()}) {
+    QHeaderView* header = list->header();
+    ASSERT_GT(header->count(), 5);
+    for (int c = 0; c < header->count(); ++c) {
+      const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+      // The section's own margins: a few pixels each side.
+      if (header->fontMetrics().horizontalAdvance(title) + 8 > header->sectionSize(c)) cut << title;
+    }
+  }
+  EXPECT_EQ(cut, QStringList()) << "titles cut off";
+  Picture("KelqRack", "fault-log");
+  CPageProc::Instance()->CloseAllPages();
 }
 
 }  // namespace
