@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -198,6 +199,14 @@ class CWNModules {
  private:
   // The code, its current value brought up to what the service monitors.
   CFunCode* Current(int module, const QString& number) const;
+  // The write of a code on the link; on the window thread within the time
+  // it has left of one time-out for what it handles now (-1, no request,
+  // when less than kMinWriteMs is left).
+  int WriteOnLine(int module, CFunCode* code);
+  static constexpr unsigned kMinWriteMs = 50;
+  bool windowWork_ = false;  // the window thread handles something that waited on the line
+  std::chrono::steady_clock::time_point windowWorkBegin_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the budget's end posted to the event loop
   bool bound_ = false;
   QString device_;
   CDataSrvBase* srv_ = nullptr;

@@ -195,6 +195,8 @@ constexpr int kVoltageEdit = 0x3110;
 constexpr int kStateEdit = 0x3111;
 constexpr int kVoltageLabel = 0x3103;
 constexpr WORD kA000 = 0xA000;
+constexpr int kVfRun = 2653;  // the V/F page's run button
+constexpr WORD kRunRegister = 0x2000;
 
 class WNCircuitCheck : public MultiBench {
  protected:
@@ -209,6 +211,7 @@ class WNCircuitCheck : public MultiBench {
       stations.push_back(&st);
     }
     rectifier = watches.emplace_back(std::make_unique<drivesim::CStationWatch>(*stations[3])).get();
+    hoist = watches.emplace_back(std::make_unique<drivesim::CStationWatch>(*stations[0])).get();
     ASSERT_NO_FATAL_FAILURE(StartOn("WNSystem"));
     ASSERT_NO_FATAL_FAILURE(Connect("WN-Sys_A"));
     auto* page = dynamic_cast<CPage_WNTrialRun*>(DoubleClick("WN-Sys_A", "Commissioning wizard"));
@@ -258,6 +261,8 @@ class WNCircuitCheck : public MultiBench {
 
   std::vector<drivesim::CBusStation*> stations;
   drivesim::CStationWatch* rectifier = nullptr;
+  drivesim::CStationWatch* hoist = nullptr;
+  drivesim::CStationWatch& hoistWatch() { return *hoist; }
   CWNFastDebug* wizard = nullptr;
   QWidget* check = nullptr;
 };
@@ -334,6 +339,42 @@ TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState
   ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }));
   const QString said = CMessageBoxService::Instance()->Shown().front().text;
   EXPECT_TRUE(said.contains("50.12") && said.contains("100.88")) << said.toStdString();
+  CPageProc::Instance()->CloseAllPages();
+}
+
+// The V/F run writes eight codes and then starts the hoist. A hoist that
+// answers every write after the wizard's time-out (its reads on time, so it
+// stays online) holds the window one time-out, not one per code: after the
+// first write that took it, the others are reported not written without a
+// request, and the motor is not started.
+TEST_F(WNCircuitCheck, ARunsWritesHoldTheWindowOneTimeOutAtMost) {
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_NO_FATAL_FAILURE(Click(wizard->SwitchButton(CTrialRunBase::kSkipButton)));
+    ASSERT_TRUE(WaitFor([&] { return wizard->CurrentStep() == step && wizard->StepPage(step); }));
+  }
+  QWidget* step = wizard->StepPage(4);
+  ASSERT_TRUE(WaitFor([&] { return step->isVisible(); }));
+  QWidget* run = nullptr;
+  for (QWidget* w : step->findChildren<QWidget*>())
+    if (w->isVisible() && GetDlgCtrlID(w) == kVfRun) run = w;
+  ASSERT_NE(run, nullptr);
+  stations[0]->Faults().SetLateMs(1500);
+  stations[0]->Faults().SetOnlyFunction(kWriteRegister);
+  stations[0]->Faults().Set(drivesim::SimFault::LateReply);
+  for (drivesim::CBusStation* s : stations) s->Responder().RequestLog().Clear();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  ASSERT_NO_FATAL_FAILURE(Click(run));
+  ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }, simclient::kWaitMs));
+  // What the hoist was asked while the click was handled (the box ends it).
+  int writes = 0;
+  for (const drivesim::tagLoggedRequest& r : stations[0]->Responder().RequestLog().Entries())
+    if (r.function == kWriteRegister) ++writes;
+  EXPECT_EQ(writes, 1) << "writes the hoist heard during the click";
+  const std::vector<drivesim::tagStationWrite> runs = hoistWatch().WritesTo(kRunRegister);
+  EXPECT_TRUE(runs.empty()) << "the motor was not started";
+  stations[0]->Faults().Set(drivesim::SimFault::None);
+  Picture("WNSystem", "vf-run-not-started");
   CPageProc::Instance()->CloseAllPages();
 }
 
