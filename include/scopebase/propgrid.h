@@ -126,6 +126,7 @@ class CPropGrid : public QTreeView {
   void FitNameColumn();
   static constexpr int kIndentation = 12;  // per level
   static constexpr int kNameMargins = 8;   // the item's margins and a little air
+  int nameNeeded_ = 0;                     // the widest item name at its depth, with margins
   void Notify(CPropItem* item);
   void OpenList(CPropItem* item);
   CPropItem* FromIndex(const QModelIndex& index) const;

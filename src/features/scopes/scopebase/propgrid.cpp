@@ -141,8 +141,17 @@ CPropItem* CPropGrid::Make(CPropItem* group, const QString& name, PROP_KIND kind
   }
   items_.push_back(std::move(item));
   // A group's title has no value beside it: it takes the whole row.
-  if (kind == PROP_GROUP) setFirstColumnSpanned(p->name_->row(), group ? group->name_->index() : QModelIndex(), true);
-  else FitNameColumn();
+  if (kind == PROP_GROUP) {
+    setFirstColumnSpanned(p->name_->row(), group ? group->name_->index() : QModelIndex(), true);
+  } else {
+    int depth = 1;  // the top level's decoration
+    for (const CPropItem* g = group; g; g = g->parent_) ++depth;
+    const int needed = fontMetrics().horizontalAdvance(name) + depth * indentation() + kNameMargins;
+    if (needed > nameNeeded_) {
+      nameNeeded_ = needed;
+      FitNameColumn();
+    }
+  }
   return p;
 }
 
@@ -319,15 +328,7 @@ void CPropGrid::FitNameColumn() {
   // A third of the grid, or what the longest item name needs at its depth
   // (an indented name in a third of a narrow panel shows nothing but "..."),
   // leaving the values at least two fifths.
-  const QFontMetrics metrics(font());
-  int needed = 0;
-  for (const std::unique_ptr<CPropItem>& item : items_) {
-    if (item->kind_ == PROP_GROUP) continue;
-    int depth = 1;  // the top level's decoration
-    for (const CPropItem* g = item->parent_; g; g = g->parent_) ++depth;
-    needed = std::max(needed, metrics.horizontalAdvance(item->name_->text()) + depth * indentation() + kNameMargins);
-  }
-  setColumnWidth(0, std::max(width() / 3, std::min(needed, width() * 3 / 5)));
+  setColumnWidth(0, std::max(width() / 3, std::min(nameNeeded_, width() * 3 / 5)));
 }
 
 void CPropGrid::mousePressEvent(QMouseEvent* e) {
