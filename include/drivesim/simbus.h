@@ -11,7 +11,10 @@
 // While a station's oscilloscope runs (start broadcast, at least one channel
 // address written) the bus sends one data frame of that station per frame
 // period, each announced by a 6-byte frame {station, 0x67, frame number,
-// CRC} unless announcing is off. Faults of the stream: corrupt frames (bad
+// CRC} unless announcing is off or the operator panel relays the station's
+// frames: a master that keeps its monitor running while it samples writes
+// the destination table to the panel (station 0xF7), which then hands the
+// listed stations' frames on as they are, unannounced. Faults of the stream: corrupt frames (bad
 // CRC), "not ready" frames {station, 0xE7, 1, CRC} in place of the
 // announcement, and stray bytes between frames.
 //
@@ -79,6 +82,8 @@ class CSimBus {
  private:
   void StreamThread();
   void SendOne(CBusStation& station);
+  // Whether the panel's destination table lists the station.
+  bool PanelRelays(BYTE station);
   void Send(std::vector<BYTE> bytes);
 
   mutable std::mutex stationsMutex_;

@@ -122,6 +122,11 @@ class CPropGrid : public QTreeView {
  private:
   class Delegate;
   CPropItem* Make(CPropItem* group, const QString& name, PROP_KIND kind);
+  // The name column: a third of the grid, wider where the names need it.
+  void FitNameColumn();
+  static constexpr int kIndentation = 12;  // per level
+  static constexpr int kNameMargins = 8;   // the item's margins and a little air
+  int nameNeeded_ = 0;                     // the widest item name at its depth, with margins
   void Notify(CPropItem* item);
   void OpenList(CPropItem* item);
   CPropItem* FromIndex(const QModelIndex& index) const;

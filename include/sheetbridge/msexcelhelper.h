@@ -44,6 +44,15 @@ class CMSExcelHelper {
                                   const std::vector<CFunCode*>* codes, bool all);
   int WriteCascadeDataToExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
                               const std::vector<std::vector<CFunCode*>*>* modules, bool all);
+  // Several modules of one device in one workbook, a sheet each in the order
+  // given, each laid out as WriteCascadeDataToExcel lays out its module's.
+  // 0 written; -1 not written (text 170 shown) or no module given.
+  struct tagModuleSheet {
+    _DeviceRWInfo info;  // device and module name of the sheet's head
+    _DeviceModel model;
+    const std::vector<CFunCode*>* codes = nullptr;
+  };
+  int WriteCascadeModulesToExcel(const QString& file, const std::vector<tagModuleSheet>& modules, bool all);
   // 0 values added; -1 file refused or reading declined; -2 no workbook back-end (text 140).
   int ReadIntegrationDataFromExcel(const QString& file, const _DeviceModel& model, std::map<QString, QString>& values);
   int ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
@@ -97,6 +106,8 @@ class CMSExcelHelper {
   void WriteFunCodeToExcel(int sheet, const std::vector<CFunCode*>* codes, bool all);
   int WriteDataToExcel(const QString& file, const _DeviceModel& model, const std::vector<CFunCode*>* codes, bool all,
                        bool cascade, const _DeviceRWInfo& info);
+  void WriteModuleSheet(int sheet, const _DeviceModel& model, const std::vector<CFunCode*>* codes, bool all,
+                        bool cascade, const _DeviceRWInfo& info);
   int ReadCodeColumns(const QString& sheetName, std::map<QString, QString>& values);
   QString CellText(const QString& sheetName, int column, int row);
   // Opens the file and checks the maker's mark: 0 go on; -1 or -2 the result (told, session ended).

@@ -75,6 +75,16 @@ void CSimBus::Send(std::vector<BYTE> bytes) {
   if (output_) output_(std::move(bytes));
 }
 
+bool CSimBus::PanelRelays(BYTE station) {
+  for (int i = 0; i < kOscTableEntries; ++i) {
+    qint64 destination = 0;
+    if (!panel_->Model().GetValue(static_cast<WORD>(kOscDestinationRegister + 2 * i), destination) || destination == 0)
+      return false;
+    if (destination == station) return true;
+  }
+  return false;
+}
+
 void CSimBus::SendOne(CBusStation& station) {
   const bool corrupt = corrupt_.load() > 0;
   std::vector<BYTE> frame = station.NextOscFrame(corrupt);
@@ -89,7 +99,7 @@ void CSimBus::SendOne(CBusStation& station) {
     AppendModbusCrc(notReady);
     Send(std::move(notReady));
   }
-  if (announce_.load()) {
+  if (announce_.load() && !PanelRelays(station.Station())) {
     std::vector<BYTE> announce(frame.begin(), frame.begin() + kOscFrameHeader);
     AppendModbusCrc(announce);
     Send(std::move(announce));

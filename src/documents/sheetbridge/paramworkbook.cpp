@@ -17,6 +17,7 @@ constexpr int kColumnValue = 3;    // C: value
 constexpr int kTitleTexts[] = {165, 166, 167, 168, 981, 169, 354, 896};
 
 QString SheetNameOf(const _DeviceModel& model) { return model.strModel + model.strDetail; }
+constexpr int kSheetNameMax = 31;  // the longest name a workbook's sheet may carry
 
 }  // namespace
 
@@ -45,7 +46,16 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
     ShowError(kTextNotWritten);
     return -1;
   }
-  const int sheet = FindOrAddSheet(SheetNameOf(model));
+  WriteModuleSheet(FindOrAddSheet(SheetNameOf(model)), model, codes, all, cascade, info);
+  if (SaveAndQuit() != 0) {
+    ShowError(kTextNotWritten);
+    return -1;
+  }
+  return 0;
+}
+
+void CMSExcelHelper::WriteModuleSheet(int sheet, const _DeviceModel& model, const std::vector<CFunCode*>* codes,
+                                      bool all, bool cascade, const _DeviceRWInfo& info) {
   struct Cell {
     int column, row;
     QString text;
@@ -72,11 +82,6 @@ int CMSExcelHelper::WriteDataToExcel(const QString& file, const _DeviceModel& mo
                 {4, 7, "ModuleName"},   {4, 8, QString()},          {1, 9, "ModuleType"},    {1, 10, model.strType}};
   for (const Cell& c : cells) SetCellText(sheet, c.column, c.row, c.text);
   WriteFunCodeToExcel(sheet, codes, all);
-  if (SaveAndQuit() != 0) {
-    ShowError(kTextNotWritten);
-    return -1;
-  }
-  return 0;
 }
 
 int CMSExcelHelper::WriteIntegrationDataToExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
@@ -91,6 +96,44 @@ int CMSExcelHelper::WriteCascadeDataToExcel(const _DeviceRWInfo& info, const _De
   if (modules && info.nModuleIndex >= 0 && info.nModuleIndex < static_cast<int>(modules->size()))
     codes = (*modules)[static_cast<size_t>(info.nModuleIndex)];
   return WriteDataToExcel(info.strFilePath, model, codes, all, true, info);
+}
+
+int CMSExcelHelper::WriteCascadeModulesToExcel(const QString& file, const std::vector<tagModuleSheet>& modules,
+                                               bool all) {
+  if (modules.empty()) return -1;
+  if (CreateWorkbook(file) != 1) {
+    ShowError(kTextNotWritten);
+    return -1;
+  }
+  // The first sheet is named as a workbook of that module alone names it, so
+  // the module's parameter list reads it back; the others by their modules'
+  // names, which tell modules of one model apart. A name a sheet cannot carry
+  // loses the characters a sheet name refuses and is cut to the length it allows.
+  QStringList names;
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    QString name = i == 0 ? SheetNameOf(modules[i].model) : modules[i].info.strDriveName;
+    static const QString kRefused = QStringLiteral("[]:*?/\\");
+    for (QChar& c : name)
+      if (kRefused.contains(c)) c = QLatin1Char('_');
+    name = name.left(kSheetNameMax).trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Module");
+    const QString base = name;
+    for (int n = 2; names.contains(name, Qt::CaseInsensitive); ++n) {
+      const QString suffix = QStringLiteral(" (%1)").arg(n);
+      name = base.left(kSheetNameMax - suffix.size()) + suffix;
+    }
+    names << name;
+  }
+  // A sheet is added before the others: the last module's first.
+  for (std::size_t i = modules.size(); i-- > 0;) {
+    const tagModuleSheet& m = modules[i];
+    WriteModuleSheet(FindOrAddSheet(names[static_cast<qsizetype>(i)]), m.model, m.codes, all, true, m.info);
+  }
+  if (SaveAndQuit() != 0) {
+    ShowError(kTextNotWritten);
+    return -1;
+  }
+  return 0;
 }
 
 int CMSExcelHelper::ReadCodeColumns(const QString& sheetName, std::map<QString, QString>& values) {

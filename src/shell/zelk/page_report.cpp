@@ -308,11 +308,20 @@ int CPage_2::ExportParameters(const QString& workbookPath) {
       }
     }
   }
-  if (index >= static_cast<int>(lists->size())) return -1;
   m_strModuleName = context_.info->GetModuleName(context_.moduleIds[static_cast<std::size_t>(index)], device_);
-  record.strDriveName = m_strModuleName;
-  record.nModuleIndex = index;
-  return excel_.WriteCascadeDataToExcel(record, context_.modules[static_cast<std::size_t>(index)], lists, all) == 0
-             ? 0
-             : -1;
+  // Every module of the device, a sheet each, the selected one first. The
+  // device's code lists are kept by module id, not by position in the device.
+  std::vector<CMSExcelHelper::tagModuleSheet> sheets;
+  for (std::size_t k = 0; k < context_.modules.size() && k < context_.moduleIds.size(); ++k) {
+    const std::size_t i = k == 0 ? static_cast<std::size_t>(index) : (k <= static_cast<std::size_t>(index) ? k - 1 : k);
+    const int id = context_.moduleIds[i];
+    CMSExcelHelper::tagModuleSheet sheet;
+    sheet.info = record;
+    sheet.info.strDriveName = context_.info->GetModuleName(id, device_);
+    sheet.info.nModuleIndex = id;
+    sheet.model = context_.modules[i];
+    sheet.codes = id >= 0 && id < static_cast<int>(lists->size()) ? (*lists)[static_cast<std::size_t>(id)] : nullptr;
+    sheets.push_back(sheet);
+  }
+  return excel_.WriteCascadeModulesToExcel(workbookPath, sheets, all) == 0 ? 0 : -1;
 }

@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 #include "linkhub/datasrvbase.h"
 #include "log/log.h"
@@ -47,17 +49,28 @@ void CExpLogDlg::SetDevice(CDataSrvBase* srv, const std::vector<std::pair<int, Q
   moduleList_ = modules;
 }
 
+namespace {
+constexpr int kTitleMargins = 16;  // a header section's margins and sort-free padding
+}  // namespace
+
 bool CExpLogDlg::Create() {
   boxes_[0] = new QGroupBox(LanText(54800), this);
   boxes_[1] = new QGroupBox(LanText(54801), this);
   records_ = new CZelkListCtrl(this, IDC_RECORDS);
   records_->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   const QStringList titles = RecordTitles();
-  for (int c = 0; c < titles.size(); ++c) records_->AddColumn(c, titles[c], LVCFMT_LEFT, c == 0 ? 140 : 70);
+  // A column is at least as wide as its title ("Frequency reference"); the
+  // list scrolls when the titles need more than its width.
+  const auto fit = [](const CZelkListCtrl* list, const QString& title, int width) {
+    return std::max(width, list->header()->fontMetrics().horizontalAdvance(title) + kTitleMargins);
+  };
+  for (int c = 0; c < titles.size(); ++c)
+    records_->AddColumn(c, titles[c], LVCFMT_LEFT, fit(records_, titles[c], c == 0 ? 140 : 70));
   order_ = new CZelkListCtrl(this, IDC_ORDER);
   order_->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   const QStringList orderTitles = OrderTitles();
-  for (int c = 0; c < orderTitles.size(); ++c) order_->AddColumn(c, orderTitles[c], LVCFMT_LEFT, 80);
+  for (int c = 0; c < orderTitles.size(); ++c)
+    order_->AddColumn(c, orderTitles[c], LVCFMT_LEFT, fit(order_, orderTitles[c], 80));
   for (int c = 0; c < kRecordColumns; ++c) records_->SetColumnBkColor(c, kNormalBack);
   for (int c = 0; c < kOrderColumns; ++c) order_->SetColumnBkColor(c, kNormalBack);
   order_->InsertItem(0, QString());

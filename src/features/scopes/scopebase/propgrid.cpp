@@ -89,6 +89,7 @@ CPropGrid::CPropGrid(QWidget* parent) : QTreeView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setRootIsDecorated(true);
+  setIndentation(kIndentation);
   setUniformRowHeights(true);
   setExpandsOnDoubleClick(true);
   QPalette pal = palette();
@@ -139,6 +140,18 @@ CPropItem* CPropGrid::Make(CPropItem* group, const QString& name, PROP_KIND kind
     top_.push_back(p);
   }
   items_.push_back(std::move(item));
+  // A group's title has no value beside it: it takes the whole row.
+  if (kind == PROP_GROUP) {
+    setFirstColumnSpanned(p->name_->row(), group ? group->name_->index() : QModelIndex(), true);
+  } else {
+    int depth = 1;  // the top level's decoration
+    for (const CPropItem* g = group; g; g = g->parent_) ++depth;
+    const int needed = fontMetrics().horizontalAdvance(name) + depth * indentation() + kNameMargins;
+    if (needed > nameNeeded_) {
+      nameNeeded_ = needed;
+      FitNameColumn();
+    }
+  }
   return p;
 }
 
@@ -307,7 +320,15 @@ void CPropGrid::OpenList(CPropItem* item) {
 
 void CPropGrid::resizeEvent(QResizeEvent* e) {
   QTreeView::resizeEvent(e);
-  if (width() > 0) setColumnWidth(0, width() / 3);
+  FitNameColumn();
+}
+
+void CPropGrid::FitNameColumn() {
+  if (width() <= 0) return;
+  // A third of the grid, or what the longest item name needs at its depth
+  // (an indented name in a third of a narrow panel shows nothing but "..."),
+  // leaving the values at least two fifths.
+  setColumnWidth(0, std::max(width() / 3, std::min(nameNeeded_, width() * 3 / 5)));
 }
 
 void CPropGrid::mousePressEvent(QMouseEvent* e) {

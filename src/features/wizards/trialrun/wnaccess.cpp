@@ -1,5 +1,8 @@
 #include "wnaccess.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -53,6 +56,18 @@ class DataSrvLink : public IWNLink {
     return std::any_of(listed.begin(), listed.end(), [&](const _RealFunCode& e) {
       return e.nModuleID == module && e.pFunCode && e.pFunCode->regAddr == regAddr;
     });
+  }
+  bool MonitoredElsewhere(int module, const CFunCode& own, unsigned* value) override {
+    if (!srv_) return false;
+    std::vector<_RealFunCode> listed;
+    srv_->GetFunMonitor(listed);
+    for (const _RealFunCode& e : listed) {
+      if (e.nModuleID != module || !e.pFunCode || e.pFunCode->regAddr != own.regAddr) continue;
+      if (e.pFunCode == &own) return false;  // ours is the one read
+      *value = e.pFunCode->GetCurValue();
+      return true;
+    }
+    return false;
   }
   void KeepStop(int module, const CFunCode& stop) override {
     if (srv_) srv_->KeepModuleStop(module, stop);
@@ -148,14 +163,37 @@ CFunCode* CWNModules::Find(int module, const QString& number) const {
 
 int CWNModules::WriteCode(int module, CFunCode* code) {
   if (!code || !link_ || !link_->Connected() || !link_->ModuleConnected(module)) return -1;
-  return link_->Write(module, code, kWnAccessMs) == kSrvOk ? 0 : -1;
+  return WriteOnLine(module, code);
 }
 
 int CWNModules::WriteValue(const QString& number, int value, int module) {
   CFunCode* code = Find(module, number);
   if (!code || !link_ || !link_->Connected() || !link_->ModuleConnected(module)) return -1;
   code->SetAmendValue(static_cast<unsigned>(value));
-  return link_->Write(module, code, kWnAccessMs) == kSrvOk ? 0 : -1;
+  return WriteOnLine(module, code);
+}
+
+int CWNModules::WriteOnLine(int module, CFunCode* code) {
+  unsigned timeoutMs = kWnAccessMs;
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    // The window thread waits on the line one time-out at most for whatever
+    // it handles now: the writes of one click (a run's codes, stops of a
+    // step) share it; what does not fit is not written (a stop stays owed).
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!windowWork_) {
+      windowWork_ = true;
+      windowWorkBegin_ = now;
+      // The budget ends when the window thread is back in its event loop.
+      QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(alive_), this] {
+        if (alive.lock()) windowWork_ = false;
+      });
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - windowWorkBegin_).count();
+    if (spent + static_cast<long long>(kMinWriteMs) > static_cast<long long>(kWnAccessMs)) return -1;
+    timeoutMs = kWnAccessMs - static_cast<unsigned>(spent);
+  }
+  return link_->Write(module, code, timeoutMs) == kSrvOk ? 0 : -1;
 }
 
 int CWNModules::WriteText(const QString& number, const QString& text, int module) {
@@ -166,13 +204,23 @@ int CWNModules::WriteText(const QString& number, const QString& text, int module
 }
 
 unsigned CWNModules::ReadValue(const QString& number, int module) const {
-  const CFunCode* code = Find(module, number);
+  const CFunCode* code = Current(module, number);
   return code ? code->GetCurValue() : 0;
 }
 
 QString CWNModules::ShowValue(const QString& number, int module) const {
-  const CFunCode* code = Find(module, number);
+  const CFunCode* code = Current(module, number);
   return code ? code->GetFCodeShowValue(1) : QStringLiteral("0");
+}
+
+CFunCode* CWNModules::Current(int module, const QString& number) const {
+  CFunCode* code = Find(module, number);
+  // A register another window put into the service's monitor first is read
+  // into that window's code: the wizard's copy takes its value from there.
+  unsigned value = 0;
+  if (code && code->GetMonitorVarState() != 0 && link_ && link_->MonitoredElsewhere(module, *code, &value))
+    code->SetCurValue(value);
+  return code;
 }
 
 void CWNModules::SetMonitorState(const QString& number, int on, int module) {

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,10 @@ class IWNLink {
   virtual void RemoveMonitor(CFunCode* /*code*/) {}
   // Whether the service monitors that register of the module already.
   virtual bool Monitored(int /*module*/, unsigned /*regAddr*/) { return false; }
+  // The value the service's monitor last read into another window's code of
+  // that module and register (the service monitors each register once, in
+  // the code listed first): true and *value when there is one.
+  virtual bool MonitoredElsewhere(int /*module*/, const CFunCode& /*own*/, unsigned* /*value*/) { return false; }
   // Leaves a stop that did not get through with the service, which outlives
   // the wizard and writes it once the module answers again; a start of that
   // register drops it.
@@ -169,6 +174,7 @@ class CWNModules {
   // The text as the code shows its values ("2.50" of a code with two
   // decimals is 250), then WriteValue; -1 also for a text that is no number.
   int WriteText(const QString& number, const QString& text, int module);
+  // The code's current value (as the service's monitor last read it).
   unsigned ReadValue(const QString& number, int module) const;
   QString ShowValue(const QString& number, int module) const;
   void SetMonitorState(const QString& number, int on, int module);
@@ -191,6 +197,16 @@ class CWNModules {
   std::mutex& ValuesMutex() { return values_; }
 
  private:
+  // The code, its current value brought up to what the service monitors.
+  CFunCode* Current(int module, const QString& number) const;
+  // The write of a code on the link; on the window thread within the time
+  // it has left of one time-out for what it handles now (-1, no request,
+  // when less than kMinWriteMs is left).
+  int WriteOnLine(int module, CFunCode* code);
+  static constexpr unsigned kMinWriteMs = 50;
+  bool windowWork_ = false;  // the window thread handles something that waited on the line
+  std::chrono::steady_clock::time_point windowWorkBegin_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the budget's end posted to the event loop
   bool bound_ = false;
   QString device_;
   CDataSrvBase* srv_ = nullptr;

@@ -82,8 +82,9 @@ void CWNProfiBusDlg::BuildTemplate(int) {
   AddEdit(2629, QRect(320, 6, 80, 24));
   AddList(this, kWriteList, QRect(20, 40, 240, 200));
   AddList(this, kReadList, QRect(290, 40, 240, 200));
-  AddButton(kEditWrite, QRect(90, 246, 100, 26), LanText(55403))->SetBlueStyle();
-  AddButton(kEditRead, QRect(360, 246, 100, 26), LanText(55404))->SetBlueStyle();
+  // Both open the list's editor (nothing is read from the drive there).
+  AddButton(kEditWrite, QRect(70, 246, 140, 26), LanText(55403))->SetBlueStyle();
+  AddButton(kEditRead, QRect(340, 246, 140, 26), LanText(55404))->SetBlueStyle();
 }
 
 void CWNProfiBusDlg::InitControls() {
@@ -318,7 +319,7 @@ void CWNBusSetDlg::BuildTemplate(int) {
                  {kBtnRectifier, 310, LanText(55415)}};
   for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 92, 86, 26), b.text);
   AddStatic(kModuleFrame, QRect(20, 124, 760, 290), QString());
-  AddButton(kSave, QRect(40, 430, 160, 30), LanText(55416));
+  AddButton(kSave, QRect(40, 430, 220, 30), LanText(55416));
   connect(Radio(kModbus), &QRadioButton::clicked, this, [this] { SetMode(0); });
   connect(Radio(kProfibus), &QRadioButton::clicked, this, [this] { SetMode(1); });
 }

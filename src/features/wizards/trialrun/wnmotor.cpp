@@ -23,6 +23,12 @@ void Box(QWidget* owner, int text, UINT type = MB_OK | MB_ICONWARNING) {
   CMessageBoxService::Instance()->Show(owner, LanText(text), QString(), type, text);
 }
 
+// A row's label (room for "Oscillation suppression gain:"), then its edit
+// or its two radio buttons.
+constexpr int kLabelWidth = 175;
+constexpr int kRadioX = 20 + kLabelWidth + 5;
+constexpr int kRadioWidth = 85;
+
 struct Row {
   int edit;
   int label;  // text number
@@ -46,8 +52,8 @@ constexpr Row kFvcRows[] = {
 template <size_t N>
 int AddRows(CWNPage* page, const Row (&rows)[N], int x, int y, int idBase) {
   for (size_t i = 0; i < N; ++i, y += 30) {
-    page->AddStatic(idBase + static_cast<int>(i), QRect(x, y + 2, 120, 22), LanText(rows[i].label));
-    page->AddEdit(rows[i].edit, QRect(x + 125, y, 100, 24));
+    page->AddStatic(idBase + static_cast<int>(i), QRect(x, y + 2, kLabelWidth, 22), LanText(rows[i].label));
+    page->AddEdit(rows[i].edit, QRect(x + kLabelWidth + 5, y, 100, 24));
   }
   return y;
 }
@@ -123,11 +129,13 @@ CWNVFRunDlg::CWNVFRunDlg(CWNModules* modules, int module) : CWNRunPage(modules, 
 void CWNVFRunDlg::BuildTemplate(int) {
   AddStatic(0x3500, QRect(20, 8, 720, 40), LanText(55442));
   int y = AddRows(this, kVfRows, 20, 56, 0x3510);
-  AddStatic(0x3520, QRect(20, y + 2, 120, 22), LanText(55443));
-  AddRadioPair(kPositive, QRect(145, y, 50, 22), LanText(55444), kNegative, QRect(200, y, 50, 22), LanText(55445));
+  AddStatic(0x3520, QRect(20, y + 2, kLabelWidth, 22), LanText(55443));
+  AddRadioPair(kPositive, QRect(kRadioX, y, kRadioWidth, 22), LanText(55444), kNegative,
+               QRect(kRadioX + kRadioWidth, y, kRadioWidth, 22), LanText(55445));
   y += 30;
-  AddStatic(0x3521, QRect(20, y + 2, 120, 22), LanText(55446));
-  AddRadioPair(kSuppressOn, QRect(145, y, 50, 22), LanText(55447), kSuppressOff, QRect(200, y, 50, 22), LanText(55448));
+  AddStatic(0x3521, QRect(20, y + 2, kLabelWidth, 22), LanText(55446));
+  AddRadioPair(kSuppressOn, QRect(kRadioX, y, kRadioWidth, 22), LanText(55447), kSuppressOff,
+               QRect(kRadioX + kRadioWidth, y, kRadioWidth, 22), LanText(55448));
   AddRows(this, kVfTail, 400, 56, 0x3530);
   AddRows(this, kPolled, 400, 126, 0x3540);
   AddRunButtons(this, kRun, kStop, LanText(kTextWnRun));
@@ -178,8 +186,8 @@ CWNParamDlg::CWNParamDlg(CWNModules* modules) : CWNRunPage(modules, 1) { setObje
 void CWNParamDlg::BuildTemplate(int) {
   AddStatic(0x3500, QRect(20, 8, 720, 40), LanText(55449));
   const int y = AddRows(this, kIdRows, 20, 56, 0x3510);
-  AddStatic(0x3520, QRect(20, y + 2, 120, 22), LanText(55450));
-  AddEdit(kState, QRect(145, y, 100, 24));
+  AddStatic(0x3520, QRect(20, y + 2, kLabelWidth, 22), LanText(55450));
+  AddEdit(kState, QRect(20 + kLabelWidth + 5, y, 100, 24));
   AddRunButtons(this, kStart, kStop, LanText(55451));
 }
 

@@ -1,6 +1,7 @@
 // The WN pages' common base and the pages that show one module at a time.
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "textbank/lanservices.h"
 #include "trialruntexts.h"
@@ -80,7 +81,8 @@ QRadioButton* CWNPage::AddRadio(int id, const QRect& r, const QString& text) {
   auto* radio = new QRadioButton(text, this);
   radio->setAutoExclusive(false);  // each radio is its own group; the page clears the partner
   SetDlgCtrlID(radio, id);
-  radio->setGeometry(r);
+  // No wider than its indicator and text: a click beside them is no choice.
+  radio->setGeometry(QRect(r.topLeft(), QSize(std::min(r.width(), radio->sizeHint().width()), r.height())));
   radio->show();
   return radio;
 }

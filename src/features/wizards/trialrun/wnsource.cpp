@@ -20,6 +20,19 @@ namespace trialrun {
 
 namespace {
 
+// "0.0 to 100.0 %": a code's range as its values are shown.
+QString RangeText(const CFunCode& code) {
+  const auto shown = [&code](long long raw) {
+    if (code.decimals <= 0) return QString::number(raw);
+    double scale = 1;
+    for (int i = 0; i < code.decimals; ++i) scale *= 10;
+    return QString::number(static_cast<double>(raw) / scale, 'f', code.decimals);
+  };
+  QString text = LanText(kTextWnRange).arg(shown(code.minimum), shown(code.maximum));
+  if (!code.unit.isEmpty()) text += QLatin1Char(' ') + code.unit;
+  return text;
+}
+
 constexpr unsigned kRectifierRunning = 10088;  // "U0-00" of the rectifier from which the no-load test is fine
 constexpr int kSourceDrive = 1, kSourceDefaults = 2, kSourceFile = 3;
 constexpr int kLoadModules = 4;  // modules 1 .. 4
@@ -198,10 +211,10 @@ void WNInputElec_Step2::CreateControls() {
   AddStatic(0x3100, QRect(20, 40, 200, 30), QString(), 13);
   AddStatic(0x3103, QRect(50, 76, 500, 30), QString(), 13);
   AddStatic(0x3104, QRect(50, 112, 500, 30), QString(), 13);
-  AddStatic(0x3105, QRect(50, 182, 70, 16), QString(), 13);
-  AddEdit(kEdit1, QRect(120, 180, 100, 24))->setEnabled(false);
-  AddStatic(0x3106, QRect(50, 218, 70, 16), QString(), 13);
-  AddEdit(kEdit2, QRect(120, 216, 100, 24))->setEnabled(false);
+  AddStatic(0x3105, QRect(50, 182, 130, 16), QString(), 13);
+  AddEdit(kEdit1, QRect(185, 180, 100, 24))->setEnabled(false);
+  AddStatic(0x3106, QRect(50, 218, 130, 16), QString(), 13);
+  AddEdit(kEdit2, QRect(185, 216, 100, 24))->setEnabled(false);
 }
 
 void WNInputElec_Step2::InitControls() {
@@ -235,18 +248,19 @@ WNVoidTest_Step3::~WNVoidTest_Step3() { m_Timers.KillTimer(kPollTimer); }
 
 void WNVoidTest_Step3::CreateControls() {
   for (int id : {kWriteA0, kRun, kStop}) AddButton(id, QRect(0, 0, 100, 30), QString())->SetBlueStyle();
-  GetDlgItem(this, kWriteA0)->setGeometry(235, 194, 60, 24);
+  GetDlgItem(this, kWriteA0)->setGeometry(290, 194, 60, 24);
   GetDlgItem(this, kRun)->setGeometry(50, 389, 100, 30);
   GetDlgItem(this, kStop)->setGeometry(250, 389, 100, 30);
   AddStatic(0x3100, QRect(20, 40, 200, 16), QString(), 13);
   AddStatic(0x3101, QRect(50, 76, 500, 16), QString(), 13);
   AddStatic(0x3102, QRect(50, 128, 500, 32), QString(), 13);
-  AddStatic(0x3103, QRect(50, 196, 100, 16), QString(), 13);
-  AddStatic(0x3104, QRect(50, 227, 100, 16), QString(), 13);
-  AddStatic(0x3105, QRect(50, 258, 100, 16), QString(), 13);
-  AddEdit(kA0Edit, QRect(150, 194, 80, 24));
-  AddEdit(kU0Edit, QRect(150, 227, 80, 24))->setEnabled(false);
-  AddEdit(kU1Edit, QRect(150, 258, 80, 24))->setEnabled(false);
+  // The labels leave room for "Voltage reference (%):" in either language.
+  AddStatic(0x3103, QRect(50, 196, 150, 16), QString(), 13);
+  AddStatic(0x3104, QRect(50, 227, 150, 16), QString(), 13);
+  AddStatic(0x3105, QRect(50, 258, 150, 16), QString(), 13);
+  AddEdit(kA0Edit, QRect(205, 194, 80, 24));
+  AddEdit(kU0Edit, QRect(205, 227, 80, 24))->setEnabled(false);
+  AddEdit(kU1Edit, QRect(205, 258, 80, 24))->setEnabled(false);
 }
 
 void WNVoidTest_Step3::InitControls() {
@@ -260,6 +274,9 @@ void WNVoidTest_Step3::InitControls() {
   SetText(0x3101, QStringLiteral("1) ") + LanText(kTextWnVoidTest + 1));
   SetText(0x3102, QStringLiteral("2) ") + LanText(kTextWnVoidTest + 2));
   for (int i = 3; i < 6; ++i) SetText(0x3100 + i, LanText(kTextWnVoidTest + i) + QStringLiteral(":"));
+  // The reference is a share of the rectifier's rating: its unit beside it.
+  if (const CFunCode* a0 = M().Find(kWnRectifier, QStringLiteral("A0-00")); a0 && !a0->unit.isEmpty())
+    SetText(0x3103, QStringLiteral("%1 (%2):").arg(LanText(kTextWnVoidTest + 3), a0->unit));
   ShowCode(kA0Edit, QStringLiteral("A0-00"), kWnRectifier);
   ShowCode(kU0Edit, QStringLiteral("U0-00"), kWnRectifier);
   ShowCode(kU1Edit, QStringLiteral("U0-01"), kWnRectifier);
@@ -274,7 +291,19 @@ void WNVoidTest_Step3::OnTimer(UINT_PTR id) {
 }
 
 int WNVoidTest_Step3::CanSwitch() {
-  if (M().ReadValue(QStringLiteral("U0-00"), kWnRectifier) < kRectifierRunning) Box(this, kTextWnRectLow);
+  // The message names the state the rectifier reports and the one expected.
+  if (const unsigned state = M().ReadValue(QStringLiteral("U0-00"), kWnRectifier); state < kRectifierRunning) {
+    QString expected = QString::number(kRectifierRunning);
+    if (const CFunCode* code = M().Find(kWnRectifier, QStringLiteral("U0-00"))) {
+      CFunCode threshold = *code;  // the threshold as the state is shown
+      threshold.SetCurValue(kRectifierRunning);
+      expected = threshold.GetFCodeShowValue(1);
+    }
+    const QString text =
+        LanText(kTextWnRectLow)
+            .arg(M().ShowValue(QStringLiteral("U0-00"), kWnRectifier), LanText(kTextWnVoidTest + 4), expected);
+    CMessageBoxService::Instance()->Show(this, text, QString(), MB_OK | MB_ICONWARNING, kTextWnRectLow);
+  }
   return 1;
 }
 
@@ -289,8 +318,18 @@ LRESULT WNVoidTest_Step3::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ZELK_NOTIFY) {
     if (!CheckOnline()) return 0;
     if (wParam == kWriteA0) {
-      if (M().WriteText(QStringLiteral("A0-00"), Text(kA0Edit), kWnRectifier) != 0)
+      // A text that is no value of the code is named with the code's range,
+      // and nothing goes to the drive.
+      const CFunCode* a0 = M().Find(kWnRectifier, QStringLiteral("A0-00"));
+      long long raw = 0;
+      if (a0 && (!a0->ParseShowText(Text(kA0Edit).trimmed(), &raw) || raw < a0->minimum || raw > a0->maximum)) {
+        const QString text =
+            LanText(kTextWnNoValue)
+                .arg(LanText(kTextWnVoidTest + 3), Text(kA0Edit).trimmed(), a0->number, RangeText(*a0));
+        CMessageBoxService::Instance()->Show(this, text, QString(), MB_OK | MB_ICONWARNING, kTextWnNoValue);
+      } else if (M().WriteText(QStringLiteral("A0-00"), Text(kA0Edit), kWnRectifier) != 0) {
         ReportFailed(kTextWnNotWritten, {QStringLiteral("A0-00")});
+      }
     } else if (wParam == kRun) {
       // The rectifier's run carries the DC bus into the motor steps: it is
       // ended by step 8's stop, the wizard's close or a link loss.

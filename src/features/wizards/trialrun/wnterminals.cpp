@@ -76,15 +76,15 @@ void CWNAnalogSub::BuildTemplate(int) {
   const int inputs[4] = {55459, 55460, 55461, 55462};
   for (int i = 0; i < 4; ++i) {
     const int y = 46 + 34 * i;
-    AddStatic(2454 + 2 * i, QRect(20, y + 2, 130, 22), LanText(inputs[i]));
-    AddEdit(kCurveEdits[2 * i], QRect(150, y, 100, 24));
-    AddStatic(2455 + 2 * i, QRect(300, y + 2, 90, 22), LanText(55463));
-    AddEdit(kCurveEdits[2 * i + 1], QRect(390, y, 100, 24));
+    AddStatic(2454 + 2 * i, QRect(20, y + 2, 170, 22), LanText(inputs[i]));
+    AddEdit(kCurveEdits[2 * i], QRect(190, y, 100, 24));
+    AddStatic(2455 + 2 * i, QRect(320, y + 2, 90, 22), LanText(55463));
+    AddEdit(kCurveEdits[2 * i + 1], QRect(410, y, 100, 24));
   }
-  AddStatic(2462, QRect(20, 184, 130, 22), LanText(55464));
-  AddEdit(kVoltage, QRect(150, 182, 100, 24))->setEnabled(false);
-  AddStatic(2453, QRect(20, 220, 130, 22), LanText(55465));
-  AddRadioPair(kYes, QRect(150, 220, 60, 22), LanText(55466), kNo, QRect(220, 220, 60, 22), LanText(55467));
+  AddStatic(2462, QRect(20, 184, 170, 22), LanText(55464));
+  AddEdit(kVoltage, QRect(190, 182, 100, 24))->setEnabled(false);
+  AddStatic(2453, QRect(20, 220, 170, 22), LanText(55465));
+  AddRadioPair(kYes, QRect(190, 220, 60, 22), LanText(55466), kNo, QRect(260, 220, 60, 22), LanText(55467));
 }
 
 void CWNAnalogSub::InitControls() {

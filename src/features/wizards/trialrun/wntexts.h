@@ -55,6 +55,8 @@ constexpr int kTextWnStopCaption = 419;
 
 // Texts of the wizard's own (43000 ..).
 constexpr int kTextWnNotWritten = 43000;      // these parameters could not be written (list follows)
+constexpr int kTextWnNoValue = 43011;         // "%1: "%2" is no value of %3; ..." (label, text, code, range)
+constexpr int kTextWnRange = 43012;           // "%1 to %2"
 constexpr int kTextWnNotRead = 43001;         // these parameters could not be read (list follows)
 constexpr int kTextWnLinkLost = 43002;        // the link was lost: the run is stopped
 constexpr int kTextWnRunRefused = 43003;      // not started: these parameters could not be written

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 #include <functional>
@@ -30,10 +31,13 @@
 #include "modelcatalog/idevicemanage.h"
 #include "page_report.h"
 #include "page_trialrun.h"
+#include "page_wntrialrun.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
 #include "trialrun/sifutiaoshi.h"
+#include "trialrun/wnfastdebug.h"
+#include "zelkcontrols/zelkbutton.h"
 
 namespace {
 
@@ -269,6 +273,66 @@ TEST_F(LabelFit, NoPageOfASampleCutsItsTextsOff) {
       const QStringList cut = CutOffsOf(sample, language, reach);
       EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
     }
+  }
+  CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);
+}
+
+// Every step of the WN system's commissioning wizard, and the sub-pages of
+// its module steps, offline: no label or button cuts its text off.
+TEST_F(LabelFit, NoStepOfTheWNWizardCutsItsTextsOff) {
+  constexpr int kChinese = 0, kEnglish = 1;
+  for (int language : {kEnglish, kChinese}) {
+    SCOPED_TRACE(language == kChinese ? "Chinese" : "English");
+    const QString file = QFile::exists(folder->Path("projects/WNSystem/WNSystem.inx"))
+                             ? folder->Path("projects/WNSystem/WNSystem.inx")
+                             : Sample("WNSystem");
+    ASSERT_TRUE(Start({file}));
+    ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+    if (lan->GetCurLanguage() != language) ASSERT_NE(lan->SetCurLanguage(language), 0);
+    Frame()->resize(1366, 768);
+    Frame()->show();
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("WN-Sys_A"));
+    // The wizard's entry, whatever the language calls it.
+    std::vector<std::int32_t> depths;
+    QStringList entries, icons;
+    CProjProc::Instance()->GetFunctionNames("WN-Sys_A", depths, entries, icons);
+    CPage_WNTrialRun* page = nullptr;
+    for (const QString& entry : entries) {
+      FunctionList* function = nullptr;
+      if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
+        continue;
+      CMessageBoxService::Instance()->Reset();
+      CMessageBoxService::Instance()->SetScripted(true);
+      if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+      page = frame ? dynamic_cast<CPage_WNTrialRun*>(frame->View()) : nullptr;
+      if (page) break;
+      CPageProc::Instance()->CloseAllPages();
+    }
+    ASSERT_NE(page, nullptr);
+    CWNFastDebug* wizard = page->Wizard();
+    ASSERT_NE(wizard, nullptr);
+    QStringList found;
+    EXPECT_EQ(wizard->StepCount(), CWNFastDebug::kSteps) << ::testing::PrintToString(Boxes());
+    for (int step = 0; step < wizard->StepCount(); ++step) {
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const QString cut = CutOff(w);
+        if (!cut.isEmpty()) found << QStringLiteral("step %1 / %2").arg(wizard->CurrentStep() + 1).arg(cut);
+      }
+      if (!found.isEmpty() || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
+        SavePicture(page, "WNSystem", language, "WN-Sys_A", QStringLiteral("step%1").arg(wizard->CurrentStep() + 1));
+      QAbstractButton* skip = wizard->SwitchButton(CTrialRunBase::kSkipButton);
+      ASSERT_NE(skip, nullptr);
+      QTest::mouseClick(skip, Qt::LeftButton, {}, skip->rect().center());
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    CPageProc::Instance()->CloseAllPages();
+    Stop();
   }
   CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);
 }
