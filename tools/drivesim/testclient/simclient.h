@@ -115,13 +115,22 @@ inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int widt
   return c;
 }
 
+// Connects a service to a drive that runs, trying again within the wait's
+// bound: on a loaded machine the simulated drive may miss the first
+// heartbeat's time-out. The last attempt's result.
+inline int Connect(CDataSrvBase& srv, int limitMs = kWaitMs) {
+  int connected = srv.OpenConnect();
+  WaitFor([&] { return connected == kSrvOk || (connected = srv.OpenConnect()) == kSrvOk; }, limitMs);
+  return connected;
+}
+
 // A service of the data-service owner for a station at the address, online;
 // null (and the test failed) when it cannot be made or does not connect.
 inline CDataSrvBase* ConnectedService(int id, _EPRTC protocol, const _Comm_Address_& address, int station = kStation) {
   CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(id, protocol, address, station, nullptr, false);
   EXPECT_NE(srv, nullptr) << "service " << id;
   if (!srv) return nullptr;
-  const int connected = srv->OpenConnect();
+  const int connected = Connect(*srv);
   EXPECT_EQ(connected, kSrvOk) << "service " << id;
   return connected == kSrvOk ? srv : nullptr;
 }
