@@ -133,14 +133,14 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
   // another after it, Linear; the last point raised.
   CSpecListCtrl* g = page->Grid();
   page->OnGridMenu(0, true);
-  EditCell(g, 1, CSpecListCtrl::kMaster, "250.5");
-  EditCell(g, 1, CSpecListCtrl::kSlave, "32.3");
-  EditCell(g, 1, CSpecListCtrl::kType, "Poly");
-  EditCell(g, 1, CSpecListCtrl::kSpeed, "1.13");
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kMaster, "250.5"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kSlave, "32.3"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kType, "Poly"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kSpeed, "1.13"));
   page->OnGridMenu(1, true);
-  EditCell(g, 2, CSpecListCtrl::kMaster, "600");
-  EditCell(g, 2, CSpecListCtrl::kSlave, "-12.25");
-  EditCell(g, 3, CSpecListCtrl::kSlave, "80");
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 2, CSpecListCtrl::kMaster, "600"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 2, CSpecListCtrl::kSlave, "-12.25"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 3, CSpecListCtrl::kSlave, "80"));
   ASSERT_EQ(page->Points().KeyPoints().size(), 4u);
   EXPECT_TRUE(Shown().empty());
 
@@ -312,10 +312,10 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     ASSERT_TRUE(servoLine.Model().SetValue(0x1B08, 33));
-    f.arm();
+    ASSERT_NO_FATAL_FAILURE(f.arm());
     page->OnStandardWrite();
     ASSERT_TRUE(WaitForEnd(page));
-    f.disarm();
+    ASSERT_NO_FATAL_FAILURE(f.disarm());
     const std::vector<QString> shown = Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith("Writing the cam points failed.")) << shown[0].toStdString();

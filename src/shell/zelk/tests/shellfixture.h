@@ -97,7 +97,9 @@ class ShellTest : public ::testing::Test {
     CPipeParserDll::SetTimeouts(kConnectMs, kRecvMs);
     CZelkApp::SetDataHome(dataHome.path());
     folder = std::make_unique<projecttest::ProgramFolder>(OwnDevices(), true);
-    if (OwnDevices()) ChangeDevices();
+    if (OwnDevices()) {
+      ASSERT_NO_FATAL_FAILURE(ChangeDevices());
+    }
     // Serial ports lead nowhere unless a test maps them: an open fails at once.
     for (int port = 1; port <= kMappedPorts; ++port)
       WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk",
@@ -133,16 +135,17 @@ class ShellTest : public ::testing::Test {
   }
   // The flow demonstration page as the TQ170's entry "Flow elements".
   void AddFlowDemoEntry() {
-    AddTreeEntry("Inv_ProductLine/TQ170",
-                 R"(<Function level="10" function="1" name="22" text2="23" page="FlowDemo" icon="Home"/>)");
+    ASSERT_NO_FATAL_FAILURE(
+        AddTreeEntry("Inv_ProductLine/TQ170",
+                     R"(<Function level="10" function="1" name="22" text2="23" page="FlowDemo" icon="Home"/>)"));
   }
   // The custom function-code page as the entry "Custom function codes" of the
   // QS7 servo and of the BM rack.
   void AddCustomCodesEntry() {
-    AddTreeEntry("Elehydraulic_ProductLine/QS7",
-                 R"(<Function level="15" function="15" name="32" text2="33" icon="Param"/>)");
-    AddTreeEntry("VivuZazudu_DEZir/BM-Rack",
-                 R"(<Function level="7" function="15" name="12" text2="13" icon="Module"/>)");
+    ASSERT_NO_FATAL_FAILURE(AddTreeEntry("Elehydraulic_ProductLine/QS7",
+                                         R"(<Function level="15" function="15" name="32" text2="33" icon="Param"/>)"));
+    ASSERT_NO_FATAL_FAILURE(AddTreeEntry("VivuZazudu_DEZir/BM-Rack",
+                                         R"(<Function level="7" function="15" name="12" text2="13" icon="Module"/>)"));
   }
 
   // Starts the workbench with those arguments; true when it runs.

@@ -83,7 +83,7 @@ class RackStop : public shelltest::ModuleRack {
 };
 
 TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
-  ConnectAndRunAll();
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRunAll());
   const Clock::time_point t0 = Clock::now();
   ASSERT_TRUE(Pane()->StopButton()->isEnabled());
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
@@ -119,7 +119,7 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
 // A module that refuses the stop is named, and the refusal costs no time-out:
 // the modules after it still get their stops within the bound.
 TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
-  ConnectAndRunAll();
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRunAll());
   watches[3]->RefuseWrites(drivesim::kModuleStopAll, drivesim::kExceptionDeviceFailure);  // Inverter_4
   const Clock::time_point t0 = Clock::now();
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
@@ -149,9 +149,9 @@ class MonitorStarts : public shelltest::MonitorBench {
   }
   // The servo switched on and the inverter running, both from the monitor.
   void StartBoth() {
-    ConnectBoth();
-    Press(0, 0);  // Servo on
-    Press(1, 0);  // Run
+    ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+    ASSERT_NO_FATAL_FAILURE(Press(0, 0));  // Servo on
+    ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // Run
     ASSERT_EQ(servo.Writes(kServoOn), std::vector<int>{1});
     ASSERT_EQ(inverter.Writes(kInverterCommand), std::vector<int>{kInverterRun});
     ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 1 && inverter.Output().frequency > 1.0; }));
@@ -177,10 +177,10 @@ class MonitorStarts : public shelltest::MonitorBench {
 };
 
 TEST_F(MonitorStarts, TheStopButtonStopsTheInverterAndSwitchesTheServoOff) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty()) << "the stop cleared the record of the starts";
 }
@@ -191,7 +191,7 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
     transfer->Worker().SetErrorListShower([](const QStringList&) {});
     return transfer;
   });
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
   FunctionList* entry = nullptr;
   CProjProc::Instance()->GetDeviceFunctionsAtName("Parameters", entry);
@@ -210,7 +210,7 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
   EXPECT_FALSE(Frame()->PageArea()->isEnabled()) << "the transfer was still running";
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
 
   servoLine.Faults().Set(drivesim::SimFault::None);
   EXPECT_TRUE(WaitFor([&] { return Frame()->PageArea()->isEnabled(); }, kLongWaitMs))
@@ -218,27 +218,27 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
 }
 
 TEST_F(MonitorStarts, ClosingTheWorkbenchStopsWhatTheMonitorStarted) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(Frame()->isVisible());
   Frame()->close();
   // The close goes on when the stops are through.
   ASSERT_TRUE(WaitFor([&] { return !Frame()->WritingExitStops() && !Frame()->isVisible(); }, kLongWaitMs));
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
 }
 
 TEST_F(MonitorStarts, ClosingTheProjectStopsWhatTheMonitorStarted) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   SendMessage(Frame(), WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
 }
 
 // A drive stopped by its own command before the way out gets no second stop.
 TEST_F(MonitorStarts, ClosingAfterTheMonitorsOwnStopWritesNothing) {
-  ConnectBoth();
-  Press(1, 0);  // Run
-  Press(1, 1);  // Stop
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+  ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // Run
+  ASSERT_NO_FATAL_FAILURE(Press(1, 1));  // Stop
   ASSERT_TRUE(Pane()->StartedNodes().isEmpty());
   inverter.WriteLog().Clear();
   EXPECT_TRUE(Frame()->close());

@@ -115,8 +115,8 @@ class TuningPages : public Workbench {
 }  // namespace
 
 TEST_F(TuningPages, TheJogEntryMovesTheServoOfItsDeviceAndStopsItWhenClosed) {
-  Set(jr::kJogSpeed, 300);
-  Set(jr::kJogRamp, 100);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogSpeed, 300));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogRamp, 100));
   ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
   QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
   ASSERT_NE(host, nullptr) << "the function tree's entry opens the page of kind 50";
@@ -193,8 +193,8 @@ static QPoint LocalCentre(QWidget* hit, QWidget* button) {
 }
 
 TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
-  Set(jr::kJogSpeed, 300);
-  Set(jr::kJogRamp, 100);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogSpeed, 300));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogRamp, 100));
   ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
   // The window as large as the (small, offscreen) screen, all of it on the
   // screen, its panes tucked away to give the page the room.
@@ -245,8 +245,8 @@ TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
 }
 
 TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
-  Set(kRigidity, 14);
-  Set(kTuneMode, 1);
+  ASSERT_NO_FATAL_FAILURE(Set(kRigidity, 14));
+  ASSERT_NO_FATAL_FAILURE(Set(kTuneMode, 1));
   ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
   QPointer<CPage_9> host = OpenEntry<CPage_9>(Frame(), "Gain adjustment");
   ASSERT_NE(host, nullptr) << "the function tree's entry opens the page of kind 52";
@@ -310,10 +310,10 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
          ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }, 5000));
        },
        jr::kJog},
-      {"a positioning run", [&] { StartContinuousRun(wizard); }, jr::kRun},
+      {"a positioning run", [&] { ASSERT_NO_FATAL_FAILURE(StartContinuousRun(wizard)); }, jr::kRun},
       {"a self-adaptation",
        [&] {
-         StartContinuousRun(wizard);
+         ASSERT_NO_FATAL_FAILURE(StartContinuousRun(wizard));
          ASSERT_TRUE(wizard.RefeashToStep(3));
          wizard.ModePage().m_btnEnter->click();
          wizard.ModePage().m_btnWrite->click();
@@ -326,7 +326,7 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
     SCOPED_TRACE(c.name);
     QTest::mouseClick(jog.m_btnOn, Qt::LeftButton);
     ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
-    c.start();
+    ASSERT_NO_FATAL_FAILURE(c.start());
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     servo.WriteLog().Clear();
