@@ -23,6 +23,7 @@
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/requestlog.h"
 #include "eventwait.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/datasrvtimings.h"
@@ -102,6 +103,27 @@ inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int 
   address.nComPort = port;
   address.nBaudRate = baud;
   return address;
+}
+
+// How many requests a drive took, from entry `from` of its request log on,
+// before the first write of `address` (a single write of it, or a block
+// write that covers it) that `is` accepts; -1 when no such write came. A
+// bound of the product's ("a stop within one request time-out") is judged
+// so, by the order of the drive's requests rather than by the clock of a
+// machine that may be loaded.
+template <class Is>
+int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD address, Is is) {
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    if ((r.function != 0x06 && r.function != 0x10) || address < r.address || address - r.address >= r.values.size())
+      continue;
+    if (is(r.values[address - r.address])) return static_cast<int>(i - from);
+  }
+  return -1;
+}
+inline int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD address) {
+  return RequestsBeforeWrite(log, from, address, [](WORD) { return true; });
 }
 
 // A scratch code of a service's caller: a register of the drive by its

@@ -276,8 +276,8 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
 // stops what moves and then writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in
 // that order: a held jog, a run, and a run the drive still holds after a
 // link loss that left the page believing the servo off. The first stop
-// reaches the drive within a request plus 100 ms of the close, the axis comes
-// to rest, and no keep-alive or enable follows.
+// reaches the drive behind at most the one request the line carried at the
+// close, the axis comes to rest, and no keep-alive or enable follows.
 TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
   servo->SetJogWatchdogSeconds(30);  // only the close may stop the axis here
   struct Case {
@@ -319,6 +319,7 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
     ASSERT_NO_FATAL_FAILURE(c.start(*this));
     ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
     servo->WriteLog().Clear();
+    const std::size_t requestsAtClose = line.Responder().RequestLog().Entries().size();
     ASSERT_NO_FATAL_FAILURE(c.close(*this));
     EXPECT_TRUE(AtRestWithin(1.0));
     // The drive's own access word (written after a reconnect) is no command.
@@ -327,7 +328,13 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
       if (w.address != drivesim::kServoUnlockRegister) writes.push_back(w);
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front().address, c.firstStop);
-    EXPECT_LT(writes.front().us, (CUsabilityKeyMap::kTimeoutMs + 100) * 1000);
+    // The stop waits behind at most the one request on the line when the
+    // page closed (a request lasts at most its time-out): judged by the
+    // order of the drive's requests, not by a loaded machine's clock.
+    const int ahead = simclient::RequestsBeforeWrite(line.Responder().RequestLog(), requestsAtClose, c.firstStop);
+    EXPECT_TRUE(ahead >= 0 && ahead <= 1)
+        << ahead << " requests ahead of the stop:\n"
+        << line.Responder().RequestLog().Lines().mid(static_cast<int>(requestsAtClose)).join("\n").toStdString();
     // The close's three writes, in the close's order.
     std::vector<std::pair<WORD, WORD>> servoOff;
     for (const drivesim::tagLoggedWrite& w : writes)
