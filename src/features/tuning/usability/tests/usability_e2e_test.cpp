@@ -95,7 +95,7 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
     EXPECT_TRUE(AtRestWithin(c.restSeconds + kStopMarginSeconds, t0));
     if (wizard) {
       EXPECT_FALSE(b->Jogging());
-      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
       EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, c.servoOff);
       if (c.servoOff) {
         EXPECT_TRUE(jog().m_btnOn->isEnabled());
@@ -156,9 +156,9 @@ TEST_F(UsabilityE2E, SwitchingOnAfterALinkLossStopsARunTheDriveStillHolds) {
   ASSERT_NO_FATAL_FAILURE(ToStep2());
   ASSERT_NO_FATAL_FAILURE(StartContinuousRun());
   GoOffline();
-  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }));
   ASSERT_EQ(Drive(jr::kRun), 1);  // the stop could not be written
-  ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
   ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
   ASSERT_NO_FATAL_FAILURE(ServoOn());
   EXPECT_EQ(Drive(jr::kRun), 0);
@@ -243,7 +243,7 @@ TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
       EXPECT_LE(run.back().us, enable.back().us);
     }
     if (wizard) {
-      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle() && gain().WorkersIdle(); }, 3000));
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle() && gain().WorkersIdle(); }));
       const bool off = std::string(c.name) != "pause";
       EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, off);
     }
@@ -260,7 +260,7 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
   ASSERT_NO_FATAL_FAILURE(ServoOn());
   ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 200));
   GoOffline();
-  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }));
   EXPECT_TRUE(AtRestWithin(kWatchdogSeconds + kMarginSeconds));
   EXPECT_TRUE(servo->JogAxis().tripped);
   ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
@@ -304,9 +304,9 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
          ASSERT_NO_FATAL_FAILURE(t.ToStep2());
          ASSERT_NO_FATAL_FAILURE(t.StartContinuousRun());
          t.GoOffline();
-         ASSERT_TRUE(WaitFor([&] { return t.jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+         ASSERT_TRUE(WaitFor([&] { return t.jog().MotionState() == CUsabilityJog::State::Off; }));
          ASSERT_EQ(t.logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
-         ASSERT_TRUE(WaitFor([&] { return std::abs(t.servo->JogAxis().speedRpm) > 0; }, 3000));
+         ASSERT_TRUE(WaitFor([&] { return std::abs(t.servo->JogAxis().speedRpm) > 0; }));
        },
        deleteWizard, jr::kCommand},
   };
@@ -469,7 +469,7 @@ TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   gain().m_editMonitorCount->setText("3");
   gain().MonitorStar();
   ASSERT_TRUE(WaitFor([&] { return gain().m_monitorList->topLevelItemCount() == 3; }, 15000));
-  ASSERT_TRUE(WaitFor([&] { return !gain().MonitorRunning(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !gain().MonitorRunning(); }));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(gain().m_monitorList->topLevelItem(i)->text(0), QString::number(i + 1));
   // After the adaptation the inertia matches: no vibration or overshoot.
   EXPECT_EQ(gain().m_monitorList->topLevelItem(2)->text(2), "0");

@@ -244,7 +244,7 @@ TEST_F(UsabilityPages, TheEighthFailedReadOfARunSwitchesTheServoOff) {
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, 7);
   ASSERT_TRUE(WaitFor([&] { return servo->ReadRefusalsLeft(jr::kPosition) == 0; }, 15000));
   const QString shown = jog().m_editCurrent->text();
-  ASSERT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }));
   EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::Running);
   // For good: the eighth failure ends the run and the servo, even with the
   // servo-off writes refused.
@@ -433,7 +433,7 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "0");
   ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 50));
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
   // The follow on an injected clock: it ends once the deceleration time and
   // 0.1 s have passed on that clock, whatever the wall clock says.
   jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "1000");
@@ -445,10 +445,10 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   WaitFor([&] { return Now() > until; });
   EXPECT_TRUE(jog().m_jogForward->WorkerRunning());  // 0 s passed on its clock
   fake = 101.2;                                      // 1.0 s + 0.1 s passed
-  EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }));
   // A press while the page's keep-alive write has the line: the polling waits
   // for the write instead of taking it for a failed read, and the jog goes on.
-  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging() && jog().WorkersIdle(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging() && jog().WorkersIdle(); }));
   jog().m_jogForward->SetClock(Now);
   keys->m_nHeartBeat = 1;
   QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
@@ -458,10 +458,10 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   while (servo->JogAxis().speedRpm != kJogSpeedRpm && Now() < spinEnd) std::this_thread::yield();
   keys->m_nHeartBeat = 0;
   const QString shown = jog().m_editCurrent->text();
-  EXPECT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }));
   EXPECT_TRUE(jog().m_jogForward->Jogging());
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
   // A position read failing while held ends the jog and takes no limit.
   jog().m_bPlusLimitSet = false;
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
@@ -499,7 +499,7 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
   ASSERT_NO_FATAL_FAILURE(Set(kRigidityAddress, 12));
   command(CAdjustmentDlg::kGxsdDjRead);
   EXPECT_EQ(gain().m_editRigidity->text(), "12");
-  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 12; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 12; }));
   // Write: the level only.
   servo->WriteLog().Clear();
   gain().m_editRigidity->setText("20");
@@ -507,7 +507,7 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
   EXPECT_EQ(Drive(kRigidityAddress), 20);
   const auto writes = servo->WriteLog().Entries();
   EXPECT_TRUE(std::all_of(writes.begin(), writes.end(), [&](const auto& w) { return w.address == kRigidityAddress; }));
-  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 20; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 20; }));
   // A level outside 0..31 is refused before any write; the bar stays.
   fresh();
   servo->WriteLog().Clear();
