@@ -319,15 +319,17 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
     ASSERT_NO_FATAL_FAILURE(c.start(*this));
     ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
     servo->WriteLog().Clear();
+    const double logStart = servo->AxisTime();  // the drive's time the write log counts from
     const std::size_t requestsAtClose = line.Responder().RequestLog().Entries().size();
     ASSERT_NO_FATAL_FAILURE(c.close(*this));
-    EXPECT_TRUE(AtRestWithin(1.0));
     // The drive's own access word (written after a reconnect) is no command.
     std::vector<drivesim::tagLoggedWrite> writes;
     for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries())
       if (w.address != drivesim::kServoUnlockRegister) writes.push_back(w);
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front().address, c.firstStop);
+    // At rest within a second of the drive's time from when it took the stop.
+    EXPECT_TRUE(AtRestWithin(1.0, logStart + static_cast<double>(writes.front().us) / 1e6));
     // The stop waits behind at most the one request on the line when the
     // page closed (a request lasts at most its time-out): judged by the
     // order of the drive's requests, not by a loaded machine's clock.
