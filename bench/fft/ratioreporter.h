@@ -14,28 +14,6 @@
 #include <string>
 #include <vector>
 
-// Runs each group of benchmarks (a benchmark filter: a regular expression of
-// their names) once a round for `rounds` rounds, the groups' order turned
-// round every other round (A B, B A, A B, ...): an implementation and its
-// reference take turns, and a machine whose load changes meanwhile weighs on
-// both alike instead of on whichever block ran when it was busy. A filter
-// given on the command line runs once, as given.
-inline bool BenchmarkFilterGiven() {
-  const std::string chosen = benchmark::GetBenchmarkFilter();
-  return !chosen.empty() && chosen != "." && chosen != "all";
-}
-inline void RunInTurns(const std::vector<std::string>& groups, int rounds,
-                       benchmark::BenchmarkReporter* reporter = nullptr) {
-  if (BenchmarkFilterGiven()) {
-    benchmark::RunSpecifiedBenchmarks(reporter, benchmark::GetBenchmarkFilter());
-    return;
-  }
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t i = 0; i < groups.size(); ++i)
-      benchmark::RunSpecifiedBenchmarks(reporter, groups[round % 2 ? groups.size() - 1 - i : i]);
-  }
-}
-
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal.
@@ -92,3 +70,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, benchmark::TimeUnit> units_;
   std::map<std::string, benchmark::UserCounters> counters_;
 };
+
+// Runs each group of benchmarks (a benchmark filter: a regular expression of
+// their names) once a round for `rounds` rounds, the groups' order turned
+// round every other round (A B, B A, A B, ...): an implementation and its
+// reference take turns, and a machine whose load changes meanwhile weighs on
+// both alike instead of on whichever block ran when it was busy. A filter
+// given on the command line runs once, as given.
+inline bool BenchmarkFilterGiven() {
+  const std::string chosen = benchmark::GetBenchmarkFilter();
+  return !chosen.empty() && chosen != "." && chosen != "all";
+}
+//
+// Every run reports to one reporter (by default a RatioReporter of the
+// program's): Google Benchmark frees its own default reporter at the end of
+// a run and would use it freed in the next.
+inline RatioReporter& TurnsReporter() {
+  static RatioReporter reporter;
+  return reporter;
+}
+inline void RunInTurns(const std::vector<std::string>& groups, int rounds,
+                       benchmark::BenchmarkReporter* reporter = nullptr) {
+  if (!reporter) reporter = &TurnsReporter();
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks(reporter, benchmark::GetBenchmarkFilter());
+    return;
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      benchmark::RunSpecifiedBenchmarks(reporter, groups[round % 2 ? groups.size() - 1 - i : i]);
+  }
+}

@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
   } else {
     RunInTurns({"^Export/0/", "^Export/1/"}, 4);
-    benchmark::RunSpecifiedBenchmarks("^(ReadAll|IdleTimer)/");
+    benchmark::RunSpecifiedBenchmarks(&TurnsReporter(), "^(ReadAll|IdleTimer)/");
   }
   if (g_readSeconds[1] > 0)
     std::printf("read of all %d drives at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.2)\n",

@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     const double r = record[0] / record[1];
     std::printf(
         "\nrecord path, %d modules x %d channels, %d rows each: %.2f ms against %.2f ms of plain pushes: "
-        "ratio %.2f (target at most %.1f): %s\n",
+        "ratio %.2f (target at most %g): %s\n",
         kModules, kChannels, kRecordsPerModule * kRowsPerRecord, record[0] * 1e3, record[1] * 1e3, r, kRecordTarget,
         r <= kRecordTarget ? "met" : "MISSED");
   }
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     const double r = grid[0] / grid[1];
     std::printf(
         "channel grid, %d modules (%d channel groups, %d items), built and refreshed: %.2f ms against "
-        "%.2f ms of a plain tree: ratio %.2f (target at most %.1f): %s\n",
+        "%.2f ms of a plain tree: ratio %.2f (target at most %g): %s\n",
         kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, grid[0] * 1e3, grid[1] * 1e3, r,
         kGridTarget, r <= kGridTarget ? "met" : "MISSED");
   }
