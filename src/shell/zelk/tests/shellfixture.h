@@ -32,7 +32,9 @@ namespace shelltest {
 
 constexpr int kConnectMs = 100;  // Signalway waits of the tests
 constexpr int kRecvMs = 300;
-constexpr int kWaitMs = 5000;    // bound of a test's wait for a condition
+// The bound of a test's wait for a condition: generous, since a loaded
+// machine is slow; a wait ends as soon as its condition holds.
+constexpr int kWaitMs = 20000;
 constexpr int kMappedPorts = 8;  // COM1..COM8 are mapped by every test
 
 // The link dialogs: records the kinds asked for and answers as told.
