@@ -36,6 +36,8 @@ using shelltest::Workbench;
 using namespace shell;
 using namespace kinemap;
 
+constexpr int kTransferWaitMs = 120000;  // a cam table's transfer (the suite's own bound is 300 s)
+
 QString Out(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
@@ -72,11 +74,11 @@ class CamPageE2e : public Workbench {
     page->Access().SetTimeoutMs(300);
     return page;
   }
-  // A table of a few hundred entries takes seconds on a loaded machine: the
-  // bound of the wait is the simulated drives' one.
+  // A table of a few hundred verified entries takes tens of seconds on a
+  // loaded machine: a bound well inside the program's own, and the wait ends
+  // as soon as the transfer does.
   bool WaitForEnd(CKinemapDlg* page) {
-    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); },
-                   simclient::kWaitMs);
+    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); }, kTransferWaitMs);
   }
   std::vector<QString> Shown() {
     std::vector<QString> out;
