@@ -116,7 +116,8 @@ int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD
   const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
   for (std::size_t i = from; i < requests.size(); ++i) {
     const drivesim::tagLoggedRequest& r = requests[i];
-    if ((r.function != 0x06 && r.function != 0x10) || address < r.address || address - r.address >= r.values.size())
+    if ((r.function != 0x06 && r.function != 0x10) || address < r.address ||
+        static_cast<std::size_t>(address - r.address) >= r.values.size())
       continue;
     if (is(r.values[address - r.address])) return static_cast<int>(i - from);
   }
