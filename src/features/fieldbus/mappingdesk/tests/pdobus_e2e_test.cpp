@@ -222,6 +222,8 @@ TEST_F(PdoBus, ASilentDriveIsLoggedAsFailedAndAStopJoinsTheWorker) {
   ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1), Inverter(2)}));
   QWidget page;
   comm.SetPageWindow(&page);
+  // A reply time-out a loaded machine's drive 1 meets; drive 2 stays silent.
+  comm.SetRequestTimeoutMs(1000);
   bus.Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
   ASSERT_EQ(comm.StartReadAll(), 1);
   ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));
