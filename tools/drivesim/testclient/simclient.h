@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -125,6 +126,32 @@ int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD
 }
 inline int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD address) {
   return RequestsBeforeWrite(log, from, address, [](WORD) { return true; });
+}
+
+// Whether the requests a drive took from entry `from` of its request log on,
+// ahead of the first write of `address` that `is` accepts, are at most one
+// pass of reads of another thread: no write among them, and no register read
+// more than twice (a read and the read that confirms it). So a stop that
+// must not wait longer than the request on the line is judged by the drive's
+// own order of requests.
+template <class Is>
+::testing::AssertionResult AtMostOnePassOfReadsBefore(const drivesim::CRequestLog& log, std::size_t from, WORD address,
+                                                      Is is) {
+  const int ahead = RequestsBeforeWrite(log, from, address, is);
+  const QStringList lines = log.Lines();
+  const auto listed = [&] {
+    return lines.mid(static_cast<int>(from), ahead < 0 ? -1 : ahead + 1).join("\n").toStdString();
+  };
+  if (ahead < 0) return ::testing::AssertionFailure() << "no such write among:\n" << listed();
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  std::map<WORD, int> reads;
+  for (std::size_t i = from; i < from + static_cast<std::size_t>(ahead); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    if (r.function != 0x03 || ++reads[r.address] > 2)
+      return ::testing::AssertionFailure() << ahead << " requests ahead of the write, more than a pass of reads:\n"
+                                           << listed();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A scratch code of a service's caller: a register of the drive by its

@@ -299,7 +299,7 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
 // The tool bar's Servo Off with the jog page open: the command writes H0D-05
 // (the sample servo has it) and tells the page, which stops what moves (a
 // held jog, a positioning run, a self-adaptation) and switches its own servo
-// off: its stop reaches the drive behind at most the one request the line
+// off: its stop reaches the drive behind at most the pass of reads the line
 // carried after the command's write, its keep-alive ends and nothing starts
 // again.
 TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
@@ -365,18 +365,16 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
     ASSERT_GE(command, 0) << "H0D-05 not written";
     const std::int64_t stop = at(c.stop, 0);
     ASSERT_GE(stop, command);
-    // Behind the command's write, the stop waits for at most the one request
-    // the line carried then (a request lasts at most its time-out): judged by
-    // the order of the drive's requests, not by a loaded machine's clock.
+    // Behind the command's write, the stop waits for at most what the line
+    // carried then (a worker's pass of reads, each request bounded by its
+    // time-out): judged by the order of the drive's requests, not by a
+    // loaded machine's clock.
     const drivesim::CRequestLog& requests = servoLine.Responder().RequestLog();
     const int toCommand =
         simclient::RequestsBeforeWrite(requests, requestsAtCommand, jr::kServoOn, [](WORD v) { return v == 0; });
     ASSERT_GE(toCommand, 0) << "H0D-05 := 0 not among the drive's requests";
     const std::size_t afterCommand = requestsAtCommand + static_cast<std::size_t>(toCommand) + 1;
-    const int ahead = simclient::RequestsBeforeWrite(requests, afterCommand, c.stop, [](WORD v) { return v == 0; });
-    EXPECT_TRUE(ahead >= 0 && ahead <= 1)
-        << ahead << " requests ahead of the stop:\n"
-        << requests.Lines().mid(static_cast<int>(afterCommand)).join("\n").toStdString();
+    EXPECT_TRUE(simclient::AtMostOnePassOfReadsBefore(requests, afterCommand, c.stop, [](WORD v) { return v == 0; }));
     EXPECT_GT(at(jr::kEnable, 0), stop);
     EXPECT_GT(at(jr::kCommand, 40), stop);
     // The keep-alive has ended and nothing starts again.

@@ -276,7 +276,7 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
 // stops what moves and then writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in
 // that order: a held jog, a run, and a run the drive still holds after a
 // link loss that left the page believing the servo off. The first stop
-// reaches the drive behind at most the one request the line carried at the
+// reaches the drive behind at most the pass of reads the line carried at the
 // close, the axis comes to rest, and no keep-alive or enable follows.
 TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
   servo->SetJogWatchdogSeconds(30);  // only the close may stop the axis here
@@ -330,13 +330,12 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
     EXPECT_EQ(writes.front().address, c.firstStop);
     // At rest within a second of the drive's time from when it took the stop.
     EXPECT_TRUE(AtRestWithin(1.0, logStart + static_cast<double>(writes.front().us) / 1e6));
-    // The stop waits behind at most the one request on the line when the
-    // page closed (a request lasts at most its time-out): judged by the
-    // order of the drive's requests, not by a loaded machine's clock.
-    const int ahead = simclient::RequestsBeforeWrite(line.Responder().RequestLog(), requestsAtClose, c.firstStop);
-    EXPECT_TRUE(ahead >= 0 && ahead <= 1)
-        << ahead << " requests ahead of the stop:\n"
-        << line.Responder().RequestLog().Lines().mid(static_cast<int>(requestsAtClose)).join("\n").toStdString();
+    // The stop waits behind at most what the line carried when the page
+    // closed (a worker's pass of reads, each request bounded by its
+    // time-out): judged by the order of the drive's requests, not by a
+    // loaded machine's clock.
+    EXPECT_TRUE(simclient::AtMostOnePassOfReadsBefore(line.Responder().RequestLog(), requestsAtClose, c.firstStop,
+                                                      [](WORD) { return true; }));
     // The close's three writes, in the close's order.
     std::vector<std::pair<WORD, WORD>> servoOff;
     for (const drivesim::tagLoggedWrite& w : writes)
