@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "docbuilder/debugprinter.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void Build(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(Build)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Build)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
+  RunInTurns({"^Build/0/", "^Build/1/"}, 4);  // the report and the zip in turns
   if (g_rig->seconds[1] > 0)
     std::printf("report of %d pictures: docx %.4f s, zip of the pictures %.4f s, ratio %.3f (target at most 2)\n",
                 kPictures, g_rig->seconds[0], g_rig->seconds[1], g_rig->seconds[0] / g_rig->seconds[1]);

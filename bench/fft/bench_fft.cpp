@@ -1,5 +1,6 @@
 // The radix-2 FFT of the spectrum window against FFTW 3 (FFTW_ESTIMATE, one
 // thread, plan made outside the timing), N = 2^10 to 2^19, complex doubles.
+// The two run in turns, size by size (the median of each's runs counts).
 // Prints, after the run, the time ratio per size (target: at most 2.5) and
 // the agreement of the two results (target: 1e-9 relative, max-norm).
 #include <fftw3.h>
@@ -20,6 +21,7 @@ constexpr int kFirstOrder = 10;
 constexpr int kLastOrder = 19;
 constexpr double kRatioTarget = 2.5;
 constexpr double kAgreementTarget = 1e-9;
+constexpr int kRounds = 4;  // runs of each, in turns with the other
 
 std::vector<Complex> Signal(std::size_t n) {
   std::mt19937_64 gen(12345 + n);
@@ -108,7 +110,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Each size's two transforms in turns; the portable butterflies, for
+  // information, once.
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    for (int m = kFirstOrder; m <= kLastOrder; ++m) {
+      const std::string size = "/" + std::to_string(m) + "$";
+      RunInTurns({"^BM_Zelk" + size, "^BM_FFTW" + size}, kRounds, &reporter);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_ZelkPortable/");
+  }
   benchmark::Shutdown();
 
   std::printf("\nradix-2 FFT against FFTW_ESTIMATE (one thread, complex double)\n");
@@ -127,7 +139,7 @@ int main(int argc, char** argv) {
     std::printf("%8zu %12.2f %12.2f %8.2f %12.2e  %-8s %.2f\n", std::size_t{1} << m, ours / 1e3, ref / 1e3, ratio, diff,
                 ok ? "ok" : "MISSED", portable > 0 ? portable / ref : 0.0);
   }
-  std::printf("targets: ratio <= %.1f, relative difference <= %.0e: %s\n", kRatioTarget, kAgreementTarget,
+  std::printf("targets: ratio at most %g, relative difference at most %.0e: %s\n", kRatioTarget, kAgreementTarget,
               allOk ? "met" : "missed");
   return 0;
 }

@@ -14,13 +14,15 @@
 #include "kinemap/camcurvewnd.h"
 #include "kinemap/camfile.h"
 #include "kinemap/crankmodel.h"
+#include "ratioreporter.h"
 
 namespace {
 
 using namespace kinemap;
 
 constexpr int kWindowW = 900, kWindowH = 250;
-constexpr int kMoves = 20;  // drag steps per iteration
+constexpr int kMoves = 20;   // drag steps per iteration
+constexpr int kRounds = 10;  // iterations of each, in turns with the other
 
 double g_seconds[2] = {0, 0};
 
@@ -124,7 +126,7 @@ void Drag(benchmark::State& state) {
   }
   state.counters["curve points"] = static_cast<double>(set.CurveSize());
 }
-BENCHMARK(Drag)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Drag)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -132,11 +134,11 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunInTurns({"^Drag/1/", "^Drag/0/"}, kRounds);
   if (g_seconds[1] > 0)
     std::printf(
         "dragging a key point of the 3601-point crank cam (%d moves): page %.3f s, plain formulas and "
         "drawPolyline %.3f s, ratio %.2f (target at most 3)\n",
-        kMoves * 10, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
+        kMoves * kRounds, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
   return 0;
 }

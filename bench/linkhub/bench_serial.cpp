@@ -25,6 +25,7 @@
 #include "log/log.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -153,21 +154,10 @@ void SixteenLinks(benchmark::State& state) {
   if (lost || crossed) state.SkipWithError("lost or crossed replies");
 }
 
-BENCHMARK(ReadOneRegisterOurs)->Name("ReadOneRegister/ours")->UseRealTime()->MinTime(2.0);
-BENCHMARK(ReadOneRegisterLibmodbus)->Name("ReadOneRegister/libmodbus")->UseRealTime()->MinTime(2.0);
+// Four runs of each, in turns (the medians count).
+BENCHMARK(ReadOneRegisterOurs)->Name("ReadOneRegister/ours")->UseRealTime()->MinTime(0.5);
+BENCHMARK(ReadOneRegisterLibmodbus)->Name("ReadOneRegister/libmodbus")->UseRealTime()->MinTime(0.5);
 BENCHMARK(SixteenLinks)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-// Keeps the real time per iteration of each run to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -175,12 +165,16 @@ int main(int argc, char** argv) {
   CLog::Instance()->SetLevel(CLog::LevelError);  // the log is not what is measured
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("ReadOneRegister/ours/min_time:2.000/real_time");
-  const auto theirs = reporter.times.find("ReadOneRegister/libmodbus/min_time:2.000/real_time");
-  if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-    std::printf("1-register read round trip: ours / libmodbus = %.2f (target <= 2.00)\n",
-                ours->second / theirs->second);
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    RunInTurns({"^ReadOneRegister/ours/", "^ReadOneRegister/libmodbus/"}, 4, &reporter);
+    benchmark::RunSpecifiedBenchmarks(&reporter, "^SixteenLinks/");
+  }
+  const double ours = reporter.Nanoseconds("ReadOneRegister/ours/min_time:0.500/real_time");
+  const double theirs = reporter.Nanoseconds("ReadOneRegister/libmodbus/min_time:0.500/real_time");
+  if (ours > 0 && theirs > 0) {
+    std::printf("1-register read round trip: ours / libmodbus = %.2f (target at most 2)\n", ours / theirs);
   }
   benchmark::Shutdown();
   return 0;

@@ -28,6 +28,7 @@
 #include "office/workbook.h"
 #include "pdokit/pdosheet.h"
 #include "pdotestbus.h"
+#include "ratioreporter.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -189,7 +190,7 @@ void Export(benchmark::State& state) {
 }
 // The automated run first: it gives the plain run its texts. Both run
 // before the simulated bus starts.
-BENCHMARK(Export)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(Export)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- read of all drives ----------------------------------------------------------
 
@@ -237,7 +238,13 @@ int main(int argc, char** argv) {
   CMessageBoxService::Instance()->SetScripted(true);
   benchmark::Initialize(&argc, argv);
   g_export = new ExportRig;
-  benchmark::RunSpecifiedBenchmarks();
+  // The two exports in turns (four rounds of five); then the reads.
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    RunInTurns({"^Export/0/", "^Export/1/"}, 4);
+    benchmark::RunSpecifiedBenchmarks(&TurnsReporter(), "^(ReadAll|IdleTimer)/");
+  }
   if (g_readSeconds[1] > 0)
     std::printf("read of all %d drives at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.2)\n",
                 kDrives, kBaud, g_readSeconds[0], g_readSeconds[1], g_readSeconds[0] / g_readSeconds[1]);

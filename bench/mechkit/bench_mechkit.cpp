@@ -183,7 +183,7 @@ void Report(RatioReporter& r, const char* ours, const char* ref, const char* wha
   const double b = r.Nanoseconds(ref);
   if (a <= 0 || b <= 0) return;
   const double ratio = a / b;
-  std::printf("%s: %.3f ms against %.3f ms, ratio %.2f (target <= %.1f) %s\n", what, a / 1e6, b / 1e6, ratio, target,
+  std::printf("%s: %.3f ms against %.3f ms, ratio %.2f (target at most %g) %s\n", what, a / 1e6, b / 1e6, ratio, target,
               ratio <= target ? "met" : "NOT MET");
 }
 
@@ -194,7 +194,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Each against its reference in turns (the medians count).
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    RunInTurns({"^BM_ResultFromFinalRecord$", "^BM_GetOpenLoopFC$"}, 4, &reporter);
+    RunInTurns({"^BM_CurveFileRoundTrip$", "^BM_PlainFprintfFscanf$"}, 4, &reporter);
+  }
   std::printf("\n");
   Report(reporter, "BM_ResultFromFinalRecord", "BM_GetOpenLoopFC",
          "open-loop result (20480 samples) to both curves drawn and smoothed, against getOpenLoopFC", 1.5);

@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "linkhub/iobserver.h"
+#include "ratioreporter.h"
 #include "scopebase/busstreamsink.h"
 #include "scopebase/propgrid.h"
 #include "waveview/waveviewapi.h"
@@ -31,8 +32,19 @@ constexpr int kGridModules = 16;
 constexpr double kRecordTarget = 1.5;
 constexpr double kGridTarget = 2.0;
 
-double g_record[2] = {0, 0};  // sink, plain loop (seconds a pass)
-double g_grid[2] = {0, 0};    // grid, plain tree
+// Seconds and passes of each, summed over the runs (they run in turns).
+struct Passes {
+  double seconds = 0;
+  double passes = 0;
+  double Each() const { return passes > 0 ? seconds / passes : 0; }
+  void Add(double s, benchmark::IterationCount n) {
+    seconds += s;
+    passes += static_cast<double>(n);
+  }
+};
+Passes g_record[2];  // sink, plain loop
+Passes g_grid[2];    // grid, plain tree
+constexpr int kRounds = 4;
 
 struct Graph {
   QWidget host;
@@ -83,7 +95,7 @@ void BM_RecordPath(benchmark::State& state) {
     for (const OSC_DATA& d : records) sink.ReplayRecord(d);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  g_record[0] = total / static_cast<double>(state.iterations());
+  g_record[0].Add(total, state.iterations());
 }
 
 void BM_PlainPushes(benchmark::State& state) {
@@ -108,7 +120,7 @@ void BM_PlainPushes(benchmark::State& state) {
     }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  g_record[1] = total / static_cast<double>(state.iterations());
+  g_record[1].Add(total, state.iterations());
 }
 
 QStringList Steps() {
@@ -148,7 +160,7 @@ void BM_ChannelGrid(benchmark::State& state) {
     }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  g_grid[0] = total / static_cast<double>(state.iterations());
+  g_grid[0].Add(total, state.iterations());
 }
 
 void BM_PlainTree(benchmark::State& state) {
@@ -190,36 +202,46 @@ void BM_PlainTree(benchmark::State& state) {
     }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  g_grid[1] = total / static_cast<double>(state.iterations());
+  g_grid[1].Add(total, state.iterations());
 }
 
-BENCHMARK(BM_RecordPath)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainPushes)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChannelGrid)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTree)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPath)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPushes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelGrid)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTree)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Windows without a display: offscreen, as the other benchmarks run.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // Each against its reference, in turns.
+  if (BenchmarkFilterGiven()) {
+    benchmark::RunSpecifiedBenchmarks();
+  } else {
+    RunInTurns({"^BM_RecordPath/", "^BM_PlainPushes/"}, kRounds);
+    RunInTurns({"^BM_ChannelGrid/", "^BM_PlainTree/"}, kRounds);
+  }
   benchmark::Shutdown();
-  if (g_record[1] > 0) {
-    const double r = g_record[0] / g_record[1];
+  const double record[2] = {g_record[0].Each(), g_record[1].Each()};
+  const double grid[2] = {g_grid[0].Each(), g_grid[1].Each()};
+  if (record[1] > 0) {
+    const double r = record[0] / record[1];
     std::printf(
         "\nrecord path, %d modules x %d channels, %d rows each: %.2f ms against %.2f ms of plain pushes: "
-        "ratio %.2f (target at most %.1f): %s\n",
-        kModules, kChannels, kRecordsPerModule * kRowsPerRecord, g_record[0] * 1e3, g_record[1] * 1e3, r, kRecordTarget,
+        "ratio %.2f (target at most %g): %s\n",
+        kModules, kChannels, kRecordsPerModule * kRowsPerRecord, record[0] * 1e3, record[1] * 1e3, r, kRecordTarget,
         r <= kRecordTarget ? "met" : "MISSED");
   }
-  if (g_grid[1] > 0) {
-    const double r = g_grid[0] / g_grid[1];
+  if (grid[1] > 0) {
+    const double r = grid[0] / grid[1];
     std::printf(
         "channel grid, %d modules (%d channel groups, %d items), built and refreshed: %.2f ms against "
-        "%.2f ms of a plain tree: ratio %.2f (target at most %.1f): %s\n",
-        kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, g_grid[0] * 1e3, g_grid[1] * 1e3, r,
+        "%.2f ms of a plain tree: ratio %.2f (target at most %g): %s\n",
+        kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, grid[0] * 1e3, grid[1] * 1e3, r,
         kGridTarget, r <= kGridTarget ? "met" : "MISSED");
   }
   return 0;

@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   if (ours > 0 && ref > 0) {
     const double ratio = ours / ref;
     std::printf(
-        "\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms, ratio %.2f (target <= %.1f) %s\n",
+        "\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms, ratio %.2f (target at most %g) "
+        "%s\n",
         kPoints, ours / 1e6, ref / 1e6, ratio, kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
   }
   benchmark::Shutdown();

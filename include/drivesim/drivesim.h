@@ -74,8 +74,11 @@ class CDriveSim {
   // carries only added stations turns it off before Start.
   void SetOwnStationEnabled(bool on) { ownStation_ = on; }
   // Bytes the drive sends of its own accord (oscilloscope streams): queued
-  // and written whole, in order, between replies. Thread-safe; dropped while
-  // the drive is stopped.
+  // and written whole, in order, between replies. A frame the line cannot
+  // take when its turn comes (nobody reads) is lost whole; one the line took
+  // in part goes out to its end as the line takes it, never cut short, while
+  // the drive goes on taking requests. Thread-safe; dropped while the drive
+  // is stopped.
   void Emit(std::vector<BYTE> bytes);
 
   // Paces the line as a serial line of that baud rate would (10 bits a byte;
@@ -91,7 +94,16 @@ class CDriveSim {
  private:
   void Run();
   bool SleepUnlessStopped(int ms);
-  void WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull = false);
+  // Writes a reply whole, waiting for the line (but not past a stop); the
+  // rest of an emitted frame goes first.
+  void WriteAll(const std::vector<BYTE>& bytes);
+  // Writes as much of the rest of an emitted frame as the line takes; true
+  // once none is left.
+  bool WritePending();
+  // Writes an emitted frame, or as much of it as the line takes (the rest
+  // kept to go next): false when the line is full (a frame none of which
+  // went is lost).
+  bool WriteFrame(const std::vector<BYTE>& frame);
   // WriteAll at the line's pace, the line free from `lineFree` on (a chunk
   // never goes out before its last bit would have arrived, counted from
   // then, nor the first more than one chunk's time late). Returns when the
@@ -115,6 +127,7 @@ class CDriveSim {
   std::atomic<unsigned> lineBaud_{0};
   std::atomic<std::uint64_t> bytesIn_{0};
   std::atomic<std::uint64_t> bytesOut_{0};
+  std::vector<BYTE> pending_;  // the rest of an emitted frame the line took in part (the drive's thread only)
   // Held by the drive's thread while it hands bytes to the responders.
   std::mutex stationsMutex_;
   std::vector<CSimResponder*> stations_;   // guarded by stationsMutex_

@@ -86,6 +86,7 @@ void CDriveSim::Stop() {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t w = ::write(wake_, &one, sizeof one);
   thread_.join();
+  pending_.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     emitted_.clear();
@@ -155,7 +156,40 @@ void CDriveSim::WriteEmitted() {
     std::lock_guard<std::mutex> lock(mutex_);
     out.swap(emitted_);
   }
-  for (const std::vector<BYTE>& b : out) WriteAll(b, true);
+  // What the drive sends of its own accord is lost on a line nobody reads,
+  // as on a real line, but a frame at a time: a frame goes whole or not at
+  // all, and one begun goes on to its end.
+  bool full = !WritePending();
+  for (const std::vector<BYTE>& b : out) {
+    if (!full) full = !WriteFrame(b);
+  }
+}
+
+bool CDriveSim::WritePending() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(master_, pending_.data() + done, pending_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      bytesOut_ += static_cast<std::uint64_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+  return pending_.empty();
+}
+
+bool CDriveSim::WriteFrame(const std::vector<BYTE>& frame) {
+  ssize_t n;
+  do {
+    n = ::write(master_, frame.data(), frame.size());
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  bytesOut_ += static_cast<std::uint64_t>(n);
+  if (static_cast<std::size_t>(n) == frame.size()) return true;
+  pending_.assign(frame.begin() + n, frame.end());
+  return false;
 }
 
 bool CDriveSim::SleepUnlessStopped(int ms) {
@@ -163,7 +197,16 @@ bool CDriveSim::SleepUnlessStopped(int ms) {
   return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; });
 }
 
-void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
+void CDriveSim::WriteAll(const std::vector<BYTE>& bytes) {
+  // A frame begun goes to its end before a reply.
+  while (!WritePending()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+    }
+    pollfd p{master_, POLLOUT, 0};
+    ::poll(&p, 1, kRequestGapMs);
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -171,9 +214,7 @@ void CDriveSim::WriteAll(const std::vector<BYTE>& bytes, bool dropWhenFull) {
       done += static_cast<std::size_t>(n);
       bytesOut_ += static_cast<std::uint64_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      // Nobody reads the line: what the drive sends of its own accord is
-      // lost there, as on a real line; a reply waits, but not past a stop.
-      if (dropWhenFull && errno == EAGAIN) return;
+      // Nobody reads the line: a reply waits, but not past a stop.
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stop_) return;
@@ -235,7 +276,9 @@ void CDriveSim::Run() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stop_) return;
     }
-    pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    // The rest of a frame the line took in part goes as soon as it can.
+    const short out = pending_.empty() ? 0 : POLLOUT;
+    pollfd p[2] = {{master_, static_cast<short>(POLLIN | out), 0}, {wake_, POLLIN, 0}};
     const int ready = ::poll(p, 2, anyPartial() ? kRequestGapMs : -1);
     if (ready < 0 && errno != EINTR) return;
     if (p[1].revents) {  // stop requested, or bytes to emit
@@ -246,6 +289,10 @@ void CDriveSim::Run() {
       std::lock_guard<std::mutex> lock(stationsMutex_);
       for (CSimResponder* r : Responders()) r->DropPartial();  // the line fell silent mid-request
       continue;
+    }
+    if (p[0].revents & POLLOUT) {
+      WritePending();
+      if (!(p[0].revents & POLLIN)) continue;
     }
     if (!(p[0].revents & POLLIN)) {
       // A hang-up or error without data: do not spin on it.

@@ -18,11 +18,13 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/requestlog.h"
 #include "eventwait.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/datasrvtimings.h"
@@ -104,6 +106,54 @@ inline _Comm_Address_ SerialLine(int port, const drivesim::CDriveSim& line, int 
   return address;
 }
 
+// How many requests a drive took, from entry `from` of its request log on,
+// before the first write of `address` (a single write of it, or a block
+// write that covers it) that `is` accepts; -1 when no such write came. A
+// bound of the product's ("a stop within one request time-out") is judged
+// so, by the order of the drive's requests rather than by the clock of a
+// machine that may be loaded.
+template <class Is>
+int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD address, Is is) {
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    if ((r.function != 0x06 && r.function != 0x10) || address < r.address ||
+        static_cast<std::size_t>(address - r.address) >= r.values.size())
+      continue;
+    if (is(r.values[address - r.address])) return static_cast<int>(i - from);
+  }
+  return -1;
+}
+inline int RequestsBeforeWrite(const drivesim::CRequestLog& log, std::size_t from, WORD address) {
+  return RequestsBeforeWrite(log, from, address, [](WORD) { return true; });
+}
+
+// Whether the requests a drive took from entry `from` of its request log on,
+// ahead of the first write of `address` that `is` accepts, are at most one
+// pass of reads of another thread: no write among them, and no register read
+// more than twice (a read and the read that confirms it). So a stop that
+// must not wait longer than the request on the line is judged by the drive's
+// own order of requests.
+template <class Is>
+::testing::AssertionResult AtMostOnePassOfReadsBefore(const drivesim::CRequestLog& log, std::size_t from, WORD address,
+                                                      Is is) {
+  const int ahead = RequestsBeforeWrite(log, from, address, is);
+  const QStringList lines = log.Lines();
+  const auto listed = [&] {
+    return lines.mid(static_cast<int>(from), ahead < 0 ? -1 : ahead + 1).join("\n").toStdString();
+  };
+  if (ahead < 0) return ::testing::AssertionFailure() << "no such write among:\n" << listed();
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  std::map<WORD, int> reads;
+  for (std::size_t i = from; i < from + static_cast<std::size_t>(ahead); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    if (r.function != 0x03 || ++reads[r.address] > 2)
+      return ::testing::AssertionFailure() << ahead << " requests ahead of the write, more than a pass of reads:\n"
+                                           << listed();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A scratch code of a service's caller: a register of the drive by its
 // number, address, width and sign.
 inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int width, bool isSigned) {
@@ -115,13 +165,22 @@ inline std::unique_ptr<CFunCode> Code(const char* number, WORD address, int widt
   return c;
 }
 
+// Connects a service to a drive that runs, trying again within the wait's
+// bound: on a loaded machine the simulated drive may miss the first
+// heartbeat's time-out. The last attempt's result.
+inline int Connect(CDataSrvBase& srv, int limitMs = kWaitMs) {
+  int connected = srv.OpenConnect();
+  WaitFor([&] { return connected == kSrvOk || (connected = srv.OpenConnect()) == kSrvOk; }, limitMs);
+  return connected;
+}
+
 // A service of the data-service owner for a station at the address, online;
 // null (and the test failed) when it cannot be made or does not connect.
 inline CDataSrvBase* ConnectedService(int id, _EPRTC protocol, const _Comm_Address_& address, int station = kStation) {
   CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(id, protocol, address, station, nullptr, false);
   EXPECT_NE(srv, nullptr) << "service " << id;
   if (!srv) return nullptr;
-  const int connected = srv->OpenConnect();
+  const int connected = Connect(*srv);
   EXPECT_EQ(connected, kSrvOk) << "service " << id;
   return connected == kSrvOk ? srv : nullptr;
 }

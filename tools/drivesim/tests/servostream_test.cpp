@@ -3,9 +3,12 @@
 // carries its number, its samples and the sum of its bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "drivesim/drivesim.h"
+#include "drivesim/framestream.h"
 #include "drivesim/servodrive.h"
 #include "ptyclient.h"
 #include "simtestsupport.h"
@@ -64,6 +67,44 @@ TEST(ServoStream, EveryFrameOfAStreamCarriesItsNumberSamplesAndSum) {
     }
     line.Stop();
   }
+}
+
+// A reader that pauses lets the line fill: the frames it cannot take are
+// lost whole, so what the reader finds after each pause is still a run of
+// whole frames, each with its mark and sum, numbered upwards.
+TEST(ServoStream, AReaderThatPausesGetsWholeFramesOnly) {
+  CDriveSim line;
+  CServoDrive servo(line);
+  ASSERT_TRUE(servo.SetSignals("counter"));
+  servo.SetFramePeriodUs(kMinFramePeriodUs);  // far faster than the line is read
+  ASSERT_TRUE(line.Start());
+  PtyClient c(line.PtyPath());
+  ASSERT_TRUE(c.IsOpen());
+  ASSERT_TRUE(WriteRegister(c, kServoUnlockRegister, kServoDefaultUnlockWord));
+  ASSERT_TRUE(WriteRegister(c, kServoModeRegister, 5));
+  ASSERT_TRUE(WriteRegister(c, kServoOscControlRegister, 1));
+  constexpr int kPauses = 4;
+  constexpr int kFramesBetween = 200;  // more than the line holds
+  int previous = -1;
+  int skipped = 0;
+  for (int pause = 0; pause <= kPauses; ++pause) {
+    for (int f = 0; f < kFramesBetween; ++f) {
+      const Bytes frame = c.Read(kFrameBytes, 5000);
+      ASSERT_EQ(frame.size(), static_cast<std::size_t>(kFrameBytes)) << "pause " << pause << " frame " << f;
+      ASSERT_EQ(frame[0], 1) << "pause " << pause << " frame " << f;
+      ASSERT_TRUE(std::equal(std::begin(kMark), std::end(kMark), frame.begin() + 1))
+          << "pause " << pause << " frame " << f;
+      WORD sum = 0;
+      for (int b = 0; b < kFrameBytes - 2; ++b) sum = static_cast<WORD>(sum + frame[static_cast<std::size_t>(b)]);
+      ASSERT_EQ(frame[kFrameBytes - 2] | frame[kFrameBytes - 1] << 8, sum) << "pause " << pause << " frame " << f;
+      if (previous >= 0 && frame[6] != static_cast<BYTE>(previous + 1)) ++skipped;
+      previous = frame[6];
+    }
+    if (pause < kPauses) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // The pauses did make the line drop frames (else the test shows nothing).
+  EXPECT_GT(skipped, 0);
+  line.Stop();
 }
 
 }  // namespace

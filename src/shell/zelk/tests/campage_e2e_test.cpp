@@ -37,6 +37,8 @@ using shelltest::Workbench;
 using namespace shell;
 using namespace kinemap;
 
+constexpr int kTransferWaitMs = 120000;  // a cam table's transfer (the suite's own bound is 300 s)
+
 QString Out(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   return QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name;
@@ -73,11 +75,11 @@ class CamPageE2e : public Workbench {
     page->Access().SetTimeoutMs(300);
     return page;
   }
-  // A table of a few hundred entries takes seconds on a loaded machine: the
-  // bound of the wait is the simulated drives' one.
+  // A table of a few hundred verified entries takes tens of seconds on a
+  // loaded machine: a bound well inside the program's own, and the wait ends
+  // as soon as the transfer does.
   bool WaitForEnd(CKinemapDlg* page) {
-    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); },
-                   simclient::kWaitMs);
+    return WaitFor([page] { return !page->Transfer().IsRunning() && !page->Progress()->isVisible(); }, kTransferWaitMs);
   }
   std::vector<QString> Shown() {
     std::vector<QString> out;
@@ -134,14 +136,14 @@ TEST_F(CamPageE2e, ACamMadeInTheGridAndKeptInAFileIsWrittenVerifiedAndCounted) {
   // another after it, Linear; the last point raised.
   CSpecListCtrl* g = page->Grid();
   page->OnGridMenu(0, true);
-  EditCell(g, 1, CSpecListCtrl::kMaster, "250.5");
-  EditCell(g, 1, CSpecListCtrl::kSlave, "32.3");
-  EditCell(g, 1, CSpecListCtrl::kType, "Poly");
-  EditCell(g, 1, CSpecListCtrl::kSpeed, "1.13");
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kMaster, "250.5"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kSlave, "32.3"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kType, "Poly"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 1, CSpecListCtrl::kSpeed, "1.13"));
   page->OnGridMenu(1, true);
-  EditCell(g, 2, CSpecListCtrl::kMaster, "600");
-  EditCell(g, 2, CSpecListCtrl::kSlave, "-12.25");
-  EditCell(g, 3, CSpecListCtrl::kSlave, "80");
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 2, CSpecListCtrl::kMaster, "600"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 2, CSpecListCtrl::kSlave, "-12.25"));
+  ASSERT_NO_FATAL_FAILURE(EditCell(g, 3, CSpecListCtrl::kSlave, "80"));
   ASSERT_EQ(page->Points().KeyPoints().size(), 4u);
   EXPECT_TRUE(Shown().empty());
 
@@ -351,10 +353,10 @@ TEST_F(CamPageE2e, EveryFaultLeavesCountZeroAndNamesTheEntry) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
     ASSERT_TRUE(servoLine.Model().SetValue(0x1B08, 33));
-    f.arm();
+    ASSERT_NO_FATAL_FAILURE(f.arm());
     page->OnStandardWrite();
     ASSERT_TRUE(WaitForEnd(page));
-    f.disarm();
+    ASSERT_NO_FATAL_FAILURE(f.disarm());
     const std::vector<QString> shown = Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith("Writing the cam points failed.")) << shown[0].toStdString();

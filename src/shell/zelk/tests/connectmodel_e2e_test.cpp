@@ -69,7 +69,7 @@ class ConnectModel : public shelltest::ScopePageTest {
     }
     ASSERT_TRUE(line.Start(&error)) << error.toStdString();
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM2", line.PtyPath(), folder->Path("config/ports.ini")));
-    StartOn("FamilyBench");
+    ASSERT_NO_FATAL_FAILURE(StartOn("FamilyBench"));
     Frame()->show();
     ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ210Plus_2"));
     CMessageBoxService::Instance()->Reset();
@@ -113,7 +113,7 @@ class ConnectModel : public shelltest::ScopePageTest {
 // workbench says so in the user's language, does not show the device online
 // and writes nothing to the drive, by the bar's button or the tree's command.
 TEST_F(ConnectModel, ADriveOfAnotherModelIsSaidSoAndLeftAlone) {
-  StartWith(true);
+  ASSERT_NO_FATAL_FAILURE(StartWith(true));
   for (const bool byTree : {false, true}) {
     SCOPED_TRACE(byTree ? "the tree's Connect" : "the bar's Connect");
     CMessageBoxService::Instance()->Reset();
@@ -123,7 +123,7 @@ TEST_F(ConnectModel, ADriveOfAnotherModelIsSaidSoAndLeftAlone) {
       tree->Tree()->setCurrentItem(tree->DeviceItem("TQ210Plus_2"));
       tree->OnCommand(CDeviceView::kCmdConnect);
     } else {
-      ClickConnect();
+      ASSERT_NO_FATAL_FAILURE(ClickConnect());
     }
     ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); })) << "the connect says something";
     EXPECT_EQ(Boxes(), std::vector<int>{799});
@@ -132,7 +132,9 @@ TEST_F(ConnectModel, ADriveOfAnotherModelIsSaidSoAndLeftAlone) {
         << said.toStdString();
     EXPECT_FALSE(Online());
     EXPECT_TRUE(Offers(kCommandBase + kCmdConnect)) << "the bar still offers Connect";
-    if (!byTree) Picture(Frame(), "other-model");
+    if (!byTree) {
+      ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "other-model"));
+    }
     EXPECT_FALSE(Requests().Entries().empty()) << "the drive was asked";
     EXPECT_EQ(OtherThanReads(Requests()), std::vector<BYTE>{}) << "nothing but reads reached the drive";
     EXPECT_TRUE(inverter->WriteLog().Entries().empty());
@@ -141,12 +143,12 @@ TEST_F(ConnectModel, ADriveOfAnotherModelIsSaidSoAndLeftAlone) {
 
 // A drive whose nameplate names another model is named in the box.
 TEST_F(ConnectModel, ANameplateOfAnotherModelIsNamed) {
-  StartWith(false);
+  ASSERT_NO_FATAL_FAILURE(StartWith(false));
   std::vector<BYTE> plate(drivesim::kNameplateBytes, 0xFF);
   const BYTE tq170[] = {0x00, 0x01, 0x00, 0x02, 0x01, 0x01, 0x00, 0x64};  // the TQ170 inverter
   std::copy(std::begin(tq170), std::end(tq170), plate.begin());
   station->SetNameplate(plate);
-  ClickConnect();
+  ASSERT_NO_FATAL_FAILURE(ClickConnect());
   ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }));
   EXPECT_EQ(Boxes(), std::vector<int>{798});
   const QString said = CMessageBoxService::Instance()->Shown().front().text;
@@ -158,8 +160,8 @@ TEST_F(ConnectModel, ANameplateOfAnotherModelIsNamed) {
 
 // Its own model's drive goes online with nothing said.
 TEST_F(ConnectModel, ItsOwnModelsDriveGoesOnline) {
-  StartWith(false);
-  ClickConnect();
+  ASSERT_NO_FATAL_FAILURE(StartWith(false));
+  ASSERT_NO_FATAL_FAILURE(ClickConnect());
   ASSERT_TRUE(WaitFor([&] { return Online(); }));
   QApplication::processEvents();
   EXPECT_TRUE(Boxes().empty());

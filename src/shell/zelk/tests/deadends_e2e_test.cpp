@@ -132,9 +132,9 @@ class SampleWithProgram : public shelltest::ShellTest {
 // as the README says (`scripts/run --tell servo fault 0x410`): the page reads
 // it from the drive, and its record puts the record's variables on the channels.
 TEST_F(SampleWithProgram, TheFaultRecorderShowsAFaultGivenToTheSimulatedServo) {
-  ClickConnect();
+  ASSERT_NO_FATAL_FAILURE(ClickConnect());
   ASSERT_TRUE(WaitFor([&] { return Online("QS7_1"); }));
-  OpenFromTree("QS7_1", "Fault recorder");
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("QS7_1", "Fault recorder"));
   CPage_15* page = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     CChildFrame* f = Frame()->PageArea()->ActiveFrame();
@@ -151,7 +151,7 @@ TEST_F(SampleWithProgram, TheFaultRecorderShowsAFaultGivenToTheSimulatedServo) {
   ASSERT_TRUE(WaitFor([&] { return channels->StatusText() == "[ERR 410]"; })) << channels->StatusText().toStdString();
   ClickCentreOf(channels->Button(CBlackBoxChannelDlg::IDC_SHOW_RECORD));
   EXPECT_TRUE(WaitFor([&] { return channels->Row(1)->CurrentItem() == 6; })) << "record 410: variable 6 on channel 2";
-  Picture(Frame(), "faultrecorder");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "faultrecorder"));
 
   EXPECT_EQ(Tell("fault 0"), "ok fault 0");
   EXPECT_TRUE(WaitFor([&] { return !channels->StatusText().contains("ERR"); })) << "cleared";
@@ -166,7 +166,7 @@ TEST_F(SampleWithProgram, FaultHelpShowsTheDevicesFaults) {
       if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible() && b->objectName() == "FaultHelp") return b;
     return nullptr;
   };
-  OpenFromTree("QS7_1", "Fault help");
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("QS7_1", "Fault help"));
   ASSERT_TRUE(WaitFor([&] { return shown() != nullptr; })) << "the entry shows the fault help";
   QTextBrowser* help = shown();
   EXPECT_EQ(help->windowTitle(), "Fault help: QS7_1");
@@ -181,7 +181,7 @@ TEST_F(SampleWithProgram, FaultHelpShowsTheDevicesFaults) {
   }
   EXPECT_TRUE(text.contains("Main circuit undervoltage"));
   EXPECT_TRUE(Boxes().empty());
-  Picture(help, "faulthelp");
+  ASSERT_NO_FATAL_FAILURE(Picture(help, "faulthelp"));
 }
 
 }  // namespace

@@ -549,12 +549,20 @@ TEST_F(KelqWorkbench, TheFaultLogReadsTheFirstAndTheLastModuleAndExports) {
   CExpLogDlg* log = page->Dialog();
   ASSERT_NE(log, nullptr);
   ASSERT_EQ(log->ModuleCount(), kKelqModules) << "every module of the rack";
-  // One click on Read; done when the order list shows the module's code.
-  auto read = [&](const QString& orderCode) {
+  // One click on Read; done when the order list shows the module's code (a
+  // read of two blocks of a module of a rack: a long bound for a loaded
+  // machine, and the wait ends as soon as the read does).
+  auto read = [&](const QString& orderCode) -> ::testing::AssertionResult {
     PostMessage(HWND(log), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(CExpLogDlg::IDC_READ), 0);
-    return WaitFor([&] {
-      return log->Order()->GetItemCount() > 0 && log->Order()->GetItemText(0, 1) == orderCode && !log->Reading();
-    });
+    if (WaitFor(
+            [&] {
+              return log->Order()->GetItemCount() > 0 && log->Order()->GetItemText(0, 1) == orderCode &&
+                     !log->Reading();
+            },
+            60000))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (log->Reading() ? "still reading" : "read ended") << ", boxes "
+                                         << ::testing::PrintToString(Boxes());
   };
   ASSERT_TRUE(read("1"));
   ASSERT_EQ(log->Records()->GetItemCount(), 4);  // two records, each first and latest

@@ -62,7 +62,7 @@ class FamilyBench : public shelltest::ScopePageTest {
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM1", servoLine.PtyPath(), ports));
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM2", plusLine.PtyPath(), ports));
     ASSERT_TRUE(WritePrivateProfileString("Ports", "COM3", tq210Line.PtyPath(), ports));
-    StartOn("FamilyBench");
+    ASSERT_NO_FATAL_FAILURE(StartOn("FamilyBench"));
   }
   void StopDrives() override {
     bus.SetOutput({});

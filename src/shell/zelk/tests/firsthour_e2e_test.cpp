@@ -140,7 +140,7 @@ TEST_F(FirstHour, TheParameterListInEnglishAndACodeAddedToTheMonitor) {
   EXPECT_EQ(row.siblingAtColumn(kChangeColumn).data().toString(), LanText(356 + code->changeAttr));
   EXPECT_FALSE(HasChinese(row.siblingAtColumn(kChangeColumn).data().toString()));
   grid->scrollTo(row);
-  Picture(Frame(), "paramlist-english");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "paramlist-english"));
 
   // A code added to the monitor from the list's menu appears in the monitor pane.
   CFunCode* added = ServoCode("H02-09");
@@ -180,12 +180,12 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
   const QString englishRun = States()->GetItemText(0, 3);
   const QString englishButton = Pane()->StatePanel()->Groups()[0][0]->text();
   QString navigation, header;
-  SwitchLanguage(0, [&](CPropertySheetSet& sheet) {
+  ASSERT_NO_FATAL_FAILURE(SwitchLanguage(0, [&](CPropertySheetSet& sheet) {
     // The open sheet takes the new language at once.
     navigation = sheet.Navigation()->item(1)->text();
     header = sheet.Header()->text();
-    Picture(&sheet, "chinese-settings");
-  });
+    ASSERT_NO_FATAL_FAILURE(Picture(&sheet, "chinese-settings"));
+  }));
   ASSERT_EQ(lan->GetCurLanguage(), 0) << "Chinese";
   EXPECT_EQ(navigation, LanText(2));
   EXPECT_TRUE(HasChinese(navigation)) << navigation.toStdString();
@@ -229,9 +229,9 @@ TEST_F(FirstHour, ASwitchToChineseReachesEveryVisibleText) {
   ASSERT_NE(HomePage(), nullptr);
   EXPECT_EQ(HomePage()->StateText(), LanText(2203));
   Frame()->resize(1366, 768);
-  Picture(Frame(), "chinese");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "chinese"));
 
-  SwitchLanguage(1);
+  ASSERT_NO_FATAL_FAILURE(SwitchLanguage(1));
   ASSERT_EQ(lan->GetCurLanguage(), 1) << "English again";
   EXPECT_FALSE(HasChinese(Frame()->ToolBar(3)->ButtonOf(kCommandBase + kCmdHomePage)->text()));
   ASSERT_NE(tree->topLevelItem(0), nullptr) << "the tree was built again";
@@ -265,9 +265,9 @@ TEST_F(FirstHour, APulledCableLeavesTheLastValuesGreyAndNoFaultState) {
   HomePage()->Refresh();
   EXPECT_EQ(HomePage()->StateText(), LanText(2204));
   Pane()->Tabs()->setCurrentIndex(0);  // the monitored codes: the last values, grey
-  Picture(Frame(), "offline");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "offline"));
   Pane()->Tabs()->setCurrentIndex(1);  // the device states: offline, no run or fault state
-  Picture(Frame(), "offline-states");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "offline-states"));
 
   servoLine.Faults().Set(drivesim::SimFault::None);
   ASSERT_EQ(Command(kCmdConnect), 1);
@@ -346,10 +346,10 @@ TEST_F(FirstHour, TheMenusNameOnlyHotKeysTheWorkbenchHolds) {
     EXPECT_GE(advertised, 2) << "New and Open name theirs";
   };
   check();
-  SwitchLanguage(0);
+  ASSERT_NO_FATAL_FAILURE(SwitchLanguage(0));
   ASSERT_EQ(CSingleton<ISysLanServices>::Instance()->GetCurLanguage(), 0) << "Chinese";
   check();
-  SwitchLanguage(1);
+  ASSERT_NO_FATAL_FAILURE(SwitchLanguage(1));
 }
 
 // The first hour with the flow demonstration page in the TQ170's tree.
@@ -378,7 +378,7 @@ TEST_F(FirstHourFlowDemo, AFlowPageLargerThanThePageAreaScrolls) {
   EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0) << "so the page scrolls";
   scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
   Frame()->Timers().Fire(CMainFrame::kPollTimer);  // the monitor's rows of the new selection
-  Picture(Frame(), "flow-1366");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "flow-1366"));
 }
 
 }  // namespace

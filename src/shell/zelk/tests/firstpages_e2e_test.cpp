@@ -93,7 +93,7 @@ TEST_F(FirstPages, WithoutAViewerTheManualIsShownInTheWorkbench) {
   QTextBrowser* shown = ManualWindows().front();
   EXPECT_TRUE(shown->toPlainText().contains("Connecting a device"));
   EXPECT_TRUE(Boxes().empty());
-  Picture(shown, "manual");
+  ASSERT_NO_FATAL_FAILURE(Picture(shown, "manual"));
 
   QTest::keyClick(Frame(), Qt::Key_F1);
   QApplication::processEvents();
@@ -175,7 +175,7 @@ TEST_F(FirstPages, TheParameterListSaysWhyATypedValueIsRefused) {
     EXPECT_EQ(code->GetAmendValue(), 123u) << "the pending value stays";
     EXPECT_TRUE(WaitFor([&] { return value.data().toString() == "123"; })) << "the cell shows it again";
   }
-  Picture(Frame(), "refused-value");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "refused-value"));
 
   // Nothing was taken, so a download of the ticked codes writes nothing.
   CMessageBoxService::Instance()->Reset();
@@ -223,7 +223,7 @@ TEST_F(FirstPages, ClosingTheScopesTabStopsItsSamplingAndTheMonitorGoesOn) {
   ASSERT_TRUE(Until([&] { return codes->CellTextColor(0, 3, false) == monitor::kColourStale; }))
       << "the held value is shown stale";
   EXPECT_EQ(codes->GetItemText(0, 3), "1500rpm") << "the last value read stays";
-  Picture(Frame(), "scope-sampling");
+  ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "scope-sampling"));
 
   // The user closes the scope's tab with its close button.
   QTabBar* tabs = Frame()->PageArea()->TabBar();

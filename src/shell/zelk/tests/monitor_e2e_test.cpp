@@ -53,11 +53,11 @@ TEST_F(Monitor, ASilentDriveGoesOfflineAndComesBack) {
 }
 
 TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
-  ConnectBoth();
-  Press(1, 0);  // the inverter's Run
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+  ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // the inverter's Run
   EXPECT_EQ(inverter.Writes(kInverterRun), std::vector<int>{1});
   EXPECT_TRUE(servo.Writes(kInverterRun).empty());
-  Press(0, 0);  // the servo's Servo on
+  ASSERT_NO_FATAL_FAILURE(Press(0, 0));  // the servo's Servo on
   EXPECT_EQ(servo.Writes(kServoOn), std::vector<int>{1});
   EXPECT_TRUE(inverter.Writes(kServoOn).empty());
   EXPECT_TRUE(Boxes().empty());
@@ -74,7 +74,7 @@ TEST_F(Monitor, ACommandButtonWritesTheDriveOfItsOwnRow) {
 // Each drive reports its firmware version (1.00, two decimals) and the
 // state panel shows it as the version text of each row.
 TEST_F(Monitor, TheStatePanelShowsEachDrivesFirmwareVersion) {
-  ConnectBoth();
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
   EXPECT_TRUE(Until([&] { return States()->GetItemText(0, 5) == "u01.00"; }))
       << States()->GetItemText(0, 5).toStdString();
   EXPECT_TRUE(Until([&] { return States()->GetItemText(1, 5) == "u01.00"; }))
@@ -132,7 +132,7 @@ TEST_F(Monitor, Pictures) {
     const QString path = QDir(ZELK_TEST_OUTPUT_DIR).filePath(QStringLiteral("monitor-%1.png").arg(name));
     ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
   };
-  ConnectBoth();
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
   servo.SetRegister(kServoSpeed, 1500);
   ASSERT_TRUE(Until([&] { return Codes()->GetItemText(0, 3) == "1500rpm" && !Codes()->GetItemText(1, 3).isEmpty(); }));
   Pane()->Tabs()->setCurrentIndex(0);

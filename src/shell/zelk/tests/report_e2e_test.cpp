@@ -39,6 +39,10 @@ namespace {
 using namespace reporttest;
 using shelltest::ShellTest;
 using shelltest::WaitFor;
+
+// An upload of every code of the drive: tens of seconds on a loaded machine
+// (the suite's own bound is 300 s); the wait ends as soon as it does.
+constexpr int kUploadWaitMs = 120000;
 using shelltest::Workbench;
 using namespace shell;
 
@@ -124,11 +128,11 @@ TEST_F(ReportBench, TheServoBenchReportCarriesTheScopePicturesAndTheDrivesParame
   auto* list = OpenEntry<CPage_3>("Parameters");
   ASSERT_NE(list, nullptr);
   PostMessage(HWND(list->List()->Window()), WM_ZELK_NOTIFY, kUploadModule, 0);
-  ASSERT_TRUE(WaitFor([&] { return code->GetCurValue() == 123u; }, 20000)) << "uploaded";
+  ASSERT_TRUE(WaitFor([&] { return code->GetCurValue() == 123u; }, kUploadWaitMs)) << "uploaded";
   // The rest of the drive's codes come after it: the oscilloscope waits for
   // the whole upload (and the workbench it locked) to end.
   ASSERT_NE(worker, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return !worker->IsBusy() && Frame()->isEnabled(); }, 20000)) << "the upload ends";
+  ASSERT_TRUE(WaitFor([&] { return !worker->IsBusy() && Frame()->isEnabled(); }, kUploadWaitMs)) << "the upload ends";
   EXPECT_TRUE(uploadErrors.isEmpty());
 
   // The oscilloscope captures; its graph is saved as a BMP, its window grabbed as a PNG.

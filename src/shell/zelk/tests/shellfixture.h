@@ -32,7 +32,9 @@ namespace shelltest {
 
 constexpr int kConnectMs = 100;  // Signalway waits of the tests
 constexpr int kRecvMs = 300;
-constexpr int kWaitMs = 5000;    // bound of a test's wait for a condition
+// The bound of a test's wait for a condition: generous, since a loaded
+// machine is slow; a wait ends as soon as its condition holds.
+constexpr int kWaitMs = 20000;
 constexpr int kMappedPorts = 8;  // COM1..COM8 are mapped by every test
 
 // The link dialogs: records the kinds asked for and answers as told.
@@ -97,7 +99,9 @@ class ShellTest : public ::testing::Test {
     CPipeParserDll::SetTimeouts(kConnectMs, kRecvMs);
     CZelkApp::SetDataHome(dataHome.path());
     folder = std::make_unique<projecttest::ProgramFolder>(OwnDevices(), true);
-    if (OwnDevices()) ChangeDevices();
+    if (OwnDevices()) {
+      ASSERT_NO_FATAL_FAILURE(ChangeDevices());
+    }
     // Serial ports lead nowhere unless a test maps them: an open fails at once.
     for (int port = 1; port <= kMappedPorts; ++port)
       WritePrivateProfileString("Ports", QStringLiteral("COM%1").arg(port), "/nonexistent/tty-zelk",
@@ -133,16 +137,17 @@ class ShellTest : public ::testing::Test {
   }
   // The flow demonstration page as the TQ170's entry "Flow elements".
   void AddFlowDemoEntry() {
-    AddTreeEntry("Inv_ProductLine/TQ170",
-                 R"(<Function level="10" function="1" name="22" text2="23" page="FlowDemo" icon="Home"/>)");
+    ASSERT_NO_FATAL_FAILURE(
+        AddTreeEntry("Inv_ProductLine/TQ170",
+                     R"(<Function level="10" function="1" name="22" text2="23" page="FlowDemo" icon="Home"/>)"));
   }
   // The custom function-code page as the entry "Custom function codes" of the
   // QS7 servo and of the BM rack.
   void AddCustomCodesEntry() {
-    AddTreeEntry("Elehydraulic_ProductLine/QS7",
-                 R"(<Function level="15" function="15" name="32" text2="33" icon="Param"/>)");
-    AddTreeEntry("VivuZazudu_DEZir/BM-Rack",
-                 R"(<Function level="7" function="15" name="12" text2="13" icon="Module"/>)");
+    ASSERT_NO_FATAL_FAILURE(AddTreeEntry("Elehydraulic_ProductLine/QS7",
+                                         R"(<Function level="15" function="15" name="32" text2="33" icon="Param"/>)"));
+    ASSERT_NO_FATAL_FAILURE(AddTreeEntry("VivuZazudu_DEZir/BM-Rack",
+                                         R"(<Function level="7" function="15" name="12" text2="13" icon="Module"/>)"));
   }
 
   // Starts the workbench with those arguments; true when it runs.

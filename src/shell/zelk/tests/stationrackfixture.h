@@ -93,7 +93,7 @@ class ModuleRack : public StationRack {
     }
     ModulesLoaded();
     if (HasFatalFailure()) return;
-    StartOnBus(QStringLiteral("DriveSystem"), QSize(1600, 1000));
+    ASSERT_NO_FATAL_FAILURE(StartOnBus(QStringLiteral("DriveSystem"), QSize(1600, 1000)));
   }
   void TearDown() override {
     StationRack::TearDown();

@@ -11,7 +11,10 @@
 //   runs stops it.
 // No start follows a stop without a press.
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
 
 #include "drivesim/writelog.h"
 #include "monitorbench.h"
@@ -30,8 +33,6 @@ using shelltest::WaitFor;
 using namespace shell;
 using Clock = std::chrono::steady_clock;
 
-// A stop must reach the drive within one request time-out and this margin.
-constexpr std::int64_t kStopBoundUs = (monitor::kWriteTimeoutMs + 100) * 1000LL;
 constexpr int kLongWaitMs = 20000;
 
 constexpr WORD kInverterCommand = 0x2000;  // 1 forward run, 6 ramp stop
@@ -40,10 +41,31 @@ constexpr WORD kInverterRampStop = 6;
 constexpr WORD kServoOn = 0x0C32;    // 1 servo on, 0 off
 constexpr WORD kAccelTime = 0xF011;  // F0-17 (0.1 s)
 constexpr WORD kDecelTime = 0xF012;  // F0-18 (0.1 s)
-constexpr int kOnline = 116;         // the state list's online text
+constexpr BYTE kTq170ParameterWrite = 0x42;
+constexpr int kOnline = 116;  // the state list's online text
 
-std::int64_t UsSince(Clock::time_point t0, Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(t - t0).count();
+// A stop waits behind at most what the monitor reads in one pass: judged by
+// the order of the drive's requests, not by a loaded machine's clock (a
+// request lasts at most its time-out). Looks at the requests from `from` on
+// up to `stop` (not included): none may be a write, and none may read a
+// register of a station a third time (a read and the read that confirms it);
+// empty when so, else what went wrong, with the requests listed.
+std::string NotOnePassAhead(const std::vector<drivesim::tagLoggedRequest>& requests, std::size_t from,
+                            std::size_t stop) {
+  std::string listed;
+  std::string wrong;
+  std::map<std::pair<int, int>, int> reads;
+  for (std::size_t i = from; i < stop && i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    listed += "st " + std::to_string(r.station) + " fn " + std::to_string(r.function) + " 0x" +
+              QString::number(r.address, 16).toStdString() + "\n";
+    if (r.function != 0x03) {
+      wrong = "a request other than a read";
+    } else if (++reads[{r.station, r.address}] > 2) {
+      wrong = "a register read a third time";
+    }
+  }
+  return wrong.empty() ? wrong : wrong + " ahead of a stop:\n" + listed;
 }
 
 // ---- the DriveSystem rack ---------------------------------------------------------------
@@ -80,12 +102,43 @@ class RackStop : public shelltest::ModuleRack {
       return true;
     }));
   }
+  // The way out is taken now: the line's requests from here on count (every
+  // station's log starts again at once, so that their times order them).
+  void MarkExit() {
+    for (int station = 1; station <= 6; ++station)
+      bus.Station(static_cast<BYTE>(station))->Responder().RequestLog().Clear();
+  }
+  // Each stop of `stations` waited behind at most one pass of the monitor,
+  // counted from the way out or the stop before; empty when so.
+  std::string NotOnePassAheadOfEachStop(const std::vector<int>& stations) {
+    std::vector<drivesim::tagLoggedRequest> requests;
+    for (int station = 1; station <= 6; ++station) {
+      const auto own = bus.Station(static_cast<BYTE>(station))->Responder().RequestLog().Entries();
+      requests.insert(requests.end(), own.begin(), own.end());
+    }
+    std::stable_sort(
+        requests.begin(), requests.end(),
+        [](const drivesim::tagLoggedRequest& a, const drivesim::tagLoggedRequest& b) { return a.us < b.us; });
+    std::size_t from = 0;
+    std::size_t stops = 0;
+    for (std::size_t i = 0; i < requests.size() && stops < stations.size(); ++i) {
+      const drivesim::tagLoggedRequest& r = requests[i];
+      if ((r.function != 0x06 && r.function != 0x10) || r.address != drivesim::kModuleStopAll ||
+          std::find(stations.begin(), stations.end(), r.station) == stations.end())
+        continue;
+      if (std::string wrong = NotOnePassAhead(requests, from, i); !wrong.empty()) return wrong;
+      from = i + 1;
+      ++stops;
+    }
+    return stops == stations.size() ? std::string() : "a stop is missing from the line's requests";
+  }
 };
 
 TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
-  ConnectAndRunAll();
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRunAll());
   const Clock::time_point t0 = Clock::now();
   ASSERT_TRUE(Pane()->StopButton()->isEnabled());
+  MarkExit();
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
 
@@ -93,9 +146,9 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
     const auto stops = Writes(station, drivesim::kModuleStopAll, t0);
     ASSERT_EQ(stops.size(), 1u) << "station " << station;
     EXPECT_EQ(stops[0].value, 0) << station;
-    EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
     EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
   }
+  EXPECT_EQ(NotOnePassAheadOfEachStop({3, 4, 5, 6}), "");
   // The rectifiers keep feeding the bus: they never get the stop.
   for (int station = 1; station <= 2; ++station) {
     EXPECT_TRUE(Writes(station, drivesim::kModuleStopAll, t0).empty()) << station;
@@ -119,17 +172,19 @@ TEST_F(RackStop, TheStopButtonStopsEveryInverterAndServoModuleOfTheRack) {
 // A module that refuses the stop is named, and the refusal costs no time-out:
 // the modules after it still get their stops within the bound.
 TEST_F(RackStop, AModuleThatRefusesTheStopIsNamedAndTheOthersStillStop) {
-  ConnectAndRunAll();
+  ASSERT_NO_FATAL_FAILURE(ConnectAndRunAll());
   watches[3]->RefuseWrites(drivesim::kModuleStopAll, drivesim::kExceptionDeviceFailure);  // Inverter_4
   const Clock::time_point t0 = Clock::now();
+  MarkExit();
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
   for (int station : {3, 5, 6}) {
     const auto stops = Writes(station, drivesim::kModuleStopAll, t0);
     ASSERT_EQ(stops.size(), 1u) << "station " << station;
-    EXPECT_LE(UsSince(t0, stops[0].at), kStopBoundUs) << station;
     EXPECT_FALSE(modules[static_cast<std::size_t>(station - 1)]->Running()) << station;
   }
+  // The refused stop is a stop like the others: it costs no time-out.
+  EXPECT_EQ(NotOnePassAheadOfEachStop({3, 4, 5, 6}), "");
   EXPECT_TRUE(modules[3]->Running()) << "the refusing module runs on";
   ASSERT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u);
   const QString text = CMessageBoxService::Instance()->Shown()[0].text;
@@ -151,26 +206,49 @@ class MonitorStarts : public shelltest::MonitorBench {
   }
   // The servo switched on and the inverter running, both from the monitor.
   void StartBoth() {
-    ConnectBoth();
-    Press(0, 0);  // Servo on
-    Press(1, 0);  // Run
+    ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+    ASSERT_NO_FATAL_FAILURE(Press(0, 0));  // Servo on
+    ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // Run
     ASSERT_EQ(servo.Writes(kServoOn), std::vector<int>{1});
     ASSERT_EQ(inverter.Writes(kInverterCommand), std::vector<int>{kInverterRun});
     ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 1 && inverter.Output().frequency > 1.0; }));
-    servo.WriteLog().Clear();  // the logs' times count from the exit taken next
+    MarkExit();  // the logs count from the way out taken next
+  }
+  // The way out is taken now: the drives' requests and writes from here on
+  // count (each drive's logs start again at once, so that their times order
+  // them).
+  void MarkExit() {
+    for (drivesim::CDriveSim* line : {&servoLine, &inverterLine}) line->Responder().RequestLog().Clear();
+    servo.WriteLog().Clear();
     inverter.WriteLog().Clear();
   }
-  // Both drives got their stop within the bound of the logs' start, the
-  // inverter stands still, and neither got a start since.
+  // The drive's requests since the way out; `stop` their index of the write
+  // `w` the drive accepted (its request came in just before it took it).
+  static std::vector<drivesim::tagLoggedRequest> Requests(drivesim::CDriveSim& line, const drivesim::tagLoggedWrite& w,
+                                                          std::size_t* stop) {
+    const std::vector<drivesim::tagLoggedRequest> requests = line.Responder().RequestLog().Entries();
+    *stop = 0;
+    while (*stop < requests.size() && requests[*stop].us <= w.us) ++*stop;
+    if (*stop > 0) --*stop;
+    return requests;
+  }
+  // Both drives got their stop behind at most one pass of the monitor since
+  // the way out (the inverter's frames name no register: no write came
+  // ahead of its stop), the inverter stands still, and neither got a start
+  // since.
   void ExpectBothStopped() {
     const auto inverterWrites = inverter.WriteLog().EntriesOf(kInverterCommand);
     ASSERT_FALSE(inverterWrites.empty()) << "the inverter got no stop";
     EXPECT_EQ(inverterWrites.front().value, kInverterRampStop);
-    EXPECT_LE(inverterWrites.front().us, kStopBoundUs);
+    std::size_t stop = 0;
+    const auto inverterRequests = Requests(inverterLine, inverterWrites.front(), &stop);
+    for (std::size_t i = 0; i < stop; ++i)
+      EXPECT_NE(inverterRequests[i].function, kTq170ParameterWrite) << "a write ahead of the inverter's stop";
     const auto servoWrites = servo.WriteLog().EntriesOf(kServoOn);
     ASSERT_FALSE(servoWrites.empty()) << "the servo was not switched off";
     EXPECT_EQ(servoWrites.front().value, 0);
-    EXPECT_LE(servoWrites.front().us, kStopBoundUs);
+    const auto servoRequests = Requests(servoLine, servoWrites.front(), &stop);
+    EXPECT_EQ(NotOnePassAhead(servoRequests, 0, stop), "");
     EXPECT_TRUE(WaitFor([&] { return inverter.Output().state == 0; })) << "the inverter ramps down to a standstill";
     for (const auto& w : inverter.WriteLog().EntriesOf(kInverterCommand))
       EXPECT_EQ(w.value, kInverterRampStop) << "no start without a press";
@@ -179,10 +257,10 @@ class MonitorStarts : public shelltest::MonitorBench {
 };
 
 TEST_F(MonitorStarts, TheStopButtonStopsTheInverterAndSwitchesTheServoOff) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }));
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty()) << "the stop cleared the record of the starts";
 }
@@ -193,7 +271,7 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
     transfer->Worker().SetErrorListShower([](const QStringList&) {});
     return transfer;
   });
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
   FunctionList* entry = nullptr;
   CProjProc::Instance()->GetDeviceFunctionsAtName("Parameters", entry);
@@ -205,14 +283,13 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
   servoLine.Faults().Set(drivesim::SimFault::LateReply);
   PostMessage(HWND(page->List()->Window()), WM_ZELK_NOTIFY, 0x2104, 0);  // upload the parameters
   ASSERT_TRUE(WaitFor([&] { return !Frame()->PageArea()->isEnabled(); })) << "the transfer holds the pages";
-  servo.WriteLog().Clear();
-  inverter.WriteLog().Clear();
+  MarkExit();
 
   EXPECT_TRUE(Pane()->StopButton()->isEnabled());
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle(); }, kLongWaitMs));
   EXPECT_FALSE(Frame()->PageArea()->isEnabled()) << "the transfer was still running";
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
 
   servoLine.Faults().Set(drivesim::SimFault::None);
   EXPECT_TRUE(WaitFor([&] { return Frame()->PageArea()->isEnabled(); }, kLongWaitMs))
@@ -220,27 +297,27 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
 }
 
 TEST_F(MonitorStarts, ClosingTheWorkbenchStopsWhatTheMonitorStarted) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   ASSERT_TRUE(Frame()->isVisible());
   Frame()->close();
   // The close goes on when the stops are through.
   ASSERT_TRUE(WaitFor([&] { return !Frame()->WritingExitStops() && !Frame()->isVisible(); }, kLongWaitMs));
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
 }
 
 TEST_F(MonitorStarts, ClosingTheProjectStopsWhatTheMonitorStarted) {
-  StartBoth();
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
   SendMessage(Frame(), WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
-  ExpectBothStopped();
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
 }
 
 // A drive stopped by its own command before the way out gets no second stop.
 TEST_F(MonitorStarts, ClosingAfterTheMonitorsOwnStopWritesNothing) {
-  ConnectBoth();
-  Press(1, 0);  // Run
-  Press(1, 1);  // Stop
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+  ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // Run
+  ASSERT_NO_FATAL_FAILURE(Press(1, 1));  // Stop
   ASSERT_TRUE(Pane()->StartedNodes().isEmpty());
   inverter.WriteLog().Clear();
   EXPECT_TRUE(Frame()->close());

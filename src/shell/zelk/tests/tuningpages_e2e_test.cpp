@@ -81,18 +81,30 @@ class TuningPages : public Workbench {
     return w.empty() ? -1 : w.back();
   }
   void Set(WORD address, qint64 v) { ASSERT_TRUE(servoLine.Model().SetValue(address, v)); }
+  // Connects the selected device (the servo). Its line repeats no reply: a
+  // reply that came late on a loaded machine distrusts it for the reply
+  // guard only (the product's 600 ms guard against copies would hold every
+  // request of the page back for longer than a request's time-out).
+  void ConnectServo() {
+    ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+    CDataSrvBase* srv = CProjProc::Instance()->m_pGetDevice->GetDataSrv("QS7_1");
+    ASSERT_NE(srv, nullptr);
+    CDataSrvBase::tagReplyTimings reply = srv->GetReplyTimings();
+    reply.distrustGuardMs = reply.guardMs;
+    srv->SetReplyTimings(reply);
+  }
   void Command(QWidget* page, int id) {
     SendMessage(HWND(page), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
   }
   bool AtRest() {
-    return WaitFor([&] { return servo.JogAxis().speedRpm == 0; }, 3000);
+    return WaitFor([&] { return servo.JogAxis().speedRpm == 0; });
   }
   // Holds a jog button until the drive has moved past `beyond` units from where it was.
   bool JogPast(CUsabilityJogButton* b, int direction, qint64 beyond) {
     const qint64 from = Drive(jr::kPosition);
     QTest::mousePress(b, Qt::LeftButton);
     if (!b->Jogging()) return false;
-    const bool there = WaitFor([&] { return (Drive(jr::kPosition) - from) * direction > beyond; }, 10000);
+    const bool there = WaitFor([&] { return (Drive(jr::kPosition) - from) * direction > beyond; });
     QTest::mouseRelease(b, Qt::LeftButton);
     return there && AtRest();
   }
@@ -115,9 +127,9 @@ class TuningPages : public Workbench {
 }  // namespace
 
 TEST_F(TuningPages, TheJogEntryMovesTheServoOfItsDeviceAndStopsItWhenClosed) {
-  Set(jr::kJogSpeed, 300);
-  Set(jr::kJogRamp, 100);
-  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogSpeed, 300));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogRamp, 100));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
   QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
   ASSERT_NE(host, nullptr) << "the function tree's entry opens the page of kind 50";
   ASSERT_NE(host->Wizard(), nullptr);
@@ -139,14 +151,14 @@ TEST_F(TuningPages, TheJogEntryMovesTheServoOfItsDeviceAndStopsItWhenClosed) {
   QTest::mousePress(jog.m_jogForward, Qt::LeftButton);
   ASSERT_TRUE(jog.m_jogForward->Jogging());
   EXPECT_EQ(Drive(jr::kJog), 1);
-  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }, 5000));
-  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().position > 5000; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }));
+  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().position > 5000; }));
   QApplication::processEvents();
   EXPECT_TRUE(Frame()->grab().save(Out("tuning-page-jog.png")));
   QTest::mouseRelease(jog.m_jogForward, Qt::LeftButton);
   EXPECT_EQ(Drive(jr::kJog), 0);
   ASSERT_TRUE(AtRest());
-  ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
   QApplication::processEvents();
   EXPECT_GT(Drive(jr::kPosition), 5000);
   EXPECT_EQ(jog.m_editCurrent->text().toLongLong(), Drive(jr::kPosition));
@@ -164,7 +176,7 @@ TEST_F(TuningPages, TheJogEntryMovesTheServoOfItsDeviceAndStopsItWhenClosed) {
   QTest::mouseClick(jog.m_btnOn, Qt::LeftButton);
   ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On);
   QTest::mousePress(jog.m_jogReverse, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == -300; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == -300; }));
   CPageProc::Instance()->CloseAllPages();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
   EXPECT_TRUE(host.isNull() || host->Wizard() == nullptr);
@@ -193,9 +205,9 @@ static QPoint LocalCentre(QWidget* hit, QWidget* button) {
 }
 
 TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
-  Set(jr::kJogSpeed, 300);
-  Set(jr::kJogRamp, 100);
-  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogSpeed, 300));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogRamp, 100));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
   // The window as large as the (small, offscreen) screen, all of it on the
   // screen, its panes tucked away to give the page the room.
   Frame()->setGeometry(Frame()->screen()->availableGeometry());
@@ -216,7 +228,7 @@ TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
       if (w.address == address && w.value == value) return true;
     return false;
   };
-  ASSERT_TRUE(WaitFor([&] { return written(jr::kEnable, 1) && written(jr::kCommand, 60); }, 3000))
+  ASSERT_TRUE(WaitFor([&] { return written(jr::kEnable, 1) && written(jr::kCommand, 60); }))
       << "the servo-on write never arrived";
   EXPECT_TRUE(servo.JogAxis().enabled);
 
@@ -227,27 +239,27 @@ TEST_F(TuningPages, ServoOnAndTheJogButtonsAnswerTheMouseAtTheirCentres) {
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under, button) << "covered by " << under->metaObject()->className();
     QTest::mousePress(under, Qt::LeftButton, {}, LocalCentre(under, button));
-    EXPECT_TRUE(WaitFor([&, want = rpm] { return servo.JogAxis().speedRpm == want; }, 5000)) << "the drive never ran";
+    EXPECT_TRUE(WaitFor([&, want = rpm] { return servo.JogAxis().speedRpm == want; })) << "the drive never ran";
     if (rpm > 0) {
       EXPECT_TRUE(Frame()->grab().save(Out("firsthours-jog.png")));
     }
     QTest::mouseRelease(under, Qt::LeftButton, {}, LocalCentre(under, button));
     EXPECT_TRUE(AtRest());
-    ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
   }
 
   // Servo off by the mouse as well.
   hit = UnderCentreOf(jog.m_btnOff);
   ASSERT_NE(hit, nullptr);
   QTest::mouseClick(hit, Qt::LeftButton, {}, LocalCentre(hit, jog.m_btnOff));
-  EXPECT_TRUE(WaitFor([&] { return written(jr::kEnable, 0) && written(jr::kCommand, 40); }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return written(jr::kEnable, 0) && written(jr::kCommand, 40); }));
   EXPECT_FALSE(servo.JogAxis().enabled);
 }
 
 TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
-  Set(kRigidity, 14);
-  Set(kTuneMode, 1);
-  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  ASSERT_NO_FATAL_FAILURE(Set(kRigidity, 14));
+  ASSERT_NO_FATAL_FAILURE(Set(kTuneMode, 1));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
   QPointer<CPage_9> host = OpenEntry<CPage_9>(Frame(), "Gain adjustment");
   ASSERT_NE(host, nullptr) << "the function tree's entry opens the page of kind 52";
   CAdjustmentDlg* gain = host->GainPage();
@@ -287,11 +299,12 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
 // The tool bar's Servo Off with the jog page open: the command writes H0D-05
 // (the sample servo has it) and tells the page, which stops what moves (a
 // held jog, a positioning run, a self-adaptation) and switches its own servo
-// off: its stop reaches the drive within a request plus 100 ms of the
-// command's write, its keep-alive ends and nothing starts again.
+// off: its stop reaches the drive behind at most the pass of reads the line
+// carried after the command's write, its keep-alive ends and nothing starts
+// again.
 TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
   ASSERT_TRUE(usabilitytest::SetQuickRows(servoLine));
-  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
   QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
   ASSERT_NE(host, nullptr);
   ASSERT_EQ(CPage_7::JogPage(), host.data());
@@ -307,13 +320,13 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
       {"a held jog",
        [&] {
          QTest::mousePress(jog.m_jogForward, Qt::LeftButton);
-         ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }, 5000));
+         ASSERT_TRUE(WaitFor([&] { return servo.JogAxis().speedRpm == 300; }));
        },
        jr::kJog},
-      {"a positioning run", [&] { StartContinuousRun(wizard); }, jr::kRun},
+      {"a positioning run", [&] { ASSERT_NO_FATAL_FAILURE(StartContinuousRun(wizard)); }, jr::kRun},
       {"a self-adaptation",
        [&] {
-         StartContinuousRun(wizard);
+         ASSERT_NO_FATAL_FAILURE(StartContinuousRun(wizard));
          ASSERT_TRUE(wizard.RefeashToStep(3));
          wizard.ModePage().m_btnEnter->click();
          wizard.ModePage().m_btnWrite->click();
@@ -326,12 +339,13 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
     SCOPED_TRACE(c.name);
     QTest::mouseClick(jog.m_btnOn, Qt::LeftButton);
     ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
-    c.start();
+    ASSERT_NO_FATAL_FAILURE(c.start());
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     servo.WriteLog().Clear();
+    const std::size_t requestsAtCommand = servoLine.Responder().RequestLog().Entries().size();
     ASSERT_EQ(Workbench::Command(kCmdServoOff), 1) << ::testing::PrintToString(Boxes());
-    ASSERT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }, 3000))
+    ASSERT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }))
         << "the page did not hear the servo off";
     // The command's own box only: the page took the servo off as told, not
     // as a fault its state check found in the drive's state word.
@@ -351,7 +365,16 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
     ASSERT_GE(command, 0) << "H0D-05 not written";
     const std::int64_t stop = at(c.stop, 0);
     ASSERT_GE(stop, command);
-    EXPECT_LT(stop - command, (CUsabilityKeyMap::kTimeoutMs + 100) * 1000);
+    // Behind the command's write, the stop waits for at most what the line
+    // carried then (a worker's pass of reads, each request bounded by its
+    // time-out): judged by the order of the drive's requests, not by a
+    // loaded machine's clock.
+    const drivesim::CRequestLog& requests = servoLine.Responder().RequestLog();
+    const int toCommand =
+        simclient::RequestsBeforeWrite(requests, requestsAtCommand, jr::kServoOn, [](WORD v) { return v == 0; });
+    ASSERT_GE(toCommand, 0) << "H0D-05 := 0 not among the drive's requests";
+    const std::size_t afterCommand = requestsAtCommand + static_cast<std::size_t>(toCommand) + 1;
+    EXPECT_TRUE(simclient::AtMostOnePassOfReadsBefore(requests, afterCommand, c.stop, [](WORD v) { return v == 0; }));
     EXPECT_GT(at(jr::kEnable, 0), stop);
     EXPECT_GT(at(jr::kCommand, 40), stop);
     // The keep-alive has ended and nothing starts again.
@@ -375,7 +398,7 @@ TEST_F(TuningPages, TheToolBarsServoOffStopsWhatTheJogPageMoves) {
 // The tool bar's servo command on a device without H0D-05 says that it cannot
 // act, and writes nothing.
 TEST_F(TuningPages, AServoCommandTheDeviceLacksIsSaidSo) {
-  ASSERT_EQ(Workbench::Command(kCmdConnect), 1);
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
   CFunCodeInterface* set = CProjProc::Instance()->m_pGetDevice->GetFunCodeInterface("QS7_1", -1);
   ASSERT_NE(set, nullptr);
   ASSERT_NE(set->GetFunCodePtrByNum("H0D-05"), nullptr) << "the sample servo carries the servo command";

@@ -68,12 +68,12 @@ class PdoBus : public ::testing::Test {
 };
 
 TEST_F(PdoBus, AWriteLeavesExactlyTheEntryWordsAndReadsBack) {
-  StartBus({Inverter(2), Servo(4)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(2), Servo(4)}));
   ASSERT_TRUE(model.drives[1].online);
-  Choose(1, 0, 0, "H0E-12");  // 16 bits
-  Choose(1, 0, 1, "H0E-14");  // 32 bits
-  Choose(1, 2, 0, "H0F-02");  // 32 bits
-  Choose(1, 3, 1, "H0F-08");
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 0, 0, "H0E-12"));  // 16 bits
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 0, 1, "H0E-14"));  // 32 bits
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 2, 0, "H0F-02"));  // 32 bits
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 3, 1, "H0F-08"));
   const auto before2 = bus.Snapshot(2);
   const auto before4 = bus.Snapshot(4);
   const CPDOCommProc::tagWriteResult r = comm.WriteDrive(1);
@@ -103,7 +103,7 @@ TEST_F(PdoBus, AWriteLeavesExactlyTheEntryWordsAndReadsBack) {
 }
 
 TEST_F(PdoBus, PairsReadFromTheDriveMapOnlyWhatTheyName) {
-  StartBus({Inverter(1)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1)}));
   struct Case {
     WORD word1, word2;
     const char* mapped;
@@ -121,17 +121,17 @@ TEST_F(PdoBus, PairsReadFromTheDriveMapOnlyWhatTheyName) {
     SCOPED_TRACE(testing::Message() << std::hex << c.word1 << "/" << c.word2);
     ASSERT_TRUE(bus.Station(1).Model().SetValue(0x1D00, c.word1));
     ASSERT_TRUE(bus.Station(1).Model().SetValue(0x1D01, c.word2));
-    Choose(0, 0, 0, "H0E-10");
+    ASSERT_NO_FATAL_FAILURE(Choose(0, 0, 0, "H0E-10"));
     ASSERT_EQ(comm.ReadDrive(0), pdokit::kReadDone);
     EXPECT_EQ(Mapped(0, 0, 0), c.mapped);
   }
 }
 
 TEST_F(PdoBus, ARefusedSecondWordPutsTheFirstBackAndIsReported) {
-  StartBus({Inverter(2)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(2)}));
   ASSERT_TRUE(bus.Station(2).Model().SetValue(0x1D02, 0x2010));  // entry 2 maps something before
-  Choose(1, 0, 0, "H0E-12");
-  Choose(1, 0, 1, "H0E-18");
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 0, 0, "H0E-12"));
+  ASSERT_NO_FATAL_FAILURE(Choose(1, 0, 1, "H0E-18"));
   bus.Watch(2).RefuseWrites(0x1D03, 0x04, 1);
   const CPDOCommProc::tagWriteResult r = comm.WriteDrive(1);
   EXPECT_TRUE(r.usable);
@@ -152,14 +152,14 @@ TEST_F(PdoBus, ARefusedSecondWordPutsTheFirstBackAndIsReported) {
 
 TEST_F(PdoBus, CodesAndWordsTheModuleCannotTakeAreRefusedNotCleared) {
   // The page's inverter lists are version 1.1; this module is 1.0 and lacks H0E-1A.
-  StartBus({Inverter(1, "1.0")});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1, "1.0")}));
   ASSERT_TRUE(bus.Station(1).Model().SetValue(0x1D00, 0x200E));
   ASSERT_TRUE(bus.Station(1).Model().SetValue(0x1D01, 0x1310));
-  Choose(0, 0, 0, "H0E-1A");
-  Choose(0, 1, 0, "H0E-12");
+  ASSERT_NO_FATAL_FAILURE(Choose(0, 0, 0, "H0E-1A"));
+  ASSERT_NO_FATAL_FAILURE(Choose(0, 1, 0, "H0E-12"));
   // A word parameter its definitions give 32 bits would reach into the next register.
   bus.device.modules[0].set->GetFunCodePtrByNum("H1D-0A")->width = 32;
-  Choose(0, 1, 1, "H0E-10");
+  ASSERT_NO_FATAL_FAILURE(Choose(0, 1, 1, "H0E-10"));
   const auto before = bus.Snapshot(1);
   const CPDOCommProc::tagWriteResult r = comm.WriteDrive(0);
   EXPECT_EQ(r.failed, QStringList({comm.EntryLabel(0, 0), comm.EntryLabel(1, 1)}));
@@ -173,7 +173,7 @@ TEST_F(PdoBus, CodesAndWordsTheModuleCannotTakeAreRefusedNotCleared) {
 }
 
 TEST_F(PdoBus, ReadingAllDrivesOnTheWorkerPostsProgressAndTheEnd) {
-  StartBus({Inverter(1), Inverter(2), Servo(3)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1), Inverter(2), Servo(3)}));
   QWidget page;
   comm.SetPageWindow(&page);
   comm.SetWaitTimings(60000, 50);
@@ -203,7 +203,7 @@ TEST_F(PdoBus, ReadingAllDrivesOnTheWorkerPostsProgressAndTheEnd) {
 }
 
 TEST_F(PdoBus, CancelStopsTheDriveBeingReadAndAllAfterIt) {
-  StartBus({Inverter(1), Inverter(2), Inverter(3)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1), Inverter(2), Inverter(3)}));
   QWidget page;
   comm.SetPageWindow(&page);
   comm.CreateWaitDialog();
@@ -219,9 +219,11 @@ TEST_F(PdoBus, CancelStopsTheDriveBeingReadAndAllAfterIt) {
 }
 
 TEST_F(PdoBus, ASilentDriveIsLoggedAsFailedAndAStopJoinsTheWorker) {
-  StartBus({Inverter(1), Inverter(2)});
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(1), Inverter(2)}));
   QWidget page;
   comm.SetPageWindow(&page);
+  // A reply time-out a loaded machine's drive 1 meets; drive 2 stays silent.
+  comm.SetRequestTimeoutMs(1000);
   bus.Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
   ASSERT_EQ(comm.StartReadAll(), 1);
   ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));

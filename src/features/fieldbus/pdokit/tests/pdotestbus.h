@@ -88,7 +88,7 @@ class MappingBus {
     if (!line.Start()) return ::testing::AssertionFailure() << "the line does not start";
     srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_TQ470, simclient::SerialLine(port, line),
                                                        modules, false);
-    if (!srv || srv->OpenConnect() != kSrvOk)
+    if (!srv || simclient::Connect(*srv) != kSrvOk)
       return ::testing::AssertionFailure() << "the bus service does not connect";
     device.srv = srv;
     if (!simclient::WaitFor([this] { return AllOnline(); }))

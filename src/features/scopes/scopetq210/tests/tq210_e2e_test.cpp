@@ -192,7 +192,7 @@ TEST_F(Tq210E2E, AFaultCaptureUploadsWithProgressAndMarksTheTrigger) {
   ASSERT_TRUE(FaultCapture(42));
   // Written into the drive before it was armed.
   EXPECT_EQ(scope->Channels(), (std::vector<int>{11, 12, 13, 14}));
-  ExpectRecording("capture");
+  ASSERT_NO_FATAL_FAILURE(ExpectRecording("capture"));
   EXPECT_EQ(wnd->TriggerIndex(), drivesim::CRecordingScope::kDefaultRows - 101);
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 42) << "the fault code is read back";
   // The monitor reads the same fault from the drive's fault code (a decimal
@@ -228,7 +228,7 @@ TEST_F(Tq210E2E, AFaultCaptureUploadsWithProgressAndMarksTheTrigger) {
   ASSERT_TRUE(wnd->Tools()->WriteWaveFile(path));
   wnd->Graph()->ClearAllData();
   ASSERT_TRUE(wnd->Tools()->OpenWaveFile(path));
-  ExpectRecording("file");
+  ASSERT_NO_FATAL_FAILURE(ExpectRecording("file"));
   EXPECT_EQ(wnd->TriggerIndex(), drivesim::CRecordingScope::kDefaultRows - 101);
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 42);
   EXPECT_EQ(CMessageBoxService::Instance()->Shown().back().text.left(12), LanText(442).left(12));
@@ -244,7 +244,7 @@ TEST_F(Tq210E2E, ReadingTheRecordedDataTakesTheDrivesOwnSettings) {
   ASSERT_TRUE(WaitIdle());
   for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Var(ch).id, kVariables[ch]) << "channel " << ch + 1;
   EXPECT_EQ(wnd->Channels()->GetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER), 3);
-  ExpectRecording("read back");
+  ASSERT_NO_FATAL_FAILURE(ExpectRecording("read back"));
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 7);
 }
 
@@ -252,7 +252,7 @@ TEST_F(Tq210E2E, UploadsThatFailEndCleanlyWithTheirMessages) {
   // A frame failing its check once is read again; the capture is whole.
   scope->SetFault("osc_checksum", 3, 1);
   ASSERT_TRUE(FaultCapture(1));
-  ExpectRecording("one re-read");
+  ASSERT_NO_FATAL_FAILURE(ExpectRecording("one re-read"));
   EXPECT_EQ(scope->FrameRequests(3), 2);
   EXPECT_TRUE(CMessageBoxService::Instance()->Shown().empty());
 

@@ -72,7 +72,9 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!wizard) OpenWizard();
+    if (!wizard) {
+      ASSERT_NO_FATAL_FAILURE(OpenWizard());
+    }
     if (logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetDataSrv(kServo)->GetConnectState() == false) {
       ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
     }
@@ -81,17 +83,19 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
     if (wizard->CurStep() != 1) {
       ASSERT_TRUE(wizard->RefeashToStep(1));
     }
-    if (jog().MotionState() == CUsabilityJog::State::Off) ServoOn();
+    if (jog().MotionState() == CUsabilityJog::State::Off) {
+      ASSERT_NO_FATAL_FAILURE(ServoOn());
+    }
     CUsabilityJogButton* b = jog().m_jogForward;
-    Hold(b, 300);
+    ASSERT_NO_FATAL_FAILURE(Hold(b, 300));
     // The line may lag on a loaded machine: the jog is at speed before its exit.
     ASSERT_TRUE(WaitFor([&] { return servo->JogAxis().speedRpm == kJogSpeedRpm; }));
     const double t0 = servo->AxisTime();
-    c.exit(*this, b);
+    ASSERT_NO_FATAL_FAILURE(c.exit(*this, b));
     EXPECT_TRUE(AtRestWithin(c.restSeconds + kStopMarginSeconds, t0));
     if (wizard) {
       EXPECT_FALSE(b->Jogging());
-      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
       EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, c.servoOff);
       if (c.servoOff) {
         EXPECT_TRUE(jog().m_btnOn->isEnabled());
@@ -113,14 +117,14 @@ TEST_F(UsabilityE2E, EveryExitPathOfAJogStopsTheAxis) {
 // took, so it shows the limit the drive recorded and the position where the
 // axis came to rest.
 TEST_F(UsabilityE2E, AJogFollowsTheDecelerationFromTheStopTheDriveTook) {
-  OpenWizard();
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(OpenWizard());
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   // The follow lasts the list's deceleration time plus 0.1 s; the refused
   // stop comes back after that, within its time-out.
   const int decelMs = jog().m_jogList->topLevelItem(1)->text(CListCtrlUsabilityJog::kValue).toInt();
   ASSERT_GT(decelMs, 0);
   ASSERT_LT(decelMs + 150, static_cast<int>(CUsabilityKeyMap::kTimeoutMs));
-  Hold(jog().m_jogForward, 300);
+  ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 300));
   const std::size_t jogWrites = servo->Writes(jr::kJog).size();
   servo->RefuseWritesTo(jr::kJog, drivesim::kServoErrorParameter, 1);
   line.Faults().SetLateMs(decelMs + 150);
@@ -147,16 +151,16 @@ TEST_F(UsabilityE2E, AJogFollowsTheDecelerationFromTheStopTheDriveTook) {
 // switching on never resumes a motion.
 TEST_F(UsabilityE2E, SwitchingOnAfterALinkLossStopsARunTheDriveStillHolds) {
   servo->SetJogWatchdogSeconds(30);
-  OpenWizard();
-  ServoOn();
-  ToStep2();
-  StartContinuousRun();
+  ASSERT_NO_FATAL_FAILURE(OpenWizard());
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
+  ASSERT_NO_FATAL_FAILURE(ToStep2());
+  ASSERT_NO_FATAL_FAILURE(StartContinuousRun());
   GoOffline();
-  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }));
   ASSERT_EQ(Drive(jr::kRun), 1);  // the stop could not be written
-  ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
   ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   EXPECT_EQ(Drive(jr::kRun), 0);
   EXPECT_TRUE(AtRestWithin(1.0));
   const int moves = servo->JogAxis().moves;
@@ -205,10 +209,10 @@ TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
     if (!logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetDataSrv(kServo)->GetConnectState()) {
       ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
     }
-    OpenWizard();
-    ServoOn();
-    ToStep2();
-    StartContinuousRun();
+    ASSERT_NO_FATAL_FAILURE(OpenWizard());
+    ASSERT_NO_FATAL_FAILURE(ServoOn());
+    ASSERT_NO_FATAL_FAILURE(ToStep2());
+    ASSERT_NO_FATAL_FAILURE(StartContinuousRun());
     if (c.adapting) {
       ASSERT_TRUE(wizard->RefeashToStep(3));
       wizard->ModePage().m_btnEnter->click();
@@ -217,7 +221,7 @@ TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
       ASSERT_EQ(Drive(0x2F21), 1);  // H2F-33
     }
     const std::size_t adaptWrites = servo->WriteLog().EntriesOf(0x2F21).size();
-    c.exit(*this);
+    ASSERT_NO_FATAL_FAILURE(c.exit(*this));
     EXPECT_TRUE(AtRestWithin(c.restSeconds + kMarginSeconds));
     if (std::string(c.name) == "link loss") {
       // A continuous run rests between its moves: the drive's watchdog ends it.
@@ -239,7 +243,7 @@ TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
       EXPECT_LE(run.back().us, enable.back().us);
     }
     if (wizard) {
-      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle() && gain().WorkersIdle(); }, 3000));
+      EXPECT_TRUE(WaitFor([&] { return jog().WorkersIdle() && gain().WorkersIdle(); }));
       const bool off = std::string(c.name) != "pause";
       EXPECT_EQ(jog().MotionState() == CUsabilityJog::State::Off, off);
     }
@@ -252,11 +256,11 @@ TEST_F(UsabilityE2E, RunsAndSelfAdaptationStopOnTheirExitPaths) {
 // The watchdog of the drive stops the axis after a link loss and the page does
 // not switch the servo on again when the link returns.
 TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
-  OpenWizard();
-  ServoOn();
-  Hold(jog().m_jogForward, 200);
+  ASSERT_NO_FATAL_FAILURE(OpenWizard());
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
+  ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 200));
   GoOffline();
-  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().MotionState() == CUsabilityJog::State::Off; }));
   EXPECT_TRUE(AtRestWithin(kWatchdogSeconds + kMarginSeconds));
   EXPECT_TRUE(servo->JogAxis().tripped);
   ASSERT_EQ(logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
@@ -265,15 +269,15 @@ TEST_F(UsabilityE2E, AfterALinkLossTheServoStaysOffUntilSwitchedOn) {
   EXPECT_EQ(wizard->CurStep(), 1);
   const auto shown = CMessageBoxService::Instance()->ShownTextNumbers();
   EXPECT_NE(std::find(shown.begin(), shown.end(), 43200), shown.end());
-  ServoOn();  // the engineer's own switch-on works again
+  ASSERT_NO_FATAL_FAILURE(ServoOn());  // the engineer's own switch-on works again
 }
 
 // Every close of the jog page, whatever the page believes of the servo,
 // stops what moves and then writes JOG_9 = 40, JOG_11 = 0, JOG_21 = 1 in
 // that order: a held jog, a run, and a run the drive still holds after a
 // link loss that left the page believing the servo off. The first stop
-// reaches the drive within a request plus 100 ms of the close, the axis comes
-// to rest, and no keep-alive or enable follows.
+// reaches the drive behind at most the pass of reads the line carried at the
+// close, the axis comes to rest, and no keep-alive or enable follows.
 TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
   servo->SetJogWatchdogSeconds(30);  // only the close may stop the axis here
   struct Case {
@@ -287,40 +291,51 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
     t.wizard = nullptr;
   };
   const Case cases[] = {
-      {"page closed while jogging", [](UsabilityE2E& t) { t.Hold(t.jog().m_jogForward, 200); }, deleteWizard, jr::kJog},
+      {"page closed while jogging", [](UsabilityE2E& t) { ASSERT_NO_FATAL_FAILURE(t.Hold(t.jog().m_jogForward, 200)); },
+       deleteWizard, jr::kJog},
       {"WM_CLOSE during a run",
        [](UsabilityE2E& t) {
-         t.ToStep2();
-         t.StartContinuousRun();
+         ASSERT_NO_FATAL_FAILURE(t.ToStep2());
+         ASSERT_NO_FATAL_FAILURE(t.StartContinuousRun());
        },
        [](UsabilityE2E& t) { SendMessage(HWND(&t.jog()), WM_CLOSE, 0, 0); }, jr::kRun},
       {"page closed while the drive runs on after a link loss",
        [](UsabilityE2E& t) {
-         t.ToStep2();
-         t.StartContinuousRun();
+         ASSERT_NO_FATAL_FAILURE(t.ToStep2());
+         ASSERT_NO_FATAL_FAILURE(t.StartContinuousRun());
          t.GoOffline();
-         ASSERT_TRUE(WaitFor([&] { return t.jog().MotionState() == CUsabilityJog::State::Off; }, 2000));
+         ASSERT_TRUE(WaitFor([&] { return t.jog().MotionState() == CUsabilityJog::State::Off; }));
          ASSERT_EQ(t.logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo), 0);
-         ASSERT_TRUE(WaitFor([&] { return std::abs(t.servo->JogAxis().speedRpm) > 0; }, 3000));
+         ASSERT_TRUE(WaitFor([&] { return std::abs(t.servo->JogAxis().speedRpm) > 0; }));
        },
        deleteWizard, jr::kCommand},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!wizard) OpenWizard();
-    ServoOn();
-    c.start(*this);
+    if (!wizard) {
+      ASSERT_NO_FATAL_FAILURE(OpenWizard());
+    }
+    ASSERT_NO_FATAL_FAILURE(ServoOn());
+    ASSERT_NO_FATAL_FAILURE(c.start(*this));
     ASSERT_TRUE(WaitFor([&] { return std::abs(servo->JogAxis().speedRpm) > 0; }));
     servo->WriteLog().Clear();
-    c.close(*this);
-    EXPECT_TRUE(AtRestWithin(1.0));
+    const double logStart = servo->AxisTime();  // the drive's time the write log counts from
+    const std::size_t requestsAtClose = line.Responder().RequestLog().Entries().size();
+    ASSERT_NO_FATAL_FAILURE(c.close(*this));
     // The drive's own access word (written after a reconnect) is no command.
     std::vector<drivesim::tagLoggedWrite> writes;
     for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries())
       if (w.address != drivesim::kServoUnlockRegister) writes.push_back(w);
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.front().address, c.firstStop);
-    EXPECT_LT(writes.front().us, (CUsabilityKeyMap::kTimeoutMs + 100) * 1000);
+    // At rest within a second of the drive's time from when it took the stop.
+    EXPECT_TRUE(AtRestWithin(1.0, logStart + static_cast<double>(writes.front().us) / 1e6));
+    // The stop waits behind at most what the line carried when the page
+    // closed (a worker's pass of reads, each request bounded by its
+    // time-out): judged by the order of the drive's requests, not by a
+    // loaded machine's clock.
+    EXPECT_TRUE(simclient::AtMostOnePassOfReadsBefore(line.Responder().RequestLog(), requestsAtClose, c.firstStop,
+                                                      [](WORD) { return true; }));
     // The close's three writes, in the close's order.
     std::vector<std::pair<WORD, WORD>> servoOff;
     for (const drivesim::tagLoggedWrite& w : writes)
@@ -345,8 +360,8 @@ TEST_F(UsabilityE2E, EveryCloseWritesTheServoOffInItsOrder) {
 // ---- the engineer's road ---------------------------------------------------------------------------
 
 TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
-  OpenWizard();
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(OpenWizard());
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   // Forward past 32000 units and reverse past -25000 (at 300 rpm about 0.7 s
   // and 1.4 s of motion; held until the drive is there, however loaded the
   // machine): the limits the drive recorded show.
@@ -383,7 +398,7 @@ TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   EXPECT_EQ(Drive(0x2F0C), 1);  // H2F-12, JOG_19
   EXPECT_EQ(Drive(0x2F17), 1);  // H2F-23, JOG_17
   jog().m_radioContinuous->click();
-  StartContinuousRun();
+  ASSERT_NO_FATAL_FAILURE(StartContinuousRun());
   EXPECT_EQ(Drive(jr::kRunType), 1);
   WaitFor([&] { return servo->JogAxis().moves >= 1; }, 4000);
   wizard->grab().save(OutputPath("usability-step2-run.png"));
@@ -455,7 +470,7 @@ TEST_F(UsabilityE2E, JogLimitsRunSelfAdaptationAndMonitor) {
   gain().m_editMonitorCount->setText("3");
   gain().MonitorStar();
   ASSERT_TRUE(WaitFor([&] { return gain().m_monitorList->topLevelItemCount() == 3; }, 15000));
-  ASSERT_TRUE(WaitFor([&] { return !gain().MonitorRunning(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !gain().MonitorRunning(); }));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(gain().m_monitorList->topLevelItem(i)->text(0), QString::number(i + 1));
   // After the adaptation the inertia matches: no vibration or overshoot.
   EXPECT_EQ(gain().m_monitorList->topLevelItem(2)->text(2), "0");

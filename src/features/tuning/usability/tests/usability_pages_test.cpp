@@ -20,7 +20,7 @@ class UsabilityPages : public UsabilityE2E {
  public:
   void SetUp() override {
     UsabilityE2E::SetUp();
-    OpenWizard();
+    ASSERT_NO_FATAL_FAILURE(OpenWizard());
   }
   std::vector<QString> Texts() {
     std::vector<QString> out;
@@ -101,7 +101,7 @@ TEST_F(UsabilityPages, TheStepRules) {
     SCOPED_TRACE(c.name);
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
-    c.setup();
+    ASSERT_NO_FATAL_FAILURE(c.setup());
     // One click: its command and its button-up message act once.
     SendMessage(HWND(wizard), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.button), BN_CLICKED), 0);
     SendMessage(HWND(wizard), WM_ZELK_BUTTON_UP, static_cast<WPARAM>(c.button), 0);
@@ -142,7 +142,7 @@ class UsabilityPictures : public UsabilityE2E {
     // made it: the wizard's pictures come from this test's folder.
     CSingleton<CLogicManage>::DeleteSingleton();
     UsabilityE2E::SetUp();
-    OpenWizard();
+    ASSERT_NO_FATAL_FAILURE(OpenWizard());
   }
 };
 
@@ -190,7 +190,7 @@ TEST_F(UsabilityPictures, TheWizardButtonsTakeTheirPictures) {
 }
 
 TEST_F(UsabilityPages, TheTravelBoundStopsOnceAndItsMessageShowsOnce) {
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   const QString overflow = QStringLiteral("The position lies beyond the 1000 rev limit");
   auto report = [&](int p) { SendMessage(HWND(&jog()), WM_RECEIVE_JOG_DATA, PackJogData(p, 0), 1); };
   auto count = [&] {
@@ -213,7 +213,7 @@ TEST_F(UsabilityPages, TheTravelBoundStopsOnceAndItsMessageShowsOnce) {
 }
 
 TEST_F(UsabilityPages, LimitsAreTakenInTheirOrderOnly) {
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   // The axis stands at 0: a forward limit below a taken reverse limit is refused.
   jog().m_bNegativeLimitSet = true;
   jog().m_editReverse->setText("100");
@@ -237,14 +237,14 @@ TEST_F(UsabilityPages, TheEighthFailedReadOfARunSwitchesTheServoOff) {
   // A refused read holds the line until the service gives up on it: the
   // keep-alive may starve meanwhile, so the drive's watchdog is set long here.
   servo->SetJogWatchdogSeconds(60);
-  ServoOn();
-  ToStep2();
-  StartContinuousRun();
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
+  ASSERT_NO_FATAL_FAILURE(ToStep2());
+  ASSERT_NO_FATAL_FAILURE(StartContinuousRun());
   // Seven failed reads in a row: the run goes on.
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, 7);
   ASSERT_TRUE(WaitFor([&] { return servo->ReadRefusalsLeft(jr::kPosition) == 0; }, 15000));
   const QString shown = jog().m_editCurrent->text();
-  ASSERT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }));
   EXPECT_EQ(jog().MotionState(), CUsabilityJog::State::Running);
   // For good: the eighth failure ends the run and the servo, even with the
   // servo-off writes refused.
@@ -287,20 +287,20 @@ TEST_F(UsabilityPages, TheResultDialogListsAndDownloadsByResultCode) {
       {7, {}},
   };
   // The estimates read for the last four rows (JOG_54 -> JOG_43 ...).
-  Set(jr::kInertiaEstimate, 100);
-  Set(jr::kGravityEstimate, 0);
-  Set(jr::kForwardEstimate, 40);
-  Set(jr::kReverseEstimate, 35);
-  Set(0x2F13, 321);  // positioning time
-  Set(0x2F14, 0);    // vibration 0 shows "0"
-  Set(0x2F15, 123);  // load rate 12.3 %
-  Set(0x2F16, 7);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kInertiaEstimate, 100));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kGravityEstimate, 0));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kForwardEstimate, 40));
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kReverseEstimate, 35));
+  ASSERT_NO_FATAL_FAILURE(Set(0x2F13, 321));  // positioning time
+  ASSERT_NO_FATAL_FAILURE(Set(0x2F14, 0));    // vibration 0 shows "0"
+  ASSERT_NO_FATAL_FAILURE(Set(0x2F15, 123));  // load rate 12.3 %
+  ASSERT_NO_FATAL_FAILURE(Set(0x2F16, 7));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     std::vector<StruSuccFunc> records;
     for (const Gain& g : gains) {
       records.push_back(StruSuccFunc{g.key, g.oldValue, 0, 0, true});
-      Set(g.address, g.newValue);
+      ASSERT_NO_FATAL_FAILURE(Set(g.address, g.newValue));
     }
     TuningDialog host(kServo);
     CSelfAdaptSuccessDlg dlg(c.code, &records, &host);
@@ -359,15 +359,15 @@ TEST_F(UsabilityPages, TheMonitorRefusesAndNumbersItsRows) {
   for (const Refusal& r : refusals) {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
-    Set(jr::kRun, r.run);
-    Set(jr::kRunType, r.type);
+    ASSERT_NO_FATAL_FAILURE(Set(jr::kRun, r.run));
+    ASSERT_NO_FATAL_FAILURE(Set(jr::kRunType, r.type));
     gain().m_editMonitorCount->setText(r.count);
     gain().MonitorStar();
     EXPECT_TRUE(ShownNumber(r.text)) << r.count;
     EXPECT_FALSE(gain().MonitorRunning());
   }
   // Rows as they come: numbered, overshoot 65535 shown as -1, stop after the count.
-  Set(jr::kRun, 0);
+  ASSERT_NO_FATAL_FAILURE(Set(jr::kRun, 0));
   gain().m_IsMonitorStarBtnState = false;
   gain().m_runNum = 2;
   SendMessage(HWND(&gain()), WM_SHOW_FOUR_DATA, PackFourData(410, 3, 250, 65535), 5 << 1);
@@ -407,7 +407,7 @@ TEST_F(UsabilityPages, TheJudgeReadsTheStateBits) {
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
     servo->SetRegister(0x2F1C, static_cast<WORD>(c.stateWord));
-    Set(jr::kAdaptState, c.state);
+    ASSERT_NO_FATAL_FAILURE(Set(jr::kAdaptState, c.state));
     const CSelfAdaptSuccessDlg* before = gain().ResultDlg();
     gain().SetSelfAdaptType(1);
     gain().JudgeSelfAdapt();
@@ -426,29 +426,29 @@ TEST_F(UsabilityPages, TheJudgeReadsTheStateBits) {
 }
 
 TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
-  ServoOn();
+  ASSERT_NO_FATAL_FAILURE(ServoOn());
   CUsabilityJogButton idle("x", &jog());
   EXPECT_FALSE(idle.Press());  // no direction: nothing written
   // A deceleration time of 0 ends the follow at once after the release.
   jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "0");
-  Hold(jog().m_jogForward, 50);
+  ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 50));
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
   // The follow on an injected clock: it ends once the deceleration time and
   // 0.1 s have passed on that clock, whatever the wall clock says.
   jog().m_jogList->topLevelItem(1)->setText(CListCtrlUsabilityJog::kValue, "1000");
   std::atomic<double> fake{100.0};
   jog().m_jogForward->SetClock([&] { return fake.load(); });
-  Hold(jog().m_jogForward, 50);
+  ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 50));
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
   const double until = Now() + 0.2;
   WaitFor([&] { return Now() > until; });
   EXPECT_TRUE(jog().m_jogForward->WorkerRunning());  // 0 s passed on its clock
   fake = 101.2;                                      // 1.0 s + 0.1 s passed
-  EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !jog().m_jogForward->WorkerRunning(); }));
   // A press while the page's keep-alive write has the line: the polling waits
   // for the write instead of taking it for a failed read, and the jog goes on.
-  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging() && jog().WorkersIdle(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !jog().m_jogForward->Jogging() && jog().WorkersIdle(); }));
   jog().m_jogForward->SetClock(Now);
   keys->m_nHeartBeat = 1;
   QTest::mousePress(jog().m_jogForward, Qt::LeftButton);
@@ -458,10 +458,10 @@ TEST_F(UsabilityPages, TheJogButtonsEdgeCases) {
   while (servo->JogAxis().speedRpm != kJogSpeedRpm && Now() < spinEnd) std::this_thread::yield();
   keys->m_nHeartBeat = 0;
   const QString shown = jog().m_editCurrent->text();
-  EXPECT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return jog().m_editCurrent->text() != shown; }));
   EXPECT_TRUE(jog().m_jogForward->Jogging());
   QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
   // A position read failing while held ends the jog and takes no limit.
   jog().m_bPlusLimitSet = false;
   servo->RefuseReadsOf(jr::kPosition, drivesim::kServoErrorAddress, -1);
@@ -496,10 +496,10 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
     EXPECT_FALSE(w->isVisibleTo(&gain())) << id;
   }
   // Read: the level and its bar.
-  Set(kRigidityAddress, 12);
+  ASSERT_NO_FATAL_FAILURE(Set(kRigidityAddress, 12));
   command(CAdjustmentDlg::kGxsdDjRead);
   EXPECT_EQ(gain().m_editRigidity->text(), "12");
-  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 12; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 12; }));
   // Write: the level only.
   servo->WriteLog().Clear();
   gain().m_editRigidity->setText("20");
@@ -507,7 +507,7 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
   EXPECT_EQ(Drive(kRigidityAddress), 20);
   const auto writes = servo->WriteLog().Entries();
   EXPECT_TRUE(std::all_of(writes.begin(), writes.end(), [&](const auto& w) { return w.address == kRigidityAddress; }));
-  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 20; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return gain().m_bar->m_nCurrent == 20; }));
   // A level outside 0..31 is refused before any write; the bar stays.
   fresh();
   servo->WriteLog().Clear();
@@ -617,7 +617,7 @@ TEST_F(UsabilityPages, TheJogPagesOwnDownloadsChecksAndWritesReachTheDrive) {
   } cases[] = {{1, 1, 0}, {0, 0, 10037}, {2, 0, 10066}, {3, 0, 10038}, {7, 0, 0}};
   for (const auto& c : cases) {
     ScriptBoxes();
-    Set(0x2F32, c.word);
+    ASSERT_NO_FATAL_FAILURE(Set(0x2F32, c.word));
     EXPECT_EQ(jog().CheckH2F50(), c.result) << c.word;
     const auto shown = CMessageBoxService::Instance()->ShownTextNumbers();
     EXPECT_EQ(shown, c.text ? std::vector<int>{c.text} : std::vector<int>{}) << c.word;

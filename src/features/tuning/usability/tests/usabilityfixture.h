@@ -170,11 +170,11 @@ class UsabilityE2E : public ::testing::Test {
   }
   // Step 1 done: limits taken both ways, step 2 shown.
   void ToStep2() {
-    Hold(jog().m_jogForward, 700);
+    ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogForward, 700));
     QTest::mouseRelease(jog().m_jogForward, Qt::LeftButton);
     ASSERT_TRUE(AtRestWithin(1.0));
     ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
-    Hold(jog().m_jogReverse, 1400);
+    ASSERT_NO_FATAL_FAILURE(Hold(jog().m_jogReverse, 1400));
     QTest::mouseRelease(jog().m_jogReverse, Qt::LeftButton);
     ASSERT_TRUE(AtRestWithin(1.0));
     ASSERT_TRUE(WaitFor([&] { return jog().WorkersIdle(); }));
