@@ -267,12 +267,10 @@ class WNCircuitCheck : public MultiBench {
   QWidget* check = nullptr;
 };
 
-// The rectifier takes the start, but its reply comes after the wizard's time-out.
-// Off while the data service keeps a line that brought a late frame
-// distrusted: every request then waits 600 ms of silence with the link held,
-// so the stop goes out behind the monitor's reads (1.5 to 2.1 s after the
-// click, the window held as long). The wizard itself reads nothing ahead of it.
-TEST_F(WNCircuitCheck, DISABLED_TheStopAfterALateStartReply) {
+// The rectifier takes the start, but its reply comes after the wizard's time-out:
+// the late frame slows no later request, so the stop is the first request the
+// rectifier hears after the click, with at most the one in flight before it.
+TEST_F(WNCircuitCheck, TheStopAfterALateStartReply) {
   ASSERT_NO_FATAL_FAILURE(ToTheCheck());
   stations[3]->Faults().SetLateMs(1500);
   stations[3]->Faults().SetOnlyFunction(kWriteRegister);
