@@ -71,8 +71,9 @@ TEST_F(Industry, SettingUpAProjectAddsTheAutomaticDevices) {
   _FunctionInfo_ root;
   ASSERT_EQ(industry->GetIndustryRootFunctionInfo(root), 1);
   EXPECT_EQ(root.strName, industry->GetIndustryName());
+  // The line's overview (in the group "Line", beside the line oscilloscope).
   _FunctionInfo_ overview;
-  ASSERT_EQ(industry->GetIndustryFunctionByLevelId(1, 0, overview), 1);
+  ASSERT_EQ(industry->GetIndustryFunctionById(17, overview), 1);
   EXPECT_EQ(overview.nFunctionId, 17);
   EXPECT_EQ(overview.nModuleId, 0);
   // Once in industry mode, a set-up without it goes on.
