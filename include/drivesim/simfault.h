@@ -86,8 +86,8 @@ class CFaultSwitch {
   std::atomic<int> duplicateGapMs_{40};
   std::atomic<int> onlyFunction_{-1};
   std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
-  std::vector<int> replyDelaysMs_;                   // guarded by mutex_
-  std::size_t nextDelay_ = 0;                        // guarded by mutex_
+  std::vector<int> replyDelaysMs_;                  // guarded by mutex_
+  std::size_t nextDelay_ = 0;                       // guarded by mutex_
 };
 
 }  // namespace drivesim

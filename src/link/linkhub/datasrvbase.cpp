@@ -411,8 +411,7 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
     line.distrusted = true;
     line.lastStray = now;
   }
-  if (newly)
-    Log()->Info("设备:%d,线路出现重复的应答,此后与其他请求的应答相同的应答都再读一次核对\n", m_nDevID);
+  if (newly) Log()->Info("设备:%d,线路出现重复的应答,此后与其他请求的应答相同的应答都再读一次核对\n", m_nDevID);
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
@@ -553,7 +552,8 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     if (at.offset > 0) {
       BYTE skip[kAppBufSize];
       const int got = link.ReadBuf(skip, at.offset, 0);
-      if (got > 0 && dropped.size() < static_cast<std::size_t>(kAppBufSize)) dropped.insert(dropped.end(), skip, skip + got);
+      if (got > 0 && dropped.size() < static_cast<std::size_t>(kAppBufSize))
+        dropped.insert(dropped.end(), skip, skip + got);
     }
     if (at.length > 0) {
       reply.length = link.ReadBuf(reply.data, at.length, 0);
@@ -1454,6 +1454,7 @@ int CDataSrvBase::WriteModuleMutiSafeFunCode(int module, std::vector<CFunCode*> 
   for (const CFunCode* code : codes) {
     if (code) LogSimulatedWrite(code, module);
   }
-  return LockedExchange("WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-                        [&] { return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs); }, true, false);
+  return LockedExchange(
+      "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
+      [&] { return WriteModuleSpecSafeFunCode(module, codes, results, timeoutMs); }, true, false);
 }

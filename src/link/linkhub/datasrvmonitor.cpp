@@ -204,7 +204,8 @@ void CDataSrvBase::FlushKeptStops() {
     CFunCode stop = *e.code;
     const int result = WriteModuleFunCode(e.module, &stop, kKeptStopWriteMs, false, true);
     if (result == kSrvOk)
-      Log()->Info("设备:%d,模块%d的停止命令【%s】已在断开前发送\n", m_nDevID, e.module, NameOf(e.code.get()).constData());
+      Log()->Info("设备:%d,模块%d的停止命令【%s】已在断开前发送\n", m_nDevID, e.module,
+                  NameOf(e.code.get()).constData());
     else
       Log()->Error("设备:%d,模块%d在断开前仍未接受停止命令【%s】(%d),由模块自身的通讯超时停机\n", m_nDevID, e.module,
                    NameOf(e.code.get()).constData(), result);
