@@ -20,6 +20,10 @@
 
 namespace {
 
+// The bound of a wait for a condition of the service: generous for a loaded
+// machine (a wait ends as soon as its condition holds).
+constexpr int kConditionWaitMs = 20000;
+
 int g_nextLink = 1;  // every test gets links of its own
 
 CFunCode* MakeCode(std::vector<std::unique_ptr<CFunCode>>& owner, unsigned address, int width = 16,
@@ -205,7 +209,7 @@ TEST_F(DataSrvBaseTest, ModuleRequestsJournalAndRefuse) {
   m.nBusID = 12;
   s->AddModule2Dev(m);
   ASSERT_EQ(s->OpenConnect(), kSrvOk);
-  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(3); }, 3000));
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(3); }, kConditionWaitMs));
   EXPECT_EQ(s->GetModuleBusID(3), 12);
   EXPECT_EQ(s->GetModuleBusID(4), -1);
   s->SusPendSrvThread();  // first: a pass may still be recording the module's state
@@ -247,7 +251,7 @@ TEST_F(DataSrvBaseTest, ANewModuleListOnAConnectedServiceReconnectsAndProvesItsM
   m.nBusID = 5;
   s->AddModule2Dev(m);
   ASSERT_EQ(s->OpenConnect(), kSrvOk);
-  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(0); }, 3000));
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(0); }, kConditionWaitMs));
 
   // The caller's list still says online: the service must not believe it.
   std::vector<_ModuleInf> list(2, m);
@@ -257,7 +261,7 @@ TEST_F(DataSrvBaseTest, ANewModuleListOnAConnectedServiceReconnectsAndProvesItsM
   s->ReSetMoudle(list);
   EXPECT_EQ(Link()->GetAttachCount(), 1);  // reopened: the link is really held
   // and the monitor proves the modules again, the new one included
-  EXPECT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(1); }, 3000));
+  EXPECT_TRUE(s->WaitFor([&](const auto&) { return s->GetModuleConnectState(1); }, kConditionWaitMs));
   EXPECT_TRUE(s->GetConnectState());
   s->CloseConnect();
   EXPECT_EQ(Link()->GetAttachCount(), 0);
@@ -316,7 +320,7 @@ TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDe
   // heartbeat waits for it.
   ASSERT_TRUE(mutex->Lock());
   const int beats = s->Snapshot().heartbeats;
-  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
+  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, kConditionWaitMs));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);
   const auto waited = std::chrono::steady_clock::now() - asked;
@@ -329,7 +333,7 @@ TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDe
   // Resumed, the monitor goes on.
   const int paused = s->Snapshot().heartbeats;
   s->ResumeSrvThread();
-  EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > paused; }, 3000));
+  EXPECT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > paused; }, kConditionWaitMs));
   EXPECT_TRUE(s->GetConnectState());
 }
 
@@ -338,7 +342,7 @@ TEST_F(DataSrvBaseTest, AModuleIsAddedOnlyOnceAPauseThatRanOutIsReached) {
   ASSERT_EQ(s->OpenConnect(), kSrvOk);
   s->Hold(true);  // the monitor's next heartbeat is a long exchange
   const int beats = s->Snapshot().heartbeats;
-  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, 3000));
+  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, kConditionWaitMs));
   EXPECT_EQ(s->PauseMonitor(50), kSrvOk);  // runs out: the thread is still inside the exchange
   const int done = s->Snapshot().heartbeatsDone;
   // Let the exchange go once the add below waits for the pause.
