@@ -43,6 +43,7 @@
 #include "page_devicehome.h"
 #include "page_modulelist.h"
 #include "quicktimings.h"
+#include "samplelines.h"
 #include "shellpage.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
@@ -58,7 +59,7 @@ using namespace shell;
 
 // The workbench on a sample project, its window on the screen, against the
 // simulated lines that `scripts/run` starts for it (COM1, COM2 ... in order).
-class MultiModule : public shelltest::ShellTest {
+class MultiModule : public shelltest::ShellTest, protected shelltest::SampleLines {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -84,17 +85,6 @@ class MultiModule : public shelltest::ShellTest {
     CPage_13::SetKelqTimings(kelq::tagKelqTimings());
   }
 
-  drivesim::CDriveSim& AddLine() { return lines.emplace_back(); }
-  drivesim::CSimBus& AddBus(drivesim::CDriveSim& line) {
-    busLines.push_back(&line);
-    return buses.emplace_back();
-  }
-  template <class T, class... Args>
-  T& Keep(Args&&... args) {
-    auto part = std::make_shared<T>(std::forward<Args>(args)...);
-    parts.push_back(part);
-    return *part;
-  }
   // A BM-IO16 module with its recording oscilloscope at `station`.
   drivesim::CBusStation& AddIoModule(drivesim::CSimBus& bus, int station) {
     drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(station));
@@ -214,12 +204,6 @@ class MultiModule : public shelltest::ShellTest {
   }
 
   QString sample_;
-  std::deque<drivesim::CDriveSim> lines;
-  std::deque<drivesim::CSimBus> buses;
-  std::vector<drivesim::CDriveSim*> busLines;
-  std::vector<drivesim::CDriveSim*> sharedLines;
-  std::vector<std::shared_ptr<void>> parts;
-  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
 };
 
 // ---- Line470 ----------------------------------------------------------------------------------

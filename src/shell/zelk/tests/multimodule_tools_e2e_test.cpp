@@ -50,6 +50,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "quicktimings.h"
 #include "reportfixture.h"
+#include "samplelines.h"
 #include "scopearray/scopearraywnd.h"
 #include "scopebase/propgrid.h"
 #include "trialrun/wnfastdebug.h"
@@ -70,7 +71,7 @@ using namespace shell;
 
 // The workbench on a sample project against its simulated modules: the lines
 // on COM1, COM2 ... in order, the buses on them.
-class MultiBench : public shelltest::ShellTest {
+class MultiBench : public shelltest::ShellTest, protected shelltest::SampleLines {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -96,18 +97,6 @@ class MultiBench : public shelltest::ShellTest {
     CPage_20::SetTimings(kelqlog::tagReadTimings());
   }
 
-  drivesim::CDriveSim& AddLine() { return lines.emplace_back(); }
-  drivesim::CSimBus& AddBus(drivesim::CDriveSim& line) {
-    drivesim::CSimBus& bus = buses.emplace_back();
-    busLines.push_back(&line);
-    return bus;
-  }
-  template <class T, class... Args>
-  T& Keep(Args&&... args) {
-    auto part = std::make_shared<T>(std::forward<Args>(args)...);
-    parts.push_back(part);
-    return *part;
-  }
   drivesim::CBusStation& AddStation(drivesim::CSimBus& bus, int station, const QString& file, const QString& family,
                                     const QString& name) {
     drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(station));
@@ -175,11 +164,6 @@ class MultiBench : public shelltest::ShellTest {
     EXPECT_TRUE(Frame()->grab().save(OutputFolder() + "/multimodule-" + sample + "-" + what + ".png"));
   }
 
-  std::deque<drivesim::CDriveSim> lines;
-  std::deque<drivesim::CSimBus> buses;
-  std::vector<drivesim::CDriveSim*> busLines;
-  std::vector<std::shared_ptr<void>> parts;  // what drives the stations, let go before the buses
-  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
   std::vector<std::unique_ptr<drivesim::CStationWatch>> watches;
   std::map<QString, drivesim::CRegisterModel*> registers;  // by device/module
 };
@@ -489,26 +473,7 @@ TEST_F(ReportOfEveryModule, IORack) {
 }
 
 TEST_F(ReportOfEveryModule, Drive470) {
-  using drivesim::EModuleKind;
-  struct Module {
-    const char* key;
-    int station;
-    EModuleKind kind;
-  };
-  const std::vector<std::vector<Module>> racks = {{{"TQ470_1/Rectifier_1", 1, EModuleKind::Rectifier},
-                                                   {"TQ470_1/Inverter_2", 2, EModuleKind::Inverter},
-                                                   {"TQ470_1/Servo_4", 4, EModuleKind::Servo}},
-                                                  {{"RZ470_2/Rectifier_1", 1, EModuleKind::Rectifier},
-                                                   {"RZ470_2/ServoInverter_2", 2, EModuleKind::Inverter},
-                                                   {"RZ470_2/Inverter_3", 3, EModuleKind::Inverter}}};
-  for (const std::vector<Module>& rack : racks) {
-    drivesim::CSimBus& bus = AddBus(AddLine());
-    for (const Module& m : rack) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(m.station));
-      ASSERT_TRUE(Keep<drivesim::CModuleDrive>(s, m.kind).Loaded()) << m.key;
-      registers[m.key] = &s.Model();
-    }
-  }
+  ASSERT_TRUE(AddDrive470Racks(registers));
   ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
   ExpectEveryModuleInTheWorkbook("Drive470", "TQ470_1");
 }

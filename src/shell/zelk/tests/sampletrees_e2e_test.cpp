@@ -52,6 +52,7 @@
 #include "paramgrid/ioworkertransfer.h"
 #include "quicktimings.h"
 #include "rackfixture.h"
+#include "samplelines.h"
 #include "scopebase/famsample.h"
 #include "scopegang/scopegangwnd.h"
 #include "scopetq170/scopetq170wnd.h"
@@ -93,7 +94,7 @@ void CollectEntries(QTreeWidgetItem* item, const QString& path,
 // `scripts/run --list` names for it, built by each test before StartOn: the
 // lines on COM1, COM2 ... in order, the buses on them and what drives the
 // stations. The pages' services run at the simulated drives' pace.
-class TreeBench : public shelltest::ShellTest {
+class TreeBench : public shelltest::ShellTest, protected shelltest::SampleLines {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -146,19 +147,6 @@ class TreeBench : public shelltest::ShellTest {
     CPage_20::SetTimings(kelqlog::tagReadTimings());
   }
 
-  drivesim::CDriveSim& AddLine() { return lines.emplace_back(); }
-  // A bus on `line` (attached when the line starts).
-  drivesim::CSimBus& AddBus(drivesim::CDriveSim& line) {
-    drivesim::CSimBus& bus = buses.emplace_back();
-    busLines.push_back(&line);
-    return bus;
-  }
-  template <class T, class... Args>
-  T& Keep(Args&&... args) {
-    auto part = std::make_shared<T>(std::forward<Args>(args)...);
-    parts.push_back(part);
-    return *part;
-  }
   // A BM-IO16 module with its recording oscilloscope at `station`, as
   // `drivesim --bus` makes it.
   void AddIoModule(drivesim::CSimBus& bus, int station, const QString& name) {
@@ -324,12 +312,6 @@ class TreeBench : public shelltest::ShellTest {
   static constexpr WPARAM kUploadModule = 0x2104;  // the list's tool-bar button 4
   static constexpr int kValueColumn = 2;
 
-  std::deque<drivesim::CDriveSim> lines;
-  std::deque<drivesim::CSimBus> buses;
-  std::vector<drivesim::CDriveSim*> busLines;     // the line of each bus
-  std::vector<drivesim::CDriveSim*> sharedLines;  // lines whose own drive answers beside their bus
-  std::vector<std::shared_ptr<void>> parts;       // what drives the stations, let go before the buses
-  std::vector<std::unique_ptr<drivesim::CRecordingScope>> scopes;
   std::map<QString, drivesim::CRegisterModel*> registers;  // by device, or device/module
   QStringList transferErrors;                              // the error lists of the parameter lists' transfers
   QTimer modalGuard;
@@ -586,26 +568,7 @@ TEST_F(TreeBench, ServoBenchEveryEntryOpensAWorkingPage) {
 // ---- Drive470: TQ470_1's modules on COM1, RZ470_2's on COM2 ------------------------------------
 
 TEST_F(TreeBench, Drive470EveryEntryOpensAWorkingPage) {
-  using drivesim::EModuleKind;
-  struct Module {
-    const char* key;
-    int station;
-    EModuleKind kind;
-  };
-  const std::vector<std::vector<Module>> racks = {{{"TQ470_1/Rectifier_1", 1, EModuleKind::Rectifier},
-                                                   {"TQ470_1/Inverter_2", 2, EModuleKind::Inverter},
-                                                   {"TQ470_1/Servo_4", 4, EModuleKind::Servo}},
-                                                  {{"RZ470_2/Rectifier_1", 1, EModuleKind::Rectifier},
-                                                   {"RZ470_2/ServoInverter_2", 2, EModuleKind::Inverter},
-                                                   {"RZ470_2/Inverter_3", 3, EModuleKind::Inverter}}};
-  for (const std::vector<Module>& rack : racks) {
-    drivesim::CSimBus& bus = AddBus(AddLine());
-    for (const Module& m : rack) {
-      drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(m.station));
-      ASSERT_TRUE(Keep<drivesim::CModuleDrive>(s, m.kind).Loaded()) << m.key;
-      registers[m.key] = &s.Model();
-    }
-  }
+  ASSERT_TRUE(AddDrive470Racks(registers));
   ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
   const std::vector<TreeEntry> own = {{"Module list", 122},
                                       {"PDO mapping", 130},
