@@ -281,6 +281,7 @@ int CWNRunRegister::Start(QObject* owner, int module, WNRunKind kind, bool carri
 }
 
 int CWNRunRegister::WriteStop(const Run& r) {
+  const CDataSrvBase::CStopLane stop;  // ahead of every request waiting for the line
   return modules_.WriteValue(QLatin1String(StartCode(r.kind)), StopValue(r.kind), r.module);
 }
 

@@ -225,9 +225,11 @@ class WNCircuitCheck : public MultiBench {
     ASSERT_TRUE(WaitFor([&] { return rectifier->WritesTo(kAF15).size() >= 2; }, simclient::kWaitMs))
         << "the stop reached the rectifier";
     EXPECT_EQ(rectifier->WritesTo(kAF15)[1].value, 0);
-    const std::vector<drivesim::tagLoggedRequest> heard = stations[3]->Responder().RequestLog().Entries();
+    // The stop is the rectifier's first write after the click; the request
+    // on the line at the click (which may be the rectifier's own read) is
+    // counted below.
+    const std::vector<drivesim::tagLoggedRequest> heard = stations[3]->Responder().RequestLog().Writes();
     ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.front().function, kWriteRegister);
     EXPECT_EQ(heard.front().address, kAF15);
     const std::int64_t stopAt = heard.front().us;
     int before = 0;
