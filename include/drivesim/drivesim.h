@@ -90,6 +90,8 @@ class CDriveSim {
   // Bytes the drive took from the line and put on it since it was made.
   std::uint64_t BytesReceived() const { return bytesIn_; }
   std::uint64_t BytesSent() const { return bytesOut_; }
+  // Emitted frames lost whole because the line had no room for any of them.
+  std::uint64_t FramesLost() const { return framesLost_; }
 
  private:
   void Run();
@@ -127,6 +129,7 @@ class CDriveSim {
   std::atomic<unsigned> lineBaud_{0};
   std::atomic<std::uint64_t> bytesIn_{0};
   std::atomic<std::uint64_t> bytesOut_{0};
+  std::atomic<std::uint64_t> framesLost_{0};
   std::vector<BYTE> pending_;  // the rest of an emitted frame the line took in part (the drive's thread only)
   // Held by the drive's thread while it hands bytes to the responders.
   std::mutex stationsMutex_;

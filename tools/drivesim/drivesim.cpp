@@ -161,7 +161,11 @@ void CDriveSim::WriteEmitted() {
   // all, and one begun goes on to its end.
   bool full = !WritePending();
   for (const std::vector<BYTE>& b : out) {
-    if (!full) full = !WriteFrame(b);
+    if (full) {
+      ++framesLost_;
+      continue;
+    }
+    full = !WriteFrame(b);
   }
 }
 
@@ -185,7 +189,10 @@ bool CDriveSim::WriteFrame(const std::vector<BYTE>& frame) {
   do {
     n = ::write(master_, frame.data(), frame.size());
   } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
+  if (n <= 0) {
+    ++framesLost_;
+    return false;
+  }
   bytesOut_ += static_cast<std::uint64_t>(n);
   if (static_cast<std::size_t>(n) == frame.size()) return true;
   pending_.assign(frame.begin() + n, frame.end());

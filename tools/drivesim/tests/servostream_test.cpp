@@ -10,6 +10,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/framestream.h"
 #include "drivesim/servodrive.h"
+#include "eventwait.h"
 #include "ptyclient.h"
 #include "simtestsupport.h"
 
@@ -100,10 +101,14 @@ TEST(ServoStream, AReaderThatPausesGetsWholeFramesOnly) {
       if (previous >= 0 && frame[6] != static_cast<BYTE>(previous + 1)) ++skipped;
       previous = frame[6];
     }
-    if (pause < kPauses) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The reader pauses until the drive had to lose a frame whole: the line is full.
+    const std::uint64_t lost = line.FramesLost();
+    if (pause < kPauses)
+      ASSERT_TRUE(zelktest::WaitUntil([&] { return line.FramesLost() > lost; }, 5000)) << "pause " << pause;
   }
   // The pauses did make the line drop frames (else the test shows nothing).
   EXPECT_GT(skipped, 0);
+  EXPECT_GE(line.FramesLost(), static_cast<std::uint64_t>(kPauses));
   line.Stop();
 }
 
