@@ -104,9 +104,7 @@ class CDataSrvBase {
   // the repeat quiet time must pass right after it (the true answer's wire
   // time and kRepeatMarginMs; kReplyQuietMs on a link without a baud)
   // without a frame that answers the same request with other bytes. A reply
-  // that comes late is no sign of anything (kLateReplyMs is no longer used
-  // to judge one; kept for callers that name it).
-  static constexpr unsigned kLateReplyMs = 30;
+  // that comes late is no sign of anything.
   // After a time-out the request's answer may still come until this long
   // after it: the next read waits for it (a write and a stop do not); what
   // follows a refused reply is discarded until the line has been silent this
@@ -126,8 +124,6 @@ class CDataSrvBase {
   // goes first.
   static constexpr unsigned kDistrustGuardMs = 600;
   static constexpr unsigned kTrustAfterMs = 5000;
-  // (Kept for callers that name it: a read in doubt is confirmed once.)
-  static constexpr int kConfirmRounds = 1;
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
   static constexpr int kAmbiguousRetries = 2;
@@ -305,7 +301,7 @@ class CDataSrvBase {
   // Replaces this service's reply timings (before its requests run).
   void SetReplyTimings(const tagReplyTimings& timings);
   tagReplyTimings GetReplyTimings() const;
-  // True while the service's line is distrusted (see kDistrustGuardMs).
+  // True while the service's line has brought copies of replies lately (see kDistrustGuardMs).
   bool IsLineDistrusted() const;
   // CPU time the monitor thread has used, in seconds.
   double MonitorCpuSeconds() const { return m_MonitorThread.CpuSeconds(); }
@@ -438,39 +434,36 @@ class CDataSrvBase {
   int ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
                       const char* sendErrorLine, _EchoData& echo);
 
-  // Reads the reply to `request` (sent on `link` by `prtc`): up to `expected`
-  // bytes within timeoutMs. kSrvNoReply when nothing came; kSrvBadReply when
-  // what came is not this request's answer (another station, function, byte
-  // count or echo: a late, duplicated or foreign reply); the line is then
-  // drained (DrainLine). kSrvOk with the reply as received, which may still
-  // be an error reply or short: the caller checks it and, when it refuses
-  // it, drains the line too.
+  // Reads the reply to `request` (sent on `link` by `prtc`), `expected` bytes,
+  // within timeoutMs: bytes that cannot begin it are dropped as they come, an
+  // exception reply is taken as soon as its five bytes are in, and at the
+  // time-out a start of the request's own frame is handed over as it is (a
+  // short reply, a shorter error frame). kSrvNoReply when nothing came (the
+  // answer is then owed: OweReply); kSrvBadReply when a whole, checked frame
+  // of the reply's length answers another request (the line is drained, and
+  // a read may ask again). kSrvOk with the reply, which may still be an error
+  // reply or short: the caller checks it.
   int TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected, unsigned timeoutMs,
                 _AppBuf& reply);
   // Discards what the line still brings until it has been silent for
-  // silenceMs (0: the guard time), at most limitMs in all (0: the drain
-  // limit); the bytes discarded are appended to `discarded` when given.
-  // Bytes discarded this way were asked for by nobody: the line is
-  // distrusted (NoteStrayBytes).
+  // silenceMs (0: the guard time), at most limitMs in all (0: the guard
+  // time); the bytes discarded are appended to `discarded` when given, and
+  // judged (NoteDiscarded).
   void DrainLine(CJadrIOBase& link, std::vector<BYTE>* discarded = nullptr, unsigned silenceMs = 0,
                  unsigned limitMs = 0);
   // The same without a judgement of the bytes; returns how many were discarded.
   int DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
                    std::chrono::milliseconds limit);
-  // The line brought bytes nobody asked for: it is distrusted from now on
-  // (unless they are the expected residue of a stop or of a write whose
-  // reply nobody waits for, or this service's oscilloscope runs). A frame
-  // that answers the request just answered (a duplicated reply) distrusts
-  // the line whatever residue is expected.
+  // The line brought bytes nobody asked for. Only a copy of a reply the
+  // link took (duplicatedReply) marks the line as bringing copies for the
+  // trust time (IsLineDistrusted); anything else is logged and costs nothing
+  // more.
   void NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply = false);
   // NoteStrayBytes for discarded bytes: a duplicated reply when they hold a
   // reply the link took lately.
   void NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes);
   // Takes (and returns) what waits in the receive ring now.
   static std::vector<BYTE> TakeWhatWaits(CJadrIOBase& link);
-  // What the line brings for the next ms is the residue of a stop or of a
-  // frame whose reply nobody waits for: discarding it distrusts nothing.
-  void ExpectResidue(CJadrIOBase& link, unsigned ms);
   // A reply (an echo) may still come within ms that nobody will take: the
   // next request that awaits a reply waits for it first (an exchange given
   // up, a write whose echo did not come within its window). After a
@@ -622,7 +615,8 @@ class CDataSrvBase {
 
   // Writes the kept stops of a module that answers (monitor thread).
   void WriteKeptStops(int module);
-  // Writes every kept stop once (the monitor paused), before the link goes.
+  // Writes every kept stop once (the monitor paused), before the link goes,
+  // within one kept stop's write time-out in all.
   void FlushKeptStops();
   struct tagKeptStopEntry {
     int module;

@@ -85,8 +85,7 @@ struct LineState {
   std::deque<Taken> recent;  // oldest first
   bool distrusted = false;
   LineClock::time_point lastStray{};
-  LineClock::time_point residueUntil{};  // bytes before this are the residue of a stop
-  LineClock::time_point owedUntil{};     // a given-up exchange's reply may come until then
+  LineClock::time_point owedUntil{};  // a given-up exchange's reply may come until then
   // The reply owed is that of a confirmation whose two answers differed: a
   // frame that comes for it shows that the first answer was a copy.
   bool owedByConfirmation = false;
@@ -95,9 +94,6 @@ struct LineState {
   // line's clean replies; a pseudo-terminal without pacing is not.
   int pacedReplies = 0;
   bool unpaced = false;
-  // How much later than their wire time the line's clean replies come, on
-  // average (the drive's turn-around, the adapter's delivery).
-  std::chrono::microseconds usualDelay{0};
 };
 // Clean replies that must have taken their wire time before a line counts as paced.
 constexpr int kPacedRepliesNeeded = 3;
@@ -183,8 +179,6 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   LineState& line = g_lines[&link];
   if (latency * 2 < wire) line.unpaced = true;
   else if (latency * 5 >= wire * 4) ++line.pacedReplies;
-  const auto delay = std::max(std::chrono::microseconds(0), latency - wire);
-  line.usualDelay += (delay - line.usualDelay) / 8;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -418,15 +412,7 @@ void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& byt
   if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
 }
 
-void CDataSrvBase::ExpectResidue(CJadrIOBase& link, unsigned ms) {
-  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  line.residueUntil = std::max(line.residueUntil, until);
-}
-
 void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation) {
-  ExpectResidue(link, ms);
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];

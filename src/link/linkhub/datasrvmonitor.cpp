@@ -200,9 +200,15 @@ void CDataSrvBase::FlushKeptStops() {
   }
   if (due.empty() || !Link()) return;
   const CStopLane stops;
+  // One write's time-out in all, shared by the stops: the caller (a
+  // disconnect, a close) waits no longer on a line that has gone silent.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kKeptStopWriteMs);
   for (const tagKeptStopEntry& e : due) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     CFunCode stop = *e.code;
-    const int result = WriteModuleFunCode(e.module, &stop, kKeptStopWriteMs, false, true);
+    const int result =
+        left > 0 ? WriteModuleFunCode(e.module, &stop, static_cast<unsigned>(left), false, true) : kSrvNoReply;
     if (result == kSrvOk)
       Log()->Info("设备:%d,模块%d的停止命令【%s】已在断开前发送\n", m_nDevID, e.module,
                   NameOf(e.code.get()).constData());
@@ -411,10 +417,6 @@ int CDataSrvBase::StartOscSpec() {
 int CDataSrvBase::StopOsc(bool reconnect) {
   Log()->Debug("停止示波器入口\n");
   SetOscRunning(false);
-  // What a sampling drive still sends meets the stop's own requests: it is
-  // no stray frame of the line (each stop write and the drain below extend
-  // the time such bytes are expected).
-  if (CJadrIOBase* link = Link()) ExpectResidue(*link, GetReplyTimings().guardMs);
   // A running monitor gives up the exchange it is in (on a silent line a
   // heartbeat would hold the link for its whole time-out), so the stop's
   // requests never wait behind it; it goes on afterwards.
@@ -437,8 +439,6 @@ int CDataSrvBase::StopOsc(bool reconnect) {
       Log()->Debug("清除示波器停止后残留数据\n");
       link->WaitBufCount(1, kStopDrainMs);
     }
-    // Data the drive had on its way when it stopped are no stray frames.
-    ExpectResidue(*link, GetReplyTimings().guardMs);
   }
   SetOscRunning(false);
   if (reconnect && !GetConnectState() && !m_bAttached) {

@@ -273,8 +273,6 @@ int CDataSrvUnibus::SendOscStartStop(bool start) {
     }
     Log()->Debug("统一总线发送示波器停止帧 第%d次\n", n);
     CJadrIOBase* link = Link();
-    // The modules' frames that still come are no stray frames of the line.
-    if (link) ExpectResidue(*link, m_Timings.busStopPollMs + GetReplyTimings().guardMs);
     Pause(m_Timings.busStopPollMs);
     const int linkBytes = link ? link->GetBufLenth() : 0;
     const int ownBytes = m_OscDataBuf.DataCount();
