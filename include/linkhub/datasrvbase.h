@@ -470,6 +470,13 @@ class CDataSrvBase {
   // confirmation whose two answers differed (afterConfirmation), a frame
   // that comes for it distrusts the line: the first answer was a copy.
   void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false);
+  // A write went out (`request`) that nobody waits for: its echo may still
+  // come within ms. Until then a request that finds that echo before its
+  // own reply drops it as the write's, never as another request's answer.
+  static void OweEcho(CJadrIOBase& link, const _AppBuf& request, unsigned ms);
+  // Whether `frame` (whole, with a valid check sum) is the echo of a write
+  // that still owes it (OweEcho), as `prtc` matches replies.
+  static bool IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame);
   // After a complete, accepted reply (`length` bytes at `reply`): true when
   // the line stays silent for the quiet time kept right after the reply (the
   // repeat quiet time when the reply repeats the link's previous reply; none

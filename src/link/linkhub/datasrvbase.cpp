@@ -89,6 +89,12 @@ struct LineState {
   // The reply owed is that of a confirmation whose two answers differed: a
   // frame that comes for it shows that the first answer was a copy.
   bool owedByConfirmation = false;
+  // Writes sent without waiting for their echoes, while these may come.
+  struct Echo {
+    LineClock::time_point until;
+    _AppBuf request;
+  };
+  std::deque<Echo> owedEchoes;  // oldest first
   // Whether replies come as a serial line carries them (never sooner than
   // their request's and their own bytes take at the baud): learnt from the
   // line's clean replies; a pseudo-terminal without pacing is not.
@@ -97,6 +103,8 @@ struct LineState {
 };
 // Clean replies that must have taken their wire time before a line counts as paced.
 constexpr int kPacedRepliesNeeded = 3;
+// Echoes owed per line at most (a stop's few writes in a row).
+constexpr std::size_t kOwedEchoes = 16;
 // Replies kept per line at most: on a distrusted line (one exchange per
 // distrust guard at most) that is minutes of replies; on a fast clean line
 // the last half second or so.
@@ -420,6 +428,27 @@ void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmati
   line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
 
+void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, unsigned ms) {
+  const auto now = LineClock::now();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  std::deque<LineState::Echo>& owed = g_lines[&link].owedEchoes;
+  while (!owed.empty() && (owed.front().until <= now || owed.size() >= kOwedEchoes)) owed.pop_front();
+  owed.push_back({now + std::chrono::milliseconds(ms), request});
+}
+
+bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame) {
+  const auto now = LineClock::now();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return false;
+  // A write sent again answers with the same bytes: an entry stays until its
+  // time is up, so every copy of that echo is known for the write's.
+  for (const LineState::Echo& e : it->second.owedEchoes) {
+    if (e.until > now && prtc.MatchReply(e.request, frame)) return true;
+  }
+  return false;
+}
+
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   LineClock::time_point until;
   bool byConfirmation = false;
@@ -483,8 +512,10 @@ struct ReplyAt {
   int offset = 0;
   int length = 0;
   bool foreign = false;  // a whole, checked frame of the reply's length answers another request
+  bool owedEcho = false;  // ... the echo of a write that nobody waited for (dropped, the search goes on)
 };
-ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked) {
+ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked,
+                  const std::function<bool(const _AppBuf&)>& isOwedEcho) {
   for (int at = 0; at < n; ++at) {
     const int left = n - at;
     if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
@@ -494,7 +525,10 @@ ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE*
       frame.length = want;
       if (prtc.MatchReply(request, frame) && ((at == 0 && frontUnchecked) || CPrtcBase::HasValidCrc(frame)))
         return {at, want};
-      if (CPrtcBase::HasValidCrc(frame)) return {at, want, true};
+      if (CPrtcBase::HasValidCrc(frame)) {
+        if (isOwedEcho(frame)) return {at, want, false, true};
+        return {at, want, true};
+      }
       continue;
     }
     // Too short yet: only a start of the request's station may grow into it.
@@ -530,16 +564,25 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   std::vector<BYTE> dropped;
   bool foreign = false;
   BYTE seen[kAppBufSize];
+  const auto isOwedEcho = [&](const _AppBuf& frame) { return IsOwedEcho(link, prtc, frame); };
   for (;;) {
     const int n = link.PeekBuf(seen, kAppBufSize);
     // The very first bytes of the exchange are taken as the protocol matches
     // them (the caller checks the sum); after dropped bytes, only a checked frame.
-    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty()) : ReplyAt{};
+    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho) : ReplyAt{};
     if (at.offset > 0) {
       BYTE skip[kAppBufSize];
       const int got = link.ReadBuf(skip, at.offset, 0);
       if (got > 0 && dropped.size() < static_cast<std::size_t>(kAppBufSize))
         dropped.insert(dropped.end(), skip, skip + got);
+    }
+    if (at.owedEcho) {
+      // The late echo of a write sent without waiting (a stop's): it is that
+      // write's, and this request's reply comes after it.
+      BYTE echo[kAppBufSize];
+      link.ReadBuf(echo, at.length, 0);
+      Log()->Debug("设备:%d,丢弃之前未等待应答的写请求的回显\n", m_nDevID);
+      continue;
     }
     if (at.length > 0) {
       reply.length = link.ReadBuf(reply.data, at.length, 0);

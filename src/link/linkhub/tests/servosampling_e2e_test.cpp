@@ -181,6 +181,27 @@ TEST_F(SamplingE2E, FailedSectorsEndTheBlockAndTellTheObservers) {
 
 // ---- streams ---------------------------------------------------------------------------------------
 
+// A start sends the drive its stop writes first, awaiting no echoes; a
+// drive that answers them late answers them while the start waits for its
+// own echo. They are the stops', and the start goes on: the drive streams.
+TEST_F(SamplingE2E, LateEchoesOfTheStopWritesLeaveTheStartItsOwnEcho) {
+  Recorder recorder;
+  CDataSrvServoNew* srv = Sampler(recorder, 5);
+  ASSERT_NE(srv, nullptr);
+  const std::size_t from = servo->Writes(drivesim::kServoOscControlRegister).size();
+  line.Faults().SetOnlyFunction(0x06);
+  line.Faults().SetLateMs(150);  // many times the gap the stop writes' echoes are looked for in
+  line.Faults().Set(drivesim::SimFault::LateReply, CDataSrvServoNew::kStopWrites);
+  EXPECT_EQ(srv->StartOsc(), kSrvOk);
+  std::vector<int> expected(CDataSrvServoNew::kStopWrites, 2);
+  expected.push_back(1);
+  EXPECT_EQ(WritesSince(drivesim::kServoOscControlRegister, from), expected);
+  EXPECT_TRUE(line.WaitUntil([&] { return servo->Streaming(); }, servotest::kWaitMs));
+  EXPECT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= 3; }));
+  line.Faults().SetOnlyFunction(-1);
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+}
+
 TEST_F(SamplingE2E, EveryStreamModeSplitsItsFramesIntoTheirChannels) {
   for (int mode = 5; mode <= 9; ++mode) {
     SCOPED_TRACE(mode);
