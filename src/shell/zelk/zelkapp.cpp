@@ -77,6 +77,19 @@ QString ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Runs a desktop cache tool on `folder` in the background; it ends on its
+// own (or with the application).
+void RefreshDesktopCache(const QString& tool, const QString& folder) {
+  auto* process = new QProcess(QCoreApplication::instance());
+  QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+  QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) process->deleteLater();  // not installed
+  });
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  process->start(tool, {folder});
+}
+
 }  // namespace
 
 CZelkApp::CZelkApp() = default;
@@ -100,9 +113,12 @@ int CZelkApp::RegisterAssociation(const QString& program) {
     CSingleton<CLog>::Instance()->Error(QStringLiteral("association of .inx files not written in %1").arg(DataHome()));
     return -1;
   }
-  // The desktop's caches follow when their tools are installed; nobody waits for them.
-  QProcess::startDetached("update-mime-database", {DataHome() + "mime"});
-  QProcess::startDetached("update-desktop-database", {DataHome() + "applications"});
+  // The desktop's caches follow when their tools are installed; nobody waits
+  // for them. They run as the workbench's own children: a detached start
+  // would wait for a new session's first turn on the processor, which a busy
+  // machine may not give it for a long while.
+  RefreshDesktopCache("update-mime-database", DataHome() + "mime");
+  RefreshDesktopCache("update-desktop-database", DataHome() + "applications");
   return 1;
 }
 

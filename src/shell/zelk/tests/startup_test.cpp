@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 
 #include "devicetree.h"
 #include "modelcatalog/pagekinds.h"
@@ -169,6 +170,35 @@ TEST_F(ShellTest, TheAssociationIsWrittenOnlyWhenMissingOrStale) {
   EXPECT_EQ(CZelkApp::RegisterAssociation("/opt/zelk/bin/zelk"), -1);
   EXPECT_TRUE(Boxes().empty());
   QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The desktop's cache tools run in the workbench's own session: a start
+// that opened a new session for them would wait for that session's first
+// turn on the processor, which a busy machine may keep back for a long time.
+TEST_F(ShellTest, TheDesktopCacheToolsRunInTheWorkbenchsSession) {
+  QTemporaryDir tools;
+  ASSERT_TRUE(tools.isValid());
+  for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+    QFile script(tools.filePath(tool));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // Field 6 of the process's stat line is its session.
+    script.write(QStringLiteral("#!/bin/sh\nawk '{print $6}' /proc/$$/stat > \"%1.sid\"\n")
+                     .arg(tools.filePath(tool))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", tools.path().toUtf8() + ":" + path);
+  EXPECT_EQ(CZelkApp::RegisterAssociation("/opt/zelk/bin/zelk"), 1);
+  qputenv("PATH", path);
+  const QByteArray session = QByteArray::number(getsid(0));
+  for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+    QFile sid(tools.filePath(tool) + ".sid");
+    ASSERT_TRUE(shelltest::WaitFor([&] { return sid.exists() && sid.size() > 0; })) << tool;
+    ASSERT_TRUE(sid.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sid.readAll().trimmed().toStdString(), session.toStdString()) << tool;
+  }
 }
 
 }  // namespace
