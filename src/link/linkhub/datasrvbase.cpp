@@ -511,7 +511,7 @@ bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
 struct ReplyAt {
   int offset = 0;
   int length = 0;
-  bool foreign = false;  // a whole, checked frame of the reply's length answers another request
+  bool foreign = false;   // a whole, checked frame of the reply's length answers another request
   bool owedEcho = false;  // ... the echo of a write that nobody waited for (dropped, the search goes on)
 };
 ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked,

@@ -182,9 +182,8 @@ TEST_F(ShellTest, TheDesktopCacheToolsRunInTheWorkbenchsSession) {
     QFile script(tools.filePath(tool));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     // Field 6 of the process's stat line is its session.
-    script.write(QStringLiteral("#!/bin/sh\nawk '{print $6}' /proc/$$/stat > \"%1.sid\"\n")
-                     .arg(tools.filePath(tool))
-                     .toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\nawk '{print $6}' /proc/$$/stat > \"%1.sid\"\n").arg(tools.filePath(tool)).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
