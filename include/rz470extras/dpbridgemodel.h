@@ -95,6 +95,7 @@ class CDPBridgeModel {
   IDeviceManage* db = nullptr;
   IGetDeviceInfo* info = nullptr;
   CDataSrvBase* srv = nullptr;
+  unsigned requestTimeoutMs = pdokit::kBusTimeoutMs;  // each request to a drive
 
  private:
   bool Prepare(int slot, pdokit::tagDriveAccess* drive);

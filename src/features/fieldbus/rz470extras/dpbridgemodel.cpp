@@ -228,6 +228,7 @@ bool CDPBridgeModel::Prepare(int slot, pdokit::tagDriveAccess* drive) {
   drive->srv = srv;
   drive->module = info->GetSrvModuleId(device, s.moduleId);
   drive->set = info->GetFunCodeInterface(device, s.moduleId);
+  drive->timeoutMs = requestTimeoutMs;
   return drive->Usable();
 }
 

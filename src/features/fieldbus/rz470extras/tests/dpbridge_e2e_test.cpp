@@ -58,6 +58,7 @@ class FixedFile : public pdokit::IExportFileDialog {
 class DpBridge : public ::testing::Test {
  protected:
   static constexpr UINT kNoTicks = 3600000;
+  static constexpr unsigned kRequestTimeoutMs = 1000;
   void SetUp() override {
     pdotest::InstallLanguages();
     CMessageBoxService::Instance()->Reset();
@@ -95,6 +96,8 @@ class DpBridge : public ::testing::Test {
     ASSERT_NE(page, nullptr);
     page->SetFileDialog(std::make_unique<FixedFile>(&chosenFile));
     page->SetPagePeriod(kNoTicks);  // the test ticks the page itself
+    // A drive's answer on a loaded machine may take longer than on the bus.
+    page->Model()->requestTimeoutMs = kRequestTimeoutMs;
     page->Tick();
   }
   void TearDown() override {
@@ -235,7 +238,9 @@ TEST_F(DpBridge, ARefusedWordIsReportedAndWordOneGetsItsValueBack) {
   EXPECT_EQ(Boxes(), std::vector<QString>{"Writing failed.\nOUT 01 OUT 1"});
   EXPECT_EQ(Reg(2, 0x1D00), 0x2010);
 
-  // Reading all: one box, a line per drive; a silent drive is named as failed.
+  // Reading all: one box, a line per drive; a silent drive is named as failed
+  // (each of its requests waits out the bus's own time-out).
+  page->Model()->requestTimeoutMs = pdokit::kBusTimeoutMs;
   bus.Station(1)->Faults().Set(drivesim::SimFault::Silence, -1);
   page->ReadAll();
   const std::vector<QString> read = {
