@@ -469,7 +469,8 @@ class CDataSrvBase {
   // up, a write whose echo did not come within its window). After a
   // confirmation whose two answers differed (afterConfirmation), a frame
   // that comes for it distrusts the line: the first answer was a copy.
-  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false);
+  // `request`, when given, is the request whose reply is owed.
+  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr);
   // A write went out (`request`) that nobody waits for: its echo may still
   // come within ms. Until then a request that finds that echo before its
   // own reply drops it as the write's, never as another request's answer.
@@ -601,6 +602,9 @@ class CDataSrvBase {
                   bool* suspect, bool timingDoubts);
   // Waits for (and discards) the reply owed by a given-up exchange.
   void WaitForOwedReply(CJadrIOBase& link);
+  // Whether a reply owed failed to come while it was waited for and
+  // `reply` has its shape (once: the read that meets it takes the note).
+  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& reply);
   // Discards what the line brings until it has been silent for the distrust
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).

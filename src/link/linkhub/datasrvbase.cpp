@@ -89,6 +89,12 @@ struct LineState {
   // The reply owed is that of a confirmation whose two answers differed: a
   // frame that comes for it shows that the first answer was a copy.
   bool owedByConfirmation = false;
+  // The request whose reply is owed (length 0: not known).
+  _AppBuf owedRequest;
+  // A reply owed did not come while it was waited for: it may still come,
+  // later than the guard time, and meet a read of its shape.
+  bool owedMissed = false;
+  _AppBuf missedRequest;
   // Writes sent without waiting for their echoes, while these may come.
   struct Echo {
     LineClock::time_point until;
@@ -420,10 +426,15 @@ void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& byt
   if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
 }
 
-void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation) {
+void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request) {
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];
+  // Two replies owed at once: which of them may still come is not known.
+  const bool another = line.owedUntil != LineClock::time_point{} &&
+                       (line.owedRequest.length == 0 || !request || request->length != line.owedRequest.length ||
+                        !std::equal(request->data, request->data + request->length, line.owedRequest.data));
+  line.owedRequest = request && !another ? *request : _AppBuf{};
   line.owedUntil = std::max(line.owedUntil, until);
   line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
@@ -449,6 +460,18 @@ bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _A
   return false;
 }
 
+bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& reply) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end() || !it->second.owedMissed) return false;
+  // A reply of another shape than the missing one's is no doubt; the note
+  // stays for the read it may meet.
+  const _AppBuf& missed = it->second.missedRequest;
+  if (missed.length > 0 && !prtc.MatchReply(missed, reply)) return false;
+  it->second.owedMissed = false;
+  return true;
+}
+
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   LineClock::time_point until;
   bool byConfirmation = false;
@@ -460,7 +483,18 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     byConfirmation = it->second.owedByConfirmation;
   }
   const auto now = LineClock::now();
-  if (until <= now && !byConfirmation) return;  // nothing owed
+  if (until <= now && !byConfirmation) {
+    if (until == LineClock::time_point{}) return;  // nothing owed
+    // Its time passed with nobody waiting: whether it came is not known.
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    LineState& line = g_lines[&link];
+    if (line.owedUntil == until) {
+      line.owedUntil = LineClock::time_point{};
+      line.owedMissed = true;
+      line.missedRequest = line.owedRequest;
+    }
+    return;
+  }
   bool came = false;
   if (until > now) {
     // The first bytes to come are that reply: it is taken whole and dropped.
@@ -480,6 +514,10 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     if (line.owedUntil == until) {
       line.owedUntil = LineClock::time_point{};
       line.owedByConfirmation = false;
+      if (!came) {
+        line.owedMissed = true;
+        line.missedRequest = line.owedRequest;
+      }
     }
   }
   // A value that moved between a read and its confirmation owes nothing; a
@@ -602,7 +640,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
         cancellable && cancel->load()) {
       Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
       NoteDiscarded(link, dropped);
-      OweReply(link, timeoutMs + m_nReplyGuardMs.load());  // its reply may still come
+      OweReply(link, timeoutMs + m_nReplyGuardMs.load(), false, &request);  // its reply may still come
       return kSrvNoReply;
     }
   }
@@ -626,8 +664,10 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     const auto owedUntil = deadline + std::chrono::milliseconds(m_nReplyGuardMs.load());
     const auto now = LineClock::now();
     if (owedUntil > now)
-      OweReply(link, static_cast<unsigned>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1));
+      OweReply(
+          link,
+          static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1),
+          false, &request);
     return kSrvBadReply;
   }
   if (reply.length <= 0 && !foreign) {
@@ -647,7 +687,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     // A reply that comes after all is not the next request's: until the
     // guard time after the time-out the next read waits for it (a write,
     // judged by its echo, goes out at once).
-    OweReply(link, m_nReplyGuardMs.load());
+    OweReply(link, m_nReplyGuardMs.load(), false, &request);
     return kSrvNoReply;
   }
   m_ReplyLatency = std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt);
@@ -751,6 +791,15 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // the copy window. Nothing else slows the line: honest replies of equal
   // values cost one confirmation at most.
   bool doubtful = LineDistrusted(link) ? repeats.other : repeats.previous;
+  // The first read answered after a reply owed failed to come: the frame may
+  // be that reply, come later still, of this read's shape.
+  _AppBuf taken;
+  taken.length = std::min(length, kAppBufSize);
+  std::copy_n(reply, taken.length, taken.data);
+  if (suspect && TakeOwedMissed(link, prtc, taken)) {
+    Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
+    doubtful = true;
+  }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
@@ -866,7 +915,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     // of the two answers may still be on its way: the next read waits for
     // it first, and when it comes the first frame was a copy (OweReply).
     Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-    if (!copiesSeen) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true);
+    if (!copiesSeen) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request);
   }
   reply = again;
   return kSrvOk;

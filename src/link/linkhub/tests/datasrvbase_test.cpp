@@ -319,8 +319,9 @@ TEST_F(DataSrvBaseTest, APauseNeitherWaitsForAnotherThreadsExchangeNorMarksTheDe
   // This thread holds the link as a long exchange would; the monitor's next
   // heartbeat waits for it.
   ASSERT_TRUE(mutex->Lock());
-  const int beats = s->Snapshot().heartbeats;
-  ASSERT_TRUE(s->WaitFor([&](const auto& c) { return c.heartbeats > beats; }, kConditionWaitMs));
+  // (A heartbeat counted just before this thread looked may already be the
+  // one that waits: the link's queue tells.)
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return mutex->Waiting() > 0; }, kConditionWaitMs));
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(s->SusPendSrvThread(), kSrvOk);
   const auto waited = std::chrono::steady_clock::now() - asked;

@@ -108,6 +108,29 @@ TEST_F(ReplyGuardE2E, ASteadilySlowDriveIsAskedOncePerRequest) {
   line.Faults().SetReplyDelays({});
 }
 
+// A reply that comes later than its request's time-out and the guard time
+// after it meets the next read of its shape: the drive answers in order,
+// and that read's own answer follows it. The value read is still the
+// register's own (the next read is confirmed once: asked twice).
+TEST_F(ReplyGuardE2E, AReplyLaterThanItsGuardNeverGivesTheNextReadAValue) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  constexpr unsigned kTimeoutMs = 150;
+  line.Faults().SetLateMs(static_cast<int>(kTimeoutMs + srv->GetReplyTimings().guardMs + 250));
+  line.Faults().Set(drivesim::SimFault::LateReply, 1);
+  const std::size_t from = Logged();
+  four->SetCurValue(0x7777);
+  EXPECT_EQ(srv->ReadFunCode(four.get(), kTimeoutMs, true), kSrvNoReply);
+  five->SetCurValue(0x7777);
+  ASSERT_EQ(srv->ReadFunCode(five.get(), 2000, true), kSrvOk);
+  EXPECT_EQ(static_cast<unsigned>(five->GetCurValue()) & 0xFFFFu, Register(*five)) << "four's late answer taken";
+  EXPECT_EQ(Asked(from, 0x03, kFiveAddress).size(), 2u);
+  // Once confirmed, reads are asked once again.
+  ASSERT_EQ(srv->ReadFunCode(four.get(), 2000, true), kSrvOk);
+  EXPECT_EQ(static_cast<unsigned>(four->GetCurValue()) & 0xFFFFu, Register(*four));
+  EXPECT_EQ(Asked(from, 0x03, kFourAddress).size(), 2u);
+}
+
 // A refusal (a Modbus exception reply) ends its request when it comes: the
 // next request reaches the drive long before the refused one's time-out
 // could have run out, for a read and for a write.
