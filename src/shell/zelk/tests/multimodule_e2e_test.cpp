@@ -658,15 +658,18 @@ TEST_F(MultiModuleMapping, Drive470AReadAndAWriteOfOneDriveLeaveTheWindowServing
     int button;
     int told;
   };
+  // What the drive had been asked before the click, and when the window served its event.
+  int before = 0;
+  int served = -1;
   for (const Step& step :
        {Step{pdokit::kReadSelected, mappingtext::kReadDone}, Step{pdokit::kWriteSelected, mappingtext::kWritten}}) {
     SCOPED_TRACE(step.button);
     if (step.button == pdokit::kWriteSelected) ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-14"));
     for (auto& [key, m] : sims) m.watch->ClearWrites();
-    const int before = EntryRequests(drive);
+    before = EntryRequests(drive);
     const int othersBefore = EntryRequests(other1) + EntryRequests(other4);
     // Posted once the click has been handled; served when the window next looks at its events.
-    int served = -1;
+    served = -1;
     auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(page, step.button));
     ASSERT_NE(button, nullptr);
     const QMetaObject::Connection posted = QObject::connect(button, &QAbstractButton::clicked, page, [&] {
