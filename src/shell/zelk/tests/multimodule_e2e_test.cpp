@@ -664,7 +664,9 @@ TEST_F(MultiModuleMapping, Drive470AReadAndAWriteOfOneDriveLeaveTheWindowServing
   for (const Step& step :
        {Step{pdokit::kReadSelected, mappingtext::kReadDone}, Step{pdokit::kWriteSelected, mappingtext::kWritten}}) {
     SCOPED_TRACE(step.button);
-    if (step.button == pdokit::kWriteSelected) ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-14"));
+    if (step.button == pdokit::kWriteSelected) {
+      ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-14"));
+    }
     for (auto& [key, m] : sims) m.watch->ClearWrites();
     before = EntryRequests(drive);
     const int othersBefore = EntryRequests(other1) + EntryRequests(other4);
