@@ -1,19 +1,22 @@
 // CPDOCommProc: the mapping page's bus access. It reads the 16 mapping
 // entries of one drive and turns each entry's two words back into the code
 // it maps, writes the page's choices (each word one register, every word read
-// back), and runs the read of all online drives on its worker thread behind
-// the wait dialog.
+// back), and runs the page's drive work on its worker thread behind the wait
+// dialog: the read of all online drives, and the read or the write of one
+// drive, so that the window never waits for a drive.
 //
 // The worker reaches windows only by posted messages (the wait dialog's
-// WM_PDO_WAIT and WM_PDO_PROGRESS, the page's WM_PDO_READ_ALL_DONE). The page
-// leaves the drives alone while it runs (IsReadAllRunning). StopReadAll and
-// the destructor stop and join the worker, so it never outlives the model.
+// WM_PDO_WAIT and WM_PDO_PROGRESS, the page's WM_PDO_READ_ALL_DONE with the
+// job in wParam). The page leaves the drives and the model alone while it
+// runs (IsBusy). StopReadAll and the destructor stop the worker at its next
+// check (within one request) and join it, so it never outlives the model.
 #pragma once
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -38,7 +41,11 @@ class CPDOCommProc {
   static constexpr int kUnusableText = 42204;
   static constexpr int kWaitUnitText = 972;
   static constexpr int kWaitReadingText = 970;
+  static constexpr int kWaitWritingText = 971;
   static constexpr unsigned kJoinBoundMs = 2000;
+
+  // The worker's jobs (wParam of WM_PDO_READ_ALL_DONE).
+  enum EJob : int { kJobReadAll = 0, kJobReadDrive = 1, kJobWriteDrive = 2 };
 
   explicit CPDOCommProc(CPDOModel* model);
   ~CPDOCommProc();
@@ -51,9 +58,13 @@ class CPDOCommProc {
   // parameter set).
   bool PrepareDrive(int slot, pdokit::tagDriveAccess* drive, const std::vector<CFunCode*>** moduleReceive,
                     const std::vector<CFunCode*>** moduleTransmit);
+  // The slot can be read and written: usable (PrepareDrive) and of a kind
+  // whose entries the page knows. No request is made.
+  bool DriveUsable(int slot);
   // 1 all 16 entries read; 0 stopped; -1 a word was not read; -2 the slot or a
   // word parameter is not usable. Stops at the first entry not read.
-  int ReadDrive(int slot);
+  // `progress` (may be empty) is told the entries read of 16.
+  int ReadDrive(int slot, const std::function<void(int done, int total)>& progress = {});
   // One entry: the code its words map, from the kind's list (by number), or none.
   int ReadEntry(_PeerFun& entry, const std::vector<CFunCode*>* kindList, const std::vector<CFunCode*>* moduleList,
                 const pdokit::tagDriveAccess& drive);
@@ -65,7 +76,7 @@ class CPDOCommProc {
   };
   // Writes all 16 entries of the slot; an entry whose code the module does
   // not have, or cannot map, is not written and is named as failed.
-  tagWriteResult WriteDrive(int slot);
+  tagWriteResult WriteDrive(int slot, const std::function<void(int done, int total)>& progress = {});
   // The label of an entry in what WriteDrive reports.
   QString EntryLabel(int group, int row) const;
 
@@ -86,6 +97,16 @@ class CPDOCommProc {
   void SetRequestTimeoutMs(unsigned ms) { requestTimeoutMs_ = ms; }
   // 1 when the worker started; -1 when it could not (one still runs).
   int StartReadAll();
+  // The read or the write of the slot's entries on the worker, the wait
+  // dialog showing the drive and the entries done; the page gets
+  // WM_PDO_READ_ALL_DONE (kJobReadDrive, kJobWriteDrive) when it has ended,
+  // and then DriveReadResult or DriveWriteResult. 1 started; -1 not.
+  int StartReadDrive(int slot);
+  int StartWriteDrive(int slot);
+  int DriveReadResult() const;
+  tagWriteResult DriveWriteResult() const;
+  // True while the worker runs a job of any kind.
+  bool IsBusy() const { return worker_.IsRunning(); }
   bool IsReadAllRunning() const { return worker_.IsRunning(); }
   // Stops the worker and waits for it (the page and its model are going).
   void StopReadAll();
@@ -100,6 +121,7 @@ class CPDOCommProc {
  private:
   void ReadAllDrives();
   QString ResultText(int result) const;
+  int StartDriveJob(int slot, EJob job);
 
   CPDOModel* model_;
   QString device_;
@@ -117,4 +139,6 @@ class CPDOCommProc {
   mutable std::mutex logMutex_;
   QString log_;
   bool problems_ = false;
+  int driveRead_ = pdokit::kReadStopped;  // the last read of one drive (logMutex_)
+  tagWriteResult driveWrite_;             // the last write of one drive (logMutex_)
 };

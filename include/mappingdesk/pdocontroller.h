@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "mappingdesk/pdocommproc.h"
 #include "pdokit/pdopage.h"
 #include "win/types.h"
 
@@ -52,6 +53,8 @@ constexpr int kDrive = 1278;
 constexpr int kWriteNoAnswer = 42215;
 constexpr int kWriteRefused = 42216;
 constexpr int kReadNoKind = 42217;
+constexpr int kWriteStopped = 42218;
+constexpr int kDriveJobNotStarted = 42219;
 }  // namespace mappingtext
 
 class CPDOControls {
@@ -96,7 +99,12 @@ class CPDOController {
   void WriteSelected();
   // 1 when the read of all drives started.
   int ReadAll();
+  // The worker's job has ended (WM_PDO_READ_ALL_DONE, wParam the job):
+  // the read of all drives, or the read or the write of one drive.
+  void OnDriveJobDone(int job);
   void OnReadAllDone();
+  // True from the start of a read or a write of one drive until its result is told.
+  bool DriveJobRunning() const { return jobSlot_ >= 0; }
   void Export();
   void OnPlcEdit(int id);
   void OnExportCountEdit();
@@ -129,6 +137,13 @@ class CPDOController {
   // The export's note; it names the online drives the export left out.
   void TellExported() const;
   void LockMainWindow(bool lock);
+  // The result of a read or a write of one drive, told and shown.
+  void TellRead(int slot, int result);
+  void TellWritten(int slot, const CPDOCommProc::tagWriteResult& result);
+  // The wait dialog's Cancel stops the worker's job and gives the window back.
+  void WatchWaitDialog();
+  // A read or a write of one drive that `started` (1) locks the window until it ends.
+  bool StartDriveJob(int slot, int started);
 
   QPointer<QWidget> page_;
   CPDOModel* model_;
@@ -140,4 +155,6 @@ class CPDOController {
   bool exportPending_ = false;
   QString exportPath_;
   bool inCountEdit_ = false;
+  int jobSlot_ = -1;        // the drive being read or written on the worker
+  QStringList notWritten_;  // rows of the write's choices the model refused
 };

@@ -14,7 +14,8 @@
 // Every word parameter is one register: a parameter that the module's
 // definitions give 32 bits would be written over the register after it, so
 // an entry naming one is refused. Calls are synchronous requests on the
-// caller's thread (the user-interface thread or the read-all worker).
+// caller's thread (the mapping page runs them on its worker, so that its
+// window never waits for a drive).
 #pragma once
 
 #include <QString>
@@ -52,7 +53,7 @@ struct tagDriveAccess {
 CFunCode* WordCode(const CFunCodeInterface& set, const CFunCode* bare);
 
 // Reads the entry's word 1 and word 2 from the drive. `mayContinue` (may be
-// empty) is asked before the first read and after the second: kReadStopped
+// empty) is asked before each read and after the second: kReadStopped
 // when it says no. kReadUnusable when the drive or a word parameter is not
 // usable, kReadFailed when a read failed.
 int ReadEntryWords(const tagDriveAccess& drive, const _PeerFun& entry, unsigned* word1, unsigned* word2,
@@ -72,10 +73,12 @@ struct tagEntryWrite {
 
 // Why entries were not written: the drive gave no answer (the entries after
 // the unanswered one are not tried: each would only wait out its time-out),
-// or it refused a word (an error reply).
+// it refused a word (an error reply), or the write was stopped (the entries
+// not yet written, or not yet read back, are named).
 struct tagWriteOutcome {
   bool noAnswer = false;
   bool refused = false;
+  bool stopped = false;
 };
 
 // Writes the entries in order: for each, word 1's present value is read, word
@@ -83,8 +86,13 @@ struct tagWriteOutcome {
 // Then every word that was written is read back and compared. Returns the
 // labels of the entries whose words the drive does not hold as asked (empty:
 // all written); nothing is tried for a drive that is not usable (every label).
-// `outcome` (may be null) says why.
+// `outcome` (may be null) says why. `mayContinue` (may be empty) is asked
+// before each entry, before its first write and before each read-back: when
+// it says no, the write stops there (an entry is never left with word 1
+// written alone). `progress` (may be empty) is told the steps done of all
+// (one an entry, one a word read back).
 QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes,
-                         tagWriteOutcome* outcome = nullptr);
+                         tagWriteOutcome* outcome = nullptr, const std::function<bool()>& mayContinue = {},
+                         const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace pdokit

@@ -102,7 +102,7 @@ LRESULT CMappingDeskDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_PDO_READ_ALL_DONE) {
-    if (controller_) controller_->OnReadAllDone();
+    if (controller_) controller_->OnDriveJobDone(static_cast<int>(wParam));
     return 0;
   }
   return CDialog::OnMessage(msg, wParam, lParam);

@@ -1,6 +1,7 @@
 #include "mappingdesk/pdocommproc.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "log/log.h"
 #include "mappingdesk/pdomodel.h"
@@ -75,13 +76,26 @@ int CPDOCommProc::ReadEntry(_PeerFun& entry, const std::vector<CFunCode*>* kindL
   return pdokit::kReadDone;
 }
 
-int CPDOCommProc::ReadDrive(int slot) {
+bool CPDOCommProc::DriveUsable(int slot) {
+  pdokit::tagDriveAccess drive;
+  const std::vector<CFunCode*>* moduleRx = nullptr;
+  const std::vector<CFunCode*>* moduleTx = nullptr;
+  if (!PrepareDrive(slot, &drive, &moduleRx, &moduleTx)) return false;
+  const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
+  return s.receiveList && s.transmitList;
+}
+
+int CPDOCommProc::ReadDrive(int slot, const std::function<void(int done, int total)>& progress) {
   pdokit::tagDriveAccess drive;
   const std::vector<CFunCode*>* moduleRx = nullptr;
   const std::vector<CFunCode*>* moduleTx = nullptr;
   if (!PrepareDrive(slot, &drive, &moduleRx, &moduleTx)) return pdokit::kReadUnusable;
   PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
   if (!s.receiveList || !s.transmitList) return pdokit::kReadUnusable;  // no kind: nothing to show a code with
+  int total = 0;
+  for (const std::vector<_PeerFun>& group : s.groups)
+    total += static_cast<int>(std::min<std::size_t>(group.size(), pdokit::kRows));
+  int done = 0;
   int result = pdokit::kReadDone;
   for (int i = 0; i < pdokit::kRows && result == pdokit::kReadDone; ++i) {
     for (int g = 0; g < pdokit::kGroups; ++g) {
@@ -89,6 +103,7 @@ int CPDOCommProc::ReadDrive(int slot) {
       if (i >= static_cast<int>(group.size())) continue;
       result = ReadEntry(group[static_cast<std::size_t>(i)], s.List(g), g < 2 ? moduleRx : moduleTx, drive);
       if (result != pdokit::kReadDone) break;
+      if (progress) progress(++done, total);
     }
   }
   for (int g = 0; g < pdokit::kGroups; ++g) model_->RecomputeBits(slot, g);
@@ -101,7 +116,8 @@ QString CPDOCommProc::EntryLabel(int group, int row) const {
          l.rows[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
 }
 
-CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot) {
+CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot,
+                                                      const std::function<void(int done, int total)>& progress) {
   tagWriteResult result;
   pdokit::tagDriveAccess drive;
   const std::vector<CFunCode*>* moduleRx = nullptr;
@@ -140,7 +156,8 @@ CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot) {
       writes.push_back({&entry, address, label});
     }
   }
-  for (const QString& label : pdokit::WriteEntries(drive, writes, &result.why)) {
+  for (const QString& label : pdokit::WriteEntries(
+           drive, writes, &result.why, [this] { return MayContinue(); }, progress)) {
     if (!result.failed.contains(label)) result.failed << label;
   }
   return result;
@@ -209,9 +226,58 @@ int CPDOCommProc::StartReadAll() {
       problems_ = problems_ || r != pdokit::kReadDone;
     }
     PostMessage(wait, WM_PDO_WAIT, 0, 0);
-    PostMessage(page, WM_PDO_READ_ALL_DONE, 0, 0);
+    PostMessage(page, WM_PDO_READ_ALL_DONE, kJobReadAll, 0);
   });
   return started ? 1 : -1;
+}
+
+int CPDOCommProc::StartReadDrive(int slot) { return StartDriveJob(slot, kJobReadDrive); }
+int CPDOCommProc::StartWriteDrive(int slot) { return StartDriveJob(slot, kJobWriteDrive); }
+
+int CPDOCommProc::StartDriveJob(int slot, EJob job) {
+  if (worker_.IsRunning() || !model_->ValidSlot(slot)) return -1;
+  CreateWaitDialog();
+  continue_.store(true);
+  stop_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    driveRead_ = pdokit::kReadStopped;
+    driveWrite_ = tagWriteResult{};
+  }
+  // Texts are read here, on the user-interface thread: "Unit: Drive n  - uploading ..."
+  wait_->SetBaseText(LanText(kWaitUnitText) + QStringLiteral(": ") + LanText(kDriveText) +
+                     QStringLiteral(" %1  ").arg(slot + 1) +
+                     LanText(job == kJobWriteDrive ? kWaitWritingText : kWaitReadingText));
+  const HWND wait = wait_.get();
+  const HWND page = page_.data();
+  const bool started = worker_.Start([this, slot, job, wait, page] {
+    PostMessage(wait, WM_PDO_WAIT, 1, 1);
+    const auto progress = [wait](int done, int total) {
+      PostMessage(wait, WM_PDO_PROGRESS, 1, total > 0 ? done * 100 / total : 0);
+    };
+    if (job == kJobWriteDrive) {
+      tagWriteResult r = WriteDrive(slot, progress);
+      std::lock_guard<std::mutex> lock(logMutex_);
+      driveWrite_ = std::move(r);
+    } else {
+      const int r = ReadDrive(slot, progress);
+      std::lock_guard<std::mutex> lock(logMutex_);
+      driveRead_ = r;
+    }
+    PostMessage(wait, WM_PDO_WAIT, 0, 0);
+    PostMessage(page, WM_PDO_READ_ALL_DONE, job, 0);
+  });
+  return started ? 1 : -1;
+}
+
+int CPDOCommProc::DriveReadResult() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return driveRead_;
+}
+
+CPDOCommProc::tagWriteResult CPDOCommProc::DriveWriteResult() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return driveWrite_;
 }
 
 void CPDOCommProc::StopReadAll() {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <utility>
 
 #include "mappingdesk/pdocommproc.h"
 #include "mappingdesk/pdoexcelexport.h"
@@ -249,7 +250,16 @@ int CPDOController::SelectedOnlineSlot() const {
 void CPDOController::ReadSelected() {
   const int slot = SelectedOnlineSlot();
   if (slot < 0) return;
-  const int r = comm_->ReadDrive(slot);
+  // A drive the page cannot read is told at once: no request is made.
+  if (!comm_->DriveUsable(slot)) {
+    TellRead(slot, pdokit::kReadUnusable);
+    return;
+  }
+  // The drive is read on the worker; the window waits for nothing.
+  StartDriveJob(slot, comm_->StartReadDrive(slot));
+}
+
+void CPDOController::TellRead(int slot, int r) {
   const PDODriveSlot& s = model_->drives[static_cast<std::size_t>(slot)];
   if (r == pdokit::kReadUnusable && (!s.receiveList || !s.transmitList)) {
     // The page has no entries for a drive of this kind: say that, not a missing parameter set.
@@ -267,8 +277,19 @@ void CPDOController::ReadSelected() {
 void CPDOController::WriteSelected() {
   const int slot = SelectedOnlineSlot();
   if (slot < 0) return;
-  QStringList notWritten = StoreSelections(slot);
-  const CPDOCommProc::tagWriteResult r = comm_->WriteDrive(slot);
+  notWritten_ = StoreSelections(slot);
+  // A drive the page cannot write is told at once: no request is made.
+  if (!comm_->DriveUsable(slot)) {
+    TellWritten(slot, CPDOCommProc::tagWriteResult{});
+    return;
+  }
+  // The drive is written on the worker; the window waits for nothing.
+  if (!StartDriveJob(slot, comm_->StartWriteDrive(slot))) notWritten_.clear();
+}
+
+void CPDOController::TellWritten(int slot, const CPDOCommProc::tagWriteResult& r) {
+  QStringList notWritten = notWritten_;
+  notWritten_.clear();
   // The combos show what the model holds now: cleared entries show no mapping.
   controls_->ShowSelections(slot);
   for (const QString& label : r.failed) {
@@ -282,14 +303,39 @@ void CPDOController::WriteSelected() {
     Box(mappingtext::kWritten);
   } else {
     // Why, where the drive said: no answer (the later entries were not
-    // tried), or a refusal.
+    // tried), a refusal, or the engineer's stop.
     QString why;
     if (r.why.noAnswer) why += LanText(mappingtext::kWriteNoAnswer) + QLatin1Char('\n');
     if (r.why.refused) why += LanText(mappingtext::kWriteRefused) + QLatin1Char('\n');
+    if (r.why.stopped) why += LanText(mappingtext::kWriteStopped) + QLatin1Char('\n');
     CMessageBoxService::Instance()->Show(
         page_, why + LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'), QString(),
         MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
   }
+}
+
+void CPDOController::WatchWaitDialog() {
+  comm_->SetPageWindow(page_);
+  comm_->CreateWaitDialog();
+  comm_->WaitDialog()->onCancel = [this] {
+    comm_->Cancel();
+    // The worker may still be inside a request and about to recompute its
+    // slot: the window comes back only when it has ended, which it does
+    // at its next check (within one request).
+    comm_->StopReadAll();
+    LockMainWindow(false);
+  };
+}
+
+bool CPDOController::StartDriveJob(int slot, int started) {
+  if (started != 1) {
+    Box(mappingtext::kDriveJobNotStarted);
+    return false;
+  }
+  jobSlot_ = slot;
+  WatchWaitDialog();
+  LockMainWindow(true);
+  return true;
 }
 
 void CPDOController::LockMainWindow(bool lock) {
@@ -307,16 +353,7 @@ int CPDOController::ReadAll() {
     Box(mappingtext::kNoneOnline);
     return 0;
   }
-  comm_->SetPageWindow(page_);
-  comm_->CreateWaitDialog();
-  comm_->WaitDialog()->onCancel = [this] {
-    comm_->Cancel();
-    // The worker may still be inside a request and about to recompute its
-    // slot: the window comes back only when it has ended, which it does
-    // at its next check (within one request).
-    comm_->StopReadAll();
-    LockMainWindow(false);
-  };
+  WatchWaitDialog();
   if (comm_->StartReadAll() != 1) {
     Box(mappingtext::kReadAllNotStarted);
     return 0;
@@ -343,6 +380,19 @@ void CPDOController::TellExported() const {
 void CPDOController::TellExportFailure(const QString& why) const {
   CMessageBoxService::Instance()->Show(page_, LanText(mappingtext::kExportFailed) + QLatin1Char('\n') + why, QString(),
                                        MB_OK | MB_ICONERROR | MB_TOPMOST, mappingtext::kExportFailed);
+}
+
+void CPDOController::OnDriveJobDone(int job) {
+  if (job == CPDOCommProc::kJobReadAll) {
+    OnReadAllDone();
+    return;
+  }
+  comm_->StopReadAll();  // joins the worker, which has ended
+  LockMainWindow(false);
+  const int slot = std::exchange(jobSlot_, -1);
+  if (!model_->ValidSlot(slot)) return;
+  if (job == CPDOCommProc::kJobReadDrive) TellRead(slot, comm_->DriveReadResult());
+  else TellWritten(slot, comm_->DriveWriteResult());
 }
 
 void CPDOController::OnReadAllDone() {
@@ -457,7 +507,7 @@ void CPDOController::OnExportCountEdit() {
 }
 
 void CPDOController::OnTick() {
-  if (comm_->IsReadAllRunning()) return;  // the worker fills the slots
+  if (comm_->IsBusy()) return;  // the worker fills the slots
   model_->UpdateOnlineStates();
   if (model_->anyOnline) model_->UpdateDriveKinds();
   controls_->RefreshDriveList();

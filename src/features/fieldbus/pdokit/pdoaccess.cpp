@@ -51,6 +51,7 @@ int ReadEntryWords(const tagDriveAccess& drive, const _PeerFun& entry, unsigned*
   if (!Read(drive, first)) return kReadFailed;
   CFunCode* second = WordCode(*drive.set, entry.secondCode);
   if (!second) return kReadUnusable;
+  if (mayContinue && !mayContinue()) return kReadStopped;  // a stop waits for one request at most
   if (!Read(drive, second)) return kReadFailed;
   if (mayContinue && !mayContinue()) return kReadStopped;
   *word1 = first->GetCurValue() & pdo::kWordMask;
@@ -68,7 +69,8 @@ CFunCode* DecodedCode(unsigned word1, unsigned word2, const std::vector<CFunCode
 }
 
 QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes,
-                         tagWriteOutcome* outcome) {
+                         tagWriteOutcome* outcome, const std::function<bool()>& mayContinue,
+                         const std::function<void(int done, int total)>& progress) {
   tagWriteOutcome own;
   tagWriteOutcome& why = outcome ? *outcome : own;
   const auto read = [&](CFunCode* code) {
@@ -92,9 +94,21 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
     QString label;
   };
   std::vector<Written> written;
-  for (const tagEntryWrite& w : writes) {
-    // A drive that gave no answer is asked nothing more.
-    if (why.noAnswer) {
+  // Steps: one an entry, then one a word read back (two an entry written,
+  // counted in full until the entries written are known).
+  const int entries = static_cast<int>(writes.size());
+  const auto tell = [&](int done, int total) {
+    if (progress) progress(done, total);
+  };
+  const auto goOn = [&] {
+    if (!why.stopped && mayContinue && !mayContinue()) why.stopped = true;
+    return !why.stopped;
+  };
+  for (int k = 0; k < entries; ++k) {
+    const tagEntryWrite& w = writes[static_cast<std::size_t>(k)];
+    tell(k, 3 * entries);
+    // A drive that gave no answer is asked nothing more, nor one whose write was stopped.
+    if (why.noAnswer || !goOn()) {
       fail(w.label);
       continue;
     }
@@ -110,6 +124,11 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
       continue;
     }
     const unsigned before = first->GetCurValue();
+    // A stop waits for one request at most: nothing of the entry is written yet.
+    if (!goOn()) {
+      fail(w.label);
+      continue;
+    }
     if (!write(first, words.word1)) {
       fail(w.label);
       continue;
@@ -123,11 +142,20 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
     written.push_back({first, words.word1, w.label});
     written.push_back({second, words.word2, w.label});
   }
-  // Every word as the drive holds it now (not asked of a drive that stopped answering).
-  for (const Written& w : written) {
+  // Every word as the drive holds it now (not asked of a drive that stopped
+  // answering); a word not read back after a stop is not known to be held.
+  const int total = entries + static_cast<int>(written.size());
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    const Written& w = written[k];
+    tell(entries + static_cast<int>(k), total);
     if (why.noAnswer) break;
+    if (!goOn()) {
+      fail(w.label);
+      continue;
+    }
     if (!read(w.code) || (w.code->GetCurValue() & pdo::kWordMask) != w.value) fail(w.label);
   }
+  tell(total, total);
   return failed;
 }
 

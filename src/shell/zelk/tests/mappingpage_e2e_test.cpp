@@ -94,9 +94,13 @@ class MappingWorkbench : public shelltest::Drive470Rack {
     emit combo->activated(index);
     QApplication::processEvents();
   }
+  // A click of the page's button `id`; the read or the write of the selected
+  // drive runs on the page's worker: waited for until its result is told.
   void Click(CMappingDeskDlg* page, int id) {
     page->OnMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
     QApplication::processEvents();
+    EXPECT_TRUE(WaitFor([&] { return !page->Controller()->DriveJobRunning(); }, kLongWaitMs))
+        << "the drive's read or write ended";
   }
   std::vector<int> TakeBoxes() {
     std::vector<int> out = Boxes();

@@ -11,7 +11,9 @@
 //    no rectifier (Drive470, DriveSystem);
 //  - the PDO mapping claims no write or export it did not make (IORack,
 //    Line470), names the drives an export leaves out, and writes a group the
-//    drive holds beyond 64 bits back as it is (Drive470).
+//    drive holds beyond 64 bits back as it is (Drive470); its read and write
+//    of one drive leave the window serving its events and stop when the page
+//    closes (Drive470).
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,10 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "drivesim/tq470module.h"
 #include "mappingdesk/mappingdeskdlg.h"
@@ -420,6 +425,12 @@ class MultiModuleMapping : public MultiModule {
     ResetBoxes();
     return page;
   }
+  // Clicks the read or the write of the selected drive and waits until its
+  // result is told (the worker's job ended and the window is given back).
+  void ClickAndWait(CMappingDeskDlg* page, int id) {
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, id));
+    ASSERT_TRUE(WaitFor([&] { return !page->Controller()->DriveJobRunning() && Frame()->isEnabled(); }, kLongWaitMs));
+  }
   bool ReadAllEnded(CMappingDeskDlg* page) {
     return WaitFor([page] { return !page->Controller()->CommProc()->IsReadAllRunning(); }, kLongWaitMs) &&
            WaitFor([this] { return Frame()->isEnabled(); }, kLongWaitMs);
@@ -549,7 +560,7 @@ TEST_F(MultiModuleMapping, Drive470AWriteToADriveThatDoesNotAnswerStopsAndSaysWh
   };
   const int before = entryRequests();
   drive.Faults().Set(drivesim::SimFault::Silence, -1);
-  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+  ASSERT_NO_FATAL_FAILURE(ClickAndWait(page, pdokit::kWriteSelected));
   drive.Faults().Set(drivesim::SimFault::None, -1);
   const auto shown = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(shown.size(), 1u) << ShownTexts();
@@ -580,7 +591,7 @@ TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
   QTest::mouseClick(c.radios[3], Qt::LeftButton);
   QApplication::processEvents();
   ASSERT_EQ(page->Model()->selectedSlot, 3);
-  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kReadSelected));
+  ASSERT_NO_FATAL_FAILURE(ClickAndWait(page, pdokit::kReadSelected));
   EXPECT_EQ(TakeBoxes(), std::vector<int>{mappingtext::kReadDone});
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
@@ -593,7 +604,7 @@ TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
   };
   const auto before = entryWords();
   ASSERT_EQ(before.size(), 16u);
-  ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+  ASSERT_NO_FATAL_FAILURE(ClickAndWait(page, pdokit::kWriteSelected));
   const auto shown = CMessageBoxService::Instance()->Shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].textNumber, mappingtext::kWritten) << shown[0].text.toStdString();
@@ -601,6 +612,161 @@ TEST_F(MultiModuleMapping, Drive470AGroupHeldBeyond64BitsIsWrittenBackAsItIs) {
   EXPECT_EQ(entryWords(), before) << "the drive holds what it held";
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(c.combos[2][static_cast<std::size_t>(row)]->currentText(), "H0D-02 32bit");
+}
+
+// The entry words of the mapping (H1D-00 .. H1E-0F) that `station` was asked for, read or written.
+int EntryRequests(drivesim::CBusStation& station) {
+  int n = 0;
+  for (const drivesim::tagLoggedRequest& r : station.Responder().RequestLog().Entries())
+    n += r.address >= 0x1D00 && r.address <= 0x1E0F ? 1 : 0;
+  return n;
+}
+
+// Chooses the item of the entry combo (group, row) that begins with `number`.
+void Choose(CMappingDeskDlg* page, int group, int row, const char* number) {
+  CZelkComboBox* combo = page->Controls().combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(row)];
+  const int index = combo->findText(number, Qt::MatchStartsWith);
+  ASSERT_GE(index, 0) << number;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+  QApplication::processEvents();
+}
+
+// The read and the write of one drive run off the window thread, behind the
+// wait window with the drive's name and its progress: while the drive
+// answers each request late, an event posted on the window when the click
+// has been handled is served before the drive has been asked all its entry
+// words. The read and the write reach that drive and no other, and the
+// write leaves the drive holding the choice.
+TEST_F(MultiModuleMapping, Drive470AReadAndAWriteOfOneDriveLeaveTheWindowServing) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
+  ASSERT_TRUE(drive.Model().SetValue(0x1D00, 0x200E));  // OUT 1: H0E-12
+  ASSERT_TRUE(drive.Model().SetValue(0x1D01, 0x1310));
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  // Late replies stay well inside the request's time-out.
+  page->Controller()->CommProc()->SetRequestTimeoutMs(3000);
+  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(page->Model()->selectedSlot, 1);
+  drivesim::CBusStation& other1 = *sims.at("TQ470_1/Rectifier_1").station;
+  drivesim::CBusStation& other4 = *sims.at("TQ470_1/Servo_4").station;
+
+  struct Step {
+    int button;
+    int told;
+  };
+  // What the drive had been asked before the click, and when the window served its event.
+  int before = 0;
+  int served = -1;
+  for (const Step& step :
+       {Step{pdokit::kReadSelected, mappingtext::kReadDone}, Step{pdokit::kWriteSelected, mappingtext::kWritten}}) {
+    SCOPED_TRACE(step.button);
+    if (step.button == pdokit::kWriteSelected) {
+      ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-14"));
+    }
+    for (auto& [key, m] : sims) m.watch->ClearWrites();
+    before = EntryRequests(drive);
+    const int othersBefore = EntryRequests(other1) + EntryRequests(other4);
+    // Posted once the click has been handled; served when the window next looks at its events.
+    served = -1;
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(page, step.button));
+    ASSERT_NE(button, nullptr);
+    const QMetaObject::Connection posted = QObject::connect(button, &QAbstractButton::clicked, page, [&] {
+      QTimer::singleShot(0, page, [&] { served = EntryRequests(drive) - before; });
+    });
+    drive.Faults().SetReplyDelays({300});
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, step.button));
+    QObject::disconnect(posted);
+    EXPECT_TRUE(WaitFor([&] { return served >= 0; }, kLongWaitMs));
+    // Meanwhile the wait window names the drive and shows the entries done; the workbench is locked.
+    CPDOWaitDlg* wait = page->Controller()->CommProc()->WaitDialog();
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return wait->isVisible() && wait->LabelText().contains("Drive 2"); }, kLongWaitMs))
+        << wait->LabelText().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return wait->Progress() > 0; }, kLongWaitMs));
+    EXPECT_FALSE(Frame()->isEnabled());
+    drive.Faults().SetReplyDelays({});
+    ASSERT_TRUE(WaitFor([&] { return !page->Controller()->DriveJobRunning() && Frame()->isEnabled(); }, kLongWaitMs));
+    const int asked = EntryRequests(drive) - before;
+    EXPECT_GE(asked, 32) << "both words of the 16 entries";
+    EXPECT_LT(served, asked) << "the window served its event only after the drive had been asked everything";
+    EXPECT_EQ(TakeBoxes(), std::vector<int>{step.told});
+    EXPECT_EQ(EntryRequests(other1) + EntryRequests(other4), othersBefore) << "no other drive was asked";
+  }
+  // The write reached drive 2 only, which holds the choice: H0E-14 in OUT 1.
+  qint64 word1 = 0, word2 = 0;
+  ASSERT_TRUE(drive.Model().GetValue(0x1D00, word1));
+  ASSERT_TRUE(drive.Model().GetValue(0x1D01, word2));
+  EXPECT_EQ(word1, 0x200E);
+  EXPECT_EQ(word2, 0x1510);
+  EXPECT_FALSE(sims.at("TQ470_1/Inverter_2").watch->Writes().empty());
+  for (const char* key : {"TQ470_1/Rectifier_1", "TQ470_1/Servo_4"})
+    EXPECT_TRUE(sims.at(key).watch->Writes().empty()) << key;
+}
+
+// A write stopped while it runs, by the wait window's Cancel or by closing
+// the page, stops before its next entry (never between an entry's two
+// words): the drive is asked less than the whole write, each entry holds
+// its old or its new pair, and nothing is asked after the stop. Cancel says
+// that the write was stopped; a closed page goes at once.
+TEST_F(MultiModuleMapping, Drive470AStoppedWriteStopsBetweenEntries) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  page->Controller()->CommProc()->SetRequestTimeoutMs(3000);
+  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(page->Model()->selectedSlot, 1);
+  ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-12"));
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "the page closed" : "Cancel");
+    // Each entry's pair before the write, and the pair the write gives it (OUT 1 H0E-12, the others none).
+    std::map<WORD, std::pair<qint64, qint64>> old, chosen;
+    const std::map<WORD, WORD> held = sims.at("TQ470_1/Inverter_2").watch->Snapshot();
+    for (const auto& [at, value] : held) {
+      if (at < 0x1D00 || at > 0x1E0F || at % 2 != 0 || !held.count(static_cast<WORD>(at + 1))) continue;
+      old[at] = {value, held.at(static_cast<WORD>(at + 1))};
+      chosen[at] = at == 0x1D00 ? std::pair<qint64, qint64>{0x200E, 0x1310} : std::pair<qint64, qint64>{0, 0};
+    }
+    ASSERT_TRUE(old.count(0x1D00) && old.count(0x1E00)) << "the drive holds entry words of both directions";
+    const int before = EntryRequests(drive);
+    drive.Faults().SetReplyDelays({100});
+    ASSERT_NO_FATAL_FAILURE(ClickButton(page, pdokit::kWriteSelected));
+    // The write is under way: its first entry word was asked.
+    ASSERT_TRUE(WaitFor([&] { return EntryRequests(drive) > before; }, kLongWaitMs));
+    if (close) {
+      const QPointer<CMappingDeskDlg> gone = page;
+      ASSERT_EQ(CPageProc::Instance()->ClosePages("TQ470_1"), 1);
+      EXPECT_TRUE(gone.isNull()) << "the page went at once, its worker joined";
+    } else {
+      page->Controller()->CommProc()->WaitDialog()->ClickCancel();
+    }
+    EXPECT_TRUE(Frame()->isEnabled()) << "the workbench is usable again";
+    const int asked = EntryRequests(drive) - before;
+    drive.Faults().SetReplyDelays({});
+    EXPECT_LT(asked, 16 * 3) << "the write stopped: not every entry was written and read back";
+    if (!close) {
+      ASSERT_TRUE(WaitFor([&] { return !page->Controller()->DriveJobRunning(); }, kLongWaitMs));
+      const auto shown = CMessageBoxService::Instance()->Shown();
+      ASSERT_EQ(shown.size(), 1u) << ShownTexts();
+      EXPECT_EQ(shown[0].textNumber, mappingtext::kWritePartly);
+      EXPECT_TRUE(shown[0].text.contains(LanText(mappingtext::kWriteStopped))) << shown[0].text.toStdString();
+      ResetBoxes();
+    }
+    // No entry was left with word 1 written alone: each holds its old pair or the chosen one.
+    for (const auto& [at, pair] : old) {
+      std::pair<qint64, qint64> now{-1, -1};
+      ASSERT_TRUE(drive.Model().GetValue(at, now.first));
+      ASSERT_TRUE(drive.Model().GetValue(static_cast<WORD>(at + 1), now.second));
+      EXPECT_TRUE(now == pair || now == chosen[at]) << std::hex << at << ": " << now.first << " " << now.second;
+    }
+    EXPECT_EQ(EntryRequests(drive) - before, asked) << "nothing was asked after the stop";
+  }
 }
 
 }  // namespace
