@@ -400,7 +400,9 @@ TEST(TileLabel, ATooWideTextShrinksOrWrapsAndItsToolTipHoldsIt) {
     EXPECT_EQ(lines.size() == 2, c.twoLines) << l->ShownText().toStdString();
     EXPECT_EQ(lines.join(' ') == l->Text(), c.whole) << l->ShownText().toStdString();
     for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), l->width()) << line.toStdString();
-    if (c.twoLines) EXPECT_LE(2 * CMyLabel::LinePitch(l->ShownFont(), lines) - 1, l->height());
+    if (c.twoLines) {
+      EXPECT_LE(2 * CMyLabel::LinePitch(l->ShownFont(), lines) - 1, l->height());
+    }
     EXPECT_GE(l->ShownFont().pixelSize(), CMyLabel::kMinTwoLinePixels);
     const bool asItIs = l->ShownText() == l->Text() && l->ShownFont() == l->Font()->Font();
     EXPECT_EQ(l->toolTip(), asItIs ? QString() : l->Text());
