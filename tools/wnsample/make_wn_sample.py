@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the WN system sample: the WN-M module model (every code the WN
-commissioning wizard names), the WN-Sys cascade device of the bus product line
-and the sample project WNSystem (five modules, ids 1..5 in node order).
+commissioning wizard names, and the fault code U0-30), its special file (the
+monitor's run state from the state register 0x3000 and its fault code), the
+WN-Sys cascade device of the bus product line and the sample project WNSystem
+(five modules, ids 1..5 in node order).
 
 Run from the repository root; the files it writes are committed."""
 import os
