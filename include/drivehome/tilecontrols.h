@@ -3,7 +3,11 @@
 //   CAutoFont    a font made from a LOGFONT of a face (height -12, weight 400)
 //   CMyLabel     an owner-painted label over CZelkStatic: its background
 //                colour (or transparent), its text at x = 0, centred
-//                vertically, in its text colour and font
+//                vertically, in its text colour and font; a text wider
+//                than the label is drawn smaller (down to a legible size),
+//                then on two lines, and only then cut with an ellipsis;
+//                whenever it is not drawn whole in the label's own font the
+//                label's tool tip holds the full text
 //   CMyModEdit   the module-name edit: posts WM_DRIVEHOME_EDIT_SETFOCUS and
 //                WM_DRIVEHOME_EDIT_KILLFOCUS with its id to its parent
 //   CMySkinBtn   a CSkinBtn that posts WM_DRIVEHOME_BTN_CLICK on a click and
@@ -18,6 +22,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "win/types.h"
@@ -53,6 +58,16 @@ class CMyLabel : public CZelkStatic {
   // A new font of the face with that height, width, weight and slant.
   void SetFont(const QString& face, int height, int width, bool bold, bool italic);
   const CAutoFont* Font() const { return m_pFont.get(); }
+  // What the paint draws: the font, and the text with a line break where it
+  // is drawn on two lines (an ellipsis where even that does not fit).
+  const QFont& ShownFont() const { return shownFont_; }
+  const QString& ShownText() const { return shownText_; }
+  // The smallest sizes a text is drawn in (pixels): on one line, on two.
+  static constexpr int kMinOneLinePixels = 9;
+  static constexpr int kMinTwoLinePixels = 9;
+  // The step from line to line of text drawn on several lines: the height
+  // of their ink and one pixel between.
+  static int LinePitch(const QFont& font, const QStringList& lines);
 
   COLORREF m_clrBack = RGB(232, 232, 232);
   COLORREF m_clrText = RGB(0, 232, 232);
@@ -60,10 +75,17 @@ class CMyLabel : public CZelkStatic {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  // Chooses the shown font and text for the label's size, and the tool tip.
+  void Fit();
+
   QString m_strText;
   std::unique_ptr<CAutoFont> m_pFont;
+  QFont shownFont_;
+  QString shownText_;
 };
 
 class CMyModEdit : public QLineEdit {

@@ -7,6 +7,7 @@
 // height times m_fHeightScale.
 #pragma once
 
+#include <QFont>
 #include <QHeaderView>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ class CZelkHeaderCtrl : public QHeaderView {
 
   // The colour of pixel row k (from the top) of a column head.
   COLORREF RowColor(int k) const;
+  // The font the titles are painted in.
+  QFont TitleFont() const;
+  // The width a column needs to show `title` whole.
+  int TitleWidth(const QString& title) const;
 
   QStringList m_arTitles;
   QString m_strAlign;

@@ -32,6 +32,12 @@ QSize CZelkHeaderCtrl::sizeHint() const {
   return s;
 }
 
+QFont CZelkHeaderCtrl::TitleFont() const { return win::MakeFont(m_nFontHeight, FW_DONTCARE, m_strFontFace); }
+
+int CZelkHeaderCtrl::TitleWidth(const QString& title) const {
+  return QFontMetrics(TitleFont()).horizontalAdvance(title) + 2 * kTitleInset;
+}
+
 void CZelkHeaderCtrl::PaintRows(QPainter& p, const QRect& rc) const {
   for (int k = 0; k < rc.height(); ++k)
     p.fillRect(QRect(rc.x(), rc.y() + k, rc.width(), 1), win::ToQColor(RowColor(k)));
@@ -40,7 +46,7 @@ void CZelkHeaderCtrl::PaintRows(QPainter& p, const QRect& rc) const {
 void CZelkHeaderCtrl::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   const int h = viewport()->height();
-  const QFont titleFont = win::MakeFont(m_nFontHeight, FW_DONTCARE, m_strFontFace);
+  const QFont titleFont = TitleFont();
   const QFontMetrics fm(titleFont);
   int lastRight = -1;
   for (int i = 0; i < count(); ++i) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the WN system sample: the WN-M module model (every code the WN
-commissioning wizard names), the WN-Sys cascade device of the bus product line
-and the sample project WNSystem (five modules, ids 1..5 in node order).
+commissioning wizard names, and the fault code U0-30), its special file (the
+monitor's run state from the state register 0x3000 and its fault code), the
+WN-Sys cascade device of the bus product line and the sample project WNSystem
+(five modules, ids 1..5 in node order).
 
 Run from the repository root; the files it writes are committed."""
 import os
@@ -82,7 +84,8 @@ CODES = [
         code("U0-14", 0, 11111, 0, 0, "", 0, "DI state", "DI输入状态", change=2),
         code("U0-15", 0, 11111, 0, 0, "", 0, "DO state", "DO输出状态", change=2),
         code("U0-22", 0, 65535, 0, 2, "Hz", 0, "Feedback frequency", "反馈频率", change=2),
-        code("U0-24", 0, 65535, 0, 0, "", 0, "Power-down state", "下电状态", change=2)]),
+        code("U0-24", 0, 65535, 0, 0, "", 0, "Power-down state", "下电状态", change=2),
+        code("U0-30", 0, 65535, 0, 0, "", 0, "Fault code", "故障代码", change=2)]),
 ]
 
 
@@ -123,6 +126,40 @@ def definitions():
                 out.append('    <Code %s/>' % attrs)
         out.append('  </Group>')
     out.append('</FunCodeInf>')
+    return "\n".join(out) + "\n"
+
+
+# The module's state register (the wizard's "30-00", 0x3000) in value order:
+# (run-state flag, English, Chinese); "-" for values the module never takes.
+STATES = [(0, "Stopped", "停机"), (1, "Running", "运行"), (0, "-", "-"), (0, "Tuning done", "调谐完成"),
+          (0, "-", "-"), (1, "Tuning", "调谐中"), (0, "-", "-"), (1, "Circuit check", "回路检测")]
+
+
+def special():
+    """The monitor's codes of a module: its run state (the state register)
+    and its fault code."""
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<!-- Run state (the state register) and fault code of the WN-M module (monitor control). -->',
+           '<Special>',
+           '  <MonitorControl>',
+           '    <RunStatus number="30-00" address="0x3000" kind="0" offset="0" count="0">']
+    out += ['      <State flag="%d"/>' % flag for flag, _, _ in STATES]
+    out += ['    </RunStatus>',
+            '    <Fault number="U0-30" address="0x%04X" kind="0" offset="0" count="0"/>' % address("U0-30"),
+            '  </MonitorControl>',
+            '</Special>']
+    return "\n".join(out) + "\n"
+
+
+def special_texts(english):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<SpecialText>',
+           '  <MonitorControl>',
+           '    <RunStatus>']
+    out += ['      <State index="%d" text="%s"/>' % (i, en if english else zh) for i, (_, en, zh) in enumerate(STATES)]
+    out += ['    </RunStatus>',
+            '  </MonitorControl>',
+            '</SpecialText>']
     return "\n".join(out) + "\n"
 
 
@@ -172,6 +209,9 @@ if __name__ == "__main__":
     write(base + "FunCodeInf.xml", definitions())
     write(base + "FunCodeInf_LanEng.xml", texts(True))
     write(base + "FunCodeInf_LanChs.xml", texts(False))
+    write(base + "FunCodeInf_SPECIAL.xml", special())
+    write(base + "FunCodeInf_SPECIAL_LanEng.xml", special_texts(True))
+    write(base + "FunCodeInf_SPECIAL_LanChs.xml", special_texts(False))
     write("share/projects/WNSystem/WNSystem.inx", project())
     n = sum(len(c) for _, _, _, c in CODES)
     print("codes:", n)

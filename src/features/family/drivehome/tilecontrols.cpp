@@ -1,8 +1,11 @@
 #include "drivehome/tilecontrols.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
+#include <algorithm>
 
 #include "drivehome/drivehomemsgs.h"
 #include "win/paths.h"
@@ -45,13 +48,14 @@ void CAutoFont::Remake() { m_font = CreateFontIndirect(m_lf); }
 
 // ---- CMyLabel --------------------------------------------------------------------------------
 
-CMyLabel::CMyLabel(QWidget* parent, int id) : CZelkStatic(parent, id) {}
+CMyLabel::CMyLabel(QWidget* parent, int id) : CZelkStatic(parent, id) { Fit(); }
 
 CMyLabel::~CMyLabel() = default;
 
 void CMyLabel::SetText(const QString& text) {
   if (text == m_strText) return;
   m_strText = text;
+  Fit();
   update();
 }
 
@@ -62,18 +66,108 @@ void CMyLabel::SetFont(const QString& face, int height, int width, bool bold, bo
   m_pFont->SetBold(bold);
   m_pFont->SetItalic(italic);
   m_pFont->Remake();
+  Fit();
   update();
+}
+
+void CMyLabel::resizeEvent(QResizeEvent* e) {
+  CZelkStatic::resizeEvent(e);
+  Fit();
+}
+
+void CMyLabel::changeEvent(QEvent* e) {
+  CZelkStatic::changeEvent(e);
+  // A label without a font of its own draws in the window's font.
+  if (e->type() == QEvent::FontChange) Fit();
+}
+
+namespace {
+// The ink of `lines` in `f`, relative to the base line: from the highest
+// stroke to the lowest of them all.
+QRect InkOf(const QFontMetrics& fm, const QStringList& lines) {
+  QRect ink;
+  for (const QString& line : lines) ink = ink.united(fm.tightBoundingRect(line));
+  return ink;
+}
+}  // namespace
+
+int CMyLabel::LinePitch(const QFont& font, const QStringList& lines) {
+  return InkOf(QFontMetrics(font), lines).height() + 1;
+}
+
+void CMyLabel::Fit() {
+  const QFont own = m_pFont ? m_pFont->Font() : font();
+  const int room = width();
+  const auto fitsOneLine = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(m_strText) <= room; };
+  const auto sized = [&](int pixels) {
+    QFont f = own;
+    f.setPixelSize(pixels);
+    return f;
+  };
+  const int ownPixels = own.pixelSize() > 0 ? own.pixelSize() : QFontMetrics(own).height();
+  shownFont_ = own;
+  shownText_ = m_strText;
+  bool whole = true;
+  if (!fitsOneLine(own)) {
+    whole = false;
+    bool found = false;
+    // Smaller, on one line.
+    for (int px = ownPixels - 1; px >= kMinOneLinePixels && !found; --px) {
+      if (!fitsOneLine(sized(px))) continue;
+      shownFont_ = sized(px);
+      found = true;
+    }
+    // On two lines, broken at the blank that leaves the narrower widest line.
+    const QString text = m_strText;
+    for (int px = ownPixels; px >= kMinTwoLinePixels && !found; --px) {
+      const QFont f = sized(px);
+      const QFontMetrics fm(f);
+      int best = -1, bestWidth = 0;
+      for (int i = text.indexOf(' '); i > 0; i = text.indexOf(' ', i + 1)) {
+        const int w = std::max(fm.horizontalAdvance(text.left(i)), fm.horizontalAdvance(text.mid(i + 1)));
+        if (best < 0 || w < bestWidth) {
+          best = i;
+          bestWidth = w;
+        }
+      }
+      if (best < 0 || bestWidth > room) continue;
+      const QStringList lines = {text.left(best), text.mid(best + 1)};
+      if (2 * LinePitch(f, lines) - 1 > height()) continue;
+      shownFont_ = f;
+      shownText_ = lines.join('\n');
+      found = true;
+    }
+    // Cut off, in the smallest size.
+    if (!found) {
+      shownFont_ = sized(kMinOneLinePixels);
+      shownText_ = QFontMetrics(shownFont_).elidedText(text, Qt::ElideRight, room);
+    }
+  }
+  const QString tip = whole ? QString() : m_strText;
+  if (toolTip() != tip) setToolTip(tip);
 }
 
 void CMyLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect rc = rect();
   if (!m_bTransparent) p.fillRect(rc, win::ToQColor(m_clrBack));
-  p.setFont(m_pFont ? m_pFont->Font() : font());
+  p.setFont(shownFont_);
   p.setPen(win::ToQColor(m_clrText));
   const QFontMetrics fm(p.font());
-  const int y = (rc.height() - fm.height()) / 2;
-  p.drawText(QRect(0, y, rc.width(), fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strText);
+  const QStringList lines = shownText_.split('\n');
+  if (lines.size() == 1) {
+    const int y = (rc.height() - fm.height()) / 2;
+    p.drawText(QRect(0, y, rc.width(), fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownText_);
+    return;
+  }
+  // Two lines: the ink of both, one pixel apart, centred in the label.
+  const QRect ink = InkOf(fm, lines);
+  const int pitch = ink.height() + 1;
+  int base = (rc.height() - (pitch * static_cast<int>(lines.size()) - 1)) / 2 - ink.top();
+  for (const QString& line : lines) {
+    p.drawText(QPoint(0, base), line);
+    base += pitch;
+  }
 }
 
 // ---- CMyModEdit ------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 using namespace kelqlog;
@@ -50,7 +51,8 @@ void CExpLogDlg::SetDevice(CDataSrvBase* srv, const std::vector<std::pair<int, Q
 }
 
 namespace {
-constexpr int kTitleMargins = 16;  // a header section's margins and sort-free padding
+constexpr int kTitlePadding = 10;  // room beside a title, so that it does not touch the column's edges
+constexpr int kTitleMargins = 16;  // a header section's margins and sort-free padding in the list's own font
 }  // namespace
 
 bool CExpLogDlg::Create() {
@@ -59,10 +61,12 @@ bool CExpLogDlg::Create() {
   records_ = new CZelkListCtrl(this, IDC_RECORDS);
   records_->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   const QStringList titles = RecordTitles();
-  // A column is at least as wide as its title ("Frequency reference"); the
+  // A column is at least as wide as its title ("Frequency reference (Hz)")
+  // in the font the header paints it in, and in the list's own font; the
   // list scrolls when the titles need more than its width.
   const auto fit = [](const CZelkListCtrl* list, const QString& title, int width) {
-    return std::max(width, list->header()->fontMetrics().horizontalAdvance(title) + kTitleMargins);
+    return std::max({width, list->GetHeaderCtrl()->TitleWidth(title) + kTitlePadding,
+                     list->header()->fontMetrics().horizontalAdvance(title) + kTitleMargins});
   };
   for (int c = 0; c < titles.size(); ++c)
     records_->AddColumn(c, titles[c], LVCFMT_LEFT, fit(records_, titles[c], c == 0 ? 140 : 70));

@@ -94,7 +94,7 @@ QStringList EmptyOrderRow() {
 QStringList RecordTitles() {
   return {LanText(54818), LanText(54819), LanText(54820), LanText(54821), LanText(54822),
           LanText(54823), LanText(54824), LanText(54825), LanText(54826), LanText(54827),
-          LanText(54828), LanText(54829), LanText(54830), LanText(54830)};
+          LanText(54828), LanText(54829), LanText(54830), LanText(54849)};
 }
 
 QStringList OrderTitles() {

@@ -6,7 +6,10 @@
 // cuts a text off leaves its picture in build/test-output/labelfit-*.png
 // (every page does when ZELK_LABELFIT_PICTURES is set). On the single-drive
 // samples no control may lie outside its parents either: a part outside is
-// cut off and no scrolling reaches it.
+// cut off and no scrolling reaches it. The owner-painted labels of the
+// drive-home tiles are judged by what they paint (in a legible size, whole),
+// the titles of the skinned lists' headers by their columns' widths; a
+// tile's list-kind value is judged in every text the module can report.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -28,16 +31,23 @@
 #include <vector>
 
 #include "devicetree.h"
+#include "drivehome/moduletile.h"
+#include "drivehome/tilecontrols.h"
+#include "kelqjournal/explogdlg.h"
 #include "modelcatalog/idevicemanage.h"
 #include "page_report.h"
 #include "page_trialrun.h"
 #include "page_wntrialrun.h"
+#include "paramcatalog/funcode.h"
 #include "projectcore/logicmanage.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
 #include "trialrun/sifutiaoshi.h"
 #include "trialrun/wnfastdebug.h"
+#include "winui/fonts.h"
 #include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkheaderctrl.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -103,10 +113,62 @@ QString PlainText(const QWidget* w) {
   return text.trimmed();
 }
 
+// A drive-home tile's label: "CMyLabel 'text': ..." when what it paints is
+// not its whole text, in a legible size, inside the label; else empty.
+QString TileLabelCutOff(const CMyLabel* l) {
+  const QString text = l->Text().trimmed();
+  if (text.isEmpty()) return {};
+  const QFont font = l->ShownFont();
+  const QFontMetrics metrics(font);
+  const QStringList lines = l->ShownText().split('\n');
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+  // One line takes the font's height; several lines their ink's height each.
+  const int tall =
+      lines.size() == 1 ? metrics.height() : CMyLabel::LinePitch(font, lines) * static_cast<int>(lines.size()) - 1;
+  const bool whole = lines.join(' ').trimmed() == text;
+  constexpr int kLegiblePixels = 9;
+  if (whole && widest <= l->width() && tall <= l->height() && font.pixelSize() >= kLegiblePixels) return {};
+  return QStringLiteral("CMyLabel '%1': '%2' %3 x %4 px at %5 px in %6 x %7 px")
+      .arg(text, QString(l->ShownText()).replace('\n', '|'))
+      .arg(widest)
+      .arg(tall)
+      .arg(font.pixelSize())
+      .arg(l->width())
+      .arg(l->height());
+}
+
+// Whether `w` lies on the Kelq fault log.
+bool FaultLogOf(const QWidget* w) {
+  for (const QWidget* a = w; a; a = a->parentWidget())
+    if (dynamic_cast<const CExpLogDlg*>(a)) return true;
+  return false;
+}
+
+// A skinned list's header: "Header 'title': 143 px in 120 px" per column
+// whose title is wider than the column, in the font the header paints in.
+QStringList HeaderCutOffs(const CZelkHeaderCtrl* h) {
+  QStringList out;
+  const QFontMetrics metrics(win::MakeFont(h->m_nFontHeight, FW_DONTCARE, h->m_strFontFace));
+  constexpr int kInsets = 2 * 3;  // a title keeps 3 px from each edge
+  for (int i = 0; i < h->count(); ++i) {
+    const QString title = h->m_arTitles.value(i).trimmed();
+    if (h->isSectionHidden(i) || title.isEmpty()) continue;
+    const int needed = metrics.horizontalAdvance(title) + kInsets;
+    if (needed > h->sectionSize(i))
+      out << QStringLiteral("Header '%1': %2 px in %3 px").arg(title).arg(needed).arg(h->sectionSize(i));
+  }
+  return out;
+}
+
 // "Class 'text': 143 px in 120 px" for a widget that cuts its text off, else empty.
 QString CutOff(const QWidget* w) {
   // A control of no size (a placeholder the page never places) shows nothing.
   if (w->width() <= 0 || w->height() <= 0) return {};
+  if (const auto* tile = dynamic_cast<const CMyLabel*>(w)) return TileLabelCutOff(tile);
+  // The header titles of the Kelq fault log (the skinned lists of other pages keep their fixed widths).
+  if (const auto* header = dynamic_cast<const CZelkHeaderCtrl*>(w))
+    return FaultLogOf(w) ? HeaderCutOffs(header).join("; ") : QString();
   const QString text = PlainText(w);
   const int room = Room(w);
   if (text.isEmpty() || room < 0) return {};
@@ -239,6 +301,28 @@ class LabelFit : public shelltest::ShellTest {
           }
         };
         check(entry);
+        // A drive-home tile shows, online, each option text of its list-kind codes.
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+          auto* tile = dynamic_cast<CInverterDlg*>(w);
+          if (!tile) continue;
+          for (std::size_t i = 0; i < tile->m_MonitorCodes.size(); ++i) {
+            CFunCode& code = tile->m_MonitorCodes[i];
+            CMyLabel* value = tile->ValueLabel(static_cast<int>(i));
+            if (code.parseKind == kParseNumber || !value) continue;
+            const unsigned held = code.GetCurValue();
+            for (std::size_t v = 0; v < code.options.size(); ++v) {
+              code.SetCurValue(static_cast<unsigned>(v));
+              tile->RefreshValues(true);
+              const QString cut = CutOff(value);
+              if (!cut.isEmpty()) {
+                cutHere = true;
+                found << device + " / " + entry + " (online) / " + cut;
+              }
+            }
+            code.SetCurValue(held);
+            tile->RefreshValues(false);
+          }
+        }
         // Each further step of a page that shows one at a time.
         int n = 1;
         for (const std::function<void()>& show : StepsOf(page)) {
@@ -275,6 +359,48 @@ TEST_F(LabelFit, NoPageOfASampleCutsItsTextsOff) {
     }
   }
   CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);
+}
+
+// The Kelq fault log's record list: every column's title is its own (the
+// two reserved words of a record are two columns), and each is shown whole
+// in the font the header paints it in.
+TEST_F(LabelFit, TheKelqFaultLogsColumnsAreToldApartAndShownWhole) {
+  const QString file = QFile::exists(folder->Path("projects/KelqRack/KelqRack.inx"))
+                           ? folder->Path("projects/KelqRack/KelqRack.inx")
+                           : Sample("KelqRack");
+  ASSERT_TRUE(Start({file}));
+  Frame()->resize(1366, 768);
+  Frame()->show();
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("KQ-Rack_A"));
+  std::vector<std::int32_t> depths;
+  QStringList entries, icons;
+  CProjProc::Instance()->GetFunctionNames("KQ-Rack_A", depths, entries, icons);
+  CExpLogDlg* log = nullptr;
+  for (const QString& entry : entries) {
+    FunctionList* function = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
+      continue;
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+    QWidget* page = frame ? frame->View() : nullptr;
+    for (QWidget* w : page ? page->findChildren<QWidget*>() : QList<QWidget*>())
+      if (!log) log = dynamic_cast<CExpLogDlg*>(w);
+    if (log) break;
+    CPageProc::Instance()->CloseAllPages();
+  }
+  ASSERT_NE(log, nullptr) << "the device tree opens the fault log";
+  const CZelkHeaderCtrl* header = log->Records()->GetHeaderCtrl();
+  QStringList titles = header->m_arTitles;
+  EXPECT_EQ(titles.size(), 14);
+  titles.removeDuplicates();
+  EXPECT_EQ(titles.size(), 14) << header->m_arTitles.join(" | ").toStdString();
+  const QStringList cut = HeaderCutOffs(header) + HeaderCutOffs(log->Order()->GetHeaderCtrl());
+  EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+  CPageProc::Instance()->CloseAllPages();
+  Stop();
 }
 
 // Every step of the WN system's commissioning wizard, and the sub-pages of

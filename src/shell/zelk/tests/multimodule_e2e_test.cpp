@@ -315,6 +315,51 @@ TEST_F(MultiModule, WNSystemStopReachesEveryModule) {
                                   {}, drivesim::kWnCommandRegister, drivesim::kWnStop));
 }
 
+// The monitor's state rows of the WN modules show what each module's state
+// register (0x3000) and fault code hold, and follow them when they change.
+TEST_F(MultiModule, WNSystemTheMonitorShowsEachModulesRunStateAndFault) {
+  ASSERT_NO_FATAL_FAILURE(BuildWNSystem());
+  ASSERT_NO_FATAL_FAILURE(StartOn("WNSystem"));
+  ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(AllOnline(5));
+  constexpr int kNameColumn = 1, kRunColumn = 3, kFaultColumn = 4;
+  constexpr WORD kFaultCode = 0x701E;  // U0-30
+  const QStringList names = {"WN-M_1_Hoist", "WN-M_2_Crowd", "WN-M_3_Return", "WN-M_4_Rectifier", "WN-M_5_Aux"};
+  CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
+  // The row's run and fault texts, once the monitor shows `run` and `fault` there.
+  const auto shows = [&](const QString& module, const QString& run, const QString& fault) {
+    return WaitFor(
+        [&] {
+          Frame()->Timers().Fire(CMainFrame::kPollTimer);
+          for (int r = 0; r < states->GetItemCount(); ++r) {
+            if (!states->GetItemText(r, kNameColumn).endsWith(module)) continue;
+            return states->GetItemText(r, kRunColumn) == run && states->GetItemText(r, kFaultColumn) == fault;
+          }
+          return false;
+        },
+        kLongWaitMs);
+  };
+  const auto row = [&](const QString& module) {
+    for (int r = 0; r < states->GetItemCount(); ++r)
+      if (states->GetItemText(r, kNameColumn).endsWith(module))
+        return (states->GetItemText(r, kRunColumn) + " / " + states->GetItemText(r, kFaultColumn)).toStdString();
+    return std::string("no row");
+  };
+  // Stopped, no fault: as every module's registers hold it.
+  for (const QString& m : names) EXPECT_TRUE(shows(m, "Stopped", "No Error")) << m.toStdString() << ": " << row(m);
+  // The simulated modules change: a run, a circuit check, a fault.
+  sims.at("WN-Sys_A/WN-M_2_Crowd").station->Model().SetValue(drivesim::kWnStateRegister, 1);
+  sims.at("WN-Sys_A/WN-M_4_Rectifier")
+      .station->Model()
+      .SetValue(drivesim::kWnStateRegister, drivesim::kWnStateChecking);
+  sims.at("WN-Sys_A/WN-M_5_Aux").station->Model().SetValue(kFaultCode, 12);
+  EXPECT_TRUE(shows("WN-M_2_Crowd", "Running", "No Error")) << row("WN-M_2_Crowd");
+  EXPECT_TRUE(shows("WN-M_4_Rectifier", "Circuit check", "No Error")) << row("WN-M_4_Rectifier");
+  EXPECT_TRUE(shows("WN-M_5_Aux", "Stopped", "E 12")) << row("WN-M_5_Aux");
+  EXPECT_TRUE(shows("WN-M_1_Hoist", "Stopped", "No Error")) << row("WN-M_1_Hoist");
+  Shot("monitor");
+}
+
 // ---- point: mechanism analysis of a TQ470 inverter module ---------------------------------
 
 class MultiModuleMechanism : public MultiModule {

@@ -364,3 +364,52 @@ TEST_F(DriveHome, ClosingWhilePollingJoinsThePoll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tile's label of 62 x 22 pixels in the tiles' label font with `text`.
+std::unique_ptr<CMyLabel> TileLabel(const QString& text) {
+  auto l = std::make_unique<CMyLabel>(nullptr, 3000);
+  l->setGeometry(0, 0, 62, 22);
+  l->SetFont(QStringLiteral("幼圆"), 14, 0, false, false);
+  l->SetText(text);
+  return l;
+}
+
+}  // namespace
+
+// A text wider than its label is drawn smaller, then on two lines, and only
+// then cut off; whenever it is not drawn whole in the label's font, the
+// tool tip holds it. What is drawn lies inside the label.
+TEST(TileLabel, ATooWideTextShrinksOrWrapsAndItsToolTipHoldsIt) {
+  const struct {
+    const char* text;
+    bool whole;     // drawn as it is
+    bool twoLines;  // drawn on two lines
+  } cases[] = {
+      {"Counter:", true, false},
+      {"Output frequency:", true, true},
+      {"Temperature:", true, false},
+      {"Supercalifragilistic:", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto l = TileLabel(QString::fromUtf8(c.text));
+    const QFontMetrics fm(l->ShownFont());
+    const QStringList lines = l->ShownText().split('\n');
+    EXPECT_EQ(lines.size() == 2, c.twoLines) << l->ShownText().toStdString();
+    EXPECT_EQ(lines.join(' ') == l->Text(), c.whole) << l->ShownText().toStdString();
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), l->width()) << line.toStdString();
+    if (c.twoLines) {
+      EXPECT_LE(2 * CMyLabel::LinePitch(l->ShownFont(), lines) - 1, l->height());
+    }
+    EXPECT_GE(l->ShownFont().pixelSize(), CMyLabel::kMinTwoLinePixels);
+    const bool asItIs = l->ShownText() == l->Text() && l->ShownFont() == l->Font()->Font();
+    EXPECT_EQ(l->toolTip(), asItIs ? QString() : l->Text());
+  }
+  // Back to a short text: drawn as it is, no tool tip.
+  const auto l = TileLabel("Output frequency:");
+  l->SetText("Run:");
+  EXPECT_EQ(l->ShownText(), "Run:");
+  EXPECT_TRUE(l->toolTip().isEmpty());
+}

@@ -134,7 +134,8 @@ TEST(FaultLog, TheWorkbookHoldsBothListsWithTheirFormats) {
     EXPECT_TRUE(read.contains(QStringLiteral("title Inverter_2_fault records 20.0 True FF4082E6 center center @")))
         << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("header No. 12.0 True @ thin thin thin thin"))) << read.toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("header2 Reserved thin thin"))) << read.toStdString();
+    // The two reserved words of a record are two columns told apart.
+    EXPECT_TRUE(read.contains(QStringLiteral("header2 Reserved 2 thin thin"))) << read.toStdString();
     EXPECT_TRUE(
         read.contains(QStringLiteral("order Inverter_2_fault order None Last 10th last Fault code: 12 No fault")))
         << read.toStdString();

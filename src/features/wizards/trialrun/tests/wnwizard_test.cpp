@@ -402,7 +402,9 @@ TEST_F(WNTest, PzdDialogAndParameterTree) {
     codes += tree.Tree()->topLevelItem(i)->childCount();
   }
   // Access levels of the sample: AF-15, FA-38, FA-39 at 2; F1-08 .. F1-12 at 1; the rest 0.
-  const int expected = level < 0 ? 0 : level < 1 ? 84 - 3 - 5 : level < 2 ? 84 - 3 : 84;
+  // The sample's 85 codes: the 84 the wizard names and the monitor's fault code U0-30.
+  constexpr int kCodes = 85;
+  const int expected = level < 0 ? 0 : level < 1 ? kCodes - 3 - 5 : level < 2 ? kCodes - 3 : kCodes;
   EXPECT_EQ(codes, expected) << "user level " << level;
   if (level < 2) {
     EXPECT_FALSE(groups.contains("AF")) << "a group whose codes are all hidden is not shown";
