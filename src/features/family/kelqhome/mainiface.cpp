@@ -252,8 +252,10 @@ void CDriveDlg::WriteGuardedCommand(CFunCode* code) {
     CMessageBoxService::Instance()->Show(this, LanText(kTextFaulted), QString(), MB_OK, kTextFaulted);
     return;
   }
-  if (srv->WriteModuleFunCode(module_->moduleId, code, ms, true, true) != 0) return Fail(code);
+  // Noted before it goes out: a write whose echo is lost may still have
+  // reached the module, and the page's close sets it back all the same.
   owner_->NoteGuardedWrite(module_->moduleId, code->regAddr);
+  if (srv->WriteModuleFunCode(module_->moduleId, code, ms, true, true) != 0) return Fail(code);
   scratch.regAddr = base + 0x0D00;
   scratch.SetAmendValue(1);
   if (srv->WriteModuleFunCode(module_->moduleId, &scratch, ms, true, true) != 0) Fail(code);
@@ -500,6 +502,7 @@ void CMainIFaceDlg::ResetGuardedCommands() {
     list.swap(guarded_);
   }
   if (!srv_) return;
+  const CDataSrvBase::CStopLane stops;  // ahead of every request waiting for the line
   for (const auto& [module, address] : list) {
     CFunCode scratch;
     scratch.width = 16;

@@ -214,6 +214,25 @@ TEST_F(KelqHomeE2E, CommandsAndTheGuardedCommand) {
   EXPECT_EQ(Reg(1, 0x0D05), 0);
 }
 
+// A guarded command whose echo comes too late has still reached the module:
+// the page's close sets it back to 0 as after an answered one.
+TEST_F(KelqHomeE2E, AGuardedCommandWhoseEchoIsLostIsSetBackAtTheClose) {
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  Station(1).Faults().SetOnlyFunction(0x06);
+  Station(1).Faults().SetLateMs(static_cast<int>(kelq::tagKelqTimings().commandMs) + 500);
+  Station(1).Faults().Set(drivesim::SimFault::LateReply, 1);
+  p->Tile(1)->WriteCommand(1);
+  EXPECT_EQ(Reg(1, 0x0D05), 1) << "the module took the command";
+  EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers().size(), 1u) << "the write is reported failed";
+  Station(1).Faults().SetOnlyFunction(-1);
+  delete dlg;
+  dlg = nullptr;
+  EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs));
+}
+
 TEST_F(KelqHomeE2E, ARenameGoesThroughTheProjectAndClosingWhilePolling) {
   CMainIFaceDlg* p = Open();
   ASSERT_NE(p, nullptr);
