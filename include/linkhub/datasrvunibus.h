@@ -178,6 +178,10 @@ class CDataSrvUnibus : public CDataSrvBase {
  private:
   void Construct();
   void ParseThreadMain();
+  // How long the parse thread waits for a frame before the sampling counts
+  // as dead: the idle limit, or twice the slowest configured module's frame
+  // period when that is longer.
+  unsigned ParseIdleLimitMs() const;
   // Splits one frame into the record's channels; false when the frame's
   // module has no stored configuration or no channel.
   bool FillRecord(const BYTE* frame);

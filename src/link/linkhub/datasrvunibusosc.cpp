@@ -2,6 +2,7 @@
 // stop broadcasts, the receive thread that moves checked data frames from the
 // link into the service's buffer, and the parse thread that hands them to the
 // observers.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -387,10 +388,27 @@ void CDataSrvUnibus::ParseOscData() {
 
 // ---- the parse thread ------------------------------------------------------------------
 
+unsigned CDataSrvUnibus::ParseIdleLimitMs() const {
+  // A module fills a frame with its samples first: at a slow sample interval
+  // with few channels that takes longer than the idle limit, and such a
+  // sampling is alive while its frames come at their pace.
+  unsigned slowestFrameMs = 0;
+  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+  for (const auto& [module, config] : m_ModuleOscConfig) {
+    const auto channels = static_cast<unsigned>(
+        std::count_if(std::begin(config.wChannelAddr), std::end(config.wChannelAddr), [](WORD a) { return a != 0; }));
+    if (channels == 0) continue;
+    slowestFrameMs =
+        std::max(slowestFrameMs, static_cast<unsigned>(kUnibusOscSamples) / channels * config.wSampleInterval);
+  }
+  return std::max(m_Timings.busParseIdleLimitMs, 2 * slowestFrameMs);
+}
+
 void CDataSrvUnibus::ParseThreadMain() {
   BYTE frame[kUnibusOscFrameBytes];
+  const unsigned idleLimitMs = ParseIdleLimitMs();
   while (GetOscRunnigState()) {
-    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(m_Timings.busParseIdleLimitMs);
+    const auto deadline = CRingBuffer::Clock::now() + std::chrono::milliseconds(idleLimitMs);
     if (!m_OscDataBuf.WaitForCount(kUnibusOscFrameBytes, deadline, OscStopFlag())) {
       if (!GetOscRunnigState()) break;
       // No frame for too long: the sampling has died. The observers learn it

@@ -634,6 +634,33 @@ TEST_F(BusE2E, OscilloscopeStreamSurvivesNotReadyFramesAndStrayBytes) {
   srv->DetachObServer(nullptr);
 }
 
+// A module sampling one channel every 25 ms fills a frame in 1.5 s, longer
+// than the parse thread's idle limit (1 s here): its sampling goes on as
+// long as its frames come at that pace, and every frame reaches the observers.
+TEST_F(BusE2E, ASlowSamplingIsAliveBetweenItsFrames) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  ASSERT_LT(srv->Timings().busParseIdleLimitMs, 1500u);
+  bus.SetOwnPace(true);  // each module streams at the pace of its own samples
+  Recorder recorder;
+  recorder.Attach(srv);
+  OSC_CONFIG a = bustest::ChannelConfig({0x3000});
+  a.wSampleInterval = 25;
+  a.dwWriteFlags |= OSC_CONFIG::WRITE_SAMPLE_INTERVAL;
+  ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+  ASSERT_EQ(S(3).OscFramePeriodMs(), 1500);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  ASSERT_TRUE(recorder.WaitFor([](const std::vector<OSC_DATA>& r) { return Recorder::CountOf(r, kModuleA) >= 2; },
+                               3 * 1500 + bustest::kWaitMs))
+      << "aborted: " << Recorder::AnyAbort(recorder.Records());
+  EXPECT_FALSE(Recorder::AnyAbort(recorder.Records()));
+  EXPECT_TRUE(srv->GetOscRunnigState());
+  EXPECT_TRUE(S(3).OscRunning());
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  EXPECT_FALSE(S(3).OscRunning());
+  srv->DetachObServer(nullptr);
+}
+
 TEST_F(BusE2E, FramesOfAModuleWithoutAStoredConfigurationArePassedOver) {
   CDataSrvUnibus* srv = Connected();
   ASSERT_NE(srv, nullptr);
