@@ -603,8 +603,9 @@ class CDataSrvBase {
   // Waits for (and discards) the reply owed by a given-up exchange.
   void WaitForOwedReply(CJadrIOBase& link);
   // Whether a reply owed failed to come while it was waited for and
-  // `reply` has its shape (once: the read that meets it takes the note).
-  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& reply);
+  // `reply` (`length` bytes) has its shape (once: the read that meets it
+  // takes the note).
+  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length);
   // Discards what the line brings until it has been silent for the distrust
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).

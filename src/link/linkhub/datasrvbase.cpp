@@ -460,14 +460,19 @@ bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _A
   return false;
 }
 
-bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& reply) {
+bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
   if (it == g_lines.end() || !it->second.owedMissed) return false;
   // A reply of another shape than the missing one's is no doubt; the note
   // stays for the read it may meet.
   const _AppBuf& missed = it->second.missedRequest;
-  if (missed.length > 0 && !prtc.MatchReply(missed, reply)) return false;
+  if (missed.length > 0) {
+    _AppBuf taken;
+    taken.length = std::min(length, kAppBufSize);
+    std::copy_n(reply, taken.length, taken.data);
+    if (!prtc.MatchReply(missed, taken)) return false;
+  }
   it->second.owedMissed = false;
   return true;
 }
@@ -793,10 +798,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   bool doubtful = LineDistrusted(link) ? repeats.other : repeats.previous;
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
-  _AppBuf taken;
-  taken.length = std::min(length, kAppBufSize);
-  std::copy_n(reply, taken.length, taken.data);
-  if (suspect && TakeOwedMissed(link, prtc, taken)) {
+  if (suspect && TakeOwedMissed(link, prtc, reply, length)) {
     Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
     doubtful = true;
   }

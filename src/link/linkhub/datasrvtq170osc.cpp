@@ -94,8 +94,8 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
       return -1;
     }
     if (!waitReply) {
-      OweReply(*link, GetReplyTimings().guardMs, false,
-               &frame);  // its echo comes unasked: the next request waits for it
+      // Its echo comes unasked: the next request waits for it.
+      OweReply(*link, GetReplyTimings().guardMs, false, &frame);
       return 0;
     }
     const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, m_Timings.tq170CommandReplyMs, reply);
