@@ -462,8 +462,35 @@ class CDataSrvBase {
   // NoteStrayBytes for discarded bytes: a duplicated reply when they hold a
   // reply the link took lately.
   void NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes);
-  // Takes (and returns) what waits in the receive ring now.
+  // Takes (and returns) what waits in the receive ring now (a stream's
+  // frames among it go to the stream: ReadOffLine).
   static std::vector<BYTE> TakeWhatWaits(CJadrIOBase& link);
+
+  // ---- an oscilloscope stream that shares the line with the replies ----
+  // A bus whose modules stream to the panel's station while requests go on
+  // (the keep-monitor flag) brings the stream's frames and the replies in one
+  // receive ring. While the streaming service has shared its line, every
+  // exchange on the line hands the stream's whole frames it meets to that
+  // service instead of dropping them as noise.
+  void ShareLineWithStream(bool shared);
+  // The stream's frame at `bytes` (n of them): its length when one has come
+  // whole, -1 when one may begin there but has not come whole yet, 0 when
+  // none begins there. The base streams nothing on a shared line.
+  virtual int SharedStreamFrameAt(const BYTE* bytes, int n) const;
+  // A whole frame of the stream that an exchange took off the line (with the
+  // link lock held).
+  virtual void TakeSharedStreamFrame(const BYTE* frame, int length);
+  // SharedStreamFrameAt of the service that streams on `link`; 0 when none does.
+  static int LineStreamFrameAt(const CJadrIOBase& link, const BYTE* bytes, int n);
+  // Reads the stream's frame of `length` bytes at the front of `link` and
+  // hands it to the service that streams there.
+  static void PassLineStreamFrame(CJadrIOBase& link, int length);
+  // Reads at most max of the bytes that wait on `link` into out, handing the
+  // whole frames of a stream among them on (PassLineStreamFrame); it stops
+  // before a frame of the stream that has not come whole, which stays on the
+  // line (its bytes then in *kept, when given; else 0). Returns the count
+  // read into out.
+  static int ReadOffLine(CJadrIOBase& link, BYTE* out, int max, int* kept = nullptr);
   // A reply (an echo) may still come within ms that nobody will take: the
   // next request that awaits a reply waits for it first (an exchange given
   // up, a write whose echo did not come within its window). After a
@@ -561,6 +588,8 @@ class CDataSrvBase {
   const DataSrvTimings m_Timings;
 
  private:
+  const CJadrIOBase* m_pStreamLine = nullptr;  // the line ShareLineWithStream shared (its thread only)
+
   bool ContiguousRun(const std::vector<CFunCode*>& codes) const;
   // Cuts codes into contiguous runs of at most kMaxRegistersPerRead registers.
   static std::vector<std::vector<CFunCode*>> CutIntoRuns(const std::vector<CFunCode*>& codes);

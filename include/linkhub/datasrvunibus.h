@@ -170,6 +170,11 @@ class CDataSrvUnibus : public CDataSrvBase {
   NextFrame LookAtNextFrame(CJadrIOBase& link);
   void PutFrame(const BYTE* frame);
   void WakeOscWaiters() override;
+  // With the keep-monitor flag the modules' frames share the receive ring
+  // with the replies of the requests that go on (on a serial or network
+  // link): a data frame of a module of this service with a valid check sum.
+  int SharedStreamFrameAt(const BYTE* bytes, int n) const override;
+  void TakeSharedStreamFrame(const BYTE* frame, int length) override;
 
   CRingBuffer m_OscDataBuf{kUnibusOscBufSize};
   std::unique_ptr<CPrtcUniBus> m_pUniBus;

@@ -106,6 +106,8 @@ struct LineState {
   // line's clean replies; a pseudo-terminal without pacing is not.
   int pacedReplies = 0;
   bool unpaced = false;
+  // The service whose oscilloscope streams on the line among the replies.
+  CDataSrvBase* stream = nullptr;
 };
 // Clean replies that must have taken their wire time before a line counts as paced.
 constexpr int kPacedRepliesNeeded = 3;
@@ -551,16 +553,30 @@ bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
 // protocol matches it (the caller checks its sum and tells its error
 // frames); one after bytes that began nothing must also carry a valid check
 // sum.
+//
+// A frame of an oscilloscope stream that shares the line (streamAt) is
+// handed back whole for its stream; one that has not come whole keeps its
+// bytes on the line, unless a checked reply follows it (a stream's frame
+// comes whole before anything else, so it was none).
 struct ReplyAt {
   int offset = 0;
   int length = 0;
   bool foreign = false;   // a whole, checked frame of the reply's length answers another request
   bool owedEcho = false;  // ... the echo of a write that nobody waited for (dropped, the search goes on)
+  bool stream = false;    // a whole frame of the stream that shares the line (its own, the search goes on)
 };
 ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked,
-                  const std::function<bool(const _AppBuf&)>& isOwedEcho) {
+                  const std::function<bool(const _AppBuf&)>& isOwedEcho,
+                  const std::function<int(const BYTE*, int)>& streamAt) {
+  int streamComing = -1;  // where a stream's frame that has not come whole may begin
+  const auto keep = [&](int at) { return ReplyAt{streamComing >= 0 ? std::min(streamComing, at) : at, 0}; };
   for (int at = 0; at < n; ++at) {
     const int left = n - at;
+    if (streamComing < 0) {
+      const int frame = streamAt(bytes + at, left);
+      if (frame > 0) return {at, frame, false, false, true};
+      if (frame < 0) streamComing = at;
+    }
     if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
     if (left >= want) {
       _AppBuf frame;
@@ -575,9 +591,9 @@ ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE*
       continue;
     }
     // Too short yet: only a start of the request's station may grow into it.
-    if (request.length > 0 && bytes[at] == request.data[0]) return {at, 0};
+    if (request.length > 0 && bytes[at] == request.data[0]) return keep(at);
   }
-  return {n, 0};
+  return keep(n);
 }
 
 }  // namespace
@@ -608,16 +624,22 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   bool foreign = false;
   BYTE seen[kAppBufSize];
   const auto isOwedEcho = [&](const _AppBuf& frame) { return IsOwedEcho(link, prtc, frame); };
+  const auto streamAt = [&](const BYTE* bytes, int count) { return LineStreamFrameAt(link, bytes, count); };
   for (;;) {
     const int n = link.PeekBuf(seen, kAppBufSize);
     // The very first bytes of the exchange are taken as the protocol matches
     // them (the caller checks the sum); after dropped bytes, only a checked frame.
-    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho) : ReplyAt{};
+    const ReplyAt at =
+        n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho, streamAt) : ReplyAt{};
     if (at.offset > 0) {
       BYTE skip[kAppBufSize];
       const int got = link.ReadBuf(skip, at.offset, 0);
       if (got > 0 && dropped.size() < static_cast<std::size_t>(kAppBufSize))
         dropped.insert(dropped.end(), skip, skip + got);
+    }
+    if (at.stream) {
+      PassLineStreamFrame(link, at.length);
+      continue;
     }
     if (at.owedEcho) {
       // The late echo of a write sent without waiting (a stop's): it is that
@@ -714,11 +736,73 @@ std::vector<BYTE> CDataSrvBase::TakeWhatWaits(CJadrIOBase& link) {
   std::vector<BYTE> bytes;
   BYTE chunk[kAppBufSize];
   for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
-    const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
+    const int n = ReadOffLine(link, chunk, std::min(have, kAppBufSize));
     if (n <= 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;
+}
+
+// ---- a stream among the replies ------------------------------------------------------------
+
+int CDataSrvBase::SharedStreamFrameAt(const BYTE*, int) const { return 0; }
+void CDataSrvBase::TakeSharedStreamFrame(const BYTE*, int) {}
+
+void CDataSrvBase::ShareLineWithStream(bool shared) {
+  const CJadrIOBase* link = shared ? Link() : m_pStreamLine;
+  if (!link) return;
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  if (shared) {
+    g_lines[link].stream = this;
+    m_pStreamLine = link;
+    return;
+  }
+  const auto it = g_lines.find(link);
+  if (it != g_lines.end() && it->second.stream == this) it->second.stream = nullptr;
+  m_pStreamLine = nullptr;
+}
+
+int CDataSrvBase::LineStreamFrameAt(const CJadrIOBase& link, const BYTE* bytes, int n) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it == g_lines.end() || !it->second.stream ? 0 : it->second.stream->SharedStreamFrameAt(bytes, n);
+}
+
+void CDataSrvBase::PassLineStreamFrame(CJadrIOBase& link, int length) {
+  BYTE frame[kAppBufSize];
+  const int got = link.ReadBuf(frame, std::min(length, kAppBufSize), 0);
+  if (got != length) return;
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it != g_lines.end() && it->second.stream) it->second.stream->TakeSharedStreamFrame(frame, length);
+}
+
+int CDataSrvBase::ReadOffLine(CJadrIOBase& link, BYTE* out, int max, int* kept) {
+  if (kept) *kept = 0;
+  int total = 0;
+  BYTE seen[kAppBufSize];
+  while (total < max) {
+    const int n = link.PeekBuf(seen, kAppBufSize);
+    if (n <= 0) break;
+    int at = 0;
+    int frame = 0;
+    for (; at < n && at < max - total; ++at) {
+      frame = LineStreamFrameAt(link, seen + at, n - at);
+      if (frame != 0) break;
+    }
+    if (at > 0) {
+      const int got = link.ReadBuf(out + total, at, 0);
+      if (got <= 0) break;
+      total += got;
+      continue;
+    }
+    if (frame <= 0) {
+      if (kept) *kept = n;  // a frame of the stream still coming: it stays on the line
+      break;
+    }
+    PassLineStreamFrame(link, frame);
+  }
+  return total;
 }
 
 int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
@@ -728,8 +812,9 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
   BYTE chunk[kAppBufSize];
   int total = 0;
   for (;;) {
+    int kept = 0;
     for (int have = link.GetBufLenth(); have > 0; have = link.GetBufLenth()) {
-      const int n = link.ReadBuf(chunk, std::min(have, kAppBufSize), 0);
+      const int n = ReadOffLine(link, chunk, std::min(have, kAppBufSize), &kept);
       if (n <= 0) break;
       total += n;
       if (discarded && discarded->size() < static_cast<std::size_t>(kAppBufSize))
@@ -738,7 +823,9 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
     const auto now = Clock::now();
     if (now >= end) break;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
-    if (!link.WaitBufCount(1, std::min(silence, left))) break;  // silent
+    // A frame of a stream still coming stays: the line is silent when
+    // nothing comes after it.
+    if (!link.WaitBufCount(kept + 1, std::min(silence, left))) break;  // silent
   }
   if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
   return total;

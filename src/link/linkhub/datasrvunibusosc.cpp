@@ -38,6 +38,13 @@ constexpr std::int16_t kDestinationEnd = -1;
 constexpr int kFrameHeader = 4;  // station, tag, frame number
 constexpr int kCrcLen = 2;
 
+// Whether the modules' frames share the link's receive ring with replies
+// while requests go on: the keep-monitor flag on a link without a ring of
+// its own for the oscilloscope (USB and CAN links have one).
+bool SharesReplyRing(bool keepMonitor, const CJadrIOBase* link) {
+  return keepMonitor && link && link->GetIOObjType() != IOOBJ_USB && link->GetIOObjType() != IOOBJ_CAN;
+}
+
 _RegCmd BroadcastCmd(BYTE command) {
   _RegCmd c;
   c.data[0] = kOscCommand;
@@ -242,6 +249,7 @@ int CDataSrvUnibus::StartOscSpec() {
 int CDataSrvUnibus::DoStartOsc() {
   if (SendOscStartStop(true) != 0) return -1;
   SetOscRunning(true);
+  if (SharesReplyRing(m_bKeepMonitor, Link())) ShareLineWithStream(true);
   Pause(kStartSettleMs);
   if (!StartOscThreads()) {
     SetOscRunning(false);
@@ -296,6 +304,7 @@ bool CDataSrvUnibus::StartOscThreads() {
 
 void CDataSrvUnibus::StopOscThreads() {
   if (m_RecvThread.IsRunning() || m_ParseThread.IsRunning()) Log()->Debug("WaitForMultipleObjects 停止示波器服务\n");
+  ShareLineWithStream(false);
   WakeOscWaiters();
   m_RecvThread.Join(kOscThreadJoinMs);
   m_ParseThread.Join(kOscThreadJoinMs);
@@ -338,6 +347,21 @@ CDataSrvUnibus::NextFrame CDataSrvUnibus::LookAtNextFrame(CJadrIOBase& link) {
 
 void CDataSrvUnibus::PutFrame(const BYTE* frame) { StoreWholeFrame(m_OscDataBuf, frame, kUnibusOscFrameBytes); }
 
+int CDataSrvUnibus::SharedStreamFrameAt(const BYTE* bytes, int n) const {
+  if (n <= 0 || !GetOscRunnigState() || GetModuleIdByBusAddr(bytes[0]) < 0) return 0;
+  if (n == 1) return -1;
+  if (bytes[1] != kUnibusOscDataTag) return 0;
+  if (n < kUnibusOscFrameBytes) return -1;
+  _AppBuf check;
+  std::memcpy(check.data, bytes, kUnibusOscFrameBytes);
+  check.length = kUnibusOscFrameBytes;
+  return CPrtcBase::HasValidCrc(check) ? kUnibusOscFrameBytes : 0;
+}
+
+void CDataSrvUnibus::TakeSharedStreamFrame(const BYTE* frame, int length) {
+  if (length == kUnibusOscFrameBytes && GetOscRunnigState()) PutFrame(frame);
+}
+
 void CDataSrvUnibus::ParseOscData() {
   BYTE frame[kUnibusOscFrameBytes];
   if (IsSimulation()) {
@@ -354,6 +378,10 @@ void CDataSrvUnibus::ParseOscData() {
   }
   CJadrIOBase* const link = Link();  // pooled links live as long as the process
   if (!link) return;
+  // Requests go on meanwhile on a shared ring: it is looked at between their
+  // exchanges only (an exchange hands on the frames it meets), so that no
+  // reply is taken for a frame's bytes.
+  CJadrMutex* const turns = SharesReplyRing(m_bKeepMonitor, link) ? link->GetLinkMutex() : nullptr;
   BYTE head[2] = {};
   while (GetOscRunnigState()) {
     if (!m_bKeepMonitor) {
@@ -367,6 +395,15 @@ void CDataSrvUnibus::ParseOscData() {
     }
     for (;;) {
       if (!WaitLinkBytes(*link, kUnibusOscFrameBytes)) return;
+      std::unique_lock<CJadrMutex> turn;
+      if (turns) {
+        turn = std::unique_lock<CJadrMutex>(*turns, std::try_to_lock);
+        if (!turn.owns_lock()) {
+          if (!OscSleep(kOscPollMs)) return;
+          continue;
+        }
+        if (link->GetOscBufLenth() < kUnibusOscFrameBytes) continue;  // an exchange took them
+      }
       link->PeekOscBuf(head, 2);
       if (head[1] != kUnibusOscDataTag) {
         if (!DropLinkByte(*link)) return;

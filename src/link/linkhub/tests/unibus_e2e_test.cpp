@@ -661,6 +661,51 @@ TEST_F(BusE2E, ASlowSamplingIsAliveBetweenItsFrames) {
   srv->DetachObServer(nullptr);
 }
 
+// With the keep-monitor flag the modules stream while requests go on, the
+// frames and the replies in one receive ring: every frame the module made
+// reaches the observers, in order, and every read takes the module's value.
+TEST_F(BusE2E, WithTheMonitorKeptTheStreamAndTheRepliesShareTheLineAndNoneIsLost) {
+  bus.SetAnnounceFrames(false);  // the panel relays the frames as they are
+  bus.SetFramePeriodMs(5);
+  CDataSrvUnibus* srv = Create(kDevice, PRTC_UNIBUS, true);
+  ASSERT_NE(srv, nullptr);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  Recorder recorder;
+  ASSERT_NO_FATAL_FAILURE(StartSampling(srv, recorder, {0x3000}));
+  CFunCode* code = codes["P0-02"];
+  std::vector<int> wrong;
+  for (int i = 0; i < 60; ++i) {
+    S(3).Model().SetValue(0x2002, 100 + i);
+    if (srv->ReadModuleFunCode(kModuleA, code, kReadMs, true) != kSrvOk || code->GetCurValue() != 100u + i)
+      wrong.push_back(i);
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  const int made = S(3).FramesMade();
+  ASSERT_GT(made, 20);
+  const auto lastFrame = [](const std::vector<OSC_DATA>& r) {
+    int last = -1;
+    for (const OSC_DATA& d : r)
+      if (d.nModuleID == kModuleA && !d.bAbort) last = std::max(last, static_cast<int>(d.wComplete));
+    return last;
+  };
+  EXPECT_TRUE(recorder.WaitFor([&](const std::vector<OSC_DATA>& r) { return lastFrame(r) + 1 >= made; }))
+      << "the last frame taken: " << lastFrame(recorder.Records()) << " of " << made;
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  std::vector<int> numbers;
+  for (const OSC_DATA& d : recorder.Records()) {
+    EXPECT_FALSE(d.bAbort);
+    EXPECT_FALSE(d.bFrameError);
+    if (d.nModuleID == kModuleA) numbers.push_back(d.wComplete);
+  }
+  ASSERT_FALSE(numbers.empty());
+  std::vector<int> gaps;
+  for (std::size_t k = 1; k < numbers.size(); ++k)
+    if (numbers[k] != numbers[k - 1] + 1) gaps.push_back(numbers[k - 1]);
+  EXPECT_TRUE(gaps.empty()) << "frames lost after " << ::testing::PrintToString(gaps) << " of " << numbers.size();
+  EXPECT_LE(numbers.front(), 1) << "the stream's first frames";
+  srv->DetachObServer(nullptr);
+}
+
 TEST_F(BusE2E, FramesOfAModuleWithoutAStoredConfigurationArePassedOver) {
   CDataSrvUnibus* srv = Connected();
   ASSERT_NE(srv, nullptr);

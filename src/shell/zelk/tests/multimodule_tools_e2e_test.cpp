@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
@@ -44,6 +45,7 @@
 #include "page_faultlog.h"
 #include "page_report.h"
 #include "page_wave.h"
+#include "pages.h"
 #include "page_wntrialrun.h"
 #include "pagemanager.h"
 #include "paramcatalog/funcode.h"
@@ -491,6 +493,7 @@ class RackOscilloscope : public MultiBench {
     sink.redrawMs = 20;
     CPage_1::SetSinkTimings(sink);
     drivesim::CSimBus& bus = AddBus(AddLine());
+    rack = &bus;
     for (int s = 1; s <= 4; ++s) {
       ASSERT_NO_FATAL_FAILURE(AddIoModule(bus, s, QString("BM-Rack_A/BM-IO16_%1").arg(s)));
       // The stream: the station's own signal per variable.
@@ -501,8 +504,9 @@ class RackOscilloscope : public MultiBench {
     bus.SetFramePeriodMs(5);
     ASSERT_NO_FATAL_FAILURE(StartOn("IORack"));
     ASSERT_NO_FATAL_FAILURE(Connect("BM-Rack_A"));
-    // The oscilloscope alone: no home page polls the modules meanwhile.
-    CPageProc::Instance()->CloseAllPages();
+    // The oscilloscope alone, unless a test keeps the home page, which
+    // polls the modules meanwhile.
+    if (closePages) CPageProc::Instance()->CloseAllPages();
     auto* page = dynamic_cast<CPage_1*>(DoubleClick("BM-Rack_A", "Oscilloscope"));
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->ArrayScope(), nullptr);
@@ -566,6 +570,8 @@ class RackOscilloscope : public MultiBench {
 
   CScopeArrayWnd* wnd = nullptr;
   CDataSrvBase* srv = nullptr;
+  drivesim::CSimBus* rack = nullptr;
+  bool closePages = true;
 };
 
 // Module 1 channel 1 and module 4 channel 2 stream: each curve is drawn in
@@ -623,6 +629,36 @@ TEST_F(RackOscilloscope, TheChannelsTabShowsItsLabelsWhole) {
     EXPECT_EQ(cut, QStringList()) << "labels cut off";
   }
   Picture("IORack", "oscilloscope-channel-labels");
+}
+
+// Beside the rack's home page, whose reads share the line with the
+// modules' stream: every round streams, and every Stop ends the sampling in
+// the modules without "The oscilloscope data timed out!".
+class RackOscilloscopeBesideTheHomePage : public RackOscilloscope {
+ public:
+  RackOscilloscopeBesideTheHomePage() { closePages = false; }
+};
+
+TEST_F(RackOscilloscopeBesideTheHomePage, EveryRoundStreamsAndStopsWithoutATimeOut) {
+  ASSERT_GE(Frame()->PageArea()->TabBar()->count(), 2) << "the home page stays open";
+  Choose(0, 0, 11);
+  wnd->Selection()->SetSampCoef(3);
+  drivesim::CBusStation& module1 = *rack->Station(1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(Click(wnd->StartButton()));
+    ASSERT_TRUE(WaitFor([&] { return wnd->IsRunning() && module1.OscRunning(); }, simclient::kWaitMs))
+        << ::testing::PrintToString(Boxes());
+    const int made = module1.FramesMade();
+    ASSERT_TRUE(WaitFor([&] { return module1.FramesMade() >= made + 40 && wnd->Graph()->GetCurDataLen() > 20 * 60; },
+                        simclient::kWaitMs))
+        << ::testing::PrintToString(Boxes());
+    ASSERT_NO_FATAL_FAILURE(Click(wnd->StopButton()));
+    ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning() && !srv->GetOscRunnigState(); }, simclient::kWaitMs));
+    for (int s = 1; s <= 4; ++s) EXPECT_FALSE(rack->Station(static_cast<BYTE>(s))->OscRunning()) << s;
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  }
 }
 
 // ---- KelqRack: the fault log's column titles ---------------------------------------------------
