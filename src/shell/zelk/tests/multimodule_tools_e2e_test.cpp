@@ -19,8 +19,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
-#include <QTest>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
@@ -45,9 +45,9 @@
 #include "page_faultlog.h"
 #include "page_report.h"
 #include "page_wave.h"
-#include "pages.h"
 #include "page_wntrialrun.h"
 #include "pagemanager.h"
+#include "pages.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "quicktimings.h"
