@@ -69,6 +69,16 @@ TEST(FaultLog, RecordsDecodeIntoTwoRowsEach) {
   EXPECT_EQ(ParseRecords(big).size(), 25u);
 }
 
+// Every measured value's column names its unit: frequencies in Hz, torques
+// in per cent of the rated torque, voltages in V, currents in A,
+// temperatures in degrees Celsius.
+TEST(FaultLog, EveryMeasuredColumnNamesItsUnit) {
+  const QStringList titles = RecordTitles();
+  ASSERT_EQ(titles.size(), 14);
+  const QStringList units = {"(Hz)", "(Hz)", "(%)", "(%)", "(V)", "(A)", "(°C)", "(°C)", "(V)", "(A)"};
+  for (int c = 2; c <= 11; ++c) EXPECT_TRUE(titles[c].endsWith(units[c - 2])) << titles[c].toStdString();
+}
+
 TEST(FaultLog, TheOrderRowShowsWhatTheBlockHolds) {
   std::vector<BYTE> order;
   for (int c : {12, 0, 65535, 7, 7, 1, 2, 3, 4, 5}) Put16(order, c);
