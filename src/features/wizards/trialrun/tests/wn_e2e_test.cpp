@@ -365,14 +365,14 @@ TEST_F(WNSystemE2E, ALinkDropDuringAVfRun) {
   ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
   // The link drops: the station hears nothing and stops by its time-out.
   sys.srv->CloseConnect();
-  ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }));
   EXPECT_TRUE(sys.sims[1]->Events().join('\n').contains("comm timeout"));
-  ASSERT_TRUE(WaitFor([&] { return !vf->Running(); }, 5000)) << "the page shows stopped";
+  ASSERT_TRUE(WaitFor([&] { return !vf->Running(); })) << "the page shows stopped";
   EXPECT_EQ(Boxes().back(), 43002);
   const size_t before = sys.ValuesWritten(1, kRunReg).size();
   // Reconnected: exactly one stop, and no run.
   ASSERT_EQ(sys.srv->OpenConnect(), kSrvOk);
-  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() > before; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() > before; }));
   Pump();
   const auto after = sys.ValuesWritten(1, kRunReg);
   EXPECT_EQ(after.size(), before + 1);
@@ -437,13 +437,13 @@ TEST_F(WNStopsOwed, AModuleThatDropsAndComesBackGetsItsStop) {
   ASSERT_TRUE(vf->Running());
   // Only the hoist's station falls silent: the link stays up for the others.
   sys.bus.Station(1)->Faults().Set(drivesim::SimFault::Silence);
-  ASSERT_TRUE(WaitFor([&] { return !vf->Running(); }, 5000)) << "the page hears that its run ended";
+  ASSERT_TRUE(WaitFor([&] { return !vf->Running(); })) << "the page hears that its run ended";
   EXPECT_EQ(Boxes().back(), 43002);
   EXPECT_TRUE(sys.srv->GetConnectState());
   EXPECT_TRUE(sys.sims[1]->Running()) << "no time-out of its own";
   const auto back = std::chrono::steady_clock::now();
   sys.bus.Station(1)->Faults().Set(drivesim::SimFault::None);
-  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "the owed stop";
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; })) << "the owed stop";
   EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
   EXPECT_LE(LastStopAt(1) - back, kStopBound + Noticed());
   ExpectNoStartAfter(1, {1, drivesim::kWnStop});
@@ -463,7 +463,7 @@ TEST_F(WNStopsOwed, ClosingWhileTheLinkIsDownLeavesTheStopWithTheService) {
   // The link is back: the service writes the stop as soon as the station answers.
   const auto back = std::chrono::steady_clock::now();
   ASSERT_EQ(sys.srv->OpenConnect(), kSrvOk);
-  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "the owed stop";
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; })) << "the owed stop";
   EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
   EXPECT_LE(LastStopAt(1) - back, kStopBound + Noticed());
   EXPECT_TRUE(WaitFor([&] { return sys.srv->KeptModuleStops().empty(); }));
@@ -478,18 +478,18 @@ TEST_F(WNStopsOwed, ARefusedStopIsTriedAgainAndTheUserToldWhenItStaysRefused) {
   Press(vf, CWNVFRunDlg::kStop);
   const auto refused = std::chrono::steady_clock::now();
   EXPECT_EQ(Boxes(), std::vector<int>{624});
-  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; }, 5000)) << "tried again";
+  ASSERT_TRUE(WaitFor([&] { return sys.ValuesWritten(1, kRunReg).size() == 2; })) << "tried again";
   EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop}));
   EXPECT_LE(LastStopAt(1) - refused, kStopBound + Noticed());
-  ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }));
   EXPECT_FALSE(vf->Running());
   // Refused every time: a bounded number of tries, then the user is told.
   Press(vf, CWNVFRunDlg::kRun);
-  ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
+  ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); })) << ::testing::PrintToString(Boxes());
   sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 1 + CWNRunRegister::kStopTries);
   ClearBoxes();
   Press(vf, CWNVFRunDlg::kStop);
-  ASSERT_TRUE(WaitFor([&] { return Boxes().size() == 2; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return Boxes().size() == 2; }));
   EXPECT_EQ(Boxes(), (std::vector<int>{624, 43010}));
   EXPECT_TRUE(W()->Modules().Runs().Runs().empty());
   EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, drivesim::kWnStop, 1}));

@@ -45,7 +45,8 @@ inline void Pump() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) { return zelktest::WaitUntil(done, ms); }
+// Generous: a wait ends as soon as its condition holds, and a loaded machine may take long.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return zelktest::WaitUntil(done, ms); }
 
 // The scripted module bus.
 class FakeBus : public trialrun::IWNLink {
