@@ -8,8 +8,11 @@
 // worker is a CWorkerThread that reads into copies of the modules' monitor
 // codes and hands the values over by value; it is joined when the page
 // goes. A guarded command (register 0x0D05 of an axis) is checked first
-// (the axis is ready, not faulted) and only then written; the page sets the
-// register it wrote back to 0 when it closes.
+// (the axis is ready, not faulted) and only then written, on the page's
+// command worker (one command at a time: a click while one runs is ignored),
+// so the window never waits for its four requests; its tile shows the
+// outcome. The page sets the register it wrote back to 0 when it closes,
+// after the command worker has ended.
 #pragma once
 
 #include <QString>
@@ -63,6 +66,8 @@ QString VersionText(unsigned char byte6, unsigned char byte7);
 bool IsGuardedCommand(unsigned address);
 // The axis base of a guarded command's register.
 inline unsigned GuardedBase(unsigned address) { return address - 0x0D05; }
+// How a guarded command's sequence ended (WM_KELQ_COMMAND_DONE's wParam).
+enum class GuardedOutcome : int { Done, NotReady, Faulted, Failed, Stopped };
 
 // The colour indexes of the model keys in order of their first showing.
 class CModelKeys {
@@ -149,7 +154,8 @@ class CDriveDlg : public QWidget, public CMsgReceiver {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void WriteGuardedCommand(CFunCode* code);
+  // The outcome of a guarded command (on the window thread).
+  void OnGuardedOutcome(kelq::GuardedOutcome outcome, int index);
   void Fail(CFunCode* code);
   QLabel* MakeRow(const QString& text, bool label, COLORREF colour, int id);
   int LabelWidth() const;
@@ -171,7 +177,7 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   static constexpr UINT_PTR kRefreshTimer = 1;
 
   CMainIFaceDlg(QWidget* parent, const QString& device, const kelq::tagKelqTimings& timings = kelq::tagKelqTimings());
-  ~CMainIFaceDlg() override;  // stops and joins the worker, resets guarded commands
+  ~CMainIFaceDlg() override;  // stops and joins the workers, then resets guarded commands
   // Binds the device from the project's device database; false when it has
   // no modules (nothing is made then).
   bool Init();
@@ -190,6 +196,13 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   // The nameplate version the worker read of a module ("" before it was read).
   QString VersionOf(int moduleId);
   bool WorkerRunning() const { return worker_.IsRunning(); }
+  // Runs a tile's guarded command `index` on the command worker; its tile
+  // gets WM_KELQ_COMMAND_DONE with the outcome. False (nothing is sent)
+  // while another guarded command runs.
+  bool StartGuardedCommand(CDriveDlg* tile, int index);
+  // From a guarded command's start until its tile has the outcome.
+  bool CommandRunning() const { return commandBusy_; }
+  void GuardedCommandDone() { commandBusy_ = false; }
   // A guarded command's register this page wrote (module id, address).
   void NoteGuardedWrite(int module, unsigned address);
   // Every register noted := 0 (page close, project change).
@@ -212,6 +225,8 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   void Poll();
   void OnValues();
   void OnTimer(UINT_PTR id);
+  // On the command worker: the checks and writes of a guarded command.
+  kelq::GuardedOutcome RunGuardedCommand(int module, CFunCode& code);
 
   QString device_;
   kelq::tagKelqTimings timings_;
@@ -233,6 +248,8 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   std::atomic<bool> stop_{false};
   std::atomic<int> sweeps_{0};
   CWorkerThread worker_{"kelq-home"};
+  CWorkerThread commandWorker_{"kelq-command"};
+  bool commandBusy_ = false;  // the window thread's
   std::mutex guardedMutex_;
   std::vector<std::pair<int, unsigned>> guarded_;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};

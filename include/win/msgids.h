@@ -108,6 +108,7 @@ constexpr UINT WM_APP = 0x8000;
   X(WM_SKINBTN_CLICK, WM_APP + 0x38)            /* a Kelq tile's button: wParam = its id */                  \
   X(WM_KELQ_END_RENAME, WM_USER + 0xD4)                                                                      \
   X(WM_KELQ_VALUES, WM_USER + 0x2F3)                                                                         \
+  X(WM_KELQ_COMMAND_DONE, WM_USER + 0x2F5)      /* to a tile: wParam outcome, lParam command */              \
   X(WM_FAULTLOG_READ, WM_USER + 0x2F2)                                                                       \
   X(WM_RZ330_TRANSFER_DONE, WM_USER + 0x2F1)                                                                 \
   X(WM_NETMAP_PASS_DONE, WM_USER + 0x1A0)                                                                    \

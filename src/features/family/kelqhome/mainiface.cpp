@@ -229,36 +229,28 @@ void CDriveDlg::WriteCommand(int index) {
   CFunCode* code = module_->commands[index];
   CDataSrvBase* srv = owner_->Service();
   if (!srv || !code) return;
-  if (IsGuardedCommand(code->regAddr)) return WriteGuardedCommand(code);
+  // The guarded command's four requests go on the page's command worker.
+  if (IsGuardedCommand(code->regAddr)) {
+    owner_->StartGuardedCommand(this, index);
+    return;
+  }
   if (srv->WriteModuleFunCode(module_->moduleId, code, owner_->Timings().commandMs, true, true) != 0) Fail(code);
 }
 
-// Both checks come before any write; a failed write says so.
-void CDriveDlg::WriteGuardedCommand(CFunCode* code) {
-  CDataSrvBase* srv = owner_->Service();
-  const unsigned base = GuardedBase(code->regAddr);
-  const unsigned ms = owner_->Timings().commandMs;
-  CFunCode scratch;
-  scratch.width = 16;
-  scratch.regAddr = base + 0x1D12;
-  if (srv->ReadModuleFunCode(module_->moduleId, &scratch, ms, true) != 0) return Fail(code);
-  if ((scratch.GetCurValue() & 0x3000) != 0x1000) {
-    CMessageBoxService::Instance()->Show(this, LanText(kTextNotReady), QString(), MB_OK, kTextNotReady);
-    return;
+void CDriveDlg::OnGuardedOutcome(GuardedOutcome outcome, int index) {
+  owner_->GuardedCommandDone();
+  if (index < 0 || index >= static_cast<int>(module_->commands.size()) || !module_->commands[index]) return;
+  switch (outcome) {
+    case GuardedOutcome::NotReady:
+      CMessageBoxService::Instance()->Show(this, LanText(kTextNotReady), QString(), MB_OK, kTextNotReady);
+      break;
+    case GuardedOutcome::Faulted:
+      CMessageBoxService::Instance()->Show(this, LanText(kTextFaulted), QString(), MB_OK, kTextFaulted);
+      break;
+    case GuardedOutcome::Failed: Fail(module_->commands[index]); break;
+    case GuardedOutcome::Done:
+    case GuardedOutcome::Stopped: break;
   }
-  scratch.regAddr = base + 0x0200;
-  if (srv->ReadModuleFunCode(module_->moduleId, &scratch, ms, true) != 0) return Fail(code);
-  if (scratch.GetCurValue() == 9) {
-    CMessageBoxService::Instance()->Show(this, LanText(kTextFaulted), QString(), MB_OK, kTextFaulted);
-    return;
-  }
-  // Noted before it goes out: a write whose echo is lost may still have
-  // reached the module, and the page's close sets it back all the same.
-  owner_->NoteGuardedWrite(module_->moduleId, code->regAddr);
-  if (srv->WriteModuleFunCode(module_->moduleId, code, ms, true, true) != 0) return Fail(code);
-  scratch.regAddr = base + 0x0D00;
-  scratch.SetAmendValue(1);
-  if (srv->WriteModuleFunCode(module_->moduleId, &scratch, ms, true, true) != 0) Fail(code);
 }
 
 void CDriveDlg::BeginRename() {
@@ -312,8 +304,9 @@ void CDriveDlg::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) EndRename();
 }
 
-LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
+LRESULT CDriveDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SKINBTN_CLICK) WriteCommand(static_cast<int>(wParam) - kFirstButtonId);
+  else if (msg == WM_KELQ_COMMAND_DONE) OnGuardedOutcome(static_cast<GuardedOutcome>(wParam), static_cast<int>(lParam));
   else if (msg == WM_KELQ_END_RENAME) EndRename();
   return 0;
 }
@@ -331,7 +324,11 @@ CMainIFaceDlg::CMainIFaceDlg(QWidget* parent, const QString& device, const tagKe
 CMainIFaceDlg::~CMainIFaceDlg() {
   if (observing_) CLogicManage::Instance()->RemoveSubScriberForDriveState(this);
   timers_.KillTimer(kRefreshTimer);
+  // The command worker ends first (it looks at stop_ between its requests,
+  // so this waits at most for the one in flight): no command goes out
+  // after the reset.
   stop_ = true;
+  commandWorker_.Join(10000);
   worker_.Join(10000);
   ResetGuardedCommands();
 }
@@ -486,6 +483,50 @@ void CMainIFaceDlg::OnTimer(UINT_PTR id) {
   if (id != kRefreshTimer) return;
   OnValues();
   for (CDriveDlg* t : tiles_) t->RefreshValues();
+}
+
+bool CMainIFaceDlg::StartGuardedCommand(CDriveDlg* tile, int index) {
+  if (commandBusy_ || stop_ || !srv_ || !tile) return false;
+  tagKelqModule* module = tile->Module();
+  if (index < 0 || index >= static_cast<int>(module->commands.size()) || !module->commands[index]) return false;
+  // The last run has posted its outcome: it ends at once.
+  commandWorker_.Join(timings_.commandMs);
+  const HWND to(tile);
+  const int moduleId = module->moduleId;
+  CFunCode code = *module->commands[index];  // the worker's own copy
+  commandBusy_ = commandWorker_.Start([this, to, index, moduleId, code]() mutable {
+    const GuardedOutcome outcome = RunGuardedCommand(moduleId, code);
+    if (outcome != GuardedOutcome::Stopped)
+      PostMessage(to, WM_KELQ_COMMAND_DONE, static_cast<WPARAM>(outcome), static_cast<LPARAM>(index));
+  });
+  return commandBusy_;
+}
+
+// Both checks come before any write; the page's close (stop_) is looked at
+// before each request.
+GuardedOutcome CMainIFaceDlg::RunGuardedCommand(int module, CFunCode& code) {
+  const unsigned base = GuardedBase(code.regAddr);
+  const unsigned ms = timings_.commandMs;
+  CFunCode scratch;
+  scratch.width = 16;
+  scratch.regAddr = base + 0x1D12;
+  if (stop_) return GuardedOutcome::Stopped;
+  if (srv_->ReadModuleFunCode(module, &scratch, ms, true) != 0) return GuardedOutcome::Failed;
+  if ((scratch.GetCurValue() & 0x3000) != 0x1000) return GuardedOutcome::NotReady;
+  scratch.regAddr = base + 0x0200;
+  if (stop_) return GuardedOutcome::Stopped;
+  if (srv_->ReadModuleFunCode(module, &scratch, ms, true) != 0) return GuardedOutcome::Failed;
+  if (scratch.GetCurValue() == 9) return GuardedOutcome::Faulted;
+  if (stop_) return GuardedOutcome::Stopped;
+  // Noted before it goes out: a write whose echo is lost may still have
+  // reached the module, and the page's close sets it back all the same.
+  NoteGuardedWrite(module, code.regAddr);
+  if (srv_->WriteModuleFunCode(module, &code, ms, true, true) != 0) return GuardedOutcome::Failed;
+  if (stop_) return GuardedOutcome::Stopped;
+  scratch.regAddr = base + 0x0D00;
+  scratch.SetAmendValue(1);
+  if (srv_->WriteModuleFunCode(module, &scratch, ms, true, true) != 0) return GuardedOutcome::Failed;
+  return GuardedOutcome::Done;
 }
 
 void CMainIFaceDlg::NoteGuardedWrite(int module, unsigned address) {

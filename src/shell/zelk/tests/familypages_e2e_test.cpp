@@ -452,13 +452,14 @@ TEST_F(KelqWorkbench, TheHomePageShowsTheStationsAndItsCommandsReachThem) {
   // The guarded command refused while the module is not ready, then run.
   ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x2000));
   tile->WriteCommand(1);
+  ASSERT_TRUE(WaitFor([&] { return !home->CommandRunning(); }));
   EXPECT_EQ(Boxes(), std::vector<int>({5021}));
   EXPECT_EQ(Reg(1, 0x0D05), 0);
   ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
   ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
   tile->WriteCommand(1);
+  ASSERT_TRUE(WaitFor([&] { return Reg(1, 0x0D00) == 1; }));
   EXPECT_EQ(Reg(1, 0x0D05), 1);
-  EXPECT_EQ(Reg(1, 0x0D00), 1);
 
   // A rename reaches the project and the tree.
   CDriveDlg* first = home->Tile(0);

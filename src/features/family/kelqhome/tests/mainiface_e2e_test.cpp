@@ -1,7 +1,9 @@
 // The Kelq home page against simulated Kelq modules on one bus: the tiles
 // show the stations' registers, a command and the guarded command (both
-// ways) write what they should, a rename follows the project's notice,
-// and the page closes while its worker polls.
+// ways) write what they should, the guarded command leaves the window free
+// and a close in its middle sets it back with nothing written after, a
+// rename follows the project's notice, and the page closes while its worker
+// polls.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,10 +13,13 @@
 #include <QTest>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
 #include "drivesim/drivesim.h"
+#include "drivesim/requestlog.h"
 #include "drivesim/simbus.h"
 #include "kelqhome/mainiface.h"
 #include "linkhub/datasrvbase.h"
@@ -22,6 +27,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "simclient.h"
 #include "win/paths.h"
+#include "winui/messages.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -81,12 +87,13 @@ class KelqHomeE2E : public ::testing::Test {
     CSerialPortMap::ClearOverrides();
     CMessageBoxService::Instance()->Reset();
   }
-  CMainIFaceDlg* Open() {
+  CMainIFaceDlg* Open(unsigned commandMs = kelq::tagKelqTimings().commandMs) {
     kelq::tagKelqTimings t;
     t.refreshMs = 30;
     t.sweepMs = 20;
     t.gapMs = 1;
     t.readMs = 300;
+    t.commandMs = commandMs;
     dlg = new CMainIFaceDlg(&page, "KQ-Rack_1", t);
     std::vector<kelq::tagKelqModule> modules;
     const char* models[3] = {"KQ-R100", "KQ-I200", "KQ-I200"};
@@ -114,6 +121,20 @@ class KelqHomeE2E : public ::testing::Test {
     qint64 v = -1;
     Station(i).Model().GetValue(address, v);
     return v;
+  }
+  // The writes station i took to the guarded command's registers (command
+  // 0x0D05, strobe 0x0D00), in order, and its reads of `address`.
+  std::vector<std::pair<WORD, WORD>> CommandWrites(int i) {
+    std::vector<std::pair<WORD, WORD>> out;
+    for (const drivesim::tagLoggedRequest& r : Station(i).Responder().RequestLog().Writes())
+      if ((r.address == 0x0D05 || r.address == 0x0D00) && !r.values.empty()) out.emplace_back(r.address, r.values[0]);
+    return out;
+  }
+  int ReadsOf(int i, WORD address) {
+    int n = 0;
+    for (const drivesim::tagLoggedRequest& r : Station(i).Responder().RequestLog().Entries())
+      n += r.function == 0x03 && r.address == address ? 1 : 0;
+    return n;
   }
 
   drivesim::CDriveSim line;
@@ -194,20 +215,22 @@ TEST_F(KelqHomeE2E, CommandsAndTheGuardedCommand) {
   // Not ready: nothing is written.
   ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x2000));
   tile->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !p->CommandRunning(); }));
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({5021}));
   EXPECT_EQ(Reg(1, 0x0D05), 0);
   // Faulted: nothing is written.
   ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
   ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 9));
   tile->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !p->CommandRunning(); }));
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers(), std::vector<int>({5021, 5022}));
   EXPECT_EQ(Reg(1, 0x0D05), 0);
   EXPECT_EQ(Reg(1, 0x0D00), 0);
   // Ready: the command and its strobe.
   ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
   tile->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return Reg(1, 0x0D00) == 1; }));
   EXPECT_EQ(Reg(1, 0x0D05), 1);
-  EXPECT_EQ(Reg(1, 0x0D00), 1);
   // The page's close sets the command it wrote back to 0.
   delete dlg;
   dlg = nullptr;
@@ -225,12 +248,72 @@ TEST_F(KelqHomeE2E, AGuardedCommandWhoseEchoIsLostIsSetBackAtTheClose) {
   Station(1).Faults().SetLateMs(static_cast<int>(kelq::tagKelqTimings().commandMs) + 500);
   Station(1).Faults().Set(drivesim::SimFault::LateReply, 1);
   p->Tile(1)->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !CMessageBoxService::Instance()->ShownTextNumbers().empty(); }));
   EXPECT_EQ(Reg(1, 0x0D05), 1) << "the module took the command";
   EXPECT_EQ(CMessageBoxService::Instance()->ShownTextNumbers().size(), 1u) << "the write is reported failed";
   Station(1).Faults().SetOnlyFunction(-1);
   delete dlg;
   dlg = nullptr;
   EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs));
+}
+
+// On a slow line the guarded command's four requests take several reply
+// times: the window goes on at once (an event posted right after the click
+// runs before the module has the command), and a second click while the
+// first runs sends nothing.
+TEST_F(KelqHomeE2E, AGuardedCommandLeavesTheWindowFreeAndRunsOnceAtATime) {
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  CDriveDlg* tile = p->Tile(1);
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  // Each reply 100 ms late (the heartbeat waits 200 ms: the module stays online).
+  Station(1).Faults().SetReplyDelays({100});
+  Station(1).Responder().RequestLog().Clear();
+  const WPARAM run = CDriveDlg::kFirstButtonId + 1;
+  PostMessage(HWND(tile), WM_SKINBTN_CLICK, run, 0);
+  PostMessage(HWND(tile), WM_SKINBTN_CLICK, run, 0);
+  std::vector<std::pair<WORD, WORD>> atNextEvent;
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      &page,
+      [&] {
+        atNextEvent = CommandWrites(1);
+        handled = true;
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(simclient::WaitFor([&] { return handled; }));
+  EXPECT_TRUE(atNextEvent.empty()) << "the module had the command before the window went on: "
+                                   << ::testing::PrintToString(atNextEvent);
+  ASSERT_TRUE(simclient::WaitFor([&] { return CommandWrites(1).size() >= 2u && !p->CommandRunning(); }))
+      << ::testing::PrintToString(CommandWrites(1));
+  Station(1).Faults().SetReplyDelays({});
+  EXPECT_EQ(CommandWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 1}, {0x0D00, 1}}))
+      << "one command and its strobe";
+  EXPECT_EQ(ReadsOf(1, 0x1D12), 1) << "the second click checked nothing";
+  EXPECT_TRUE(CMessageBoxService::Instance()->ShownTextNumbers().empty());
+}
+
+// The page closes while its guarded command waits for the command write's
+// echo: the close waits for that one request, then sets the command back to
+// 0; the strobe never goes out, nor anything after the reset.
+TEST_F(KelqHomeE2E, AGuardedCommandClosedInItsMiddleIsSetBackWithNothingAfter) {
+  CMainIFaceDlg* p = Open(4000);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  Station(1).Faults().SetOnlyFunction(0x06);
+  Station(1).Faults().SetLateMs(2000);  // within the command time-out
+  Station(1).Faults().Set(drivesim::SimFault::LateReply, 1);
+  Station(1).Responder().RequestLog().Clear();
+  p->Tile(1)->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !CommandWrites(1).empty(); }));
+  delete dlg;
+  dlg = nullptr;
+  Station(1).Faults().SetOnlyFunction(-1);
+  EXPECT_EQ(CommandWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 1}, {0x0D05, 0}}));
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  EXPECT_EQ(Reg(1, 0x0D00), 0) << "no strobe";
 }
 
 TEST_F(KelqHomeE2E, ARenameGoesThroughTheProjectAndClosingWhilePolling) {
