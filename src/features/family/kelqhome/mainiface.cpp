@@ -544,12 +544,22 @@ void CMainIFaceDlg::ResetGuardedCommands() {
   }
   if (!srv_) return;
   const CDataSrvBase::CStopLane stops;  // ahead of every request waiting for the line
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begin = Clock::now();
   for (const auto& [module, address] : list) {
-    CFunCode scratch;
-    scratch.width = 16;
-    scratch.regAddr = address;
-    scratch.SetAmendValue(0);
-    srv_->WriteModuleFunCode(module, &scratch, timings_.commandMs, true, true);
+    CFunCode reset;
+    reset.width = 16;
+    reset.regAddr = address;
+    reset.SetAmendValue(0);
+    // Within one command time-out in all, to a module that answers; a reset
+    // not written (refused, unanswered, the module offline) is owed: the
+    // service writes it once the module answers again.
+    const bool inTime = Clock::now() - begin < std::chrono::milliseconds(timings_.commandMs);
+    if (inTime && srv_->GetModuleConnectState(module)) {
+      CFunCode write = reset;
+      if (srv_->WriteModuleFunCode(module, &write, timings_.commandMs, true, true) == 0) continue;
+    }
+    srv_->KeepModuleStop(module, reset);
   }
 }
 

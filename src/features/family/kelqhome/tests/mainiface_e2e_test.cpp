@@ -21,6 +21,7 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/requestlog.h"
 #include "drivesim/simbus.h"
+#include "drivesim/stationwatch.h"
 #include "kelqhome/mainiface.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
@@ -62,6 +63,7 @@ class KelqHomeE2E : public ::testing::Test {
       sets[i] = std::make_unique<CFunCodeInterface>();
       ASSERT_EQ(sets[i]->InitFunCode(win::ProgramFolder() + defs[i], kFamily, "", 1, 1, FCLimitAll), 1);
     }
+    watch = std::make_unique<drivesim::CStationWatch>(Station(1));  // the inverter's writes
     bus.AttachTo(line);
     CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
     ASSERT_TRUE(line.Start());
@@ -139,6 +141,7 @@ class KelqHomeE2E : public ::testing::Test {
 
   drivesim::CDriveSim line;
   drivesim::CSimBus bus;
+  std::unique_ptr<drivesim::CStationWatch> watch;
   std::unique_ptr<CFunCodeInterface> sets[3];
   CDataSrvBase* srv = nullptr;
   QWidget page;
@@ -255,6 +258,27 @@ TEST_F(KelqHomeE2E, AGuardedCommandWhoseEchoIsLostIsSetBackAtTheClose) {
   delete dlg;
   dlg = nullptr;
   EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs));
+}
+
+// A reset the module refuses at the page's close stays with the service,
+// which writes it as soon as the module takes it: the module never keeps a
+// guarded command the page set.
+TEST_F(KelqHomeE2E, AResetTheModuleRefusesAtTheCloseIsWrittenOnceItTakesIt) {
+  CMainIFaceDlg* p = Open();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  p->Tile(1)->WriteCommand(1);
+  ASSERT_TRUE(simclient::WaitFor([&] { return Reg(1, 0x0D00) == 1 && !p->CommandRunning(); }));
+  ASSERT_EQ(Reg(1, 0x0D05), 1);
+  watch->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
+  delete dlg;
+  dlg = nullptr;
+  EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs)) << "the reset owed";
+  std::vector<WORD> values;
+  for (const drivesim::tagStationWrite& w : watch->WritesTo(0x0D05)) values.push_back(w.value);
+  EXPECT_EQ(values, (std::vector<WORD>{1, 0})) << "the command, then its reset once taken";
+  EXPECT_TRUE(simclient::WaitFor([&] { return srv->KeptModuleStops().empty(); }));
 }
 
 // On a slow line the guarded command's four requests take several reply
