@@ -274,7 +274,8 @@ TEST_F(KelqHomeE2E, AResetTheModuleRefusesAtTheCloseIsWrittenOnceItTakesIt) {
   watch->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
   delete dlg;
   dlg = nullptr;
-  EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs)) << "the reset owed";
+  EXPECT_TRUE(line.WaitUntil([&] { return Reg(1, 0x0D05) == 0; }, simclient::kWaitMs))
+      << "the reset owed; stops still kept: " << srv->KeptModuleStops().size();
   std::vector<WORD> values;
   for (const drivesim::tagStationWrite& w : watch->WritesTo(0x0D05)) values.push_back(w.value);
   EXPECT_EQ(values, (std::vector<WORD>{1, 0})) << "the command, then its reset once taken";
