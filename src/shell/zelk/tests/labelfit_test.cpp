@@ -256,6 +256,37 @@ class LabelFit : public shelltest::ShellTest {
             .arg(sample, language == 0 ? QStringLiteral("chs") : QStringLiteral("eng"), fileName(device), name));
   }
 
+  // The sample's project: copied into the program folder by its first start.
+  QString SampleFile(const QString& sample) {
+    const QString copied = folder->Path("projects/" + sample + "/" + sample + ".inx");
+    return QFile::exists(copied) ? copied : Sample(sample);
+  }
+
+  // Opens each tree entry of `device` in turn, as a double click does, and
+  // hands its page to `visit`; true from `visit` leaves that page open and
+  // ends the walk. Pages of other entries are closed after their visit.
+  // The page left open, or null.
+  QWidget* ForEachEntryPage(const QString& device, const std::function<bool(const QString&, QWidget*)>& visit) {
+    std::vector<std::int32_t> depths;
+    QStringList entries, icons;
+    CProjProc::Instance()->GetFunctionNames(device, depths, entries, icons);
+    for (const QString& entry : entries) {
+      FunctionList* function = nullptr;
+      if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
+        continue;
+      CMessageBoxService::Instance()->Reset();
+      CMessageBoxService::Instance()->SetScripted(true);
+      if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
+      QWidget* page = frame ? frame->View() : nullptr;
+      if (page && visit(entry, page)) return page;
+      CPageProc::Instance()->CloseAllPages();
+      QApplication::processEvents();
+    }
+    return nullptr;
+  }
+
   // Every entry of every device of the sample: "device / entry / what" per cut-off text.
   // The pages are made in `language` (switched after the start, as the settings do).
   // `reach`: also that no control lies outside its parents (it can be
@@ -263,10 +294,7 @@ class LabelFit : public shelltest::ShellTest {
   QStringList CutOffsOf(const QString& sample, int language, bool reach) {
     QStringList found;
     // Each sample is copied into the program folder once, for the first language.
-    const QString file = QFile::exists(folder->Path("projects/" + sample + "/" + sample + ".inx"))
-                             ? folder->Path("projects/" + sample + "/" + sample + ".inx")
-                             : Sample(sample);
-    if (!Start({file})) return {"the sample did not open"};
+    if (!Start({SampleFile(sample)})) return {"the sample did not open"};
     ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
     if (lan->GetCurLanguage() != language && lan->SetCurLanguage(language) == 0) return {"no such language"};
     Frame()->resize(1366, 768);
@@ -275,20 +303,7 @@ class LabelFit : public shelltest::ShellTest {
     CLogicManage::Instance()->GetIDeviceInterface()->GetAllDeviceName(&devices);
     for (const QString& device : devices) {
       if (!Frame()->DeviceTree()->SwitchDevice(device)) continue;
-      std::vector<std::int32_t> depths;
-      QStringList entries, icons;
-      CProjProc::Instance()->GetFunctionNames(device, depths, entries, icons);
-      for (const QString& entry : entries) {
-        FunctionList* function = nullptr;
-        if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
-          continue;
-        CMessageBoxService::Instance()->Reset();
-        CMessageBoxService::Instance()->SetScripted(true);
-        if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
-        QWidget* page = frame ? frame->View() : nullptr;
-        if (!page) continue;
+      ForEachEntryPage(device, [&](const QString& entry, QWidget* page) {
         bool cutHere = false;
         const auto check = [&](const QString& where) {
           for (QWidget* w : page->findChildren<QWidget*>()) {
@@ -332,9 +347,8 @@ class LabelFit : public shelltest::ShellTest {
         }
         if (cutHere || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
           SavePicture(page, sample, language, device, entry);
-        CPageProc::Instance()->CloseAllPages();
-        QApplication::processEvents();
-      }
+        return false;
+      });
     }
     Stop();
     return found;
@@ -365,32 +379,16 @@ TEST_F(LabelFit, NoPageOfASampleCutsItsTextsOff) {
 // two reserved words of a record are two columns), and each is shown whole
 // in the font the header paints it in.
 TEST_F(LabelFit, TheKelqFaultLogsColumnsAreToldApartAndShownWhole) {
-  const QString file = QFile::exists(folder->Path("projects/KelqRack/KelqRack.inx"))
-                           ? folder->Path("projects/KelqRack/KelqRack.inx")
-                           : Sample("KelqRack");
-  ASSERT_TRUE(Start({file}));
+  ASSERT_TRUE(Start({SampleFile("KelqRack")}));
   Frame()->resize(1366, 768);
   Frame()->show();
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("KQ-Rack_A"));
-  std::vector<std::int32_t> depths;
-  QStringList entries, icons;
-  CProjProc::Instance()->GetFunctionNames("KQ-Rack_A", depths, entries, icons);
   CExpLogDlg* log = nullptr;
-  for (const QString& entry : entries) {
-    FunctionList* function = nullptr;
-    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
-      continue;
-    CMessageBoxService::Instance()->Reset();
-    CMessageBoxService::Instance()->SetScripted(true);
-    if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
-    QWidget* page = frame ? frame->View() : nullptr;
-    for (QWidget* w : page ? page->findChildren<QWidget*>() : QList<QWidget*>())
+  ForEachEntryPage("KQ-Rack_A", [&](const QString&, QWidget* page) {
+    for (QWidget* w : page->findChildren<QWidget*>())
       if (!log) log = dynamic_cast<CExpLogDlg*>(w);
-    if (log) break;
-    CPageProc::Instance()->CloseAllPages();
-  }
+    return log != nullptr;
+  });
   ASSERT_NE(log, nullptr) << "the device tree opens the fault log";
   const CZelkHeaderCtrl* header = log->Records()->GetHeaderCtrl();
   QStringList titles = header->m_arTitles;
@@ -409,33 +407,15 @@ TEST_F(LabelFit, NoStepOfTheWNWizardCutsItsTextsOff) {
   constexpr int kChinese = 0, kEnglish = 1;
   for (int language : {kEnglish, kChinese}) {
     SCOPED_TRACE(language == kChinese ? "Chinese" : "English");
-    const QString file = QFile::exists(folder->Path("projects/WNSystem/WNSystem.inx"))
-                             ? folder->Path("projects/WNSystem/WNSystem.inx")
-                             : Sample("WNSystem");
-    ASSERT_TRUE(Start({file}));
+    ASSERT_TRUE(Start({SampleFile("WNSystem")}));
     ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
     if (lan->GetCurLanguage() != language) ASSERT_NE(lan->SetCurLanguage(language), 0);
     Frame()->resize(1366, 768);
     Frame()->show();
     ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("WN-Sys_A"));
     // The wizard's entry, whatever the language calls it.
-    std::vector<std::int32_t> depths;
-    QStringList entries, icons;
-    CProjProc::Instance()->GetFunctionNames("WN-Sys_A", depths, entries, icons);
-    CPage_WNTrialRun* page = nullptr;
-    for (const QString& entry : entries) {
-      FunctionList* function = nullptr;
-      if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
-        continue;
-      CMessageBoxService::Instance()->Reset();
-      CMessageBoxService::Instance()->SetScripted(true);
-      if (CPageProc::Instance()->OpenPageGroup(function) != 1) continue;
-      for (int i = 0; i < 3; ++i) QApplication::processEvents();
-      CChildFrame* frame = Frame()->PageArea()->ActiveFrame();
-      page = frame ? dynamic_cast<CPage_WNTrialRun*>(frame->View()) : nullptr;
-      if (page) break;
-      CPageProc::Instance()->CloseAllPages();
-    }
+    auto* page = dynamic_cast<CPage_WNTrialRun*>(ForEachEntryPage(
+        "WN-Sys_A", [](const QString&, QWidget* view) { return dynamic_cast<CPage_WNTrialRun*>(view) != nullptr; }));
     ASSERT_NE(page, nullptr);
     CWNFastDebug* wizard = page->Wizard();
     ASSERT_NE(wizard, nullptr);
