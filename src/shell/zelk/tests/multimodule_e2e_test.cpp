@@ -470,6 +470,17 @@ class MultiModuleMapping : public MultiModule {
     ResetBoxes();
     return page;
   }
+  // Drive470's mapping with its drive 2 (the TQ470 inverter) selected, each
+  // request allowed 3 s (late replies stay well inside it); null when it
+  // could not be opened so.
+  CMappingDeskDlg* OpenDrive470OnDriveTwo() {
+    CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+    if (!page) return nullptr;
+    page->Controller()->CommProc()->SetRequestTimeoutMs(3000);
+    QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
+    QApplication::processEvents();
+    return page->Model()->selectedSlot == 1 ? page : nullptr;
+  }
   // Clicks the read or the write of the selected drive and waits until its
   // result is told (the worker's job ended and the window is given back).
   void ClickAndWait(CMappingDeskDlg* page, int id) {
@@ -689,13 +700,8 @@ TEST_F(MultiModuleMapping, Drive470AReadAndAWriteOfOneDriveLeaveTheWindowServing
   drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
   ASSERT_TRUE(drive.Model().SetValue(0x1D00, 0x200E));  // OUT 1: H0E-12
   ASSERT_TRUE(drive.Model().SetValue(0x1D01, 0x1310));
-  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  CMappingDeskDlg* page = OpenDrive470OnDriveTwo();
   ASSERT_NE(page, nullptr);
-  // Late replies stay well inside the request's time-out.
-  page->Controller()->CommProc()->SetRequestTimeoutMs(3000);
-  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
-  QApplication::processEvents();
-  ASSERT_EQ(page->Model()->selectedSlot, 1);
   drivesim::CBusStation& other1 = *sims.at("TQ470_1/Rectifier_1").station;
   drivesim::CBusStation& other4 = *sims.at("TQ470_1/Servo_4").station;
 
@@ -761,12 +767,8 @@ TEST_F(MultiModuleMapping, Drive470AStoppedWriteStopsBetweenEntries) {
   ASSERT_NO_FATAL_FAILURE(BuildDrive470());
   ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
   drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
-  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  CMappingDeskDlg* page = OpenDrive470OnDriveTwo();
   ASSERT_NE(page, nullptr);
-  page->Controller()->CommProc()->SetRequestTimeoutMs(3000);
-  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
-  QApplication::processEvents();
-  ASSERT_EQ(page->Model()->selectedSlot, 1);
   ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-12"));
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "the page closed" : "Cancel");
