@@ -480,6 +480,8 @@ class CDataSrvBase {
   // A whole frame of the stream that an exchange took off the line (with the
   // link lock held).
   virtual void TakeSharedStreamFrame(const BYTE* frame, int length);
+  // Whether a service streams on `link` (ShareLineWithStream).
+  static bool LineHasStream(const CJadrIOBase& link);
   // SharedStreamFrameAt of the service that streams on `link`; 0 when none does.
   static int LineStreamFrameAt(const CJadrIOBase& link, const BYTE* bytes, int n);
   // Reads the stream's frame of `length` bytes at the front of `link` and

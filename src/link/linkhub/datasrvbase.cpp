@@ -554,7 +554,7 @@ bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
 // frames); one after bytes that began nothing must also carry a valid check
 // sum.
 //
-// A frame of an oscilloscope stream that shares the line (streamAt) is
+// A frame of an oscilloscope stream that shares the line (streamAt, when given) is
 // handed back whole for its stream; one that has not come whole keeps its
 // bytes on the line, unless a checked reply follows it (a stream's frame
 // comes whole before anything else, so it was none).
@@ -572,7 +572,7 @@ ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE*
   const auto keep = [&](int at) { return ReplyAt{streamComing >= 0 ? std::min(streamComing, at) : at, 0}; };
   for (int at = 0; at < n; ++at) {
     const int left = n - at;
-    if (streamComing < 0) {
+    if (streamAt && streamComing < 0) {
       const int frame = streamAt(bytes + at, left);
       if (frame > 0) return {at, frame, false, false, true};
       if (frame < 0) streamComing = at;
@@ -624,13 +624,17 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   bool foreign = false;
   BYTE seen[kAppBufSize];
   const auto isOwedEcho = [&](const _AppBuf& frame) { return IsOwedEcho(link, prtc, frame); };
-  const auto streamAt = [&](const BYTE* bytes, int count) { return LineStreamFrameAt(link, bytes, count); };
+  const std::function<int(const BYTE*, int)> streamAt = [&](const BYTE* bytes, int count) {
+    return LineStreamFrameAt(link, bytes, count);
+  };
   for (;;) {
     const int n = link.PeekBuf(seen, kAppBufSize);
     // The very first bytes of the exchange are taken as the protocol matches
-    // them (the caller checks the sum); after dropped bytes, only a checked frame.
-    const ReplyAt at =
-        n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho, streamAt) : ReplyAt{};
+    // them (the caller checks the sum); after dropped bytes, only a checked
+    // frame. A line without a stream is looked at for none.
+    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho,
+                                         LineHasStream(link) ? streamAt : nullptr)
+                             : ReplyAt{};
     if (at.offset > 0) {
       BYTE skip[kAppBufSize];
       const int got = link.ReadBuf(skip, at.offset, 0);
@@ -762,6 +766,12 @@ void CDataSrvBase::ShareLineWithStream(bool shared) {
   m_pStreamLine = nullptr;
 }
 
+bool CDataSrvBase::LineHasStream(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it != g_lines.end() && it->second.stream;
+}
+
 int CDataSrvBase::LineStreamFrameAt(const CJadrIOBase& link, const BYTE* bytes, int n) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
@@ -784,6 +794,12 @@ int CDataSrvBase::ReadOffLine(CJadrIOBase& link, BYTE* out, int max, int* kept) 
   while (total < max) {
     const int n = link.PeekBuf(seen, kAppBufSize);
     if (n <= 0) break;
+    if (!LineHasStream(link)) {
+      const int got = link.ReadBuf(out + total, std::min(n, max - total), 0);
+      if (got <= 0) break;
+      total += got;
+      continue;
+    }
     int at = 0;
     int frame = 0;
     for (; at < n && at < max - total; ++at) {
