@@ -45,6 +45,14 @@ bool SharesReplyRing(bool keepMonitor, const CJadrIOBase* link) {
   return keepMonitor && link && link->GetIOObjType() != IOOBJ_USB && link->GetIOObjType() != IOOBJ_CAN;
 }
 
+// Whether a data frame's check sum holds.
+bool HasValidFrameCrc(const BYTE* frame) {
+  _AppBuf check;
+  std::memcpy(check.data, frame, kUnibusOscFrameBytes);
+  check.length = kUnibusOscFrameBytes;
+  return CPrtcBase::HasValidCrc(check);
+}
+
 _RegCmd BroadcastCmd(BYTE command) {
   _RegCmd c;
   c.data[0] = kOscCommand;
@@ -352,10 +360,7 @@ int CDataSrvUnibus::SharedStreamFrameAt(const BYTE* bytes, int n) const {
   if (n == 1) return -1;
   if (bytes[1] != kUnibusOscDataTag) return 0;
   if (n < kUnibusOscFrameBytes) return -1;
-  _AppBuf check;
-  std::memcpy(check.data, bytes, kUnibusOscFrameBytes);
-  check.length = kUnibusOscFrameBytes;
-  return CPrtcBase::HasValidCrc(check) ? kUnibusOscFrameBytes : 0;
+  return HasValidFrameCrc(bytes) ? kUnibusOscFrameBytes : 0;
 }
 
 void CDataSrvUnibus::TakeSharedStreamFrame(const BYTE* frame, int length) {
@@ -410,10 +415,7 @@ void CDataSrvUnibus::ParseOscData() {
         continue;
       }
       if (!TakeLinkFrame(*link, kUnibusOscFrameBytes, frame)) return;
-      _AppBuf check;
-      std::memcpy(check.data, frame, kUnibusOscFrameBytes);
-      check.length = kUnibusOscFrameBytes;
-      if (!CPrtcBase::HasValidCrc(check)) {
+      if (!HasValidFrameCrc(frame)) {
         Log()->Debug("示波器数据帧校验错误,标识0x67->0x00\n");
         frame[1] = kUnibusOscBadFrameTag;
       }
