@@ -544,20 +544,20 @@ void CMainIFaceDlg::ResetGuardedCommands() {
   }
   if (!srv_) return;
   const CDataSrvBase::CStopLane stops;  // ahead of every request waiting for the line
+  // One command time-out in all, shared by the resets of modules that
+  // answer; a reset not written (refused, unanswered, the module offline, no
+  // time left) is owed: the service writes it once the module answers again.
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point begin = Clock::now();
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timings_.commandMs);
   for (const auto& [module, address] : list) {
     CFunCode reset;
     reset.width = 16;
     reset.regAddr = address;
     reset.SetAmendValue(0);
-    // Within one command time-out in all, to a module that answers; a reset
-    // not written (refused, unanswered, the module offline) is owed: the
-    // service writes it once the module answers again.
-    const bool inTime = Clock::now() - begin < std::chrono::milliseconds(timings_.commandMs);
-    if (inTime && srv_->GetModuleConnectState(module)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left > 0 && srv_->GetModuleConnectState(module)) {
       CFunCode write = reset;
-      if (srv_->WriteModuleFunCode(module, &write, timings_.commandMs, true, true) == 0) continue;
+      if (srv_->WriteModuleFunCode(module, &write, static_cast<unsigned>(left), true, true) == 0) continue;
     }
     srv_->KeepModuleStop(module, reset);
   }
