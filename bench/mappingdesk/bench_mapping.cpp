@@ -90,7 +90,7 @@ struct Rig {
 
   bool Worker() {
     if (comm.StartReadAll() != 1) return false;
-    maxGapMs = std::max(maxGapMs, TimerGap([this] { return !comm.IsReadAllRunning(); }));
+    maxGapMs = std::max(maxGapMs, TimerGap([this] { return !comm.IsBusy(); }));
     QCoreApplication::processEvents();
     return !comm.ReadAllHadProblems();
   }

@@ -107,7 +107,6 @@ class CPDOCommProc {
   tagWriteResult DriveWriteResult() const;
   // True while the worker runs a job of any kind.
   bool IsBusy() const { return worker_.IsRunning(); }
-  bool IsReadAllRunning() const { return worker_.IsRunning(); }
   // Stops the worker and waits for it (the page and its model are going).
   void StopReadAll();
   // The wait dialog's Cancel: the drive being read and all after it stop.

@@ -125,7 +125,7 @@ class MappingWorkbench : public shelltest::Drive470Rack {
     return out;
   }
   bool ReadAllEnded(CMappingDeskDlg* page) {
-    return WaitFor([page] { return !page->Controller()->CommProc()->IsReadAllRunning(); }, kLongWaitMs) &&
+    return WaitFor([page] { return !page->Controller()->CommProc()->IsBusy(); }, kLongWaitMs) &&
            WaitFor([this] { return Frame()->isEnabled(); }, kLongWaitMs);
   }
 
@@ -283,7 +283,7 @@ TEST_F(MappingWorkbench, AReadOfAllDrivesCancelledDuringDrive2) {
   wait->ClickCancel();
   // The workbench comes back only with the worker ended: no request of it is
   // still under way while the page can be clicked.
-  EXPECT_FALSE(page->Controller()->CommProc()->IsReadAllRunning()) << "Cancel waits for the worker";
+  EXPECT_FALSE(page->Controller()->CommProc()->IsBusy()) << "Cancel waits for the worker";
   EXPECT_TRUE(Frame()->isEnabled());
   ASSERT_TRUE(ReadAllEnded(page));
   // The log comes with the worker's posted end.

@@ -488,7 +488,7 @@ class MultiModuleMapping : public MultiModule {
     ASSERT_TRUE(WaitFor([&] { return !page->Controller()->DriveJobRunning() && Frame()->isEnabled(); }, kLongWaitMs));
   }
   bool ReadAllEnded(CMappingDeskDlg* page) {
-    return WaitFor([page] { return !page->Controller()->CommProc()->IsReadAllRunning(); }, kLongWaitMs) &&
+    return WaitFor([page] { return !page->Controller()->CommProc()->IsBusy(); }, kLongWaitMs) &&
            WaitFor([this] { return Frame()->isEnabled(); }, kLongWaitMs);
   }
   std::vector<int> TakeBoxes() {
@@ -581,7 +581,7 @@ TEST_F(MultiModuleMapping, Drive470ReadAllDrivesShowsItsProgressAndItsResult) {
   EXPECT_TRUE(WaitFor(
       [&] {
         shown = shown || (wait->isVisible() && wait->LabelText().contains("Drive"));
-        return !page->Controller()->CommProc()->IsReadAllRunning() && Frame()->isEnabled();
+        return !page->Controller()->CommProc()->IsBusy() && Frame()->isEnabled();
       },
       kLongWaitMs));
   EXPECT_TRUE(shown) << "the wait window showed the drive being read";

@@ -184,7 +184,7 @@ TEST_F(PdoBus, ReadingAllDrivesOnTheWorkerPostsProgressAndTheEnd) {
   ASSERT_TRUE(bus.Station(3).Model().SetValue(0x1E01, 0x0510));
   CMessageRecorder recorder;
   ASSERT_EQ(comm.StartReadAll(), 1);
-  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));
+  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsBusy(); }));
   QApplication::processEvents();
   std::vector<LPARAM> progress;
   bool done = false;
@@ -212,7 +212,7 @@ TEST_F(PdoBus, CancelStopsTheDriveBeingReadAndAllAfterIt) {
   ASSERT_EQ(comm.StartReadAll(), 1);
   ASSERT_TRUE(simclient::WaitFor([&] { return comm.WaitDialog()->LabelText().contains("Drive 2"); }));
   comm.WaitDialog()->ClickCancel();
-  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));
+  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsBusy(); }));
   EXPECT_EQ(comm.ReadAllLog(), "Drive 1  read\nDrive 2  stopped\nDrive 3  stopped\n");
   EXPECT_TRUE(comm.ReadAllHadProblems());
   EXPECT_FALSE(comm.WaitDialog()->isVisible());
@@ -226,7 +226,7 @@ TEST_F(PdoBus, ASilentDriveIsLoggedAsFailedAndAStopJoinsTheWorker) {
   comm.SetRequestTimeoutMs(1000);
   bus.Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
   ASSERT_EQ(comm.StartReadAll(), 1);
-  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));
+  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsBusy(); }));
   EXPECT_EQ(comm.ReadAllLog(), "Drive 1  read\nDrive 2  could not be read\n");
   bus.Station(2).Faults().Set(drivesim::SimFault::None, -1);
 
@@ -235,12 +235,12 @@ TEST_F(PdoBus, ASilentDriveIsLoggedAsFailedAndAStopJoinsTheWorker) {
   bus.Station(1).Faults().Set(drivesim::SimFault::LateReply, -1);
   ASSERT_EQ(comm.StartReadAll(), 1);
   comm.StopReadAll();
-  EXPECT_FALSE(comm.IsReadAllRunning());
+  EXPECT_FALSE(comm.IsBusy());
   // And the link dropping under a read of all ends it the same way.
   bus.Station(1).Faults().Set(drivesim::SimFault::None, 0);
   ASSERT_EQ(comm.StartReadAll(), 1);
   bus.line.Stop();
-  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsReadAllRunning(); }));
+  ASSERT_TRUE(simclient::WaitFor([&] { return !comm.IsBusy(); }));
 }
 
 }  // namespace
