@@ -100,9 +100,9 @@ class CPDOController {
   // 1 when the read of all drives started.
   int ReadAll();
   // The worker's job has ended (WM_PDO_READ_ALL_DONE, wParam the job):
-  // the read of all drives, or the read or the write of one drive.
+  // the read of all drives, or the read or the write of one drive. The
+  // worker is joined and the window given back, then the result told.
   void OnDriveJobDone(int job);
-  void OnReadAllDone();
   // True from the start of a read or a write of one drive until its result is told.
   bool DriveJobRunning() const { return jobSlot_ >= 0; }
   void Export();
@@ -137,6 +137,8 @@ class CPDOController {
   // The export's note; it names the online drives the export left out.
   void TellExported() const;
   void LockMainWindow(bool lock);
+  // The read of all drives has ended (the worker joined): its log, and a pending export.
+  void OnReadAllDone();
   // The result of a read or a write of one drive, told and shown.
   void TellRead(int slot, int result);
   void TellWritten(int slot, const CPDOCommProc::tagWriteResult& result);

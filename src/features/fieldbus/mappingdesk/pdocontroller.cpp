@@ -383,12 +383,12 @@ void CPDOController::TellExportFailure(const QString& why) const {
 }
 
 void CPDOController::OnDriveJobDone(int job) {
+  comm_->StopReadAll();  // joins the worker, which has ended
+  LockMainWindow(false);
   if (job == CPDOCommProc::kJobReadAll) {
     OnReadAllDone();
     return;
   }
-  comm_->StopReadAll();  // joins the worker, which has ended
-  LockMainWindow(false);
   const int slot = std::exchange(jobSlot_, -1);
   if (!model_->ValidSlot(slot)) return;
   if (job == CPDOCommProc::kJobReadDrive) TellRead(slot, comm_->DriveReadResult());
@@ -396,8 +396,6 @@ void CPDOController::OnDriveJobDone(int job) {
 }
 
 void CPDOController::OnReadAllDone() {
-  comm_->StopReadAll();  // joins the worker, which has ended
-  LockMainWindow(false);
   // What was read of each drive: always when a drive was not read, and at the
   // end of the engineer's own read of all drives (an export tells its own result).
   const bool problems = comm_->ReadAllHadProblems();
