@@ -311,7 +311,9 @@ TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState
   ASSERT_TRUE(WaitFor([&] { return !rectifier->WritesTo(kA000).empty(); }));
   qint64 held = -1;
   ASSERT_TRUE(stations[3]->Model().GetValue(kA000, held));
-  EXPECT_EQ(held, 500);
+  std::vector<WORD> written;
+  for (const drivesim::tagStationWrite& w : rectifier->WritesTo(kA000)) written.push_back(w.value);
+  EXPECT_EQ(held, 500) << "the rectifier's writes of A0-00: " << ::testing::PrintToString(written);
   Picture("WNSystem", "no-load-test");
 
   // Next: the rectifier reports 50.12 in "U0-00", below the running state.
