@@ -114,8 +114,11 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   // Poll cycles completed so far.
   int PollCycles() const { return cycles_.load(); }
   bool Polling() const { return worker_.IsRunning(); }
-  // Modules whose Run was written (or attempted) and no Stop accepted since.
+  // Modules whose Run was written (or attempted) and no Stop accepted since,
+  // by their ids on the data service (the module ids outside industry mode).
   std::set<int> RunningModules() const { return ran_; }
+  // The page of an industry's line: the drives of all its devices.
+  bool IsLine() const { return line_; }
 
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -132,6 +135,11 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
 
   void InitSelectedDeviceInfo();
   void InitModuleGroup();
+  // The line's page: a row per device of the line.
+  void InitLineGroups();
+  // The tile of `module` of `device` (drivehome::kDeviceModuleId: the drive
+  // itself, a device without modules) at the end of `group`.
+  void AddTile(TileGroup& group, IGetDeviceInfo* get, ISetDeviceInfo* set, const QString& device, int module);
   void ShowModule();
   void ShowPC();
   void SetMonitorFunCode(CDevBaseDlg* tile, int module);
@@ -143,7 +151,7 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   // Waits up to `ms` or until the stop flag; false when stopped.
   bool Pause(unsigned ms);
   void OnTileWriting(const CDevBaseDlg* tile, int command);
-  void OnTileCommand(int moduleId, int command, int result);
+  void OnTileCommand(const CDevBaseDlg* tile, int command, int result);
   void OnPocessModuleMsg(const DriveHomePageRequest* request);
 
   QString m_strDevice;
@@ -161,6 +169,7 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   CZelkStatic* note_ = nullptr;
   bool started_ = false;
   bool shutDown_ = false;
+  bool line_ = false;
   int releaseHook_ = 0;  // CLogicManage's hook before the project frees the device
 
   std::vector<tagPollTile> poll_;

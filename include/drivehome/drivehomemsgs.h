@@ -26,6 +26,7 @@ struct DriveHomePageRequest {
   int nModuleId = -1;
   int nKind = kDriveHomeOpenPage;
   QString strPageName;
+  QString strDevice;  // the module's device (empty: the page's own device)
 };
 
 // The pages a module's tile asks for, and the page of the whole device.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "drivesim/registermodel.h"
@@ -140,6 +141,16 @@ class CBusStation {
   void SetStreamSilent(bool silent);
   bool StreamSilent() const;
 
+  // A fault of the module oscilloscope's stream, by name: "skip_frames"
+  // takes the `count` frames from frame number `at` on (numbers counted from
+  // the last clear) off the line: their numbers and samples pass unsent, so
+  // the next frame that goes out carries a number `count` higher than the one
+  // before (once; a clear does not bring it back). "none" clears it. False
+  // for another name or a count below 1.
+  bool SetStreamFault(const std::string& name, int at = 0, int count = 1);
+  // Frames the fault kept off the line.
+  int FramesSkipped() const;
+
   // The module oscilloscope.
   bool OscRunning() const;
   // Channels 1 to 6 whose address register is not 0, in order.
@@ -182,6 +193,9 @@ class CBusStation {
   int frameNumber_ = 0;
   int sampleNumber_ = 0;
   int framesMade_ = 0;
+  int skipAt_ = 0;     // "skip_frames": the first frame number left off
+  int skipCount_ = 0;  // frames still to leave off from there (0: no fault)
+  int framesSkipped_ = 0;
   QDateTime clock_;
   int clockCount_ = 0;
 };

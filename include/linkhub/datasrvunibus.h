@@ -75,6 +75,9 @@ class CDataSrvUnibus : public CDataSrvBase {
   // limit without frames: the production values (each service uses its timings).
   static constexpr int kStopBroadcasts = static_cast<int>(DataSrvTimings{}.busStopBroadcasts);
   static constexpr unsigned kStopPollMs = DataSrvTimings{}.busStopPollMs;
+  // Looks in a row that must find the line silent before the modules count
+  // as stopped (their time together longer than a frame period).
+  static constexpr int kStopQuietLooks = 3;
   static constexpr unsigned kOscPollMs = 5;  // the receive loop's polling step
   static constexpr unsigned kParseIdleLimitMs = DataSrvTimings{}.busParseIdleLimitMs;
   static constexpr unsigned kOscThreadJoinMs = 300;
@@ -153,8 +156,9 @@ class CDataSrvUnibus : public CDataSrvBase {
   // the service's buffer while sampling.
   virtual void ParseOscData();
   // One configuration write: a broadcast, or a bus write (0x69) of `cmd`,
-  // under the link lock, awaiting the reply when asked. 0 or -1.
-  int SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply);
+  // under the link lock, awaiting the reply when asked, after the settling
+  // time unless the caller kept it. 0 or -1.
+  int SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply, bool settle = true);
   // A one-register bus write to `station`, awaiting the reply.
   int WriteConfigRegister(int station, WORD reg, WORD value);
   // The receive loop's steps on the link's oscilloscope ring: false when
@@ -187,6 +191,12 @@ class CDataSrvUnibus : public CDataSrvBase {
   // as dead: the idle limit, or twice the slowest configured module's frame
   // period when that is longer.
   unsigned ParseIdleLimitMs() const;
+  // The longest time a configured module takes to fill a frame (ms; 0
+  // without a module with channels).
+  unsigned SlowestFramePeriodMs() const;
+  // Whether the link's receive ring or the service's buffer holds bytes (a
+  // stop's look at the line).
+  bool LineHoldsStream(CJadrIOBase* link) const;
   // Splits one frame into the record's channels; false when the frame's
   // module has no stored configuration or no channel.
   bool FillRecord(const BYTE* frame);

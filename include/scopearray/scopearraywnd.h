@@ -40,6 +40,7 @@
 
 class CScopeArrayWnd;
 class CZelkButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -209,6 +210,7 @@ class CScopeArrayWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriv
     kTextTimeout = 1091,
     kTextModuleOffline = 1092,
     kTextSetupFailed = 1265,
+    kTextFramesLost = 43611,  // %1: frames lost since the start
   };
 
   CScopeArrayWnd(QWidget* parent, const ARRAY_TIMINGS& timings);
@@ -255,6 +257,9 @@ class CScopeArrayWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriv
   QTabWidget* Tabs() const { return tabs_; }
   QPushButton* StartButton() const { return start_; }
   QPushButton* StopButton() const { return stop_; }
+  // The status line under the pages: how many frames of the modules were
+  // lost since the start (empty while none).
+  QLabel* Status() const { return status_; }
   CBusStreamSink& Sink() { return *sink_; }
   ISpecDevInfo* BusInfo() const { return bus_.get(); }
   const SCOPE_DEVICE& Device() const { return device_; }
@@ -275,6 +280,7 @@ class CScopeArrayWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriv
   bool CreateCurves();
   SCOPE_COLUMN_PARTS ColumnParts() override;
   void OnTimeout();
+  void ShowLostFrames();
   CBusStreamSink::SaveFn PrepareAutoSave();
   std::vector<int> ModuleIds() const;
   void StopThreads();
@@ -291,6 +297,7 @@ class CScopeArrayWnd : public CScopeColumnWnd, public CMsgReceiver, public IDriv
   QTabWidget* tabs_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* stop_ = nullptr;
+  QLabel* status_ = nullptr;
   std::unique_ptr<ISpecDevInfo> bus_;
   std::unique_ptr<CBusStreamSink> sink_;
   int coef_ = 1;

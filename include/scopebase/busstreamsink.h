@@ -28,6 +28,14 @@
 // a store being freed, and the stream never waits on a box. Without a
 // window (target null) HandleFull runs on the consumer thread.
 //
+// Each module numbers its frames (the record's wComplete). A gap in a
+// module's numbers is frames lost on the way: the consumer puts in their rows
+// as invalid samples (the curves' last values, drawn as a marked gap), so the
+// rows after the gap stay at their time on the axis, and the sink counts the
+// frames (LostFrames) and posts WM_BUS_FRAMES_LOST to the window. A frame
+// that failed its check is taken for the frame expected; a number that goes
+// back is a module that began anew, no loss.
+//
 // The record that says the drive stopped answering posts WM_OSC_STOP
 // (0, OSC_STOP_TIMEOUT) once per run.
 #pragma once
@@ -56,8 +64,10 @@ class CDataSrvBase;
 class CBusStreamSink;
 
 // WM_BUS_SINK_FULL is posted by the sink to its window when the graph is full
-// (wParam, lParam 0); WM_BUS_AUTOSAVED by a bus oscilloscope's save thread
-// after an automatic save (wParam 1 written, 0 the writer failed).
+// (wParam, lParam 0); WM_BUS_FRAMES_LOST when a gap in a module's frame
+// numbers was found (wParam, lParam 0; the count is LostFrames);
+// WM_BUS_AUTOSAVED by a bus oscilloscope's save thread after an automatic
+// save (wParam 1 written, 0 the writer failed).
 
 enum BUS_ALIGN : int { ALIGN_SMALLEST = 0, ALIGN_LARGEST = 1 };
 
@@ -135,6 +145,11 @@ class CBusStreamSink : public IObServer {
   std::uint64_t RecordsDropped() const { return threads_.RecordsDropped(); }
   std::uint64_t StoresSaved() const { return threads_.StoresSaved(); }
   int FullGraphs() const { return fullGraphs_.load(); }
+  // Frames lost since the start: the gaps in the modules' frame numbers.
+  int LostFrames() const { return lostFrames_.load(); }
+  // Most frames of one gap whose rows are put in (a longer gap is counted
+  // whole but filled this far).
+  static constexpr int kMaxFilledFrames = 1000;
   // The graph counts as full when its length reaches `rows`, or when a
   // module that runs ahead has `storeRows` rows in its curves (their store
   // would wrap); storeRows 0: the same as rows. Tests lower both; at most
@@ -143,6 +158,13 @@ class CBusStreamSink : public IObServer {
 
  private:
   bool CheckRecord(const OSC_DATA& data, int& index) const;
+  // The frames of module `index` lost before this record (its number
+  // checked against the module's last one); the data service's thread.
+  int FramesLostBefore(const OSC_DATA& data, int index);
+  // One row of `frame`'s channels into the curves (row `j`, or the
+  // curves' last values when `j` is negative), its module's counter and the
+  // graph's length.
+  void PushRow(const SINK_FRAME& frame, int j, int valid);
   void RequestFull();
   void DemoMain();
 
@@ -160,6 +182,9 @@ class CBusStreamSink : public IObServer {
   SINK_FRAME replayFrame_;
   std::atomic<bool> timeoutPosted_{false};
   std::atomic<int> fullGraphs_{0};
+  std::atomic<int> lostFrames_{0};
+  std::vector<int> lastNumbers_;   // each module's last frame number (-1 none); the service's thread
+  std::vector<float> lastValues_;  // each slot's last value pushed; the consumer's
 
   mutable std::mutex fullMutex_;
   std::condition_variable fullCv_;

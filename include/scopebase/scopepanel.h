@@ -157,6 +157,7 @@ struct SCOPE_COLUMN_PARTS {
   QWidget* tabs = nullptr;   // the pages of the right-hand column
   QWidget* first = nullptr;  // the two buttons above the pages
   QWidget* second = nullptr;
+  QWidget* status = nullptr;  // a line under the pages (none: the pages reach down)
 };
 
 // Lays the parts out in a window of `width` x `height`: the tool strip of

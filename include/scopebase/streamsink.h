@@ -55,11 +55,13 @@ struct SINK_FRAME {
   int module = 0;                                 // the record's module index
   int count = 0;                                  // channels filled, all of equal length
   bool invalid = false;                           // the record's samples are marked invalid
+  int lost = 0;                                   // frames of its module lost right before it (bus)
   OSC_FRAME_CHANNEL channel[kSinkFrameChannels];  // slot: channel number - 1
   void Clear() {
     module = 0;
     count = 0;
     invalid = false;
+    lost = 0;
     for (OSC_FRAME_CHANNEL& c : channel) {
       c.slot = 0;
       c.samples.clear();

@@ -221,6 +221,10 @@ class CTrigUpload {
   int ChecksumRereads() const { return rereads_.load(); }
   // The upload thread's requests so far (frames read, the header polls included).
   std::uint64_t Requests() const { return requests_.load(); }
+  // The read result that broke the last upload off (WM_OSC_FINISHED with
+  // -1), and the frame it asked for; 0 while none did.
+  int BrokenOffResult() const { return brokenResult_.load(); }
+  int BrokenOffFrame() const { return brokenFrame_.load(); }
 
   // ---- decoding -------------------------------------------------------------------------
   // Rows in `bytes` bytes of `channels` interleaved 16-bit words.
@@ -252,6 +256,8 @@ class CTrigUpload {
   std::atomic<bool> running_{false};
   std::atomic<int> expected_{0};
   std::atomic<int> rereads_{0};
+  std::atomic<int> brokenResult_{0};
+  std::atomic<int> brokenFrame_{0};
   std::atomic<std::uint64_t> requests_{0};
   std::thread thread_;
   std::mutex mutex_;  // the buffer and the waits

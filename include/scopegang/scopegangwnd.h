@@ -154,6 +154,7 @@ class CScopeGangWnd : public CScopeColumnWnd, public CMsgReceiver, public IDrive
     kTextNoChannelBack = 1066,
     kTextFaultCode = 1067,
     kTextFaultSource = 1068,
+    kTextModuleOffline = 43612,  // %1: the module
   };
 
   CScopeGangWnd(QWidget* parent, const GANG_TIMINGS& timings);
@@ -208,6 +209,8 @@ class CScopeGangWnd : public CScopeColumnWnd, public CMsgReceiver, public IDrive
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The box that names the module offline.
+  void ShowModuleOffline(const SCOPE_MODULE& module);
   bool TakeDescription(const tagOscParInfo* info);
   SCOPE_COLUMN_PARTS ColumnParts() override;
   void LoadSettings();

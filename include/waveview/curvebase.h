@@ -74,6 +74,9 @@ class CCurveBase {
   // the dotted highlight pen. A sample is dropped when the store cannot be
   // allocated.
   virtual void PushData(float value, int valid = 1) = 0;
+  // 0 when sample `index` was pushed with valid 0, else 1 (also for an
+  // index outside the store or a store not allocated).
+  virtual int GetValid(int index) const = 0;
 
   // Shows (non-zero) or hides the linked comparison curve together with this one.
   virtual void ShowCmpCurve(BOOL show) = 0;

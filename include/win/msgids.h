@@ -70,6 +70,7 @@ constexpr UINT WM_APP = 0x8000;
   X(WM_OSC_UPLOAD_PROGRESS, WM_APP + 0x5B)                                                                   \
   X(WM_BUS_SINK_FULL, WM_APP + 0x60)                                                                         \
   X(WM_BUS_AUTOSAVED, WM_APP + 0x61)                                                                         \
+  X(WM_BUS_FRAMES_LOST, WM_APP + 0x62)          /* a gap in a module's frame numbers */                      \
   X(WM_FAULT_STATE_READ, WM_USER + 0x2E0)                                                                    \
   X(WM_GRAPH_YVIEW_CHANGED, 2024)                                                                            \
   X(WM_GRAPH_CURSOR_CLOSED, 2025)                                                                            \

@@ -224,9 +224,17 @@ std::vector<BYTE> CBusStation::NextOscFrame(bool corrupt) {
   model_.ReadRegisters(kOscChannelRegister, kOscChannels, variables);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!oscRunning_ || channels.empty()) return {};
+  const int perChannel = kOscSampleBytes / 2 / static_cast<int>(channels.size());
+  // The frames the "skip_frames" fault keeps off the line are taken all the
+  // same: their numbers and samples pass.
+  while (skipCount_ > 0 && frameNumber_ >= skipAt_) {
+    sampleNumber_ += perChannel;
+    frameNumber_ = (frameNumber_ + 1) & 0xFFFF;
+    ++framesSkipped_;
+    --skipCount_;
+  }
   std::vector<BYTE> frame = {station_, kOscDataTag, static_cast<BYTE>((frameNumber_ >> 8) & 0xFF),
                              static_cast<BYTE>(frameNumber_ & 0xFF)};
-  const int perChannel = kOscSampleBytes / 2 / static_cast<int>(channels.size());
   for (int n = 0; n < perChannel; ++n, ++sampleNumber_) {
     for (int c : channels) {
       const int v = sampleSource_ ? sampleSource_(variables[static_cast<std::size_t>(c - 1)], sampleNumber_)
@@ -241,6 +249,23 @@ std::vector<BYTE> CBusStation::NextOscFrame(bool corrupt) {
   frameNumber_ = (frameNumber_ + 1) & 0xFFFF;
   ++framesMade_;
   return frame;
+}
+
+bool CBusStation::SetStreamFault(const std::string& name, int at, int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (name == "none") {
+    skipCount_ = 0;
+    return true;
+  }
+  if (name != "skip_frames" || count < 1 || at < 0) return false;
+  skipAt_ = at;
+  skipCount_ = count;
+  return true;
+}
+
+int CBusStation::FramesSkipped() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return framesSkipped_;
 }
 
 int CBusStation::FramesMade() const {

@@ -66,6 +66,12 @@ void CCurve::PushData(float value, int valid) {
   ++writeIndex_;
 }
 
+int CCurve::GetValid(int index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!allocated_ || index < 0 || index >= WAVE_MAX_SAMPLES) return 1;
+  return valid_[index] ? 1 : 0;
+}
+
 int CCurve::WriteIndex() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return writeIndex_;

@@ -43,6 +43,7 @@ class CCurve : public CCurveBase {
   float Distance(const QPoint& a, const QPoint& b) const override;
 
   void PushData(float value, int valid = 1) override;
+  int GetValid(int index) const override;
 
   void ShowCmpCurve(BOOL show) override;
   void SetShowValue(BOOL show) override { showValue_ = show; }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "linkhub/datasrvunibus.h"
@@ -65,13 +66,13 @@ _RegCmd BroadcastCmd(BYTE command) {
 
 // ---- configuration writes ------------------------------------------------------------
 
-int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply) {
+int CDataSrvUnibus::SendConfigCmd(bool broadcast, const _RegCmd& cmd, bool awaitReply, bool settle) {
   if (IsSimulation()) {
     if (broadcast) Log()->Debug("模拟模式:示波器广播帧(数据%02X %02X)未发送到设备\n", cmd.data[0], cmd.data[1]);
     else Log()->Debug("模拟模式:示波器配置帧(站号%d,寄存器%04X)未发送到设备\n", cmd.station, cmd.address);
     return 0;
   }
-  Pause(m_Timings.busConfigSettleMs);
+  if (settle) Pause(m_Timings.busConfigSettleMs);
   CJadrIOBase* link = Link();
   _AppBuf frame;
   const int expected = broadcast ? m_pBroCast->BuildWriteCmmd(cmd, frame) : m_pUniBus->BuildWriteCmmd(cmd, frame);
@@ -283,23 +284,64 @@ int CDataSrvUnibus::SendOscStartStop(bool start) {
     Log()->Debug("统一总线发送示波器启动帧\n");
     return 0;
   }
+  // A module counts as stopped only when the line stayed silent over several
+  // looks in a row that span more than the slowest module's frame period: a
+  // look that falls between two frames, or into a moment in which nothing
+  // moved the module's bytes, proves nothing. Each broadcast empties the
+  // receive ring; a look sees what came in since, and the look before the
+  // next broadcast what came in while it settled.
+  using Clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::milliseconds(SlowestFramePeriodMs());
+  int quietLooks = 0;
+  std::optional<Clock::time_point> quietFrom;
   for (int n = 1; n <= static_cast<int>(m_Timings.busStopBroadcasts); ++n) {
-    if (SendConfigCmd(true, BroadcastCmd(kOscStop), false) != 0) {
+    if (n > 1) {
+      Pause(m_Timings.busConfigSettleMs);
+      if (LineHoldsStream(Link())) {
+        quietLooks = 0;
+        quietFrom.reset();
+      }
+    }
+    if (SendConfigCmd(true, BroadcastCmd(kOscStop), false, n == 1) != 0) {
       Log()->Debug("统一总线发送示波器停止帧 第%d次 失败\n", n);
       return -1;
     }
+    if (!quietFrom) quietFrom = Clock::now();
     Log()->Debug("统一总线发送示波器停止帧 第%d次\n", n);
     CJadrIOBase* link = Link();
     Pause(m_Timings.busStopPollMs);
-    const int linkBytes = link ? link->GetBufLenth() : 0;
-    const int ownBytes = m_OscDataBuf.DataCount();
-    Log()->Debug("m_pLinker->GetBufLenth() Len=%d,m_OscDataBuf.DataCount() Len=%d\n", linkBytes, ownBytes);
-    if (linkBytes == 0 && ownBytes == 0) {
+    if (LineHoldsStream(link)) {
+      quietLooks = 0;
+      quietFrom.reset();
+      continue;
+    }
+    if (++quietLooks >= kStopQuietLooks && Clock::now() - *quietFrom > frame) {
       Log()->Debug("示波器无回应数据,已停止\n");
       return 0;
     }
   }
   return 0;
+}
+
+bool CDataSrvUnibus::LineHoldsStream(CJadrIOBase* link) const {
+  const int linkBytes = link ? link->GetBufLenth() : 0;
+  const int ownBytes = m_OscDataBuf.DataCount();
+  Log()->Debug("m_pLinker->GetBufLenth() Len=%d,m_OscDataBuf.DataCount() Len=%d\n", linkBytes, ownBytes);
+  return linkBytes != 0 || ownBytes != 0;
+}
+
+unsigned CDataSrvUnibus::SlowestFramePeriodMs() const {
+  // A module fills a frame with its samples (kUnibusOscSamples words shared
+  // by its channels, one set every sample interval) before it sends it.
+  unsigned slowest = 0;
+  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
+  for (const auto& [module, config] : m_ModuleOscConfig) {
+    const auto channels = static_cast<unsigned>(
+        std::count_if(std::begin(config.wChannelAddr), std::end(config.wChannelAddr), [](WORD a) { return a != 0; }));
+    if (channels == 0) continue;
+    slowest = std::max(slowest, static_cast<unsigned>(kUnibusOscSamples) / channels * config.wSampleInterval);
+  }
+  return slowest;
 }
 
 bool CDataSrvUnibus::StartOscThreads() {
@@ -428,19 +470,10 @@ void CDataSrvUnibus::ParseOscData() {
 // ---- the parse thread ------------------------------------------------------------------
 
 unsigned CDataSrvUnibus::ParseIdleLimitMs() const {
-  // A module fills a frame with its samples first: at a slow sample interval
-  // with few channels that takes longer than the idle limit, and such a
-  // sampling is alive while its frames come at their pace.
-  unsigned slowestFrameMs = 0;
-  std::lock_guard<std::mutex> lock(m_OscConfigMutex);
-  for (const auto& [module, config] : m_ModuleOscConfig) {
-    const auto channels = static_cast<unsigned>(
-        std::count_if(std::begin(config.wChannelAddr), std::end(config.wChannelAddr), [](WORD a) { return a != 0; }));
-    if (channels == 0) continue;
-    slowestFrameMs =
-        std::max(slowestFrameMs, static_cast<unsigned>(kUnibusOscSamples) / channels * config.wSampleInterval);
-  }
-  return std::max(m_Timings.busParseIdleLimitMs, 2 * slowestFrameMs);
+  // At a slow sample interval with few channels a module takes longer than
+  // the idle limit to fill a frame, and such a sampling is alive while its
+  // frames come at their pace.
+  return std::max(m_Timings.busParseIdleLimitMs, 2 * SlowestFramePeriodMs());
 }
 
 void CDataSrvUnibus::ParseThreadMain() {

@@ -4,6 +4,7 @@
 #include "modelcatalog/devicerecords.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
 #include "modelcatalog/nodekinds.h"
 #include "projectcore/logicmanage.h"
 #include "projproc.h"
@@ -17,9 +18,12 @@ EHomeWindow HomeWindowFromCatalogue(const QString& word, bool cascade) {
 
 EHomeWindow ChooseHomeWindow(const QString& device) {
   CProjProc* proc = CProjProc::Instance();
-  if (proc->m_bIndustryMode || !proc->m_pDeviceManage) return EHomeWindow::Card;
+  if (!proc->m_pDeviceManage) return EHomeWindow::Card;
   deviceType type = Integration;
-  if (!proc->m_pDeviceManage->GetDeviceType(type, device)) return EHomeWindow::Card;
+  if (!proc->m_pDeviceManage->GetDeviceType(type, device)) {
+    const bool line = proc->m_bIndustryMode && proc->m_pIndustry && proc->m_pIndustry->GetIndustryName() == device;
+    return line ? EHomeWindow::Line : EHomeWindow::Card;
+  }
   IGetDeviceInfo* get = proc->m_pDeviceManage->CreateIGetDeviceInfo(device);
   _DeviceModel model;
   QString word;

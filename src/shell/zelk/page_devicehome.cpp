@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
 #include "modelcatalog/pagekinds.h"
 #include "pagehost.h"
 #include "pagemanager.h"
@@ -73,12 +74,22 @@ void CPage_13::Stop() {
   topo_.reset();
 }
 
+bool CPage_13::IsLineEntry() const {
+  CProjProc* proc = CProjProc::Instance();
+  if (!proc->m_bIndustryMode || !proc->m_pIndustry || Entries().empty()) return false;
+  const _FunctionInfo_* first = Entries().front();
+  FunctionList* line = proc->m_pIndustry->GetIndustryFunctionsAtName(first->strName);
+  return line && std::find(line->begin(), line->end(), first) != line->end();
+}
+
 void CPage_13::CreatePageCtrls() {
-  window_ = ChooseHomeWindow(DeviceName());
+  // The line's own entry shows the line, whichever device is selected.
+  window_ = IsLineEntry() ? EHomeWindow::Line : ChooseHomeWindow(DeviceName());
   switch (window_) {
     case EHomeWindow::Card: CShellPage::CreatePageCtrls(); return;
     case EHomeWindow::Kelq: OpenKelqHome(); return;
     case EHomeWindow::DeviceMain: CreateDeviceMain(); return;
+    case EHomeWindow::Line: CreateLineHome(); return;
   }
 }
 
@@ -114,6 +125,17 @@ void CPage_13::CreateDeviceMain() {
   topo_->hide();
   topo_->OnInitDialog();
   view_ = 0;
+  home_->show();
+}
+
+// The line's drives in rows, a row per device; no bus topology (a line's
+// devices have none in common).
+void CPage_13::CreateLineHome() {
+  SetHeaderBand(false);
+  setAutoFillBackground(false);
+  home_ = std::make_unique<CDriveHomeDlg>(CProjProc::Instance()->m_pIndustry->GetIndustryName(), this, HomeTimings());
+  home_->move(0, 0);
+  home_->OnInitDialog();
   home_->show();
 }
 
@@ -153,10 +175,17 @@ void CPage_13::ResizePageCtrls() {
     ResizeKelqHome();
     return;
   }
-  if (!home_ || !topo_) return;
+  if (!home_) return;
   QRect client(QPoint(0, 0), ClientSize());  // the window's room, not the page's scrolled size
   if (client.height() < kMinClientHeight) client.setHeight(kTallPageHeight);
   const QSize content = home_->ContentSize();
+  if (!topo_) {
+    const int width = std::max(client.width(), content.width());
+    const int height = std::max(client.height(), content.height());
+    SetPageExtent(width, height);
+    home_->setGeometry(0, 0, width, height);
+    return;
+  }
   const int topoWidth = CDevTopo::DropX(QRect(), std::max(topo_->ModuleCount(), 1)) + CDevTopo::kBoxHalfWidth;
   const int width = std::max({client.width(), content.width(), topoWidth});
   const int height = std::max(client.height() - kSwitchHeight, content.height());
@@ -213,11 +242,12 @@ void CPage_13::wheelEvent(QWheelEvent* e) {
 void CPage_13::OpenModulePage(const DriveHomePageRequest& request) {
   lastRequest_ = request;
   const int kind = KindOfRequest(request.strPageName);
-  IGetDeviceInfo* get = CProjProc::Instance()->GetDeviceInfo(DeviceName());
-  FunctionList* group = kind >= 0 && get ? get->GetChildFunctionsById(kind, DeviceName(), request.nModuleId) : nullptr;
+  // The line's page asks for the pages of its drives' own devices.
+  const QString device = request.strDevice.isEmpty() ? DeviceName() : request.strDevice;
+  IGetDeviceInfo* get = CProjProc::Instance()->GetDeviceInfo(device);
+  FunctionList* group = kind >= 0 && get ? get->GetChildFunctionsById(kind, device, request.nModuleId) : nullptr;
   if (group && !group->empty() && CPageProc::Instance()->OpenPageGroup(group)) return;
-  const QString module =
-      request.nModuleId >= 0 && get ? get->GetModuleName(request.nModuleId, DeviceName()) : DeviceName();
+  const QString module = request.nModuleId >= 0 && get ? get->GetModuleName(request.nModuleId, device) : device;
   MessageBox(this, LanText(kTextNoSuchPage).arg(request.strPageName, module), QString(), MB_OK | MB_ICONINFORMATION);
 }
 

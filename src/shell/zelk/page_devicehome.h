@@ -6,7 +6,10 @@
 //     (WM_DRIVEHOME_OPEN_PAGE) opens that module's entry of the page's kind;
 //   - the Kelq main interface for Kelq devices (KelqHome's IMainIFace; a
 //     rack it cannot show gets the device main interface);
-//   - the device card (CShellPage) for integration devices and the line.
+//   - the device card (CShellPage) for integration devices;
+//   - for the line of an industry in industry mode (its own entry), the
+//     device main interface over the drives of every device on the line, a
+//     row per device, on the line's data service.
 // Closing the page stops the poll and the topology's pass (joined) and
 // writes Stop to every module the page ran.
 #pragma once
@@ -69,6 +72,10 @@ class CPage_13 : public CShellPage {
 
  private:
   void CreateDeviceMain();
+  void CreateLineHome();
+  // Whether the page was opened from the industry's own tree (the line's
+  // entry) in industry mode.
+  bool IsLineEntry() const;
   // The Kelq main interface, or the device main interface when it has no modules.
   void OpenKelqHome();
   void ResizeKelqHome();

@@ -76,7 +76,11 @@ void CShellPage::OnLanguageChanged() {
 void CShellPage::CreatePageCtrls() {
   const QObjectList before = children();
   CProjProc* context = CProjProc::Instance();
-  device_ = context->m_bIndustryMode ? context->m_strIndustryName : DeviceName();
+  // In industry mode a page of a device on the line is that device's; a page
+  // of no device (the line's own) is the line's.
+  deviceType type = Integration;
+  const bool device = context->m_pDeviceManage && context->m_pDeviceManage->GetDeviceType(type, DeviceName());
+  device_ = context->m_bIndustryMode && !device ? context->m_strIndustryName : DeviceName();
   const FunctionList& group = Entries();
   if (!group.empty() && group.front()) entry_ = *group.front();
   kind_ = entry_.nFunctionId;
@@ -145,16 +149,18 @@ void CShellPage::BuildCard(QGridLayout* grid, int row) {
   CProjProc* proc = CProjProc::Instance();
   QString model = "-", link = "-", address = "-";
   _Comm_Address_ comm;
-  if (proc->m_bIndustryMode && proc->m_pIndustry) {
-    proc->m_pIndustry->GetIndustryCommAddress(comm);
-    link = LinkText(comm);
-  } else if (IGetDeviceInfo* get = proc->GetDeviceInfo(device_)) {
+  // A device on an industry's line shows its own model and bus address; its
+  // link is the line's (the accessor answers with it).
+  if (IGetDeviceInfo* get = proc->GetDeviceInfo(device_)) {
     _DeviceModel m;
     if (get->GetDeviceModel(m, device_, -1)) {
       model = m.strModel + (m.strVersion.isEmpty() ? QString() : "  V" + m.strVersion);
       address = m.strAddress.isEmpty() ? "-" : m.strAddress;
     }
     if (get->GetCommAddress(comm, device_)) link = LinkText(comm);
+  } else if (proc->m_bIndustryMode && proc->m_pIndustry) {
+    proc->m_pIndustry->GetIndustryCommAddress(comm);
+    link = LinkText(comm);
   }
   g->addWidget(FieldLabel(LanText(2216), card), 0, 0);
   g->addWidget(ValueLabel(device_, card), 0, 1);
@@ -213,8 +219,13 @@ void CShellPage::BuildTiles(QGridLayout* grid, int row, const std::vector<_Funct
 void CShellPage::OpenEntry(const QString& name) {
   FunctionList* group = nullptr;
   CProjProc* proc = CProjProc::Instance();
-  if (proc->m_bIndustryMode) proc->GetFunctionsAtName(name, group);
-  else proc->GetDeviceFunctionsAtName(name, group);
+  if (proc->m_bIndustryMode && device_ == proc->m_strIndustryName) {
+    proc->GetFunctionsAtName(name, group);
+  } else if (IGetDeviceInfo* get = proc->m_bIndustryMode ? proc->GetDeviceInfo(device_) : nullptr) {
+    group = get->GetFunctionsAtName(name, device_, -1);  // a device on the line: its own tree
+  } else {
+    proc->GetDeviceFunctionsAtName(name, group);
+  }
   if (group && !group->empty()) CPageProc::Instance()->OpenPageGroup(group);
 }
 

@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "modelcatalog/iindustryproc.h"
 #include "modelcatalog/nodekinds.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
@@ -41,7 +42,8 @@ CDriveHomeDlg::CDriveHomeDlg(const QString& device, QWidget* parent, const tagDr
   // Before the project frees the device (and its data service) the page
   // shuts down while the service is still there to take the Stops.
   releaseHook_ = CLogicManage::Instance()->AddReleaseHook([this](const QString& device) {
-    if (!device.isEmpty() && device != m_strDevice) return;
+    // The line's page shows the drives of every device on the line.
+    if (!line_ && !device.isEmpty() && device != m_strDevice) return;
     Shutdown();
     m_pDataSrv = nullptr;
     for (CDevBaseDlg* tile : Tiles()) tile->m_pDataSrv = nullptr;
@@ -89,7 +91,16 @@ void CDriveHomeDlg::InitSelectedDeviceInfo() {
   IDeviceManage* db = CLogicManage::Instance()->GetIDeviceInterface();
   if (!db) return;
   deviceType type = Integration;
-  if (!db->GetDeviceType(type, m_strDevice)) return;  // not a device of the project
+  if (!db->GetDeviceType(type, m_strDevice)) {
+    // Not a device of the project: the line of an industry in industry mode
+    // stands for the drives of all its devices, on its one data service.
+    IIndustryProc* industry = db->CreateIIndustryIndo();
+    if (industry && industry->GetIndustryEffect() && industry->GetIndustryName() == m_strDevice) {
+      line_ = true;
+      m_pDataSrv = industry->GetIndustryDataSrv();
+    }
+    return;
+  }
   m_nDeviceType = type;
   m_pGetDevice = db->CreateIGetDeviceInfo(m_strDevice);
   m_pSetDevice = db->CreateISetDeviceInfo(m_strDevice);
@@ -106,6 +117,10 @@ void CDriveHomeDlg::InitSelectedDeviceInfo() {
 }
 
 void CDriveHomeDlg::InitModuleGroup() {
+  if (line_) {
+    InitLineGroups();
+    return;
+  }
   // Without a data service the tiles could neither show nor command anything.
   if (!m_pGetDevice || !m_pDataSrv) return;
   std::vector<_moduleGroupInfo> groups;
@@ -113,31 +128,57 @@ void CDriveHomeDlg::InitModuleGroup() {
   for (const _moduleGroupInfo& g : groups) {
     auto group = std::make_unique<TileGroup>();
     group->name = g.strGroupName;
-    for (const int module : g.moduleIds) {
-      _DeviceModel model;
-      if (!m_pGetDevice->GetDeviceModel(model, m_strDevice, module)) continue;
-      const QString name = m_pGetDevice->GetModuleName(module, m_strDevice);
-      std::unique_ptr<CDevBaseDlg> tile;
-      if (IsInverterKind(model.strType))
-        tile = std::make_unique<CInverterDlg>(model.nUniqueId, name, model.strText, this);
-      else tile = std::make_unique<CRecaDlg>(model.nUniqueId, name, model.strText, this);
-      tile->hide();
-      tile->m_pGetDevice = m_pGetDevice;
-      tile->m_pSetDevice = m_pSetDevice;
-      tile->m_strDevice = m_strDevice;
-      tile->m_nSrvModuleId = m_pGetDevice->GetSrvModuleId(m_strDevice, model.nUniqueId);
-      SetMonitorFunCode(tile.get(), model.nUniqueId);
-      SetCMDFunCode(tile.get(), model.nUniqueId);
-      SetPopMenu(tile.get());
-      CDevBaseDlg* t = tile.get();
-      tile->m_OnWriting = [this, t](int, int command) { OnTileWriting(t, command); };
-      tile->m_OnCommand = [this](int id, int command, int result) { OnTileCommand(id, command, result); };
-      group->tiles.push_back(tile.get());
-      owned_.push_back(std::move(tile));
-    }
+    for (const int module : g.moduleIds) AddTile(*group, m_pGetDevice, m_pSetDevice, m_strDevice, module);
     m_Groups[g.nGroupId] = std::move(group);
   }
   CheckGroup(m_Groups);
+}
+
+void CDriveHomeDlg::InitLineGroups() {
+  IDeviceManage* db = CLogicManage::Instance()->GetIDeviceInterface();
+  if (!db || !m_pDataSrv) return;
+  // A row per device in the project's order: its modules, or the drive
+  // itself when it has none.
+  QStringList devices;
+  db->GetAllDeviceName(&devices);
+  int key = 0;
+  for (const QString& device : devices) {
+    IGetDeviceInfo* get = db->CreateIGetDeviceInfo(device);
+    ISetDeviceInfo* set = db->CreateISetDeviceInfo(device);
+    if (!get) continue;
+    auto group = std::make_unique<TileGroup>();
+    group->name = device;
+    const int modules = get->GetModuleNum(device);
+    for (int i = 0; i < modules; ++i) AddTile(*group, get, set, device, get->GetModuleIdByIndex(device, i));
+    if (modules < 1) AddTile(*group, get, set, device, drivehome::kDeviceModuleId);
+    if (!group->tiles.empty()) m_Groups[key++] = std::move(group);
+  }
+  CheckGroup(m_Groups);
+}
+
+void CDriveHomeDlg::AddTile(TileGroup& group, IGetDeviceInfo* get, ISetDeviceInfo* set, const QString& device,
+                            int module) {
+  _DeviceModel model;
+  if (!get->GetDeviceModel(model, device, module)) return;
+  const bool drive = module < 0;  // a drive without modules: an inverter or a servo
+  const int id = drive ? module : model.nUniqueId;
+  const QString name = drive ? device : get->GetModuleName(module, device);
+  std::unique_ptr<CDevBaseDlg> tile;
+  if (drive || IsInverterKind(model.strType)) tile = std::make_unique<CInverterDlg>(id, name, model.strText, this);
+  else tile = std::make_unique<CRecaDlg>(id, name, model.strText, this);
+  tile->hide();
+  tile->m_pGetDevice = get;
+  tile->m_pSetDevice = set;
+  tile->m_strDevice = device;
+  tile->m_nSrvModuleId = get->GetSrvModuleId(device, id);
+  SetMonitorFunCode(tile.get(), id);
+  SetCMDFunCode(tile.get(), id);
+  SetPopMenu(tile.get());
+  CDevBaseDlg* t = tile.get();
+  tile->m_OnWriting = [this, t](int, int command) { OnTileWriting(t, command); };
+  tile->m_OnCommand = [this, t](int, int command, int result) { OnTileCommand(t, command, result); };
+  group.tiles.push_back(tile.get());
+  owned_.push_back(std::move(tile));
 }
 
 void CDriveHomeDlg::CheckGroup(TileGroupMap& groups) {
@@ -156,14 +197,14 @@ void CDriveHomeDlg::CheckGroup(TileGroupMap& groups) {
 }
 
 void CDriveHomeDlg::SetMonitorFunCode(CDevBaseDlg* tile, int module) {
-  CFunCodeInterface* set = m_pGetDevice->GetFunCodeInterface(m_strDevice, module);
+  CFunCodeInterface* set = tile->m_pGetDevice->GetFunCodeInterface(tile->m_strDevice, module);
   std::vector<CFunCode>* list = set ? set->GetDevMonitorPar() : nullptr;
   if (!list) return;
   tile->m_MonitorCodes.insert(tile->m_MonitorCodes.end(), list->begin(), list->end());
 }
 
 void CDriveHomeDlg::SetCMDFunCode(CDevBaseDlg* tile, int module) {
-  CFunCodeInterface* set = m_pGetDevice->GetFunCodeInterface(m_strDevice, module);
+  CFunCodeInterface* set = tile->m_pGetDevice->GetFunCodeInterface(tile->m_strDevice, module);
   std::vector<CFunCode>* list = set ? set->GetDevControlPar() : nullptr;
   if (!list) return;
   // A module with fewer than four commands gets the buttons it has; the
@@ -251,6 +292,7 @@ void CDriveHomeDlg::OnPocessModuleMsg(const DriveHomePageRequest* request) {
   forward.nModuleId = request->nModuleId;
   forward.nKind = kDriveHomeOpenPage;
   forward.strPageName = request->strPageName;
+  forward.strDevice = request->strDevice;
   SendMessage(parentWidget(), WM_DRIVEHOME_OPEN_PAGE, reinterpret_cast<WPARAM>(&forward), 0);
 }
 
@@ -317,24 +359,23 @@ void CDriveHomeDlg::OnTileWriting(const CDevBaseDlg* tile, int command) {
   if (command != CDevBaseDlg::kRunCommand) return;
   // Recorded before the write: a Run whose reply does not come in time may
   // still have been carried out.
-  ran_.insert(tile->m_nModuleId);
+  ran_.insert(tile->m_nSrvModuleId);
   // A Stop the service still owes this module would stop the new run.
   if (m_pDataSrv && tile->m_CmdDefined[CDevBaseDlg::kStopCommand])
     m_pDataSrv->DropModuleStop(tile->m_nSrvModuleId, tile->m_CmdCodes[CDevBaseDlg::kStopCommand].regAddr);
 }
 
-void CDriveHomeDlg::OnTileCommand(int moduleId, int command, int result) {
+void CDriveHomeDlg::OnTileCommand(const CDevBaseDlg* tile, int command, int result) {
   if (command != CDevBaseDlg::kStopCommand) return;
   if (result == 0) {
-    ran_.erase(moduleId);
+    ran_.erase(tile->m_nSrvModuleId);
     return;
   }
   // A Stop that did not get through to a module this page ran is owed: the
   // service writes it as soon as the module takes it.
-  if (!ran_.count(moduleId) || !m_pDataSrv) return;
-  for (CDevBaseDlg* tile : Tiles())
-    if (tile->m_nModuleId == moduleId && tile->m_CmdDefined[CDevBaseDlg::kStopCommand])
-      m_pDataSrv->KeepModuleStop(tile->m_nSrvModuleId, tile->m_CmdCodes[CDevBaseDlg::kStopCommand]);
+  if (!ran_.count(tile->m_nSrvModuleId) || !m_pDataSrv) return;
+  if (tile->m_CmdDefined[CDevBaseDlg::kStopCommand])
+    m_pDataSrv->KeepModuleStop(tile->m_nSrvModuleId, tile->m_CmdCodes[CDevBaseDlg::kStopCommand]);
 }
 
 void CDriveHomeDlg::Shutdown() {
@@ -352,7 +393,7 @@ void CDriveHomeDlg::Shutdown() {
   const Clock::time_point begin = Clock::now();
   QStringList left;
   for (CDevBaseDlg* tile : Tiles()) {
-    if (!ran_.count(tile->m_nModuleId)) continue;
+    if (!ran_.count(tile->m_nSrvModuleId)) continue;
     if (!tile->m_CmdDefined[CDevBaseDlg::kStopCommand]) continue;
     CFunCode stop = tile->m_CmdCodes[CDevBaseDlg::kStopCommand];
     const bool inTime = Clock::now() - begin < std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs);

@@ -102,6 +102,7 @@ void CDevBaseDlg::SendPageRequest(const QString& page) {
   m_Request.nModuleId = m_nModuleId;
   m_Request.nKind = kDriveHomeOpenPage;
   m_Request.strPageName = page;
+  m_Request.strDevice = m_strDevice;
   SendMessage(parentWidget(), WM_DRIVEHOME_MODULE_PAGE, reinterpret_cast<WPARAM>(&m_Request), 0);
 }
 
@@ -391,8 +392,14 @@ void CInverterDlg::OnRename() {
   if (!edit_) return;
   const QString typed = edit_->text();
   QString shown = typed;
-  const QString current = m_pGetDevice ? m_pGetDevice->GetModuleName(m_nModuleId, m_strDevice) : m_strModuleName;
-  if (typed != current) {
+  // A drive without modules (a line's tile of a device) is named by its
+  // device: it has no module name to change here.
+  const bool drive = m_nModuleId < 0;
+  const QString current =
+      m_pGetDevice && !drive ? m_pGetDevice->GetModuleName(m_nModuleId, m_strDevice) : m_strModuleName;
+  if (drive) {
+    shown = current;
+  } else if (typed != current) {
     QString renamed = typed;
     if (CLogicManage::Instance()->ModuleRename(current, renamed, m_strDevice)) {
       shown = renamed;

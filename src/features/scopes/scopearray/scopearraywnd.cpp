@@ -1,4 +1,5 @@
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <atomic>
@@ -155,6 +156,8 @@ bool CScopeArrayWnd::CreateChildren() {
   big.setPixelSize(14);
   start_->setFont(big);
   stop_->setFont(big);
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("arrayStatus"));
   connect(start_, &QPushButton::clicked, this, [this] { StartSampling(); });
   connect(stop_, &QPushButton::clicked, this, [this] { StopSampling(1); });
   if (!simulator_ && device_.dataSrv) {
@@ -170,7 +173,9 @@ bool CScopeArrayWnd::CreateChildren() {
   return true;
 }
 
-SCOPE_COLUMN_PARTS CScopeArrayWnd::ColumnParts() { return {tools_, graphHost_, &graph_, tabs_, start_, stop_}; }
+SCOPE_COLUMN_PARTS CScopeArrayWnd::ColumnParts() {
+  return {tools_, graphHost_, &graph_, tabs_, start_, stop_, status_};
+}
 
 void CScopeArrayWnd::TogglePanel() { ToggleColumn(); }
 
@@ -268,6 +273,7 @@ void CScopeArrayWnd::StartSampling() {
   sink_->SetSlots(ids, sinkSlots);
   sink_->SetSaveFunction(PrepareAutoSave());
   sink_->Start();
+  ShowLostFrames();
   if (srv->StartOsc() == -1) {
     sink_->Stop();
     ShowOscMessageLan(kTextStartFailed, OSC_MSG_ERROR);
@@ -300,6 +306,11 @@ void CScopeArrayWnd::OnTimeout() {
   MessageBoxLan(this, kTextTimeout, MB_OK);
 }
 
+void CScopeArrayWnd::ShowLostFrames() {
+  const int lost = sink_->LostFrames();
+  status_->setText(lost > 0 ? LanText(kTextFramesLost).arg(lost) : QString());
+}
+
 void CScopeArrayWnd::UpdateRunControls(int running) {
   start_->setEnabled(running == 0);
   sel_->Lock(running != 0);
@@ -313,6 +324,7 @@ void CScopeArrayWnd::UpdateRunControls(int running) {
 LRESULT CScopeArrayWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_BUS_SINK_FULL: sink_->HandleFull(); return 0;
+    case WM_BUS_FRAMES_LOST: ShowLostFrames(); return 0;
     case WM_BUS_AUTOSAVED:
       // After every full graph: the file's name, or the writer's failure;
       // the stream does not wait for the box.

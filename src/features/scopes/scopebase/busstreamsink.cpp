@@ -44,13 +44,18 @@ void CBusStreamSink::SetSlots(std::vector<int> moduleIds, std::vector<SINK_SLOT>
   slots_ = std::move(slotList);
   slots_.resize(moduleIds_.size() * kBusModuleChannels);
   counters_.assign(moduleIds_.size(), 0);
+  lastNumbers_.assign(moduleIds_.size(), -1);
+  lastValues_.assign(slots_.size(), 0.0f);
 }
 
 void CBusStreamSink::Start() {
   Stop();
   counters_.assign(moduleIds_.size(), 0);
+  lastNumbers_.assign(moduleIds_.size(), -1);
+  lastValues_.assign(slots_.size(), 0.0f);
   timeoutPosted_ = false;
   fullGraphs_ = 0;
+  lostFrames_ = 0;
   {
     std::lock_guard<std::mutex> lock(fullMutex_);
     fullPending_ = false;
@@ -127,7 +132,30 @@ void CBusStreamSink::OnOscData(void* record) {
   frame->module = index;
   frame->count = count;
   frame->invalid = data->bFrameError;  // a frame that failed its tag: drawn as invalid
+  frame->lost = FramesLostBefore(*data, index);
   threads_.Queue(frame);
+  if (frame->lost > 0 && target_) PostMessage(target_, WM_BUS_FRAMES_LOST, 0, 0);
+}
+
+int CBusStreamSink::FramesLostBefore(const OSC_DATA& data, int index) {
+  constexpr int kNumbers = 0x10000;  // frame numbers are 16 bits wide
+  const auto m = static_cast<std::size_t>(index);
+  if (m >= lastNumbers_.size()) return 0;
+  const int last = lastNumbers_[m];
+  const int expected = last < 0 ? -1 : (last + 1) % kNumbers;
+  // A frame that failed its check may carry a spoilt number: it stands for
+  // the frame expected.
+  if (data.bFrameError) {
+    lastNumbers_[m] = expected;
+    return 0;
+  }
+  const int number = data.wComplete;
+  lastNumbers_[m] = number;
+  if (expected < 0) return 0;
+  const int gap = (number - expected + kNumbers) % kNumbers;
+  if (gap == 0 || gap >= kNumbers / 2) return 0;  // in order, or the module began anew
+  lostFrames_ += gap;
+  return gap;
 }
 
 bool CBusStreamSink::ReplayRecord(const OSC_DATA& data) {
@@ -146,29 +174,34 @@ bool CBusStreamSink::ReplayRecord(const OSC_DATA& data) {
 void CBusStreamSink::ConsumeFrame(SINK_FRAME* frame) {
   const int m = frame->module;
   if (m < 0 || m >= static_cast<int>(counters_.size()) || frame->count <= 0) return;
+  const int rows = static_cast<int>(frame->channel[0].samples.size());
+  // The rows of the frames lost before this one: invalid, so the gap shows
+  // and the rows after it keep their time.
+  const int filled = std::min(frame->lost, kMaxFilledFrames) * rows;
+  for (int j = 0; j < filled; ++j) PushRow(*frame, -1, 0);
   const int valid = frame->invalid ? 0 : 1;
-  CCurveBase* curves[kBusModuleChannels] = {};
-  const SINK_SLOT* slot[kBusModuleChannels] = {};
-  for (int c = 0; c < frame->count; ++c) {
-    const auto s = static_cast<std::size_t>(m * kBusModuleChannels + frame->channel[c].slot);
-    slot[c] = &slots_[s];
-    curves[c] = slots_[s].curve;
-  }
-  const std::size_t rows = frame->channel[0].samples.size();
-  for (std::size_t j = 0; j < rows; ++j) {
-    for (int c = 0; c < frame->count; ++c) {
-      curves[c]->PushData(ScaleBusSample(frame->channel[c].samples[j], slot[c]->isSigned, slot[c]->decimals), valid);
-    }
-    ++counters_[static_cast<std::size_t>(m)];
-    const int g = AlignedLength(counters_, align_);
-    int len = graph_->GetCurDataLen();
-    if (len < g) {
-      graph_->AddDataLen();
-      ++len;
-    }
-    if (len >= capacity_ || counters_[static_cast<std::size_t>(m)] >= storeLimit_) RequestFull();
-  }
+  for (int j = 0; j < rows; ++j) PushRow(*frame, j, valid);
   threads_.CountDrawn();
+}
+
+void CBusStreamSink::PushRow(const SINK_FRAME& frame, int j, int valid) {
+  const int m = frame.module;
+  for (int c = 0; c < frame.count; ++c) {
+    const auto s = static_cast<std::size_t>(m * kBusModuleChannels + frame.channel[c].slot);
+    const SINK_SLOT& slot = slots_[s];
+    float& last = lastValues_[s];
+    if (j >= 0)
+      last = ScaleBusSample(frame.channel[c].samples[static_cast<std::size_t>(j)], slot.isSigned, slot.decimals);
+    slot.curve->PushData(last, valid);
+  }
+  ++counters_[static_cast<std::size_t>(m)];
+  const int g = AlignedLength(counters_, align_);
+  int len = graph_->GetCurDataLen();
+  if (len < g) {
+    graph_->AddDataLen();
+    ++len;
+  }
+  if (len >= capacity_ || counters_[static_cast<std::size_t>(m)] >= storeLimit_) RequestFull();
 }
 
 void CBusStreamSink::RequestFull() {

@@ -243,7 +243,11 @@ void LayoutScopeColumn(const SCOPE_COLUMN_PARTS& parts, int width, int height, b
   parts.tools->setGeometry(0, 0, std::max(0, r), toolHeight);
   parts.graphHost->setGeometry(0, toolHeight, std::max(0, r), std::max(0, height - toolHeight));
   parts.graph->UpdateWndSize(QRect(0, 0, std::max(0, r), std::max(0, height - toolHeight)));
-  parts.tabs->setGeometry(r + 2, 38, std::max(0, width - r - 4), std::max(0, height - 40));
+  constexpr int kStatusHeight = 20;
+  const int statusHeight = parts.status ? kStatusHeight : 0;
+  parts.tabs->setGeometry(r + 2, 38, std::max(0, width - r - 4), std::max(0, height - 40 - statusHeight));
+  if (parts.status)
+    parts.status->setGeometry(r + 4, height - statusHeight - 1, std::max(0, width - r - 8), statusHeight);
   // The two buttons share the column's width.
   const int buttonW = std::max(0, (width - r - 12) / 2);
   parts.first->setGeometry(r + 4, 2, buttonW, 28);
@@ -254,6 +258,7 @@ void ShowScopeColumn(const SCOPE_COLUMN_PARTS& parts, bool shown) {
   parts.first->setVisible(shown);
   parts.second->setVisible(shown);
   parts.tabs->setVisible(shown);
+  if (parts.status) parts.status->setVisible(shown);
 }
 
 void CScopeColumnWnd::LayoutControls() {

@@ -258,6 +258,8 @@ void CTrigUpload::Append(const BYTE* bytes, int count) {
 
 void CTrigUpload::Main(std::shared_ptr<IOscAddressing> drive) {
   BYTE frame[kUploadFrameBytes];
+  brokenResult_ = 0;
+  brokenFrame_ = 0;
   // The header: frame 0 holds the word count once the drive has recorded.
   int result = 0;
   bool header = false;
@@ -319,6 +321,8 @@ void CTrigUpload::Main(std::shared_ptr<IOscAddressing> drive) {
     CLog::Instance()->Error("上传帧%d校验错误,已重读%d次\n", number, retries);
     PostMessage(target_, WM_OSC_PROGRESS, 0, result);
   } else {
+    brokenResult_ = result;
+    brokenFrame_ = number;
     PostMessage(target_, WM_OSC_FINISHED, 0, -1);
   }
 }

@@ -213,7 +213,9 @@ bool CScopeGangWnd::CreateChildren() {
   return true;
 }
 
-SCOPE_COLUMN_PARTS CScopeGangWnd::ColumnParts() { return {tools_, graphHost_, &graph_, tabs_, capture_, read_}; }
+SCOPE_COLUMN_PARTS CScopeGangWnd::ColumnParts() {
+  return {tools_, graphHost_, &graph_, tabs_, capture_, read_, nullptr};
+}
 
 void CScopeGangWnd::ToggleSideColumn() { ToggleColumn(); }
 
@@ -303,6 +305,11 @@ void CScopeGangWnd::SetRunState(int mode) {
   }
 }
 
+void CScopeGangWnd::ShowModuleOffline(const SCOPE_MODULE& module) {
+  CMessageBoxService::Instance()->Show(this, LanText(kTextModuleOffline).arg(module.name), QString(),
+                                       MB_OK | MB_ICONWARNING, kTextModuleOffline);
+}
+
 void CScopeGangWnd::StartCapture(int mode) {
   if (simulator_) return;
   if (running_) {
@@ -311,6 +318,14 @@ void CScopeGangWnd::StartCapture(int mode) {
   }
   if (!device_.dataSrv->GetConnectState()) {
     ShowOscMessageLan(kTextOffline, OSC_MSG_WARNING, QStringLiteral("\n"));
+    return;
+  }
+  // The capture keeps this module to its end, whatever is chosen meanwhile.
+  const SCOPE_MODULE& module = device_.modules[static_cast<std::size_t>(module_)];
+  // A module the monitor found offline takes no request: nothing is sent,
+  // and the box names the cause.
+  if (!device_.dataSrv->GetModuleConnectState(module.id)) {
+    ShowModuleOffline(module);
     return;
   }
   upload_->ResetBuffer();
@@ -322,16 +337,18 @@ void CScopeGangWnd::StartCapture(int mode) {
     sel_->SetSampCoef(1);
     return;
   }
-  // The capture keeps this module to its end, whatever is chosen meanwhile.
-  const int moduleId = device_.modules[static_cast<std::size_t>(module_)].id;
-  auto drive = std::make_shared<CModuleAddressing>(device_.dataSrv, moduleId);
+  auto drive = std::make_shared<CModuleAddressing>(device_.dataSrv, module.id);
   if (mode == MODE_CAPTURE) {
     if (chn_->GetActiveChannels(active_) == 0) {
       ShowOscMessageLan(kTextNoChannel, OSC_MSG_WARNING);
       return;
     }
     if (!upload_->StopTrigger(*drive)) {
-      ShowOscMessageLan(kTextStopFailed, OSC_MSG_ERROR);
+      if (!device_.dataSrv->GetModuleConnectState(module.id)) {
+        ShowModuleOffline(module);
+      } else {
+        ShowOscMessageLan(kTextStopFailed, OSC_MSG_ERROR);
+      }
       return;
     }
     CAPTURE_CONFIG config;
@@ -401,7 +418,12 @@ void CScopeGangWnd::OnUploadFinished(LPARAM lParam) {
   if (!running_) return;
   upload_->Stop();
   if (lParam < 0) {
+    // The recording could not be read whole: the graph stays empty, and the
+    // box says why.
     EndCapture();
+    CMessageBoxService::Instance()->Show(this,
+                                         LanText(kTextUploadFailed) + uploadresult::Text(upload_->BrokenOffResult()),
+                                         QString(), MB_OK | MB_ICONERROR, kTextUploadFailed);
     return;
   }
   if (lParam == 0) {

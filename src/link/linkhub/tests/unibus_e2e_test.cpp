@@ -751,6 +751,59 @@ TEST_F(BusE2E, StoppingAModuleThatKeepsSendingGivesUpAfterItsStopBroadcasts) {
   S(3).SetIgnoresStop(false);
 }
 
+// A module that samples slowly sends its frames far apart: a look at the
+// line between two of them finds it silent while the module streams on. The
+// stop takes the modules for stopped only once several looks in a row found
+// the line silent for longer than the slowest module's frame period; until
+// then it broadcasts on, up to its limit. Judged by the stop broadcasts the
+// module saw during the stop.
+TEST_F(BusE2E, AStopTakesTheModulesForStoppedOnlyAfterSilenceLongerThanAFramePeriod) {
+  DataSrvTimings timings = bustest::SuiteTimings();
+  timings.busStopBroadcasts = 12;
+  owner()->SetSrvTimings(timings);
+  bus.SetOwnPace(true);  // each module streams at the pace of its own samples
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  const int looks = static_cast<int>(timings.busStopBroadcasts);
+  ASSERT_GT(looks, CDataSrvUnibus::kStopQuietLooks);
+  struct Case {
+    const char* what;
+    WORD interval;     // ms between two samples of the one channel
+    bool ignoresStop;  // the module streams on whatever it is told
+    int fewest, most;  // stop broadcasts the module sees (most 0: no bound)
+  };
+  const Case cases[] = {
+      // A frame every 1.5 s: the broadcasts' looks together span less than
+      // that, so no silence proves the module stopped. (A heartbeat of the
+      // resumed monitor that meets the stream may stop it once more.)
+      {"streams on, a frame every 1500 ms", 25, true, looks, 0},
+      // A frame every 60 ms: the module stops at once, and the line is
+      // looked at until its silence outlasts a frame period.
+      {"stops, a frame every 60 ms", 1, false, CDataSrvUnibus::kStopQuietLooks, looks - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder recorder;
+    recorder.Attach(srv);
+    OSC_CONFIG a = bustest::ChannelConfig({0x3000});
+    a.wSampleInterval = c.interval;
+    a.dwWriteFlags |= OSC_CONFIG::WRITE_SAMPLE_INTERVAL;
+    ASSERT_EQ(srv->SetModuleOscConfig(kModuleA, &a), kSrvOk);
+    ASSERT_EQ(srv->StartOsc(), kSrvOk);
+    ASSERT_TRUE(line.WaitUntil([&] { return S(3).OscRunning(); }, bustest::kWaitMs));
+    S(3).SetIgnoresStop(c.ignoresStop);
+    const int before = S(3).BroadcastCount(drivesim::kBroadcastOscStop);
+    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+    const auto seen = [&] { return S(3).BroadcastCount(drivesim::kBroadcastOscStop) - before; };
+    EXPECT_TRUE(line.WaitUntil([&] { return seen() >= c.fewest; }, bustest::kWaitMs)) << seen();
+    if (c.most > 0) EXPECT_LE(seen(), c.most);
+    S(3).SetIgnoresStop(false);
+    srv->DetachObServer(nullptr);
+    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+    EXPECT_FALSE(S(3).OscRunning());
+  }
+}
+
 TEST_F(BusE2E, LinkDropInTheMiddleOfSamplingEndsCleanly) {
   DataSrvTimings timings = bustest::SuiteTimings();
   timings.busParseIdleLimitMs = 500;

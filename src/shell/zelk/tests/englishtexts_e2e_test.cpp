@@ -108,7 +108,6 @@ TEST_F(EnglishServoBench, ThePagesOfTheServoAndTheInverterSpeakEnglish) {
                       {"QS7_1", "Mechanism analysis"},
                       {"QS7_1", "Oscilloscope"},
                       {"TQ170_2", "Oscilloscope"},
-                      {"TQ170_2", "Fault record"},
                       {"TQ170_2", "Home page"}},
                      [&](int id) { return Command(id); });
 }

@@ -4,13 +4,18 @@
 // registers, write logs and run states. Each test leaves its pictures in
 // build/test-output/multimodule-<sample>-*.png.
 //  - Line470: the TQ170's Run and Stop from the monitor reach the inverter,
-//    which runs and stops; its run state is shown;
+//    which runs and stops; its run state is shown; the line's overview shows
+//    every drive of the line with the values it holds;
 //  - Drive470: the tiles of RZ470_2's modules behind the DP bridge show the
 //    modules' values, and RUN runs the module;
 //  - KelqRack: a tile's Run runs the module, an offline tile shows its
 //    values as not current;
 //  - IORack: an I/O module's "Module information" is no servo page.
+#include <QAction>
 #include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +41,7 @@
 #include "drivesim/tq170drive.h"
 #include "flowform.h"
 #include "kelqhome/mainiface.h"
+#include "linkhub/datasrvbase.h"
 #include "monitorcommands.h"
 #include "monitorpane.h"
 #include "monitorstate.h"
@@ -309,6 +315,64 @@ QString TileValue(CInverterDlg* tile, const QString& name) {
   for (int row = 0; tile->NameLabel(row); ++row)
     if (tile->NameLabel(row)->Text() == name + ":") return tile->ValueLabel(row)->Text();
   return QStringLiteral("(no row %1)").arg(name);
+}
+
+// Line470's overview: a tile per drive of the line, a row per device (the
+// TQ170 alone, then the rack's two modules), each showing what its drive
+// holds, read over the line's one service; the TQ170's own Home page names
+// its model and bus address. Judged by the values the drives hold and the
+// requests the TQ170 took.
+TEST_F(Line470, TheLineOverviewShowsEveryDriveOfTheLineWithItsValues) {
+  ASSERT_NO_FATAL_FAILURE(Connect("TQ170_1"));
+  tq170->SetRegister(0x7002, 5123);  // U0-02, bus voltage (0.1 V)
+  QAction* overview = nullptr;
+  for (QAction* a : Frame()->findChildren<QAction*>())
+    if (a->text() == "Line overview" && a->isVisible()) overview = a;
+  ASSERT_NE(overview, nullptr);
+  const int before = tq170->Reads(0x7002);
+  overview->trigger();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  auto* page = dynamic_cast<CPage_13*>(ActivePage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Window(), EHomeWindow::Line);
+  ASSERT_NE(page->Home(), nullptr);
+  EXPECT_TRUE(page->Home()->IsLine());
+  QStringList rows;
+  for (const auto& [key, group] : page->Home()->Groups()) {
+    QStringList names;
+    for (const CDevBaseDlg* t : group->tiles) names << t->m_strModuleName;
+    rows << group->name + ": " + names.join(", ");
+  }
+  EXPECT_EQ(rows, (QStringList{"TQ170_1: TQ170_1", "BM-Rack_A: BM-IO16_2, BM-IO16_3"}));
+  auto* inverter = dynamic_cast<CInverterDlg*>(page->Home()->Tiles().front());
+  ASSERT_NE(inverter, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return TileValue(inverter, "Bus voltage") == "512.3"; }))
+      << TileValue(inverter, "Bus voltage").toStdString() << ", the inverter holds 512.3";
+  EXPECT_GT(tq170->Reads(0x7002), before) << "the page's poll reads it from the inverter";
+  for (CDevBaseDlg* t : page->Home()->Tiles()) {
+    ASSERT_NE(t->m_pDataSrv, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return t->m_pDataSrv->GetModuleConnectState(t->m_nSrvModuleId); }))
+        << t->m_strModuleName.toStdString() << " is answered on the line";
+  }
+  Picture("overview-drives");
+
+  // The TQ170's own Home page: its card names its model and bus address.
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("TQ170_1", {"Home page"}));
+  CZelkFormView* home = ActivePage();
+  ASSERT_NE(home, nullptr);
+  auto* card = home->findChild<QFrame*>("deviceCard");
+  ASSERT_NE(card, nullptr);
+  auto* grid = qobject_cast<QGridLayout*>(card->layout());
+  ASSERT_NE(grid, nullptr);
+  const auto cell = [&](int row, int column) {
+    QLayoutItem* item = grid->itemAtPosition(row, column);
+    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    return label ? label->text() : QString();
+  };
+  EXPECT_EQ(cell(0, 1), "TQ170_1");
+  EXPECT_TRUE(cell(1, 1).startsWith("TQ170")) << cell(1, 1).toStdString();
+  EXPECT_EQ(cell(1, 3), "1") << "its bus address";
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // The home page of RZ470_2: the tiles of the modules behind the DP bridge

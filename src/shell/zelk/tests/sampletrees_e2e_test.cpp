@@ -389,7 +389,7 @@ TEST_F(ServoBenchTree, EveryEntryOfBothTreesOpensItsPage) {
       {"QS7_1", "Electronic cam", 63},   {"QS7_1", "Fault recorder", 92},     {"QS7_1", "Speed jog", 53},
       {"QS7_1", "Flying saw", 61},       {"QS7_1", "Flying shear", 60},       {"QS7_1", "Mechanism analysis", 51},
       {"QS7_1", "Debugging report", 12}, {"TQ170_2", "Parameters", 13},       {"TQ170_2", "Oscilloscope", 11},
-      {"TQ170_2", "Fault record", 91},   {"TQ170_2", "Home page", 17},        {"TQ170_2", "Start and stop", 1}};
+      {"TQ170_2", "Home page", 17},      {"TQ170_2", "Start and stop", 1}};
   QString connected;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.device) + " / " + c.entry);
@@ -414,14 +414,17 @@ TEST_F(ServoBenchTree, EveryEntryOfBothTreesOpensItsPage) {
 // neither the flow demonstration page nor the custom function-code page,
 // which fills nothing.
 TEST_F(ServoBenchTree, TheTreesHoldNoDemonstrationOrEmptyPage) {
-  for (const char* device : {"QS7_1", "TQ170_2"}) {
+  // The pages each tree offers at least (the inverter's four: parameters,
+  // oscilloscope, home page, start and stop).
+  const std::pair<const char*, int> devices[] = {{"QS7_1", 5}, {"TQ170_2", 4}};
+  for (const auto& [device, pages] : devices) {
     QTreeWidgetItem* node = Frame()->DeviceTree()->DeviceItem(device);
     ASSERT_NE(node, nullptr);
     QStringList shown;
     for (int i = 0; i < node->childCount(); ++i) shown << node->child(i)->text(0);
     EXPECT_FALSE(shown.contains("Flow elements")) << device;
     EXPECT_FALSE(shown.contains("Custom function codes")) << device;
-    EXPECT_GE(shown.size(), 5) << device;
+    EXPECT_GE(shown.size(), pages) << device;
   }
 }
 
@@ -548,8 +551,11 @@ const std::vector<TreeEntry> kQs7Tree = {
     {"Device information", 90}, {"Fault help", 16},           {"Home page", 17},       {"Electronic cam", 63},
     {"Fault recorder", 92},     {"Commissioning wizard", 70}, {"Flying saw", 61},      {"Flying shear", 60},
     {"Speed jog", 53},          {"Mechanism analysis", 51},   {"Debugging report", 12}};
+// No fault-record page (kind 91): that page selects the servo's records by
+// H0B-33, which the inverter has not; its fault types are its parameters
+// F9-14 .. F9-16 and its present fault is on the monitor.
 const std::vector<TreeEntry> kTq170Tree = {
-    {"Parameters", 13}, {"Oscilloscope", 11}, {"Fault record", 91}, {"Home page", 17}, {"Start and stop", 1}};
+    {"Parameters", 13}, {"Oscilloscope", 11}, {"Home page", 17}, {"Start and stop", 1}};
 
 TEST_F(TreeBench, ServoBenchEveryEntryOpensAWorkingPage) {
   drivesim::CDriveSim& servoLine = AddLine();

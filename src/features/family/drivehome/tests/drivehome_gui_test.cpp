@@ -294,7 +294,7 @@ TEST_F(DriveHome, MenusAndPictureClicksAskTheHostForTheModulesPages) {
   EXPECT_EQ(host.requests[1].nModuleId, 2);
   EXPECT_EQ(host.requests[1].strPageName, "触发示波器");
   // Only kind 0 is forwarded; the code list names the device (module -1).
-  DriveHomePageRequest other{4, 1, "参数配置"};
+  DriveHomePageRequest other{4, 1, "参数配置", QString()};
   SendMessage(page.get(), WM_DRIVEHOME_MODULE_PAGE, reinterpret_cast<WPARAM>(&other), 0);
   EXPECT_EQ(host.requests.size(), 2u);
   page->OnBnClickedButton1();

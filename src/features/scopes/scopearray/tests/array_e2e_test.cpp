@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,6 +336,54 @@ TEST_F(ArrayE2E, ModulesThatStreamAtDifferentRatesStayAligned) {
   EXPECT_EQ(wnd->Graph()->GetCurDataLen(), counters[1]) << "the slowest module that delivers sets the length";
   EXPECT_TRUE(CurveHolds(0, 0, kVarA, counters[0]));
   EXPECT_TRUE(CurveHolds(6, 1, kVarB, counters[1]));
+}
+
+// Frames of a module lost on the way (the module leaves frame numbers 10 to
+// 18 off the line): the curves take the lost frames' rows as invalid samples,
+// drawn as a marked gap, so every row after it holds the module's sample of
+// its own time; the status says how many frames were lost.
+TEST_F(ArrayE2E, LostFramesLeaveAMarkedGapAndAreCounted) {
+  Create();
+  Choose(0, 0, kVarA);
+  Choose(0, 1, kVarB);  // two channels: 30 rows a frame
+  constexpr int kRowsPerFrame = 30;
+  constexpr int kFirstLost = 10;
+  constexpr int kLost = 9;
+  ASSERT_TRUE(bus.Station(1)->SetStreamFault("skip_frames", kFirstLost, kLost));
+  QTest::mouseClick(wnd->StartButton(), Qt::LeftButton);
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(wnd->Status()->text().isEmpty());
+  const int rows = (kFirstLost + kLost + 10) * kRowsPerFrame;
+  ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Graph()->GetCurDataLen() >= rows; }));
+  QTest::mouseClick(wnd->StopButton(), Qt::LeftButton);
+  ASSERT_FALSE(wnd->IsRunning());
+  EXPECT_EQ(bus.Station(1)->FramesSkipped(), kLost);
+  QApplication::processEvents();
+  wnd->Graph()->UpdateWnd();
+  page.grab().save(Output("nscope-array-lost-frames.png"));
+
+  const int gapBegin = kFirstLost * kRowsPerFrame;
+  const int gapEnd = (kFirstLost + kLost) * kRowsPerFrame;
+  for (const auto& [slot, variable] : {std::pair{0, kVarA}, std::pair{1, kVarB}}) {
+    SCOPED_TRACE(slot);
+    CCurveBase* curve = wnd->Slots()[static_cast<std::size_t>(slot)].curve;
+    const float* data = curve->GetData();
+    ASSERT_NE(data, nullptr);
+    int wrong = 0;
+    for (int r = 0; r < rows && wrong < 5; ++r) {
+      const bool lost = r >= gapBegin && r < gapEnd;
+      if (curve->GetValid(r) != (lost ? 0 : 1)) {
+        ADD_FAILURE() << "row " << r << (lost ? " of the gap is drawn as valid" : " is drawn as invalid");
+        ++wrong;
+      } else if (!lost && data[r] != Expected(0, variable, r)) {
+        ADD_FAILURE() << "row " << r << ": " << data[r] << " != " << Expected(0, variable, r);
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wnd->Sink().LostFrames(), kLost);
+  EXPECT_EQ(wnd->Status()->text(), LanText(CScopeArrayWnd::kTextFramesLost).arg(kLost));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 TEST_F(ArrayE2E, SettingsAreClampedAndKept) {

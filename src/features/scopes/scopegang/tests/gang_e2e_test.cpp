@@ -203,6 +203,65 @@ TEST_F(GangE2E, BothTriggerLevelsReachTheModuleInTheirVariablesFormat) {
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::LEVEL_B], static_cast<std::int16_t>(word(-25)));
 }
 
+// A module the monitor marked offline (it fell silent for a heartbeat) takes
+// no request: Capture names the module offline, not a failed stop, and asks
+// its recording nothing; once the module answers again Capture arms it.
+TEST_F(GangE2E, CaptureOnAnOfflineModuleNamesItOfflineAndAsksItNothing) {
+  Create(device);
+  ASSERT_EQ(wnd->CurrentModule(), 1);  // BM-IO16_2 at station 2
+  Choose(0, kVarA);
+  Choose(1, kVarD);
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  drivesim::CBusStation& station = *bus.Station(2);
+  station.Faults().Set(drivesim::SimFault::Silence);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !srv->GetModuleConnectState(1); }));
+  station.Responder().RequestLog().Clear();
+  QTest::mouseClick(wnd->CaptureButton(), Qt::LeftButton);
+  EXPECT_FALSE(wnd->IsRunning());
+  EXPECT_EQ(Boxes(), std::vector<int>{CScopeGangWnd::kTextModuleOffline});
+  // Nothing of the recording reached the module: no write of its codes.
+  const WORD first = scopes[1]->CodeAddress(1);
+  for (const drivesim::tagLoggedRequest& r : station.Responder().RequestLog().Entries())
+    EXPECT_FALSE(r.address >= first && r.address < first + 16) << "code register 0x" << std::hex << r.address;
+  EXPECT_FALSE(scopes[1]->Armed());
+
+  station.Faults().Set(drivesim::SimFault::None);
+  ASSERT_TRUE(simclient::WaitFor([&] { return srv->GetModuleConnectState(1); }));
+  ResetBoxes();
+  QTest::mouseClick(wnd->CaptureButton(), Qt::LeftButton);
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  EXPECT_TRUE(simclient::WaitFor([&] { return scopes[1]->Armed(); }));
+  QTest::mouseClick(wnd->CaptureButton(), Qt::LeftButton);  // its stop
+  EXPECT_FALSE(wnd->IsRunning());
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
+// The module falls silent in the middle of the upload (from frame 2 on):
+// the capture ends with an empty graph, and the box says that the upload
+// failed and why. Judged by the frames the module was asked for.
+TEST_F(GangE2E, AnUploadBrokenOffLeavesAnEmptyGraphAndSaysWhy) {
+  GANG_TIMINGS t;
+  t.upload.notReadyPollMs = 5;
+  t.upload.readTimeoutMs = 200;
+  ASSERT_NO_FATAL_FAILURE(OpenScope(api, device, "BM-Rack_A", t));
+  wnd = api->Window();
+  Choose(0, kVarA);
+  Choose(1, kVarD);
+  wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  ASSERT_TRUE(scopes[1]->SetFault("osc_silence", 2));
+  QTest::mouseClick(wnd->CaptureButton(), Qt::LeftButton);
+  ASSERT_TRUE(wnd->IsRunning()) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(simclient::WaitFor([&] { return scopes[1]->Armed(); }));
+  scopes[1]->Fault(7);
+  ASSERT_TRUE(simclient::WaitFor([&] { return !wnd->IsRunning(); }));
+  EXPECT_TRUE(scopes[1]->Triggered());
+  EXPECT_GE(scopes[1]->FrameRequests(1), 1);
+  EXPECT_GE(scopes[1]->FrameRequests(2), 1) << "the frame it fell silent at";
+  EXPECT_EQ(scopes[1]->FrameRequests(3), 0) << "the upload broke off there";
+  EXPECT_EQ(wnd->Graph()->GetCurDataLen(), 0);
+  EXPECT_EQ(Boxes(), std::vector<int>{CScopeGangWnd::kTextUploadFailed});
+}
+
 TEST_F(GangE2E, AFileOfFewerThanFourChannelsChangesNothing) {
   Create(device);
   Choose(0, 13);
