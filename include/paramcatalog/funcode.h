@@ -14,10 +14,19 @@
 // 32-bit two's complement. Minimum, maximum and default are signed numbers as
 // the definition gives them.
 //
+// What a user set is what is written: an amend value that was set (an edit,
+// an import, a page's value before its write) stays pending until it is
+// written, discarded, or a read finds the drive holding it. A read
+// (heartbeat, monitor, a page's poll) updates the current value and lets the
+// amend value follow it only while nothing is pending (AmendFollowsRead), so
+// a read on another thread never replaces the value the next write sends,
+// even one equal to the current value the drive has meanwhile left.
+//
 // The fields are public: other deliverables read them directly. Field order is
 // part of the interface (append, never reorder). Values are word-sized and
 // always written whole, so a data-service thread may store a value while a
-// window reads it.
+// window reads it; the amend value and its pending mark change together
+// under one lock.
 #pragma once
 
 #include <QString>
@@ -75,7 +84,8 @@ class CFunCode {
   unsigned amendValue = 0;      // raw value to be written
   CFunCode* minCode = nullptr;  // dynamic lower limit; borrowed; null when fixed
   CFunCode* maxCode = nullptr;
-  int monitorCount = 0;  // number of real-time monitors that use the code
+  int monitorCount = 0;   // number of real-time monitors that use the code
+  BYTE amendPending = 0;  // the amend value was set and is not yet written, discarded or read back (see above)
 
   // ---- construction -------------------------------------------------------
   CFunCode() = default;
@@ -94,8 +104,23 @@ class CFunCode {
   unsigned GetCurValue() const { return AtomicLoad(curValue); }
   void SetCurValue(unsigned value) { AtomicStore(curValue, value); }
   unsigned GetAmendValue() const { return AtomicLoad(amendValue); }
-  // Applies the selector link first (when this code is a selector), then stores.
+  // Applies the selector link first (when this code is a selector), then
+  // stores the value as pending (as do the other ways of setting it below).
   void SetAmendValue(unsigned value);
+  // Whether an amend value set is pending: neither written nor discarded,
+  // and not yet read back from the drive.
+  bool IsAmendPending() const { return AtomicLoad(amendPending) != 0; }
+  // After a successful read (the data services): the amend value becomes the
+  // current value (through the selector link) unless an amend value is
+  // pending; a pending value the drive now holds is pending no more.
+  void AmendFollowsRead();
+  // After a successful write (the data services): the current value becomes
+  // the amend value written; nothing is pending any more.
+  void AmendWritten();
+  // The user's or a page's choice to take what the drive holds: the amend
+  // value becomes the current value (through the selector link); nothing is
+  // pending any more.
+  void DiscardAmendValue();
   // The current value as a signed number (16-bit sign handling).
   int GetCurrentValue() const;
   // Current and amend value = larger of default and minimum. Returns 1.
@@ -177,6 +202,14 @@ class CFunCode {
   static void SetNoticeHandler(NoticeHandler handler);
 
  private:
+  // Stores an amend value set (not read) and marks it pending, under the
+  // amend lock.
+  void StoreAmend(unsigned value);
+  // The same for a value made from the amend value as it is under the lock:
+  // change(amend, n, pos).
+  using AmendChange = unsigned (*)(unsigned amend, long long n, int pos);
+  void ChangeAmend(AmendChange change, long long n, int pos);
+
   template <class T>
   static T AtomicLoad(const T& field) {
     return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);

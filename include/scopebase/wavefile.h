@@ -107,6 +107,8 @@ enum : int {
   kLegacyParam = 785,
   kLegacyRows = 786,
   kRowValue = 55164,  // %1 line, %2 the field: a sample row with a field that is no number
+  kRowLine = 55165,   // %1 line: a sample row damaged, missing, or over the line limit
+  kInterval = 55166,  // %1 line, %2 the interval: not above 0, no time axis
 };
 }  // namespace wavetext
 

@@ -1376,9 +1376,12 @@ int CDataSrvBase::ReadExchange(const char* lockLine, const char* unlockLine, con
   }
 }
 
+// A read updates what the drive holds; the value to be written follows it
+// unless one the user set is pending (a heartbeat, the monitor and a page's
+// poll read the codes the pages write, on other threads).
 void CDataSrvBase::AfterRead(CFunCode* code, int result) {
   if (result == kSrvOk) {
-    code->SetAmendValue(code->GetCurValue());
+    code->AmendFollowsRead();
     code->SetReadOk(true);
   } else {
     code->SetReadOk(false);
@@ -1386,7 +1389,7 @@ void CDataSrvBase::AfterRead(CFunCode* code, int result) {
 }
 
 void CDataSrvBase::AfterWrite(CFunCode* code, int result) {
-  if (result == kSrvOk) code->SetCurValue(code->GetAmendValue());
+  if (result == kSrvOk) code->AmendWritten();
 }
 
 void CDataSrvBase::LogSimulatedWrite(const CFunCode* code, int module) const {

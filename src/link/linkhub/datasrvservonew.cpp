@@ -219,7 +219,7 @@ int CDataSrvServoNew::DoReadContinuFunCode(std::vector<CFunCode*> codes, unsigne
     const int bytes = 2 * RegistersOf(c);
     if (!IsSimulation()) c->SetCurValue(ValueOf(echo.data + at, bytes));
     at += bytes;
-    c->SetAmendValue(c->GetCurValue());
+    c->AmendFollowsRead();
     c->SetReadOk(true);
     Log()->Debug("连续读功能码【%s】成功\n", NameOf(c).constData());
   }

@@ -179,7 +179,7 @@ int CDataSrvUnibus::DoReadModuleContinuFunCode(int module, std::vector<CFunCode*
     const int bytes = 2 * RegistersOf(*c);
     c->SetCurValue(ValueHighFirst(echo.data + at, bytes));
     at += bytes;
-    c->SetAmendValue(c->GetCurValue());
+    c->AmendFollowsRead();
     c->SetReadOk(true);
     Log()->Debug("模块:%d,连续读功能码【%s】成功\n", module, NameOf(c).constData());
     CUserDebugLog::Instance()->AddUserLog(busId, 1, LanText(55702).arg(c->GetFunCodeName()) + c->GetFCodeShowValue(1),

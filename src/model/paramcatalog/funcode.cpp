@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 #include "log/log.h"
 #include "numtext.h"
@@ -21,6 +22,12 @@ constexpr int kAxisTailLength = 5;  // "02-00": group digits, dash, index digits
 constexpr int kGroupDigits = 2;
 
 std::atomic<CFunCode::NoticeHandler> g_noticeHandler{nullptr};
+
+// Guards the amend value together with its pending mark, so that a read's
+// update on a service thread and an edit on the window thread never mix: an
+// edit between the read's test and its store would be lost. Held for a few
+// loads and stores only, never across a link or a selector link.
+std::mutex g_amendMutex;
 
 // The text of the message box shown for a code whose axis-view number would be negative.
 constexpr char kShaftNotice[] = "Shaft FunCode Change Error!";
@@ -110,7 +117,51 @@ CFunCode& CFunCode::operator=(const CFunCode& o) {
 
 void CFunCode::SetAmendValue(unsigned value) {
   if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, value);
+  StoreAmend(value);
+}
+
+void CFunCode::StoreAmend(unsigned value) {
+  std::lock_guard<std::mutex> lock(g_amendMutex);
   AtomicStore(amendValue, value);
+  AtomicStore(amendPending, BYTE{1});
+}
+
+void CFunCode::ChangeAmend(AmendChange change, long long n, int pos) {
+  std::lock_guard<std::mutex> lock(g_amendMutex);
+  AtomicStore(amendValue, change(GetAmendValue(), n, pos));
+  AtomicStore(amendPending, BYTE{1});
+}
+
+void CFunCode::AmendFollowsRead() {
+  unsigned value = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_amendMutex);
+    if (AtomicLoad(amendPending)) {
+      // The drive holds the value set: nothing is left to write.
+      if (GetAmendValue() == GetCurValue()) AtomicStore(amendPending, BYTE{0});
+      return;
+    }
+    value = GetCurValue();
+    AtomicStore(amendValue, value);
+  }
+  if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, value);
+}
+
+void CFunCode::AmendWritten() {
+  std::lock_guard<std::mutex> lock(g_amendMutex);
+  SetCurValue(GetAmendValue());
+  AtomicStore(amendPending, BYTE{0});
+}
+
+void CFunCode::DiscardAmendValue() {
+  unsigned value = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_amendMutex);
+    value = GetCurValue();
+    AtomicStore(amendValue, value);
+    AtomicStore(amendPending, BYTE{0});
+  }
+  if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, value);
 }
 
 int CFunCode::GetCurrentValue() const {
@@ -122,8 +173,10 @@ int CFunCode::GetCurrentValue() const {
 int CFunCode::InitFCodeValue() {
   long long v = std::max(defaultValue, minimum);
   if (signedFlag && width != kWideWidth && v < 0) v += kWordSpan;
+  std::lock_guard<std::mutex> lock(g_amendMutex);
   AtomicStore(curValue, static_cast<unsigned>(v));
   AtomicStore(amendValue, static_cast<unsigned>(v));
+  AtomicStore(amendPending, BYTE{0});
   return 1;
 }
 

@@ -102,7 +102,8 @@ QString CFunCode::GetFCodeShowValue(int useCur) const {
 int CFunCode::SetFunCodeValue(const QString& text, int toCur) {
   unsigned raw = static_cast<unsigned>(numtext::ScaleRound(numtext::LeadingDouble(text), decimals));
   if (signedFlag && width != kWideWidth && (raw & 0x80000000u)) raw += kWordSpan;
-  AtomicStore(toCur ? curValue : amendValue, raw);
+  if (toCur) AtomicStore(curValue, raw);
+  else StoreAmend(raw);
   return 1;
 }
 
@@ -129,7 +130,7 @@ QString FormatFunCodeValue(int raw, const CFunCode& code) {
 }
 
 int CFunCode::SetAmendValueByShow(const QString& text) {
-  AtomicStore(amendValue, SignToUnsign(static_cast<int>(ShowTextRaw(*this, text))));
+  StoreAmend(SignToUnsign(static_cast<int>(ShowTextRaw(*this, text))));
   return 1;
 }
 
@@ -228,25 +229,36 @@ int CFunCode::SetFunCodeOptionValue(int type, int pos, const QString& text) {
   }
   if (pos <= 0) {
     if (r == 10) return SetFunCodeValue(text, 0);
-    AtomicStore(amendValue, n < 0 ? 0u : static_cast<unsigned>(n));
+    StoreAmend(n < 0 ? 0u : static_cast<unsigned>(n));
     return 1;
   }
-  // One writer (the caller); a data service's thread may read the value meanwhile.
-  const unsigned a = GetAmendValue();
+  // The digit or bit replaces its place in the amend value as it is then: a
+  // data service's thread may update the amend value meanwhile.
   if (r == 2) {
     if (pos <= kBitsPerValue) {
-      const unsigned bit = 1u << (pos - 1);
-      AtomicStore(amendValue, n ? (a | bit) : (a & ~bit));
+      ChangeAmend(
+          [](unsigned a, long long n, int pos) {
+            const unsigned bit = 1u << (pos - 1);
+            return n ? (a | bit) : (a & ~bit);
+          },
+          n, pos);
     }
   } else if (r == 10) {
     if (pos <= MaxPosition(r)) {
-      const std::uint64_t g = Power(10, pos);
-      AtomicStore(amendValue,
-                  static_cast<unsigned>((a / g) * g + a % (g / 10) + static_cast<std::uint64_t>(n) * (g / 10)));
+      ChangeAmend(
+          [](unsigned a, long long n, int pos) {
+            const std::uint64_t g = Power(10, pos);
+            return static_cast<unsigned>((a / g) * g + a % (g / 10) + static_cast<std::uint64_t>(n) * (g / 10));
+          },
+          n, pos);
     }
   } else if (pos <= kBitsPerValue / 4) {
-    const int shift = 4 * (pos - 1);
-    AtomicStore(amendValue, (a & ~(0xFu << shift)) + (static_cast<unsigned>(n) << shift));
+    ChangeAmend(
+        [](unsigned a, long long n, int pos) {
+          const int shift = 4 * (pos - 1);
+          return (a & ~(0xFu << shift)) + (static_cast<unsigned>(n) << shift);
+        },
+        n, pos);
   }
   return 1;
 }

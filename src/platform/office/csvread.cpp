@@ -2,6 +2,7 @@
 // a file's content.
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "office/officefiles.h"
 #include "readbudget.h"
@@ -12,12 +13,248 @@ namespace office {
 namespace {
 
 constexpr qint64 kMaxCsvBytes = 64LL * 1024 * 1024;  // larger text files are refused
+// Bytes read and decoded at a time: the file is never held whole, so a file
+// is refused at the first limit it passes, having read little beyond it.
+constexpr qint64 kChunkBytes = 256 * 1024;
+constexpr int kUtf8MaxExtraBytes = 3;  // continuation bytes of one UTF-8 sequence at most
+// In GBK no byte below this is the second byte of a character: a chunk may
+// end after such a byte (a comma, a line end, a digit) without cutting one.
+constexpr unsigned char kGbkTrailLowest = 0x40;
 
 QString TrimBlanks(const QString& cell) {
   int b = 0, e = cell.size();
   while (b < e && (cell[b] == u' ' || cell[b] == u'\t')) ++b;
   while (e > b && (cell[e - 1] == u' ' || cell[e - 1] == u'\t')) --e;
   return cell.mid(b, e - b);
+}
+
+// The number of bytes at the start of `p` .. `end` that are whole, valid
+// UTF-8 sequences (as win::IsValidUtf8 judges them); -1 at the first invalid
+// one. A sequence cut by `end` is left out (the next chunk completes it).
+qsizetype ValidUtf8Prefix(const unsigned char* p, qsizetype n) {
+  qsizetype i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    int extra;
+    unsigned cp;
+    if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b & 0x07;
+    } else {
+      return -1;
+    }
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= n) return i;  // cut: the rest comes with the next chunk
+      if ((p[i + k] & 0xC0) != 0x80) return -1;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      return -1;
+    i += extra + 1;
+  }
+  return i;
+}
+
+// The cells of a CSV text fed in pieces, into one sheet: quoted cells with
+// doubled quotes, blanks trimmed around unquoted ones, CR LF, CR or LF
+// ending a row. A cell beyond the sheet's last row or column, a text longer
+// than a cell holds or more cells than the memory bound takes refuses the
+// file at once: nothing after it is read.
+class CCsvCells {
+ public:
+  CCsvCells(const QString& path, const QString& sheetName) : path_(path), sheet_(sheetName) {}
+
+  // False once the file is refused (the reason in Refusal()).
+  bool Feed(const QString& text) {
+    for (const QChar ch : text) {
+      if (!Take(ch)) return false;
+    }
+    return true;
+  }
+  // The end of the text: its last cell.
+  bool Finish() {
+    if (quoteSeen_) {
+      quoteSeen_ = false;
+      quoted_ = false;
+    }
+    if (!cell_.isEmpty() || column_ > 1) EndCell();
+    return !refused_;
+  }
+  const QString& Refusal() const { return refusal_; }
+  Sheet TakeSheet() { return std::move(sheet_); }
+
+ private:
+  bool Take(QChar ch) {
+    if (skipLf_) {
+      skipLf_ = false;
+      if (ch == u'\n') return !refused_;  // the LF of a CR LF
+    }
+    if (refused_) return false;
+    if (cell_.size() > kMaxCellChars)
+      return Refuse(QStringLiteral("%1: a text is longer than a cell holds").arg(path_));
+    if (quoteSeen_) {
+      // A quote inside a quoted cell: doubled it is one quote, else it closes the cell.
+      quoteSeen_ = false;
+      if (ch == u'"') {
+        cell_ += u'"';
+        return true;
+      }
+      quoted_ = false;
+    }
+    if (quoted_) {
+      if (ch == u'"') quoteSeen_ = true;
+      else cell_ += ch;
+    } else if (ch == u'"' && TrimBlanks(cell_).isEmpty()) {
+      quoted_ = wasQuoted_ = true;
+      cell_.clear();
+    } else if (ch == u',') {
+      EndCell();
+    } else if (ch == u'\r' || ch == u'\n') {
+      skipLf_ = ch == u'\r';
+      EndCell();
+      ++row_;
+      column_ = 1;
+    } else {
+      cell_ += ch;
+    }
+    return !refused_;
+  }
+
+  // A cell beyond the sheet's last row or column refuses the file at once (an
+  // empty one too: a file of nothing but commas is not read for seconds).
+  void EndCell() {
+    if (refused_) return;
+    if (row_ > kMaxRows || column_ > kMaxColumns) {
+      Refuse(row_ > kMaxRows
+                 ? QStringLiteral("%1: the file has more rows than a sheet holds (%2)").arg(path_).arg(kMaxRows)
+                 : QStringLiteral("%1: row %2 has more cells than a sheet holds (%3)")
+                       .arg(path_)
+                       .arg(row_)
+                       .arg(kMaxColumns));
+      return;
+    }
+    const QString value = wasQuoted_ ? cell_ : TrimBlanks(cell_);
+    if (!value.isEmpty()) {
+      if (!budget_.TakeCell(value.size())) {
+        Refuse(budget_.Refusal(path_));
+        return;
+      }
+      if (wasQuoted_) {
+        sheet_.SetValue(row_, column_, CellValue{value, false, 0.0});
+      } else {
+        sheet_.SetText(row_, column_, value);
+      }
+    }
+    cell_.clear();
+    wasQuoted_ = false;
+    ++column_;
+  }
+
+  bool Refuse(const QString& why) {
+    if (!refused_) refusal_ = why;
+    refused_ = true;
+    return false;
+  }
+
+  const QString path_;
+  Sheet sheet_;
+  CReadBudget budget_;
+  int row_ = 1;
+  int column_ = 1;
+  QString cell_;
+  bool quoted_ = false;
+  bool wasQuoted_ = false;
+  bool quoteSeen_ = false;  // a quote inside a quoted cell, the next character not yet seen
+  bool skipLf_ = false;     // a CR ended the row: an LF right after it belongs to it
+  bool refused_ = false;
+  QString refusal_;
+};
+
+enum class ReadResult { kRead, kRefused, kNotUtf8 };
+
+// Reads the file from its start as UTF-8 (a BOM skipped) chunk by chunk into
+// `cells`; kNotUtf8 at the first byte that is no UTF-8, leaving the rest unread.
+ReadResult ReadAsUtf8(QFile& f, CCsvCells& cells, QString* error) {
+  QByteArray pending;
+  bool first = true;
+  for (;;) {
+    const QByteArray chunk = f.read(kChunkBytes);
+    if (chunk.isEmpty() && f.error() != QFileDevice::NoError) {
+      if (error) *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+      return ReadResult::kRefused;
+    }
+    pending += chunk;
+    if (first && pending.size() >= 3) {
+      if (pending.startsWith("\xEF\xBB\xBF")) pending.remove(0, 3);
+      first = false;
+    }
+    if (chunk.isEmpty()) {
+      if (first && QByteArray("\xEF\xBB\xBF").startsWith(pending) && !pending.isEmpty()) {
+        // A file of a cut BOM only: no UTF-8.
+        return ReadResult::kNotUtf8;
+      }
+      const qsizetype valid =
+          ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
+      if (valid != pending.size()) return ReadResult::kNotUtf8;  // invalid, or cut at the end
+      if (!cells.Feed(QString::fromUtf8(pending)) || !cells.Finish()) {
+        if (error) *error = cells.Refusal();
+        return ReadResult::kRefused;
+      }
+      return ReadResult::kRead;
+    }
+    if (first) continue;  // fewer than three bytes yet: the BOM is not decided
+    const qsizetype valid =
+        ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
+    if (valid < 0) return ReadResult::kNotUtf8;
+    if (pending.size() - valid > kUtf8MaxExtraBytes) return ReadResult::kNotUtf8;
+    if (!cells.Feed(QString::fromUtf8(pending.constData(), valid))) {
+      if (error) *error = cells.Refusal();
+      return ReadResult::kRefused;
+    }
+    pending.remove(0, valid);
+  }
+}
+
+// Reads the file from its start as GBK chunk by chunk into `cells`; each
+// piece decoded ends after a byte that cannot be the second of a character.
+ReadResult ReadAsGbk(QFile& f, CCsvCells& cells, QString* error) {
+  QByteArray pending;
+  for (;;) {
+    const QByteArray chunk = f.read(kChunkBytes);
+    if (chunk.isEmpty() && f.error() != QFileDevice::NoError) {
+      if (error) *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+      return ReadResult::kRefused;
+    }
+    pending += chunk;
+    if (chunk.isEmpty()) {
+      if (!cells.Feed(win::AnsiToUnicode(pending)) || !cells.Finish()) {
+        if (error) *error = cells.Refusal();
+        return ReadResult::kRefused;
+      }
+      return ReadResult::kRead;
+    }
+    qsizetype cut = pending.size();
+    while (cut > 0 && static_cast<unsigned char>(pending[cut - 1]) >= kGbkTrailLowest) --cut;
+    // A piece with no such byte at all is one text far longer than a cell
+    // holds: decoded whole, the cell's bound refuses it.
+    if (cut == 0) cut = pending.size();
+    if (!cells.Feed(win::AnsiToUnicode(pending.constData(), cut))) {
+      if (error) *error = cells.Refusal();
+      return ReadResult::kRefused;
+    }
+    pending.remove(0, cut);
+  }
 }
 
 }  // namespace
@@ -33,6 +270,11 @@ WorkbookFormat SniffWorkbookFormat(const QString& path) {
   return WorkbookFormat::Unknown;
 }
 
+// The text is UTF-8 when the whole file is (as win::DecodeText decides),
+// otherwise GBK: it is read as UTF-8 first and, at the first byte that is
+// none, read again from its start as GBK. Either way it is read in chunks and
+// each is taken into the sheet at once, so a file is refused at the first
+// row, column, cell or memory limit it passes, not after it was read whole.
 bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   out->sheets.clear();
   QFile f(path);
@@ -44,83 +286,19 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
     if (error) *error = QStringLiteral("%1: the file is too large").arg(path);
     return false;
   }
-  const QString text = win::DecodeText(f.readAll());
-  Sheet sheet(QFileInfo(path).completeBaseName());
-  int row = 1, column = 1;
-  QString cell;
-  bool quoted = false, wasQuoted = false;
-  CReadBudget budget;
-  bool refused = false;
-  // A cell beyond the sheet's last row or column refuses the file at once (an
-  // empty one too: a file of nothing but commas is not read for seconds).
-  QString beyond;
-  auto endCell = [&] {
-    if (row > kMaxRows || column > kMaxColumns) {
-      if (beyond.isEmpty()) {
-        beyond = row > kMaxRows
-                     ? QStringLiteral("%1: the file has more rows than a sheet holds (%2)").arg(path).arg(kMaxRows)
-                     : QStringLiteral("%1: row %2 has more cells than a sheet holds (%3)")
-                           .arg(path)
-                           .arg(row)
-                           .arg(kMaxColumns);
-      }
-      refused = true;
-      return;
-    }
-    const QString value = wasQuoted ? cell : TrimBlanks(cell);
-    if (!value.isEmpty()) {
-      if (!budget.TakeCell(value.size())) refused = true;
-      if (wasQuoted) {
-        sheet.SetValue(row, column, CellValue{value, false, 0.0});
-      } else {
-        sheet.SetText(row, column, value);
-      }
-    }
-    cell.clear();
-    wasQuoted = false;
-    ++column;
-  };
-  for (int i = 0; i < text.size(); ++i) {
-    if (refused) {
-      if (error) *error = beyond.isEmpty() ? budget.Refusal(path) : beyond;
+  const QString name = QFileInfo(path).completeBaseName();
+  auto cells = std::make_unique<CCsvCells>(path, name);
+  ReadResult result = ReadAsUtf8(f, *cells, error);
+  if (result == ReadResult::kNotUtf8) {
+    cells = std::make_unique<CCsvCells>(path, name);  // what the UTF-8 reading took goes
+    if (!f.seek(0)) {
+      if (error) *error = QStringLiteral("%1: %2").arg(path, f.errorString());
       return false;
     }
-    if (cell.size() > kMaxCellChars) {
-      if (error) *error = QStringLiteral("%1: a text is longer than a cell holds").arg(path);
-      return false;
-    }
-    const QChar ch = text[i];
-    if (quoted) {
-      if (ch == u'"') {
-        if (i + 1 < text.size() && text[i + 1] == u'"') {
-          cell += u'"';
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        cell += ch;
-      }
-    } else if (ch == u'"' && TrimBlanks(cell).isEmpty()) {
-      quoted = wasQuoted = true;
-      cell.clear();
-    } else if (ch == u',') {
-      endCell();
-    } else if (ch == u'\r' || ch == u'\n') {
-      if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      endCell();
-      ++row;
-      column = 1;
-    } else {
-      cell += ch;
-    }
+    result = ReadAsGbk(f, *cells, error);
   }
-  if (!cell.isEmpty() || column > 1) endCell();
-  if (refused) {
-    if (error) *error = beyond.isEmpty() ? budget.Refusal(path) : beyond;
-    return false;
-  }
-  out->sheets.push_back(std::move(sheet));
+  if (result != ReadResult::kRead) return false;
+  out->sheets.push_back(cells->TakeSheet());
   return true;
 }
 

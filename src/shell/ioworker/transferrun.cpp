@@ -150,6 +150,11 @@ int CTransferRun::ReadBatch(std::vector<CFunCode*>& batch, int module, int* fail
       if (!code->IsReadOk()) AddFailed(code, result);
     }
   }
+  // An upload takes what the drive holds: a pending edit of a code it read
+  // is dropped (the list asked before it started), as the read alone keeps it.
+  for (CFunCode* code : batch) {
+    if (code->IsReadOk()) code->DiscardAmendValue();
+  }
   return result;
 }
 
@@ -210,7 +215,7 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
     if (!code->CheckValueArea(value)) {
       AddFailed(code, kOutOfRange);
       refused_ = true;
-      code->SetAmendValue(code->GetCurValue());
+      code->DiscardAmendValue();
       continue;
     }
     const int result = port_.WriteCode(ByModule(module), module, code, timeouts_.writeMs);
@@ -227,10 +232,10 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
   return remembered;
 }
 
+// The limit code's read keeps a pending value of its own (a read never
+// replaces one), so nothing is put back after it.
 void CTransferRun::RefreshLimit(CFunCode* limit, int module, bool maximum, CFunCode* code) {
-  const QString pending = limit->GetFunCodeValue(0);
   port_.ReadCodes(ByModule(module), module, {limit}, timeouts_.moduleReadMs);
   if (maximum) code->maximum = limit->GetCurrentValue();
   else code->minimum = limit->GetCurrentValue();
-  limit->SetFunCodeValue(pending, 0);
 }

@@ -248,7 +248,7 @@ void CFlowForm::CollectChangedValues() {
       code->SetCurValue(code->GetAmendValue());
       write_.Add(r, code->GetAmendValue());
     } else {
-      code->SetAmendValue(code->GetCurValue());  // a read-only code drops the edit
+      code->DiscardAmendValue();  // a read-only code drops the edit
     }
   }
 }
@@ -300,7 +300,11 @@ void CFlowForm::ReadBody(Worker w, std::vector<CFunCode*> codes) {
       return;
     }
   }
-  for (CFunCode* code : codes) code->SetAmendValue(code->GetCurValue());
+  // The Upload button takes what the drive holds, edits included; the read
+  // of the page as it opens leaves an edit made elsewhere pending.
+  if (w == kManualRead) {
+    for (CFunCode* code : codes) code->DiscardAmendValue();
+  }
   PostMessage(HWND(this), WM_ZELK_FLOW_WORKER_DONE, w, kDoneOk);
 }
 

@@ -407,7 +407,7 @@ int CProjProc::WriteSelectFunCode(const QString& number, const QString& value) {
   code->SetFunCodeValue(value, 0);
   if (m_pDataSrv->WriteFunCode(code, 1000, true, true) == 0) return 1;
   code->SetCurValue(before);
-  code->SetAmendValue(before);
+  code->DiscardAmendValue();
   CMessageBoxService::Instance()->Show(CSingleton<CProjWnd>::Instance()->m_hMainWnd,
                                        LanText(134) + CSingleton<CLog>::Instance()->GetLastErrorW(), QString(), MB_OK,
                                        134);

@@ -257,6 +257,8 @@ void CFunCodeRW::ReadWriteChecked(bool read) {
     if (result != 0) {
       MessageBox(this, code->GetFunCodeName() + ": " + LanText(read ? 458 : 459) + "  \r\n", QString(), MB_OK);
       failed = true;
+    } else if (read) {
+      code->DiscardAmendValue();  // Read takes what the drive holds, an edit of the row too
     }
   }
   if (checked == 0) {

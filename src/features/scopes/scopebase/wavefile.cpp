@@ -67,6 +67,8 @@ class CLineSource {
   }
   // The number of the line Next gave last (1 for the first line).
   int Line() const { return line_; }
+  // The number of the line Next takes next, whether or not it is there.
+  int NextLine() const { return line_ + 1; }
   QString NextText() {
     const char* b;
     const char* e;
@@ -143,7 +145,7 @@ long long FieldLong(const QString& text) {
 }
 float FieldFloat(const QString& text) {
   const QByteArray b = text.toLatin1();
-  return static_cast<float>(scope::LeadingDouble(b.constData(), b.constData() + b.size()));
+  return scope::LeadingDecimal(b.constData(), b.constData() + b.size());
 }
 
 bool TwoFields(CLineSource& src, QStringList& f) { return SplitCsvFields(src.NextText(), 2, f) != 0; }
@@ -234,12 +236,10 @@ RowCheck ParseTailRow(const char* p, const char* end, int expected, float* out) 
   return ParseSamples(p, end, expected, true, out);
 }
 
-// The refusal of a row: its line and, for a value, the field as it stands
-// (control characters such as a NUL byte shown by their code, long fields cut).
-QString RowRefusal(const RowCheck& check, int line) {
-  if (check.fault == RowCheck::kFieldCount) return LanText(wavetext::kRow);
+// A field of the file as a refusal shows it: control characters such as a
+// NUL byte shown by their code, long fields cut.
+QString ShownField(const QString& text) {
   constexpr int kShownChars = 40;
-  const QString text = win::AnsiToUnicode(check.field, check.fieldEnd - check.field);
   QString shown;
   for (const QChar c : text) {
     if (shown.size() >= kShownChars) {
@@ -252,7 +252,25 @@ QString RowRefusal(const RowCheck& check, int line) {
       shown += c;
     }
   }
-  return LanText(wavetext::kRowValue).arg(line).arg(shown);
+  return shown;
+}
+
+// The refusal of a row: its line and, for a value, the field as it stands.
+QString RowRefusal(const RowCheck& check, int line) {
+  if (check.fault == RowCheck::kFieldCount) return LanText(wavetext::kRowLine).arg(line);
+  return LanText(wavetext::kRowValue)
+      .arg(line)
+      .arg(ShownField(win::AnsiToUnicode(check.field, check.fieldEnd - check.field)));
+}
+
+// A row that is not there: the file ended, or its line is over the line limit.
+QString MissingRowRefusal(int line) { return LanText(wavetext::kRowLine).arg(line); }
+
+// The sample interval gives the graph's time axis: one of 0 or below (a text
+// that is no number reads 0) draws none. The refusal names its line.
+bool IntervalDrawable(float interval) { return interval > 0.0f && std::isfinite(interval); }
+QString IntervalRefusal(int line, const QString& field) {
+  return LanText(wavetext::kInterval).arg(line).arg(ShownField(field.trimmed()));
 }
 
 QString ModelAsDevice(const QString& model) {
@@ -463,6 +481,10 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
   data->samplingCoef = FieldInt(s[1][1]);
   data->basePeriodUs = FieldFloat(s[2][1]);
   data->sampleInterval = FieldFloat(s[3][1]);
+  if (!IntervalDrawable(data->sampleInterval)) {
+    error = IntervalRefusal(src.Line(), s[3][1]);
+    return 0;
+  }
   // Trigger parameters.
   if (!TwoFields(src, f)) return fail(wavetext::kTrigCountLine);
   const long long triggers = FieldLong(f[1]);
@@ -490,10 +512,14 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
   for (int r = 0; r < data->sampleCount; ++r) {
     const char* b;
     const char* e;
-    src.Next(b, e);
+    const int line = src.NextLine();
+    if (!src.Next(b, e)) {
+      error = MissingRowRefusal(line);
+      return 0;
+    }
     const RowCheck check = ParseRow(b, e, n + 1, values.data());
     if (check.fault != RowCheck::kNone) {
-      error = RowRefusal(check, src.Line());
+      error = RowRefusal(check, line);
       return 0;
     }
     data->timeData[r] = values[0];
@@ -551,6 +577,10 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   }
   if (!split(2, f)) return fail(wavetext::kLegacyLine4);
   data->sampleInterval = FieldFloat(f[1]);
+  if (!IntervalDrawable(data->sampleInterval)) {
+    error = IntervalRefusal(src.Line(), f[1]);
+    return 0;
+  }
   if (!split(2, f)) return fail(wavetext::kLegacyLine5);
   data->basePeriodUs = FieldFloat(f[1]) * 1000.f;
   src.Skip();
@@ -579,10 +609,14 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   for (int r = 0; r < data->sampleCount; ++r) {
     const char* b;
     const char* e;
-    src.Next(b, e);
+    const int line = src.NextLine();
+    if (!src.Next(b, e)) {
+      error = MissingRowRefusal(line);
+      return 0;
+    }
     const RowCheck check = ParseTailRow(b, e, kLegacyColumns, values);
     if (check.fault != RowCheck::kNone) {
-      error = RowRefusal(check, src.Line());
+      error = RowRefusal(check, line);
       return 0;
     }
     for (int k = 0; k < kLegacyColumns; ++k) {

@@ -153,7 +153,7 @@ int CSiFuTiaoShiStep_1::CollectCodes() {
 
 void CSiFuTiaoShiStep_1::ApplySource(int source) {
   for (CFunCode* c : m_Codes) {
-    if (source == kCurrentValues) c->SetAmendValue(c->GetCurValue());
+    if (source == kCurrentValues) c->DiscardAmendValue();
     else if (source == kDefaults) c->SetAmendValue(c->SignToUnsign(c->defaultValue));
   }
 }
@@ -256,7 +256,7 @@ LRESULT CSiFuTiaoShiStep_1::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     // (the worker listed it) only the codes read this time take theirs.
     const bool failed = lParam == RW_NOTIFY_FAILED;
     for (CFunCode* c : m_Codes) {
-      if (!failed || c->IsReadOk()) c->SetAmendValue(c->GetCurValue());
+      if (!failed || c->IsReadOk()) c->DiscardAmendValue();
     }
     return 0;
   }

@@ -346,6 +346,62 @@ TEST_F(ServoE2E, AHeartbeatAnsweredWithAnErrorCountsAsAliveAndStopsTheOscillosco
   EXPECT_FALSE(srv->HeartBeat());
 }
 
+// ---- what a user set is what is written -----------------------------------------------------------
+
+// The servo's first code, H00-00, edited (the value the user set) while the
+// drive holds another and then a third value: whichever way the service
+// reads the code meanwhile (as the heartbeat code, in the monitor, a page's
+// single read, a group read's run), the read brings what the drive holds and
+// the write sends the edit. Judged from the drive's writes and register.
+TEST_F(ServoE2E, AnEditOutlastsEveryReadOfItsCodeAndIsWhatTheWriteSends) {
+  constexpr WORD kFirst = 0x0000;  // H00-00
+  drivesim::tagSimCode next;       // after it, so that a group read takes both as one run
+  next.name = "T00-01";
+  next.address = kFirst + 1;
+  ASSERT_TRUE(line.Model().AddCode(next));
+  enum Path { kHeartbeat, kMonitor, kSingleRead, kGroupRead };
+  const struct {
+    const char* name;
+    Path path;
+  } paths[] = {
+      {"heartbeat", kHeartbeat}, {"monitor", kMonitor}, {"single read", kSingleRead}, {"group read", kGroupRead}};
+  int id = kDevice;
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.name);
+    auto code = Code("H00-00", kFirst, 16, false);
+    auto after = Code("T00-01", kFirst + 1, 16, false);
+    ASSERT_TRUE(line.Model().SetValue(kFirst, 100));
+    CDataSrvServoNew* srv = Create(++id, p.path == kHeartbeat ? code.get() : nullptr);
+    ASSERT_NE(srv, nullptr);
+    ASSERT_EQ(simclient::Connect(*srv), kSrvOk);
+    if (p.path == kMonitor) {
+      code->SetMonitorVarState(1);
+      ASSERT_GT(srv->AddFunMonitor(code.get()), 0);
+    }
+    const auto read = [&] {
+      switch (p.path) {
+        case kSingleRead: return srv->ReadFunCode(code.get(), kReadMs, true) == kSrvOk;
+        case kGroupRead: return srv->ReadMutiFunCode({code.get(), after.get()}, kReadMs, true) == kSrvOk;
+        default: return true;  // the service's own thread reads it
+      }
+    };
+    ASSERT_TRUE(WaitFor([&] { return read() && code->GetCurValue() == 100u; }));
+
+    code->SetAmendValue(1234);  // the user's edit
+    ASSERT_TRUE(line.Model().SetValue(kFirst, 200));
+    ASSERT_TRUE(WaitFor([&] { return read() && code->GetCurValue() == 200u; })) << "read after the edit";
+    EXPECT_EQ(code->GetAmendValue(), 1234u);
+
+    const std::size_t before = servo->Writes(kFirst).size();
+    ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
+    EXPECT_EQ(WritesSince(kFirst, before), (std::vector<int>{1234})) << "what the write sent";
+    EXPECT_EQ(SimValue(kFirst), 1234);
+    EXPECT_EQ(code->GetCurValue(), 1234u);
+    if (p.path == kMonitor) srv->RemoveFunMonitor(code.get());
+    Destroy(id);
+  }
+}
+
 // ---- oscilloscope set-up -----------------------------------------------------------------------
 
 TEST_F(ServoE2E, ConfigurationAndTriggerWritesByTheirFlags) {

@@ -382,6 +382,66 @@ TEST_F(BusE2E, MonitorRefreshesModuleCodesAndPausesForAnApplicationEvent) {
   srv->ClearAllFunMonitor();
 }
 
+// ---- what a user set is what is written -----------------------------------------------------------
+
+// The module's first code, P0-00, edited (the value the user set) while the
+// module holds another and then a third value: whichever way the service
+// reads the code meanwhile (as the module's heartbeat code, in the monitor,
+// a page's single read, a group read's run), the read brings what the
+// module holds and the write sends the edit. Judged from the module's
+// writes and register.
+TEST_F(BusE2E, AnEditOutlastsEveryReadOfItsCodeAndIsWhatTheWriteSends) {
+  const WORD first = static_cast<WORD>(codes["P0-00"]->regAddr);
+  enum Path { kHeartbeat, kMonitor, kSingleRead, kGroupRead };
+  const struct {
+    const char* name;
+    Path path;
+  } paths[] = {
+      {"heartbeat", kHeartbeat}, {"monitor", kMonitor}, {"single read", kSingleRead}, {"group read", kGroupRead}};
+  int id = kDevice;
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.name);
+    CFunCode code(codes["P0-00"]);
+    CFunCode after(codes["P0-01"]);
+    ASSERT_TRUE(S(3).Model().SetValue(first, 10));
+    std::vector<_ModuleInf> modules = Modules();
+    if (p.path == kHeartbeat) modules[0].pHeartBeatCode = &code;
+    created.push_back(++id);
+    CDataSrvBase* srv = owner()->CreateDataSrv(id, PRTC_UNIBUS, address, modules, false);
+    ASSERT_NE(srv, nullptr);
+    if (p.path == kMonitor) {
+      code.SetMonitorVarState(1);
+      ASSERT_GT(srv->AddModuleFunMonitor(kModuleA, &code), 0);
+    }
+    ASSERT_EQ(simclient::Connect(*srv), kSrvOk);
+    const auto read = [&] {
+      switch (p.path) {
+        case kSingleRead: return srv->ReadModuleFunCode(kModuleA, &code, kReadMs, true) == kSrvOk;
+        case kGroupRead: return srv->ReadModuleMutiFunCode(kModuleA, {&code, &after}, kReadMs, true) == kSrvOk;
+        default: return true;  // the service's own thread reads it
+      }
+    };
+    ASSERT_TRUE(WaitFor([&] { return read() && code.GetCurValue() == 10u; }));
+
+    code.SetAmendValue(50);  // the user's edit
+    ASSERT_TRUE(S(3).Model().SetValue(first, 20));
+    ASSERT_TRUE(WaitFor([&] { return read() && code.GetCurValue() == 20u; })) << "read after the edit";
+    EXPECT_EQ(code.GetAmendValue(), 50u);
+
+    S(3).Responder().RequestLog().Clear();
+    ASSERT_EQ(srv->WriteModuleFunCode(kModuleA, &code, kReadMs, true, true), kSrvOk);
+    std::vector<WORD> sent;
+    for (const drivesim::tagLoggedRequest& w : S(3).Responder().RequestLog().Writes())
+      if (w.address == first) sent.insert(sent.end(), w.values.begin(), w.values.end());
+    EXPECT_EQ(sent, (std::vector<WORD>{50})) << "what the write sent";
+    EXPECT_EQ(SimValue(3, first), 50);
+    EXPECT_EQ(code.GetCurValue(), 50u);
+    if (p.path == kMonitor) srv->ClearAllFunMonitor();
+    owner()->DesDataSrv(id);
+    created.pop_back();
+  }
+}
+
 // ---- multi-command group requests -----------------------------------------------------------
 
 TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {

@@ -398,6 +398,102 @@ TEST(FunCodeText, TextsOfAValueAServiceStoresMeanwhile) {
   service.join();
 }
 
+// ---- what a user set and what a read brings -----------------------------------------------
+
+// Every way an edit sets the amend value keeps it pending through reads (a
+// heartbeat, the monitor, a page's poll bring 7) until it is written or
+// discarded; afterwards the amend value follows reads again.
+TEST(FunCodeValues, AnEditOutlastsReadsUntilWrittenOrDiscarded) {
+  struct Case {
+    const char* how;
+    void (*edit)(CFunCode&);
+    unsigned edited;
+  };
+  const Case cases[] = {
+      {"SetAmendValue", [](CFunCode& c) { c.SetAmendValue(500); }, 500},
+      {"SetAmendValueByShow", [](CFunCode& c) { c.SetAmendValueByShow("50.0"); }, 500},
+      {"SetFunCodeValue", [](CFunCode& c) { c.SetFunCodeValue("50.0", 0); }, 500},
+      {"SetFunCodeOptionValue whole", [](CFunCode& c) { c.SetFunCodeOptionValue(1, 0, "1F4"); }, 500},
+      {"SetFunCodeOptionValue digit", [](CFunCode& c) { c.SetFunCodeOptionValue(0, 3, "5"); }, 500},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    CFunCode c = Code(0, 16, 1);
+    c.InitFCodeValue();
+    const auto read = [&](unsigned held) {
+      c.SetCurValue(held);
+      c.AmendFollowsRead();
+    };
+    k.edit(c);
+    EXPECT_TRUE(c.IsAmendPending());
+    read(7);
+    read(7);
+    EXPECT_EQ(c.GetAmendValue(), k.edited) << "a read replaced the edit";
+    EXPECT_EQ(c.GetCurValue(), 7u) << "the read updates what the drive holds";
+    EXPECT_EQ(c.ValueIsChanged(0, 0), 1);
+    c.AmendWritten();
+    EXPECT_FALSE(c.IsAmendPending());
+    EXPECT_EQ(c.GetCurValue(), k.edited);
+    read(9);
+    EXPECT_EQ(c.GetAmendValue(), 9u) << "written: the amend value follows reads again";
+
+    k.edit(c);
+    read(7);
+    c.DiscardAmendValue();
+    EXPECT_FALSE(c.IsAmendPending());
+    EXPECT_EQ(c.GetAmendValue(), 7u);
+    read(8);
+    EXPECT_EQ(c.GetAmendValue(), 8u) << "discarded: the amend value follows reads again";
+  }
+  // An edit to the value last read stays the edit when the drive has left it
+  // meanwhile (a write of it is coming); a read of it from the drive ends it.
+  CFunCode same = Code(0, 16);
+  same.SetCurValue(4);
+  same.SetAmendValue(4);
+  EXPECT_TRUE(same.IsAmendPending());
+  same.SetCurValue(6);
+  same.AmendFollowsRead();
+  EXPECT_EQ(same.GetAmendValue(), 4u);
+  same.SetCurValue(4);
+  same.AmendFollowsRead();
+  EXPECT_FALSE(same.IsAmendPending()) << "the drive holds the value set";
+  same.SetCurValue(6);
+  same.AmendFollowsRead();
+  EXPECT_EQ(same.GetAmendValue(), 6u);
+  // A code made anew, or copied from a definition, has nothing pending.
+  same.SetAmendValue(99);
+  EXPECT_FALSE(CFunCode(&same).IsAmendPending());
+  same.InitFCodeValue();
+  EXPECT_FALSE(same.IsAmendPending());
+}
+
+// A service thread reads the code over and over while the window edits it:
+// from the edit on, the amend value is the edit's, whatever the reads bring.
+TEST(FunCodeValues, AReadOnAnotherThreadNeverReplacesAnEdit) {
+  CFunCode c = Code(0, 32);
+  c.InitFCodeValue();
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> reads{0};
+  std::thread service([&] {
+    for (unsigned i = 0; !done.load(); ++i) {
+      c.SetCurValue(i % 1000);
+      c.AmendFollowsRead();
+      ++reads;
+    }
+  });
+  for (unsigned edit = 100000; edit < 100050; ++edit) {
+    c.SetAmendValue(edit);
+    const unsigned from = reads.load();
+    while (reads.load() < from + 2) std::this_thread::yield();  // a whole read after the edit
+    if (c.GetAmendValue() != edit) {
+      ADD_FAILURE() << "the edit " << edit << " became " << c.GetAmendValue();
+      break;
+    }
+  }
+  done.store(true);
+  service.join();
+}
+
 // ---- digits, nibbles and bits ---------------------------------------------------------------
 
 TEST(FunCodeDigits, SetOnePlace) {

@@ -8,8 +8,14 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "childprocess.h"
 #include "office/docxdocument.h"
@@ -299,6 +305,77 @@ TEST_F(WorkbookFileTest, CsvRowsAndCellsBeyondTheSheetsLimitsAreRefused) {
     }
     QFile::remove(path);
   }
+}
+
+// A CSV file is read and decoded in pieces: a character, a CR LF or a doubled
+// quote that a piece's end cuts reads as one, in UTF-8 (with its BOM) and in
+// GBK. Every byte of the text after the filler meets the end of a piece once.
+TEST_F(WorkbookFileTest, CsvTextCutBetweenPiecesReadsWhole) {
+  constexpr int kPiece = 256 * 1024;  // what the reader takes of the file at a time
+  const QString tail = QString::fromUtf8("速度,\"a\"\"b\"\r\nend\r\n");
+  for (const bool gbk : {false, true}) {
+    const QByteArray text = gbk ? win::UnicodeToAnsi(tail) : tail.toUtf8();
+    for (int at = 0; at <= static_cast<int>(text.size()); ++at) {
+      SCOPED_TRACE(::testing::Message() << (gbk ? "GBK" : "UTF-8") << ", cut before byte " << at);
+      const QByteArray row = "1234567,\r\n";
+      QByteArray bytes = gbk ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+      int rows = 0;
+      while (bytes.size() + row.size() < kPiece - 64) {
+        bytes += row;
+        ++rows;
+      }
+      // One more row of filler, so that the piece ends before byte `at` of the text.
+      const QByteArray filler(kPiece - at - static_cast<int>(bytes.size()) - 2, 'p');
+      bytes += filler + "\r\n";
+      ++rows;
+      bytes += text;
+      ASSERT_EQ(bytes.indexOf(text), kPiece - at);
+      const QString path = Path("cut.csv");
+      WriteAll(path, bytes);
+      Workbook book;
+      QString error;
+      ASSERT_TRUE(ReadCsvWorkbookFile(path, &book, &error)) << error.toStdString();
+      const Sheet& s = book.sheets[0];
+      EXPECT_EQ(s.Text(rows, 1), QString::fromLatin1(filler));
+      EXPECT_EQ(s.Text(rows + 1, 1), QString::fromUtf8("速度"));
+      EXPECT_EQ(s.Text(rows + 1, 2), "a\"b");
+      EXPECT_EQ(s.Text(rows + 2, 1), "end");
+      EXPECT_EQ(s.LastRow(), rows + 2);
+    }
+  }
+}
+
+// A file of commas far beyond a row's cells, below the file size bound, is
+// refused with the column limit's message having read a small part of it:
+// the file comes through a pipe, and what the reader took of it is counted.
+TEST_F(WorkbookFileTest, ACsvFileIsRefusedAtItsFirstLimitNotAfterItWasReadWhole) {
+  constexpr qint64 kStream = 63LL * 1024 * 1024;
+  const QString path = Path("commas.csv");
+  ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);  // the refusal closes the pipe on the writer
+  std::atomic<qint64> written{0};
+  std::thread writer([&] {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    if (fd < 0) return;
+    const QByteArray commas(64 * 1024, ',');
+    while (written.load() < kStream) {
+      const ssize_t n = ::write(fd, commas.constData(), static_cast<size_t>(commas.size()));
+      if (n <= 0) break;
+      written += n;
+    }
+    ::close(fd);
+  });
+  Workbook book;
+  QString error;
+  EXPECT_FALSE(ReadCsvWorkbookFile(path, &book, &error));
+  writer.join();
+  sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_TRUE(error.contains(QLatin1String("more cells than a sheet holds"))) << error.toStdString();
+  EXPECT_TRUE(book.sheets.empty());
+  EXPECT_LT(written.load(), 4LL * 1024 * 1024) << "bytes the reader took before it refused the file";
 }
 
 TEST_F(WorkbookFileTest, FailedSavesLeaveTheOldFileAndReportWhy) {

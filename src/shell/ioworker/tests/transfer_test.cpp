@@ -40,13 +40,13 @@ class CScriptPort : public ITransferPort {
     const int result = Take(false, cascade, module, codes);
     for (CFunCode* c : codes) c->SetReadOk(result == 0);
     if (result == 0) {
-      for (CFunCode* c : codes) c->SetAmendValue(c->GetCurValue());
+      for (CFunCode* c : codes) c->AmendFollowsRead();  // as the data services take a read
     }
     return result;
   }
   int WriteCode(bool cascade, int module, CFunCode* code, unsigned) override {
     const int result = Take(true, cascade, module, {code});
-    if (result == 0) code->SetCurValue(code->GetAmendValue());
+    if (result == 0) code->AmendWritten();
     return result;
   }
   void Script(std::deque<int> results) {
@@ -340,7 +340,7 @@ TEST_F(TransferTest, DownloadRefreshesLimitsAndKeepsTheirPendingValues) {
   layout_.moduleNames = QStringList{"M3"};
   FunCodeGroup* g = Group(0, 1);
   auto high = MakeCode("L00-01", 0, 1000, 50);
-  high->amendValue = 70;  // a pending change of the limit code itself
+  high->SetAmendValue(70);  // a pending change of the limit code itself
   (*g)[0]->SetMaxFCodePtr(high.get());
   (*g)[0]->amendValue = 60;  // above the limit of 50
   Run(true, 3);

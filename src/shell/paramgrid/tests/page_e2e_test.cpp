@@ -23,6 +23,9 @@ using namespace paramtest;
 namespace {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
+// The longest wait for a transfer of every code of the module, one request
+// after another (hundreds of them on a loaded machine).
+constexpr int kWholeModuleMs = 6 * kWaitMs;
 
 // Export and import dialogs answered with fixed paths.
 class FixedDialogs : public IExchangeDialogs {
@@ -109,6 +112,18 @@ TEST_F(ServoOnline, UploadEditDownloadAndExport) {
            code->GetCurrentValue() == wanted;
   })) << "the drive holds "
       << value;
+  // The download goes on through every code of the module (the edited one is
+  // among the first); the rows are refreshed when it ends. So the end is
+  // waited for first, judged from the drive (the job's last code written),
+  // and then the pending mark must go at once.
+  const std::vector<CFunCode*>* job = page->Model()->Job(0);
+  ASSERT_TRUE(job && !job->empty());
+  const CFunCode* last = nullptr;
+  for (const CFunCode* c : *job)
+    if (c->width == 16) last = c;
+  ASSERT_NE(last, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !servo->Writes(static_cast<WORD>(last->regAddr)).empty(); }, kWholeModuleMs))
+      << "the download reached " << last->number.toStdString();
   ASSERT_TRUE(WaitFor([&] { return !Grid()->IndexOf(code).data(Qt::CheckStateRole).toInt(); }))
       << "written: no longer pending";
 }

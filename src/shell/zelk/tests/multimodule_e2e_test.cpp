@@ -54,6 +54,7 @@ using namespace shell;
 
 constexpr int kUploadModule = 0x2104;    // the parameter list's tool-bar button 4
 constexpr int kDownloadTicked = 0x2103;  // button 3
+constexpr int kDownloadModule = 0x2105;  // button 5
 constexpr int kValueColumn = 2;
 constexpr int kLongWaitMs = 20000;
 constexpr WORD kStopAll = 0x2800;  // the monitor's stop command (0 stops)
@@ -274,6 +275,117 @@ TEST_F(MultiModule, Drive470EachModulesParametersReachThatModule) {
   ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
   ExpectEveryModulesParameters("TQ470_1", {"Rectifier_1", "Inverter_2", "Servo_4"});
 }
+
+// ---- point: what the user set is what is written ------------------------------------------
+
+// A module's first code is its heartbeat: the monitor reads it on every pass.
+// An edit of it in the module's list, a pause past heartbeats, then the
+// download: the module takes the value typed, not the one the heartbeat
+// read. A code that changes only at stop is edited before connecting, as the
+// list allows it only then. Judged from the module's writes and register.
+struct tagHeartbeatEdit {
+  const char* sample;
+  const char* device;
+  const char* module;
+  const char* number;  // the first code of the module's set
+  const char* typed;
+  qint64 raw;    // what `typed` stands for
+  bool offline;  // edited before connecting
+  int download;  // the list's tool-bar button
+};
+
+void PrintTo(const tagHeartbeatEdit& e, std::ostream* os) { *os << e.device << "/" << e.module << " " << e.number; }
+
+class HeartbeatEdit : public MultiModule, public ::testing::WithParamInterface<tagHeartbeatEdit> {};
+
+TEST_P(HeartbeatEdit, TheDownloadWritesTheValueTypedNotTheOneTheHeartbeatRead) {
+  const tagHeartbeatEdit& e = GetParam();
+  const QString sample = e.sample;
+  if (sample == "WNSystem") ASSERT_NO_FATAL_FAILURE(BuildWNSystem());
+  else if (sample == "IORack") ASSERT_NO_FATAL_FAILURE(BuildIORack());
+  else ASSERT_NO_FATAL_FAILURE(BuildKelqRack());
+  ASSERT_NO_FATAL_FAILURE(StartOn(sample));
+  const QString device = e.device;
+  const QString module = e.module;
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice(device));
+  const auto connect = [&] {
+    ASSERT_EQ(Command(kCmdConnect), 1) << ::testing::PrintToString(Boxes());
+    ResetBoxes();
+  };
+  if (!e.offline) ASSERT_NO_FATAL_FAILURE(connect());
+  QTreeWidgetItem* item = TreeItem(device, module + "/Parameters");
+  ASSERT_NE(item, nullptr);
+  DoubleClick(item);
+  auto* page = dynamic_cast<CPage_3*>(ActivePage());
+  ASSERT_NE(page, nullptr) << ::testing::PrintToString(Boxes());
+  IGetDeviceInfo* get = CProjProc::Instance()->m_pGetDevice;
+  ASSERT_NE(get, nullptr);
+  CFunCodeInterface* set = get->GetFunCodeInterface(device, page->ModuleId());
+  ASSERT_NE(set, nullptr);
+  CFunCode* code = set->GetFunCodePtrByIndex(0);
+  ASSERT_NE(code, nullptr);
+  ASSERT_EQ(code->number, QString(e.number)) << "the module's heartbeat code";
+  const shelltest::tagSimModule& sim = sims.at(device + "/" + module);
+  const WORD address = static_cast<WORD>(code->regAddr);
+  qint64 held = -1;
+  ASSERT_TRUE(sim.station->Model().GetValue(address, held));
+  ASSERT_NE(held, e.raw);
+
+  // The edit, typed into the value cell.
+  QTreeView* grid = shelltest::VisibleGrid(page->List()->Window());
+  ASSERT_NE(grid, nullptr);
+  const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, code->number, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_FALSE(found.isEmpty());
+  const QModelIndex cell = found[0].siblingAtColumn(kValueColumn);
+  grid->expand(cell.parent());
+  grid->scrollTo(cell);
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    for (QLineEdit* ed : grid->viewport()->findChildren<QLineEdit*>())
+      if (ed->isVisible()) editor = ed;
+    return editor != nullptr;
+  })) << "the value cell opens its editor";
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, e.typed);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return code->GetAmendValue() == static_cast<quint64>(e.raw); }))
+      << "pending " << code->GetAmendValue();
+  if (e.offline) ASSERT_NO_FATAL_FAILURE(connect());
+
+  // A pause past heartbeats: the module hears two reads of the code after the
+  // edit (the first one's value has reached the code before the second is sent).
+  sim.station->Responder().RequestLog().Clear();
+  const auto reads = [&] {
+    int n = 0;
+    for (const drivesim::tagLoggedRequest& r : sim.station->Responder().RequestLog().Entries())
+      if (r.function == 0x03 && r.address == address) ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitFor([&] { return reads() >= 2; }, kLongWaitMs)) << "heartbeats after the edit";
+
+  sim.watch->ClearWrites();
+  if (e.download == kDownloadModule) CMessageBoxService::Instance()->PushAnswer(IDYES);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(page->List()->Window(), e.download));
+  ASSERT_TRUE(WaitFor([&] { return !WritesTo(device + "/" + module, address).empty(); }, kLongWaitMs))
+      << ShownTexts() << " / " << transferErrors.join(" | ").toStdString();
+  std::vector<qint64> written;
+  for (const drivesim::tagStationWrite& w : WritesTo(device + "/" + module, address)) written.push_back(w.value);
+  EXPECT_EQ(written, std::vector<qint64>{e.raw}) << "the writes of " << e.number;
+  ASSERT_TRUE(sim.station->Model().GetValue(address, held));
+  EXPECT_EQ(held, e.raw);
+  ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, kLongWaitMs)) << "the download ends with its note";
+  EXPECT_EQ(transferErrors, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstCodes, HeartbeatEdit,
+    ::testing::Values(tagHeartbeatEdit{"WNSystem", "WN-Sys_A", "WN-M_4_Rectifier", "A0-00", "50.0", 500, false,
+                                       kDownloadTicked},
+                      tagHeartbeatEdit{"KelqRack", "KQ-Rack_A", "KQ-I200_2", "P0-00", "9", 9, false, kDownloadTicked},
+                      tagHeartbeatEdit{"IORack", "BM-Rack_A", "BM-IO16_1", "P0-00", "5", 5, true, kDownloadModule}),
+    [](const ::testing::TestParamInfo<tagHeartbeatEdit>& info) { return std::string(info.param.sample); });
 
 // ---- point: the monitor's stop of every family --------------------------------------------
 

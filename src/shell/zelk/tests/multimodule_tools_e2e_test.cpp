@@ -330,6 +330,54 @@ TEST_F(WNCircuitCheck, TheNoLoadTestNamesTheReferencesRangeAndTheRectifiersState
   CPageProc::Instance()->CloseAllPages();
 }
 
+// The no-load test's Write while the rectifier answers every read late: the
+// click comes while a read of "A0-00" (the rectifier's heartbeat code) is on
+// the line, so the write waits behind it. The rectifier takes the value
+// typed, not the one that read brings: first over its default, then again
+// after it went back to 0 while the wizard still knew 50.0.
+TEST_F(WNCircuitCheck, TheNoLoadTestWritesTheValueTypedWhileAReadOfItIsOnTheLine) {
+  constexpr BYTE kReadRegisters = 0x03;
+  constexpr int kLateMs = 300;  // within the heartbeat's time-out and the Write's
+  for (int step = 1; step <= 3; ++step) {
+    ASSERT_NO_FATAL_FAILURE(Click(wizard->SwitchButton(CTrialRunBase::kSkipButton)));
+    ASSERT_TRUE(WaitFor([&] { return wizard->CurrentStep() == step && wizard->StepPage(step); }));
+  }
+  QWidget* page = wizard->StepPage(3);
+  ASSERT_TRUE(WaitFor([&] { return page->isVisible(); }));
+  auto* edit = dynamic_cast<CZelkEdit*>(GetDlgItem(page, kVoltageEdit));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(edit->lineEdit(), nullptr);
+  QTest::mouseClick(edit->lineEdit(), Qt::LeftButton);
+  QTest::keyClick(edit->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit->lineEdit(), "50.0");
+  rectifier->ClearWrites();
+  drivesim::CBusStation& station = *stations[3];
+  station.Faults().SetLateMs(kLateMs);
+  station.Faults().SetOnlyFunction(kReadRegisters);
+  station.Faults().Set(drivesim::SimFault::LateReply);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    station.Responder().RequestLog().Clear();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const drivesim::tagLoggedRequest& r : station.Responder().RequestLog().Entries())
+        if (r.function == kReadRegisters && r.address == kA000) return true;
+      return false;
+    })) << "a read of A0-00 on the line";
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    ASSERT_NO_FATAL_FAILURE(Click(GetDlgItem(page, kWriteVoltage)));
+    ASSERT_TRUE(WaitFor([&] { return static_cast<int>(rectifier->WritesTo(kA000).size()) == round; }))
+        << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(rectifier->WritesTo(kA000).back().value, 500) << "the write sent what the read brought";
+    qint64 held = -1;
+    ASSERT_TRUE(station.Model().GetValue(kA000, held));
+    EXPECT_EQ(held, 500);
+    ASSERT_TRUE(station.Model().SetValue(kA000, 0));  // the rectifier goes back to 0
+  }
+  station.Faults().Set(drivesim::SimFault::None);
+  CPageProc::Instance()->CloseAllPages();
+}
+
 // The V/F run writes eight codes and then starts the hoist. A hoist that
 // answers every write after the wizard's time-out (its reads on time, so it
 // stays online) holds the window one time-out, not one per code: after the

@@ -197,6 +197,7 @@ TEST_F(WaveFile, EveryDamagedPartIsRefusedWithItsOwnText) {
     const char* find;
     const char* replace;
     int text;
+    int line = 0;  // the line the text names, if it names one
   };
   const Case cases[] = {
       {"Product line,Elehydraulic_ProductLine,", "Product line,Inv_ProductLine,", 767},
@@ -214,9 +215,9 @@ TEST_F(WaveFile, EveryDamagedPartIsRefusedWithItsOwnText) {
       {"Saved parameters,1,", "Saved parameters,", 775},
       {"Saved parameters,1,", "Saved parameters,4294967297,", 776},
       {"H05-06,Speed loop gain,12.5,", "H05-06,12.5,", 777},
-      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,0.001,9,", 778},
-      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,", 778},
-      {"2.125,3.250,300.000,1023.000,7.000,\r\n", "", 778},  // the file ends early
+      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,0.001,9,", 55165, 26},
+      {"1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,", 55165, 26},
+      {"2.125,3.250,300.000,1023.000,7.000,\r\n", "", 55165, 27},  // the file ends early
   };
   for (const Case& c : cases) {
     QByteArray bytes(kGolden);
@@ -227,7 +228,7 @@ TEST_F(WaveFile, EveryDamagedPartIsRefusedWithItsOwnText) {
     Columns out;
     QString error;
     EXPECT_EQ(Read(header.filePath, error, back, out), 0) << c.replace;
-    EXPECT_EQ(error, LanText(c.text)) << c.replace;
+    EXPECT_EQ(error, c.line ? LanText(c.text).arg(c.line) : LanText(c.text)) << c.replace;
   }
   // The rows before a bad row are stored.
   QByteArray bytes(kGolden);
@@ -395,6 +396,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
     const char* find;
     const char* replace;
     int text;
+    int line = 0;  // the line the text names, if it names one
   };
   const Case broken[] = {
       {"Trigger,0", "Trigger", 780},
@@ -405,7 +407,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
       {"H05-07,Filter,3", "H05-07,3", 785},
       {"Rows,2", "Rows", 786},
       {"Rows,2", "Rows,600001", 786},
-      {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 778},
+      {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 55165, 12},
       {"Count,2", "Count,5000", 785},      // more parameter lines promised than the file holds
       {"Count,2", "Count,99999999", 776},  // more than the list's memory bound holds
       {"Count,2", "Count,-1", 784},
@@ -416,7 +418,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
     WriteBytes(legacy, bytes);
     WAVE_DATA again;
     EXPECT_EQ(ReadLegacyWaveFile(h, &again, error), 0) << c.replace;
-    EXPECT_EQ(error, LanText(c.text)) << c.replace;
+    EXPECT_EQ(error, c.line ? LanText(c.text).arg(c.line) : LanText(c.text)) << c.replace;
   }
   h.filePath = path("old.txt");
   EXPECT_EQ(ReadLegacyWaveFile(h, &d, error), 0);
@@ -478,6 +480,100 @@ TEST_F(WaveFile, GarbageSamplesAreRefusedNamingTheirLine) {
       if (c.shown) EXPECT_EQ(read.error, LanText(55164).arg(13).arg(QString::fromLatin1(c.shown))) << find;
     }
   }
+}
+
+// Header numbers are leading decimal digits, text that is no number 0: a
+// sample interval that gives no time axis (0 or below, "nan", "inf", a
+// number beyond a float) is refused naming its line, in the own file and in
+// the legacy one; the base period reads 0 rather than NaN. A damaged, empty,
+// missing or over-long sample row is refused naming its line.
+TEST_F(WaveFile, DamagedHeaderNumbersAndRowsAreRefusedNamingTheirLine) {
+  const QByteArray huge = "1" + QByteArray(39, '0');  // 1e39, written out
+  struct Case {
+    const char* what;
+    QByteArray find;
+    QByteArray replace;
+    int line;              // 0: the file reads
+    QByteArray shown;      // the interval as its refusal shows it; empty: a row's refusal
+    float interval = 0.f;  // read when the file reads
+  };
+  const QByteArray ownInterval = "Sample interval (ms),1.063,";
+  const QByteArray legacyInterval = "Interval,2.5\r\n";
+  const Case own[] = {
+      {"interval 0", ownInterval, "Sample interval (ms),0.000,", 18, "0.000"},
+      {"interval below 0", ownInterval, "Sample interval (ms),-1.063,", 18, "-1.063"},
+      {"interval nan", ownInterval, "Sample interval (ms),nan,", 18, "nan"},
+      {"interval inf", ownInterval, "Sample interval (ms),inf,", 18, "inf"},
+      {"interval empty", ownInterval, "Sample interval (ms),,", 18, ""},
+      {"interval beyond a float", ownInterval, "Sample interval (ms)," + huge + ",", 18, huge},
+      {"interval 1e39: its leading digits", ownInterval, "Sample interval (ms),1e39,", 0, {}, 1.f},
+      {"interval with blanks", ownInterval, "Sample interval (ms), 2.5 ,", 0, {}, 2.5f},
+      {"row with a field more", "1.062,-2.500,200.000,0.000,0.001,", "1.062,-2.500,200.000,0.000,0.001,9,", 26, {}},
+      {"empty row", "1.062,-2.500,200.000,0.000,0.001,", "", 26, {}},
+      {"row over the line limit", "1.062,-2.500,200.000,0.000,0.001,", QByteArray(3000, '1') + ",", 26, {}},
+      {"fewer rows than announced", "2.125,3.250,300.000,1023.000,7.000,\r\n", "", 27, {}},
+  };
+  for (const Case& c : own) {
+    SCOPED_TRACE(c.what);
+    QByteArray bytes(kGolden);
+    ASSERT_TRUE(bytes.contains(c.find));
+    bytes.replace(bytes.indexOf(c.find), static_cast<int>(c.find.size()), c.replace);
+    WriteBytes(header.filePath, bytes);
+    WAVE_DATA back;
+    Columns out;
+    QString error;
+    ASSERT_EQ(Read(header.filePath, error, back, out), c.line ? 0 : 1) << error.toStdString();
+    if (!c.line) {
+      EXPECT_FLOAT_EQ(back.sampleInterval, c.interval);
+    } else if (c.find == ownInterval) {
+      EXPECT_EQ(error, LanText(55166).arg(c.line).arg(QString::fromLatin1(c.shown)));
+    } else {
+      EXPECT_EQ(error, LanText(55165).arg(c.line));
+    }
+  }
+  // The base period is a header number too: "nan" reads 0, not NaN.
+  QByteArray bytes(kGolden);
+  bytes.replace("Base period (us),62.500,", "Base period (us),nan,");
+  WriteBytes(header.filePath, bytes);
+  WAVE_DATA back;
+  Columns out;
+  QString error;
+  ASSERT_EQ(Read(header.filePath, error, back, out), 1) << error.toStdString();
+  EXPECT_EQ(back.basePeriodUs, 0.f);
+
+  const QString legacy = path("old.csv");
+  const Case old[] = {
+      {"interval 0", legacyInterval, "Interval,0\r\n", 4, "0"},
+      {"interval nan", legacyInterval, "Interval,nan\r\n", 4, "nan"},
+      {"interval -inf", legacyInterval, "Interval,-inf\r\n", 4, "-inf"},
+      {"interval 1e39: its leading digits", legacyInterval, "Interval,1e39\r\n", 0, {}, 1.f},
+      {"row with a field more", "1,2,3,4,5,6\r\n", "1,2,3,4,5,6,7\r\n", 12, {}},
+      {"empty row", "1,2,3,4,5,6\r\n", "\r\n", 12, {}},
+      {"row over the line limit", "1,2,3,4,5,6\r\n", QByteArray(3000, '1') + "\r\n", 12, {}},
+      {"fewer rows than announced", "-1.5,0,0,0,1023,255\r\n", "", 13, {}},
+  };
+  for (const Case& c : old) {
+    SCOPED_TRACE(c.what);
+    QByteArray file(kLegacy);
+    ASSERT_TRUE(file.contains(c.find));
+    file.replace(file.indexOf(c.find), static_cast<int>(c.find.size()), c.replace);
+    WriteBytes(legacy, file);
+    LegacyRead read(legacy);
+    ASSERT_EQ(read.Read(), c.line ? 0 : 1) << read.error.toStdString();
+    if (!c.line) {
+      EXPECT_FLOAT_EQ(read.d.sampleInterval, c.interval);
+    } else if (c.find == legacyInterval) {
+      EXPECT_EQ(read.error, LanText(55166).arg(c.line).arg(QString::fromLatin1(c.shown)));
+    } else {
+      EXPECT_EQ(read.error, LanText(55165).arg(c.line));
+    }
+  }
+  QByteArray period(kLegacy);
+  period.replace("Period,0.125", "Period,inf");
+  WriteBytes(legacy, period);
+  LegacyRead read(legacy);
+  ASSERT_EQ(read.Read(), 1) << read.error.toStdString();
+  EXPECT_EQ(read.d.basePeriodUs, 0.f);
 }
 
 // A legacy parameter list has no length limit of its own: every line the
