@@ -666,7 +666,9 @@ TEST_F(KelqRack, TheModulesPageWritesNoRegisterTheModulesDoNotDefine) {
 }
 
 // The module list serves the second to fourth modules: it says which module
-// has no column, and its clicks reach only the modules it shows.
+// has no column. The BM-IO16 definitions do not hold the module command
+// register 0x7001: the page offers no command (its buttons are disabled and
+// say so), and no click writes the register to any module.
 TEST_F(IORack, TheModuleListSaysWhichModuleItLeavesOut) {
   ASSERT_NO_FATAL_FAILURE(Connect("BM-Rack_A"));
   ASSERT_NO_FATAL_FAILURE(OpenFromTree("BM-Rack_A", {"Module list"}));
@@ -675,17 +677,22 @@ TEST_F(IORack, TheModuleListSaysWhichModuleItLeavesOut) {
   ASSERT_NE(page->Note(), nullptr);
   EXPECT_TRUE(page->Note()->isVisible());
   EXPECT_TRUE(page->Note()->text().contains("BM-IO16_1")) << page->Note()->text().toStdString();
-  for (CZelkButton* b : page->Buttons()) ASSERT_NO_FATAL_FAILURE(Click(b));
-  EXPECT_TRUE(WaitFor([&] { return Boxes().size() == 9u; })) << ::testing::PrintToString(Boxes());
+  ASSERT_EQ(page->Buttons().size(), 9u);
+  for (CZelkButton* b : page->Buttons()) {
+    EXPECT_EQ(b->text(), LanText(CPage_21::kTextNoCommand));
+    EXPECT_FALSE(b->isEnabled());
+    // A user's click on it reaches nothing.
+    const QPoint centre = b->mapToGlobal(b->rect().center());
+    if (QWidget* hit = QApplication::widgetAt(centre))
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
+    QApplication::processEvents();
+  }
   Picture("module-list");
-  const auto commands = [&](std::size_t k) {
-    std::vector<WORD> out;
+  for (std::size_t k = 0; k < stations.size(); ++k) {
     for (const drivesim::tagLoggedRequest& r : stations[k]->Responder().RequestLog().Entries())
-      if (r.address == 0x7001 && !r.values.empty()) out.insert(out.end(), r.values.begin(), r.values.end());
-    return out;
-  };
-  EXPECT_TRUE(commands(0).empty()) << "the module left out gets nothing";
-  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(commands(k), (std::vector<WORD>{1, 2, 3})) << "station " << k + 1;
+      EXPECT_FALSE(r.address == 0x7001 && !r.values.empty()) << "station " << k + 1 << " was written 0x7001";
+  }
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace
