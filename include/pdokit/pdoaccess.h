@@ -133,8 +133,8 @@ enum ECheckResult { kCheckDone = 1, kCheckStopped = 0, kCheckNoAnswer = -1 };
 // without the chosen word 2 gets its earlier word 1 back, and is read again.
 // Each entry judged goes to `held`. kCheckNoAnswer when the drive did not
 // answer (the entries not yet judged are to be checked again later; nothing
-// more is asked), kCheckStopped when `mayContinue` (asked before each entry)
-// said no.
+// more is asked), kCheckStopped when `mayContinue` (asked before each
+// request) said no: the entry being judged is left unjudged.
 int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>& entries,
                  std::vector<tagEntryHeld>* held, const std::function<bool()>& mayContinue = {});
 

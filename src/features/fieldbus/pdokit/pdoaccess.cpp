@@ -175,14 +175,18 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
 int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>& entries,
                  std::vector<tagEntryHeld>* held, const std::function<bool()>& mayContinue) {
   if (!drive.Usable()) return kCheckNoAnswer;
-  // 0 read, else the request's result.
+  // A stop waits for one request at most: it is looked at before each.
+  constexpr int kStopped = 1;
+  const auto goOn = [&] { return !mayContinue || mayContinue(); };
+  // 0 read, else the request's result (kStopped before it).
   const auto read = [&](CFunCode* code, unsigned* value) {
+    if (!goOn()) return kStopped;
     const int r = drive.srv->ReadModuleFunCode(drive.module, code, drive.timeoutMs, true);
     if (r == kSrvOk) *value = code->GetCurValue() & pdo::kWordMask;
     return r;
   };
   for (const tagEntryInDoubt& e : entries) {
-    if (mayContinue && !mayContinue()) return kCheckStopped;
+    if (!goOn()) return kCheckStopped;
     tagEntryHeld out;
     out.label = e.label;
     CFunCode* first = WordCode(*drive.set, e.entry.mapCode);
@@ -193,6 +197,7 @@ int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>
     }
     int r = read(first, &out.word1);
     if (r == kSrvOk) r = read(second, &out.word2);
+    if (r == kStopped) return kCheckStopped;
     if (Unanswered(r)) return kCheckNoAnswer;
     if (r != kSrvOk) {
       if (held) held->push_back(out);
@@ -207,10 +212,12 @@ int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>
       out.held = EEntryHeld::Other;
     } else {
       // Half written: the earlier mapping comes back whole.
+      if (!goOn()) return kCheckStopped;
       first->SetAmendValue(e.before1);
       r = drive.srv->WriteModuleFunCode(drive.module, first, drive.timeoutMs, true, true);
       if (Unanswered(r)) return kCheckNoAnswer;
       if (r == kSrvOk) r = read(first, &out.word1);
+      if (r == kStopped) return kCheckStopped;
       if (Unanswered(r)) return kCheckNoAnswer;
       out.held = r == kSrvOk && out.word1 == e.before1 ? EEntryHeld::Restored : EEntryHeld::Half;
       if (out.held == EEntryHeld::Half)
