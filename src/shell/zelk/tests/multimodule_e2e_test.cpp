@@ -13,7 +13,8 @@
 //    Line470), names the drives an export leaves out, and writes a group the
 //    drive holds beyond 64 bits back as it is (Drive470); its read and write
 //    of one drive leave the window serving its events and stop when the page
-//    closes (Drive470).
+//    closes, and an entry a silent drive was left holding half written is
+//    named so and set back once the drive answers (Drive470).
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

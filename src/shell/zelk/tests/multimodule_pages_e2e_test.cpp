@@ -8,8 +8,11 @@
 //  - Drive470: the tiles of RZ470_2's modules behind the DP bridge show the
 //    modules' values, and RUN runs the module;
 //  - KelqRack: a tile's Run runs the module, an offline tile shows its
-//    values as not current;
-//  - IORack: an I/O module's "Module information" is no servo page.
+//    values as not current; the home page's close and the workbench's stop
+//    what the tiles ran, and no strobe goes while a module holds a run
+//    command after the monitor's STOP;
+//  - IORack: an I/O module's "Module information" is no servo page; its
+//    module list offers no command the modules do not define.
 #include <QDir>
 #include <QScrollArea>
 #include <QTabBar>
