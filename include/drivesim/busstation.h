@@ -30,8 +30,8 @@ constexpr BYTE kPanelStation = 0xF7;
 constexpr WORD kBusHeartbeatRegister = 0xF000;
 constexpr WORD kBusHeartbeatValue = 0x0001;
 // The module command register: a command value (1, 2, 3 ...) whose meaning
-// the module defines. A station whose parameters do not define it keeps the
-// last value written (each write shows in a CStationWatch's log).
+// the module defines. Only a station whose parameters define it has it; any
+// other refuses a write to it (exception 0x02).
 constexpr WORD kModuleCommandRegister = 0x7001;
 // The stop command of the workbench's monitor: 0 written here stops the
 // module. A station keeps the last value written (a CStationWatch logs it).

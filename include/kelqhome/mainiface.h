@@ -11,8 +11,12 @@
 // (the axis is ready, not faulted) and only then written, on the page's
 // command worker (one command at a time: a click while one runs is ignored),
 // so the window never waits for its four requests; its tile shows the
-// outcome. The page sets the register it wrote back to 0 when it closes,
-// after the command worker has ended.
+// outcome. A module acts on its run command only at the strobe (register
+// 0x0D00 of the axis := 1), with whatever the command register holds then:
+// when the page closes, after the command worker has ended, it sets the
+// command it wrote back to 0 and, where its strobe may have gone out, strobes
+// again so that the module stops; the strobe goes only after the module took
+// the 0 (a strobe on a kept run command would start the module again).
 #pragma once
 
 #include <QString>
@@ -66,6 +70,8 @@ QString VersionText(unsigned char byte6, unsigned char byte7);
 bool IsGuardedCommand(unsigned address);
 // The axis base of a guarded command's register.
 inline unsigned GuardedBase(unsigned address) { return address - 0x0D05; }
+// The strobe of that axis: := 1 makes the module act on its command register.
+inline unsigned GuardedStrobe(unsigned address) { return GuardedBase(address) + 0x0D00; }
 // How a guarded command's sequence ended (WM_KELQ_COMMAND_DONE's wParam).
 enum class GuardedOutcome : int { Done, NotReady, Faulted, Failed, Stopped };
 
@@ -203,9 +209,13 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   // From a guarded command's start until its tile has the outcome.
   bool CommandRunning() const { return commandBusy_; }
   void GuardedCommandDone() { commandBusy_ = false; }
-  // A guarded command's register this page wrote (module id, address).
+  // A guarded command's register this page wrote (module id, address), and
+  // its strobe (the module may act on the command).
   void NoteGuardedWrite(int module, unsigned address);
-  // Every register noted := 0 (page close, project change).
+  void NoteGuardedStrobe(int module, unsigned address);
+  // Every register noted := 0, then its strobe where one was noted (page
+  // close, project change); what the modules did not take is kept with the
+  // service, which writes it in that order once they answer.
   void ResetGuardedCommands();
   // Renames through the project logic; the tile follows the notice.
   std::function<int(QString oldName, QString& newName, QString device)> renameModule;
@@ -250,8 +260,13 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   CWorkerThread worker_{"kelq-home"};
   CWorkerThread commandWorker_{"kelq-command"};
   bool commandBusy_ = false;  // the window thread's
+  struct tagGuarded {
+    int module;
+    unsigned address;
+    bool strobed;  // the strobe after the command may have gone out
+  };
   std::mutex guardedMutex_;
-  std::vector<std::pair<int, unsigned>> guarded_;
+  std::vector<tagGuarded> guarded_;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};
 };
 

@@ -322,14 +322,25 @@ class CDataSrvBase {
   // time-out stops it.
   static constexpr int kKeptStopTries = 3;
   static constexpr unsigned kKeptStopWriteMs = 1000;
+  //
+  // A module that acts on a command word only when a second word tells it
+  // to (a Kelq module's run command and its strobe) is given the stop with
+  // that word as `then`: it goes right after the stop and only once the
+  // stop was accepted in the same turn (the strobe would otherwise act on
+  // the command the module still holds), and the stop stays kept until
+  // both were accepted.
   struct tagKeptStop {
     int module = -1;
     unsigned regAddr = 0;
     unsigned value = 0;
     int triesLeft = 0;
+    bool hasThen = false;  // the word that makes the module act on the stop
+    unsigned thenRegAddr = 0;
+    unsigned thenValue = 0;
   };
-  // Keeps a copy of `stop` (its amend value is the value written).
-  void KeepModuleStop(int module, const CFunCode& stop, int tries = kKeptStopTries);
+  // Keeps a copy of `stop` (its amend value is the value written) and of
+  // `then` (may be null).
+  void KeepModuleStop(int module, const CFunCode& stop, int tries = kKeptStopTries, const CFunCode* then = nullptr);
   // The kept stop of that module and register goes (its window wrote it, or
   // a new start of that register was asked for).
   void DropModuleStop(int module, unsigned regAddr);
@@ -665,7 +676,10 @@ class CDataSrvBase {
     int module;
     std::shared_ptr<CFunCode> code;
     int triesLeft;
+    std::shared_ptr<CFunCode> then;  // null: the stop alone
   };
+  // Writes a kept stop and, once it was accepted, its `then` word.
+  int WriteKeptStop(const tagKeptStopEntry& e, unsigned timeoutMs);
   mutable std::mutex m_KeptStopMutex;
   std::vector<tagKeptStopEntry> m_KeptStops;
 

@@ -45,7 +45,7 @@ class CPDOCommProc {
   static constexpr unsigned kJoinBoundMs = 2000;
 
   // The worker's jobs (wParam of WM_PDO_READ_ALL_DONE).
-  enum EJob : int { kJobReadAll = 0, kJobReadDrive = 1, kJobWriteDrive = 2 };
+  enum EJob : int { kJobReadAll = 0, kJobReadDrive = 1, kJobWriteDrive = 2, kJobCheckDrive = 3 };
 
   explicit CPDOCommProc(CPDOModel* model);
   ~CPDOCommProc();
@@ -80,6 +80,16 @@ class CPDOCommProc {
   // The label of an entry in what WriteDrive reports.
   QString EntryLabel(int group, int row) const;
 
+  // What the drive holds of entries a write left in doubt (pdokit::CheckEntries),
+  // each with the code its words map now ("" for none, or for words of no
+  // code of the module's lists).
+  struct tagCheckResult {
+    int result = pdokit::kCheckNoAnswer;
+    std::vector<pdokit::tagEntryHeld> held;
+    QStringList mapped;  // one per held entry
+  };
+  tagCheckResult CheckDrive(int slot, const std::vector<pdokit::tagEntryInDoubt>& entries);
+
   // On the user-interface thread always true; on the worker while neither
   // Cancel nor the drive's time limit stopped it.
   bool MayContinue() const;
@@ -103,8 +113,11 @@ class CPDOCommProc {
   // and then DriveReadResult or DriveWriteResult. 1 started; -1 not.
   int StartReadDrive(int slot);
   int StartWriteDrive(int slot);
+  // The check of `entries` of the slot (kJobCheckDrive), then DriveCheckResult.
+  int StartCheckDrive(int slot, std::vector<pdokit::tagEntryInDoubt> entries);
   int DriveReadResult() const;
   tagWriteResult DriveWriteResult() const;
+  tagCheckResult DriveCheckResult() const;
   // True while the worker runs a job of any kind.
   bool IsBusy() const { return worker_.IsRunning(); }
   // Stops the worker and waits for it (the page and its model are going).
@@ -120,7 +133,7 @@ class CPDOCommProc {
  private:
   void ReadAllDrives();
   QString ResultText(int result) const;
-  int StartDriveJob(int slot, EJob job);
+  int StartDriveJob(int slot, EJob job, std::vector<pdokit::tagEntryInDoubt> entries = {});
 
   CPDOModel* model_;
   QString device_;
@@ -140,4 +153,5 @@ class CPDOCommProc {
   bool problems_ = false;
   int driveRead_ = pdokit::kReadStopped;  // the last read of one drive (logMutex_)
   tagWriteResult driveWrite_;             // the last write of one drive (logMutex_)
+  tagCheckResult driveCheck_;             // the last check of one drive (logMutex_)
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 #include "mappingdesk/pdocommproc.h"
@@ -55,6 +56,10 @@ constexpr int kWriteRefused = 42216;
 constexpr int kReadNoKind = 42217;
 constexpr int kWriteStopped = 42218;
 constexpr int kDriveJobNotStarted = 42219;
+constexpr int kWriteInDoubt = 42220;  // the entries a write may have left half written
+constexpr int kChecked = 42221;       // %1 the drive: what it holds of them once it answers again
+constexpr int kHeldChosen = 42222;    // .. 42227: one per pdokit::EEntryHeld, in its order
+constexpr int kNoMapping = 42228;
 }  // namespace mappingtext
 
 class CPDOControls {
@@ -105,6 +110,9 @@ class CPDOController {
   void OnDriveJobDone(int job);
   // True from the start of a read or a write of one drive until its result is told.
   bool DriveJobRunning() const { return jobSlot_ >= 0; }
+  // Entries a write may have left half written whose drive has not been
+  // read back since (it did not answer yet), by slot.
+  std::size_t EntriesInDoubt(int slot) const;
   void Export();
   void OnPlcEdit(int id);
   void OnExportCountEdit();
@@ -142,6 +150,12 @@ class CPDOController {
   // The result of a read or a write of one drive, told and shown.
   void TellRead(int slot, int result);
   void TellWritten(int slot, const CPDOCommProc::tagWriteResult& result);
+  // A drive with entries in doubt that answers again is read back (or its
+  // half-written entry set back) on the worker, one drive at a time.
+  void CheckEntriesInDoubt();
+  // The check has ended: once every entry in doubt of the slot is judged,
+  // what the drive holds of them is told.
+  void TellChecked(int slot);
   // The wait dialog's Cancel stops the worker's job and gives the window back.
   void WatchWaitDialog();
   // A read or a write of one drive that `started` (1) locks the window until it ends.
@@ -159,4 +173,7 @@ class CPDOController {
   bool inCountEdit_ = false;
   int jobSlot_ = -1;        // the drive being read or written on the worker
   QStringList notWritten_;  // rows of the write's choices the model refused
+  // Entries in doubt by slot, and those of them judged while others wait.
+  std::map<int, std::vector<pdokit::tagEntryInDoubt>> inDoubt_;
+  std::map<int, std::vector<std::pair<pdokit::tagEntryHeld, QString>>> judged_;
 };

@@ -71,19 +71,36 @@ struct tagEntryWrite {
   QString label;
 };
 
+// An entry the drive may hold half written: a word of it went out and the
+// drive did not answer (a drive that takes a request may still have carried
+// it out), or its earlier word 1 could not be put back after word 2 failed.
+// Whether the drive holds the new word 1 with the old word 2 is known only
+// once it answers again (CheckEntries).
+struct tagEntryInDoubt {
+  _PeerFun entry;        // its word parameters
+  QString label;         // as in tagEntryWrite
+  unsigned before1 = 0;  // word 1 as the drive held it before the write
+  unsigned word1 = 0;    // the pair chosen
+  unsigned word2 = 0;
+};
+
 // Why entries were not written: the drive gave no answer (the entries after
 // the unanswered one are not tried: each would only wait out its time-out),
 // it refused a word (an error reply), or the write was stopped (the entries
-// not yet written, or not yet read back, are named).
+// not yet written, or not yet read back, are named). `inDoubt`: the entries
+// among them that may be half written.
 struct tagWriteOutcome {
   bool noAnswer = false;
   bool refused = false;
   bool stopped = false;
+  std::vector<tagEntryInDoubt> inDoubt;
 };
 
 // Writes the entries in order: for each, word 1's present value is read, word
-// 1 written, then word 2; when word 2 fails, word 1 gets its old value back.
-// Then every word that was written is read back and compared. Returns the
+// 1 written, then word 2; when word 2 is refused, word 1 gets its old value
+// back. An entry whose word went out unanswered, or whose word 1 could not
+// be put back, is in doubt (outcome->inDoubt). Then every word that was
+// written is read back and compared. Returns the
 // labels of the entries whose words the drive does not hold as asked (empty:
 // all written); nothing is tried for a drive that is not usable (every label).
 // `outcome` (may be null) says why. `mayContinue` (may be empty) is asked
@@ -94,5 +111,31 @@ struct tagWriteOutcome {
 QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntryWrite>& writes,
                          tagWriteOutcome* outcome = nullptr, const std::function<bool()>& mayContinue = {},
                          const std::function<void(int done, int total)>& progress = {});
+
+// What the drive holds of an entry in doubt, judged once it answers again.
+enum class EEntryHeld {
+  Chosen,    // both chosen words
+  Earlier,   // its earlier word 1 (the write's first word was not taken)
+  Restored,  // was half written; its earlier word 1 was put back
+  Half,      // the chosen word 1 with another word 2: the earlier word 1 was refused
+  Other,     // neither the earlier nor the chosen word 1 (changed meanwhile)
+  Unread,    // the drive refused to be read
+};
+struct tagEntryHeld {
+  QString label;
+  EEntryHeld held = EEntryHeld::Unread;
+  unsigned word1 = 0;  // as the drive holds them now (when read)
+  unsigned word2 = 0;
+};
+enum ECheckResult { kCheckDone = 1, kCheckStopped = 0, kCheckNoAnswer = -1 };
+
+// Reads the entries in doubt back, in order; one that holds the chosen word 1
+// without the chosen word 2 gets its earlier word 1 back, and is read again.
+// Each entry judged goes to `held`. kCheckNoAnswer when the drive did not
+// answer (the entries not yet judged are to be checked again later; nothing
+// more is asked), kCheckStopped when `mayContinue` (asked before each
+// request) said no: the entry being judged is left unjudged.
+int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>& entries,
+                 std::vector<tagEntryHeld>* held, const std::function<bool()>& mayContinue = {});
 
 }  // namespace pdokit

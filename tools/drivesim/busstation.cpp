@@ -50,8 +50,8 @@ CBusStation::~CBusStation() = default;
 
 void CBusStation::AddOwnRegisters() {
   model_.AddCode({QStringLiteral("HEARTBEAT"), kBusHeartbeatRegister, 16, false, 0, 0xFFFF, kBusHeartbeatValue, false});
-  // Kept by a module whose own parameters define the register (AddCode refuses the overlap).
-  model_.AddCode({QStringLiteral("MODCMD"), kModuleCommandRegister, 16, false, 0, 0xFFFF, 0, true});
+  // The module command register 0x7001 is only a module's whose definitions
+  // hold it: any other module refuses a write to it (0x02), as a real one does.
   // The stop command every drive module takes from the workbench's monitor
   // (0 stops); a module that gives the register a meaning of its own keeps it.
   model_.AddCode({QStringLiteral("STOPALL"), kBusStopAllRegister, 16, false, 0, 0xFFFF, 0, true});

@@ -2,6 +2,8 @@
 // the oscilloscope start and stop, and the application messages.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "linkhub/datasrvbase.h"
@@ -162,17 +164,19 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
 
 // ---- stops owed to modules ------------------------------------------------------------
 
-void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries) {
+void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries, const CFunCode* then) {
   auto copy = std::make_shared<CFunCode>(stop);
+  auto thenCopy = then ? std::make_shared<CFunCode>(*then) : nullptr;
   std::lock_guard<std::mutex> lock(m_KeptStopMutex);
   for (tagKeptStopEntry& e : m_KeptStops) {
     if (e.module == module && e.code->regAddr == stop.regAddr) {
       e.code = std::move(copy);
       e.triesLeft = std::max(tries, 1);
+      e.then = std::move(thenCopy);
       return;
     }
   }
-  m_KeptStops.push_back({module, std::move(copy), std::max(tries, 1)});
+  m_KeptStops.push_back({module, std::move(copy), std::max(tries, 1), std::move(thenCopy)});
   Log()->Info("设备:%d,模块%d的停止命令【%s】待模块应答后发送\n", m_nDevID, module, NameOf(&stop).constData());
 }
 
@@ -187,9 +191,29 @@ void CDataSrvBase::DropModuleStop(int module, unsigned regAddr) {
 std::vector<CDataSrvBase::tagKeptStop> CDataSrvBase::KeptModuleStops() const {
   std::lock_guard<std::mutex> lock(m_KeptStopMutex);
   std::vector<tagKeptStop> out;
-  for (const tagKeptStopEntry& e : m_KeptStops)
-    out.push_back({e.module, e.code->regAddr, e.code->GetAmendValue(), e.triesLeft});
+  for (const tagKeptStopEntry& e : m_KeptStops) {
+    tagKeptStop k{e.module, e.code->regAddr, e.code->GetAmendValue(), e.triesLeft};
+    if (e.then) {
+      k.hasThen = true;
+      k.thenRegAddr = e.then->regAddr;
+      k.thenValue = e.then->GetAmendValue();
+    }
+    out.push_back(k);
+  }
   return out;
+}
+
+int CDataSrvBase::WriteKeptStop(const tagKeptStopEntry& e, unsigned timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  CFunCode stop = *e.code;
+  const int result = WriteModuleFunCode(e.module, &stop, timeoutMs, false, true);
+  if (result != kSrvOk || !e.then) return result;
+  // Only a module that took the stop is told to act on what it holds.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  if (left <= 0) return kSrvNoReply;
+  CFunCode then = *e.then;
+  return WriteModuleFunCode(e.module, &then, static_cast<unsigned>(left), false, true);
 }
 
 void CDataSrvBase::FlushKeptStops() {
@@ -206,9 +230,7 @@ void CDataSrvBase::FlushKeptStops() {
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kKeptStopWriteMs);
   for (const tagKeptStopEntry& e : due) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    CFunCode stop = *e.code;
-    const int result =
-        left > 0 ? WriteModuleFunCode(e.module, &stop, static_cast<unsigned>(left), false, true) : kSrvNoReply;
+    const int result = left > 0 ? WriteKeptStop(e, static_cast<unsigned>(left)) : kSrvNoReply;
     if (result == kSrvOk)
       Log()->Info("设备:%d,模块%d的停止命令【%s】已在断开前发送\n", m_nDevID, e.module,
                   NameOf(e.code.get()).constData());
@@ -219,17 +241,17 @@ void CDataSrvBase::FlushKeptStops() {
 }
 
 void CDataSrvBase::WriteKeptStops(int module) {
-  std::vector<std::shared_ptr<CFunCode>> due;
+  std::vector<tagKeptStopEntry> due;
   {
     std::lock_guard<std::mutex> lock(m_KeptStopMutex);
     for (const tagKeptStopEntry& e : m_KeptStops)
-      if (e.module == module) due.push_back(e.code);
+      if (e.module == module) due.push_back(e);
   }
   const CStopLane stops;
-  for (const std::shared_ptr<CFunCode>& code : due) {
+  for (const tagKeptStopEntry& kept : due) {
     if (m_MonitorGate.ShouldYield()) return;
-    CFunCode stop = *code;
-    const int result = WriteModuleFunCode(module, &stop, kKeptStopWriteMs, false, true);
+    const std::shared_ptr<CFunCode>& code = kept.code;
+    const int result = WriteKeptStop(kept, kKeptStopWriteMs);
     std::lock_guard<std::mutex> lock(m_KeptStopMutex);
     // Dropped or replaced meanwhile: the newer word stands.
     const auto it =

@@ -43,14 +43,14 @@ CZelkStatic* CPage_21::MakeLabel(int id, const QString& text) {
 }
 
 bool CPage_21::TakesCommand(int id) const {
+  if (id < 0) return true;  // no such module: its buttons fail without a write
   IGetDeviceInfo* info = DeviceInfo();
-  CFunCodeInterface* set = info && id >= 0 ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
-  if (!set) return true;
-  // The register is a code of the module: a command only when it may be written.
-  if (const CFunCode* code = set->GetFunCodePtrByAddr(kCommandRegister)) return code->changeAttr != kReadOnlyCode;
-  // No code there: a module with commands of its own elsewhere has none there.
-  const std::vector<CFunCode>* commands = set->GetDevControlPar();
-  return !commands || commands->empty();
+  CFunCodeInterface* set = info ? info->GetFunCodeInterface(DeviceName(), id) : nullptr;
+  // Only a register the module's definitions hold, and let be written, is
+  // written: a module without it (or without definitions) takes no command
+  // there, whatever else it defines.
+  const CFunCode* code = set ? set->GetFunCodePtrByAddr(kCommandRegister) : nullptr;
+  return code && code->changeAttr != kReadOnlyCode;
 }
 
 std::pair<QString, QString> CPage_21::CommandLabel(int id, int value) const {

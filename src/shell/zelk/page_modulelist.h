@@ -8,12 +8,13 @@
 //
 // A button is named by what its value means to its module: the module's
 // definitions list its commands (H70-01: 1 call, 2 reset, 3 stop, 5 run), so
-// a value they list is shown as that command; a value they do not list (a
-// module without the command code, or none at all) is shown as the write it
-// is, "0x7001 = 1", its tip saying that the module does not name it. A
-// module whose definitions give the register another meaning (a value it
-// only reports) or give its commands at other registers (a Kelq module's
-// run and reset) is sent nothing: its buttons are disabled and say so.
+// a value they list is shown as that command; a value the command list does
+// not name is shown as the write it is, "0x7001 = 1", its tip saying that
+// the module does not name it. Only a module whose definitions hold the
+// register as a code that may be written is sent a command: one without it
+// (an I/O module, a Kelq module with its run and reset elsewhere, a module
+// without definitions) or whose register is one it only reports is sent
+// nothing: its buttons are disabled and say so.
 #pragma once
 
 #include <QString>
@@ -71,8 +72,9 @@ class CPage_21 : public CZelkFormView {
   // The button text and tip of command value `value` for the module `id`
   // (-1: no module), from the module's command definitions.
   std::pair<QString, QString> CommandLabel(int id, int value) const;
-  // Whether module `id` takes the page's command at register 0x7001 (true
-  // for no module: its buttons fail as before, without a write).
+  // Whether module `id` takes the page's command at register 0x7001: its
+  // definitions hold the register, writable (true for no module: its
+  // buttons fail as before, without a write).
   bool TakesCommand(int id) const;
 
  private:

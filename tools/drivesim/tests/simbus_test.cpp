@@ -96,6 +96,24 @@ TEST_F(SimBus, StationsAnswerTheirOwnRegistersFromTheDefinitions) {
   EXPECT_EQ(Exchange(frame, 7).size(), 7u);
 }
 
+// A write to a register the station's definitions lack is refused with
+// exception 0x02 and changes nothing: the module command register 0x7001,
+// which the BM-IO16 definitions do not hold, among them.
+TEST_F(SimBus, AWriteToARegisterTheDefinitionsLackIsRefused) {
+  _AppBuf frame;
+  for (const WORD address : {drivesim::kModuleCommandRegister, WORD{0x2FFF}}) {
+    SCOPED_TRACE(address);
+    uni.BuildWriteCmmd(Cmd(3, address, 1, {0x00, 0x01}), frame);
+    const Bytes reply = Exchange(frame, 5);
+    ASSERT_EQ(reply.size(), 5u);
+    EXPECT_EQ(reply[0], 3);
+    EXPECT_EQ(reply[1], drivesim::kBusWriteFunction | 0x80);
+    EXPECT_EQ(reply[2], drivesim::kExceptionIllegalAddress);
+    qint64 v = 0;
+    EXPECT_FALSE(S(3).Model().GetValue(address, v)) << "no such register";
+  }
+}
+
 TEST_F(SimBus, NameplateAndDataBlocks) {
   _AppBuf frame;
   int expected = uni.BuildElecTagCmmd(frame, 3, 32);

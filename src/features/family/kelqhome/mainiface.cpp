@@ -521,23 +521,32 @@ GuardedOutcome CMainIFaceDlg::RunGuardedCommand(int module, CFunCode& code) {
   // Noted before it goes out: a write whose echo is lost may still have
   // reached the module, and the page's close sets it back all the same.
   NoteGuardedWrite(module, code.regAddr);
+  // A reset an earlier close left with the service would stop this run.
+  srv_->DropModuleStop(module, code.regAddr);
   if (srv_->WriteModuleFunCode(module, &code, ms, true, true) != 0) return GuardedOutcome::Failed;
   if (stop_) return GuardedOutcome::Stopped;
-  scratch.regAddr = base + 0x0D00;
+  scratch.regAddr = GuardedStrobe(code.regAddr);
   scratch.SetAmendValue(1);
+  NoteGuardedStrobe(module, code.regAddr);
   if (srv_->WriteModuleFunCode(module, &scratch, ms, true, true) != 0) return GuardedOutcome::Failed;
   return GuardedOutcome::Done;
 }
 
 void CMainIFaceDlg::NoteGuardedWrite(int module, unsigned address) {
   std::lock_guard<std::mutex> lock(guardedMutex_);
-  for (const auto& g : guarded_)
-    if (g.first == module && g.second == address) return;
-  guarded_.emplace_back(module, address);
+  for (const tagGuarded& g : guarded_)
+    if (g.module == module && g.address == address) return;
+  guarded_.push_back({module, address, false});
+}
+
+void CMainIFaceDlg::NoteGuardedStrobe(int module, unsigned address) {
+  std::lock_guard<std::mutex> lock(guardedMutex_);
+  for (tagGuarded& g : guarded_)
+    if (g.module == module && g.address == address) g.strobed = true;
 }
 
 void CMainIFaceDlg::ResetGuardedCommands() {
-  std::vector<std::pair<int, unsigned>> list;
+  std::vector<tagGuarded> list;
   {
     std::lock_guard<std::mutex> lock(guardedMutex_);
     list.swap(guarded_);
@@ -549,17 +558,34 @@ void CMainIFaceDlg::ResetGuardedCommands() {
   // time left) is owed: the service writes it once the module answers again.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timings_.commandMs);
-  for (const auto& [module, address] : list) {
+  const auto left = [&end] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  };
+  for (const tagGuarded& g : list) {
     CFunCode reset;
     reset.width = 16;
-    reset.regAddr = address;
+    reset.regAddr = g.address;
     reset.SetAmendValue(0);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left > 0 && srv_->GetModuleConnectState(module)) {
+    // A module that may have been strobed runs on what it took then: only a
+    // strobe after the 0 stops it. Without one the 0 is all it needs.
+    CFunCode strobe;
+    strobe.width = 16;
+    strobe.regAddr = GuardedStrobe(g.address);
+    strobe.SetAmendValue(1);
+    const CFunCode* then = g.strobed ? &strobe : nullptr;
+    const auto first = left();
+    if (first > 0 && srv_->GetModuleConnectState(g.module)) {
       CFunCode write = reset;
-      if (srv_->WriteModuleFunCode(module, &write, static_cast<unsigned>(left), true, true) == 0) continue;
+      int result = srv_->WriteModuleFunCode(g.module, &write, static_cast<unsigned>(first), true, true);
+      if (result == 0 && then) {
+        // Never after a 0 the module did not take: it would act on its run command.
+        CFunCode act = *then;
+        const auto rest = left();
+        result = rest > 0 ? srv_->WriteModuleFunCode(g.module, &act, static_cast<unsigned>(rest), true, true) : -1;
+      }
+      if (result == 0) continue;
     }
-    srv_->KeepModuleStop(module, reset);
+    srv_->KeepModuleStop(g.module, reset, CDataSrvBase::kKeptStopTries, then);
   }
 }
 

@@ -163,6 +163,22 @@ CPDOCommProc::tagWriteResult CPDOCommProc::WriteDrive(int slot,
   return result;
 }
 
+CPDOCommProc::tagCheckResult CPDOCommProc::CheckDrive(int slot, const std::vector<pdokit::tagEntryInDoubt>& entries) {
+  tagCheckResult result;
+  pdokit::tagDriveAccess drive;
+  const std::vector<CFunCode*>* moduleRx = nullptr;
+  const std::vector<CFunCode*>* moduleTx = nullptr;
+  if (!PrepareDrive(slot, &drive, &moduleRx, &moduleTx)) return result;  // offline: asked again later
+  result.result = pdokit::CheckEntries(drive, entries, &result.held, [this] { return MayContinue(); });
+  for (const pdokit::tagEntryHeld& h : result.held) {
+    const CFunCode* code = nullptr;
+    for (const std::vector<CFunCode*>* list : {moduleRx, moduleTx})
+      if (!code && list) code = pdokit::DecodedCode(h.word1, h.word2, *list);
+    result.mapped << (code ? code->number : QString());
+  }
+  return result;
+}
+
 // ---- read of all drives ----------------------------------------------------------------
 
 void CPDOCommProc::CreateWaitDialog() {
@@ -233,8 +249,11 @@ int CPDOCommProc::StartReadAll() {
 
 int CPDOCommProc::StartReadDrive(int slot) { return StartDriveJob(slot, kJobReadDrive); }
 int CPDOCommProc::StartWriteDrive(int slot) { return StartDriveJob(slot, kJobWriteDrive); }
+int CPDOCommProc::StartCheckDrive(int slot, std::vector<pdokit::tagEntryInDoubt> entries) {
+  return StartDriveJob(slot, kJobCheckDrive, std::move(entries));
+}
 
-int CPDOCommProc::StartDriveJob(int slot, EJob job) {
+int CPDOCommProc::StartDriveJob(int slot, EJob job, std::vector<pdokit::tagEntryInDoubt> entries) {
   if (worker_.IsRunning() || !model_->ValidSlot(slot)) return -1;
   CreateWaitDialog();
   continue_.store(true);
@@ -243,6 +262,7 @@ int CPDOCommProc::StartDriveJob(int slot, EJob job) {
     std::lock_guard<std::mutex> lock(logMutex_);
     driveRead_ = pdokit::kReadStopped;
     driveWrite_ = tagWriteResult{};
+    driveCheck_ = tagCheckResult{};
   }
   // Texts are read here, on the user-interface thread: "Unit: Drive n  - uploading ..."
   wait_->SetBaseText(LanText(kWaitUnitText) + QStringLiteral(": ") + LanText(kDriveText) +
@@ -250,7 +270,7 @@ int CPDOCommProc::StartDriveJob(int slot, EJob job) {
                      LanText(job == kJobWriteDrive ? kWaitWritingText : kWaitReadingText));
   const HWND wait = wait_.get();
   const HWND page = page_.data();
-  const bool started = worker_.Start([this, slot, job, wait, page] {
+  const bool started = worker_.Start([this, slot, job, wait, page, entries = std::move(entries)] {
     PostMessage(wait, WM_PDO_WAIT, 1, 1);
     const auto progress = [wait](int done, int total) {
       PostMessage(wait, WM_PDO_PROGRESS, 1, total > 0 ? done * 100 / total : 0);
@@ -259,6 +279,10 @@ int CPDOCommProc::StartDriveJob(int slot, EJob job) {
       tagWriteResult r = WriteDrive(slot, progress);
       std::lock_guard<std::mutex> lock(logMutex_);
       driveWrite_ = std::move(r);
+    } else if (job == kJobCheckDrive) {
+      tagCheckResult r = CheckDrive(slot, entries);
+      std::lock_guard<std::mutex> lock(logMutex_);
+      driveCheck_ = std::move(r);
     } else {
       const int r = ReadDrive(slot, progress);
       std::lock_guard<std::mutex> lock(logMutex_);
@@ -278,6 +302,11 @@ int CPDOCommProc::DriveReadResult() const {
 CPDOCommProc::tagWriteResult CPDOCommProc::DriveWriteResult() const {
   std::lock_guard<std::mutex> lock(logMutex_);
   return driveWrite_;
+}
+
+CPDOCommProc::tagCheckResult CPDOCommProc::DriveCheckResult() const {
+  std::lock_guard<std::mutex> lock(logMutex_);
+  return driveCheck_;
 }
 
 void CPDOCommProc::StopReadAll() {

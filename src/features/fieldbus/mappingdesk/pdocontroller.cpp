@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <utility>
 
 #include "mappingdesk/pdocommproc.h"
@@ -295,6 +296,27 @@ void CPDOController::TellWritten(int slot, const CPDOCommProc::tagWriteResult& r
   for (const QString& label : r.failed) {
     if (!notWritten.contains(label)) notWritten << label;
   }
+  if (r.usable) {
+    // An entry in doubt that this write wrote as chosen is no longer in
+    // doubt; one it left in doubt again keeps the earlier word 1 of the
+    // first write (the drive may hold the half-written one since).
+    std::vector<pdokit::tagEntryInDoubt>& pending = inDoubt_[slot];
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [&](const pdokit::tagEntryInDoubt& e) { return !notWritten.contains(e.label); }),
+                  pending.end());
+    for (const pdokit::tagEntryInDoubt& e : r.why.inDoubt) {
+      const auto same = std::find_if(pending.begin(), pending.end(),
+                                     [&](const pdokit::tagEntryInDoubt& p) { return p.label == e.label; });
+      if (same == pending.end()) {
+        pending.push_back(e);
+      } else {
+        const unsigned before = same->before1;
+        *same = e;
+        same->before1 = before;
+      }
+    }
+    if (pending.empty()) inDoubt_.erase(slot);
+  }
   if (!r.usable) {
     CMessageBoxService::Instance()->Show(
         page_, LanText(mappingtext::kSlotUnusable) + QLatin1Char('\n') + LanText(mappingtext::kWriteUnusable),
@@ -304,14 +326,80 @@ void CPDOController::TellWritten(int slot, const CPDOCommProc::tagWriteResult& r
   } else {
     // Why, where the drive said: no answer (the later entries were not
     // tried), a refusal, or the engineer's stop.
-    QString why;
-    if (r.why.noAnswer) why += LanText(mappingtext::kWriteNoAnswer) + QLatin1Char('\n');
-    if (r.why.refused) why += LanText(mappingtext::kWriteRefused) + QLatin1Char('\n');
-    if (r.why.stopped) why += LanText(mappingtext::kWriteStopped) + QLatin1Char('\n');
-    CMessageBoxService::Instance()->Show(
-        page_, why + LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + notWritten.join('\n'), QString(),
-        MB_OK | MB_ICONWARNING | MB_TOPMOST, mappingtext::kWritePartly);
+    QString text;
+    if (r.why.noAnswer) text += LanText(mappingtext::kWriteNoAnswer) + QLatin1Char('\n');
+    if (r.why.refused) text += LanText(mappingtext::kWriteRefused) + QLatin1Char('\n');
+    if (r.why.stopped) text += LanText(mappingtext::kWriteStopped) + QLatin1Char('\n');
+    // The entries that may be half written are named as such, apart from
+    // those the drive holds as before.
+    QStringList doubtful;
+    for (const pdokit::tagEntryInDoubt& e : r.why.inDoubt) doubtful << e.label;
+    QStringList earlier;
+    for (const QString& label : notWritten)
+      if (!doubtful.contains(label)) earlier << label;
+    if (!earlier.isEmpty()) text += LanText(mappingtext::kWritePartly) + QLatin1Char('\n') + earlier.join('\n');
+    if (!doubtful.isEmpty()) {
+      if (!earlier.isEmpty()) text += QLatin1Char('\n');
+      text += LanText(mappingtext::kWriteInDoubt) + QLatin1Char('\n') + doubtful.join('\n');
+    }
+    CMessageBoxService::Instance()->Show(page_, text, QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST,
+                                         mappingtext::kWritePartly);
   }
+}
+
+std::size_t CPDOController::EntriesInDoubt(int slot) const {
+  const auto it = inDoubt_.find(slot);
+  return it == inDoubt_.end() ? 0 : it->second.size();
+}
+
+void CPDOController::CheckEntriesInDoubt() {
+  if (jobSlot_ >= 0 || exportPending_ || comm_->IsBusy()) return;
+  for (const auto& [slot, entries] : inDoubt_) {
+    if (!model_->ValidSlot(slot) || !model_->drives[static_cast<std::size_t>(slot)].online) continue;
+    // The window waits for the check as for a read; a check that could not
+    // start is tried again at the next tick.
+    if (comm_->StartCheckDrive(slot, entries) == 1) {
+      jobSlot_ = slot;
+      WatchWaitDialog();
+      LockMainWindow(true);
+    }
+    return;
+  }
+}
+
+void CPDOController::TellChecked(int slot) {
+  const CPDOCommProc::tagCheckResult r = comm_->DriveCheckResult();
+  std::vector<pdokit::tagEntryInDoubt>& pending = inDoubt_[slot];
+  std::vector<std::pair<pdokit::tagEntryHeld, QString>>& judged = judged_[slot];
+  for (std::size_t i = 0; i < r.held.size(); ++i) {
+    const pdokit::tagEntryHeld& h = r.held[i];
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [&](const pdokit::tagEntryInDoubt& e) { return e.label == h.label; }),
+                  pending.end());
+    judged.emplace_back(h, r.mapped.value(static_cast<int>(i)));
+  }
+  // The drive went silent again before every entry was judged: the rest
+  // waits for its next answer, and all of them are told together.
+  if (!pending.empty()) return;
+  inDoubt_.erase(slot);
+  std::vector<std::pair<pdokit::tagEntryHeld, QString>> told;
+  told.swap(judged);
+  judged_.erase(slot);
+  if (told.empty()) return;
+  QString text = LanText(mappingtext::kChecked).arg(slot + 1);
+  bool doubtLeft = false;
+  for (const auto& [h, mapped] : told) {
+    text += QLatin1Char('\n') + h.label + QStringLiteral(": ") +
+            LanText(mappingtext::kHeldChosen + static_cast<int>(h.held));
+    if (h.held != pdokit::EEntryHeld::Unread)
+      text += QStringLiteral(" (") + QString::asprintf("%04X %04X", h.word1, h.word2) + QStringLiteral(", ") +
+              (mapped.isEmpty() ? LanText(mappingtext::kNoMapping) : mapped) + QLatin1Char(')');
+    doubtLeft = doubtLeft || h.held == pdokit::EEntryHeld::Half || h.held == pdokit::EEntryHeld::Other ||
+                h.held == pdokit::EEntryHeld::Unread;
+  }
+  CMessageBoxService::Instance()->Show(page_, text, QString(),
+                                       MB_OK | (doubtLeft ? MB_ICONWARNING : MB_ICONINFORMATION) | MB_TOPMOST,
+                                       mappingtext::kChecked);
 }
 
 void CPDOController::WatchWaitDialog() {
@@ -392,6 +480,7 @@ void CPDOController::OnDriveJobDone(int job) {
   const int slot = std::exchange(jobSlot_, -1);
   if (!model_->ValidSlot(slot)) return;
   if (job == CPDOCommProc::kJobReadDrive) TellRead(slot, comm_->DriveReadResult());
+  else if (job == CPDOCommProc::kJobCheckDrive) TellChecked(slot);
   else TellWritten(slot, comm_->DriveWriteResult());
 }
 
@@ -509,4 +598,5 @@ void CPDOController::OnTick() {
   model_->UpdateOnlineStates();
   if (model_->anyOnline) model_->UpdateDriveKinds();
   controls_->RefreshDriveList();
+  CheckEntriesInDoubt();
 }

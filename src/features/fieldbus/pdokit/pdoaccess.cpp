@@ -18,14 +18,11 @@ bool Read(const tagDriveAccess& d, CFunCode* code) {
   return d.srv->ReadModuleFunCode(d.module, code, d.timeoutMs, true) == kSrvOk;
 }
 
-bool Write(const tagDriveAccess& d, CFunCode* code, unsigned value) {
-  code->SetAmendValue(value);
-  return d.srv->WriteModuleFunCode(d.module, code, d.timeoutMs, true, true) == kSrvOk;
-}
+bool Unanswered(int result) { return result == kSrvNoReply || result == kSrvOffline; }
 
 // A request of a write: its result noted in `outcome`.
 int Noted(int result, tagWriteOutcome& outcome) {
-  if (result == kSrvNoReply || result == kSrvOffline) outcome.noAnswer = true;
+  if (Unanswered(result)) outcome.noAnswer = true;
   else if (result == kSrvBadReply) outcome.refused = true;
   return result;
 }
@@ -78,7 +75,7 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
   };
   const auto write = [&](CFunCode* code, unsigned value) {
     code->SetAmendValue(value);
-    return Noted(drive.srv->WriteModuleFunCode(drive.module, code, drive.timeoutMs, true, true), why) == kSrvOk;
+    return Noted(drive.srv->WriteModuleFunCode(drive.module, code, drive.timeoutMs, true, true), why);
   };
   QStringList failed;
   const auto fail = [&failed](const QString& label) {
@@ -129,14 +126,30 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
       fail(w.label);
       continue;
     }
-    if (!write(first, words.word1)) {
+    // From here on a word may go out: a drive that takes it without
+    // answering may hold the entry half written, until it is read back.
+    const auto doubt = [&] {
+      why.inDoubt.push_back({*w.entry, w.label, before & pdo::kWordMask, words.word1, words.word2});
       fail(w.label);
+    };
+    const int r1 = write(first, words.word1);
+    if (r1 != kSrvOk) {
+      // Sent and unanswered: taken or not. Refused, or not sent (the module
+      // offline): nothing of the entry was written.
+      if (r1 == kSrvNoReply) doubt();
+      else fail(w.label);
       continue;
     }
-    if (!write(second, words.word2)) {
-      if (why.noAnswer || !Write(drive, first, before))
+    const int r2 = write(second, words.word2);
+    if (r2 != kSrvOk) {
+      // Refused: word 1 gets its old value back. Unanswered: the drive is
+      // asked nothing more now.
+      if (Unanswered(r2) || write(first, before) != kSrvOk) {
         CLog::Instance()->Error("映射字%s未能恢复为0x%04X\n", first->number.toUtf8().constData(), before);
-      fail(w.label);
+        doubt();
+      } else {
+        fail(w.label);
+      }
       continue;
     }
     written.push_back({first, words.word1, w.label});
@@ -157,6 +170,62 @@ QStringList WriteEntries(const tagDriveAccess& drive, const std::vector<tagEntry
   }
   tell(total, total);
   return failed;
+}
+
+int CheckEntries(const tagDriveAccess& drive, const std::vector<tagEntryInDoubt>& entries,
+                 std::vector<tagEntryHeld>* held, const std::function<bool()>& mayContinue) {
+  if (!drive.Usable()) return kCheckNoAnswer;
+  // A stop waits for one request at most: it is looked at before each.
+  constexpr int kStopped = 1;
+  const auto goOn = [&] { return !mayContinue || mayContinue(); };
+  // 0 read, else the request's result (kStopped before it).
+  const auto read = [&](CFunCode* code, unsigned* value) {
+    if (!goOn()) return kStopped;
+    const int r = drive.srv->ReadModuleFunCode(drive.module, code, drive.timeoutMs, true);
+    if (r == kSrvOk) *value = code->GetCurValue() & pdo::kWordMask;
+    return r;
+  };
+  for (const tagEntryInDoubt& e : entries) {
+    if (!goOn()) return kCheckStopped;
+    tagEntryHeld out;
+    out.label = e.label;
+    CFunCode* first = WordCode(*drive.set, e.entry.mapCode);
+    CFunCode* second = WordCode(*drive.set, e.entry.secondCode);
+    if (!first || !second) {
+      if (held) held->push_back(out);
+      continue;
+    }
+    int r = read(first, &out.word1);
+    if (r == kSrvOk) r = read(second, &out.word2);
+    if (r == kStopped) return kCheckStopped;
+    if (Unanswered(r)) return kCheckNoAnswer;
+    if (r != kSrvOk) {
+      if (held) held->push_back(out);
+      continue;
+    }
+    const bool chosen1 = out.word1 == e.word1;
+    if (chosen1 && out.word2 == e.word2) {
+      out.held = EEntryHeld::Chosen;
+    } else if (out.word1 == e.before1) {
+      out.held = EEntryHeld::Earlier;
+    } else if (!chosen1) {
+      out.held = EEntryHeld::Other;
+    } else {
+      // Half written: the earlier mapping comes back whole.
+      if (!goOn()) return kCheckStopped;
+      first->SetAmendValue(e.before1);
+      r = drive.srv->WriteModuleFunCode(drive.module, first, drive.timeoutMs, true, true);
+      if (Unanswered(r)) return kCheckNoAnswer;
+      if (r == kSrvOk) r = read(first, &out.word1);
+      if (r == kStopped) return kCheckStopped;
+      if (Unanswered(r)) return kCheckNoAnswer;
+      out.held = r == kSrvOk && out.word1 == e.before1 ? EEntryHeld::Restored : EEntryHeld::Half;
+      if (out.held == EEntryHeld::Half)
+        CLog::Instance()->Error("映射字%s未能恢复为0x%04X\n", first->number.toUtf8().constData(), e.before1);
+    }
+    if (held) held->push_back(out);
+  }
+  return kCheckDone;
 }
 
 }  // namespace pdokit

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <chrono>
@@ -165,11 +166,23 @@ void CAdjustmentDlg::BuildControls() {
   auto* spin = new QSpinBox(this);
   place(spin, kRigiditySpin, 142, 50, 30, 12);
   spin->setRange(0, 31);
+  // The spin drives its buddy, the rigidity edit: a turn shows the spin's
+  // position in the edit and on the bar; whatever the edit shows (read,
+  // written or typed) moves the spin, quietly. The three show one value,
+  // and Write writes the edit's.
   QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+    if (m_editRigidity) m_editRigidity->setText(QString::number(v));
     if (m_bar) {
       m_bar->m_nCurrent = v;
       m_bar->update();
     }
+  });
+  QObject::connect(m_editRigidity, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v < spin->minimum() || v > spin->maximum()) return;
+    const QSignalBlocker quiet(spin);
+    spin->setValue(v);
   });
   m_bar = new CAdjustProgressCtrl(this);
   place(m_bar, kRigidityBar, 66, 81, 269, 17);

@@ -212,6 +212,44 @@ TEST_F(BusE2E, AKeptStopIsWrittenBeforeTheServiceLetsGoOfTheLink) {
   EXPECT_TRUE(srv->KeptModuleStops().empty());
 }
 
+// A stop kept with a word that makes the module act on it (a strobe): the
+// word goes right after the stop, and only once the module took the stop,
+// when the module answers again as before the link goes. Judged from the
+// order of the module's write requests.
+TEST_F(BusE2E, AKeptStopsFollowingWordGoesOnlyAfterTheStopWasTaken) {
+  CDataSrvUnibus* srv = Connected();
+  ASSERT_NE(srv, nullptr);
+  const WORD stopAt = static_cast<WORD>(codes["P0-02"]->regAddr);
+  const WORD thenAt = static_cast<WORD>(codes["P0-03"]->regAddr);
+  CFunCode stop(*codes["P0-02"]);
+  stop.SetAmendValue(12);
+  CFunCode then(*codes["P0-03"]);
+  then.SetAmendValue(1);
+  const auto writes = [&] {
+    std::vector<std::pair<WORD, WORD>> out;
+    for (const drivesim::tagLoggedRequest& r : S(4).Responder().RequestLog().Writes())
+      out.emplace_back(r.address, r.values.empty() ? 0 : r.values[0]);
+    return out;
+  };
+  // The monitor's turn: the stop refused once, then taken, then the word.
+  S(4).Faults().SetOnlyFunction(0x06);
+  S(4).Faults().Set(SimFault::ErrorReply, 1);
+  S(4).Responder().RequestLog().Clear();
+  srv->KeepModuleStop(kModuleB, stop, CDataSrvBase::kKeptStopTries, &then);
+  ASSERT_EQ(srv->KeptModuleStops().size(), 1u);
+  EXPECT_TRUE(srv->KeptModuleStops()[0].hasThen);
+  ASSERT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  EXPECT_EQ(writes(), (std::vector<std::pair<WORD, WORD>>{{stopAt, 12}, {stopAt, 12}, {thenAt, 1}}));
+  // Before the link goes (the monitor paused): both, in order.
+  S(4).Faults().SetOnlyFunction(-1);
+  ASSERT_EQ(srv->SusPendSrvThread(), kSrvOk);
+  stop.SetAmendValue(13);
+  srv->KeepModuleStop(kModuleB, stop, CDataSrvBase::kKeptStopTries, &then);
+  S(4).Responder().RequestLog().Clear();
+  EXPECT_EQ(srv->CloseConnect(), kSrvOk);
+  EXPECT_EQ(writes(), (std::vector<std::pair<WORD, WORD>>{{stopAt, 13}, {thenAt, 1}}));
+}
+
 // ---- module reads and writes ------------------------------------------------------------
 
 TEST_F(BusE2E, ModuleReadsAndWritesOf16And32BitSignedCodes) {

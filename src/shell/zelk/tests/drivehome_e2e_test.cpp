@@ -381,6 +381,22 @@ TEST_F(HomeWorkbench, TheModuleOverviewWritesOneCommandPerClick) {
   for (int s : {1, 5, 6}) EXPECT_TRUE(Commands(s).empty()) << "station " << s;
 }
 
+// A module that refuses the command is told as not written, and the click
+// of another module's button still writes that one command.
+TEST_F(HomeWorkbench, AStationThatRefusesTheCommandIsReportedAndNothingElseIsWritten) {
+  CPage_21* page = OpenModuleList();
+  ASSERT_NE(page, nullptr);
+  watches[2]->RefuseWrites(drivesim::kModuleCommandRegister, 0x04);  // station 3: the second group
+  for (const auto& w : watches) w->ClearWrites();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  EXPECT_NE(page->Command(3), 0);
+  EXPECT_EQ(page->Command(0), 0);
+  EXPECT_EQ(Boxes(), std::vector<int>({1167, 1166}));
+  EXPECT_TRUE(Commands(3).empty());
+  EXPECT_EQ(Commands(2), (std::vector<WORD>{1}));
+}
+
 // The buttons carry the names the modules' definitions give their command
 // values (H70-01: 1 call, 2 reset, 3 stop), never "Command 1". A click at the
 // centre of the inverter's Stop, through the window system, stops it.

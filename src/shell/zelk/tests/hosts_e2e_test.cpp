@@ -1,8 +1,9 @@
 // The workbench's own pages on the sample project IORack (the rack BM-Rack_A
 // with four BM-IO16 modules at stations 1 to 4 on COM1) against a simulated
-// module bus: the module overview writes its commands to the module command
-// register 0x7001 of the second to fourth modules (each station's write log),
-// and the custom-code page of the rack switches its two control sets.
+// module bus: the module overview serves the second to fourth modules, whose
+// definitions do not hold the module command register 0x7001, so it writes
+// nothing to them (each station's write log), and the custom-code page of the
+// rack switches its two control sets.
 // Leaves build/test-output/hosts-iorack-writes.log.
 #include "devicetree.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -47,7 +48,7 @@ class RackPages : public shelltest::StationRack {
   }
 };
 
-TEST_F(RackPages, TheModuleOverviewWritesEachCommandToItsModulesStation) {
+TEST_F(RackPages, TheModuleOverviewWritesNoCommandToModulesWithoutTheRegister) {
   CPage_21* page = Open<CPage_21>("Module list", true);
   ASSERT_NE(page, nullptr);
   IGetDeviceInfo* info = page->DeviceInfo();
@@ -65,29 +66,14 @@ TEST_F(RackPages, TheModuleOverviewWritesEachCommandToItsModulesStation) {
     QApplication::processEvents();
   }
   ASSERT_TRUE(WaitFor([&] { return Boxes().size() == 9u; }));
-  EXPECT_EQ(Boxes(), std::vector<int>(9, 1166));
-  for (int g = 0; g < 3; ++g) {
-    const int station = static_cast<int>(addresses[static_cast<std::size_t>(1 + g)]);
-    EXPECT_EQ(Commands(station), (std::vector<WORD>{1, 2, 3})) << "station " << station;
-    qint64 last = 0;
-    ASSERT_TRUE(bus.Station(static_cast<BYTE>(station))->Model().GetValue(drivesim::kModuleCommandRegister, last));
-    EXPECT_EQ(last, 3);
+  EXPECT_EQ(Boxes(), std::vector<int>(9, CPage_21::kTextNoCommandTip)) << "each says the module takes no command";
+  for (int s = 1; s <= kStations; ++s) {
+    EXPECT_TRUE(Commands(s).empty()) << "station " << s;
+    EXPECT_TRUE(watches[static_cast<std::size_t>(s - 1)]->Writes().empty()) << "station " << s;
+    qint64 held = 0;
+    EXPECT_FALSE(bus.Station(static_cast<BYTE>(s))->Model().GetValue(drivesim::kModuleCommandRegister, held))
+        << "an I/O module has no such register";
   }
-  EXPECT_TRUE(Commands(static_cast<int>(addresses[0])).empty()) << "the first module gets no command";
-}
-
-TEST_F(RackPages, AStationThatRefusesTheCommandIsReportedAndNothingElseIsWritten) {
-  CPage_21* page = Open<CPage_21>("Module list", true);
-  ASSERT_NE(page, nullptr);
-  watches[2]->RefuseWrites(drivesim::kModuleCommandRegister, 0x04);  // station 3: the second group
-  for (const auto& w : watches) w->ClearWrites();
-  CMessageBoxService::Instance()->Reset();
-  CMessageBoxService::Instance()->SetScripted(true);
-  EXPECT_NE(page->Command(3), 0);
-  EXPECT_EQ(page->Command(0), 0);
-  EXPECT_EQ(Boxes(), std::vector<int>({1167, 1166}));
-  EXPECT_TRUE(Commands(3).empty());
-  EXPECT_EQ(Commands(2), (std::vector<WORD>{1}));
 }
 
 // The rack with the custom function-code page in its tree, which the

@@ -403,16 +403,18 @@ TEST_F(HostPages, TheModuleOverviewNamesTheSecondToFourthModulesOverTheirButtons
     for (int k = 0; k < 3; ++k) {
       const CZelkButton* b = page->Buttons()[static_cast<std::size_t>(3 * g + k)];
       EXPECT_EQ(b->geometry(), QRect(10 + 150 * g, 190 + 40 * k, 120, 30));
-      // The I/O modules define no command for the register: the button says what it writes.
-      EXPECT_EQ(b->text(), LanText(CPage_21::kTextUnnamed).arg(k + 1));
-      EXPECT_EQ(b->toolTip(), LanText(CPage_21::kTextUnnamedTip).arg(k + 1));
+      // The I/O modules' definitions do not hold the command register: the
+      // buttons offer no command and say so.
+      EXPECT_EQ(b->text(), LanText(CPage_21::kTextNoCommand));
+      EXPECT_EQ(b->toolTip(), LanText(CPage_21::kTextNoCommandTip));
+      EXPECT_FALSE(b->isEnabled());
     }
   }
   EXPECT_TRUE(Frame()->grab().save(Out("hosts-moduleoverview.png")));
-  // Not connected: a click says the command was not written.
+  // A command that still reaches the page writes nothing and says why.
   CMessageBoxService::Instance()->Reset();
   SendMessage(page, WM_ZELK_NOTIFY, 0x2104, 0);
-  EXPECT_EQ(Boxes(), std::vector<int>({1167}));
+  EXPECT_EQ(Boxes(), std::vector<int>({CPage_21::kTextNoCommandTip}));
 }
 
 TEST_F(HostPages, AModuleOverviewOfADeviceWithoutModulesHasButtonsThatFailWithoutWriting) {

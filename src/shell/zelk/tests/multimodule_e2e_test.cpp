@@ -13,7 +13,8 @@
 //    Line470), names the drives an export leaves out, and writes a group the
 //    drive holds beyond 64 bits back as it is (Drive470); its read and write
 //    of one drive leave the window serving its events and stop when the page
-//    closes (Drive470).
+//    closes, and an entry a silent drive was left holding half written is
+//    named so and set back once the drive answers (Drive470).
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,12 @@
 #include <QTabBar>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 
+#include "drivesim/bushandlers.h"
+#include "drivesim/stationwatch.h"
 #include "drivesim/tq470module.h"
 #include "mappingdesk/mappingdeskdlg.h"
 #include "mappingdesk/pdocommproc.h"
@@ -798,6 +802,78 @@ void Choose(CMappingDeskDlg* page, int group, int row, const char* number) {
   combo->setCurrentIndex(index);
   emit combo->activated(index);
   QApplication::processEvents();
+}
+
+// Drive 2 falls silent in the middle of "Write selected", just as it takes
+// the first word of an entry (it takes every request, it answers none): the
+// drive holds the new word 1 with the old word 2. The box names that entry
+// as possibly half written, not as one the drive kept as before; once the
+// drive answers again the page reads the entry back, puts its earlier word
+// 1 back and says what the drive holds. Judged from the drive's registers
+// and its write log.
+TEST_F(MultiModuleMapping, Drive470AnEntryLeftHalfWrittenByASilentDriveIsSetBackWhenItAnswers) {
+  ASSERT_NO_FATAL_FAILURE(BuildDrive470());
+  ASSERT_NO_FATAL_FAILURE(StartOn("Drive470"));
+  drivesim::CBusStation& drive = *sims.at("TQ470_1/Inverter_2").station;
+  drivesim::CStationWatch& watch = *sims.at("TQ470_1/Inverter_2").watch;
+  CMappingDeskDlg* page = OpenMapping("TQ470_1", 3);
+  ASSERT_NE(page, nullptr);
+  QTest::mouseClick(page->Controls().radios[1], Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(page->Model()->selectedSlot, 1);
+  ASSERT_NO_FATAL_FAILURE(Choose(page, 0, 0, "H0E-12"));  // OUT 1: 0x200E, 0x1310
+  const std::map<WORD, WORD> before = watch.Snapshot();
+  ASSERT_TRUE(before.count(0x1D00) && before.count(0x1D01));
+  ASSERT_NE(before.at(0x1D00), 0x200E);
+  // Silent from the write of OUT 1's word 1 on; that write is still taken.
+  std::atomic<bool> silent{false};
+  drive.Responder().SetRequestTap([&](const BYTE* request, int length) {
+    const bool write = request[1] == 0x06 || request[1] == 0x10 || request[1] == drivesim::kBusWriteFunction;
+    if (write && length >= 4 && ((request[2] << 8) | request[3]) == 0x1D00 && !silent.exchange(true))
+      drive.Faults().Set(drivesim::SimFault::Silence, -1);
+  });
+  watch.ClearWrites();
+  ASSERT_NO_FATAL_FAILURE(ClickAndWait(page, pdokit::kWriteSelected));
+  drive.Responder().SetRequestTap({});
+  ASSERT_TRUE(silent.load());
+  qint64 word1 = 0, word2 = 0;
+  ASSERT_TRUE(drive.Model().GetValue(0x1D00, word1));
+  ASSERT_TRUE(drive.Model().GetValue(0x1D01, word2));
+  ASSERT_EQ(word1, 0x200E) << "the drive took word 1";
+  ASSERT_EQ(word2, before.at(0x1D01)) << "and not word 2";
+  const auto shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(shown.size(), 1u) << ShownTexts();
+  EXPECT_EQ(shown[0].textNumber, mappingtext::kWritePartly);
+  const QString label = page->Controller()->CommProc()->EntryLabel(0, 0);
+  const QString text = shown[0].text;
+  const int doubtAt = text.indexOf(LanText(mappingtext::kWriteInDoubt));
+  ASSERT_GE(doubtAt, 0) << text.toStdString();
+  EXPECT_TRUE(text.mid(doubtAt).split(QLatin1Char('\n')).contains(label))
+      << "named as possibly half written: " << text.toStdString();
+  EXPECT_FALSE(text.left(doubtAt).split(QLatin1Char('\n')).contains(label))
+      << "not among the entries the drive keeps as before: " << text.toStdString();
+  EXPECT_EQ(page->Controller()->EntriesInDoubt(1), 1u);
+  ResetBoxes();
+
+  // The drive answers again: the page puts word 1 back and says so.
+  drive.Faults().Set(drivesim::SimFault::None, -1);
+  ASSERT_TRUE(WaitFor([&] { return !Boxes().empty() && !page->Controller()->DriveJobRunning(); }, kLongWaitMs));
+  ASSERT_TRUE(drive.Model().GetValue(0x1D00, word1));
+  ASSERT_TRUE(drive.Model().GetValue(0x1D01, word2));
+  EXPECT_EQ(word1, before.at(0x1D00)) << "the earlier mapping, whole";
+  EXPECT_EQ(word2, before.at(0x1D01));
+  std::vector<WORD> firstWords;
+  for (const drivesim::tagStationWrite& w : watch.WritesTo(0x1D00)) firstWords.push_back(w.value);
+  EXPECT_EQ(firstWords, (std::vector<WORD>{0x200E, before.at(0x1D00)})) << "the new word 1, then the earlier one";
+  EXPECT_TRUE(watch.WritesTo(0x1D01).empty());
+  const auto told = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(told.size(), 1u) << ShownTexts();
+  EXPECT_EQ(told[0].textNumber, mappingtext::kChecked);
+  EXPECT_TRUE(told[0].text.contains(label + QStringLiteral(": ") +
+                                    LanText(mappingtext::kHeldChosen + static_cast<int>(pdokit::EEntryHeld::Restored))))
+      << told[0].text.toStdString();
+  EXPECT_EQ(page->Controller()->EntriesInDoubt(1), 0u);
+  ResetBoxes();
 }
 
 // The read and the write of one drive run off the window thread, behind the

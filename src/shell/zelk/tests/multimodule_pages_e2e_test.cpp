@@ -9,14 +9,18 @@
 //  - Drive470: the tiles of RZ470_2's modules behind the DP bridge show the
 //    modules' values, and RUN runs the module;
 //  - KelqRack: a tile's Run runs the module, an offline tile shows its
-//    values as not current;
-//  - IORack: an I/O module's "Module information" is no servo page.
+//    values as not current; the home page's close and the workbench's stop
+//    what the tiles ran, and no strobe goes while a module holds a run
+//    command after the monitor's STOP;
+//  - IORack: an I/O module's "Module information" is no servo page; its
+//    module list offers no command the modules do not define.
 #include <QAction>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +42,7 @@
 #include "drivesim/moduledrive.h"
 #include "drivesim/recordingscope.h"
 #include "drivesim/simbus.h"
+#include "drivesim/stationwatch.h"
 #include "drivesim/tq170drive.h"
 #include "flowform.h"
 #include "kelqhome/mainiface.h"
@@ -48,6 +53,7 @@
 #include "netmap/devtopo.h"
 #include "page_devicehome.h"
 #include "page_modulelist.h"
+#include "projproc.h"
 #include "quicktimings.h"
 #include "samplelines.h"
 #include "shellpage.h"
@@ -448,11 +454,51 @@ class KelqRack : public MultiModule {
       Keep<drivesim::CKelqFaultMemory>(s);
       stations.push_back(&s);
       inverters.push_back(k > 0 ? &Keep<drivesim::CKelqInverter>(s) : nullptr);
+      watches.push_back(&Keep<drivesim::CStationWatch>(s));
     }
     ASSERT_NO_FATAL_FAILURE(StartOn("KelqRack"));
   }
+  // The rack's home page, opened from the tree; null when it is not there.
+  CMainIFaceDlg* OpenHome() {
+    OpenFromTree("KQ-Rack_A", {"Home page"});
+    auto* page = dynamic_cast<CPage_13*>(ActivePage());
+    CMainIFaceDlg* home = page && page->KelqHome() ? page->KelqHome()->Window() : nullptr;
+    if (!home) return nullptr;
+    for (int k = 0; k < home->TileCount(); ++k)
+      if (!WaitFor([&] { return home->Tile(k)->ValueText(2) == LanText(116); })) return nullptr;
+    return home;
+  }
+  // Closes the active page's tab with its close button, as a user does.
+  void CloseActiveTab() {
+    QTabBar* tabs = Frame()->PageArea()->TabBar();
+    const int tab = tabs->currentIndex();
+    ASSERT_GE(tab, 0);
+    QWidget* close = tabs->tabButton(tab, QTabBar::RightSide);
+    if (!close) close = tabs->tabButton(tab, QTabBar::LeftSide);
+    ASSERT_NE(close, nullptr);
+    const int before = tabs->count();
+    QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
+    ASSERT_TRUE(WaitFor([&] {
+      QApplication::processEvents();
+      return tabs->count() == before - 1;
+    }));
+  }
+  // The writes station k was asked for to the run command (A0-02, 0x0D05)
+  // and its strobe (A0-01, 0x0D00), in order, refused ones too.
+  std::vector<std::pair<WORD, WORD>> RunWrites(int k) {
+    std::vector<std::pair<WORD, WORD>> out;
+    for (const drivesim::tagLoggedRequest& r : stations[static_cast<std::size_t>(k)]->Responder().RequestLog().Writes())
+      if ((r.address == 0x0D05 || r.address == 0x0D00) && !r.values.empty()) out.emplace_back(r.address, r.values[0]);
+    return out;
+  }
+  qint64 Reg(int k, WORD address) {
+    qint64 v = -1;
+    stations[static_cast<std::size_t>(k)]->Model().GetValue(address, v);
+    return v;
+  }
   std::vector<drivesim::CBusStation*> stations;
   std::vector<drivesim::CKelqInverter*> inverters;  // null for the rectifier
+  std::vector<drivesim::CStationWatch*> watches;
 };
 
 // A tile names its module's model; its Run runs the module, which the tile
@@ -502,6 +548,73 @@ TEST_F(KelqRack, ATilesRunRunsItsModuleAndAnOfflineTileShowsNoLiveValues) {
     if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(home->Tile(1));
   Picture("kelq-offline");
   stations[1]->Faults().Set(drivesim::SimFault::None);
+}
+
+// A module acts on its run command only at the strobe: the close of the
+// home page, and the workbench's way out, set the command a tile's Run
+// wrote back to 0 and strobe, so that the module stops; a module the page
+// did not run is sent nothing.
+TEST_F(KelqRack, ClosingTheHomePageOrTheWorkbenchStopsTheModulesItsTilesRan) {
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  CMainIFaceDlg* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(home->Tile(1)->Button(1)));  // KQ-I200_2's Run
+  ASSERT_TRUE(WaitFor([&] { return inverters[1]->Running(); }));
+  ASSERT_NO_FATAL_FAILURE(CloseActiveTab());
+  EXPECT_TRUE(WaitFor([&] { return !inverters[1]->Running(); })) << "the page's close stops the module it ran";
+  EXPECT_EQ(RunWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 1}, {0x0D00, 1}, {0x0D05, 0}, {0x0D00, 1}}))
+      << "the run and its strobe, then the 0 and the strobe that makes the module act on it";
+  for (int k : {2, 3}) EXPECT_TRUE(RunWrites(k).empty()) << k;
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+
+  // Reopened, two modules run; the workbench's way out stops both.
+  home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  for (int k : {1, 3}) {
+    ASSERT_NO_FATAL_FAILURE(Click(home->Tile(k)->Button(1)));
+    ASSERT_TRUE(WaitFor([&] { return inverters[static_cast<std::size_t>(k)]->Running() && !home->CommandRunning(); }))
+        << k;
+  }
+  Frame()->close();
+  ASSERT_TRUE(WaitFor([&] { return !Frame()->WritingExitStops() && !Frame()->isVisible(); }));
+  for (int k : {1, 3}) {
+    EXPECT_FALSE(inverters[static_cast<std::size_t>(k)]->Running()) << k;
+    EXPECT_EQ(Reg(k, 0x0D05), 0) << k;
+    const std::vector<std::pair<WORD, WORD>> writes = RunWrites(k);
+    ASSERT_GE(writes.size(), 2u) << k;
+    const std::vector<std::pair<WORD, WORD>> last(writes.end() - 2, writes.end());
+    EXPECT_EQ(last, (std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D00, 1}})) << k;
+  }
+}
+
+// After the monitor's STOP (0x2800 := 0) a module is at rest but still holds
+// the run command A0-02 = 1: any strobe would start it again. The close's 0
+// that the module refuses is kept with the service, and its strobe goes
+// only after the module took the 0: the module never runs again.
+TEST_F(KelqRack, AfterTheMonitorsStopNoStrobeGoesWhileTheModuleHoldsItsRunCommand) {
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  CMainIFaceDlg* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(home->Tile(1)->Button(1)));
+  ASSERT_TRUE(WaitFor([&] { return inverters[1]->Running() && !home->CommandRunning(); }));
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle() && !inverters[1]->Running(); }));
+  ASSERT_EQ(Reg(1, 0x0D05), 1) << "the module keeps its run command";
+  const int strobes = inverters[1]->Strobes();
+  stations[1]->Responder().RequestLog().Clear();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  watches[1]->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
+  ASSERT_NO_FATAL_FAILURE(CloseActiveTab());
+  EXPECT_TRUE(WaitFor([&] { return RunWrites(1).size() >= 3u; })) << ::testing::PrintToString(RunWrites(1));
+  EXPECT_EQ(RunWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D05, 0}, {0x0D00, 1}}))
+      << "the refused 0, then the 0 the module took and only then its strobe";
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  EXPECT_FALSE(inverters[1]->Running());
+  EXPECT_EQ(inverters[1]->Strobes(), strobes + 1);
+  CDataSrvBase* srv = CProjProc::Instance()->m_pGetDevice->GetDataSrv("KQ-Rack_A");
+  ASSERT_NE(srv, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
 }
 
 // ---- IORack -----------------------------------------------------------------------------------
@@ -619,7 +732,9 @@ TEST_F(KelqRack, TheModulesPageWritesNoRegisterTheModulesDoNotDefine) {
 }
 
 // The module list serves the second to fourth modules: it says which module
-// has no column, and its clicks reach only the modules it shows.
+// has no column. The BM-IO16 definitions do not hold the module command
+// register 0x7001: the page offers no command (its buttons are disabled and
+// say so), and no click writes the register to any module.
 TEST_F(IORack, TheModuleListSaysWhichModuleItLeavesOut) {
   ASSERT_NO_FATAL_FAILURE(Connect("BM-Rack_A"));
   ASSERT_NO_FATAL_FAILURE(OpenFromTree("BM-Rack_A", {"Module list"}));
@@ -628,17 +743,22 @@ TEST_F(IORack, TheModuleListSaysWhichModuleItLeavesOut) {
   ASSERT_NE(page->Note(), nullptr);
   EXPECT_TRUE(page->Note()->isVisible());
   EXPECT_TRUE(page->Note()->text().contains("BM-IO16_1")) << page->Note()->text().toStdString();
-  for (CZelkButton* b : page->Buttons()) ASSERT_NO_FATAL_FAILURE(Click(b));
-  EXPECT_TRUE(WaitFor([&] { return Boxes().size() == 9u; })) << ::testing::PrintToString(Boxes());
+  ASSERT_EQ(page->Buttons().size(), 9u);
+  for (CZelkButton* b : page->Buttons()) {
+    EXPECT_EQ(b->text(), LanText(CPage_21::kTextNoCommand));
+    EXPECT_FALSE(b->isEnabled());
+    // A user's click on it reaches nothing.
+    const QPoint centre = b->mapToGlobal(b->rect().center());
+    if (QWidget* hit = QApplication::widgetAt(centre))
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(centre));
+    QApplication::processEvents();
+  }
   Picture("module-list");
-  const auto commands = [&](std::size_t k) {
-    std::vector<WORD> out;
+  for (std::size_t k = 0; k < stations.size(); ++k) {
     for (const drivesim::tagLoggedRequest& r : stations[k]->Responder().RequestLog().Entries())
-      if (r.address == 0x7001 && !r.values.empty()) out.insert(out.end(), r.values.begin(), r.values.end());
-    return out;
-  };
-  EXPECT_TRUE(commands(0).empty()) << "the module left out gets nothing";
-  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(commands(k), (std::vector<WORD>{1, 2, 3})) << "station " << k + 1;
+      EXPECT_FALSE(r.address == 0x7001 && !r.values.empty()) << "station " << k + 1 << " was written 0x7001";
+  }
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace

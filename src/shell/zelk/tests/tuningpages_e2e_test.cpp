@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include <functional>
@@ -30,6 +33,7 @@
 #include "projproc.h"
 #include "quickperiods.h"
 #include "usability/adjustmentdlg.h"
+#include "usability/adjustprogressctrl.h"
 #include "usability/comboxadjust.h"
 #include "usability/editadjust.h"
 #include "usability/listctrlusabilityjog.h"
@@ -294,6 +298,50 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->GainPage()->m_editRigidity->text(), "21");
   EXPECT_EQ(host->GainPage()->m_comboTuneMode->currentIndex(), 2);
+}
+
+// The rigidity spin drives its buddy edit: it starts at the level the page
+// read, its up arrow (clicked where a user clicks it) moves the edit and the
+// bar one level up together, and Write writes that level to the drive.
+TEST_F(TuningPages, TheRigiditySpinMovesItsEditAndWriteWritesWhatBothShow) {
+  ASSERT_NO_FATAL_FAILURE(Set(kRigidity, 14));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
+  QPointer<CPage_9> host = OpenEntry<CPage_9>(Frame(), "Gain adjustment");
+  ASSERT_NE(host, nullptr);
+  CAdjustmentDlg* gain = host->GainPage();
+  ASSERT_NE(gain, nullptr);
+  auto* spin = qobject_cast<QSpinBox*>(GetDlgItem(gain, CAdjustmentDlg::kRigiditySpin));
+  ASSERT_NE(spin, nullptr);
+  ASSERT_EQ(gain->m_editRigidity->text(), "14");
+  QApplication::processEvents();  // the bar follows the read
+  EXPECT_EQ(spin->value(), 14) << "the spin shows the level its edit shows";
+  EXPECT_EQ(gain->m_bar->m_nCurrent, 14);
+  // The up arrow, at its centre.
+  QStyleOptionSpinBox option;
+  option.initFrom(spin);
+  option.rect = spin->rect();
+  option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
+  option.buttonSymbols = spin->buttonSymbols();
+  option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+  option.frame = spin->hasFrame();
+  const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+  ASSERT_TRUE(up.isValid());
+  QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, up.center());
+  QApplication::processEvents();
+  EXPECT_EQ(spin->value(), 15);
+  EXPECT_EQ(gain->m_editRigidity->text(), "15");
+  EXPECT_EQ(gain->m_bar->m_nCurrent, 15);
+  EXPECT_EQ(Drive(kRigidity), 14) << "a turn of the spin writes nothing";
+  servo.WriteLog().Clear();
+  auto* write = qobject_cast<QPushButton*>(GetDlgItem(gain, CAdjustmentDlg::kGxsdWrite));
+  ASSERT_NE(write, nullptr);
+  QTest::mouseClick(write, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(Drive(kRigidity), 15);
+  const auto written = servo.WriteLog().EntriesOf(kRigidity);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].value, 15);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // The tool bar's Servo Off with the jog page open: the command writes H0D-05

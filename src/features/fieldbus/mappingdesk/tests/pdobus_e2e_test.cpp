@@ -1,7 +1,7 @@
 // The mapping page's bus access against simulated TQ470 drives: the words a
 // write leaves on the drive (and nothing else), reading them back, foreign
-// and 32-bit-length pairs, a refused word 2 that puts word 1 back, a drive
-// that keeps another value, codes the module lacks, a word parameter the
+// and 32-bit-length pairs, a refused word 2 that puts word 1 back, an entry
+// left in doubt read back and set back, a drive that keeps another value, codes the module lacks, a word parameter the
 // module defines 32-bit wide, and the read of all drives on the worker with
 // its progress, Cancel, a silent drive and a stop while it runs.
 #include <gtest/gtest.h>
@@ -148,6 +148,62 @@ TEST_F(PdoBus, ARefusedSecondWordPutsTheFirstBackAndIsReported) {
   bus.Watch(2).KeepOther(0x1D00, 0x2099, 1);
   const CPDOCommProc::tagWriteResult kept = comm.WriteDrive(1);
   EXPECT_EQ(kept.failed, QStringList{comm.EntryLabel(0, 0)});
+}
+
+// What the page finds of an entry a write left in doubt once the drive
+// answers, judged from the drive's registers: the chosen pair, the earlier
+// word 1, or the new word 1 with another word 2, which gets its earlier word
+// 1 back (or stays half written when the drive refuses it); a drive that
+// still does not answer is asked nothing more.
+TEST_F(PdoBus, AnEntryInDoubtIsJudgedFromWhatTheDriveHoldsAndAHalfWrittenOneSetBack) {
+  ASSERT_NO_FATAL_FAILURE(StartBus({Inverter(2)}));
+  pdokit::tagDriveAccess drive;
+  const std::vector<CFunCode*>* rx = nullptr;
+  const std::vector<CFunCode*>* tx = nullptr;
+  ASSERT_TRUE(comm.PrepareDrive(1, &drive, &rx, &tx));
+  // Entry 1 of receive PDO 1 (0x1D00, 0x1D01): H0E-12 chosen over 0x2010.
+  pdokit::tagEntryInDoubt e{model.drives[1].groups[0][0], QStringLiteral("entry"), 0x2010, 0x200E, 0x1310};
+  using pdokit::EEntryHeld;
+  struct Case {
+    const char* name;
+    WORD word1, word2;  // as the drive holds them
+    bool refuse;        // the drive refuses the earlier word 1
+    EEntryHeld held;
+    WORD after1;  // word 1 afterwards
+  };
+  const Case cases[] = {
+      {"chosen", 0x200E, 0x1310, false, EEntryHeld::Chosen, 0x200E},
+      {"earlier", 0x2010, 0x0000, false, EEntryHeld::Earlier, 0x2010},
+      {"half written", 0x200E, 0x0000, false, EEntryHeld::Restored, 0x2010},
+      {"half written, set back refused", 0x200E, 0x0000, true, EEntryHeld::Half, 0x200E},
+      {"changed meanwhile", 0x2099, 0x0000, false, EEntryHeld::Other, 0x2099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(bus.Station(2).Model().SetValue(0x1D00, c.word1));
+    ASSERT_TRUE(bus.Station(2).Model().SetValue(0x1D01, c.word2));
+    if (c.refuse) bus.Watch(2).RefuseWrites(0x1D00, 0x04, 1);
+    bus.Watch(2).ClearWrites();
+    std::vector<pdokit::tagEntryHeld> held;
+    EXPECT_EQ(pdokit::CheckEntries(drive, {e}, &held), pdokit::kCheckDone);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].held, c.held);
+    EXPECT_EQ(bus.Register(2, 0x1D00), c.after1);
+    EXPECT_EQ(bus.Register(2, 0x1D01), c.word2) << "word 2 is never written";
+    EXPECT_EQ(bus.Watch(2).Writes().size(), c.held == EEntryHeld::Restored ? 1u : 0u);
+    bus.Watch(2).ClearRegisterFaults();
+  }
+  // Still silent: nothing judged, nothing written.
+  ASSERT_TRUE(bus.Station(2).Model().SetValue(0x1D00, 0x200E));
+  comm.SetRequestTimeoutMs(200);
+  ASSERT_TRUE(comm.PrepareDrive(1, &drive, &rx, &tx));
+  bus.Station(2).Faults().Set(drivesim::SimFault::Silence, -1);
+  bus.Watch(2).ClearWrites();
+  std::vector<pdokit::tagEntryHeld> held;
+  EXPECT_EQ(pdokit::CheckEntries(drive, {e, e}, &held), pdokit::kCheckNoAnswer);
+  EXPECT_TRUE(held.empty());
+  EXPECT_TRUE(bus.Watch(2).Writes().empty());
+  bus.Station(2).Faults().Set(drivesim::SimFault::None, -1);
 }
 
 TEST_F(PdoBus, CodesAndWordsTheModuleCannotTakeAreRefusedNotCleared) {
