@@ -77,10 +77,13 @@ int main(int argc, char** argv) {
   RunInTurns({"^BM_ParseBlackBoxInfo/2000/", "^BM_ParseBlackBoxInfo/20000/"}, 4);
   benchmark::Shutdown();
   const RatioReporter& reporter = TurnsReporter();
-  const double small = reporter.Nanoseconds("BM_ParseBlackBoxInfo/2000/min_time:0.200");
-  const double large = reporter.Nanoseconds("BM_ParseBlackBoxInfo/20000/min_time:0.200");
+  // Processor time: the parse waits for nothing, and a loaded machine's
+  // waits would blur its growth.
+  const double small = reporter.CpuNanoseconds("BM_ParseBlackBoxInfo/2000/min_time:0.200");
+  const double large = reporter.CpuNanoseconds("BM_ParseBlackBoxInfo/20000/min_time:0.200");
   if (!reporter.Failed() && small > 0 && large > 0) {
-    std::printf("\nblack-box definitions: 2,000 records %.2f ms, 20,000 records %.2f ms\n", small / 1e6, large / 1e6);
+    std::printf("\nblack-box definitions, processor time: 2,000 records %.2f ms, 20,000 records %.2f ms\n", small / 1e6,
+                large / 1e6);
     PrintFigure("time a record of 20,000 against a record of 2,000: ratio", (large / 20000) / (small / 2000), 2);
   }
   return BenchmarkStatus();

@@ -34,6 +34,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) failures_.push_back(r.benchmark_name() + ": " + r.error_message);
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       times_[r.benchmark_name()].push_back(r.GetAdjustedRealTime());  // in the run's time unit
+      cpuTimes_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime());
       units_[r.benchmark_name()] = r.time_unit;
       counters_[r.benchmark_name()] = r.counters;
     }
@@ -42,9 +43,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   // Time of a benchmark in nanoseconds (the median of its runs, when it ran
   // in turns), or a negative value when it did not run.
-  double Nanoseconds(const std::string& name) const {
-    auto it = times_.find(name);
-    if (it == times_.end() || it->second.empty()) return -1.0;
+  double Nanoseconds(const std::string& name) const { return Median(times_, name); }
+  // The same for the processor time of the benchmark's thread: for work of
+  // one thread that waits for nothing, what a loaded machine blurs least.
+  double CpuNanoseconds(const std::string& name) const { return Median(cpuTimes_, name); }
+
+ private:
+  double Median(const std::map<std::string, std::vector<double>>& times, const std::string& name) const {
+    auto it = times.find(name);
+    if (it == times.end() || it->second.empty()) return -1.0;
     std::vector<double> t = it->second;
     std::sort(t.begin(), t.end());
     const std::size_t n = t.size();
@@ -52,6 +59,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return median * 1e9 / benchmark::GetTimeUnitMultiplier(units_.at(name));
   }
 
+ public:
   // A counter of a benchmark (0 when missing).
   double Counter(const std::string& name, const std::string& counter) const {
     auto it = counters_.find(name);
@@ -78,6 +86,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   bool contextShown_ = false;
   std::vector<std::string> failures_;
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> cpuTimes_;
   std::map<std::string, benchmark::TimeUnit> units_;
   std::map<std::string, benchmark::UserCounters> counters_;
 };

@@ -120,8 +120,9 @@ BENCHMARK(BM_LoadJustWrittenSettingsNearTheBound)->Unit(benchmark::kMillisecond)
 }  // namespace
 
 // A load's memory stays bounded by the file it reads: near the bound (8 MiB)
-// its peak is at most four times the file's size (the bytes, their text and
-// the parsed lines); the usual file loads within a millisecond.
+// its peak is at most sixteen times the file's size (the bytes, their UTF-16
+// text, one string per line and the parsed keys: about ten times for short
+// lines), so at most 128 MiB; the usual file loads within a millisecond.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
                 fileMiB, reporter.Counter(large, "peak_MiB"));
     if (fileMiB > 0)
       PrintFigure("peak memory of a load near the bound against the file's size: ratio",
-                  reporter.Counter(large, "peak_MiB") / fileMiB, 4, true, false, "%.2f");
+                  reporter.Counter(large, "peak_MiB") / fileMiB, 16, true, false, "%.2f");
   }
   return BenchmarkStatus();
 }
