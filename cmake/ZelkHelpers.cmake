@@ -360,9 +360,12 @@ function(zelk_test name)
 endfunction()
 
 # zelk_benchmark(<name> SOURCES ... LINK ...)
+#   Every benchmark program reaches bench/fft/ratioreporter.h: its runs in
+#   turns, its figures beside their targets and its exit status.
 function(zelk_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/fft)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark Threads::Threads)
   add_dependencies(${name} zelk_share)
   zelk_moc_when_needed(${name})

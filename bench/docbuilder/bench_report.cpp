@@ -118,5 +118,5 @@ int main(int argc, char** argv) {
                 kPictures, g_rig->seconds[0], g_rig->seconds[1], g_rig->seconds[0] / g_rig->seconds[1]);
   delete g_rig;
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -36,6 +36,7 @@
 #include "paramcatalog/funcode.h"
 #include "programfolder.h"
 #include "projectcore/logicmanage.h"
+#include "ratioreporter.h"
 #include "simclient.h"
 #include "textbank/lanservices.h"
 #include "win/profile.h"
@@ -289,7 +290,9 @@ void Refresh(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(Refresh)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+// Ten refreshes of each a round, the tiles and the plain labels in turns
+// (RunInTurns: five rounds).
+BENCHMARK(Refresh)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -300,16 +303,19 @@ int main(int argc, char** argv) {
   CSingleton<ISysLanServices>::Instance()->LoadLanguageTexts();
   CDevExterBusFrame::Instance()->SetSrvTimings(DataSrvTimings());
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_roundTripMs > 0)
-    std::printf(
-        "%d modules at %u baud, %d poll cycles: longest UI stall %.2f ms, one read's round trip %.2f ms, "
-        "ratio %.3f (target below 1)\n",
-        kModules, kBaud, g_cycles, g_stallMs, g_roundTripMs, g_stallMs / g_roundTripMs);
-  if (g_refreshSeconds[1] > 0)
-    std::printf("refresh of %d tiles x %d values: tiles %.4f s, plain labels %.4f s, ratio %.3f (target at most 3)\n",
-                kTiles, kValues, g_refreshSeconds[0], g_refreshSeconds[1], g_refreshSeconds[0] / g_refreshSeconds[1]);
+  RunAll("^Polling");
+  RunInTurns({"^Refresh/0/", "^Refresh/1/"}, 5);
+  if (!TurnsReporter().Failed() && g_roundTripMs > 0) {
+    std::printf("%d modules at %u baud, %d poll cycles: longest UI stall %.2f ms, one read's round trip %.2f ms\n",
+                kModules, kBaud, g_cycles, g_stallMs, g_roundTripMs);
+    PrintFigure("tile page's longest UI wait against one module read: ratio", g_stallMs / g_roundTripMs, 1, true, true);
+  }
+  if (!TurnsReporter().Failed() && g_refreshSeconds[0] > 0 && g_refreshSeconds[1] > 0) {
+    std::printf("refresh of %d tiles x %d values: tiles %.4f s, plain labels %.4f s\n", kTiles, kValues,
+                g_refreshSeconds[0], g_refreshSeconds[1]);
+    PrintFigure("tile refresh against plain labels: ratio", g_refreshSeconds[0] / g_refreshSeconds[1], 3);
+  }
   delete g_tiles;
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "faultrecorder/blackboxinfo.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -54,15 +55,36 @@ void BM_ParseBlackBoxInfo(benchmark::State& state) {
     Age(path, ++age);
     state.ResumeTiming();
     BlackBoxInfoParser parser;
-    if (parser.Parse(path) != 1 || static_cast<int>(parser.Records().size()) != records)
+    if (parser.Parse(path) != 1 || static_cast<int>(parser.Records().size()) != records) {
       state.SkipWithError("not parsed");
+      break;
+    }
     benchmark::DoNotOptimize(parser.Records().data());
   }
   state.counters["records_per_s"] = benchmark::Counter(
       static_cast<double>(records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ParseBlackBoxInfo)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ParseBlackBoxInfo)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The load's time grows with the file, not with its square: the time a
+// record of the large file against a record of the small one, at most 2 (a
+// load of quadratic cost would give 10).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RunInTurns({"^BM_ParseBlackBoxInfo/2000/", "^BM_ParseBlackBoxInfo/20000/"}, 4);
+  benchmark::Shutdown();
+  const RatioReporter& reporter = TurnsReporter();
+  // Processor time: the parse waits for nothing, and a loaded machine's
+  // waits would blur its growth.
+  const double small = reporter.CpuNanoseconds("BM_ParseBlackBoxInfo/2000/min_time:0.200");
+  const double large = reporter.CpuNanoseconds("BM_ParseBlackBoxInfo/20000/min_time:0.200");
+  if (!reporter.Failed() && small > 0 && large > 0) {
+    std::printf("\nblack-box definitions, processor time: 2,000 records %.2f ms, 20,000 records %.2f ms\n", small / 1e6,
+                large / 1e6);
+    PrintFigure("time a record of 20,000 against a record of 2,000: ratio", (large / 20000) / (small / 2000), 2);
+  }
+  return BenchmarkStatus();
+}

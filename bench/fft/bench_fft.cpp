@@ -141,5 +141,5 @@ int main(int argc, char** argv) {
   }
   std::printf("targets: ratio at most %g, relative difference at most %.0e: %s\n", kRatioTarget, kAgreementTarget,
               allOk ? "met" : "missed");
-  return 0;
+  return BenchmarkStatus(reporter);
 }

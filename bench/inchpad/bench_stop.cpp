@@ -28,6 +28,7 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 #include "shearsync/flypage.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -171,20 +172,22 @@ int main(int argc, char** argv) {
   CMessageBoxService::Instance()->SetScripted(true);
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_roundTripUs > 0 && !g_latencyUs.empty()) {
+  RunAll();
+  if (!TurnsReporter().Failed() && g_roundTripUs > 0 && !g_latencyUs.empty()) {
     const double worst = *std::max_element(g_latencyUs.begin(), g_latencyUs.end());
     double mean = 0;
     for (double v : g_latencyUs) mean += v;
     mean /= static_cast<double>(g_latencyUs.size());
     std::printf(
         "jog stop over %zu releases at %u baud with keep-alive and I/O monitor: one write %.0f us; release to stop "
-        "worst %.0f us (ratio %.2f), mean %.0f us (ratio %.2f) (target: worst at most 3)\n",
-        g_latencyUs.size(), kBaud, g_roundTripUs, worst, worst / g_roundTripUs, mean, mean / g_roundTripUs);
+        "worst %.0f us, mean %.0f us (ratio %.2f)\n",
+        g_latencyUs.size(), kBaud, g_roundTripUs, worst, mean, mean / g_roundTripUs);
+    PrintFigure("worst time to the stop's write against one write: ratio", worst / g_roundTripUs, 3, true, false,
+                "%.2f");
   }
   g_rig->jog.reset();
   g_rig->saw.reset();
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
   g_rig->line.Stop();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -31,6 +31,7 @@
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
 
@@ -235,12 +236,12 @@ int main(int argc, char** argv) {
   CMessageBoxService::Instance()->SetScripted(true);
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   const char* const names[2] = {"production reply timings", "fixed reply quiet time 5 ms"};
   std::printf("log level: %d (0 dump, 1 debug, 2 info)\n", static_cast<int>(CLog::Instance()->GetLevel()));
   for (int c = 0; c < 2; ++c) {
     const Totals& t = g_totals[c];
-    if (t.libmodbus <= 0) continue;
+    if (TurnsReporter().Failed() || t.libmodbus <= 0) continue;
     std::printf(
         "upload of %zu codes in %zu requests at %u baud (%s): %.3f s, libmodbus with the same requests %.3f s, "
         "ratio %.2f (target at most 1.5); wire time %.3f s, ratio %.2f\n",
@@ -249,5 +250,5 @@ int main(int argc, char** argv) {
   }
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
   g_rig->line.Stop();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -19,6 +19,7 @@
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/linkpool.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "ratioreporter.h"
 #include "simclient.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kPort = 64;
 constexpr int kDevice = 6401;
 constexpr int kModules = 4;
-constexpr int kReads = 200;
+constexpr int kReads = 50;  // a round; four rounds of each
 constexpr unsigned kBaud = 115200;
 
 struct Rig {
@@ -63,19 +64,18 @@ struct Rig {
     CDevExterBusFrame::Instance()->DesDataSrv(kDevice);
     line.Stop();
   }
-  // kReads reads of another page (module 1's bus voltage), each timed.
-  std::vector<double> Reads() {
+  // kReads reads of another page (module 1's bus voltage), each timed and
+  // added to `ms`; false when one of them failed.
+  bool Reads(std::vector<double>& ms) {
     CFunCode code;
     code.regAddr = 0x3000;
-    std::vector<double> ms;
     for (int i = 0; i < kReads; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
-      srv->ReadModuleFunCode(1, &code, 1000, true);
+      if (srv->ReadModuleFunCode(1, &code, 1000, true) != kSrvOk) return false;
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       QCoreApplication::processEvents();
     }
-    std::sort(ms.begin(), ms.end());
-    return ms;
+    return true;
   }
 };
 
@@ -101,8 +101,15 @@ void Reads(benchmark::State& state) {
     }
     home->Init(g_rig->srv, "KQ-Rack", std::move(modules));
   }
-  for (auto _ : state) g_ms[polling] = g_rig->Reads();
+  for (auto _ : state) {
+    if (!g_rig->Reads(g_ms[polling])) {
+      state.SkipWithError("a read failed");
+      break;
+    }
+  }
 }
+// The idle line and the polled one in turns (RunInTurns: four rounds); the
+// reads of all rounds make the median and the worst.
 BENCHMARK(Reads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
@@ -114,18 +121,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CDevExterBusFrame::Instance()->SetSrvTimings(simclient::TestTimings());
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
-  if (!g_ms[0].empty() && !g_ms[1].empty()) {
-    const double idleMedian = g_ms[0][kReads / 2], busyMedian = g_ms[1][kReads / 2];
+  RunInTurns({"^Reads/0/", "^Reads/1/"}, 4);
+  if (!TurnsReporter().Failed() && !g_ms[0].empty() && !g_ms[1].empty()) {
+    for (auto& ms : g_ms) std::sort(ms.begin(), ms.end());
+    const double idleMedian = g_ms[0][g_ms[0].size() / 2], busyMedian = g_ms[1][g_ms[1].size() / 2];
     const double idleWorst = g_ms[0].back(), busyWorst = g_ms[1].back();
     std::printf(
         "another page's read with the home page polling %d modules at %u baud: median %.2f ms (idle %.2f), "
-        "ratio %.2f (target at most 2); worst %.2f ms (idle %.2f), ratio %.2f (target at most 3)\n",
-        kModules, kBaud, busyMedian, idleMedian, busyMedian / idleMedian, busyWorst, idleWorst, busyWorst / idleWorst);
+        "worst %.2f ms (idle %.2f)\n",
+        kModules, kBaud, busyMedian, idleMedian, busyWorst, idleWorst);
+    PrintFigure("poll against plain reads: median ratio", busyMedian / idleMedian, 2);
+    PrintFigure("poll against plain reads: worst ratio", busyWorst / idleWorst, 3);
   }
   delete g_rig;
   CDevExterBusFrame::DeleteSingleton();
   CLinkPool::DeleteSingleton();
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -12,6 +12,7 @@
 #include "kelqjournal/faultlog.h"
 #include "office/officefiles.h"
 #include "office/workbook.h"
+#include "ratioreporter.h"
 #include "winui/msgbox.h"
 
 namespace {
@@ -75,7 +76,9 @@ void Export(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(Export)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// Two exports of each a round, the formatted one and the bare one in turns
+// (RunInTurns: five rounds).
+BENCHMARK(Export)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
@@ -85,11 +88,13 @@ int main(int argc, char** argv) {
   CMessageBoxService::Instance()->SetScripted(true);
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_rig->seconds[1] > 0)
-    std::printf("export of %d records: formatted %.4f s, bare texts %.4f s, ratio %.3f (target at most 1.5)\n",
-                kRecords, g_rig->seconds[0], g_rig->seconds[1], g_rig->seconds[0] / g_rig->seconds[1]);
+  RunInTurns({"^Export/0/", "^Export/1/"}, 5);
+  if (!TurnsReporter().Failed() && g_rig->seconds[0] > 0 && g_rig->seconds[1] > 0) {
+    std::printf("export of %d records: formatted %.4f s, bare texts %.4f s\n", kRecords, g_rig->seconds[0],
+                g_rig->seconds[1]);
+    PrintFigure("fault-log export against bare texts: ratio", g_rig->seconds[0] / g_rig->seconds[1], 1.5);
+  }
   delete g_rig;
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -140,5 +140,5 @@ int main(int argc, char** argv) {
         "dragging a key point of the 3601-point crank cam (%d moves): page %.3f s, plain formulas and "
         "drawPolyline %.3f s, ratio %.2f (target at most 3)\n",
         kMoves * kRounds, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
-  return 0;
+  return BenchmarkStatus();
 }

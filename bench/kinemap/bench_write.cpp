@@ -21,6 +21,7 @@
 #include "motionkit/deviceparamaccess.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
 
@@ -133,7 +134,9 @@ void VerifiedWrite(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(VerifiedWrite)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// One write of each a round, the plain loop and the worker in turns
+// (RunInTurns: four rounds).
+BENCHMARK(VerifiedWrite)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -143,13 +146,14 @@ int main(int argc, char** argv) {
   CMessageBoxService::Instance()->SetScripted(true);
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_seconds[1] > 0)
-    std::printf(
-        "verified write of %d entries at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.15)\n",
-        kStandardTableLimit, kBaud, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
+  RunInTurns({"^VerifiedWrite/1/", "^VerifiedWrite/0/"}, 4);
+  if (!TurnsReporter().Failed() && g_seconds[0] > 0 && g_seconds[1] > 0) {
+    std::printf("verified write of %d entries at %u baud: worker %.3f s, plain loop %.3f s\n", kStandardTableLimit,
+                kBaud, g_seconds[0], g_seconds[1]);
+    PrintFigure("verified cam-table write against a plain loop: ratio", g_seconds[0] / g_seconds[1], 1.15);
+  }
   g_rig->transfer.reset();
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
   g_rig->line.Stop();
-  return 0;
+  return BenchmarkStatus();
 }

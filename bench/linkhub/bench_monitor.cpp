@@ -30,6 +30,7 @@
 #include "paramcatalog/funcode.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseRealTime()
       ->Unit(benchmark::kSecond);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   for (const auto& [level, shares] : g_shares) {
     std::printf(
         "monitor thread CPU, 4 devices x 10 codes on one link, log %s (target < %.0f %% of one core): "
@@ -207,5 +208,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();
   CLinkPool::DeleteSingleton();
-  return 0;
+  return BenchmarkStatus();
 }

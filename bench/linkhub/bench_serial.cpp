@@ -5,6 +5,9 @@
 //    the ring, check it), against ReadOneRegister/libmodbus: libmodbus's own
 //    client reading the same register of the same simulated drive. The
 //    program prints the ratio; the target is at most 2.
+//  - ReadOneRegister/service: the same read through a servo data service
+//    (ReadFunCode, its monitor paused), the path the workbench's pages take,
+//    against the same libmodbus read, in turns with it; the same target.
 //  - SixteenLinks: 16 serial links on one I/O server, each with its own
 //    simulated drive and its own thread sending requests back to back; every
 //    reply is checked against the link's drive, so a lost or crossed reply
@@ -21,8 +24,12 @@
 #include <vector>
 
 #include "drivesim/drivesim.h"
+#include "linkhub/datasrvbase.h"
+#include "linkhub/devexterbusframe.h"
+#include "linkhub/linkpool.h"
 #include "linkhub/prtcmodbusrtu.h"
 #include "log/log.h"
+#include "paramcatalog/funcode.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
 #include "ratioreporter.h"
@@ -78,6 +85,40 @@ void ReadOneRegisterOurs(benchmark::State& state) {
     }
   }
   link.CloseInt();
+}
+
+// The same read through a data service, as a page makes it: the service is
+// made and connected before the timed reads and destroyed after them, so
+// that the pty has one reader at a time.
+void ReadOneRegisterService(benchmark::State& state) {
+  constexpr int kServiceKey = 9301;
+  drivesim::CDriveSim& drive = SharedDrive();
+  CSerialPortMap::SetOverride(kFirstPort - 2, drive.PtyPath());
+  DataSrvTimings timings;
+  timings.link = kNoSettle;
+  CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
+  owner->SetSrvTimings(timings);
+  _Comm_Address_ address;
+  address.nType = COMM_TYPE_SERIAL;
+  address.nComPort = kFirstPort - 2;
+  address.nBaudRate = kBaud;
+  CFunCode code;
+  code.regAddr = kRegister;
+  code.width = 16;
+  CDataSrvBase* srv = owner->CreateDataSrv(kServiceKey, PRTC_SERVO, address, 1, nullptr, false);
+  if (!srv || srv->OpenConnect() != kSrvOk || srv->SusPendSrvThread() != 0) {
+    state.SkipWithError("the service does not connect");
+    owner->DesDataSrv(kServiceKey);
+    return;
+  }
+  for (auto _ : state) {
+    code.SetCurValue(0);
+    if (srv->ReadFunCode(&code, kReplyTimeoutMs, false) != kSrvOk || code.GetCurValue() != 3000) {
+      state.SkipWithError("bad reply");
+      break;
+    }
+  }
+  owner->DesDataSrv(kServiceKey);
 }
 
 void ReadOneRegisterLibmodbus(benchmark::State& state) {
@@ -156,6 +197,7 @@ void SixteenLinks(benchmark::State& state) {
 
 // Four runs of each, in turns (the medians count).
 BENCHMARK(ReadOneRegisterOurs)->Name("ReadOneRegister/ours")->UseRealTime()->MinTime(0.5);
+BENCHMARK(ReadOneRegisterService)->Name("ReadOneRegister/service")->UseRealTime()->MinTime(0.5);
 BENCHMARK(ReadOneRegisterLibmodbus)->Name("ReadOneRegister/libmodbus")->UseRealTime()->MinTime(0.5);
 BENCHMARK(SixteenLinks)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -169,13 +211,19 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
   } else {
     RunInTurns({"^ReadOneRegister/ours/", "^ReadOneRegister/libmodbus/"}, 4, &reporter);
+    RunInTurns({"^ReadOneRegister/service/", "^ReadOneRegister/libmodbus/"}, 4, &reporter);
     benchmark::RunSpecifiedBenchmarks(&reporter, "^SixteenLinks/");
   }
   const double ours = reporter.Nanoseconds("ReadOneRegister/ours/min_time:0.500/real_time");
+  const double service = reporter.Nanoseconds("ReadOneRegister/service/min_time:0.500/real_time");
   const double theirs = reporter.Nanoseconds("ReadOneRegister/libmodbus/min_time:0.500/real_time");
-  if (ours > 0 && theirs > 0) {
-    std::printf("1-register read round trip: ours / libmodbus = %.2f (target at most 2)\n", ours / theirs);
-  }
+  if (!reporter.Failed() && ours > 0 && theirs > 0)
+    PrintFigure("1-register read round trip, the link: ours / libmodbus", ours / theirs, 2, true, false, "%.2f");
+  if (!reporter.Failed() && service > 0 && theirs > 0)
+    PrintFigure("1-register read round trip, the data service: ours / libmodbus", service / theirs, 2, true, false,
+                "%.2f");
   benchmark::Shutdown();
-  return 0;
+  CDevExterBusFrame::DeleteSingleton();
+  CLinkPool::DeleteSingleton();
+  return BenchmarkStatus(reporter);
 }

@@ -22,6 +22,7 @@
 #include "log/log.h"
 #include "portlayer/jadrcom.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -143,12 +144,12 @@ void PrintVerdict(const char* name, const Result& r) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   std::printf("\nServo stream at the full 115200-baud frame rate (%d frames/s expected):\n",
               1000000 / drivesim::kServoFullRateFramePeriodUs);
   PrintVerdict("shipped log level:", g_shipped);
   PrintVerdict("log level info:", g_info);
   CLinkPool::DeleteSingleton();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -28,6 +28,7 @@
 #include "log/log.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -154,9 +155,9 @@ BENCHMARK(BM_StopAfterStrayFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();
   CLinkPool::DeleteSingleton();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -217,7 +217,9 @@ void ReadAll(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(ReadAll)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+// One read of each a round, the plain loop and the worker in turns
+// (RunInTurns: two rounds).
+BENCHMARK(ReadAll)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // As long as one read of all, with the bus and its monitor as they were.
 void IdleTimer(benchmark::State& state) {
@@ -240,26 +242,36 @@ int main(int argc, char** argv) {
   g_export = new ExportRig;
   // The two exports in turns (four rounds of five); then the reads.
   if (BenchmarkFilterGiven()) {
-    benchmark::RunSpecifiedBenchmarks();
+    RunAll();
   } else {
     RunInTurns({"^Export/0/", "^Export/1/"}, 4);
-    benchmark::RunSpecifiedBenchmarks(&TurnsReporter(), "^(ReadAll|IdleTimer)/");
+    RunInTurns({"^ReadAll/1/", "^ReadAll/0/"}, 2);
+    RunAll("^IdleTimer/");
   }
-  if (g_readSeconds[1] > 0)
-    std::printf("read of all %d drives at %u baud: worker %.3f s, plain loop %.3f s, ratio %.3f (target at most 1.2)\n",
-                kDrives, kBaud, g_readSeconds[0], g_readSeconds[1], g_readSeconds[0] / g_readSeconds[1]);
-  if (g_idleGapMs > 0 && g_rig)
-    std::printf("%d ms UI timer: largest gap during the read %lld ms, idle %lld ms, ratio %.2f (target at most 3)\n",
-                kTimerMs, static_cast<long long>(g_rig->maxGapMs), static_cast<long long>(g_idleGapMs),
-                static_cast<double>(g_rig->maxGapMs) / static_cast<double>(g_idleGapMs));
-  if (g_export->seconds[1] > 0)
-    std::printf("export of %d drives: automation %.4f s, unformatted workbook %.4f s, ratio %.3f (target at most 2)\n",
-                kDrives, g_export->seconds[0], g_export->seconds[1], g_export->seconds[0] / g_export->seconds[1]);
-  if (g_export->saveSeconds > 0)
+  // A figure only from work that succeeded: a failed read or export is named
+  // below and the program fails.
+  const bool ok = !TurnsReporter().Failed();
+  if (ok && g_readSeconds[0] > 0 && g_readSeconds[1] > 0) {
+    std::printf("read of all %d drives at %u baud: worker %.3f s, plain loop %.3f s\n", kDrives, kBaud,
+                g_readSeconds[0], g_readSeconds[1]);
+    PrintFigure("read of all drives against a plain loop: ratio", g_readSeconds[0] / g_readSeconds[1], 1.2);
+  }
+  if (ok && g_idleGapMs > 0 && g_rig) {
+    std::printf("%d ms UI timer: largest gap during the read %lld ms, idle %lld ms\n", kTimerMs,
+                static_cast<long long>(g_rig->maxGapMs), static_cast<long long>(g_idleGapMs));
+    PrintFigure("UI timer gap during the read against idle: ratio",
+                static_cast<double>(g_rig->maxGapMs) / static_cast<double>(g_idleGapMs), 3, true, false, "%.2f");
+  }
+  if (ok && g_export->seconds[0] > 0 && g_export->seconds[1] > 0) {
+    std::printf("export of %d drives: automation %.4f s, unformatted workbook %.4f s\n", kDrives, g_export->seconds[0],
+                g_export->seconds[1]);
+    PrintFigure("export against a plain workbook: ratio", g_export->seconds[0] / g_export->seconds[1], 2);
+  }
+  if (ok && g_export->saveSeconds > 0)
     std::printf("  of the automation: saving %.4f s, laying out %.4f s\n", g_export->saveSeconds,
                 g_export->seconds[0] - g_export->saveSeconds);
   delete g_export;
   delete g_rig;
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

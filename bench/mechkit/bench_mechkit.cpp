@@ -207,5 +207,5 @@ int main(int argc, char** argv) {
   Report(reporter, "BM_CurveFileRoundTrip", "BM_PlainFprintfFscanf",
          "20480-point .msf written and read back, against fprintf/fscanf", 1.2);
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus(reporter);
 }

@@ -17,6 +17,7 @@
 #include "monitorpane.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/workerthread.h"
+#include "ratioreporter.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
@@ -102,7 +103,17 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
-  return 0;
+  const RatioReporter& reporter = TurnsReporter();
+  if (!reporter.Failed()) {
+    const char* const tabs[2] = {"code list", "device states"};
+    for (int tab = 0; tab < 2; ++tab) {
+      const std::string name = "BM_MonitorPanePoll/" + std::to_string(tab) + "/iterations:200";
+      if (reporter.Nanoseconds(name) < 0) continue;
+      const std::string what = std::string("UI time of a poll, ") + tabs[tab] + " shown: % of one core";
+      PrintFigure(what.c_str(), reporter.Counter(name, "core_percent"), 1, true, true);
+    }
+  }
+  return BenchmarkStatus();
 }

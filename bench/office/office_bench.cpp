@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "paramcatalog/funcode.h"
+#include "ratioreporter.h"
 #include "sheetbridge/msexcelhelper.h"
 #include "winui/msgbox.h"
 
@@ -79,22 +80,30 @@ template <class Workbook, class Csv>
 void AgainstCsv(benchmark::State& state, Workbook workbook, Csv csv) {
   using Clock = std::chrono::steady_clock;
   std::vector<double> ratios, books, csvs, cpuRatios;
+  bool csvFirst = false;  // the two in turns, the order turned every other turn
   for (auto _ : state) {
-    const double ca = CpuSeconds();
-    const auto a = Clock::now();
-    const bool okBook = workbook();
-    const double cb = CpuSeconds();
-    const auto b = Clock::now();
-    const bool okCsv = csv();
-    const double cc = CpuSeconds();
-    const auto c = Clock::now();
-    if (!okBook || !okCsv) state.SkipWithError("an export or read failed");
-    const double tb = std::chrono::duration<double>(b - a).count();
-    const double tc = std::chrono::duration<double>(c - b).count();
+    bool okBook = false, okCsv = false;
+    double cpuBook = 0, cpuCsv = 0, tb = 0, tc = 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool isCsv = (k == 0) == csvFirst;
+      const double c0 = CpuSeconds();
+      const auto t0 = Clock::now();
+      const bool ok = isCsv ? csv() : workbook();
+      const double c1 = CpuSeconds();
+      const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+      (isCsv ? okCsv : okBook) = ok;
+      (isCsv ? cpuCsv : cpuBook) = c1 - c0;
+      (isCsv ? tc : tb) = t;
+    }
+    csvFirst = !csvFirst;
+    if (!okBook || !okCsv) {
+      state.SkipWithError("an export or read failed");
+      break;
+    }
     books.push_back(tb);
     csvs.push_back(tc);
     ratios.push_back(tb / tc);
-    if (cc > cb) cpuRatios.push_back((cb - ca) / (cc - cb));
+    if (cpuCsv > 0) cpuRatios.push_back(cpuBook / cpuCsv);
   }
   if (ratios.empty()) return;
   state.counters["ratio"] = Median(ratios);
@@ -132,4 +141,19 @@ BENCHMARK(BM_ReadAgainstCsv)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RunAll();
+  benchmark::Shutdown();
+  const RatioReporter& reporter = TurnsReporter();
+  if (!reporter.Failed()) {
+    for (const char* name : {"BM_ExportAgainstCsv", "BM_ReadAgainstCsv"}) {
+      const std::vector<std::string> runs = reporter.NamesWithPrefix(std::string(name) + "/");
+      if (runs.empty()) continue;
+      const std::string what = std::string(name) + ": workbook against CSV, ratio";
+      PrintFigure(what.c_str(), reporter.Counter(runs.front(), "ratio"), 5);
+    }
+  }
+  return BenchmarkStatus();
+}

@@ -282,6 +282,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
+      if (r.error_occurred) failures.push_back(r.benchmark_name() + ": " + r.error_message);
       if (r.error_occurred) continue;
       const std::string name = r.run_name.function_name;
       // In nanoseconds, whatever unit the benchmark reports in.
@@ -299,7 +300,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;
   std::map<std::string, double> iterations;
-  double turnRatio = 0;  // BM_LoadAgainstParse
+  double turnRatio = 0;               // BM_LoadAgainstParse
+  std::vector<std::string> failures;  // benchmarks whose work failed, with the reason
 };
 
 }  // namespace
@@ -326,7 +328,8 @@ int main(int argc, char** argv) {
   const double mainOnly = reporter.Time("BM_BarePugixmlParseMainOnly");
   constexpr double kLoadTarget = 3.0;     // the load may cost at most 3x the bare parse
   constexpr double kLookupTarget = 10e6;  // lookups a second, by number and by address
-  if (const double r = reporter.turnRatio; r > 0)
+  const bool ok = reporter.failures.empty();
+  if (const double r = reporter.turnRatio; ok && r > 0)
     std::printf(
         "load / bare pugixml parse of the same two files, median of alternating turns: %.2fx "
         "(target at most %.0fx: %s)\n",
@@ -344,5 +347,7 @@ int main(int argc, char** argv) {
                 kLookupTarget / 1e6, rate >= kLookupTarget ? "met" : "NOT met");
   }
   benchmark::Shutdown();
-  return 0;
+  // A failed parse or load is named, and the program fails.
+  for (const std::string& f : reporter.failures) std::printf("FAILED: %s\n", f.c_str());
+  return reporter.failures.empty() ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 
 #include "funtctl.h"
 #include "paramcatalog/funcode.h"
+#include "ratioreporter.h"
 #include "winui/colors.h"
 
 namespace {
@@ -162,25 +163,29 @@ void Report(benchmark::State& state, const std::vector<Turn>& turns) {
   state.counters["grid_first_painted_ms"] = (turns.front().gridWork + turns.front().gridFrame) * 1e3;
 }
 
+// Times one view's update and its next painted frame.
+template <class Work>
+void TimeView(QWidget& view, Work work, double& workSeconds, double& frameSeconds) {
+  const auto a = Clock::now();
+  work();
+  const auto b = Clock::now();
+  view.repaint();
+  QApplication::processEvents();
+  const auto c = Clock::now();
+  workSeconds = Seconds(a, b);
+  frameSeconds = Seconds(b, c);
+}
+
+// One turn of both views; which goes first is turned round every other turn,
+// so that neither always meets the caches the other left.
 template <class GridWork, class BaseWork>
 Turn TimeTurn(QWidget& gridView, QWidget& baseView, GridWork grid, BaseWork base) {
+  static bool baseFirst = false;
   Turn t{};
-  auto a = Clock::now();
-  grid();
-  auto b = Clock::now();
-  gridView.repaint();
-  QApplication::processEvents();
-  auto c = Clock::now();
-  t.gridWork = Seconds(a, b);
-  t.gridFrame = Seconds(b, c);
-  a = Clock::now();
-  base();
-  b = Clock::now();
-  baseView.repaint();
-  QApplication::processEvents();
-  c = Clock::now();
-  t.baseWork = Seconds(a, b);
-  t.baseFrame = Seconds(b, c);
+  if (baseFirst) TimeView(baseView, base, t.baseWork, t.baseFrame);
+  TimeView(gridView, grid, t.gridWork, t.gridFrame);
+  if (!baseFirst) TimeView(baseView, base, t.baseWork, t.baseFrame);
+  baseFirst = !baseFirst;
   return t;
 }
 
@@ -222,7 +227,17 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
-  return 0;
+  const RatioReporter& reporter = TurnsReporter();
+  if (!reporter.Failed()) {
+    for (const std::string& name : reporter.NamesWithPrefix("BM_")) {
+      PrintFigure((name + ": standard item model against the grid, ratio").c_str(), reporter.Counter(name, "ratio"), 5,
+                  false);
+      if (name.rfind("BM_RefreshAll/5000/", 0) == 0)
+        PrintFigure((name + ": painted refresh of 5,000 values, ms").c_str(), reporter.Counter(name, "grid_painted_ms"),
+                    16, true, false, "%.2f");
+    }
+  }
+  return BenchmarkStatus();
 }

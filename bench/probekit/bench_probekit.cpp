@@ -185,5 +185,5 @@ int main(int argc, char** argv) {
   }
   PrintAgreement();
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus(reporter);
 }

@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Each against its reference, in turns.
   if (BenchmarkFilterGiven()) {
-    benchmark::RunSpecifiedBenchmarks();
+    RunAll();
   } else {
     RunInTurns({"^BM_RecordPath/", "^BM_PlainPushes/"}, kRounds);
     RunInTurns({"^BM_ChannelGrid/", "^BM_PlainTree/"}, kRounds);
@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const double record[2] = {g_record[0].Each(), g_record[1].Each()};
   const double grid[2] = {g_grid[0].Each(), g_grid[1].Each()};
-  if (record[1] > 0) {
+  const bool ok = !TurnsReporter().Failed();
+  if (ok && record[0] > 0 && record[1] > 0) {
     const double r = record[0] / record[1];
     std::printf(
         "\nrecord path, %d modules x %d channels, %d rows each: %.2f ms against %.2f ms of plain pushes: "
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
         kModules, kChannels, kRecordsPerModule * kRowsPerRecord, record[0] * 1e3, record[1] * 1e3, r, kRecordTarget,
         r <= kRecordTarget ? "met" : "MISSED");
   }
-  if (grid[1] > 0) {
+  if (ok && grid[0] > 0 && grid[1] > 0) {
     const double r = grid[0] / grid[1];
     std::printf(
         "channel grid, %d modules (%d channel groups, %d items), built and refreshed: %.2f ms against "
@@ -244,5 +245,5 @@ int main(int argc, char** argv) {
         kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, grid[0] * 1e3, grid[1] * 1e3, r,
         kGridTarget, r <= kGridTarget ? "met" : "MISSED");
   }
-  return 0;
+  return BenchmarkStatus();
 }

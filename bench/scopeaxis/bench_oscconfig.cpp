@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ratioreporter.h"
 #include "scopeaxis/scopesettings.h"
 #include "win/profile.h"
 
@@ -101,7 +102,12 @@ void Load(benchmark::State& state, bool large) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(scope::LoadScopeSettings(folder));
   }
-  state.counters["peak_MiB"] = PeakMiB(folder);
+  const double peak = PeakMiB(folder);
+  if (peak < 0) {
+    state.SkipWithError("the peak memory could not be measured");
+    return;
+  }
+  state.counters["peak_MiB"] = peak;
   state.counters["file_KiB"] = static_cast<double>(QFile(scope::OscConfigPath(folder)).size()) / 1024.0;
 }
 
@@ -113,4 +119,27 @@ BENCHMARK(BM_LoadJustWrittenSettingsNearTheBound)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A load's memory stays bounded by the file it reads: near the bound (8 MiB)
+// its peak is at most sixteen times the file's size (the bytes, their UTF-16
+// text, one string per line and the parsed keys: about ten times for short
+// lines), so at most 128 MiB; the usual file loads within a millisecond.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RunAll();
+  benchmark::Shutdown();
+  const RatioReporter& reporter = TurnsReporter();
+  const std::string small = "BM_LoadJustWrittenSettings/iterations:50";
+  const std::string large = "BM_LoadJustWrittenSettingsNearTheBound/iterations:3";
+  if (!reporter.Failed() && reporter.Nanoseconds(small) > 0)
+    PrintFigure("load of the usual settings file, ms", reporter.Nanoseconds(small) / 1e6, 1, true, false, "%.3f");
+  if (!reporter.Failed() && reporter.Nanoseconds(large) > 0) {
+    const double fileMiB = reporter.Counter(large, "file_KiB") / 1024.0;
+    std::printf("load near the bound: %.1f ms, file %.2f MiB, peak %.1f MiB\n", reporter.Nanoseconds(large) / 1e6,
+                fileMiB, reporter.Counter(large, "peak_MiB"));
+    if (fileMiB > 0)
+      PrintFigure("peak memory of a load near the bound against the file's size: ratio",
+                  reporter.Counter(large, "peak_MiB") / fileMiB, 16, true, false, "%.2f");
+  }
+  return BenchmarkStatus();
+}

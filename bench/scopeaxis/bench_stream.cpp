@@ -22,6 +22,7 @@
 #include "linkhub/linkpool.h"
 #include "portlayer/serialportmap.h"
 #include "portlayer/workerthread.h"
+#include "ratioreporter.h"
 #include "scopeaxis/scopesampler.h"
 #include "waveview/waveviewapi.h"
 
@@ -137,12 +138,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   const Result& r = g_result;
   if (r.samplerPercent < 0) {
     std::printf("no measurement\n");
-    return 0;
+    return BenchmarkStatus();
   }
   const double scope = r.samplerPercent + r.parsePercent + r.samplingPercent;
   std::printf("\nContinuous sampling at the full 115200-baud frame rate, 4 channels, display on:\n");
@@ -155,5 +156,5 @@ int main(int argc, char** argv) {
               r.queued, r.drawn, r.dropped, r.framesPerSecond,
               r.drawn == r.queued && r.dropped == 0 && r.queued + 2 >= r.sent ? "none dropped" : "FRAMES DROPPED");
   CLinkPool::DeleteSingleton();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -71,7 +71,10 @@ void BM_WriteWaveFile(benchmark::State& state) {
   const WAVE_HEADER h = Header("ours.csv");
   for (auto _ : state) {
     QString error;
-    if (!WriteWaveFile(h, error, &d)) state.SkipWithError("write failed");
+    if (!WriteWaveFile(h, error, &d)) {
+      state.SkipWithError("write failed");
+      break;
+    }
   }
 }
 
@@ -80,6 +83,10 @@ void BM_WriteFprintf(benchmark::State& state) {
   Recording& r = Data();
   for (auto _ : state) {
     FILE* f = std::fopen(path.constData(), "w");
+    if (!f) {
+      state.SkipWithError("the plain file could not be written");
+      break;
+    }
     for (int row = 0; row < kRows; ++row) {
       std::fprintf(f, "%0.3f,", static_cast<double>(r.time[row]));
       for (int c = 0; c < kChannels; ++c) std::fprintf(f, "%0.3f,", static_cast<double>(r.channels[c][row]));
@@ -95,7 +102,10 @@ void BM_ReadWaveFile(benchmark::State& state) {
     WAVE_DATA d;
     Data().Point(d);
     QString error;
-    WriteWaveFile(h, error, &d);
+    if (!WriteWaveFile(h, error, &d)) {
+      state.SkipWithError("write failed");
+      return;
+    }
   }
   Recording out;
   for (auto _ : state) {
@@ -103,7 +113,10 @@ void BM_ReadWaveFile(benchmark::State& state) {
     d.timeData = out.time.get();
     for (int c = 0; c < kChannels; ++c) d.channelData[c] = out.channels[c].get();
     QString error;
-    if (!ReadWaveFile(h, error, &d)) state.SkipWithError("read failed");
+    if (!ReadWaveFile(h, error, &d)) {
+      state.SkipWithError("read failed");
+      break;
+    }
   }
 }
 
@@ -113,6 +126,10 @@ void BM_ReadStrtod(benchmark::State& state) {
   char line[3000];
   for (auto _ : state) {
     FILE* f = std::fopen(path.constData(), "r");
+    if (!f) {
+      state.SkipWithError("the file could not be read");
+      break;
+    }
     // The head: the lines before the rows.
     for (int i = 0; i < kHeadLines; ++i) {
       if (!std::fgets(line, sizeof line, f)) break;
@@ -128,29 +145,33 @@ void BM_ReadStrtod(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_WriteWaveFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteFprintf)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadWaveFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadStrtod)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each file and its plain loop in turns (RunInTurns: five rounds of one).
+BENCHMARK(BM_WriteWaveFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteFprintf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadWaveFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadStrtod)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RatioReporter& reporter = TurnsReporter();
+  RunInTurns({"^BM_WriteWaveFile/", "^BM_WriteFprintf/"}, 5);
+  RunInTurns({"^BM_ReadWaveFile/", "^BM_ReadStrtod/"}, 5);
   benchmark::Shutdown();
-  const double w = reporter.Nanoseconds("BM_WriteWaveFile/iterations:5");
-  const double wRef = reporter.Nanoseconds("BM_WriteFprintf/iterations:5");
-  const double r = reporter.Nanoseconds("BM_ReadWaveFile/iterations:5");
-  const double rRef = reporter.Nanoseconds("BM_ReadStrtod/iterations:5");
+  const double w = reporter.Nanoseconds("BM_WriteWaveFile/iterations:1");
+  const double wRef = reporter.Nanoseconds("BM_WriteFprintf/iterations:1");
+  const double r = reporter.Nanoseconds("BM_ReadWaveFile/iterations:1");
+  const double rRef = reporter.Nanoseconds("BM_ReadStrtod/iterations:1");
   std::printf("\nWaveform file of %d rows x %d channels:\n", kRows, kChannels);
-  if (w > 0 && wRef > 0)
-    std::printf("write: %.1f ms, fprintf loop %.1f ms, ratio %.2fx (target at least 1): %s\n", w / 1e6, wRef / 1e6,
-                wRef / w, wRef >= w ? "met" : "MISSED");
-  if (r > 0 && rRef > 0)
-    std::printf("read:  %.1f ms, fgets/strtod loop %.1f ms, ratio %.2fx (target at least 1): %s\n", r / 1e6, rRef / 1e6,
-                rRef / r, rRef >= r ? "met" : "MISSED");
-  return 0;
+  if (!reporter.Failed() && w > 0 && wRef > 0) {
+    std::printf("write: %.1f ms, fprintf loop %.1f ms\n", w / 1e6, wRef / 1e6);
+    PrintFigure("fprintf loop against the wave file's write: ratio", wRef / w, 1, false);
+  }
+  if (!reporter.Failed() && r > 0 && rRef > 0) {
+    std::printf("read:  %.1f ms, fgets/strtod loop %.1f ms\n", r / 1e6, rRef / 1e6);
+    PrintFigure("strtod loop against the wave file's read: ratio", rRef / r, 1, false);
+  }
+  return BenchmarkStatus();
 }

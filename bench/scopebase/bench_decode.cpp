@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "ratioreporter.h"
 #include "scopebase/trigupload.h"
 #include "waveview/waveviewapi.h"
 
@@ -37,9 +38,6 @@ std::vector<std::vector<float>>& Columns() {
   return columns;
 }
 
-double g_plain = 0;
-double g_decode = 0;
-
 void BM_PlainByteSwap(benchmark::State& state) {
   const BYTE* b = Upload().data();
   auto& out = Columns();
@@ -53,7 +51,7 @@ void BM_PlainByteSwap(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_PlainByteSwap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainByteSwap)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_DecodeUpload(benchmark::State& state) {
   const BYTE* b = Upload().data();
@@ -66,7 +64,7 @@ void BM_DecodeUpload(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DecodeUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUpload)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 // The capture decoded into a graph's curves, as the window does.
 void BM_DecodeIntoGraph(benchmark::State& state) {
@@ -104,23 +102,16 @@ void BM_DecodeIntoGraph(benchmark::State& state) {
   upload.Start(std::make_shared<Drive>());
   while (upload.Running() && upload.Bytes() < kWords * 2) QApplication::processEvents(QEventLoop::AllEvents, 10);
   upload.Stop();
+  if (upload.Bytes() < kWords * 2) {
+    state.SkipWithError("the upload did not complete");
+    return;
+  }
   for (auto _ : state) {
     graph.ClearAllData();
     benchmark::DoNotOptimize(upload.DecodeIntoGraph(graph, kChannels, curves, isSigned, decimals));
   }
 }
 BENCHMARK(BM_DecodeIntoGraph)->Unit(benchmark::kMillisecond);
-
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.benchmark_name() == "BM_PlainByteSwap") g_plain = r.GetAdjustedRealTime();
-      if (r.benchmark_name() == "BM_DecodeUpload") g_decode = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -130,15 +121,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The decode and the plain loop in turns (five rounds), then the graph.
+  RunInTurns({"^BM_DecodeUpload/", "^BM_PlainByteSwap/"}, 5);
+  RunAll("^BM_DecodeIntoGraph");
   benchmark::Shutdown();
-  if (g_plain > 0 && g_decode > 0) {
-    const double ratio = g_decode / g_plain;
-    std::printf(
-        "\nDecoding an upload of %zu words into four channels: %.1f ms, the plain byte-swap %.1f ms: %.2fx "
-        "(target at most %.0fx): %s\n",
-        kWords, g_decode, g_plain, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+  const RatioReporter& reporter = TurnsReporter();
+  const double plain = reporter.Nanoseconds("BM_PlainByteSwap/min_time:0.200");
+  const double decode = reporter.Nanoseconds("BM_DecodeUpload/min_time:0.200");
+  if (!reporter.Failed() && plain > 0 && decode > 0) {
+    std::printf("\nDecoding an upload of %zu words into four channels: %.1f ms, the plain byte-swap %.1f ms\n", kWords,
+                decode / 1e6, plain / 1e6);
+    PrintFigure("decode against a plain loop: ratio", decode / plain, kTargetRatio);
   }
-  return 0;
+  return BenchmarkStatus();
 }

@@ -24,6 +24,7 @@
 #include "linkhub/linkpool.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "portlayer/serialportmap.h"
+#include "ratioreporter.h"
 #include "scopebase/tq210chndlg.h"
 #include "scopetq210/scopetq210api.h"
 #include "win/paths.h"
@@ -131,12 +132,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   const Result& r = g_result;
   if (r.scopeSeconds < 0) {
     std::printf("no measurement\n");
-    return 0;
+    return BenchmarkStatus();
   }
   const double ratio = r.serviceSeconds > 0 ? r.scopeSeconds / r.serviceSeconds : 0;
   std::printf("\nTQ210 continuous sampling at the full 115200-baud frame rate, 4 channels, graph shown, %.1f s:\n",
@@ -148,5 +149,5 @@ int main(int argc, char** argv) {
               r.dropped,
               r.drawn == r.queued && r.dropped == 0 && r.queued + 2 >= r.sent ? "none dropped" : "FRAMES DROPPED");
   CLinkPool::DeleteSingleton();
-  return 0;
+  return BenchmarkStatus();
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ratioreporter.h"
 #include "shearsync/flycontrols.h"
 #include "shearsync/flycurve.h"
 
@@ -67,7 +68,9 @@ void Curve(benchmark::State& state) {
     state.SetIterationTime(s);
   }
 }
-BENCHMARK(Curve)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+// Forty curves of each a round, the plain drawing and the curve window in
+// turns (RunInTurns: five rounds).
+BENCHMARK(Curve)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 
@@ -75,11 +78,12 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_seconds[1] > 0)
-    std::printf(
-        "fast-return curve of %zu points: compute and paint %.3f s, drawPolyline %.3f s, ratio %.3f "
-        "(target at most 2)\n",
-        g_points, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
-  return 0;
+  RunInTurns({"^Curve/1/", "^Curve/0/"}, 5);
+  if (!TurnsReporter().Failed() && g_seconds[0] > 0 && g_seconds[1] > 0) {
+    std::printf("fast-return curve of %zu points: compute and paint %.3f s, drawPolyline %.3f s\n", g_points,
+                g_seconds[0], g_seconds[1]);
+    PrintFigure("fast-return curve against drawPolyline: ratio", g_seconds[0] / g_seconds[1], 2);
+  }
+  benchmark::Shutdown();
+  return BenchmarkStatus();
 }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "ratioreporter.h"
+
 namespace {
 
 constexpr int kRuns = 10;
@@ -69,8 +71,8 @@ BENCHMARK(BM_StartupToShown)->Iterations(1)->Repetitions(kRuns)->UseManualTime()
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   std::printf("target: median below 1000 ms (the median row above)\n");
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

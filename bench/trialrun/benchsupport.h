@@ -17,6 +17,7 @@
 #include "certificate/userinterface.h"
 #include "model/projectcore/tests/programfolder.h"
 #include "projectcore/logicmanage.h"
+#include "ratioreporter.h"
 #include "winui/msgbox.h"
 
 namespace trialrunbench {
@@ -88,34 +89,58 @@ class PairedTimes {
 };
 
 // The turns of `state`, each one moving the codes on (`change` with a new
-// turn number) before each of the two measured works, `ours` then `plain`;
-// reported as PairedTimes does in microseconds.
+// turn number) before each of the two measured works, `ours` and `plain`
+// (which goes first turned round every other turn); reported as PairedTimes
+// does in microseconds.
 template <class Change, class Ours, class Plain>
 void RunPairedTurns(benchmark::State& state, Change&& change, Ours&& ours, Plain&& plain, const char* oursName,
                     const char* plainName) {
   PairedTimes times;
   unsigned turn = 0;
+  bool plainFirst = false;  // the order turned round every other turn
   for (auto _ : state) {
-    change(++turn);
-    const double oursTime = Seconds(ours);
-    change(++turn);
-    const double plainTime = Seconds(plain);
+    double oursTime = 0, plainTime = 0;
+    for (int k = 0; k < 2; ++k) {
+      change(++turn);
+      if ((k == 0) == plainFirst) plainTime = Seconds(plain);
+      else oursTime = Seconds(ours);
+    }
+    plainFirst = !plainFirst;
     times.Add(oursTime, plainTime);
   }
   times.Report(state, oursName, plainName, 1e6);
 }
 
-// Runs the benchmarks of the command line with offscreen windows;
-// `release` frees the fixtures while the application still lives.
-inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& release) {
+// A benchmark's counter "ratio" and the most it may be.
+struct RatioTarget {
+  const char* benchmark;  // the name the benchmark was registered with
+  const char* what;
+  double atMost;
+};
+
+// Runs the benchmarks of the command line with offscreen windows, then
+// prints each one's ratio against its target; `release` frees the fixtures
+// while the application still lives. The exit status is not zero when the
+// work of any benchmark failed.
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& release,
+                         const std::vector<RatioTarget>& targets) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   release();
   CSingleton<CLogicManage>::DeleteSingleton();
-  return 0;
+  const RatioReporter& reporter = TurnsReporter();
+  if (!reporter.Failed()) {
+    for (const RatioTarget& t : targets) {
+      const std::vector<std::string> runs = reporter.NamesWithPrefix(std::string(t.benchmark) + "/");
+      if (runs.empty()) continue;
+      PrintFigure((std::string(t.benchmark) + ": " + t.what + ", ratio").c_str(),
+                  reporter.Counter(runs.front(), "ratio"), t.atMost);
+    }
+  }
+  return BenchmarkStatus();
 }
 
 }  // namespace trialrunbench

@@ -110,7 +110,10 @@ void BM_Import(benchmark::State& state) {
     const double ours = Seconds([&] { b.step1->ImportFile(b.csv); });
     std::map<QString, QString> values;
     const double plain = Seconds([&] { excel.ReadIntegrationDataFromCSV(b.csv, b.model, values); });
-    if (values.size() < 200) state.SkipWithError("the file holds too few codes");
+    if (values.size() < 200) {
+      state.SkipWithError("the file holds too few codes");
+      break;
+    }
     times.Add(ours, plain);
   }
   times.Report(state, "import_us", "read_us", 1e6);
@@ -120,5 +123,7 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return trialrunbench::RunBenchmarks(argc, argv, [] { g_bench.Reset(); });
+  return trialrunbench::RunBenchmarks(argc, argv, [] { g_bench.Reset(); },
+                                      {{"BM_PositionTables", "tables against a plain loop", 2},
+                                       {"BM_Import", "import against the bare CSV read", 1.5}});
 }

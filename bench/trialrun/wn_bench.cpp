@@ -183,9 +183,15 @@ void BM_WnLoad(benchmark::State& state) {
       src->Load();
       while (src->Busy()) QApplication::processEvents(QEventLoop::AllEvents, 1);
     });
+    bool read = true;
     const double plain = Seconds([&] {
-      for (const auto& [m, c] : l.codes) l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true);
+      for (const auto& [m, c] : l.codes)
+        read = l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true) == kSrvOk && read;
     });
+    if (!read) {
+      state.SkipWithError("a read of the plain loop failed");
+      break;
+    }
     times.Add(ours, plain);
   }
   times.Report(state, "load_ms", "plain_ms", 1e3);
@@ -196,8 +202,11 @@ BENCHMARK(BM_WnLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return trialrunbench::RunBenchmarks(argc, argv, [] {
-    g_load.reset();
-    g_bench.Reset();
-  });
+  return trialrunbench::RunBenchmarks(argc, argv,
+                                      [] {
+                                        g_load.reset();
+                                        g_bench.Reset();
+                                      },
+                                      {{"BM_WnTimers", "page timers against a plain loop", 1.5},
+                                       {"BM_WnLoad", "load against plain module reads", 1.1}});
 }

@@ -59,7 +59,7 @@ void BM_GraphCurves(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_GraphCurves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphCurves)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_DrawPolyline(benchmark::State& state) {
   Fixture& f = Shared();
@@ -87,7 +87,7 @@ void BM_DrawPolyline(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_DrawPolyline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPolyline)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace
 
@@ -95,17 +95,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.Nanoseconds("BM_GraphCurves");
-  const double ref = reporter.Nanoseconds("BM_DrawPolyline");
-  if (ours > 0 && ref > 0) {
-    const double ratio = ours / ref;
-    std::printf(
-        "\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms, ratio %.2f (target at most %g) "
-        "%s\n",
-        kPoints, ours / 1e6, ref / 1e6, ratio, kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
+  // The graph and drawPolyline in turns (five rounds).
+  RunInTurns({"^BM_GraphCurves/", "^BM_DrawPolyline/"}, 5);
+  const RatioReporter& reporter = TurnsReporter();
+  const double ours = reporter.Nanoseconds("BM_GraphCurves/min_time:0.200");
+  const double ref = reporter.Nanoseconds("BM_DrawPolyline/min_time:0.200");
+  if (!reporter.Failed() && ours > 0 && ref > 0) {
+    std::printf("\ntwo curves of %d points on the log axis: %.2f ms, drawPolyline: %.2f ms\n", kPoints, ours / 1e6,
+                ref / 1e6);
+    PrintFigure("log-axis curves against drawPolyline: ratio", ours / ref, kRatioTarget);
   }
   benchmark::Shutdown();
-  return 0;
+  return BenchmarkStatus();
 }

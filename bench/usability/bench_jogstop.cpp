@@ -23,6 +23,7 @@
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/isetdeviceinfo.h"
 #include "projectcore/logicmanage.h"
+#include "ratioreporter.h"
 #include "usability/tuningwindow.h"
 #include "usability/usabilityjogbutton.h"
 #include "usability/usabilitykeymap.h"
@@ -99,7 +100,10 @@ void BM_JogStopAfterRelease(benchmark::State& state) {
     std::vector<double> trips;
     for (int i = 0; i < kRoundTrips; ++i) {
       const auto t0 = Clock::now();
-      keys->WriteFunCodeByKey(kServo, "JOG_23", 0);
+      if (keys->WriteFunCodeByKey(kServo, "JOG_23", 0) != 0) {
+        state.SkipWithError("a write of the reference failed");
+        return;
+      }
       trips.push_back(Seconds(t0));
     }
     const double trip = Median(trips);
@@ -134,8 +138,16 @@ int main(int argc, char** argv) {
   CDevExterBusFrame::Instance();
   g_rig = new Rig;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RunAll();
   benchmark::Shutdown();
   delete g_rig;
-  return 0;
+  const RatioReporter& reporter = TurnsReporter();
+  const std::vector<std::string> runs = reporter.NamesWithPrefix("BM_JogStopAfterRelease/");
+  if (!reporter.Failed() && !runs.empty()) {
+    std::printf("jog stop over %d releases at %u baud: median release to stop %.2f of one write\n", kPresses, kBaud,
+                reporter.Counter(runs.front(), "median_ratio"));
+    PrintFigure("worst release to stop against one write: ratio", reporter.Counter(runs.front(), "worst_ratio"), 3,
+                true, false, "%.2f");
+  }
+  return BenchmarkStatus();
 }

@@ -105,8 +105,10 @@ void BM_Columns(benchmark::State& state) { Paint(state, Signals::Drive, false); 
 void BM_EverySample(benchmark::State& state) { Paint(state, Signals::Drive, true); }
 void BM_ColumnsNoisy(benchmark::State& state) { Paint(state, Signals::Noisy, false); }
 
-BENCHMARK(BM_Columns)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_EverySample)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The column drawing and the reference in turns (RunInTurns: two rounds),
+// then the noisy recording.
+BENCHMARK(BM_Columns)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_EverySample)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ColumnsNoisy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Per pixel column, the topmost and bottommost row of colour `rgb`.
@@ -198,12 +200,13 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunInTurns({"^BM_Columns/", "^BM_EverySample/"}, 2);
+  RunAll("^BM_ColumnsNoisy/");
   benchmark::Shutdown();
+  const RatioReporter& reporter = TurnsReporter();
 
-  const double fastMs = reporter.Nanoseconds("BM_Columns/min_time:1.000") / 1e6;
-  const double refMs = reporter.Nanoseconds("BM_EverySample/iterations:2") / 1e6;
+  const double fastMs = reporter.Nanoseconds("BM_Columns/min_time:0.500") / 1e6;
+  const double refMs = reporter.Nanoseconds("BM_EverySample/iterations:1") / 1e6;
   const double noisyMs = reporter.Nanoseconds("BM_ColumnsNoisy/min_time:1.000") / 1e6;
   std::printf("\n36 curves x 600000 samples, 1600 x 900, whole recording\n");
   if (fastMs > 0)
@@ -215,5 +218,5 @@ int main(int argc, char** argv) {
   if (noisyMs > 0) std::printf("noisy curves (bands of ~70 px in every column): %.2f ms a frame\n", noisyMs);
   const bool same = ComparePictures();
   std::printf("same picture as drawing every sample (target): %s\n", same ? "met" : "MISSED");
-  return 0;
+  return BenchmarkStatus();
 }

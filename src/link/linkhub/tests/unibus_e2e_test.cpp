@@ -1,12 +1,12 @@
 // The bus data services against the simulated module bus over a pty: two
 // BM-IO16 modules at stations 3 and 4, reached through the serial link.
-#include <QProcess>
 #include <atomic>
 #include <cstring>
 
 #include "bustestsupport.h"
 #include "drivesim/drivesim.h"
 #include "drivesim/simbus.h"
+#include "drivesim/tq170drive.h"
 #include "journal/userdebuglog.h"
 #include "linkhub/datasrvunibus.h"
 #include "linkhub/datasrvunibusforsingle.h"
@@ -1022,31 +1022,23 @@ namespace {
 // sample line "Line 470" does and `drivesim --tq170 --bus 3,4` serves it: the
 // inverter's service and the bus service share the pooled link, and each
 // reaches its own stations with its own frames while the other's monitor runs.
+// The line is built in the test's own process, as the program builds it, so
+// that the thread sanitizer build follows it too.
 TEST(SharedLine, AnInverterAndBusModulesAnswerTheirOwnServicesOnOneLink) {
   constexpr int kSharedPort = 33;
   constexpr int kInverter = 5301;
   constexpr int kRack = 5302;
-  QProcess sim;
-  sim.setProgram(win::ProgramFolder() + "drivesim");
-  sim.setArguments({"--tq170", "--bus", "3,4"});
-  sim.start();
-  ASSERT_TRUE(sim.waitForStarted(simclient::kWaitMs));
-  QString pty;
-  ASSERT_TRUE(WaitFor([&] {
-    sim.waitForReadyRead(10);
-    const QString out = QString::fromLocal8Bit(sim.peek(4096));
-    const qsizetype at = out.indexOf("PTY ");
-    const qsizetype end = out.indexOf('\n', at);
-    if (at < 0 || end < 0) return sim.state() == QProcess::NotRunning;  // ends the wait; checked below
-    pty = out.mid(at + 4, end - at - 4).trimmed();
-    return true;
-  }));
-  ASSERT_FALSE(pty.isEmpty()) << sim.readAllStandardError().toStdString();
-  CSerialPortMap::SetOverride(kSharedPort, pty);
-  _Comm_Address_ address;
-  address.nType = COMM_TYPE_SERIAL;
-  address.nComPort = kSharedPort;
-  address.nBaudRate = simclient::kTestBaud;
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;  // destroyed before the line
+  ASSERT_TRUE(bus.AddStation(3).LoadSampleModel());
+  ASSERT_TRUE(bus.AddStation(4).LoadSampleModel());
+  bus.SetOwnPace(true);
+  bus.AttachTo(line);
+  drivesim::CTq170Drive inverter(line);
+  line.SetOwnStationEnabled(true);  // the inverter answers at its own station beside the modules
+  ASSERT_TRUE(simclient::LoadModel(line, drivesim::kTq170Definition, drivesim::kTq170Family));
+  ASSERT_TRUE(line.Start());
+  const _Comm_Address_ address = bustest::SerialLine(kSharedPort, line);
   CDevExterBusFrame* owner = CDevExterBusFrame::Instance();
   owner->SetSrvTimings(bustest::SuiteTimings());
   bustest::ModuleCodes codes;
@@ -1065,16 +1057,19 @@ TEST(SharedLine, AnInverterAndBusModulesAnswerTheirOwnServicesOnOneLink) {
     const unsigned value = 1000u + static_cast<unsigned>(round);
     limited->SetAmendValue(value);
     ASSERT_EQ(tq->WriteFunCode(limited.get(), kReadMs, true, true), kSrvOk) << round;
+    qint64 written = -1;
+    ASSERT_TRUE(line.Model().GetValue(0xF008, written));
+    EXPECT_EQ(written, static_cast<qint64>(value)) << round;
     limited->SetCurValue(0);
     ASSERT_EQ(tq->ReadFunCode(limited.get(), kReadMs, true), kSrvOk) << round;
     EXPECT_EQ(limited->GetCurValue(), value);
     ASSERT_EQ(rack->ReadModuleFunCode(kModuleB, codes["P0-02"], kReadMs, true), kSrvOk) << round;
     EXPECT_EQ(codes["P0-02"]->GetCurValue(), 1000u);  // the sample module's default
   }
+  EXPECT_GE(bus.Station(4)->Responder().Requests(), 3u);  // the module reads reached station 4
   owner->DesDataSrv(kRack);
   owner->DesDataSrv(kInverter);
-  sim.terminate();
-  EXPECT_TRUE(sim.waitForFinished(simclient::kWaitMs));
+  line.Stop();
   CSerialPortMap::ClearOverrides();
 }
 
