@@ -353,16 +353,21 @@ bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
 
 void CNewJogDlg::WatchDrive() {
   if (!srv_) return;
-  if (const CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr) {
-    speedCode_ = std::make_shared<CFunCode>(*speed);
-    speedCode_->SetReadOk(false);
+  // The device's own codes: the monitor reads one code per register, the one
+  // listed first (the monitor pane's, when it watches the motor speed too).
+  speedCode_ = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr;
+  statusCode_ = set_ ? set_->GetFunCodePtrByAddr(kStatusWord) : nullptr;
+  if (!statusCode_) {
+    auto own = std::make_shared<CFunCode>();
+    own->width = 16;
+    own->regAddr = kStatusWord;
+    ownCodes_.push_back(own);
+    statusCode_ = own.get();
   }
-  statusCode_ = std::make_shared<CFunCode>();
-  statusCode_->width = 16;
-  statusCode_->regAddr = kStatusWord;
-  for (CFunCode* c : {speedCode_.get(), statusCode_.get()}) {
+  for (CFunCode* c : {speedCode_, statusCode_}) {
     if (!c) continue;
-    if (c->GetMonitorVarState() == 0) c->SetMonitorVarState(1);
+    c->SetMonitorVarState(1);
+    countedCodes_.push_back(c);
     srv_->AddFunMonitor(c);
   }
 }
@@ -375,9 +380,9 @@ void CNewJogDlg::ShowDrive() {
   const bool live = Connected();
   const auto read = [live](const CFunCode* c) { return live && c && c->IsReadOk(); };
   const QString none = QStringLiteral("-");
-  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_.get()) ? speedCode_->GetFunCodeValue(1) : none));
+  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_) ? speedCode_->GetFunCodeValue(1) : none));
   QString state = none;
-  if (read(statusCode_.get())) {
+  if (read(statusCode_)) {
     state = LanText(kStateTexts[(statusCode_->GetCurValue() >> 12) & 3]);
     if (mode_ != 0 && timer_.isActive()) state += LanText(kTextOnHere);
   }
@@ -765,13 +770,17 @@ void CNewJogDlg::Teardown() {
     CDataSrvBase* srv = srv_;
     const unsigned requestMs = timings_.requestMs;
     std::shared_ptr<tagLinkState> link = link_;
-    worker_->Post([srv, requestMs, link, watched = std::vector<std::shared_ptr<CFunCode>>{speedCode_, statusCode_}] {
+    // The device's codes are read no more for the panel (another window may watch them still).
+    for (CFunCode* c : countedCodes_) c->SetMonitorVarState(0);
+    countedCodes_.clear();
+    speedCode_ = statusCode_ = nullptr;
+    worker_->Post([srv, requestMs, link, watched = ownCodes_] {
       const CDataSrvBase::CStopLane stops;
       const bool silent = link->unanswered;
       const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
                                : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
       WriteOnce(srv, kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
-      // The read-out's codes off the monitor (when this returns, it touches them no more).
+      // The panel's own records off the monitor (when this returns, it touches them no more).
       for (const std::shared_ptr<CFunCode>& c : watched)
         if (c) srv->RemoveFunMonitor(c.get());
     });
