@@ -239,14 +239,14 @@ class CNewJogDlg : public CDialog {
   CJOGButton* right_ = nullptr;
   QLabel* speedShown_ = nullptr;
   QLabel* stateShown_ = nullptr;
-  // What the read-out shows, as the monitor reads it: the device's own codes
-  // (the monitor keeps one entry per register, so a copy of a code another
-  // window watches would never be read), or a record of the panel's own for a
+  // What the read-out shows, as the monitor reads it: the device's own code
+  // or its monitor pane's copy, whichever the monitor lists for the register
+  // (it reads one code per register), or a record of the panel's own for a
   // register the device's set lacks.
   CFunCode* speedCode_ = nullptr;   // H0B-00
   CFunCode* statusCode_ = nullptr;  // 0x3000
   // The device's codes whose monitor count the panel raised (lowered again at
-  // the close; they stay on the monitor's list, unread, as the pane's do).
+  // the close; they stay on the monitor's list, as the pane's do).
   std::vector<CFunCode*> countedCodes_;
   // The panel's own records, shared with the link worker, which takes them
   // off the monitor at the close (the monitor's pass may hold them a while;

@@ -53,9 +53,9 @@ class KelqMonitor : public MonitorStates {
     // As the sample project lists them: a rectifier, then inverters.
     const char* details[kModules] = {"Rectifier/KQ-R100", "Inverter/KQ-I200", "Inverter/KQ-I200", "Inverter/KQ-I400"};
     for (int k = 0; k < kModules; ++k) {
-      drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + "device/VivuZazudu_DEZir/Module/" + details[k] +
-                                                  "/FuncCodeInf 1.0/FunCodeInf.xml",
-                                              "VivuZazudu_DEZir");
+      drivesim::CDefinitionModelLoader loader(
+          win::ProgramFolder() + "device/VivuZazudu_DEZir/Module/" + details[k] + "/FuncCodeInf 1.0/FunCodeInf.xml",
+          "VivuZazudu_DEZir");
       drivesim::CBusStation& s = bus.AddStation(static_cast<BYTE>(k + 1));
       QString error;
       ASSERT_TRUE(s.LoadModel(loader, &error)) << error.toStdString();
@@ -123,7 +123,8 @@ TEST_F(RackVersions, TheVersionColumnShowsEachModulesSoftwareVersion) {
     for (int r = 0; r < 6; ++r)
       if (version(r) != (r == 2 ? "u01.23" : "u01.00")) return false;
     return true;
-  })) << version(0).toStdString() << " " << version(2).toStdString();
+  })) << version(0).toStdString()
+      << " " << version(2).toStdString();
 }
 
 }  // namespace

@@ -345,12 +345,15 @@ TEST_F(WizardBench, OneClickOnAStepButtonMovesOneStep) {
   EXPECT_EQ(W()->CurrentStep(), 2);
   ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[1].pButton));
   EXPECT_EQ(W()->CurrentStep(), 1);
-  constexpr int kMode = CSiFuTiaoShiStep2And3::kControlModeCode;
-  ASSERT_EQ(Shared()->CurrentCode(), kMode);
+  ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[2].pButton));
+  EXPECT_EQ(W()->CurrentStep(), 2);
+  const int first = Shared()->CurrentCode();  // the chain of the control mode
+  ASSERT_EQ(first, Shared()->NextCode(CSiFuTiaoShiStep2And3::kControlModeCode));
   ASSERT_NO_FATAL_FAILURE(press(Item(Shared(), CSiFuTiaoShiStep2And3::kNext)));
-  EXPECT_EQ(Shared()->CurrentCode(), Shared()->NextCode(kMode)) << "one page on";
+  const int second = Shared()->CurrentCode();
+  EXPECT_EQ(second, Shared()->NextCode(first)) << "one page on";
   ASSERT_NO_FATAL_FAILURE(press(Item(Shared(), CSiFuTiaoShiStep2And3::kPrevious)));
-  EXPECT_EQ(Shared()->CurrentCode(), kMode) << "one page back";
+  EXPECT_EQ(Shared()->CurrentCode(), second / 10) << "one page back";
   ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[4].pButton));
   EXPECT_EQ(W()->CurrentStep(), 4);
   for (const drivesim::tagLoggedRequest& w : servoLine.Responder().RequestLog().Writes())

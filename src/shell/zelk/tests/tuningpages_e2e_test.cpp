@@ -415,13 +415,18 @@ TEST_F(TuningPages, AServoCommandTheDeviceLacksIsSaidSo) {
 // "limits open again", H2F-12 := 0, and no servo off); the next Back then
 // opens the limits again.
 TEST_F(TuningPages, OneClickOnNextOrBackMovesOneStep) {
-  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogSpeed, 300));
-  ASSERT_NO_FATAL_FAILURE(Set(jr::kJogRamp, 100));
+  ASSERT_TRUE(usabilitytest::SetQuickRows(servoLine));
   ASSERT_NO_FATAL_FAILURE(ConnectServo());
   QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
   ASSERT_NE(host, nullptr);
   CTopUsibilityDlg& wizard = *host->Wizard();
   CUsabilityJog& jog = wizard.JogPage();
+  usabilitytest::SetQuickPeriods(wizard);
+  // The drive's writes of the limits' confirmation H2F-12 from `from` on.
+  const auto limitWrites = [&](std::size_t from) {
+    const std::vector<int> all = servo.Writes(jr::kLimitsSet);
+    return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+  };
   const auto click = [&](int id) {
     QWidget* b = GetDlgItem(&wizard, id);
     ASSERT_NE(b, nullptr);
@@ -441,9 +446,10 @@ TEST_F(TuningPages, OneClickOnNextOrBackMovesOneStep) {
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
 
+  const std::size_t before = servo.Writes(jr::kLimitsSet).size();
   ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kNext));
   EXPECT_EQ(wizard.CurStep(), 2);
-  EXPECT_EQ(servo.Writes(jr::kLimitsSet), std::vector<int>{1}) << "the limits confirmed once";
+  EXPECT_EQ(limitWrites(before), std::vector<int>{1}) << "the limits confirmed once";
   EXPECT_TRUE(Boxes().empty()) << "no step after it was asked for: " << ::testing::PrintToString(Boxes());
 
   jog.m_radioContinuous->click();
@@ -456,14 +462,14 @@ TEST_F(TuningPages, OneClickOnNextOrBackMovesOneStep) {
   const std::size_t enables = servo.Writes(jr::kEnable).size();
   ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kPrev));
   EXPECT_EQ(wizard.CurStep(), 2);
-  EXPECT_EQ(servo.Writes(jr::kLimitsSet), std::vector<int>{1}) << "the limits were opened again: step 1 was shown";
+  EXPECT_EQ(limitWrites(before), std::vector<int>{1}) << "the limits were opened again: step 1 was shown";
   EXPECT_EQ(servo.Writes(jr::kEnable).size(), enables) << "the servo was written";
   EXPECT_TRUE(servo.JogAxis().enabled);
   EXPECT_EQ(jog.MotionState(), CUsabilityJog::State::Running);
 
   ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kPrev));
   EXPECT_EQ(wizard.CurStep(), 1);
-  EXPECT_EQ(servo.Writes(jr::kLimitsSet), (std::vector<int>{1, 0})) << "step 1 opens the limits again";
+  EXPECT_EQ(limitWrites(before), (std::vector<int>{1, 0})) << "step 1 opens the limits again";
   EXPECT_TRUE(servo.JogAxis().enabled) << "with the servo on";
   CPageProc::Instance()->CloseAllPages();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
