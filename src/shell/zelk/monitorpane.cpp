@@ -57,6 +57,7 @@ class CServiceLink : public IMonitorLink {
     if (srvModule < 0) srv->AddFunMonitor(code);
     else srv->AddModuleFunMonitor(srvModule, code);
   }
+  EHold Hold(CDataSrvBase* srv) override { return HoldOf(srv); }
 };
 }  // namespace
 
@@ -393,7 +394,7 @@ void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
     // samples): the last states read stay, grey, with the word why; a fault
     // raised meanwhile is not hidden behind states that look live.
     m.runColour = monitor::kColourText;
-    const monitor::EHold hold = m.online ? monitor::HoldOf(d.srv) : monitor::EHold::None;
+    const monitor::EHold hold = m.online ? link_->Hold(d.srv) : monitor::EHold::None;
     if (hold != monitor::EHold::None) {
       const int why = hold == monitor::EHold::Page ? monitor::kTextHeldByPage : monitor::kTextHeldBySampling;
       m.runText = LanText(why).arg(m.runText);
