@@ -12,11 +12,13 @@
 #include "drivesim/servojog.h"
 #include "drivesim/writelog.h"
 #include "inchpad/newjogdlg.h"
+#include "monitorpane.h"
 #include "page_inchpad.h"
 #include "page_shearsync.h"
 #include "shearsync/flypage.h"
 #include "shearsync/shearsyncapi.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -106,6 +108,33 @@ TEST_F(FlyPagesE2e, AJogEndsWhenItsPageIsLeftAndTheServoGoesOffWhenPagesClose) {
   EXPECT_FALSE(servo.JogEnabled());
   EXPECT_EQ(servo.WriteLog().EntriesOf(drivesim::kServoJogSpeedRegister).back().value, 0);
   EXPECT_TRUE(servo.WriteLog().SaveTo(Out("jog-workbench-writes.log")));
+}
+
+// The speed jog's read-out in the workbench, where the monitor pane watches
+// the motor speed H0B-00 (ServoBench monitors it): it shows the speed the
+// servo reports, follows it, and its close leaves the pane's H0B-00 read.
+TEST_F(FlyPagesE2e, TheSpeedJogShowsTheMotorSpeedTheServoReports) {
+  constexpr WORD kMotorSpeed = 0x0B00;  // H0B-00
+  const auto shown = [](int rpm) { return LanText(42801).arg(rpm); };
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, 1234));
+  auto* jogPage = Open<CPage_10>("Speed jog");
+  ASSERT_NE(jogPage, nullptr);
+  CNewJogDlg* jog = jogPage->Jog();
+  ASSERT_TRUE(jog->IsInitialised());
+  EXPECT_TRUE(WaitFor([&] { return jog->SpeedShown() == shown(1234); })) << jog->SpeedShown().toStdString();
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, static_cast<qint64>(static_cast<WORD>(-567))));
+  EXPECT_TRUE(WaitFor([&] { return jog->SpeedShown() == shown(-567); })) << jog->SpeedShown().toStdString();
+  EXPECT_TRUE(jogPage->grab().save(Out("jog-workbench-readout.png")));
+
+  // Closed: the monitor pane still reads the motor speed.
+  CPageProc::Instance()->CloseAllPages();
+  QApplication::processEvents();
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, 890));
+  EXPECT_TRUE(WaitFor([&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    return Frame()->MonitorPane()->List()->GetItemText(0, 3) == "890rpm";
+  })) << Frame()->MonitorPane()->List()->GetItemText(0, 3).toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "bars.h"
@@ -240,6 +242,60 @@ TEST_F(SingleDrive, TheMonitorShowsTheFaultTheServoReports) {
   EXPECT_TRUE(WaitFor([&] { return channels->StatusText() == "[No fault]"; })) << channels->StatusText().toStdString();
 }
 
+// The monitor's Fault reset (H0C-51 := 1, clicked) clears the servo's fault
+// on the drive: its fault registers and its state come back, and the monitor
+// shows it. The selected row's fault text is drawn in a colour that reads on
+// the selection; an unselected row keeps its red.
+TEST_F(SingleDrive, TheMonitorsFaultResetClearsTheServosFault) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("ServoBench", {"--servo"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("QS7_1"); }));
+  ASSERT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "No Error"; })) << StateCell(kFaultColumn).toStdString();
+  const QStringList states = {"Not ready", "Ready", "Running"};
+  ASSERT_TRUE(WaitFor([&] { return states.contains(StateCell(kRunColumn)); })) << StateCell(kRunColumn).toStdString();
+  const QString state = StateCell(kRunColumn);
+  EXPECT_EQ(Tell("fault 0x410"), "ok fault 0x410");
+  ASSERT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "E 410.0"; })) << StateCell(kFaultColumn).toStdString();
+
+  // Readable on the selection, red elsewhere.
+  CZelkListCtrl* list = States();
+  CRealMonitorState* panel = Frame()->MonitorPane()->StatePanel();
+  const auto contrast = [](COLORREF a, COLORREF b) {
+    const auto lum = [](COLORREF c) {
+      const auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  panel->SelectRow(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(list->IsItemSelected(0));
+  const COLORREF selection = list->CellBackColor(0, kFaultColumn, true);
+  const double readable = contrast(list->m_clrSelText, selection);  // the selected row's own texts
+  EXPECT_GE(contrast(list->CellTextColor(0, kFaultColumn, true), selection), readable)
+      << "the selected row's fault text reads worse than the row's other texts";
+  EXPECT_GT(readable, 3.0);
+  EXPECT_EQ(list->CellTextColor(0, kFaultColumn, false), monitor::kColourBad) << "red off the selection";
+  Picture(Frame(), "monitor-fault-selected");
+
+  // Fault reset: the panel's third button, right of the others (a narrow
+  // screen may show only part of it: the click goes to the button itself).
+  CRealMonitorButton* reset = panel->Groups()[0][2];
+  ASSERT_TRUE(reset->isVisible());
+  QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+  QCoreApplication::processEvents();  // the button's posted notice
+  ASSERT_TRUE(WaitFor([&] { return Frame()->MonitorPane()->CommandsIdle(); }));
+  EXPECT_TRUE(WaitFor([&] { return Register(0x0B33) == 0; })) << "H0B-51 cleared by the reset";
+  EXPECT_NE(Register(0x0B32), 3) << "H0B-50 no longer fault";
+  EXPECT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "No Error"; })) << StateCell(kFaultColumn).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return StateCell(kRunColumn) == state; })) << StateCell(kRunColumn).toStdString();
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 // The fault recorder's Run: the drive transfers no recording, so the
 // channels of the record of the fault the drive holds are drawn with
 // placeholder samples, and the page says so.
@@ -326,6 +382,56 @@ TEST_F(JogMonitor, ValuesTheMonitorDoesNotReadAreShownStale) {
   EXPECT_NE(Codes()->CellTextColor(0, 3, false), monitor::kColourStale);
   EXPECT_GT(reads(offAt), 0) << "the drive is read again after the servo off";
   EXPECT_EQ(servo.Writes(0x0D05), std::vector<int>{0}) << "the tool bar's servo off";
+}
+
+// While the jog page holds the monitor, the state list shows the last run
+// and fault states it read grey, with the word why, not as if live. A fault
+// the servo raises meanwhile is not hidden: the jog page reads the servo's
+// state word, switches its servo off (the drive gets H2F-08 := 0) and says
+// so, and the monitor, given back, shows the fault live.
+TEST_F(JogMonitor, AFaultWhileTheJogPageHoldsTheMonitorIsShownAndActedOn) {
+  constexpr WORD kEnable = 0x2F08;  // H2F-08, the jog page's servo enable
+  constexpr int kTextFaultA = 10037;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(Frame()));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, kFaultColumn) == "No Error"; }))
+      << States()->GetItemText(0, kFaultColumn).toStdString();
+  const QStringList states = {"Not ready", "Ready", "Running"};
+  ASSERT_TRUE(Until([&] { return states.contains(States()->GetItemText(0, kRunColumn)); }))
+      << States()->GetItemText(0, kRunColumn).toStdString();
+  const QString run = States()->GetItemText(0, kRunColumn);
+
+  QPointer<CPage_7> host = dynamic_cast<CPage_7*>(shelltest::OpenEntry(Frame(), "Jog"));
+  ASSERT_NE(host, nullptr);
+  CUsabilityJog& jog = host->Wizard()->JogPage();
+  ClickCentreOf(jog.m_btnOn);
+  ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(WaitFor([&] { return CProjProc::Instance()->m_pDataSrv->IsMonitorSuspended(); }));
+  const QString paused = LanText(monitor::kTextHeldByPage);
+  EXPECT_TRUE(Until([&] {
+    return States()->GetItemText(0, kRunColumn) == paused.arg(run) &&
+           States()->GetItemText(0, kFaultColumn) == paused.arg("No Error") &&
+           States()->CellTextColor(0, kRunColumn, false) == monitor::kColourStale &&
+           States()->CellTextColor(0, kFaultColumn, false) == monitor::kColourStale;
+  })) << "states not read shown as live: "
+      << States()->GetItemText(0, kRunColumn).toStdString() << " / "
+      << States()->GetItemText(0, kFaultColumn).toStdString();
+  Picture(Frame(), "monitor-jog-paused-states");
+
+  const std::size_t enables = servo.Writes(kEnable).size();
+  servo.SetFault(0x410);  // as `scripts/run --tell servo fault 0x410`
+  EXPECT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }))
+      << "the jog page goes on with a servo in fault";
+  ASSERT_GT(servo.Writes(kEnable).size(), enables);
+  EXPECT_EQ(servo.Writes(kEnable).back(), 0) << "the page's servo off";
+  EXPECT_FALSE(servo.JogAxis().enabled);
+  const std::vector<int> boxes = Boxes();
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), kTextFaultA), boxes.end()) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Until([&] {
+    return States()->GetItemText(0, kFaultColumn) == "E 410.0" && States()->GetItemText(0, kRunColumn) == "Fault" &&
+           States()->CellTextColor(0, kFaultColumn, false) == monitor::kColourBad;
+  })) << States()->GetItemText(0, kRunColumn).toStdString()
+      << " / " << States()->GetItemText(0, kFaultColumn).toStdString();
 }
 
 // ---- RZ330Bench ---------------------------------------------------------------------------------
