@@ -135,11 +135,12 @@ TEST_F(MultiTexts, KelqRacksModulesSayWhyTheirButtonsSendNothing) {
   for (CZelkStatic* l : page->Labels())
     if (l->isVisible()) EXPECT_FALSE(l->geometry().intersects(page->Reason()->geometry()));
   // The sentence shows whole in its room.
-  const QRect need = page->Reason()->fontMetrics().boundingRect(
-      QRect(0, 0, page->Reason()->width(), 100000), Qt::TextWordWrap, page->Reason()->text());
+  const QRect need = page->Reason()->fontMetrics().boundingRect(QRect(0, 0, page->Reason()->width(), 100000),
+                                                                Qt::TextWordWrap, page->Reason()->text());
   EXPECT_LE(need.height(), page->Reason()->height());
   Shot("texts-modules");
-  for (auto& [key, m] : modules) EXPECT_TRUE(m.watch->WritesTo(CPage_21::kCommandRegister).empty()) << key.toStdString();
+  for (auto& [key, m] : modules)
+    EXPECT_TRUE(m.watch->WritesTo(CPage_21::kCommandRegister).empty()) << key.toStdString();
 }
 
 // ---- the PDO mapping page --------------------------------------------------------------------
@@ -222,10 +223,8 @@ TEST_F(MultiTexts, IORackShowsTheModulesStateByItsMeaning) {
     return QString();
   };
   const QString run = LanText(CDevTopo::kTextRunStatus) + ": ";
-  EXPECT_TRUE(WaitFor([&] {
-    return line(run) == run + initialising && line("U0-05").endsWith(": " + initialising);
-  })) << line(run).toStdString()
-      << " / " << line("U0-05").toStdString();
+  EXPECT_TRUE(WaitFor([&] { return line(run) == run + initialising && line("U0-05").endsWith(": " + initialising); }))
+      << line(run).toStdString() << " / " << line("U0-05").toStdString();
   Shot("texts-topology");
 
   auto* info = Open("BM-Rack_A", "BM-IO16_2/Module information");
