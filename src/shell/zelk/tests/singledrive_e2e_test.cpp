@@ -6,6 +6,7 @@
 // fault recorder's record. Pictures: build/test-output/singledrive-*.png.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include "drivesim/simresponder.h"
 #include "faultrecorder/blackboxapi.h"
 #include "faultrecorder/blackboxchannels.h"
+#include "ioworker/waitdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -38,6 +40,7 @@
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 #include "win/profile.h"
+#include "zelkcontrols/editlistctrl.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelklistctrl.h"
 
@@ -490,6 +493,93 @@ TEST_F(SingleDrive, TheRZ330sFaultRecordsHoldTheFaultItWasGiven) {
   })) << records->Cell(0, 0).toStdString()
       << " " << records->Cell(1, 0).toStdString();
   EXPECT_EQ(Register(0x0B22), 0) << "H0B-34 with record 0 selected: no present fault";
+}
+
+// Motor parameters' Read with no row ticked says so at once: no wait
+// dialog, no read command written to the drive (H0D-04 keeps what it holds),
+// the page free again as soon as the box is closed.
+TEST_F(SingleDrive, TheRZ330sReadWithNothingTickedSaysSoAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("RZ330Bench", {"--rz330"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("RZ330_1"); }));
+  auto* host = OpenFromTree<CPage_14>(Frame(), "RZ330_1", "Motor parameters");
+  ASSERT_NE(host, nullptr);
+  CRZMTDlg* motor = host->Facade()->MtWnd();
+  ASSERT_NE(motor, nullptr);
+  for (int r = 0; r < motor->List()->GetItemCount(); ++r) ASSERT_FALSE(motor->List()->GetCheck(r));
+  constexpr WORD kHandshake = 0x0D04;  // H0D-04, the read and write command
+  ASSERT_EQ(Tell("set 3332 7"), "ok set");
+  CMessageBoxService::Instance()->Reset();
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_READ));
+  QCoreApplication::processEvents();  // the button's posted notice
+  // The box came with the click, before anything was sent.
+  EXPECT_EQ(Boxes(), std::vector<int>({58120}));
+  EXPECT_FALSE(motor->Transferring());
+  EXPECT_FALSE(motor->WaitDialog()->isVisible());
+  EXPECT_EQ(Register(kHandshake), 7) << "no read command";
+}
+
+// H00-30, the encoder selection, is a hexadecimal code (default 0x0013,
+// maximum 0x0FFF): the drive information and the motor parameters show its
+// value, default and limits one way, in its own radix, whatever the drive
+// holds; a value typed that way in the value cell reaches the drive.
+TEST_F(SingleDrive, TheRZ330ShowsAHexadecimalCodeInItsRadixOnEveryPage) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("RZ330Bench", {"--rz330"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("RZ330_1"); }));
+  constexpr WORD kEncoderSelection = 0x001E;  // H00-30
+  ASSERT_EQ(Tell("set 30 2748"), "ok set");   // 0x0ABC
+  auto* info = OpenFromTree<CPage_11>(Frame(), "RZ330_1", "Drive information");
+  ASSERT_NE(info, nullptr);
+  CRZBaseParaDlg* para = info->Facade()->ParaWnd();
+  ASSERT_NE(para, nullptr);
+  ClickCentreOf(para->RefreshButton());
+  constexpr int kEncoderRow = 6;
+  EXPECT_TRUE(WaitFor([&] { return para->ValueText(kEncoderRow) == "0x0ABC"; }))
+      << para->ValueText(kEncoderRow).toStdString();
+
+  auto* host = OpenFromTree<CPage_14>(Frame(), "RZ330_1", "Motor parameters");
+  ASSERT_NE(host, nullptr);
+  CRZMTDlg* motor = host->Facade()->MtWnd();
+  ASSERT_NE(motor, nullptr);
+  const int row = motor->RowOf("Mt_28");
+  ASSERT_GE(row, 0);
+  CEditListCtrl* list = motor->List();
+  EXPECT_EQ(list->GetItemText(row, 3), "0x0013") << "the default";
+  EXPECT_EQ(list->GetItemText(row, 5), "0x0000") << "the minimum";
+  EXPECT_EQ(list->GetItemText(row, 6), "0x0FFF") << "the maximum";
+  // The row ticked at its check box, then Read.
+  list->scrollTo(list->model()->index(row, 0));
+  QApplication::processEvents();
+  const QPoint box = list->GetCheckBoxRect(row).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+  ASSERT_TRUE(list->GetCheck(row));
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_READ));
+  QCoreApplication::processEvents();  // the button's posted notice starts the read
+  ASSERT_TRUE(WaitFor([&] { return !motor->Transferring() && !Boxes().empty(); }, 20000));
+  EXPECT_EQ(Boxes(), std::vector<int>({850}));
+  EXPECT_EQ(motor->ValueCell(row), "0x0ABC");
+  EXPECT_EQ(list->GetItemText(row, 3), "0x0013");
+
+  // 0x0123 typed into the value cell, then Write: the drive holds 0x123.
+  const QRect cell = list->visualRect(list->model()->index(row, 2));
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  QLineEdit* edit = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (QLineEdit* e : list->findChildren<QLineEdit*>())
+      if (e->isVisible()) edit = e;
+    return edit != nullptr;
+  }));
+  edit->selectAll();
+  QTest::keyClicks(edit, "0x0123");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(motor->ValueCell(row), "0x0123");
+  CMessageBoxService::Instance()->Reset();
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_WRITE));
+  QCoreApplication::processEvents();  // the button's posted notice starts the write
+  ASSERT_TRUE(WaitFor([&] { return !motor->Transferring() && !Boxes().empty(); }, 20000));
+  EXPECT_EQ(Register(kEncoderSelection), 0x123) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace
