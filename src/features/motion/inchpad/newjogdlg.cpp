@@ -657,6 +657,8 @@ void CNewJogDlg::OnTimer() {
   Submit([this, srv, requestMs, word, link] {
     // A close meanwhile ends the keep-alive's wait for the line: the stop goes next.
     const CDataSrvBase::CLinkWaitCancel leave(&link->closing);
+    // Due now: ahead of the monitor's reads and the pages' polls waiting for the line.
+    const CDataSrvBase::CKeepAliveLane due;
     const int sent =
         link->closing ? kSrvOffline : link->Noted(WriteOnce(srv, kControlWord, word, requestMs));  // one request
     link->Report([this, sent, word] {
