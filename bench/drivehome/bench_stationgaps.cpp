@@ -253,11 +253,11 @@ int main(int argc, char** argv) {
       const double ratio = g_figures.longestGapMs[static_cast<std::size_t>(i)] / half;
       worst = std::max(worst, ratio);
       trips += g_figures.trips[static_cast<std::size_t>(i)];
-      std::printf("  station %d: %d requests, longest gap %.1f ms against half its watchdog %.0f ms, ratio %.3f "
-                  "(target at most 1), E 31 trips %d\n",
-                  i + 1, g_figures.requests[static_cast<std::size_t>(i)],
-                  g_figures.longestGapMs[static_cast<std::size_t>(i)], half, ratio,
-                  g_figures.trips[static_cast<std::size_t>(i)]);
+      std::printf(
+          "  station %d: %d requests, longest gap %.1f ms against half its watchdog %.0f ms, ratio %.3f "
+          "(target at most 1), E 31 trips %d\n",
+          i + 1, g_figures.requests[static_cast<std::size_t>(i)], g_figures.longestGapMs[static_cast<std::size_t>(i)],
+          half, ratio, g_figures.trips[static_cast<std::size_t>(i)]);
     }
     std::printf("worst ratio %.3f (target at most 1), E 31 trips %d (target 0)\n", worst, trips);
   }

@@ -43,9 +43,9 @@ constexpr int kStatusCodes = 7;
 
 struct tagCase {
   const char* name;
-  int pollers;           // page threads that read module 1 without pause
-  int slowMs;            // module 1 answers this late
-  int monitoredCodes;    // monitored codes of each module
+  int pollers;            // page threads that read module 1 without pause
+  int slowMs;             // module 1 answers this late
+  int monitoredCodes;     // monitored codes of each module
   unsigned monitorGapMs;  // the monitor's pause after each monitored read
 };
 
@@ -112,8 +112,8 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
     m.nBusID = s;
     list.push_back(m);
   }
-  CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(
-      kServiceKey, PRTC_UNIBUS, simclient::SerialLine(kPort, line_), list, true);
+  CDataSrvBase* srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceKey, PRTC_UNIBUS,
+                                                                   simclient::SerialLine(kPort, line_), list, true);
   ASSERT_NE(srv, nullptr);
   ASSERT_EQ(simclient::Connect(*srv), kSrvOk);
   ASSERT_TRUE(WaitFor([&] {
