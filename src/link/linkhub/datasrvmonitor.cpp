@@ -163,9 +163,12 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
     if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
     const int module = m_ModuleList[i].nModuleID;
     if (!m_KeepAlive.KeptAlive(i)) {
-      const int beat = BeatStation(i);
+      const int beat = BeatStation(i);  // writes the stops owed to it when it answers
       if (beat < 0) return;
       if (beat == 0) continue;
+    } else if (ModuleOnline(module)) {
+      // Kept alive by its monitored reads: the stops owed to it go first.
+      WriteKeptStops(module);
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (entries[k].nModuleID != module) continue;

@@ -27,11 +27,13 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "drivesim/bushandlers.h"
 #include "drivesim/stationwatch.h"
 #include "drivesim/tq470module.h"
+#include "linkhub/datasrvbase.h"
 #include "mappingdesk/mappingdeskdlg.h"
 #include "mappingdesk/pdocommproc.h"
 #include "mappingdesk/pdocontroller.h"
@@ -358,8 +360,10 @@ TEST_P(HeartbeatEdit, TheDownloadWritesTheValueTypedNotTheOneTheHeartbeatRead) {
       << "pending " << code->GetAmendValue();
   if (e.offline) ASSERT_NO_FATAL_FAILURE(connect());
 
-  // A pause past heartbeats: the module hears two reads of the code after the
-  // edit (the first one's value has reached the code before the second is sent).
+  // Background reads of the code after the edit: its heartbeat when the
+  // module falls due, and a page's poll from another thread. The module hears
+  // two reads (the first one's value has reached the code before the second is
+  // sent).
   sim.station->Responder().RequestLog().Clear();
   const auto reads = [&] {
     int n = 0;
@@ -367,7 +371,17 @@ TEST_P(HeartbeatEdit, TheDownloadWritesTheValueTypedNotTheOneTheHeartbeatRead) {
       if (r.function == 0x03 && r.address == address) ++n;
     return n;
   };
-  ASSERT_TRUE(WaitFor([&] { return reads() >= 2; }, kLongWaitMs)) << "heartbeats after the edit";
+  CDataSrvBase* srv = get->GetDataSrv(device);
+  ASSERT_NE(srv, nullptr);
+  const int srvModule = get->GetSrvModuleId(device, page->ModuleId());
+  std::atomic<int> polled{0};
+  std::thread poll([&] {
+    for (int n = 0; n < 2; ++n)
+      if (srv->ReadModuleFunCode(srvModule, code, 1000, false) == kSrvOk) ++polled;
+  });
+  const bool heard = WaitFor([&] { return reads() >= 2 && polled.load() == 2; }, kLongWaitMs);
+  poll.join();
+  ASSERT_TRUE(heard) << "reads after the edit: " << reads() << ", polls answered " << polled.load();
 
   sim.watch->ClearWrites();
   if (e.download == kDownloadModule) CMessageBoxService::Instance()->PushAnswer(IDYES);
