@@ -28,44 +28,6 @@ QString TrimBlanks(const QString& cell) {
   return cell.mid(b, e - b);
 }
 
-// The number of bytes at the start of `p` .. `end` that are whole, valid
-// UTF-8 sequences (as win::IsValidUtf8 judges them); -1 at the first invalid
-// one. A sequence cut by `end` is left out (the next chunk completes it).
-qsizetype ValidUtf8Prefix(const unsigned char* p, qsizetype n) {
-  qsizetype i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra;
-    unsigned cp;
-    if ((b & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = b & 0x07;
-    } else {
-      return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= n) return i;  // cut: the rest comes with the next chunk
-      if ((p[i + k] & 0xC0) != 0x80) return -1;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return -1;
-    i += extra + 1;
-  }
-  return i;
-}
-
 // The cells of a CSV text fed in pieces, into one sheet: quoted cells with
 // doubled quotes, blanks trimmed around unquoted ones, CR LF, CR or LF
 // ending a row. A cell beyond the sheet's last row or column, a text longer
@@ -205,7 +167,7 @@ ReadResult ReadAsUtf8(QFile& f, CCsvCells& cells, QString* error) {
         return ReadResult::kNotUtf8;
       }
       const qsizetype valid =
-          ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
+          win::ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
       if (valid != pending.size()) return ReadResult::kNotUtf8;  // invalid, or cut at the end
       if (!cells.Feed(QString::fromUtf8(pending)) || !cells.Finish()) {
         if (error) *error = cells.Refusal();
@@ -215,7 +177,7 @@ ReadResult ReadAsUtf8(QFile& f, CCsvCells& cells, QString* error) {
     }
     if (first) continue;  // fewer than three bytes yet: the BOM is not decided
     const qsizetype valid =
-        ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
+        win::ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(pending.constData()), pending.size());
     if (valid < 0) return ReadResult::kNotUtf8;
     if (pending.size() - valid > kUtf8MaxExtraBytes) return ReadResult::kNotUtf8;
     if (!cells.Feed(QString::fromUtf8(pending.constData(), valid))) {

@@ -106,9 +106,7 @@ QString AnsiToUnicode(const char* bytes, qsizetype len) {
 
 QString AnsiToUnicode(const QByteArray& bytes) { return AnsiToUnicode(bytes.constData(), bytes.size()); }
 
-bool IsValidUtf8(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
+qsizetype ValidUtf8Prefix(const unsigned char* p, qsizetype n) {
   qsizetype i = 0;
   while (i < n) {
     const unsigned char b = p[i];
@@ -128,20 +126,25 @@ bool IsValidUtf8(const QByteArray& bytes) {
       extra = 3;
       cp = b & 0x07;
     } else {
-      return false;
+      return -1;
     }
-    if (i + extra >= n) return false;  // truncated sequence
     for (int k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+      if (i + k >= n) return i;  // cut by the end
+      if ((p[i + k] & 0xC0) != 0x80) return -1;
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
     if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
         (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
+      return -1;
     i += extra + 1;
   }
-  return true;
+  return i;
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+  // A sequence cut by the end is not well-formed.
+  return ValidUtf8Prefix(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()) == bytes.size();
 }
 
 QString DecodeText(const QByteArray& bytes, bool* wasAnsi) {
