@@ -97,8 +97,9 @@ class CRecordingScope {
   WORD FaultRegister() const;
   // The drive's fault: its fault register holds `code` (0 clears it) whether
   // or not a recording is armed, and a recording armed on object 1 fires
-  // (code 15 then holds the code as well).
-  void Fault(int code);
+  // (code 15 then holds the code as well). False when neither happened (no
+  // fault register, nothing armed on the fault).
+  bool Fault(int code);
   // Faults of the upload: "osc_checksum" (frame, count), "osc_header_busy",
   // "osc_silence" (frame), "osc_nothing", "none"; false for another name.
   bool SetFault(const QString& name, int frame = 0, int count = 1);

@@ -88,6 +88,7 @@ constexpr WORD kServoFirmwareRegister = 0x0100;         // H01-00, the firmware 
 constexpr WORD kServoFaultRegister = 0x0B22;            // H0B-34, the fault code the fault recorder reads
 constexpr WORD kServoRunStateRegister = 0x0B32;         // H0B-50: 0 not ready, 1 ready, 2 running, 3 fault
 constexpr WORD kServoCurrentFaultRegister = 0x0B33;     // H0B-51, the fault the drive reports now
+constexpr WORD kServoFaultResetRegister = 0x0C33;       // H0C-51 := 1 resets the fault (the monitor's Fault reset)
 constexpr WORD kServoRunStateFault = 3;
 // The base frequency when the model has no H32-09, and the firmware version
 // the drive reports unless told otherwise (1.00).
@@ -162,6 +163,12 @@ class CServoDrive {
   // "fault" while there is one (the state before it comes back when it is
   // cleared); with `newestRecord` H0B-34, the code of the newest fault record,
   // holds it too (a drive that keeps its own records leaves H0B-34 to them).
+  // The servo state word H2F-28 reads neither ready nor on with its fault
+  // bit (0x0400), H2F-50 reads 3 and the speed jog's H30-00 "fault"; a fault
+  // stops every motion: the tuning pages' servo and the speed jog's go off
+  // (the jog's stays off until 65 or 128 after the fault), and the axis
+  // stands where it was (its live registers; the oscilloscope's samples go
+  // on). H0C-51 := 1, the monitor's Fault reset, clears it as SetFault(0).
   void SetFault(WORD code, bool newestRecord = true);
   WORD Fault() const;
 

@@ -16,7 +16,10 @@
 // 128 is written. H0D-05 := 1 switches nothing on.
 //
 // H30-00 reports the servo's state in bits 13-12: 0 not ready, 1 ready,
-// 2 the S-ON terminal holds the servo, 3 fault.
+// 2 the S-ON terminal holds the servo, 3 fault. A drive fault (SetFault)
+// reads 3 and switches the servo off: like a watchdog stop it stays off
+// whatever keep-alive follows, until 65 or 128 is written after the fault
+// was cleared.
 //
 // Time is the drive's own (steady clock) unless a test hands in a clock.
 // Not thread-safe: the servo calls it under its own lock.
@@ -51,9 +54,11 @@ class CServoJog {
   // H0D-05 written: 0 switches the servo off until 65 or 128.
   void OnServoCommand(WORD value);
   // The state word H30-00 reads.
-  WORD StateWord() const { return static_cast<WORD>(static_cast<int>(state_) << 12); }
+  WORD StateWord() const { return static_cast<WORD>(static_cast<int>(faulted_ ? EServoState::Fault : state_) << 12); }
   void SetState(EServoState s) { state_ = s; }
   EServoState State() const { return state_; }
+  // The drive is in fault (or no longer).
+  void SetFault(bool on);
 
   // The watchdog: a silence of periods × periodMs stops and disables (0: off).
   void SetWatchdog(int periodMs, int periods);
@@ -77,7 +82,8 @@ class CServoJog {
   WORD speedRpm_ = 0;
   bool enabled_ = false;
   bool tripped_ = false;
-  bool heldOff_ = false;  // switched off by H0D-05 := 0
+  bool heldOff_ = false;  // switched off by H0D-05 := 0, or by a fault
+  bool faulted_ = false;
   int periodMs_ = 500;
   int periods_ = 3;
   Clock::time_point lastKeepAlive_{};

@@ -159,6 +159,7 @@ class CServoJogModel {
   void SetUnstableInertia(bool on) { unstable_ = on; }
   // 'A', 'B' or 0 (none).
   void SetFault(char fault);
+  char Fault() const { return fault_; }
 
  private:
   enum class Mode { Idle, Jog, Run };

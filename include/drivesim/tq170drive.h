@@ -35,8 +35,8 @@
 // frequency ramps with the parameters F0-08, F0-09, F0-10, F0-12, F0-17,
 // F0-18 and the motor's F1-02 to F1-04. Every parameter request shows the
 // output at the drive's time in U0-00 to U0-06, U0-08 (bit 1, the relay,
-// while running) and U0-10 (0 stopped, 1 forward run, 2 reverse run); F7-11
-// reports the firmware version.
+// while running) and U0-10 (0 stopped, 1 forward run, 2 reverse run, 3 in
+// fault, see SetFault); F7-11 reports the firmware version.
 #pragma once
 
 #include <array>
@@ -122,6 +122,11 @@ class CTq170Drive {
   void SetClock(std::function<double()> seconds);
   // The output at the drive's time now.
   tagInverterOutputs Output() const;
+  // The inverter's fault (0 clears it): U0-11 holds it, U0-10 reads 3
+  // (fault) and the output drops at once (a coast stop); while it lasts the
+  // run and jog commands start nothing. The fault reset command (7) clears it.
+  void SetFault(WORD code);
+  WORD Fault() const;
 
   // ---- what the drive saw --------------------------------------------------------------
   // The data bytes of every command of `function` (0x31 to 0x34), oldest first.

@@ -239,10 +239,19 @@ class CNewJogDlg : public CDialog {
   CJOGButton* right_ = nullptr;
   QLabel* speedShown_ = nullptr;
   QLabel* stateShown_ = nullptr;
-  // Shared with the link worker, which takes them off the monitor at the
-  // close (the monitor's pass may hold them a while; the window does not wait).
-  std::shared_ptr<CFunCode> speedCode_;   // H0B-00 as the monitor reads it
-  std::shared_ptr<CFunCode> statusCode_;  // 0x3000 as the monitor reads it
+  // What the read-out shows, as the monitor reads it: the device's own code
+  // or its monitor pane's copy, whichever the monitor lists for the register
+  // (it reads one code per register), or a record of the panel's own for a
+  // register the device's set lacks.
+  CFunCode* speedCode_ = nullptr;   // H0B-00
+  CFunCode* statusCode_ = nullptr;  // 0x3000
+  // The device's codes whose monitor count the panel raised (lowered again at
+  // the close; they stay on the monitor's list, as the pane's do).
+  std::vector<CFunCode*> countedCodes_;
+  // The panel's own records, shared with the link worker, which takes them
+  // off the monitor at the close (the monitor's pass may hold them a while;
+  // the window does not wait).
+  std::vector<std::shared_ptr<CFunCode>> ownCodes_;
   QTimer showTimer_;
   int stops_ = 0;          // jogs' stops on the link worker
   int busy_ = 0;           // link jobs not reported back

@@ -12,12 +12,15 @@
 // oscilloscope service and the bus services.
 //
 // Beside the requests each service runs a real-time monitor thread that
-// checks every monitor cycle (500 ms in production; every period is in the
-// DataSrvTimings the service is made with) that the device (or each module)
-// still answers, records every change between online and offline, and
-// refreshes the codes that the windows monitor. The thread is paused cooperatively: a pause is acknowledged
-// at a safe point where the thread holds no lock, and a stop flag with a
-// bounded join ends it; nothing is ever suspended or killed.
+// checks that the device (or each module) still answers, records every
+// change between online and offline, and refreshes the codes that the
+// windows monitor, a pass every monitor cycle (500 ms in production; every
+// period is in the DataSrvTimings the service is made with). A station that
+// answers is asked by a deadline of its own besides (CKeepAliveSchedule):
+// within half the station watchdog of the timings, its heartbeat (or its
+// monitored read) on the keep-alive lane, whatever else waits for the line. The thread is paused cooperatively: a pause
+// is acknowledged at a safe point where the thread holds no lock, and a stop flag with a bounded join ends it; nothing
+// is ever suspended or killed.
 //
 // Oscilloscope data go to the attached observers (IObServer) on the
 // service's oscilloscope threads.
@@ -47,6 +50,7 @@
 #include "linkhub/datasrvtimings.h"
 #include "linkhub/datasrvtypes.h"
 #include "linkhub/iobserver.h"
+#include "linkhub/keepaliveschedule.h"
 #include "linkhub/pausegate.h"
 #include "portlayer/commaddress.h"
 #include "portlayer/workerthread.h"
@@ -154,6 +158,20 @@ class CDataSrvBase {
     ~CStopLane();
     CStopLane(const CStopLane&) = delete;
     CStopLane& operator=(const CStopLane&) = delete;
+
+   private:
+    bool before_;
+  };
+  // While one of these lives, the calling thread's requests are keep-alives
+  // that have fallen due (a station's heartbeat, a jog's control word): each
+  // goes ahead of every ordinary request that waits for the link and behind
+  // the stops, so it waits for the request in flight and for stops only.
+  class CKeepAliveLane {
+   public:
+    CKeepAliveLane();
+    ~CKeepAliveLane();
+    CKeepAliveLane(const CKeepAliveLane&) = delete;
+    CKeepAliveLane& operator=(const CKeepAliveLane&) = delete;
 
    private:
     bool before_;
@@ -617,6 +635,23 @@ class CDataSrvBase {
   bool MonitorMayPublish() const;
   void MonitorDevicePass(const std::vector<_RealFunCode>& entries);
   void MonitorModulePass(const std::vector<_RealFunCode>& entries);
+  // The monitor's keep-alives: a connected station is asked within half the
+  // station watchdog of the timings (CKeepAliveSchedule), its heartbeat on
+  // the keep-alive lane, whatever else waits for the line.
+  // The heartbeat of station `index` (a module, or the device when the
+  // service has none) with its online state and a module's kept stops: 1
+  // online, 0 offline, -1 a pause or stop cut it short.
+  int BeatStation(std::size_t index);
+  // Beats every connected station (but `skip`) whose keep-alive has fallen
+  // due; false when a pause or stop wants the monitor.
+  bool KeepStationsAlive(std::size_t skip = CKeepAliveSchedule::kNone);
+  // One monitored read of station `index` (`module`, -1: the device): the
+  // station's keep-alive, on the keep-alive lane, when it has fallen due.
+  int MonitorRead(std::size_t index, int module, CFunCode* code);
+  // Sleeps ms, beating the stations (but `skip`) whose keep-alives fall due
+  // meanwhile; false when a pause or stop ends it.
+  bool SleepKeepingStationsAlive(unsigned ms, std::size_t skip = CKeepAliveSchedule::kNone);
+  CKeepAliveSchedule m_KeepAlive{CKeepAliveSchedule::PeriodFor(m_Timings.stationWatchdogMs, m_Timings.keepAliveLeadMs)};
 
   std::atomic<CJadrIOBase*> m_pLinker{nullptr};
   // True when the quiet time after a reply is kept before the next request

@@ -16,6 +16,14 @@ struct DataSrvTimings {
   unsigned monitorModuleGapSamplingMs = 200;  // the same while the oscilloscope runs
   unsigned monitorPauseWaitMs = 3000;         // a pause waits this long for the monitor's safe point
   unsigned connectSettleMs = 100;             // before and after the first stop of a new connection
+  // A drive station that is asked nothing for its communication watchdog
+  // stops itself (the drive modules of a rack: fault 0x31); the monitor asks
+  // every connected station within half of it (0: no watchdog, no deadline).
+  unsigned stationWatchdogMs = 1000;
+  // A station's keep-alive falls due this long before half its watchdog has
+  // passed since the monitor last asked it: the time the keep-alive may wait
+  // for the request in flight and for a loaded machine to run its thread.
+  unsigned keepAliveLeadMs = 200;
 
   // ---- bus services (ms) ------------------------------------------------------
   unsigned busConfigSettleMs = 20;         // before every oscilloscope configuration write or broadcast

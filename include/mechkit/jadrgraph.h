@@ -91,6 +91,10 @@ class CJadrGraph : public QWidget {
   void WheelZoom(bool in);
   // "%0.0fk" from 1000 on, else "%0.0f": 1, 10, 100, 1k, 10k on four decades.
   static QString FormatLogLabel(double x);
+  // The room a curve's Y axis takes left of the plot: its line, the end caps
+  // and ticks, and its widest number beside them with a gap before the next
+  // axis (or the plot); kAxisRoom at least.
+  static int YAxisRoom(const CJadrCurve& c, int divisions);
 
   // The pixel of a value for a curve in the current view (x: -1 when the
   // log scale has no place for it).

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "paramcatalog/funcode.h"
+
+struct tagRunStatusEntry;
 #include "portlayer/workerthread.h"
 #include "win/msgids.h"
 #include "winui/messages.h"
@@ -78,6 +80,7 @@ class CDevTopo : public QWidget, public CMsgReceiver {
     QRect box;
     bool online = false;
     QStringList lines;  // the six head lines, then the status blocks drawn
+    QRect text;         // where the status blocks were drawn (inside the box)
   };
 
   CDevTopo(const QString& device, QWidget* parent, const tagTopoTimings& timings = tagTopoTimings());
@@ -97,7 +100,8 @@ class CDevTopo : public QWidget, public CMsgReceiver {
   static QRect ModuleBox(const QRect& client, int index);
   // Where the status blocks go in a box's text rectangle: one rectangle per
   // block drawn, each below the one before (2 px apart); after a block whose
-  // end passes the rectangle's bottom no further block is drawn.
+  // end passes the rectangle's bottom no further block is drawn (the box is
+  // drawn as tall as that block needs).
   static std::vector<QRect> LayoutBlocks(const QFontMetrics& fm, QRect text, const QStringList& blocks);
 
   void SetModuleSN(int module, const QString& text);
@@ -129,7 +133,8 @@ class CDevTopo : public QWidget, public CMsgReceiver {
     int fault = 0;
     int faultKind = 0;  // of the fault entry: 1 hexadecimal digits, else decimal
     int runStatus = 0;
-    std::vector<tagStatus> status;  // the status codes the module's set knows, in order
+    const tagRunStatusEntry* runEntry = nullptr;  // how a run-status value reads (the module's set's)
+    std::vector<tagStatus> status;                // the status codes the module's set knows, in order
   };
   // One pass's work and results (the worker's own).
   struct tagPassModule {

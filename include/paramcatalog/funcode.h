@@ -154,6 +154,10 @@ class CFunCode {
   // ---- value texts ----------------------------------------------------------
   QString GetFunCodeValue(int useCur) const;    // signed decimal with the code's decimals
   QString GetFCodeShowValue(int useCur) const;  // decimal or hexadecimal by radix kind
+  // A signed value of the code (a limit, the default) in the form the code's
+  // value is shown in: decimal with the code's decimals, or "0x" and width/4
+  // hexadecimal digits. Every page shows value, default and limits this way.
+  QString GetShowText(long long value) const;
   int SetFunCodeValue(const QString& text, int toCur);
   // A display text (decimal with the code's decimals, or hexadecimal digits
   // with an optional "0x" by the radix) into the amend value, rounded to the
@@ -168,7 +172,9 @@ class CFunCode {
   // "1-2", "1.2.3" and the like give false and leave *raw as it was.
   bool ParseShowText(const QString& text, long long* raw) const;
   QString GetDefaultValue() const;
-  QString GetFunCodeArea() const;  // lower + "~" + upper
+  // Lower + "~" + upper: each side the code that gives the limit, else the
+  // limit in the code's own radix (GetShowText).
+  QString GetFunCodeArea() const;
   int CheckValueArea(const QString& text) const;
   int ValueEqualDefValue(int useCur) const;
   static unsigned TurnMinUnit(const QString& step);

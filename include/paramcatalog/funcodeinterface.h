@@ -124,3 +124,11 @@ class CFunCodeInterface {
  private:
   std::unique_ptr<CFunCodeManage> set_;
 };
+
+// The digit field of a status entry in a raw value, as the monitor reads it:
+// value / r^offset (r 2, 16 or 10 by the entry's kind), modulo r^count when
+// count > 0; -1 for an entry without a field (negative offset).
+int StatusDigitField(const tagStatusEntry& entry, unsigned raw);
+// The state text of a run-status entry for a raw value, as the monitor shows
+// it; empty when the entry names no state for it.
+QString RunStatusText(const tagRunStatusEntry& entry, unsigned raw);

@@ -96,7 +96,9 @@ void CascadeGroup(tagPageControls& c, int group, int rows = kRows);
 // blank only.
 QString EntryItemText(const CFunCode& code, const QString& unit);
 // Refills a group's four combos with the codes (item 0 first), selects item
-// 0 in each and disables rows 1 to 3.
+// 0 in each and disables rows 1 to 3. Each item carries its code's name
+// (Qt::ToolTipRole): the drop-down shows it after the item text, the box
+// names its choice in its tip.
 void FillGroup(tagPageControls& c, int group, const std::vector<CFunCode*>* codes, const QString& unit);
 // Selects the first item that begins with `number`; false (the combo as it
 // was) when none does.

@@ -98,14 +98,18 @@ struct _UDPDGRAM {
 // take it again. Satisfies the standard TimedLockable requirements.
 //
 // The mutex is fair: threads get it in the order they asked for it, so a
-// thread that requests in a loop (a page's poll) never starves another one
-// (the monitor's heartbeats of every station). A thread that sends a stop
-// marks its requests urgent (CUrgent): its wait goes ahead of every ordinary
-// waiter, so a stop waits at most for the one request in flight.
+// thread that requests in a loop (a page's poll) never starves another one.
+// Two lanes go ahead of that order. A thread that sends a stop marks its
+// requests urgent (CUrgent): its wait goes ahead of every other waiter, so a
+// stop waits at most for the one request in flight. A thread that sends a
+// keep-alive that has fallen due (a station's heartbeat, a jog's control
+// word) marks it so (CKeepAlive): its wait goes ahead of the ordinary
+// waiters, behind the urgent ones, so a station is asked by its deadline
+// however many pages poll the line.
 class CJadrMutex {
  public:
   // While one of these lives, the calling thread's waits for any link mutex
-  // go ahead of the ordinary waiters (in their own order among urgent ones).
+  // go ahead of every other waiter (in their own order among urgent ones).
   class CUrgent {
    public:
     CUrgent();
@@ -116,10 +120,26 @@ class CJadrMutex {
    private:
     bool before_;
   };
+  // While one of these lives, the calling thread's waits go ahead of the
+  // ordinary waiters and behind the urgent ones (in their own order among
+  // keep-alives). An urgent thread stays urgent.
+  class CKeepAlive {
+   public:
+    CKeepAlive();
+    ~CKeepAlive();
+    CKeepAlive(const CKeepAlive&) = delete;
+    CKeepAlive& operator=(const CKeepAlive&) = delete;
+
+   private:
+    bool before_;
+  };
   // True while the calling thread's requests are urgent.
   static bool CallerUrgent();
   // Marks the calling thread's requests urgent or not; returns the mark it had.
   static bool SetCallerUrgent(bool urgent);
+  // The same for the keep-alive lane.
+  static bool CallerKeepAlive();
+  static bool SetCallerKeepAlive(bool keepAlive);
 
   // Takes the mutex, waiting at most timeoutMs (kWaitInfinite: no limit);
   // true when taken.
@@ -148,14 +168,17 @@ class CJadrMutex {
   bool UrgentWaiting() const;
 
  private:
+  // The lanes, in the order they are served.
+  enum ERank : int { kOrdinary = 0, kKeepAlive = 1, kUrgent = 2 };
   struct Waiter {
     std::uint64_t ticket;
-    bool urgent;
+    int rank;  // ERank
   };
   // Waits until the mutex is this thread's or `deadline` (max: none) passes.
   bool LockUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel = nullptr,
                  unsigned sliceMs = 0);
-  // Under mutex_: whether `ticket` is the waiter whose turn it is.
+  // Under mutex_: whether `ticket` is the waiter whose turn it is (the
+  // first of the highest lane that waits).
   bool IsTurnOf(std::uint64_t ticket) const;
 
   mutable std::mutex mutex_;

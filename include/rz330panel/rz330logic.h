@@ -74,8 +74,9 @@ long long CellNumber(const CFunCode& code, const QString& cell);
 // Whether a parameter is shown through its options.
 bool HasOptions(const CFunCode& code);
 // The value cell of a raw value: "<value>-<option text>" for a parameter
-// with an option of that value, otherwise the parameter's value text
-// (FormatFunCodeValue: its decimals, or hexadecimal digits).
+// with an option of that value, otherwise the parameter's value text as
+// every page shows it (CFunCode::GetShowText: its decimals, or "0x" and
+// hexadecimal digits).
 QString ValueCellText(const CFunCode& code, unsigned raw);
 // A raw limit (minimum, maximum) as the parameter shows its values.
 QString LimitText(const CFunCode& code, long long raw);

@@ -70,9 +70,15 @@ class CFlyParamDlg : public CDialog {
   EFlyDialog Which() const { return which_; }
   bool Refused() const { return refused_; }
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void Fill();
   void Tell(const QString& text, const QString& caption);
+  void PlaceAtBottomLeft();
+  // The caption of the dialog's messages: its own title.
+  QString Caption() const;
 
   EFlyDialog which_;
   const tagFlyParamTable& table_;

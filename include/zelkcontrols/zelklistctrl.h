@@ -4,7 +4,8 @@
 //  - background: the highlight colour for a selected row; otherwise white,
 //    then the column's background record, then the cell's one;
 //  - text: m_clrSelText for a selected row, else m_clrText; a column text
-//    record and then a cell text record override both;
+//    record and then a cell text record override both; on a selected row a
+//    cell's selected-text record (SetCellSelTextColor) overrides them all;
 //  - alignment per column by the header's alignment string ('0' left,
 //    '1' centre, '2' right), in the row font (m_nFontHeight, m_strFontFace);
 //  - with LVS_EX_CHECKBOXES a white box framed in 0xD39257 at x 2..18 of each
@@ -72,6 +73,9 @@ class CZelkListCtrl : public QTreeView {
   void SetCellBkColor(int row, int column, COLORREF colour);
   void SetColumnTextColor(int column, COLORREF colour);
   void SetCellTextColor(int row, int column, COLORREF colour);
+  // The cell's text colour while its row is selected (a colour that reads on
+  // the selection's background where the cell's own does not).
+  void SetCellSelTextColor(int row, int column, COLORREF colour);
   void SetItemHeight(int height);
   void SetListFont(const QString& face, int height);
   int AddColumn(int index, const QString& text, int format, int width);
@@ -114,6 +118,7 @@ class CZelkListCtrl : public QTreeView {
   std::vector<tagListCtrlColor> m_listCellBack;
   std::vector<tagListCtrlColor> m_listColText;
   std::vector<tagListCtrlColor> m_listCellText;
+  std::vector<tagListCtrlColor> m_listCellSelText;
   int m_nFontHeight = 12;
   int m_nFontWidth = 0;
   COLORREF m_clrText = 0;

@@ -181,6 +181,9 @@ void CZelkListCtrl::SetColumnTextColor(int column, COLORREF colour) { SetRecord(
 void CZelkListCtrl::SetCellTextColor(int row, int column, COLORREF colour) {
   SetRecord(m_listCellText, row, column, colour);
 }
+void CZelkListCtrl::SetCellSelTextColor(int row, int column, COLORREF colour) {
+  SetRecord(m_listCellSelText, row, column, colour);
+}
 
 COLORREF CZelkListCtrl::CellBackColor(int row, int column, bool selected) const {
   if (selected) return GetSysColor(COLOR_HIGHLIGHT);
@@ -194,6 +197,7 @@ COLORREF CZelkListCtrl::CellTextColor(int row, int column, bool selected) const 
   COLORREF c = selected ? m_clrSelText : m_clrText;
   if (const auto* r = FindRecord(m_listColText, 0, column)) c = r->colour;
   if (const auto* r = FindRecord(m_listCellText, row, column)) c = r->colour;
+  if (const auto* r = selected ? FindRecord(m_listCellSelText, row, column) : nullptr) c = r->colour;
   return c;
 }
 

@@ -48,10 +48,16 @@
 // --mech NAME=VALUE[,NAME=VALUE...] sets plant parameters at the start (with --servo).
 //   fault CODE           (a number) the drives' fault: their fault registers hold it
 //                        (0 clears them; the servo reports it in H0B-51, which
-//                        the monitor reads, and H0B-50 says "fault"; H0B-34, which
-//                        its fault recorder reads, holds it as the newest record's;
-//                        the RZ330 adds it to its fault records) and their
-//                        recordings armed on the fault trigger fire
+//                        the monitor reads, H0B-50 says "fault", its state word
+//                        H2F-28 and H30-00 say so too, and its motion stops; H0B-34,
+//                        which its fault recorder reads, holds it as the newest
+//                        record's; the RZ330 adds it to its fault records; the TQ170
+//                        inverter holds it in U0-11, U0-10 says "fault", and its
+//                        output stops) and their recordings armed on the fault
+//                        trigger fire; a line whose drives keep no fault code
+//                        answers with an error. The drives' own resets clear it
+//                        (the servo's H0C-51 := 1, the RZ330's H0D-01 := 1, the
+//                        TQ170's command 7).
 //   oscfault NAME [FRAME] [COUNT]   a fault of the recordings' upload
 //                        (osc_checksum, osc_header_busy, osc_silence, osc_nothing, none)
 //   signals axis|mechanism|counter  what the servo's values follow (--servo)
@@ -115,6 +121,7 @@ const char* kHelp =
 
 drivesim::CServoDrive* g_servo = nullptr;  // the line's servo drive, when there is one
 drivesim::CRZ330Drive* g_rz330 = nullptr;  // the line's RZ330, when it is one
+drivesim::CTq170Drive* g_tq170 = nullptr;  // the line's TQ170 inverter, when it has one
 
 // Runs one command line; false when the program should end.
 bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* servo = nullptr) {
@@ -141,10 +148,15 @@ bool RunCommand(CDriveSim& sim, const QString& line, drivesim::CServoDrive* serv
   } else if (cmd == "help") {
     Print(kHelp);
   } else if (cmd == "fault" && w.size() >= 2 && ParseNumber(w[1], a)) {
-    for (auto& scope : g_scopes) scope->Fault(static_cast<int>(a));
+    // Every drive of the line that keeps a fault code takes it; a line
+    // without one says so rather than pretending.
+    bool taken = false;
+    for (auto& scope : g_scopes) taken = scope->Fault(static_cast<int>(a)) || taken;
     if (g_rz330) g_rz330->RaiseFault(static_cast<WORD>(a & 0xFFFF));
     else if (g_servo) g_servo->SetFault(static_cast<WORD>(a & 0xFFFF));
-    Print("ok fault " + w[1]);
+    if (g_tq170) g_tq170->SetFault(static_cast<WORD>(a & 0xFFFF));
+    taken = taken || g_rz330 || g_servo || g_tq170;
+    Print(taken ? "ok fault " + w[1] : QString("error: no drive on this line keeps a fault code; nothing changed"));
   } else if (cmd == "oscfault" && w.size() >= 2) {
     const int frame = w.size() >= 3 && ParseNumber(w[2], a) ? static_cast<int>(a) : 0;
     const int count = w.size() >= 4 && ParseNumber(w[3], b) ? static_cast<int>(b) : 1;
@@ -374,6 +386,7 @@ int main(int argc, char** argv) {
       mechanism += QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts);
     } else if (arg == "--tq170" && !tq170) {
       tq170 = std::make_unique<drivesim::CTq170Drive>(sim);
+      g_tq170 = tq170.get();
     } else {
       std::fprintf(stderr, "%s\n%s\n", kUsage, kHelp);
       return 2;

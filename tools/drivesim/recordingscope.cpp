@@ -214,7 +214,7 @@ WORD CRecordingScope::FaultRegister() const {
   return faultRegister_;
 }
 
-void CRecordingScope::Fault(int code) {
+bool CRecordingScope::Fault(int code) {
   bool fires = false;
   WORD faultRegister = 0;
   {
@@ -223,9 +223,10 @@ void CRecordingScope::Fault(int code) {
     faultRegister = faultRegister_;
   }
   if (faultRegister != 0) station_.Model().SetValue(faultRegister, code);
-  if (!fires || code == 0) return;
+  if (!fires || code == 0) return faultRegister != 0;
   station_.Model().SetValue(addresses_[kFaultCode], code);
   Record(0, code);
+  return true;
 }
 
 void CRecordingScope::Record(long long triggerSample, int) {

@@ -62,6 +62,11 @@ constexpr int kAnalysisMode = 3;
 constexpr WORD kAnalysisNewTests = 0x1;  // H2F60 bit 0: the drive offers the newer tests
 // H2F28 of a drive whose axis runs: servo ready, servo on, running.
 constexpr WORD kAxisStatusBits = 0x0007;
+// H2F28's fault bit (bit 10, the definitions' "Fault" of the status word).
+constexpr WORD kStatusFaultBit = 0x0400;
+// The tuning axis's state-word fault a drive fault shows (bits 15-14 = 00).
+constexpr char kDriveFaultStateWord = 'A';
+constexpr WORD kFaultResetCommand = 1;  // H0C-51 := 1
 // A block records this long unless told otherwise (the counter signals); the
 // axis records for as long as its samples take.
 constexpr int kCounterRecordMs = 30;
@@ -280,7 +285,8 @@ struct CServoDrive::Core {
   // The live registers of the model from the axis at the drive's time.
   void RefreshAxisRegisters() {
     SyncAxisStep();
-    const tagAxisOutputs now = timeline.At(Now());
+    tagAxisOutputs now = timeline.At(Now());
+    if (fault != 0) now = AtRest(now);
     for (const tagServoAxisRegister& r : ServoAxisRegisters()) {
       std::int64_t value = 0;
       if (ServoAxisRegisterValue(r.address, now, value)) model.SetValue(r.address, value);
@@ -321,6 +327,47 @@ struct CServoDrive::Core {
   // H0B-50 while the drive is in fault.
   void ShowFaultState() {
     if (fault != 0) model.SetValue(kServoRunStateRegister, kServoRunStateFault);
+  }
+
+  // The axis as a faulted drive shows it: standing where the fault stopped it.
+  tagAxisOutputs AtRest(const tagAxisOutputs& now) const {
+    tagAxisOutputs rest = now;
+    rest.speedRef = rest.speed = rest.torque = rest.current = rest.deviation = 0;
+    rest.pos = rest.posRef = faultPosition;
+    return rest;
+  }
+
+  // The drive's fault (0: none). It shows where a drive shows it: H0B-51,
+  // H0B-50 "fault" (the state before it comes back when it is cleared),
+  // H2F-28 (fault bit, neither ready nor on), H2F-50 and the speed jog's
+  // H30-00; with `newestRecord` H0B-34 holds it too. It stops every motion:
+  // the tuning pages' servo and the speed jog's go off, the axis stands.
+  void SetFault(WORD code, bool newestRecord) {
+    if (code != 0 && fault == 0) {
+      if (stateBeforeFault < 0) model.GetValue(kServoRunStateRegister, stateBeforeFault);
+      faultPosition = axis ? timeline.At(Now()).pos : 0.0;
+    }
+    fault = code;
+    model.SetValue(kServoCurrentFaultRegister, code);
+    if (newestRecord) model.SetValue(kServoFaultRegister, code);
+    tune.Advance(Now());
+    if (code != 0) {
+      if (tune.Fault() == 0) {
+        tune.SetFault(kDriveFaultStateWord);
+        tuneFaultOfDrive = true;
+      }
+      jog.SetFault(true);
+      ShowFaultState();
+      return;
+    }
+    if (tuneFaultOfDrive) tune.SetFault(0);
+    tuneFaultOfDrive = false;
+    jog.SetFault(false);
+    if (stateBeforeFault >= 0) {
+      // The axis writes its own state at the next request.
+      model.SetValue(kServoRunStateRegister, axis ? kServoStateRunning : stateBeforeFault);
+      stateBeforeFault = -1;
+    }
   }
 
   // The frame period of a stream: as fixed, or the time its samples take.
@@ -399,6 +446,7 @@ struct CServoDrive::Core {
         if (r == kServoControlWordRegister) jog.OnControlWord(values[i]);
         if (r == kServoJogSpeedRegister) jog.OnJogSpeed(values[i]);
         if (r == kServoOnRegister) jog.OnServoCommand(values[i]);
+        if (r == kServoFaultResetRegister && values[i] == kFaultResetCommand && fault != 0) SetFault(0, true);
       }
       for (WORD i = 0; i < n; ++i) tune.OnWrite(static_cast<WORD>(first + i), values[i], Now());
     }
@@ -414,9 +462,12 @@ struct CServoDrive::Core {
         if (elapsed >= std::chrono::milliseconds(RecordMs())) return kBlockReady;
         return elapsed >= std::chrono::milliseconds(RecordMs() / 2) ? kBlockAlmost : kBlockRecording;
       }
-      case kServoAnalysisStateRegister:
-        // The axis's drive is ready, on and running beside the analysis's bit.
+      case kServoAnalysisStateRegister: {
+        // The axis's drive is ready, on and running beside the analysis's bit;
+        // a faulted drive is none of them and says "fault".
+        if (fault != 0) return static_cast<WORD>(tune.StateWord(regs[r]) | kStatusFaultBit);
         return tune.StateWord(axis ? static_cast<WORD>(regs[r] | kAxisStatusBits) : regs[r]);
+      }
       case kServoStateRegister: return jog.StateWord();
       case kServoAnalysisDataRegister:
         if (analysis == Analysis::Ready) return kAnalysisDataReady;
@@ -635,7 +686,9 @@ struct CServoDrive::Core {
   WORD capability = kAnalysisNewTests;
   bool scopeFromRegisters = false;
   WORD fault = 0;
-  qint64 stateBeforeFault = -1;  // H0B-50 when the fault came, -1 none kept
+  qint64 stateBeforeFault = -1;   // H0B-50 when the fault came, -1 none kept
+  double faultPosition = 0;       // where the axis stood when the fault came
+  bool tuneFaultOfDrive = false;  // the tuning axis's state-word fault is the drive fault's
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -848,20 +901,7 @@ tagAnalysisRecord CServoDrive::LastRecording() const {
 // ---- signals ---------------------------------------------------------------------------------
 
 void CServoDrive::SetFault(WORD code, bool newestRecord) {
-  Changing(*core_, [&](Core& c) {
-    if (code != 0 && c.fault == 0 && c.stateBeforeFault < 0)
-      c.model.GetValue(kServoRunStateRegister, c.stateBeforeFault);
-    c.fault = code;
-    c.model.SetValue(kServoCurrentFaultRegister, code);
-    if (newestRecord) c.model.SetValue(kServoFaultRegister, code);
-    if (code != 0) {
-      c.ShowFaultState();
-    } else if (c.stateBeforeFault >= 0) {
-      // The axis writes its own state at the next request.
-      c.model.SetValue(kServoRunStateRegister, c.axis ? kServoStateRunning : c.stateBeforeFault);
-      c.stateBeforeFault = -1;
-    }
-  });
+  Changing(*core_, [&](Core& c) { c.SetFault(code, newestRecord); });
 }
 
 WORD CServoDrive::Fault() const {

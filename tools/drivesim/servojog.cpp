@@ -40,11 +40,11 @@ void CServoJog::OnControlWord(WORD value) {
     case kWordOff:
       enabled_ = false;
       tripped_ = false;
-      heldOff_ = false;
+      heldOff_ = faulted_;
       break;
     case kWordReset:
       tripped_ = false;
-      heldOff_ = false;
+      heldOff_ = faulted_;  // a reset of the jog clears no drive fault
       break;
     case kWordOn:
     case kWordJogBack:
@@ -60,6 +60,14 @@ void CServoJog::OnControlWord(WORD value) {
 void CServoJog::OnServoCommand(WORD value) {
   Watch();
   if (value != 0) return;
+  enabled_ = false;
+  heldOff_ = true;
+}
+
+void CServoJog::SetFault(bool on) {
+  Watch();
+  faulted_ = on;
+  if (!on) return;
   enabled_ = false;
   heldOff_ = true;
 }

@@ -53,6 +53,8 @@ constexpr WORD kOutputPower = 0x7005;
 constexpr WORD kOutputTorque = 0x7006;
 constexpr WORD kDoStates = 0x7008;      // U0-08, bit 1 the relay
 constexpr WORD kRunningState = 0x700A;  // U0-10
+constexpr WORD kFaultCode = 0x700B;     // U0-11
+constexpr int kStateFault = 3;          // U0-10 of a faulted inverter
 constexpr WORD kRelayBit = 1 << 1;
 
 using Clock = std::chrono::steady_clock;
@@ -128,7 +130,25 @@ struct CTq170Drive::Core {
     if (model.GetValue(kDoStates, outputs)) {
       model.SetValue(kDoStates, o.state != 0 ? (outputs | kRelayBit) : (outputs & ~qint64{kRelayBit}));
     }
-    model.SetValue(kRunningState, o.state);
+    model.SetValue(kRunningState, fault != 0 ? kStateFault : o.state);
+  }
+
+  // The inverter's fault (0: none): U0-11 holds it and U0-10 reads "fault";
+  // the output drops at once (a coast stop). Under lock.
+  void SetFault(WORD code) {
+    if (code != 0) ramp.Command(CInverterRamp::kCoastStop, Now(), Setup());
+    fault = code;
+    model.SetValue(kFaultCode, code);
+    RefreshOutput();
+  }
+
+  // A command written to 0x2000; false for a value that is no command. A
+  // faulted inverter takes the stops and the fault reset (which clears the
+  // fault) and starts nothing.
+  bool RunCommand(WORD value) {
+    if (value == CInverterRamp::kFaultReset && fault != 0) SetFault(0);
+    if (fault != 0 && value >= CInverterRamp::kRunForward && value <= CInverterRamp::kJogReverse) return true;
+    return ramp.Command(value, Now(), Setup());
   }
 
   std::vector<BYTE> Handle(const BYTE* request) {
@@ -180,9 +200,7 @@ struct CTq170Drive::Core {
       return {request[0], kRead, request[2], request[3], static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
     }
     const WORD value = static_cast<WORD>(request[4] | (request[5] << 8));
-    if (address == kTq170CommandRegister && !ramp.Command(value, Now(), Setup())) {
-      return Error(request, kTq170ErrorValue);
-    }
+    if (address == kTq170CommandRegister && !RunCommand(value)) return Error(request, kTq170ErrorValue);
     if (const auto own = regs.find(address); own != regs.end()) {
       own->second = value;
     } else {
@@ -224,7 +242,7 @@ struct CTq170Drive::Core {
     for (std::size_t i = 0; i < values.size(); ++i) {
       const WORD address = static_cast<WORD>(first + i);
       const WORD value = values[i];
-      if (address == kTq170CommandRegister && !ramp.Command(value, Now(), Setup())) return kExceptionIllegalValue;
+      if (address == kTq170CommandRegister && !RunCommand(value)) return kExceptionIllegalValue;
       if (const auto own = regs.find(address); own != regs.end()) {
         own->second = value;
       } else {
@@ -302,6 +320,7 @@ struct CTq170Drive::Core {
   Clock::time_point born = Clock::now();
   std::size_t knownCodes = static_cast<std::size_t>(-1);
   WORD firmware = kTq170DefaultFirmware;
+  WORD fault = 0;
 };
 
 // ---- the handlers ----------------------------------------------------------------------------
@@ -458,6 +477,12 @@ void CTq170Drive::SetFirmwareVersion(WORD raw) {
 }
 void CTq170Drive::SetClock(std::function<double()> seconds) {
   Changing(*core_, [&](Core& c) { c.clock = std::move(seconds); });
+}
+void CTq170Drive::SetFault(WORD code) {
+  Changing(*core_, [&](Core& c) { c.SetFault(code); });
+}
+WORD CTq170Drive::Fault() const {
+  return Reading(*core_, [](const Core& c) { return c.fault; });
 }
 tagInverterOutputs CTq170Drive::Output() const {
   return Reading(*core_, [](Core& c) { return c.ramp.At(c.Now(), c.Setup()); });

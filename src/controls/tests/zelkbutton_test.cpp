@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 
 #include "qstringprint.h"
 #include "winui/colors.h"
+#include "winui/dialog.h"
 #include "winui/fonts.h"
 #include "winui/messagerecorder.h"
 #include "winui/messages.h"
@@ -57,6 +59,28 @@ TEST(ZelkButtonNotify, PostedSequenceByIdRange) {
       }
     QCoreApplication::processEvents();
     EXPECT_EQ(std::vector<UINT>(parent.got.begin() + 1, parent.got.end()), c.posted);
+  }
+}
+
+// A skinned button tells its clicks as commands itself; a dialog that routes
+// it again (as it routes its plain buttons) must not make one click two
+// commands: a press and a release through Qt's event system, each path once.
+TEST(ZelkButtonNotify, OneClickIsOneCommandHoweverOftenTheButtonIsRouted) {
+  for (int routedAgain : {0, 1, 2}) {
+    Parent parent;
+    parent.resize(200, 100);
+    auto* b = new CZelkButton(&parent, 0x2166, "Next");
+    b->setGeometry(10, 10, 80, 30);
+    for (int i = 0; i < routedAgain; ++i) win::RouteClicksAsCommands(b);
+    parent.show();
+    CMessageRecorder rec;
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(40, 15));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(40, 15));
+    QCoreApplication::processEvents();
+    const auto count = [&](UINT msg) { return std::count(parent.got.begin(), parent.got.end(), msg); };
+    EXPECT_EQ(count(WM_COMMAND), 1) << "routed again " << routedAgain << " times";
+    EXPECT_EQ(count(WM_ZELK_BUTTON_UP), 1) << routedAgain;
+    EXPECT_EQ(count(WM_ZELK_NOTIFY), 1) << routedAgain;
   }
 }
 

@@ -19,6 +19,17 @@ constexpr int kTitleTexts[] = {165, 166, 167, 168, 981, 169, 354, 896};
 QString SheetNameOf(const _DeviceModel& model) { return model.strModel + model.strDetail; }
 constexpr int kSheetNameMax = 31;  // the longest name a workbook's sheet may carry
 
+// A module's name as a sheet carries it: the characters a sheet name refuses
+// become "_", cut to the length a sheet name allows; "Module" for none.
+QString ModuleSheetName(const QString& module) {
+  static const QString kRefused = QStringLiteral("[]:*?/\\");
+  QString name = module;
+  for (QChar& c : name)
+    if (kRefused.contains(c)) c = QLatin1Char('_');
+  name = name.left(kSheetNameMax).trimmed();
+  return name.isEmpty() ? QStringLiteral("Module") : name;
+}
+
 }  // namespace
 
 void CMSExcelHelper::WriteFunCodeToExcel(int sheet, const std::vector<CFunCode*>* codes, bool all) {
@@ -105,18 +116,11 @@ int CMSExcelHelper::WriteCascadeModulesToExcel(const QString& file, const std::v
     ShowError(kTextNotWritten);
     return -1;
   }
-  // The first sheet is named as a workbook of that module alone names it, so
-  // the module's parameter list reads it back; the others by their modules'
-  // names, which tell modules of one model apart. A name a sheet cannot carry
-  // loses the characters a sheet name refuses and is cut to the length it allows.
+  // Every sheet is named by its module, which tells modules of one model
+  // apart (a module's parameter list reads its own sheet back by that name).
   QStringList names;
   for (std::size_t i = 0; i < modules.size(); ++i) {
-    QString name = i == 0 ? SheetNameOf(modules[i].model) : modules[i].info.strDriveName;
-    static const QString kRefused = QStringLiteral("[]:*?/\\");
-    for (QChar& c : name)
-      if (kRefused.contains(c)) c = QLatin1Char('_');
-    name = name.left(kSheetNameMax).trimmed();
-    if (name.isEmpty()) name = QStringLiteral("Module");
+    QString name = ModuleSheetName(modules[i].info.strDriveName);
     const QString base = name;
     for (int n = 2; names.contains(name, Qt::CaseInsensitive); ++n) {
       const QString suffix = QStringLiteral(" (%1)").arg(n);
@@ -159,7 +163,8 @@ int CMSExcelHelper::RefuseRead(int text) {
   return -1;
 }
 
-int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheetName) {
+int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheetName, const QString& otherSheet,
+                                       QString* chosen) {
   const int opened = OpenWorkbook(file);
   if (opened == 0) {
     ShowError(kTextNoBackEnd);
@@ -169,7 +174,10 @@ int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheet
     ShowError(kTextNotOurs);
     return -1;
   }
-  if (CellText(sheetName, 1, 2) != kMakerSign) return RefuseRead(kTextNotOurs);
+  QString sheet = sheetName;
+  if (!otherSheet.isEmpty() && CellText(sheet, 1, 2) != kMakerSign) sheet = otherSheet;
+  if (CellText(sheet, 1, 2) != kMakerSign) return RefuseRead(kTextNotOurs);
+  if (chosen) *chosen = sheet;
   return 0;
 }
 
@@ -196,8 +204,12 @@ int CMSExcelHelper::ReadIntegrationDataFromExcel(const QString& file, const _Dev
 
 int CMSExcelHelper::ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _DeviceModel& model,
                                              std::map<QString, QString>& values) {
-  const QString sheet = SheetNameOf(model);
-  if (const int begun = BeginParameterRead(info.strFilePath, sheet); begun != 0) return begun;
+  // The sheet of a workbook of this module alone is named by its model; a
+  // workbook of every module (the debugging report's) names it by the module.
+  QString sheet = SheetNameOf(model);
+  if (const int begun = BeginParameterRead(info.strFilePath, sheet, ModuleSheetName(info.strDriveName), &sheet);
+      begun != 0)
+    return begun;
   const struct {
     int column;
     const QString& expected;

@@ -34,6 +34,8 @@ QString ValueText(const CFunCode& code) {
 }
 
 QString UnitText(const CFunCode& code) {
+  // A code without a unit has none: its step alone ("1") is no unit.
+  if (code.unit.trimmed().isEmpty()) return {};
   if (code.decimals < 0 || code.decimals > kMaxUnitDecimals) return {};
   QString step = code.decimals == 0 ? QStringLiteral("1")
                                     : QStringLiteral("0.") + QString(code.decimals - 1, u'0') + QStringLiteral("1");

@@ -11,7 +11,8 @@ namespace sheetbridge {
 // The value column: the parameter model's FormatFunCodeValue of the current
 // value, "0x" before hexadecimal digits.
 QString ValueText(const CFunCode& code);
-// "0.01 Hz": the step of the code's decimals and its unit; empty beyond 6 decimals.
+// "0.01 Hz": the step of the code's decimals and its unit; empty beyond 6
+// decimals and for a code without a unit.
 QString UnitText(const CFunCode& code);
 // The range column: the definition's range text, or, where the definition
 // gives none, the range the parameter list shows (GetFunCodeArea).

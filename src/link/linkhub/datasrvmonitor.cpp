@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "linkhub/datasrvbase.h"
@@ -25,7 +26,28 @@ CLog* Log() { return CLog::Instance(); }
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
+// Whether an entry after `at` monitors a code of `module` (-1 any: the device pass).
+bool MoreReadsOf(const std::vector<_RealFunCode>& entries, std::size_t at, int module) {
+  for (std::size_t k = at + 1; k < entries.size(); ++k)
+    if ((module < 0 || entries[k].nModuleID == module) && entries[k].pFunCode->GetMonitorVarState() != 0) return true;
+  return false;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Whole milliseconds from now until `when` (rounded up; 0 when it has come).
+unsigned MsUntil(Clock::time_point when) {
+  const Clock::time_point now = Clock::now();
+  if (when <= now) return 0;
+  return static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(when - now).count());
+}
+
 }  // namespace
+
+// ---- the keep-alive lane ---------------------------------------------------------------
+
+CDataSrvBase::CKeepAliveLane::CKeepAliveLane() : before_(CJadrMutex::SetCallerKeepAlive(true)) {}
+CDataSrvBase::CKeepAliveLane::~CKeepAliveLane() { CJadrMutex::SetCallerKeepAlive(before_); }
 
 // ---- monitor list ----------------------------------------------------------------------
 
@@ -100,65 +122,124 @@ void CDataSrvBase::MonitorMain() {
         entries = m_RealFunList;
         m_bListCleared.store(false);
       }
+      m_KeepAlive.SetStations(m_ModuleList.empty() ? 1 : m_ModuleList.size());
       if (m_ModuleList.empty()) MonitorDevicePass(entries);
       else MonitorModulePass(entries);
     }
-    m_MonitorGate.Sleep(m_Timings.monitorCycleMs);
+    SleepKeepingStationsAlive(m_Timings.monitorCycleMs);
   }
   Log()->Debug("设备:%d,实时监控线程退出\n", m_nDevID);
   m_MonitorGate.WorkerEnded();
 }
 
+// A connected station is kept alive by its own deadline: its heartbeat
+// (BeatStation, from KeepStationsAlive between any two requests of a pass
+// and in its pauses), or the monitored read of it that comes when it falls
+// due. A pass looks for the stations that have none (offline, or just
+// connected) with their heartbeats, and reads the monitored codes of the
+// stations that answer.
+
 void CDataSrvBase::MonitorDevicePass(const std::vector<_RealFunCode>& entries) {
   if (m_MonitorGate.ShouldYield()) return;
-  const bool alive = HeartBeat();
-  if (!MonitorMayPublish()) return;
-  if (!alive) {
-    m_bDevOnline.store(false);
-    UpdateOnlineState(false, 0);
-    return;
-  }
-  m_bDevOnline.store(true);
-  UpdateOnlineState(true, 0);
-  for (const _RealFunCode& e : entries) {
-    if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
-    CFunCode* code = e.pFunCode;
+  if (!m_KeepAlive.KeptAlive(0) && BeatStation(0) <= 0) return;
+  if (!m_bDevOnline.load()) return;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (m_MonitorGate.ShouldYield() || m_bListCleared.load() || !m_bDevOnline.load()) return;
+    CFunCode* code = entries[k].pFunCode;
     if (code->GetMonitorVarState() == 0) continue;
-    const int result = ReadFunCode(code, kMonitorDeviceReadMs, false);
+    const int result = MonitorRead(0, -1, code);
     Log()->Debug(result == kSrvOk ? "-------------读取设备实时监控功能码:%s【成功】--------------\n"
                                   : "-------------读取设备实时监控功能码:%s【失败】--------------\n",
                  NameOf(code).constData());
-    if (!m_MonitorGate.Sleep(m_Timings.monitorDeviceGapMs)) return;
+    // A read that follows is the device's keep-alive when it falls due meanwhile.
+    const std::size_t next = MoreReadsOf(entries, k, -1) ? 0 : CKeepAliveSchedule::kNone;
+    if (!SleepKeepingStationsAlive(m_Timings.monitorDeviceGapMs, next)) return;
   }
 }
 
 void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
   for (std::size_t i = 0; i < m_ModuleList.size(); ++i) {
+    if (!KeepStationsAlive()) return;
     if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
     const int module = m_ModuleList[i].nModuleID;
-    const int busId = m_ModuleList[i].nBusID;
-    const bool alive = ModuleHeartBeat(module);
-    if (!MonitorMayPublish()) return;
-    if (!alive) {
-      SetModuleOnline(i, false);
-      UpdateOnlineState(false, busId);
-      continue;
+    if (!m_KeepAlive.KeptAlive(i)) {
+      const int beat = BeatStation(i);
+      if (beat < 0) return;
+      if (beat == 0) continue;
     }
-    SetModuleOnline(i, true);
-    UpdateOnlineState(true, busId);
-    WriteKeptStops(module);
-    for (const _RealFunCode& e : entries) {
-      if (e.nModuleID != module) continue;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (entries[k].nModuleID != module) continue;
+      if (!KeepStationsAlive(i)) return;  // the others: this one is asked next
       if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
-      CFunCode* code = e.pFunCode;
+      if (!ModuleOnline(module)) break;  // its keep-alive found it offline
+      CFunCode* code = entries[k].pFunCode;
       if (code->GetMonitorVarState() == 0) continue;
-      const int result = ReadModuleFunCode(module, code, kMonitorModuleReadMs, false);
+      const int result = MonitorRead(i, module, code);
       Log()->Debug(result == kSrvOk ? "-------------读取设备%d实时监控功能码:%s【成功】--------------\n"
                                     : "-------------读取设备%d实时监控功能码:%s【失败】--------------\n",
                    module, NameOf(code).constData());
       const unsigned gap = m_bOscRunning.load() ? m_Timings.monitorModuleGapSamplingMs : m_Timings.monitorModuleGapMs;
-      if (!m_MonitorGate.Sleep(gap)) return;
+      // A read of this module that follows is its keep-alive when it falls due meanwhile.
+      const std::size_t next = MoreReadsOf(entries, k, module) ? i : CKeepAliveSchedule::kNone;
+      if (!SleepKeepingStationsAlive(gap, next)) return;
     }
+  }
+}
+
+// ---- keep-alives by deadline -------------------------------------------------------------
+
+int CDataSrvBase::BeatStation(std::size_t index) {
+  const bool device = m_ModuleList.empty();
+  const int module = device ? -1 : m_ModuleList[index].nModuleID;
+  const int key = device ? 0 : m_ModuleList[index].nBusID;
+  m_KeepAlive.Asked(index, Clock::now());
+  bool alive = false;
+  {
+    // Every heartbeat is a keep-alive: the ordinary requests waiting for the
+    // line (page polls, monitored reads) go after it.
+    const CKeepAliveLane due;
+    alive = device ? HeartBeat() : ModuleHeartBeat(module);
+  }
+  if (!MonitorMayPublish()) return -1;
+  m_KeepAlive.SetConnected(index, alive);
+  if (device) m_bDevOnline.store(alive);
+  else SetModuleOnline(index, alive);
+  UpdateOnlineState(alive, key);
+  if (!alive) return 0;
+  if (!device) WriteKeptStops(module);
+  return 1;
+}
+
+int CDataSrvBase::MonitorRead(std::size_t index, int module, CFunCode* code) {
+  const Clock::time_point now = Clock::now();
+  std::optional<CKeepAliveLane> due;
+  if (m_KeepAlive.IsDue(index, now)) due.emplace();
+  m_KeepAlive.Asked(index, now);
+  const int result = module < 0 ? ReadFunCode(code, kMonitorDeviceReadMs, false)
+                                : ReadModuleFunCode(module, code, kMonitorModuleReadMs, false);
+  // Unanswered: the station's heartbeat comes next and tells whether it answers.
+  if (result == kSrvNoReply) m_KeepAlive.Expire(index, Clock::now());
+  return result;
+}
+
+bool CDataSrvBase::KeepStationsAlive(std::size_t skip) {
+  // Each station at most once a call: a heartbeat moves its deadline on.
+  for (std::size_t n = 0; n < m_KeepAlive.Stations(); ++n) {
+    if (m_MonitorGate.ShouldYield()) return false;
+    const std::optional<std::size_t> due = m_KeepAlive.Due(Clock::now(), skip);
+    if (!due) return true;
+    if (BeatStation(*due) < 0) return false;
+  }
+  return !m_MonitorGate.ShouldYield();
+}
+
+bool CDataSrvBase::SleepKeepingStationsAlive(unsigned ms, std::size_t skip) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const unsigned wait = MsUntil(std::min(end, m_KeepAlive.NextDue(skip)));
+    if (wait > 0 && !m_MonitorGate.Sleep(wait)) return false;
+    if (!KeepStationsAlive(skip)) return false;
+    if (Clock::now() >= end) return true;
   }
 }
 

@@ -13,12 +13,18 @@
 
 namespace {
 thread_local bool t_urgent = false;
+thread_local bool t_keepAlive = false;
 }  // namespace
 
 CJadrMutex::CUrgent::CUrgent() : before_(t_urgent) { t_urgent = true; }
 CJadrMutex::CUrgent::~CUrgent() { t_urgent = before_; }
 bool CJadrMutex::CallerUrgent() { return t_urgent; }
 bool CJadrMutex::SetCallerUrgent(bool urgent) { return std::exchange(t_urgent, urgent); }
+
+CJadrMutex::CKeepAlive::CKeepAlive() : before_(t_keepAlive) { t_keepAlive = true; }
+CJadrMutex::CKeepAlive::~CKeepAlive() { t_keepAlive = before_; }
+bool CJadrMutex::CallerKeepAlive() { return t_keepAlive; }
+bool CJadrMutex::SetCallerKeepAlive(bool keepAlive) { return std::exchange(t_keepAlive, keepAlive); }
 
 bool CJadrMutex::Lock(DWORD timeoutMs) {
   if (timeoutMs == kWaitInfinite) return LockUntil(std::chrono::steady_clock::time_point::max());
@@ -39,11 +45,13 @@ bool CJadrMutex::try_lock() {
 }
 
 bool CJadrMutex::IsTurnOf(std::uint64_t ticket) const {
-  // The first urgent waiter, else the first waiter.
+  // The first waiter of the highest lane: the queue is in the order of asking.
+  const Waiter* first = nullptr;
   for (const Waiter& w : waiters_) {
-    if (w.urgent) return w.ticket == ticket;
+    if (!first || w.rank > first->rank) first = &w;
+    if (first->rank == kUrgent) break;
   }
-  return !waiters_.empty() && waiters_.front().ticket == ticket;
+  return first && first->ticket == ticket;
 }
 
 bool CJadrMutex::LockUnless(const std::atomic<bool>& cancel, unsigned sliceMs) {
@@ -59,7 +67,7 @@ bool CJadrMutex::LockUntil(std::chrono::steady_clock::time_point deadline, const
     return true;
   }
   const std::uint64_t ticket = nextTicket_++;
-  waiters_.push_back({ticket, t_urgent});
+  waiters_.push_back({ticket, t_urgent ? kUrgent : t_keepAlive ? kKeepAlive : kOrdinary});
   const auto mine = [&] { return depth_ == 0 && IsTurnOf(ticket); };
   bool taken = true;
   if (cancel) {
@@ -95,7 +103,7 @@ void CJadrMutex::Unlock() {
 
 bool CJadrMutex::UrgentWaiting() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.urgent; });
+  return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.rank == kUrgent; });
 }
 
 int CJadrMutex::Waiting() const {

@@ -3,13 +3,15 @@
 #include <QString>
 
 #include "funcodemanage.h"
+#include "paramcatalog/funcodeinterface.h"
 
 namespace {
 
 const char kEnglishFile[] = "LanEng.xml";  // language file whose fixed texts are English
 
-// The digit field of a status value: value / r^offset, modulo r^count when count > 0.
-int DigitField(const tagStatusEntry& e, unsigned raw) {
+}  // namespace
+
+int StatusDigitField(const tagStatusEntry& e, unsigned raw) {
   const long long r = e.kind == 2 ? 2 : e.kind == 1 ? 16 : 10;
   if (e.digitOffset < 0) return -1;
   long long v = static_cast<int>(raw);
@@ -22,18 +24,21 @@ int DigitField(const tagStatusEntry& e, unsigned raw) {
   return static_cast<int>(v);
 }
 
-}  // namespace
+QString RunStatusText(const tagRunStatusEntry& entry, unsigned raw) {
+  const int index = StatusDigitField(entry, raw);
+  return index >= 0 && index < entry.texts.size() ? entry.texts[index] : QString();
+}
 
 int CFunCodeManage::GetErrorStatus(QString& out) {
   tagStatusEntry& fault = monitor_.fault;
   if (!fault.code) return 0;
   fault.lastValue = static_cast<int>(fault.code->GetCurValue());
-  const int code = DigitField(fault, fault.code->GetCurValue());
+  const int code = StatusDigitField(fault, fault.code->GetCurValue());
   int sub = -1;
   tagStatusEntry& subEntry = monitor_.faultSub;
   if (subEntry.code) {
     subEntry.lastValue = static_cast<int>(subEntry.code->GetCurValue());
-    sub = DigitField(subEntry, subEntry.code->GetCurValue());
+    sub = StatusDigitField(subEntry, subEntry.code->GetCurValue());
   }
   if (code <= 0) {
     out = languageFile_ == kEnglishFile ? QString("No Error") : QString::fromUtf8("无故障");
@@ -49,7 +54,7 @@ int CFunCodeManage::GetDevRunStatus(QString& out) {
   tagRunStatusEntry& run = monitor_.runStatus;
   if (!run.code) return 0;
   run.lastValue = static_cast<int>(run.code->GetCurValue());
-  const int index = DigitField(run, run.code->GetCurValue());
+  const int index = StatusDigitField(run, run.code->GetCurValue());
   if (index >= 0 && index < run.texts.size()) {
     out = run.texts[index];
     return static_cast<size_t>(index) < run.flags.size() && run.flags[static_cast<size_t>(index)] ? 1 : 0;

@@ -44,12 +44,6 @@ std::uint32_t TypedHex(const QString& text) {
   return v;
 }
 
-// The display text of a raw value: decimal with decimals, or hexadecimal.
-QString ShowText(const CFunCode& c, unsigned raw) {
-  const long long v = c.UnsignToSign(raw);
-  return c.radixKind == kDecimalRadix ? numtext::DecimalText(v, c.decimals) : numtext::HexText(v, c.width);
-}
-
 // The raw value SetAmendValueByShow reads from a display text.
 long long ShowTextRaw(const CFunCode& c, const QString& text) {
   QString t = text;
@@ -96,7 +90,11 @@ QString CFunCode::GetFunCodeValue(int useCur) const {
 }
 
 QString CFunCode::GetFCodeShowValue(int useCur) const {
-  return ShowText(*this, useCur ? GetCurValue() : GetAmendValue());
+  return GetShowText(UnsignToSign(useCur ? GetCurValue() : GetAmendValue()));
+}
+
+QString CFunCode::GetShowText(long long value) const {
+  return radixKind == kDecimalRadix ? numtext::DecimalText(value, decimals) : numtext::HexText(value, width);
 }
 
 int CFunCode::SetFunCodeValue(const QString& text, int toCur) {
@@ -142,13 +140,12 @@ bool CFunCode::ParseShowText(const QString& text, long long* raw) const {
 
 QString CFunCode::GetDefaultValue() const {
   if (defaultText == "-" || defaultText.isEmpty()) return "-";
-  if (radixKind == kDecimalRadix) return numtext::DecimalText(defaultValue, decimals);
-  return numtext::HexText(defaultValue, width);
+  return GetShowText(defaultValue);
 }
 
 QString CFunCode::GetFunCodeArea() const {
-  const QString lower = minCodeNumber.isEmpty() ? numtext::DecimalText(minimum, decimals) : minCodeNumber;
-  const QString upper = maxCodeNumber.isEmpty() ? numtext::DecimalText(maximum, decimals) : maxCodeNumber;
+  const QString lower = minCodeNumber.isEmpty() ? GetShowText(minimum) : minCodeNumber;
+  const QString upper = maxCodeNumber.isEmpty() ? GetShowText(maximum) : maxCodeNumber;
   return lower + "~" + upper;
 }
 
@@ -289,7 +286,7 @@ std::vector<tagParamOption>* CFunCode::GetFunCodeOptionList(int /*type*/, int po
 
 int CFunCode::ParserValue(int raw, QString& out) const {
   if (parseKind == kParseNumber) {
-    out = ShowText(*this, static_cast<unsigned>(raw));
+    out = GetShowText(UnsignToSign(static_cast<unsigned>(raw)));
     return 1;
   }
   if (parseKind == kParseOptionList) {

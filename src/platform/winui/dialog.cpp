@@ -1,6 +1,7 @@
 #include "winui/dialog.h"
 
 #include <QAbstractButton>
+#include <QVariant>
 
 #include "winui/ctrlid.h"
 #include "winui/dialogunits.h"
@@ -82,6 +83,11 @@ namespace win {
 
 void RouteClicksAsCommands(QAbstractButton* button) {
   if (!button) return;
+  // One click is one command however often a button is routed (a skinned
+  // button routes itself, and the dialog that makes it may route it again).
+  constexpr const char* kRouted = "zelkRoutesClicksAsCommands";
+  if (button->property(kRouted).toBool()) return;
+  button->setProperty(kRouted, true);
   QObject::connect(button, &QAbstractButton::clicked, button, [button] { NotifyParentCommand(button, BN_CLICKED); });
 }
 

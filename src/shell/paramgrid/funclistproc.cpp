@@ -20,6 +20,8 @@ constexpr int kNothingTickedDownText = 348;
 constexpr int kOfflineText = 350;
 constexpr int kUploadFirstText = 351;
 constexpr int kDownloadImportText = 890;
+constexpr int kNothingImportedText = 47700;  // the file's values are those the list holds
+constexpr int kReadOnlyChange = 2;           // change attribute of a code never written
 constexpr int kPendingEditsText = 947;
 constexpr int kStopFirstText = 980;
 constexpr int kTreeRootText = 110;
@@ -70,6 +72,14 @@ bool CFuncListProc::ConfirmPendingEdits(bool tickedOnly) {
   CCheckFunCodeDlg dlg;
   dlg.SetTexts(QString(), LanText(kPendingEditsText), &names);
   return dlg.DoModal() == IDOK;
+}
+
+bool CFuncListProc::AnyPendingDownload(int module) const {
+  CodeList* codes = model_->ListedCodes(module);
+  if (!codes) return false;
+  for (const CFunCode* code : *codes)
+    if (code->changeAttr != kReadOnlyChange && code->ValueIsChanged(0, 0)) return true;
+  return false;
 }
 
 void CFuncListProc::RunOperation(int n) {
@@ -129,6 +139,11 @@ void CFuncListProc::RunOperation(int n) {
     case kImportDownload:
       if (file_.ImportFile() == 0) return;
       if (grid) grid->RefreshAllValues();
+      // A file whose values the list already holds leaves nothing to download.
+      if (!AnyPendingDownload(m)) {
+        Tell(kNothingImportedText);
+        break;
+      }
       if (Ask(kDownloadImportText) == IDYES && CheckOnline()) {
         rw_.DownloadModule(CFuncListRW::kDownloadModule, m, CFuncListRW::kTagPlain);
       }

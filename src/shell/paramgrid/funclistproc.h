@@ -67,6 +67,9 @@ class CFuncListProc {
   bool CheckOnline();
   bool ConfirmPendingEdits(bool tickedOnly);
   bool AnyTicked() const;
+  // Whether a download of the module would change a code of the drive: a
+  // listed code it writes holds a value other than the drive's.
+  bool AnyPendingDownload(int module) const;
   void RebuildTree();
   void ApplyFilterMarks(int filter);
   void UploadAndExport(bool all);

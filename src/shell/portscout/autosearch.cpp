@@ -275,7 +275,8 @@ void CAutoSearchDlg::InitControls() {
   setWindowTitle(m_strTitle);
   SetButtonText(LanText(kTextStop));
   if (FirstButton()) FirstButton()->setText(LanText(kTextCaption));
-  SetInfoText(LanText(kTextInfo));
+  // "Please wait..." only once a search runs.
+  SetInfoText(QString());
   SetPos(0);
   SetProgressText(QStringLiteral("0 - 100%"));
   m_pRangeLabel->SetWindowText(LanText(kTextStation) + ":");
@@ -309,6 +310,7 @@ void CAutoSearchDlg::OnStart() {
   }
   m_pFirst->setEnabled(false);
   m_pLast->setEnabled(false);
+  SetInfoText(LanText(kTextInfo));
   if (m_Worker.joinable()) m_Worker.join();  // the last scan has ended
   m_bStop = false;
   m_bRunning = true;

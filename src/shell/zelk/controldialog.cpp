@@ -54,6 +54,8 @@ CProjProc* Proc() { return CProjProc::Instance(); }
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 CMainFrame* Frame() { return CMainFrame::Current(); }
 
+constexpr int kTextLinkClosesPages = 47703;  // the link settings close the open pages: go on?
+
 int TopBox(int text, QWidget* owner = nullptr, UINT type = MB_OK) {
   return MessageBoxLan(owner, text, type | MB_TOPMOST);
 }
@@ -363,6 +365,11 @@ int CControlDialog::LineComm() {
     TopBox(787);
     return 0;
   }
+  // The link settings close every page: the user is asked first, and a "No"
+  // leaves the pages and the link as they are.
+  if (CPageProc::Instance()->PageCount() > 0 &&
+      MessageBoxLan(this, kTextLinkClosesPages, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
+    return 0;
   CloseDeviceViews();
   const int result = GetLinkSetup()->ShowConfigCommDlg(this, 1, 0);
   if (result == -1) return 0;

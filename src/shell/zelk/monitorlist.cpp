@@ -21,7 +21,7 @@ namespace {
 constexpr int kCellsPerCode = 4;
 constexpr int kRowHeight = 22;
 constexpr int kHeaderFontHeight = 17;
-constexpr COLORREF kListText = RGB(45, 65, 93);
+constexpr COLORREF kListText = monitor::kColourText;  // RGB(45,65,93)
 constexpr COLORREF kHeaderText = RGB(100, 100, 100);
 constexpr int kHeaderWhite = 255;
 constexpr int kTextRemove = 816;
@@ -111,9 +111,8 @@ void CRealMonitorList::RefreshValues() {
     QString text = monitor::ValueText(*cell.code);
     const bool offline = cell.node && !cell.node->online;
     const bool keepLast = text.isEmpty() && !shown_[i].isEmpty();
-    const bool heldBySampling = cell.srv && cell.srv->GetOscRunnigState() && !cell.srv->IsReady();
-    const bool paused = cell.srv && cell.srv->IsMonitorSuspended();
-    const COLORREF colour = offline || keepLast || heldBySampling || paused ? monitor::kColourStale : kListText;
+    const bool held = monitor::HoldOf(cell.srv) != monitor::EHold::None;
+    const COLORREF colour = offline || keepLast || held ? monitor::kColourStale : kListText;
     if (list_->CellTextColor(cell.row, cell.column, false) != colour)
       list_->SetCellTextColor(cell.row, cell.column, colour);
     if (keepLast || text == shown_[i]) continue;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
 
 namespace monitor {
@@ -15,6 +16,14 @@ QString NodeLabel(const tagMonitorDevice& device, const tagMonitorModule& node) 
 
 QString NodeKey(const tagMonitorDevice& device, const tagMonitorModule& node) {
   return device.moduleCount == 0 || node.name.isEmpty() ? device.name : device.name + "_" + node.name;
+}
+
+EHold HoldOf(CDataSrvBase* srv) {
+  if (!srv) return EHold::None;
+  // A service that keeps its monitor while it samples (a module bus) is
+  // held by neither.
+  if (srv->GetOscRunnigState() && (!srv->IsReady() || srv->IsMonitorSuspended())) return EHold::Sampling;
+  return srv->IsMonitorSuspended() ? EHold::Page : EHold::None;
 }
 
 std::vector<tagNodeRef> Nodes(MonitorModel& model) {

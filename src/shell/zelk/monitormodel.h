@@ -43,11 +43,21 @@ inline const char* const kRectifierKind = "Rectifier";
 constexpr COLORREF kColourGood = 0x00FA00;   // RGB(0,250,0)
 constexpr COLORREF kColourBad = 0x0000FF;    // RGB(255,0,0)
 constexpr COLORREF kColourStale = 0x969696;  // RGB(150,150,150): a value that is not current
+constexpr COLORREF kColourText = 0x5D412D;   // RGB(45,65,93): the lists' text
 // A state that is not known: the node is offline, or its state code was not read.
 inline const char* const kStateNotKnown = "-";
-// Texts: online, offline.
+// Texts: online, offline; a state the monitor does not read now ("%1" the
+// last one read) because a page holds the monitor, or an oscilloscope samples.
 constexpr int kTextOnline = 116;
 constexpr int kTextOffline = 113;
+constexpr int kTextHeldByPage = 60650;
+constexpr int kTextHeldBySampling = 60651;
+
+// Why the monitor does not read a node's codes now, while the node is online.
+enum class EHold { None, Page, Sampling };
+// An oscilloscope that holds the link, or a page that paused the monitor
+// (the jog page while its servo is on).
+EHold HoldOf(CDataSrvBase* srv);
 
 // Where a tuning run of a node stands (the result is shown once per run).
 enum class TuneWatch { Idle, Started, Running };
@@ -62,6 +72,7 @@ struct tagMonitorModule {
   QString onlineText;
   COLORREF onlineColour = kColourBad;
   QString runText;
+  COLORREF runColour = kColourText;
   QString faultText;
   COLORREF faultColour = kColourGood;
   QString versionText;

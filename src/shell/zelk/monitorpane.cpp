@@ -57,6 +57,7 @@ class CServiceLink : public IMonitorLink {
     if (srvModule < 0) srv->AddFunMonitor(code);
     else srv->AddModuleFunMonitor(srvModule, code);
   }
+  EHold Hold(CDataSrvBase* srv) override { return HoldOf(srv); }
 };
 }  // namespace
 
@@ -367,6 +368,9 @@ void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
   for (monitor::tagMonitorModule& m : d.modules) {
     bool fault = false;
     bool running = false;
+    // Every refresh starts from "not known": a set without a state code
+    // leaves the text alone, and no text of an earlier refresh may stay.
+    m.runText = m.faultText = QString::fromLatin1(monitor::kStateNotKnown);
     if (m.funSet) {
       fault = m.funSet->GetErrorStatus(m.faultText) != 0;
       running = m.funSet->GetDevRunStatus(m.runText) != 0;
@@ -376,14 +380,26 @@ void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
     m.online = link_->Online(d, m);
     m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
     m.onlineColour = m.online ? monitor::kColourGood : monitor::kColourBad;
-    // Offline, or before the drive told it, the run and fault states are not
-    // known: the last values (or the codes' defaults) are not shown as if current.
+    // Offline, before the drive told it, or without a code that tells it, the
+    // run and fault states are not known: the last values (or the codes'
+    // defaults) are not shown as if current.
     // (Only what is shown: the tuning watch below goes by the codes as before.)
-    const auto known = [&](const CFunCode* code) { return m.online && (!code || code->IsReadOk()); };
+    const auto known = [&](const CFunCode* code) { return m.online && code && code->IsReadOk(); };
     if (!known(m.runStatusCode)) m.runText = QString::fromLatin1(monitor::kStateNotKnown);
     if (!known(m.faultCode)) {
       m.faultText = QString::fromLatin1(monitor::kStateNotKnown);
       m.faultColour = monitor::kColourStale;
+    }
+    // Online, but not read now (a page holds the monitor, an oscilloscope
+    // samples): the last states read stay, grey, with the word why; a fault
+    // raised meanwhile is not hidden behind states that look live.
+    m.runColour = monitor::kColourText;
+    const monitor::EHold hold = m.online ? link_->Hold(d.srv) : monitor::EHold::None;
+    if (hold != monitor::EHold::None) {
+      const int why = hold == monitor::EHold::Page ? monitor::kTextHeldByPage : monitor::kTextHeldBySampling;
+      m.runText = LanText(why).arg(m.runText);
+      m.faultText = LanText(why).arg(m.faultText);
+      m.runColour = m.faultColour = monitor::kColourStale;
     }
 
     // A tuning run started here: its end (the drive back from running) shows

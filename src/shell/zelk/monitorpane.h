@@ -47,6 +47,9 @@ class IMonitorLink {
   virtual int Read(CDataSrvBase* srv, int srvModule, CFunCode* code) = 0;
   // Puts the code on the service's monitor list (the user-interface thread).
   virtual void Watch(CDataSrvBase* srv, int srvModule, CFunCode* code) = 0;
+  // Why the service's monitor reads nothing now (HoldOf); a link that knows
+  // no services holds nothing.
+  virtual EHold Hold(CDataSrvBase* /*srv*/) { return EHold::None; }
 };
 // Through the nodes' data services (module -1: the device itself).
 IMonitorLink* ServiceLink();

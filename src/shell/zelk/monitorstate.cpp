@@ -225,13 +225,32 @@ void CRealMonitorState::RefreshRows() {
       for (int c = 0; c < kColumns; ++c) {
         if (list_->GetItemText(j, c) != cells[c]) list_->SetItemText(j, c, cells[c]);
       }
-      if (list_->CellTextColor(j, 2, false) != m.onlineColour) list_->SetCellTextColor(j, 2, m.onlineColour);
-      if (list_->CellTextColor(j, 4, false) != m.faultColour) list_->SetCellTextColor(j, 4, m.faultColour);
       ++j;
     }
   }
+  ShowStateColours();
   const int s = SelectedRow();
   if (s >= 0 && group_->title() != list_->GetItemText(s, 1)) group_->setTitle(list_->GetItemText(s, 1));
+}
+
+void CRealMonitorState::ShowStateColours() {
+  if (!model_) return;
+  int j = 0;
+  for (const monitor::tagMonitorDevice& d : *model_) {
+    for (const monitor::tagMonitorModule& m : d.modules) {
+      if (j >= list_->GetItemCount()) return;
+      const std::pair<int, COLORREF> cells[] = {
+          {kOnlineColumn, m.onlineColour}, {kRunColumn, m.runColour}, {kFaultColumn, m.faultColour}};
+      for (const auto& [column, own] : cells) {
+        if (list_->CellTextColor(j, column, false) != own) list_->SetCellTextColor(j, column, own);
+        // The selected row lies on the selection's blue: a red fault, a green
+        // state or a grey one does not read there, the selection's text does.
+        if (list_->CellTextColor(j, column, true) != list_->m_clrSelText)
+          list_->SetCellSelTextColor(j, column, list_->m_clrSelText);
+      }
+      ++j;
+    }
+  }
 }
 
 void CRealMonitorState::DeleteButtons() {

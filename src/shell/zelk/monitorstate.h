@@ -79,6 +79,10 @@ class CRealMonitorState : public QWidget, public CMsgReceiver {
  public:
   static constexpr int kListId = 2;
   static constexpr int kColumns = 6;
+  // The state columns drawn in their state's colour.
+  static constexpr int kOnlineColumn = 2;
+  static constexpr int kRunColumn = 3;
+  static constexpr int kFaultColumn = 4;
 
   explicit CRealMonitorState(QWidget* parent = nullptr);
   ~CRealMonitorState() override;
@@ -88,6 +92,9 @@ class CRealMonitorState : public QWidget, public CMsgReceiver {
   void SetupList();
   void FillRows();
   void RefreshRows();
+  // The state cells' colours: their states' on an unselected row, the
+  // selection's text colour on the selected one.
+  void ShowStateColours();
   // The command buttons of every node, numbered on through the nodes.
   void CreateButtons();
   void DeleteButtons();

@@ -1,5 +1,7 @@
 #include "page_modulelist.h"
 
+#include <QStringList>
+
 #include "linkhub/datasrvbase.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
@@ -17,6 +19,7 @@ constexpr int kColumnPitch = 150;
 constexpr int kCellWidth = 120;
 constexpr int kCellHeight = 30;
 constexpr int kNoteWidth = 760;
+constexpr int kReasonHeight = 40;  // two lines of the label font
 constexpr int kTitleTop = 110;
 constexpr int kNameTop = 150;
 constexpr int kButtonTop = 190;
@@ -89,21 +92,34 @@ void CPage_21::CreatePageCtrls() {
     }
   }
   MakeLabel(kTitleId, LanText(kTextTitle));
-  // The first module has no column: the page says so rather than leave it out unseen.
-  if (n >= 1) {
-    note_ = new CZelkStatic(
-        this, kNoteId,
-        LanText(kTextFirstLeftOut).arg(info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), 0), DeviceName())));
-    note_->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
-    note_->m_skin.m_clrText[0] = RGB(0, 0, 0);
-    note_->show();
+  // The modules without a column (the first, and those past the fourth): the
+  // page names them rather than leave them out unseen.
+  QStringList leftOut;
+  for (int index = 0; index < n; ++index)
+    if (index < kFirstModuleIndex || index >= kFirstModuleIndex + kGroups)
+      leftOut << info->GetModuleName(info->GetModuleIdByIndex(DeviceName(), index), DeviceName());
+  if (!leftOut.isEmpty()) {
+    note_ = MakeNote(kNoteId, leftOut.size() == 1 ? LanText(kTextFirstLeftOut).arg(leftOut.front())
+                                                  : LanText(kTextLeftOut).arg(leftOut.join(QStringLiteral(", "))));
   }
+  // Buttons that send nothing say why in a sentence, not only in their tips.
+  bool silent = false;
+  for (int g = 0; g < kGroups; ++g) silent = silent || (GroupModule(g) >= 0 && !TakesCommand(GroupModule(g)));
+  if (silent) reason_ = MakeNote(kReasonId, LanText(kTextNoCommandWhy));
   for (int g = 0; g < kGroups; ++g) {
     const int id = GroupModule(g);
     if (id < 0) break;
     // The label's id counts the modules from 1 (0x3001 names the second).
     MakeLabel(kModuleLabelBase + kFirstModuleIndex + g + 1, info->GetModuleName(id, DeviceName()));
   }
+}
+
+CZelkStatic* CPage_21::MakeNote(int id, const QString& text) {
+  auto* note = new CZelkStatic(this, id, text);
+  note->SetTextFont(kLabelFontHeight, LanText(kFontFaceText));
+  note->m_skin.m_clrText[0] = RGB(0, 0, 0);
+  note->show();
+  return note;
 }
 
 int CPage_21::GroupModule(int g) const {
@@ -123,6 +139,7 @@ void CPage_21::ResizePageCtrls() {
     labels_[0]->hide();  // the title is never shown
   }
   if (note_) note_->setGeometry(L + kLeft, T + kTitleTop, kNoteWidth, kCellHeight);
+  if (reason_) reason_->setGeometry(L + kLeft, T + kButtonTop + kRowPitch * kRowsPerColumn, kNoteWidth, kReasonHeight);
   for (std::size_t j = 1; j < labels_.size(); ++j)
     labels_[j]->setGeometry(L + kLeft + kColumnPitch * static_cast<int>(j - 1), T + kNameTop, kCellWidth, kCellHeight);
   int row = 0;
@@ -142,6 +159,8 @@ void CPage_21::DestroyPageCtrls() {
   labels_.clear();
   delete note_;
   note_ = nullptr;
+  delete reason_;
+  reason_ = nullptr;
   CZelkFormView::DestroyPageCtrls();
 }
 

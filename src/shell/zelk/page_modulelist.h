@@ -1,8 +1,8 @@
 // The module overview page (page kind 122): the names of the second, third
 // and fourth modules of the selected cascade device (in the device's module
-// order, GetModuleIdByIndex 1 to 3) side by side (a note names the first
-// module, which has no column), each above three command
-// buttons; a button writes its command value (1, 2 or 3) to the module's
+// order, GetModuleIdByIndex 1 to 3) side by side (a note names the modules
+// without a column: the first, and any past the fourth), each above three
+// command buttons; a button writes its command value (1, 2 or 3) to the module's
 // command register 0x7001 once and says how it went. The buttons of a module
 // the device does not have fail without a write.
 //
@@ -14,7 +14,8 @@
 // register as a code that may be written is sent a command: one without it
 // (an I/O module, a Kelq module with its run and reset elsewhere, a module
 // without definitions) or whose register is one it only reports is sent
-// nothing: its buttons are disabled and say so.
+// nothing: its buttons are disabled and say so, and a sentence under the
+// buttons says why.
 #pragma once
 
 #include <QString>
@@ -49,7 +50,10 @@ class CPage_21 : public CZelkFormView {
   static constexpr int kTextNoCommand = 46506;  // the button of a module that takes no command there
   static constexpr int kTextNoCommandTip = 46507;
   static constexpr int kTextFirstLeftOut = 46508;  // the note naming the first module, which has no column
+  static constexpr int kTextLeftOut = 47701;       // the note naming several modules without a column
+  static constexpr int kTextNoCommandWhy = 47702;  // why a module's buttons read "No command"
   static constexpr int kNoteId = 0x3010;
+  static constexpr int kReasonId = 0x3011;
 
   CPage_21();
   ~CPage_21() override;
@@ -64,6 +68,9 @@ class CPage_21 : public CZelkFormView {
   // The note that names the first module, which the page does not serve
   // (null for a device without modules).
   CZelkStatic* Note() const { return note_; }
+  // The sentence under the buttons that tells why some read "No command"
+  // (null when every module shown takes the page's commands).
+  CZelkStatic* Reason() const { return reason_; }
   // One click of button j: the write and its box; the write's result (-1
   // without a write).
   int Command(int j);
@@ -79,9 +86,11 @@ class CPage_21 : public CZelkFormView {
 
  private:
   CZelkStatic* MakeLabel(int id, const QString& text);
+  CZelkStatic* MakeNote(int id, const QString& text);
 
   std::vector<CZelkButton*> buttons_;
   std::vector<CZelkStatic*> labels_;  // the title first, then one per module served
   std::vector<int> modules_;          // the module id of each group, -1: none
   CZelkStatic* note_ = nullptr;
+  CZelkStatic* reason_ = nullptr;
 };

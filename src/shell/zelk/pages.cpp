@@ -46,7 +46,10 @@ CPageArea::CPageArea(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   tabs_->setMovable(false);
   tabs_->setExpanding(false);
-  tabs_->setElideMode(Qt::ElideRight);
+  // A tab shows its whole title (pages whose titles begin alike, "Flying saw"
+  // and "Flying shear", stay told apart); when they need more room than
+  // the bar has, it scrolls.
+  tabs_->setElideMode(Qt::ElideNone);
   tabs_->setUsesScrollButtons(true);
   tabs_->setDrawBase(true);
   layout->addWidget(stack_, 1);

@@ -236,6 +236,47 @@ TEST_F(MovingServo, TheCounterSignalsStaySelectable) {
 
 // ---- the inverter ------------------------------------------------------------------------------
 
+// A fault of the servo shows where a servo drive shows it, stops what moves
+// and is cleared by the monitor's Fault reset (H0C-51 := 1).
+TEST_F(MovingServo, AFaultShowsInEveryStateRegisterStopsTheAxisAndTheResetClearsIt) {
+  auto speed = Code("H0B-00", 0x0B00, 16, true);
+  auto state = Code("H0B-50", 0x0B32, 16, false);
+  auto present = Code("H0B-51", 0x0B33, 16, false);
+  auto stateWord = Code("H2F-28", 0x2F1C, 16, false);
+  auto jogState = Code("H30-00", 0x3000, 16, false);
+  const auto read = [&] {
+    for (CFunCode* c : {speed.get(), state.get(), present.get(), stateWord.get(), jogState.get()})
+      ASSERT_EQ(srv->ReadFunCode(c, kRequestMs, true), kSrvOk) << c->number.toStdString();
+  };
+  now = 4.0;  // the axis at 1000 rpm
+  ASSERT_NO_FATAL_FAILURE(read());
+  ASSERT_GT(static_cast<std::int16_t>(speed->GetCurValue()), 900);
+  EXPECT_EQ(stateWord->GetCurValue() & 0x0407u, 0x0007u) << "ready, on, running; no fault";
+  EXPECT_EQ(jogState->GetCurValue() >> 12, 1u) << "the speed jog's state: ready";
+
+  servo->SetFault(0x410);
+  now = 4.5;
+  ASSERT_NO_FATAL_FAILURE(read());
+  EXPECT_EQ(present->GetCurValue(), 0x410u);
+  EXPECT_EQ(state->GetCurValue(), 3u) << "H0B-50: fault";
+  EXPECT_EQ(stateWord->GetCurValue() & 0xC407u, 0x0400u) << "H2F-28: neither ready nor on, the fault bit";
+  EXPECT_EQ(jogState->GetCurValue() >> 12, 3u) << "H30-00: fault";
+  EXPECT_EQ(speed->GetCurValue(), 0u) << "the motor stands";
+
+  // The monitor's Fault reset.
+  auto reset = Code("H0C-51", drivesim::kServoFaultResetRegister, 16, false);
+  reset->SetAmendValue(1);
+  ASSERT_EQ(srv->WriteFunCode(reset.get(), kRequestMs, true, true), kSrvOk);
+  EXPECT_EQ(servo->Fault(), 0);
+  now = 5.0;
+  ASSERT_NO_FATAL_FAILURE(read());
+  EXPECT_EQ(present->GetCurValue(), 0u);
+  EXPECT_EQ(state->GetCurValue(), 2u) << "running again";
+  EXPECT_EQ(stateWord->GetCurValue() & 0x0407u, 0x0007u);
+  EXPECT_EQ(jogState->GetCurValue() >> 12, 1u);
+  EXPECT_NE(speed->GetCurValue(), 0u);
+}
+
 class RunningInverter : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -296,6 +337,29 @@ TEST_F(RunningInverter, RampsOnARunCommandAndReportsItsState) {
   EXPECT_EQ(Read("U0-08", 0x7008) & 0x2, 0u);
   EXPECT_NE(Write(drivesim::kTq170CommandRegister, 9), kSrvOk) << "no such command";
   EXPECT_EQ(tq->Writes(drivesim::kTq170CommandRegister), (std::vector<int>{1, 6}));
+}
+
+// A fault of the inverter: U0-11 holds it, U0-10 says "fault", the output
+// stops at once and a run starts nothing; the fault reset (7) clears it.
+TEST_F(RunningInverter, AFaultStopsTheOutputUntilItIsReset) {
+  now = 1.0;
+  ASSERT_EQ(Write(drivesim::kTq170CommandRegister, 1), kSrvOk);
+  now = 6.0;
+  ASSERT_EQ(Read("U0-00", 0x7000), 1250u);
+  tq->SetFault(12);
+  EXPECT_EQ(Read("U0-11", 0x700B), 12u);
+  EXPECT_EQ(Read("U0-10", 0x700A), 3u) << "fault";
+  EXPECT_EQ(Read("U0-00", 0x7000), 0u) << "the output dropped";
+  ASSERT_EQ(Write(drivesim::kTq170CommandRegister, 1), kSrvOk);
+  now = 8.0;
+  EXPECT_EQ(Read("U0-00", 0x7000), 0u) << "a faulted inverter starts nothing";
+  ASSERT_EQ(Write(drivesim::kTq170CommandRegister, 7), kSrvOk);  // fault reset
+  EXPECT_EQ(tq->Fault(), 0);
+  EXPECT_EQ(Read("U0-11", 0x700B), 0u);
+  EXPECT_EQ(Read("U0-10", 0x700A), 0u) << "stopped";
+  ASSERT_EQ(Write(drivesim::kTq170CommandRegister, 1), kSrvOk);
+  now = 10.0;
+  EXPECT_EQ(Read("U0-00", 0x7000), 500u) << "runs again: 2 s of 2.5 Hz/s";
 }
 
 }  // namespace

@@ -142,5 +142,37 @@ TEST(DriveSimProgram, RefusesAMissingModel) {
   EXPECT_EQ(p.exitCode(), 1);
 }
 
+// `fault CODE`: a drive that keeps a fault code takes it (the TQ170
+// inverter in U0-11, its state U0-10 "fault"); a line whose drives keep none
+// (Kelq modules) says that nothing changed instead of "ok".
+TEST(DriveSimProgram, AFaultCodeReachesTheDrivesThatKeepOneAndIsRefusedWhereNone) {
+  SKIP_WITH_THREAD_SANITIZER();
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  const auto tell = [](QProcess& p, const QByteArray& commands, int lines) {
+    p.write(commands);
+    QByteArray out;
+    while (out.count('\n') < lines && p.waitForReadyRead(5000)) out += p.readAll();
+    return QString::fromLocal8Bit(out).trimmed().split('\n');
+  };
+  {
+    QProcess p;
+    ASSERT_FALSE(StartProgram(p, {"--tq170"}).isEmpty());
+    EXPECT_EQ(tell(p, "fault 12\nget 0x700B\nget 0x700A\n", 3), (QStringList{"ok fault 12", "value 12", "value 3"}));
+    EXPECT_EQ(tell(p, "fault 0\nget 0x700B\nget 0x700A\n", 3), (QStringList{"ok fault 0", "value 0", "value 0"}));
+    p.write("quit\n");
+    ASSERT_TRUE(p.waitForFinished(5000));
+  }
+  {
+    QProcess p;
+    ASSERT_FALSE(StartProgram(p, {"--kelq", "1,2"}).isEmpty());
+    const QStringList said = tell(p, "fault 12\n", 1);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("error:") && said[0].contains("nothing changed")) << said[0].toStdString();
+    p.write("quit\n");
+    ASSERT_TRUE(p.waitForFinished(5000));
+  }
+}
+
 }  // namespace
 }  // namespace drivesim

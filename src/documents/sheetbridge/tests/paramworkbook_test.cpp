@@ -262,6 +262,35 @@ TEST_F(ParamWorkbookTest, CascadeWorkbookAndItsChecks) {
   }
 }
 
+// The workbook of every module (the debugging report's): each sheet is
+// named by its module, the first too, and each module's list reads its own
+// sheet back by that name, not the first module's.
+TEST_F(ParamWorkbookTest, AWorkbookOfEveryModuleNamesAndReadsEachSheetByItsModule) {
+  CFunCode first = MakeCode("H00-00", 1), second = MakeCode("H00-00", 7);
+  std::vector<CFunCode*> codes0{&first}, codes1{&second};
+  const _DeviceModel model = servobench::Qs7Model();
+  std::vector<CMSExcelHelper::tagModuleSheet> modules(2);
+  for (int i = 0; i < 2; ++i) {
+    modules[i].info = Info("every.xlsx");
+    modules[i].info.strDriveName = QStringLiteral("Axis%1").arg(i + 1);
+    modules[i].info.nModuleIndex = i;
+    modules[i].model = model;
+    modules[i].codes = i == 0 ? &codes0 : &codes1;
+  }
+  ASSERT_EQ(helper_.WriteCascadeModulesToExcel(Path("every.xlsx"), modules, true), 0);
+  office::Workbook book;
+  ASSERT_TRUE(office::ReadWorkbookFile(Path("every.xlsx"), &book, nullptr));
+  std::vector<QString> names;
+  for (const office::Sheet& sheet : book.sheets) names.push_back(sheet.Name());
+  EXPECT_EQ(names, (std::vector<QString>{"Axis1", "Axis2"}));
+  for (int i = 0; i < 2; ++i) {
+    std::map<QString, QString> values;
+    Script({});
+    EXPECT_EQ(helper_.ReadCascadeDataFromExcel(modules[i].info, model, values), 0) << i;
+    EXPECT_EQ(values, (std::map<QString, QString>{{"H00-00", i == 0 ? "1" : "7"}})) << i;
+  }
+}
+
 TEST_F(ParamWorkbookTest, DamagedForeignAndUnwritableFilesChangeNothing) {
   QFile f(Path("foreign.xlsx"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -42,6 +42,12 @@ TEST(ValueTextTest, UnitsAndAttributes) {
   for (int d = 0; d <= 8; ++d) {
     EXPECT_EQ(UnitText(MakeCode("P00-01", 0, d == 8 ? -1 : d)), units[d]) << d;
   }
+  // A code without a unit (a module address) has no unit text: its step alone is none.
+  for (int d : {0, 2}) {
+    CFunCode bare = MakeCode("P00-01", 0, d);
+    bare.unit.clear();
+    EXPECT_EQ(UnitText(bare), "") << d;
+  }
   EXPECT_EQ(ChangeAttrText(0), "Any time");
   EXPECT_EQ(ChangeAttrText(2), "Read only");
   EXPECT_EQ(AttributeText(1), "Immediately");

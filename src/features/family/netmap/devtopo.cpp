@@ -112,6 +112,7 @@ void CDevTopo::InitSelectedDeviceInfo() {
         m.fault = mc->fault.lastValue;
         m.faultKind = mc->fault.kind;
         m.runStatus = mc->runStatus.lastValue;
+        m.runEntry = &mc->runStatus;
       }
     }
     modules_.push_back(std::move(m));
@@ -265,13 +266,15 @@ void CDevTopo::paintEvent(QPaintEvent*) {
     box.moduleId = m.id;
     box.online = online;
     box.box = ModuleBox(rc, i);
-    p.setPen(QPen(win::ToQColor(online ? kFrameColour : kOfflineColour), kBoxPen));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(box.box.topLeft(), QSize(box.box.width(), box.box.height())));
-    // Texts: six single lines, then the status blocks while they fit.
+    // Texts: six single lines, then the status blocks while they fit; the
+    // box reaches below the last block drawn.
     QRect text(QPoint(x - kTextLeftInset, y0 + kTextTopInset), QPoint(x + kBoxHalfWidth, y0 + kBoxBottom));
     const int bus_id = m_pDataSrv && m.srvId >= 0 ? m_pDataSrv->GetModuleBusID(m.srvId) : -1;
     const COLORREF stateColour = online ? kFrameColour : kOfflineColour;
+    // The run status as the monitor shows it: its state's text, the value
+    // itself where the module's definitions name no state for it.
+    QString runText = m.runEntry ? RunStatusText(*m.runEntry, static_cast<unsigned>(m.runStatus)) : QString();
+    if (runText.isEmpty()) runText = QString::number(m.runStatus);
     const struct {
       QString text;
       COLORREF colour;
@@ -281,7 +284,7 @@ void CDevTopo::paintEvent(QPaintEvent*) {
         {QStringLiteral("SN: ") + GetModuleSN(m.id), kNameColour},
         {LanText(online ? kTextOnline : kTextOffline), stateColour},
         {LanText(kTextFault) + QStringLiteral(": ") + FaultNumberText(m.fault, m.faultKind), stateColour},
-        {LanText(kTextRunStatus) + QStringLiteral(": %1").arg(m.runStatus), stateColour},
+        {LanText(kTextRunStatus) + QStringLiteral(": ") + runText, stateColour},
     };
     for (const auto& line : head) {
       p.setPen(win::ToQColor(line.colour));
@@ -296,10 +299,17 @@ void CDevTopo::paintEvent(QPaintEvent*) {
       blocks << s.number + (s.unit.isEmpty() ? QString() : QStringLiteral(" [") + s.unit + QStringLiteral("]")) +
                     QStringLiteral("\n") + s.name + QStringLiteral(": ") + s.value;
     const std::vector<QRect> places = LayoutBlocks(fm, text, blocks);
+    box.text = text;
     for (std::size_t k = 0; k < places.size(); ++k) {
       p.drawText(places[k], Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, blocks[static_cast<int>(k)]);
       box.lines << blocks[static_cast<int>(k)];
+      box.text = box.text.united(places[k]);
     }
+    constexpr int kBottomRoom = 4;  // between the last line and the box's frame
+    if (box.text.bottom() + kBottomRoom > box.box.bottom()) box.box.setBottom(box.text.bottom() + kBottomRoom);
+    p.setPen(QPen(win::ToQColor(online ? kFrameColour : kOfflineColour), kBoxPen));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(box.box.topLeft(), QSize(box.box.width(), box.box.height())));
     drawn_.push_back(std::move(box));
   }
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QUrl>
+#include <algorithm>
 
 #include "defstore/devicerecords.h"
 #include "linkhub/datasrvbase.h"
@@ -21,6 +22,7 @@
 #include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/zelkbutton.h"
+#include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
@@ -135,8 +137,10 @@ void CRZBaseParaDlg::ShowCode(int row, bool read) {
     return;
   }
   if (read) srv->ReadFunCode(code, timings_.requestMs, true);  // a failed read leaves the value held
-  const QString text = code->GetFunCodeValue(1);
-  values_[row]->setText(number == QLatin1String("H00-05") ? rz330::MotorModelName(text) : text);
+  // Each code in its own radix, as every page shows it; the motor number is a
+  // decimal key of the motor table.
+  if (number == QLatin1String("H00-05")) values_[row]->setText(rz330::MotorModelName(code->GetFunCodeValue(1)));
+  else values_[row]->setText(code->GetFCodeShowValue(1));
 }
 
 void CRZBaseParaDlg::Refresh() {
@@ -170,8 +174,15 @@ bool CRZBaseErrorDlg::Init() {
   list_ = new CZelkListCtrl(this, IDC_LIST);
   list_->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   list_->AddColumn(0, QStringLiteral("ID"), LVCFMT_LEFT, 30);
+  // A column is at least as wide as its title in the header's font ("Phase U
+  // current" beside "Phase V current"); the list scrolls when they need more.
   const int widths[8] = {80, 80, 100, 80, 80, 80, 100, 100};
-  for (int k = 0; k < 8; ++k) list_->AddColumn(k + 1, LanText(154 + k), LVCFMT_LEFT, widths[k]);
+  constexpr int kTitleGap = 6;
+  for (int k = 0; k < 8; ++k) {
+    const QString title = LanText(154 + k);
+    list_->AddColumn(k + 1, title, LVCFMT_LEFT,
+                     std::max(widths[k], list_->GetHeaderCtrl()->TitleWidth(title) + kTitleGap));
+  }
   for (int r = 0; r < kRecords; ++r) list_->InsertItem(r, QString::number(r + 1));
   FillList();
   resizeEvent(nullptr);

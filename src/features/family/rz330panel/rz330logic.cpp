@@ -171,13 +171,10 @@ QString ValueCellText(const CFunCode& code, unsigned raw) {
     for (const tagParamOption& o : code.options)
       if (static_cast<unsigned>(o.value) == raw) return QString::number(o.value) + QLatin1Char('-') + o.text;
   }
-  return FormatFunCodeValue(static_cast<int>(raw), code);
+  return code.GetShowText(code.UnsignToSign(raw));
 }
 
-QString LimitText(const CFunCode& code, long long raw) {
-  if (raw < std::numeric_limits<int>::min() || raw > std::numeric_limits<int>::max()) return QString::number(raw);
-  return FormatFunCodeValue(static_cast<int>(raw), code);
-}
+QString LimitText(const CFunCode& code, long long raw) { return code.GetShowText(raw); }
 
 // ---- UV balance -------------------------------------------------------------
 

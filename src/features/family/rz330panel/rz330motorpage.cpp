@@ -264,8 +264,10 @@ void CRZMTDlg::StartTransfer(bool write) {
   std::vector<std::pair<int, long long>> rows;
   for (int r = 0; r < static_cast<int>(entries_.size()); ++r)
     if (list_->GetCheck(r)) rows.emplace_back(r, rz330::CellNumber(*entries_[r].code, ValueCell(r)));
-  if (write && rows.empty()) {
-    RZ330Box(this, kTextWriteNone, LanText(kTextCaption), MB_OK);
+  // Nothing ticked: said at once. A read sends no command for nothing and
+  // holds no window while the drive would answer it.
+  if (rows.empty()) {
+    RZ330Box(this, write ? kTextWriteNone : kTextReadNoneTicked, LanText(kTextCaption), MB_OK);
     return;
   }
   transferSrv_ = device_.dataSrv;

@@ -120,6 +120,9 @@ void CPDOModel::BuildKindLists() {
       out.clear();
       for (CFunCode* code : *list) {
         code->width = pdo::DefinitionWidth(set, *code);  // the kind's own records
+        // The name the kind's definitions give the code, for the page's choices.
+        if (const CFunCode* defined = set.GetFunCodePtrByNum(code->number); defined && code->name.isEmpty())
+          code->name = defined->name;
         out.push_back(code);
       }
     };

@@ -1,5 +1,6 @@
 #include "pdokit/pdopage.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -7,10 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include "paramcatalog/funcode.h"
 #include "winui/ctrlid.h"
 #include "winui/dialog.h"
+#include "zelkcontrols/skinstyle.h"
 #include "zelkcontrols/zelkcombobox.h"
 #include "zelkcontrols/zelkstatic.h"
 
@@ -49,11 +53,45 @@ QPushButton* Button(CDialog* page, int id, int x, int y, int w, int h) {
   return b;
 }
 
+// A skinned label painted while its window is disabled (a transfer's wait
+// holds the main window) takes the disabled colours and keeps them: the
+// page's labels take their own colours back when they are enabled again.
+class CLabelColours : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::EnabledChange) return false;
+    auto* label = dynamic_cast<CZelkStatic*>(watched);
+    if (label && label->isEnabled() && label->m_skin.m_nState == SKIN_DISABLED) {
+      label->m_skin.m_nState = SKIN_NORMAL;
+      label->update();
+    }
+    return false;
+  }
+};
+
 CZelkStatic* Label(CDialog* page, int id, int x, int y, int w, int h) {
   auto* l = Make(page, id, x, y, w, h, new CZelkStatic(page, id));
   l->setAutoFillBackground(false);
+  l->installEventFilter(new CLabelColours(l));
   return l;
 }
+
+// The drop-down of an entry combo names each code ("H0E-10 16bit  Speed
+// reference"); the box, too narrow for names, keeps the code and names the
+// chosen one in its tip.
+constexpr int kNameRole = Qt::UserRole + 1;
+class CEntryNames : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString name = index.data(kNameRole).toString();
+    if (!name.isEmpty()) option->text += QStringLiteral("  ") + name;
+  }
+};
 
 QGroupBox* Box(CDialog* page, int id, int x, int y, int w, int h) {
   return Make(page, id, x, y, w, h, new QGroupBox(page));
@@ -93,9 +131,12 @@ void CreatePageControls(CDialog* page, tagPageControls* c) {
       const int y = kFirstRowY + kRowStep * r + kRowDy[g];
       c->labels[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)] =
           Label(page, kLabelIds[static_cast<std::size_t>(g)] + r, kLabelX[g], y, kLabelW, kLabelH);
-      c->combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)] =
-          Make(page, kComboIds[static_cast<std::size_t>(g)] + r, kComboX[g], y - 2, kComboW, kComboH,
-               new CZelkComboBox(page, kComboIds[static_cast<std::size_t>(g)] + r));
+      auto* combo = Make(page, kComboIds[static_cast<std::size_t>(g)] + r, kComboX[g], y - 2, kComboW, kComboH,
+                         new CZelkComboBox(page, kComboIds[static_cast<std::size_t>(g)] + r));
+      combo->setItemDelegate(new CEntryNames(combo));
+      QObject::connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), combo,
+                       [combo](int i) { combo->setToolTip(combo->itemData(i, kNameRole).toString()); });
+      c->combos[static_cast<std::size_t>(g)][static_cast<std::size_t>(r)] = combo;
     }
   }
   c->plcQLabel = Label(page, kPlcQLabel, 19, 127, 83, 11);
@@ -142,17 +183,27 @@ QString EntryItemText(const CFunCode& code, const QString& unit) {
 
 void FillGroup(tagPageControls& c, int group, const std::vector<CFunCode*>* codes, const QString& unit) {
   if (group < 0 || group >= kGroups) return;
-  QStringList items;
+  QStringList items, names;
   if (codes) {
     for (const CFunCode* code : *codes) {
-      if (code) items << EntryItemText(*code, unit);
+      if (!code) continue;
+      items << EntryItemText(*code, unit);
+      names << (code->number == kNullNumber ? QString() : code->name.trimmed());
     }
   }
   for (int r = 0; r < kRows; ++r) {
     CZelkComboBox* combo = c.combos[static_cast<std::size_t>(group)][static_cast<std::size_t>(r)];
     combo->clear();
     combo->addItems(items);
+    for (int i = 0; i < items.size(); ++i) {
+      combo->setItemData(i, names.value(i), kNameRole);
+      combo->setItemData(i, names.value(i), Qt::ToolTipRole);
+    }
+    // The drop-down as wide as its named items.
+    combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) +
+                                   combo->view()->verticalScrollBar()->sizeHint().width());
     combo->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    combo->setToolTip(combo->itemData(combo->currentIndex(), kNameRole).toString());
     combo->setEnabled(r == 0);
   }
 }

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -71,6 +72,40 @@ QIcon ArrowIcon(bool left) {
   p.setPen(QPen(QColor(20, 110, 35), 1));
   p.drawPath(path);
   return QIcon(pm);
+}
+
+// The device's own copies of the code numbered `number` (the monitor pane's
+// variables, which the pane puts on the monitor in place of the set's codes).
+std::vector<CFunCode*> DeviceCopiesOf(IDeviceManage* db, const QString& device, const QString& number) {
+  std::vector<CFunCode*> out;
+  if (!db || number.isEmpty()) return out;
+  IGetDeviceInfo* info = db->CreateIGetDeviceInfo(device);
+  std::vector<_GlobalsVariable_>* variables = info ? info->GetGlobalsVariable(device, 0) : nullptr;
+  if (!variables) return out;
+  for (const _GlobalsVariable_& v : *variables)
+    if (v.pFunCode && v.pFunCode->number == number) out.push_back(v.pFunCode);
+  return out;
+}
+
+// Puts `code` on the monitor and returns the one of it and its `copies` that
+// the monitor reads (it keeps the code listed first for a register), its
+// count raised and kept in `counted`; null when the register is listed with
+// a code of another window, which the panel does not read.
+CFunCode* WatchRegister(CDataSrvBase* srv, CFunCode* code, const std::vector<CFunCode*>& copies,
+                        std::vector<CFunCode*>& counted) {
+  srv->AddFunMonitor(code);
+  std::vector<_RealFunCode> listed;
+  srv->GetFunMonitor(listed);
+  for (const _RealFunCode& e : listed) {
+    if (e.nModuleID != -1) continue;
+    // Only the pointers are compared: a code of another window is never touched.
+    const bool ours = e.pFunCode == code || std::find(copies.begin(), copies.end(), e.pFunCode) != copies.end();
+    if (!ours) continue;
+    e.pFunCode->SetMonitorVarState(1);
+    counted.push_back(e.pFunCode);
+    return e.pFunCode;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -353,18 +388,20 @@ bool CNewJogDlg::Connected() { return srv_ && srv_->GetConnectState(); }
 
 void CNewJogDlg::WatchDrive() {
   if (!srv_) return;
-  if (const CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr) {
-    speedCode_ = std::make_shared<CFunCode>(*speed);
-    speedCode_->SetReadOk(false);
+  // The device's own codes: the monitor reads one code per register, the one
+  // listed first (the monitor pane's copy, when it watches the motor speed too).
+  IDeviceManage* db = db_ ? db_ : CSingleton<CLogicManage>::Instance()->GetIDeviceInterface();
+  CFunCode* speed = set_ ? set_->GetFunCodePtrByNum(QLatin1String(kMotorSpeedCode)) : nullptr;
+  CFunCode* status = set_ ? set_->GetFunCodePtrByAddr(kStatusWord) : nullptr;
+  if (!status) {
+    auto own = std::make_shared<CFunCode>();
+    own->width = 16;
+    own->regAddr = kStatusWord;
+    ownCodes_.push_back(own);
+    status = own.get();
   }
-  statusCode_ = std::make_shared<CFunCode>();
-  statusCode_->width = 16;
-  statusCode_->regAddr = kStatusWord;
-  for (CFunCode* c : {speedCode_.get(), statusCode_.get()}) {
-    if (!c) continue;
-    if (c->GetMonitorVarState() == 0) c->SetMonitorVarState(1);
-    srv_->AddFunMonitor(c);
-  }
+  if (speed) speedCode_ = WatchRegister(srv_, speed, DeviceCopiesOf(db, device_, speed->number), countedCodes_);
+  statusCode_ = WatchRegister(srv_, status, DeviceCopiesOf(db, device_, status->number), countedCodes_);
 }
 
 QString CNewJogDlg::SpeedShown() const { return speedShown_ ? speedShown_->text() : QString(); }
@@ -375,9 +412,9 @@ void CNewJogDlg::ShowDrive() {
   const bool live = Connected();
   const auto read = [live](const CFunCode* c) { return live && c && c->IsReadOk(); };
   const QString none = QStringLiteral("-");
-  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_.get()) ? speedCode_->GetFunCodeValue(1) : none));
+  speedShown_->setText(LanText(kTextSpeedShown).arg(read(speedCode_) ? speedCode_->GetFunCodeValue(1) : none));
   QString state = none;
-  if (read(statusCode_.get())) {
+  if (read(statusCode_)) {
     state = LanText(kStateTexts[(statusCode_->GetCurValue() >> 12) & 3]);
     if (mode_ != 0 && timer_.isActive()) state += LanText(kTextOnHere);
   }
@@ -620,6 +657,8 @@ void CNewJogDlg::OnTimer() {
   Submit([this, srv, requestMs, word, link] {
     // A close meanwhile ends the keep-alive's wait for the line: the stop goes next.
     const CDataSrvBase::CLinkWaitCancel leave(&link->closing);
+    // Due now: ahead of the monitor's reads and the pages' polls waiting for the line.
+    const CDataSrvBase::CKeepAliveLane due;
     const int sent =
         link->closing ? kSrvOffline : link->Noted(WriteOnce(srv, kControlWord, word, requestMs));  // one request
     link->Report([this, sent, word] {
@@ -765,13 +804,17 @@ void CNewJogDlg::Teardown() {
     CDataSrvBase* srv = srv_;
     const unsigned requestMs = timings_.requestMs;
     std::shared_ptr<tagLinkState> link = link_;
-    worker_->Post([srv, requestMs, link, watched = std::vector<std::shared_ptr<CFunCode>>{speedCode_, statusCode_}] {
+    // The device's codes are read no more for the panel (another window may watch them still).
+    for (CFunCode* c : countedCodes_) c->SetMonitorVarState(0);
+    countedCodes_.clear();
+    speedCode_ = statusCode_ = nullptr;
+    worker_->Post([srv, requestMs, link, watched = ownCodes_] {
       const CDataSrvBase::CStopLane stops;
       const bool silent = link->unanswered;
       const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
                                : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
       WriteOnce(srv, kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
-      // The read-out's codes off the monitor (when this returns, it touches them no more).
+      // The panel's own records off the monitor (when this returns, it touches them no more).
       for (const std::shared_ptr<CFunCode>& c : watched)
         if (c) srv->RemoveFunMonitor(c.get());
     });

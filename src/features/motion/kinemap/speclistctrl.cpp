@@ -42,10 +42,12 @@ CSpecListCtrl::CSpecListCtrl(QWidget* parent, int id) : QTableWidget(parent) {
   if (id) SetDlgCtrlID(this, id);
   setColumnCount(6);
   setHorizontalHeaderLabels({"", "ID", LanText(53049), LanText(53050), LanText(53051), LanText(53052)});
-  const int widths[] = {0, 40, 80, 110, 70, 60};
-  for (int c = 0; c < 6; ++c) setColumnWidth(c, widths[c]);
   setColumnHidden(kLabel, true);
   for (int c = 1; c < 6; ++c) horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A column is at least as wide as its title ("Master position", "Per-unit
+  // speed"); the grid scrolls when the titles need more than its width.
+  const int widths[] = {0, 40, 80, 110, 70, 60};
+  for (int c = 1; c < 6; ++c) setColumnWidth(c, std::max(widths[c], horizontalHeader()->sectionSizeHint(c)));
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(static_cast<int>(fontMetrics().height() * kCellMargin) + 4);
   setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <algorithm>
 
 #include "linkhub/datasrvbase.h"
@@ -23,8 +25,8 @@ namespace {
 
 constexpr int kMissing = 54238;
 constexpr int kMissingOrder = 54239;
-QString kCaption() { return LanText(54223); }
 constexpr const char* kUm = "μm";
+constexpr int kScreenMargin = 5;  // pixels between the dialog and the screen's left edge
 
 }  // namespace
 
@@ -201,11 +203,7 @@ BOOL CFlyParamDlg::OnInitDialog() {
     bx += 56;
   }
   resize(width(), buttonsY + px(0, 0, 1, 22).height());
-  // The bottom-left corner of the screen.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect avail = screen->availableGeometry();
-    move(avail.left() + 5, avail.bottom() - frameGeometry().height() + 1);
-  }
+  PlaceAtBottomLeft();
   // The parameters: the first that the set lacks closes the dialog.
   CFunCodeInterface* set = access_.m_pFunCodes;
   for (const tagFlyParamRow& row : table_.rows) {
@@ -222,6 +220,27 @@ BOOL CFlyParamDlg::OnInitDialog() {
   Fill();
   return TRUE;
 }
+
+// The bottom-left corner of the screen, the whole window with its frame on
+// it. A window's frame is known once the window system has the window (the
+// dialog is placed again when it is shown); until then its title bar's
+// height is allowed for. A dialog taller than the screen keeps its top on it.
+void CFlyParamDlg::PlaceAtBottomLeft() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect avail = screen->availableGeometry();
+  QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (frame.isNull()) frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const int frameHeight = height() + frame.top() + frame.bottom();
+  move(avail.left() + kScreenMargin, std::max(avail.top(), avail.bottom() - frameHeight + 1));
+}
+
+void CFlyParamDlg::showEvent(QShowEvent* e) {
+  CDialog::showEvent(e);
+  PlaceAtBottomLeft();
+}
+
+QString CFlyParamDlg::Caption() const { return LanText(table_.title); }
 
 QLineEdit* CFlyParamDlg::Edit(int control) const {
   for (QWidget* w : controls_)
@@ -252,18 +271,18 @@ void CFlyParamDlg::Fill() {
 bool CFlyParamDlg::Read(bool tell) {
   bool ok = true;
   if (!access_.EnsureDataSrv()) {
-    if (tell) Tell(LanText(54234), kCaption());
+    if (tell) Tell(LanText(54234), Caption());
     ok = false;
   } else {
     for (CFunCode* code : params_) {
       unsigned value = 0;
       if (!access_.ReadGivenFunCode(code, value)) {
-        if (tell) Tell(LanText(54296), kCaption());
+        if (tell) Tell(LanText(54296), Caption());
         ok = false;
         break;
       }
     }
-    if (ok && tell) Tell(LanText(54297), kCaption());
+    if (ok && tell) Tell(LanText(54297), Caption());
   }
   if (tell) Fill();
   return ok;
@@ -285,24 +304,24 @@ void CFlyParamDlg::Apply() {
 void CFlyParamDlg::Write() {
   Apply();
   if (!access_.EnsureDataSrv()) {
-    Tell(LanText(54234), kCaption());
+    Tell(LanText(54234), Caption());
     return;
   }
   // Every value is checked before any is written.
   for (CFunCode* code : params_) {
     const long long v = code->UnsignToSign(code->GetAmendValue());
     if (v > code->maximum || v < code->minimum) {
-      Tell(LanText(54298).arg(code->name).arg(code->minimum).arg(code->maximum), kCaption());
+      Tell(LanText(54298).arg(code->name).arg(code->minimum).arg(code->maximum), Caption());
       return;
     }
   }
   for (CFunCode* code : params_) {
     if (!access_.WriteGivenFunCode(code->GetAmendValue(), code)) {
-      Tell(LanText(table_.writeFailed), kCaption());
+      Tell(LanText(table_.writeFailed), Caption());
       return;
     }
   }
-  Tell(LanText(54299), kCaption());
+  Tell(LanText(54299), Caption());
 }
 
 LRESULT CFlyParamDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -132,7 +132,10 @@ void CBlackBoxChannelDlg::Init(const QString& definitionPath) {
     auto* row = new CChnUnitDlg(this, graph_, curves_[k], QString::number(k + 1), k == 0, headers);
     rows_[k] = row;
     row->SetItems(items);
-    row->onVariableChosen = [this, k](int) { ApplyChannel(k); };
+    row->onVariableChosen = [this, k](int) {
+      ApplyChannel(k);
+      LayoutControls();  // a longer choice may need a wider row
+    };
     row->ChooseItem(0);
     row->show();
   }
@@ -306,10 +309,14 @@ LRESULT CBlackBoxChannelDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM) {
 
 void CBlackBoxChannelDlg::LayoutControls() {
   if (!ready_) return;
-  const int w = std::min(width(), kMaxWidth);
+  // As one 800 pixels wide, wider when a channel row needs it to show its
+  // choices whole (the margins stay those of 800 pixels).
+  int rowNeed = 0;
+  for (int k = 0; k < kRows; ++k) rowNeed = std::max(rowNeed, rows_[k]->WholeTextsWidth());
+  const int full = std::min(width(), kMaxWidth);
+  const int m = static_cast<int>(8 * (static_cast<float>(full) / kMaxWidth));
+  const int w = std::min(width(), std::max(kMaxWidth, (rowNeed + 2 * m) * 36 / 24 + 4 * m + 1));
   const int h = height();
-  const float s = static_cast<float>(w) / kMaxWidth;
-  const int m = static_cast<int>(8 * s);
   const int r = w - 4 * m;
   const int x1 = m + r * 10 / 72;
   const int x2 = x1 + m;

@@ -203,7 +203,12 @@ void ShiftCurve(CWaveViewAPI& graph, CCurveBase* curve, const CPropItem* step, i
 CScopeTimeAxis::CScopeTimeAxis(QWidget* parent, int labelText, std::function<void()> onDown,
                                std::function<void()> onUp) {
   auto* label = new QLabel(LanText(labelText) + QStringLiteral(":"), parent);
-  label->setGeometry(10, 12, 60, 20);
+  // The label as wide as its text ("Time window:"), the buttons and the
+  // span after it.
+  constexpr int kLeft = 10, kMinLabel = 60, kGap = 2;
+  const int labelWidth = std::max(kMinLabel, label->sizeHint().width());
+  label->setGeometry(kLeft, 12, labelWidth, 20);
+  const int x = kLeft + labelWidth + kGap;
   down = new QPushButton(QStringLiteral("-"), parent);
   span = new QLineEdit(parent);
   up = new QPushButton(QStringLiteral("+"), parent);
@@ -211,9 +216,9 @@ CScopeTimeAxis::CScopeTimeAxis(QWidget* parent, int labelText, std::function<voi
   SetDlgCtrlID(up, IDC_UP);
   SetDlgCtrlID(span, IDC_SPAN);
   span->setReadOnly(true);
-  down->setGeometry(72, 12, 26, 22);
-  span->setGeometry(100, 12, 64, 22);
-  up->setGeometry(166, 12, 26, 22);
+  down->setGeometry(x, 12, 26, 22);
+  span->setGeometry(x + 28, 12, 64, 22);
+  up->setGeometry(x + 94, 12, 26, 22);
   QObject::connect(down, &QPushButton::clicked, parent, std::move(onDown));
   QObject::connect(up, &QPushButton::clicked, parent, std::move(onUp));
 }

@@ -458,7 +458,8 @@ int CScopeGangWnd::ApplyUploadedConfig(int mode) {
   sel_->ShowSampUnit();
   graph_.SetSampInterval(sel_->GetSampInterval());
   chn_->UpdateTimeSpans();
-  graph_.SetXScaleText(QString::asprintf("Samp Step[%.1fms]", static_cast<double>(sel_->GetSampInterval())));
+  // The interval as exact as the carrier gives it: 125 us is 0.125 ms, not 0.1.
+  graph_.SetXScaleText(QStringLiteral("Samp Step[%1ms]").arg(static_cast<double>(sel_->GetSampInterval()), 0, 'g', 6));
   if (trig_[TRIG_SETTINGS::OBJECT_A] == kFaultTriggerObject) ShowFaultTrigInfo(FaultCode());
   if (mode != MODE_READ) return 1;
   for (int k = 0; k < 4; ++k) {

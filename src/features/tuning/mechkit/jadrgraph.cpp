@@ -23,6 +23,7 @@ constexpr int kEdgeInset = 5;  // px of the etched edge inside the client
 constexpr int kPlotFrameWidth = 3;
 constexpr int kCapHalf = 10;  // half the length of an axis's end caps
 constexpr int kTickLength = 6;
+constexpr int kLabelGap = 3;       // px between an axis's caps or ticks and its numbers, and before the next line
 constexpr int kTitleRise = 18;     // px above the plot where the titles stand
 constexpr int kLogGridLines = 10;  // per decade
 constexpr int kReadoutWidth = 100;
@@ -142,8 +143,9 @@ void CJadrGraph::UpdateLayout() {
         m_rcView.bottom -= kAxisRoom;
       }
       if (c->m_bShowYAxis) {
-        m_rcPlot.left += kAxisRoom;
-        m_rcView.left += kAxisRoom;
+        const int room = YAxisRoom(*c, m_nYDivisions);
+        m_rcPlot.left += room;
+        m_rcView.left += room;
       }
     }
   }
@@ -310,6 +312,18 @@ void CJadrGraph::DrawTitles(CTuneDC& dc) {
   }
 }
 
+int CJadrGraph::YAxisRoom(const CJadrCurve& c, int divisions) {
+  const QFontMetrics fm(GraphFont());
+  int widest = 0;
+  for (int n = 0; n <= divisions; ++n)
+    widest = std::max(
+        widest, fm.horizontalAdvance(QString::asprintf("%0.0f", c.m_fYMin + n * static_cast<double>(c.m_fYStep))));
+  // The name stands centred over the line: half of it on each side.
+  const int name = fm.horizontalAdvance(c.m_strYName) / 2 + kLabelGap;
+  // Its caps and its numbers, then a gap and the next axis's caps.
+  return std::max({kAxisRoom, kCapHalf + kLabelGap + widest + kLabelGap + kCapHalf, name + kCapHalf});
+}
+
 QString CJadrGraph::FormatLogLabel(double x) {
   if ((x + 0.00001) / 1000 >= 1) return QString::asprintf("%0.0fk", x / 1000);
   return QString::asprintf("%0.0f", x);
@@ -320,13 +334,18 @@ void CJadrGraph::DrawAxes(CTuneDC& dc) {
   const tagGraphRect& p = m_rcPlot;
   const tagGraphRect& v = m_rcView;
   dc.SelectFont(GraphFont());
-  int yAxes = 0, xAxes = 0;
+  int xAxes = 0;
+  int yAxisX = p.left;  // the line of the last Y axis drawn (the plot's edge at first)
   for (const CJadrCurve* c : m_arrCurves) {
     if (!c->m_bVisible) continue;
     dc.SelectPen(PS_SOLID, 1, c->m_crColor);
     dc.SetTextColor(c->m_crColor);
     if (c->m_bShowYAxis) {
-      const int x = p.left - kAxisRoom * ++yAxes;
+      // Each axis in a room of its own, its numbers right of its caps and
+      // ticks and left of the next axis: no line crosses a number.
+      const int x = yAxisX - YAxisRoom(*c, m_nYDivisions);
+      yAxisX = x;
+      const int labelLeft = x + kCapHalf + kLabelGap;
       dc.Line(QPoint(x, p.top), QPoint(x, p.bottom));
       dc.Line(QPoint(x - kCapHalf, p.top), QPoint(x + kCapHalf, p.top));
       dc.Line(QPoint(x - kCapHalf, p.bottom), QPoint(x + kCapHalf, p.bottom));
@@ -335,16 +354,17 @@ void CJadrGraph::DrawAxes(CTuneDC& dc) {
         const QString label = QString::asprintf("%0.0f", c->m_fYMin + n * static_cast<double>(c->m_fYStep));
         if (n == 0) {
           if (v.bottom <= p.bottom)
-            dc.DrawText(label, Box(x + 2, v.bottom, x + 50, v.bottom + 12), DT_LEFT | DT_SINGLELINE);
+            dc.DrawText(label, Box(labelLeft, v.bottom, labelLeft + 48, v.bottom + 12), DT_LEFT | DT_SINGLELINE);
         } else if (n == m_nYDivisions) {
-          if (v.top >= p.top) dc.DrawText(label, Box(x + 2, v.top - 12, x + 50, v.top), DT_LEFT | DT_SINGLELINE);
+          if (v.top >= p.top)
+            dc.DrawText(label, Box(labelLeft, v.top - 12, labelLeft + 48, v.top), DT_LEFT | DT_SINGLELINE);
         } else {
           const int line = m_nYDivisions - n - 1;
           if (line < 0 || line >= static_cast<int>(m_hGridLines.size())) continue;
           const int y = m_hGridLines[static_cast<std::size_t>(line)].y1;
           if (y < p.top || y > p.bottom) continue;
           dc.Line(QPoint(x, y), QPoint(x + kTickLength, y));
-          dc.DrawText(label, Box(x + 2, y - 12, x + 50, y), DT_LEFT | DT_SINGLELINE);
+          dc.DrawText(label, Box(labelLeft, y - 12, labelLeft + 48, y), DT_LEFT | DT_SINGLELINE);
         }
       }
     }
@@ -359,19 +379,22 @@ void CJadrGraph::DrawAxes(CTuneDC& dc) {
         const QString label = m_nXScale == 0
                                   ? QString::asprintf("%0.0f", c->m_fXMin + n * static_cast<double>(c->m_fXStep))
                                   : (n == 0 ? QString("1") : FormatLogLabel(std::pow(10.0, n)));
+        // The numbers stand above the caps and ticks, clear of them.
+        const int labelBottom = y - kCapHalf - kLabelGap;
         if (n == 0) {
           if (v.left >= p.left)
-            dc.DrawText(label, Box(v.left - 50, y - 22, v.left + 50, y - 10), DT_CENTER | DT_SINGLELINE);
+            dc.DrawText(label, Box(v.left - 50, labelBottom - 12, v.left + 50, labelBottom), DT_CENTER | DT_SINGLELINE);
         } else if (n == m_nXDivisions) {
           if (v.right <= p.right)
-            dc.DrawText(label, Box(v.right - 50, y - 22, v.right + 50, y - 10), DT_CENTER | DT_SINGLELINE);
+            dc.DrawText(label, Box(v.right - 50, labelBottom - 12, v.right + 50, labelBottom),
+                        DT_CENTER | DT_SINGLELINE);
         } else {
           const std::size_t line = static_cast<std::size_t>(n - 1);
           if (line >= m_vGridLines.size()) continue;
           const int x = m_vGridLines[line].x1;
           if (x < p.left || x > p.right) continue;
           dc.Line(QPoint(x, y), QPoint(x, y - kTickLength));
-          dc.DrawText(label, Box(x - 25, y - 18, x + 25, y - 6), DT_CENTER | DT_SINGLELINE);
+          dc.DrawText(label, Box(x - 25, labelBottom - 12, x + 25, labelBottom), DT_CENTER | DT_SINGLELINE);
         }
       }
     }

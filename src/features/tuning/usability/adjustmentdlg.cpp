@@ -200,9 +200,7 @@ void CAdjustmentDlg::BuildControls() {
   auto* viewPara = new CZelkButton(this, kViewPara, Text(54500));
   PlaceInDialogUnits(viewPara, 14, 121, 64, 17);
   auto* viewMonitor = new CZelkButton(this, kViewMonitor, Text(54501));
-  PlaceInDialogUnits(viewMonitor, 79, 121, 64, 17);
-  win::RouteClicksAsCommands(viewPara);
-  win::RouteClicksAsCommands(viewMonitor);
+  PlaceInDialogUnits(viewMonitor, 79, 121, 64, 17);  // skinned buttons tell their clicks as commands
   // Load estimate.
   paraView_ = {1594,
                1691,

@@ -536,7 +536,11 @@ void CMechanismAnalysisDlg::OnTimer(UINT_PTR id) {
   if (id == kKeepAliveTimer) {
     CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
     keys->m_nHeartBeat = 1;
-    const int ret = WriteKey("JOG_9", kBeatValue);
+    int ret = 0;
+    {
+      const CDataSrvBase::CKeepAliveLane due;  // ahead of the reads waiting for the line
+      ret = WriteKey("JOG_9", kBeatValue);
+    }
     keys->m_nHeartBeat = 0;
     Trace(QStringLiteral("CMechanismAnalysisDlg::OnTimer 1 ret:%1,GetHeartBeat:%2")
               .arg(ret)

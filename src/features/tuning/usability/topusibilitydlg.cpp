@@ -44,9 +44,8 @@ CTopUsibilityDlg::CTopUsibilityDlg(QWidget* parent) : CDialog(parent), m_jog(thi
   setWindowFlags(Qt::Widget);
   const CUsabilityApp& app = CUsabilityApp::Instance();  // the library's language, fixed at its first use
   auto button = [this, &app](int id, const QString& text, int x, int y, int w, int h) {
-    auto* b = new CZelkButton(this, id, app.ResText(kTemplate, id, text));
+    auto* b = new CZelkButton(this, id, app.ResText(kTemplate, id, text));  // tells its clicks as commands
     PlaceInDialogUnits(b, x, y, w, h);
-    win::RouteClicksAsCommands(b);
     return b;
   };
   button(kStep1, LanText(54583), 6, 30, 50, 20);

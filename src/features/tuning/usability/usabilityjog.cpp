@@ -541,7 +541,11 @@ void CUsabilityJog::OnTimer(UINT_PTR id) {
   CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
   if (id == kKeepAliveTimer) {
     keys->m_nHeartBeat = 1;
-    const int ret = Write("JOG_9", kKeepAliveValue);
+    int ret = 0;
+    {
+      const CDataSrvBase::CKeepAliveLane due;  // ahead of the reads waiting for the line
+      ret = Write("JOG_9", kKeepAliveValue);
+    }
     keys->m_nHeartBeat = 0;
     UsabilityLog()->Write("CUsabilityJog::OnTimer 1 ret:%d,GetHeartBeat:%d", ret, keys->m_nHeartBeat.load());
     if (ret != 0 && !Online()) ExitMotion(ExitPath::LinkLoss);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHideEvent>
+#include <QLabel>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -129,10 +130,36 @@ void CModePage::InitControls() {
     gear->setCurrentIndex(0);
   }
   UpdateSourceRows();
+  FitRowLabels();
   for (int id : table_.dropDowns) FitDropDown(id);
   const int language = CurrentLanguage();  // asked once for all the page's pictures
   for (const ModePicture& p : table_.pictures)
     ShowLanguagePicture(p.staticId, QString::fromLatin1(p.chinese), QString::fromLatin1(p.english), language);
+}
+
+void CModePage::FitRowLabels() {
+  const int pictureLeft = Du(kPictureLeft, 0, 1, 1).left();
+  for (const ModeRow& r : table_.rows) {
+    auto* label = dynamic_cast<QLabel*>(GetDlgItem(this, r.labelId));
+    if (!label || label->isHidden() || label->text().isEmpty()) continue;
+    const QRect room = label->contentsRect();
+    const QRect need =
+        label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, label->text());
+    const int extra = need.height() - room.height();
+    if (extra <= 0) continue;
+    const int top = label->y();
+    const int bottom = label->geometry().bottom();
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (w == label || w->x() >= pictureLeft) continue;
+      const QRect g = w->geometry();
+      if (qobject_cast<QGroupBox*>(w) && g.top() <= top && g.bottom() >= bottom) {
+        w->resize(g.width(), g.height() + extra);  // the group around the row
+      } else if (g.top() > bottom) {
+        w->move(g.x(), g.y() + extra);  // a row or group below it
+      }
+    }
+    label->resize(label->width(), label->height() + extra);
+  }
 }
 
 int CModePage::Selection(int valueId) const {

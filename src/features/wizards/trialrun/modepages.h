@@ -108,6 +108,11 @@ class CModePage : public CFastDebugPageBase {
   void UpdateSourceRows();
 
  private:
+  // A row's label as tall as its wrapped name needs ("H05-21 Positioning
+  // complete condition" takes two lines): the rows and groups below it move
+  // down by what it grew, a group around it grows with it.
+  void FitRowLabels();
+
   const trialrun::ModePageTable& table_;
 };
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "certificate/userinterface.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -93,9 +94,11 @@ void CWNProfiBusDlg::InitControls() {
   for (int id : {kWriteList, kReadList}) {
     QTreeWidget* t = TreeOf(this, id);
     t->setHeaderLabels({QStringLiteral("PZD"), LanText(kTextWnPzdColumn)});
-    t->setColumnWidth(0, 40);
     t->setColumnWidth(1, 180);
     FillList(id);
+    // The first column as wide as "PZD12" needs, the name column the rest.
+    t->resizeColumnToContents(0);
+    t->setColumnWidth(0, std::max(40, t->columnWidth(0)));
   }
 }
 

@@ -132,6 +132,7 @@ void CWNConvertDlg::BuildTemplate(int) {
 }
 
 void CWNConvertDlg::InitControls() {
+  SetText(0x3401, LabelWithUnit(LanText(55422), QStringLiteral("U0-01"), kWnRectifier));
   EnableControl(kState, false);
   EnableControl(kBus, false);
   ShowCode(kState, QStringLiteral("U0-00"), kWnRectifier);

@@ -58,6 +58,14 @@ int AddRows(CWNPage* page, const Row (&rows)[N], int x, int y, int idBase) {
   return y;
 }
 
+// The rows' labels with their codes' units beside them.
+template <size_t N>
+void ShowRowUnits(CWNPage* page, const Row (&rows)[N], int idBase, int module) {
+  for (size_t i = 0; i < N; ++i)
+    page->SetText(idBase + static_cast<int>(i),
+                  page->LabelWithUnit(LanText(rows[i].label), QLatin1String(rows[i].code), module));
+}
+
 template <size_t N>
 std::vector<std::pair<int, const char*>> Writes(const Row (&rows)[N]) {
   std::vector<std::pair<int, const char*>> w;
@@ -146,6 +154,9 @@ void CWNVFRunDlg::CreateControls() {
 }
 
 void CWNVFRunDlg::InitControls() {
+  ShowRowUnits(this, kVfRows, 0x3510, m_nModule);
+  ShowRowUnits(this, kVfTail, 0x3530, m_nModule);
+  ShowRowUnits(this, kPolled, 0x3540, m_nModule);
   for (const Row& r : kVfRows) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
   CheckRadio(kPositive, kNegative);
   CheckRadio(kSuppressOff, kSuppressOn);
@@ -194,6 +205,7 @@ void CWNParamDlg::BuildTemplate(int) {
 void CWNParamDlg::CreateControls() { EnableControl(kState, false); }
 
 void CWNParamDlg::InitControls() {
+  ShowRowUnits(this, kIdRows, 0x3510, 1);
   for (const Row& r : kIdRows) ShowCode(r.edit, QLatin1String(r.code), 1);
   ShowCode(kState, QStringLiteral("30-00"), 1);
   Monitor({"30-00"}, 1);
@@ -247,6 +259,8 @@ void CWNFVCDlg::CreateControls() {
 }
 
 void CWNFVCDlg::InitControls() {
+  ShowRowUnits(this, kFvcRows, 0x3510, m_nModule);
+  ShowRowUnits(this, kPolled, 0x3540, m_nModule);
   for (const Row& r : kFvcRows) ShowCode(r.edit, QLatin1String(r.code), m_nModule);
   ShowPolled(this, m_nModule);
   Monitor({"U0-00", "U0-22", "U0-04"}, m_nModule);

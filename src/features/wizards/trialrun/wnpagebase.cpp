@@ -63,6 +63,15 @@ void CWNPage::SetText(int id, const QString& text) {
 
 void CWNPage::ShowCode(int id, const QString& number, int module) { SetText(id, M().ShowValue(number, module)); }
 
+QString CWNPage::LabelWithUnit(const QString& text, const QString& number, int module) const {
+  const CFunCode* code = M().Find(module, number);
+  if (!code || code->unit.trimmed().isEmpty()) return text;
+  QString name = text.trimmed();
+  // The colon (ASCII or full width) goes after the unit.
+  if (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) name.chop(1);
+  return QStringLiteral("%1 (%2):").arg(name.trimmed(), code->unit.trimmed());
+}
+
 bool CWNPage::CheckOnline() {
   if (M().Connected()) return true;
   CMessageBoxService::Instance()->Show(this, LanText(kTextOffline), QString(), MB_OK | MB_ICONWARNING, kTextOffline);

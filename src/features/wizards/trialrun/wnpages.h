@@ -59,6 +59,10 @@ class CWNPage : public CFastDebugPageBase {
   QString Text(int id) const;
   void SetText(int id, const QString& text);
   void ShowCode(int id, const QString& number, int module);
+  // The label `text` of a value of code `number` with the code's unit beside
+  // it, "Bus voltage (V):", as the value's edit shows the number alone; the
+  // text as it is for a code without a unit.
+  QString LabelWithUnit(const QString& text, const QString& number, int module) const;
   // Shows text 350 and answers false when the device is offline.
   bool CheckOnline();
   // One message naming the codes that failed (nothing when none did).

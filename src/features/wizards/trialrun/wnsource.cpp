@@ -221,8 +221,8 @@ void WNInputElec_Step2::InitControls() {
   SetText(0x3100, LanText(kTextWnPowerOn) + QStringLiteral(":"));
   SetText(0x3103, QStringLiteral("1) ") + LanText(kTextWnPowerOn + 1));
   SetText(0x3104, QStringLiteral("2) ") + LanText(kTextWnPowerOn + 2));
-  SetText(0x3105, LanText(kTextWnPowerOn + 3) + QStringLiteral(":"));
-  SetText(0x3106, LanText(kTextWnPowerOn + 4) + QStringLiteral(":"));
+  SetText(0x3105, LabelWithUnit(LanText(kTextWnPowerOn + 3), QStringLiteral("U0-00"), kWnRectifier));
+  SetText(0x3106, LabelWithUnit(LanText(kTextWnPowerOn + 4), QStringLiteral("U0-01"), kWnRectifier));
   ShowCode(kEdit1, QStringLiteral("U0-00"), kWnRectifier);
   ShowCode(kEdit2, QStringLiteral("U0-01"), kWnRectifier);
   Monitor({"U0-00", "U0-01", "U0-24"}, kWnRectifier);
@@ -274,6 +274,9 @@ void WNVoidTest_Step3::InitControls() {
   SetText(0x3101, QStringLiteral("1) ") + LanText(kTextWnVoidTest + 1));
   SetText(0x3102, QStringLiteral("2) ") + LanText(kTextWnVoidTest + 2));
   for (int i = 3; i < 6; ++i) SetText(0x3100 + i, LanText(kTextWnVoidTest + i) + QStringLiteral(":"));
+  // The state and the bus voltage with their units beside them.
+  SetText(0x3104, LabelWithUnit(LanText(kTextWnVoidTest + 4), QStringLiteral("U0-00"), kWnRectifier));
+  SetText(0x3105, LabelWithUnit(LanText(kTextWnVoidTest + 5), QStringLiteral("U0-01"), kWnRectifier));
   // The reference is a share of the rectifier's rating: its unit beside it.
   if (const CFunCode* a0 = M().Find(kWnRectifier, QStringLiteral("A0-00")); a0 && !a0->unit.isEmpty())
     SetText(0x3103, QStringLiteral("%1 (%2):").arg(LanText(kTextWnVoidTest + 3), a0->unit));

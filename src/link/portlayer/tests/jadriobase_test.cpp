@@ -165,13 +165,17 @@ TEST_F(LinkBaseTest, LinkMutexIsReentrantAndTimed) {
 
 namespace {
 
-// Starts a thread that waits for `m` (urgent when asked) and records its
-// name in `order` once it has the mutex; returns when the thread waits.
-std::thread WaitInLine(CJadrMutex* m, bool urgent, char name, std::mutex& orderMutex, std::string& order) {
+// Starts a thread that waits for `m` (urgent, or on the keep-alive lane,
+// when asked) and records its name in `order` once it has the mutex;
+// returns when the thread waits.
+std::thread WaitInLine(CJadrMutex* m, bool urgent, char name, std::mutex& orderMutex, std::string& order,
+                       bool keepAlive = false) {
   const int before = m->Waiting();
   std::thread t([=, &orderMutex, &order] {
     std::optional<CJadrMutex::CUrgent> lane;
     if (urgent) lane.emplace();
+    std::optional<CJadrMutex::CKeepAlive> due;
+    if (keepAlive) due.emplace();
     m->Lock();
     {
       std::lock_guard<std::mutex> lock(orderMutex);
@@ -202,6 +206,34 @@ TEST_F(LinkBaseTest, LinkMutexServesWaitersInOrderStopsFirst) {
     std::vector<std::thread> threads;
     for (const char* w = c.waiters; *w; ++w)
       threads.push_back(WaitInLine(m, std::isupper(static_cast<unsigned char>(*w)) != 0, *w, orderMutex, order));
+    m->Unlock();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(order, c.served) << c.waiters;
+    EXPECT_EQ(m->Waiting(), 0);
+  }
+}
+
+// A keep-alive that has fallen due goes ahead of every ordinary waiter and
+// behind the stops: a station is asked by its deadline however many pages
+// poll the line, and a stop still waits only for the request in flight.
+TEST_F(LinkBaseTest, LinkMutexServesKeepAlivesAfterStopsAheadOfTheRest) {
+  struct Case {
+    const char* waiters;  // lower case ordinary, upper case urgent, digits keep-alives
+    const char* served;
+  };
+  for (const Case& c :
+       {Case{"ab1", "1ab"}, Case{"a1B2c", "B12ac"}, Case{"1A", "A1"}, Case{"12a", "12a"}, Case{"a2b1", "21ab"}}) {
+    HandLink link;
+    CJadrMutex* m = link.GetLinkMutex();
+    ASSERT_TRUE(m->Lock());
+    std::mutex orderMutex;
+    std::string order;
+    std::vector<std::thread> threads;
+    for (const char* w = c.waiters; *w; ++w) {
+      const auto ch = static_cast<unsigned char>(*w);
+      threads.push_back(WaitInLine(m, std::isupper(ch) != 0, *w, orderMutex, order, std::isdigit(ch) != 0));
+    }
+    EXPECT_FALSE(CJadrMutex::CallerKeepAlive());  // the lane is the waiting thread's own
     m->Unlock();
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(order, c.served) << c.waiters;

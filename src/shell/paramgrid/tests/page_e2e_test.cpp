@@ -3,6 +3,9 @@
 // parameters, and refuse a file made for another drive.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 
 #include "drivesim/drivesim.h"
 #include "drivesim/requestlog.h"
@@ -16,7 +19,9 @@
 #include "simclient.h"
 #include "threadworker.h"
 #include "win/profile.h"
+#include "winui/ctrlid.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
 
 using namespace paramtest;
 
@@ -210,6 +215,45 @@ TEST_F(ServoOnline, AFileOfAnotherDriveIsRefused) {
   for (const auto& box : CMessageBoxService::Instance()->Shown()) {
     EXPECT_NE(box.textNumber, 890) << "no download is offered";
   }
+}
+
+// A workbook exported from the drive and imported again unchanged (the
+// tool bar's buttons clicked): the list already holds its values, so "Import
+// and download" offers no download and the drive is sent no write; a box
+// says there is nothing to download.
+TEST_F(ServoOnline, AnUnchangedWorkbookIsImportedWithoutADownload) {
+  const auto tool = [this](int notice) -> CZelkButton* {
+    for (CZelkButton* b : page->findChildren<CZelkButton*>())
+      if (GetDlgCtrlID(b) == notice && b->isVisible()) return b;
+    return nullptr;
+  };
+  page->show();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString book = dir.filePath("unchanged.xlsx");
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CMessageBoxService::Instance()->PushAnswer(IDYES);  // upload first
+  dialogs_->save = book;
+  CZelkButton* exportButton = tool(0x2100 + CFuncListProc::kUploadExport);
+  ASSERT_NE(exportButton, nullptr);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(book); })) << "exported after the upload";
+  ASSERT_TRUE(WaitFor([&] { return CMessageBoxService::Instance()->ShownTextNumbers().size() >= 2; }));
+
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  line.Responder().RequestLog().Clear();
+  dialogs_->open = book;
+  CZelkButton* importButton = tool(0x2100 + CFuncListProc::kImportDownload);
+  ASSERT_NE(importButton, nullptr);
+  QTest::mouseClick(importButton, Qt::LeftButton, {}, importButton->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return !CMessageBoxService::Instance()->Shown().empty(); }));
+  QCoreApplication::processEvents();
+  const std::vector<int> boxes = CMessageBoxService::Instance()->ShownTextNumbers();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 890), 0) << "no download is offered";
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 47700), 1) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(line.Responder().RequestLog().Writes().empty()) << "the drive was written";
 }
 
 }  // namespace

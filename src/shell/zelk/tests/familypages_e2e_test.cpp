@@ -177,7 +177,7 @@ TEST_F(RZ330Workbench, InformationAndFaultRecordsShowWhatTheDriveHolds) {
   EXPECT_EQ(info->ValueText(2), "4.5");
   EXPECT_EQ(info->ValueText(3), "9021");
   EXPECT_EQ(info->ValueText(5), "1.7");
-  EXPECT_EQ(info->ValueText(6), "19");
+  EXPECT_EQ(info->ValueText(6), "0x0013") << "H00-30 in its own radix, as every page shows it";
   EXPECT_TRUE(infoHost->grab().save(Out("rz330-info-workbench.png")));
 
   // Ten records: the shown values are the drive's, the selection back at 0.

@@ -5,6 +5,9 @@
 // "Oscilloscope" entry of each device opens the oscilloscope its model asks
 // for; the servo's "Fault recorder" entry opens the black-box page.
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "devicetree.h"
 #include "drivesim/recordingscope.h"
@@ -21,6 +24,7 @@
 #include "pagemanager.h"
 #include "scopeaxis/scopeaxisapi.h"
 #include "scopebase/famsample.h"
+#include "scopebase/famtrigdlg.h"
 #include "scopebase/tq210chndlg.h"
 #include "scopepagefixture.h"
 #include "scopetq170/scopetq170wnd.h"
@@ -28,6 +32,7 @@
 #include "simclient.h"
 #include "win/profile.h"
 #include "zelkcontrols/notify.h"
+#include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
@@ -149,6 +154,66 @@ TEST_F(FamilyBench, TheTq210PlusCapturesItsFaultRecording) {
   wnd->Graph()->UpdateWnd();
   QApplication::processEvents();
   Frame()->grab().save(TestOutput("famscope-tq210-capture.png"));
+}
+
+// The TQ210Plus's trigger on a fault: the trigger dialog gives its level
+// the fault codes' range, not "0~0", so a level typed there is taken (a
+// click on OK) and reaches the drive with the capture (FA-06 the object,
+// FA-08 trigger A's level).
+TEST_F(FamilyBench, TheTq210PlussFaultTriggerTakesALevelInItsRange) {
+  CPage_1* page = Open<CPage_1>("TQ210Plus_2", "Oscilloscope");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->TQ210Scope(), nullptr);
+  CScopeTQ210Wnd* wnd = page->TQ210Scope()->Window();
+  ASSERT_NE(wnd, nullptr);
+  for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, 11 + ch);
+  ASSERT_FALSE(wnd->TriggerObjects().empty());
+  ASSERT_EQ(wnd->TriggerObjects()[0].id, kFaultTriggerObject);
+  QString range;
+  bool stayedOpen = false, handled = false;
+  // The modal dialog, driven by keys and a click once it shows.
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<CFamTrigSetDlg*>(QApplication::activeModalWidget());
+    if (!dlg || handled) return;
+    handled = true;
+    poll.stop();
+    // Trigger A on the fault (the first object), level 5.
+    dlg->objectA->setFocus();
+    QTest::keyClick(dlg->objectA, Qt::Key_Home);
+    range = dlg->rangeA->text();
+    dlg->levelA->selectAll();
+    QTest::keyClicks(dlg->levelA, "5");
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == LanText(55126)) ok = b;
+    if (ok) QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    stayedOpen = dlg->isVisible();
+    if (stayedOpen) dlg->EndDialog(IDCANCEL);
+  });
+  poll.start();
+  CZelkButton* settings = wnd->Button(CScopeTQ210Wnd::IDC_TRIG_SETTINGS);
+  ASSERT_NE(settings, nullptr);
+  QTest::mouseClick(settings, Qt::LeftButton, {}, settings->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return handled && !QApplication::activeModalWidget(); }));
+  poll.stop();
+  EXPECT_FALSE(stayedOpen) << range.toStdString() << " " << ::testing::PrintToString(Boxes());
+  EXPECT_NE(range, "0~0");
+
+  CZelkButton* capture = wnd->Button(CScopeTQ210Wnd::IDC_TRIG_CAPTURE);
+  ASSERT_NE(capture, nullptr);
+  QTest::mouseClick(capture, Qt::LeftButton, {}, capture->rect().center());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(simclient::WaitFor([&] { return recording->Armed(); }));
+  drivesim::CRegisterModel& regs = bus.Station(drivesim::kTq210PlusStation)->Model();
+  qint64 object = -1, level = -1;
+  ASSERT_TRUE(regs.GetValue(0xFA06, object));
+  ASSERT_TRUE(regs.GetValue(0xFA08, level));
+  EXPECT_EQ(object, kFaultTriggerObject);
+  EXPECT_EQ(level, 5);
+  recording->Fault(0x2a1);
+  ASSERT_TRUE(WaitFor([&] { return !wnd->IsRunning(); }, simclient::kWaitMs));
 }
 
 TEST_F(FamilyBench, TheTq210StreamsOnTheTq170OscilloscopeAndStopsOnSilence) {

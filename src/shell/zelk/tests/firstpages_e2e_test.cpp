@@ -25,6 +25,7 @@
 #include "monitorlist.h"
 #include "monitormodel.h"
 #include "monitorpane.h"
+#include "monitorstate.h"
 #include "page_funccode.h"
 #include "page_wave.h"
 #include "paramcatalog/funcode.h"
@@ -223,6 +224,16 @@ TEST_F(FirstPages, ClosingTheScopesTabStopsItsSamplingAndTheMonitorGoesOn) {
   ASSERT_TRUE(Until([&] { return codes->CellTextColor(0, 3, false) == monitor::kColourStale; }))
       << "the held value is shown stale";
   EXPECT_EQ(codes->GetItemText(0, 3), "1500rpm") << "the last value read stays";
+  // The servo's run and fault states are not read either: grey, with the word why.
+  CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
+  const QString sampling = LanText(monitor::kTextHeldBySampling);
+  EXPECT_TRUE(Until([&] {
+    return states->GetItemText(0, CRealMonitorState::kFaultColumn) == sampling.arg("No Error") &&
+           states->CellTextColor(0, CRealMonitorState::kFaultColumn, false) == monitor::kColourStale &&
+           states->GetItemText(0, CRealMonitorState::kRunColumn).endsWith(sampling.arg(QString())) &&
+           states->CellTextColor(0, CRealMonitorState::kRunColumn, false) == monitor::kColourStale;
+  })) << states->GetItemText(0, CRealMonitorState::kRunColumn).toStdString()
+      << " / " << states->GetItemText(0, CRealMonitorState::kFaultColumn).toStdString();
   ASSERT_NO_FATAL_FAILURE(Picture(Frame(), "scope-sampling"));
 
   // The user closes the scope's tab with its close button.
@@ -237,6 +248,10 @@ TEST_F(FirstPages, ClosingTheScopesTabStopsItsSamplingAndTheMonitorGoesOn) {
     return codes->GetItemText(0, 3) == "1200rpm" && codes->CellTextColor(0, 3, false) != monitor::kColourStale;
   })) << "the monitor reads the servo again: "
       << codes->GetItemText(0, 3).toStdString();
+  EXPECT_TRUE(Until([&] {
+    return states->GetItemText(0, CRealMonitorState::kFaultColumn) == "No Error" &&
+           states->CellTextColor(0, CRealMonitorState::kFaultColumn, false) == monitor::kColourGood;
+  })) << states->GetItemText(0, CRealMonitorState::kFaultColumn).toStdString();
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
   Command(kCmdDisconnect);
   const std::vector<int> shown = Boxes();

@@ -4,19 +4,26 @@
 // jog ended by the page's deactivation, the servo switched off when the
 // workbench closes its pages. Pictures in build/test-output/saw-workbench.png, shear-workbench.png
 // and jog-workbench.png.
+#include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include "drivesim/servojog.h"
 #include "drivesim/writelog.h"
 #include "inchpad/newjogdlg.h"
+#include "monitorpane.h"
 #include "page_inchpad.h"
 #include "page_shearsync.h"
+#include "shearsync/flycontrols.h"
 #include "shearsync/flypage.h"
+#include "shearsync/flyparamdlg.h"
 #include "shearsync/shearsyncapi.h"
+#include "winui/ctrlid.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
@@ -106,6 +113,78 @@ TEST_F(FlyPagesE2e, AJogEndsWhenItsPageIsLeftAndTheServoGoesOffWhenPagesClose) {
   EXPECT_FALSE(servo.JogEnabled());
   EXPECT_EQ(servo.WriteLog().EntriesOf(drivesim::kServoJogSpeedRegister).back().value, 0);
   EXPECT_TRUE(servo.WriteLog().SaveTo(Out("jog-workbench-writes.log")));
+}
+
+// The speed jog's read-out in the workbench, where the monitor pane watches
+// the motor speed H0B-00 (ServoBench monitors it): it shows the speed the
+// servo reports, follows it, and its close leaves the pane's H0B-00 read.
+TEST_F(FlyPagesE2e, TheSpeedJogShowsTheMotorSpeedTheServoReports) {
+  constexpr WORD kMotorSpeed = 0x0B00;  // H0B-00
+  const auto shown = [](int rpm) { return LanText(42801).arg(rpm); };
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, 1234));
+  auto* jogPage = Open<CPage_10>("Speed jog");
+  ASSERT_NE(jogPage, nullptr);
+  CNewJogDlg* jog = jogPage->Jog();
+  ASSERT_TRUE(jog->IsInitialised());
+  EXPECT_TRUE(WaitFor([&] { return jog->SpeedShown() == shown(1234); })) << jog->SpeedShown().toStdString();
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, static_cast<qint64>(static_cast<WORD>(-567))));
+  EXPECT_TRUE(WaitFor([&] { return jog->SpeedShown() == shown(-567); })) << jog->SpeedShown().toStdString();
+  EXPECT_TRUE(jogPage->grab().save(Out("jog-workbench-readout.png")));
+
+  // Closed: the monitor pane still reads the motor speed.
+  CPageProc::Instance()->CloseAllPages();
+  QApplication::processEvents();
+  ASSERT_TRUE(servoLine.Model().SetValue(kMotorSpeed, 890));
+  EXPECT_TRUE(WaitFor([&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    return Frame()->MonitorPane()->List()->GetItemText(0, 3) == "890rpm";
+  })) << Frame()->MonitorPane()->List()->GetItemText(0, 3).toStdString();
+}
+
+// The saw's "Order length" (a click on its hot spot of the picture) opens
+// with its whole window, frame and title bar included, on the screen in its
+// bottom-left corner; its Read asks the drive for the orders and says so in
+// a box captioned with the dialog's own title.
+TEST_F(FlyPagesE2e, TheOrderLengthDialogOpensOnTheScreenAndCaptionsItsMessages) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  auto* sawPage = Open<CPage_18>("Flying saw");
+  ASSERT_NE(sawPage, nullptr);
+  shearsync::CFlyingSawDlg* saw = sawPage->Saw()->Page();
+  ASSERT_NE(saw, nullptr);
+  QRect frame, screen;
+  QString title;
+  bool opened = false;
+  saw->SetModalHook([&](shearsync::CFlyParamDlg& dlg) {
+    opened = true;
+    if (!dlg.Create()) return -1;
+    dlg.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    frame = dlg.frameGeometry();
+    screen = dlg.screen()->availableGeometry();
+    title = dlg.windowTitle();
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    servo.WriteLog().Clear();
+    servoLine.Responder().RequestLog().Clear();
+    auto* read = qobject_cast<QAbstractButton*>(GetDlgItem(&dlg, shearsync::CFlyParamDlg::kRead));
+    if (read) QTest::mouseClick(read, Qt::LeftButton, {}, read->rect().center());
+    QApplication::processEvents();
+    dlg.DestroyWindow();
+    return IDCANCEL;
+  });
+  const std::vector<std::pair<int, QRect>> spots = shearsync::MachineHotSpots(shearsync::EMachine::Saw);
+  ASSERT_FALSE(spots.empty());
+  QTest::mouseClick(saw->Picture(), Qt::LeftButton, {}, spots.front().second.center());
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(screen.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << screen.width() << "x" << screen.height();
+  EXPECT_EQ(title, LanText(54201));
+  const auto boxes = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, title);
+  EXPECT_FALSE(servoLine.Responder().RequestLog().Entries().empty()) << "the orders were read from the drive";
+  CPageProc::Instance()->CloseAllPages();
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 // samples no control may lie outside its parents either: a part outside is
 // cut off and no scrolling reaches it. The owner-painted labels of the
 // drive-home tiles are judged by what they paint (in a legible size, whole),
-// the titles of the skinned lists' headers by their columns' widths; a
-// tile's list-kind value is judged in every text the module can report.
+// the titles of every list's and table's header by their columns' widths,
+// a tab bar's tabs by their titles; a tile's list-kind value is judged in
+// every text the module can report. Further checks: the page tabs with many
+// pages open, the fault recorder's channel choices, the WN wizard's lists,
+// every tab of the rack's oscilloscopes.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,22 +28,29 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <functional>
 #include <vector>
 
 #include "devicetree.h"
 #include "drivehome/moduletile.h"
 #include "drivehome/tilecontrols.h"
+#include "faultrecorder/blackboxapi.h"
+#include "faultrecorder/blackboxchannels.h"
 #include "kelqjournal/explogdlg.h"
 #include "modelcatalog/idevicemanage.h"
+#include "page_blackbox.h"
 #include "page_report.h"
 #include "page_trialrun.h"
 #include "page_wntrialrun.h"
 #include "paramcatalog/funcode.h"
 #include "projectcore/logicmanage.h"
+#include "scopebase/chnunitdlg.h"
 #include "shellfixture.h"
 #include "textbank/lanservices.h"
 #include "trialrun/sifutiaoshi.h"
@@ -138,13 +149,6 @@ QString TileLabelCutOff(const CMyLabel* l) {
       .arg(l->height());
 }
 
-// Whether `w` lies on the Kelq fault log.
-bool FaultLogOf(const QWidget* w) {
-  for (const QWidget* a = w; a; a = a->parentWidget())
-    if (dynamic_cast<const CExpLogDlg*>(a)) return true;
-  return false;
-}
-
 // A skinned list's header: "Header 'title': 143 px in 120 px" per column
 // whose title is wider than the column, in the font the header paints in.
 QStringList HeaderCutOffs(const CZelkHeaderCtrl* h) {
@@ -161,14 +165,69 @@ QStringList HeaderCutOffs(const CZelkHeaderCtrl* h) {
   return out;
 }
 
+// A list's or table's header: "Header 'title': 143 px in 120 px" per column
+// narrower than its title needs (the header's own size hint of it).
+QStringList HeaderViewCutOffs(const QHeaderView* h) {
+  QStringList out;
+  if (h->orientation() != Qt::Horizontal || !h->model() || !h->isVisible()) return out;
+  for (int i = 0; i < h->count(); ++i) {
+    const QString title = h->model()->headerData(i, Qt::Horizontal).toString().trimmed();
+    if (h->isSectionHidden(i) || h->sectionSize(i) <= 0 || title.isEmpty()) continue;
+    const int needed = h->sectionSizeHint(i);
+    if (needed > h->sectionSize(i))
+      out << QStringLiteral("Header '%1': %2 px in %3 px").arg(title).arg(needed).arg(h->sectionSize(i));
+  }
+  return out;
+}
+
+// A tab bar: "Tab 'title': 143 px in 120 px" per tab narrower than its title.
+QStringList TabCutOffs(const QTabBar* t) {
+  QStringList out;
+  const QFontMetrics metrics(t->font());
+  for (int i = 0; i < t->count(); ++i) {
+    if (!t->isTabVisible(i)) continue;
+    QString title = t->tabText(i);
+    title.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (title.trimmed().isEmpty()) continue;
+    int needed = metrics.horizontalAdvance(title);
+    if (!t->tabIcon(i).isNull()) needed += t->iconSize().width();
+    if (const QWidget* close = t->tabButton(i, QTabBar::RightSide)) needed += close->width();
+    if (const QWidget* left = t->tabButton(i, QTabBar::LeftSide)) needed += left->width();
+    if (needed > t->tabRect(i).width())
+      out << QStringLiteral("Tab '%1': %2 px in %3 px").arg(title).arg(needed).arg(t->tabRect(i).width());
+  }
+  return out;
+}
+
+// A tree or list: "Cell 'text': 143 px in 120 px" per cell of its top rows
+// whose text is cut (narrower than the item's own size hint of it).
+QStringList ItemCutOffs(const QAbstractItemView* v) {
+  QStringList out;
+  const QAbstractItemModel* model = v->model();
+  if (!model || !v->isVisible()) return out;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    for (int c = 0; c < model->columnCount(); ++c) {
+      const QModelIndex index = model->index(r, c);
+      const QString text = index.data().toString().trimmed();
+      const QRect shown = v->visualRect(index);
+      if (text.isEmpty() || shown.width() <= 0) continue;
+      const int needed = v->sizeHintForIndex(index).width();
+      if (needed > shown.width())
+        out << QStringLiteral("Cell '%1': %2 px in %3 px").arg(text).arg(needed).arg(shown.width());
+    }
+  }
+  return out;
+}
+
 // "Class 'text': 143 px in 120 px" for a widget that cuts its text off, else empty.
 QString CutOff(const QWidget* w) {
   // A control of no size (a placeholder the page never places) shows nothing.
   if (w->width() <= 0 || w->height() <= 0) return {};
   if (const auto* tile = dynamic_cast<const CMyLabel*>(w)) return TileLabelCutOff(tile);
-  // The header titles of the Kelq fault log (the skinned lists of other pages keep their fixed widths).
-  if (const auto* header = dynamic_cast<const CZelkHeaderCtrl*>(w))
-    return FaultLogOf(w) ? HeaderCutOffs(header).join("; ") : QString();
+  // The header titles of the skinned lists, in the font the header paints them in.
+  if (const auto* header = dynamic_cast<const CZelkHeaderCtrl*>(w)) return HeaderCutOffs(header).join("; ");
+  if (const auto* header = qobject_cast<const QHeaderView*>(w)) return HeaderViewCutOffs(header).join("; ");
+  if (const auto* tabs = qobject_cast<const QTabBar*>(w)) return TabCutOffs(tabs).join("; ");
   const QString text = PlainText(w);
   const int room = Room(w);
   if (text.isEmpty() || room < 0) return {};
@@ -425,7 +484,10 @@ TEST_F(LabelFit, NoStepOfTheWNWizardCutsItsTextsOff) {
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
       for (QWidget* w : page->findChildren<QWidget*>()) {
         if (!w->isVisible()) continue;
-        const QString cut = CutOff(w);
+        QString cut = CutOff(w);
+        // The cells of the step's lists too (the PZD rows of the bus step).
+        if (const auto* tree = qobject_cast<const QTreeView*>(w); tree && cut.isEmpty())
+          cut = ItemCutOffs(tree).join("; ");
         if (!cut.isEmpty()) found << QStringLiteral("step %1 / %2").arg(wizard->CurrentStep() + 1).arg(cut);
       }
       if (!found.isEmpty() || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
@@ -438,6 +500,121 @@ TEST_F(LabelFit, NoStepOfTheWNWizardCutsItsTextsOff) {
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
     CPageProc::Instance()->CloseAllPages();
+    Stop();
+  }
+  CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);
+}
+
+// Every page of the servo open at once, more than the tab bar shows side by
+// side: each tab shows its whole title, so that pages whose titles begin
+// alike (the flying saw's and the flying shear's) are told apart; the bar
+// scrolls to the tabs it has no room for.
+TEST_F(LabelFit, ThePageTabsShowWholeTitlesWithManyPagesOpen) {
+  ASSERT_TRUE(Start({SampleFile("ServoBench")}));
+  Frame()->resize(1366, 768);
+  Frame()->show();
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
+  std::vector<std::int32_t> depths;
+  QStringList entries, icons;
+  CProjProc::Instance()->GetFunctionNames("QS7_1", depths, entries, icons);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  for (const QString& entry : entries) {
+    FunctionList* function = nullptr;
+    if (CProjProc::Instance()->GetDeviceFunctionsAtName(entry, function) != 1 || !function || function->empty())
+      continue;
+    CPageProc::Instance()->OpenPageGroup(function);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  QTabBar* tabs = Frame()->PageArea()->TabBar();
+  ASSERT_GE(tabs->count(), 10);
+  QStringList titles;
+  for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+  ASSERT_EQ(titles.filter(QStringLiteral("Flying s")).size(), 2) << titles.join(" | ").toStdString();
+  const QStringList cut = TabCutOffs(tabs);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+  if (!cut.isEmpty() || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES")) {
+    QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+    Frame()->grab().save(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/labelfit-tabs.png"));
+  }
+  CPageProc::Instance()->CloseAllPages();
+  Stop();
+}
+
+// The fault recorder's channel rows at 1366 x 768: whichever variable a
+// row is given (chosen with the keyboard, one after another), its box
+// shows the choice whole ("Motor speed", "Position (...)").
+TEST_F(LabelFit, TheFaultRecordersChannelsShowEveryChoiceWhole) {
+  ASSERT_TRUE(Start({SampleFile("ServoBench")}));
+  Frame()->resize(1366, 768);
+  Frame()->show();
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
+  auto* page = dynamic_cast<CPage_15*>(ForEachEntryPage(
+      "QS7_1", [](const QString&, QWidget* view) { return dynamic_cast<CPage_15*>(view) != nullptr; }));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Recorder(), nullptr);
+  ASSERT_NE(page->Recorder()->Window(), nullptr);
+  CBlackBoxChannelDlg* channels = page->Recorder()->Window()->Channels();
+  ASSERT_NE(channels, nullptr);
+  QStringList found;
+  for (int k = 0; k < CBlackBoxChannelDlg::kRows; ++k) {
+    QComboBox* combo = channels->Row(k)->VariableCombo();
+    ASSERT_GT(combo->count(), 1);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < combo->count(); ++i) {
+      QApplication::processEvents();
+      const QString cut = CutOff(combo);
+      if (!cut.isEmpty()) found << QStringLiteral("row %1: %2").arg(k + 1).arg(cut);
+      QTest::keyClick(combo, Qt::Key_Down);
+    }
+  }
+  found.removeDuplicates();
+  EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+  if (!found.isEmpty() || qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
+    SavePicture(page, "ServoBench", 1, "QS7_1", "faultrecorder-channels");
+  CPageProc::Instance()->CloseAllPages();
+  Stop();
+}
+
+// The rack's two oscilloscopes at 1366 x 768, each tab of their right-hand
+// column shown with a click on it: no label, button or tab cuts its text off
+// ("Time window" on the Channels tab).
+TEST_F(LabelFit, EveryTabOfTheRacksOscilloscopesShowsItsTextsWhole) {
+  constexpr int kChinese = 0, kEnglish = 1;
+  for (int language : {kEnglish, kChinese}) {
+    SCOPED_TRACE(language == kChinese ? "Chinese" : "English");
+    ASSERT_TRUE(Start({SampleFile("IORack")}));
+    ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+    if (lan->GetCurLanguage() != language) ASSERT_NE(lan->SetCurLanguage(language), 0);
+    Frame()->resize(1366, 768);
+    Frame()->show();
+    ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("BM-Rack_A"));
+    QStringList found;
+    int scopes = 0;
+    ForEachEntryPage("BM-Rack_A", [&](const QString& entry, QWidget* page) {
+      const QList<QTabWidget*> tabs = page->findChildren<QTabWidget*>();
+      if (tabs.isEmpty()) return false;
+      ++scopes;
+      for (QTabWidget* t : tabs) {
+        for (int i = 0; i < t->count(); ++i) {
+          const QRect at = t->tabBar()->tabRect(i);
+          QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, at.center());
+          for (int k = 0; k < 3; ++k) QApplication::processEvents();
+          for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            const QString cut = CutOff(w);
+            if (!cut.isEmpty()) found << entry + " / " + t->tabText(i) + " / " + cut;
+          }
+          if (qEnvironmentVariableIsSet("ZELK_LABELFIT_PICTURES"))
+            SavePicture(page, "IORack", language, "BM-Rack_A", entry + " " + QString::number(i));
+        }
+      }
+      return false;
+    });
+    EXPECT_GE(scopes, 2) << "the oscilloscope and the recording oscilloscope";
+    found.removeDuplicates();
+    EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
     Stop();
   }
   CSingleton<ISysLanServices>::Instance()->SetCurLanguage(kEnglish);

@@ -496,6 +496,8 @@ class ReportOfEveryModule : public MultiBench {
       ASSERT_GE(rows.size(), 7) << s.toObject()["name"].toString().toStdString();
       const QString module = rows[6].toArray().at(1).toString();
       EXPECT_EQ(rows[5].toArray().at(1).toString(), "DriveName");
+      // Every sheet, the first one too, is named by its module.
+      EXPECT_EQ(s.toObject()["name"].toString(), module);
       EXPECT_EQ(sheets.count(module), 0u) << "one sheet per module: " << module.toStdString();
       sheets[module] = rows;
     }
@@ -506,11 +508,18 @@ class ReportOfEveryModule : public MultiBench {
       ASSERT_NE(it, sheets.end()) << "the module's sheet";
       int codes = 0;
       QString shown;
+      const int id = get->GetModuleIdByName(device, module);
+      CFunCodeInterface* set = get->GetFunCodeInterface(device, id);
+      ASSERT_NE(set, nullptr);
       for (qsizetype r = 11; r < it->second.size(); ++r) {
         const QJsonArray cells = it->second[r].toArray();
         if (cells.isEmpty() || cells[0].toString().isEmpty()) continue;
         ++codes;
         if (cells[0].toString() == want.number) shown = cells.at(2).toString();
+        // The unit column holds the code's unit: none for a code without one.
+        const CFunCode* code = set->GetFunCodePtrByNum(cells[0].toString());
+        if (code && code->unit.isEmpty())
+          EXPECT_EQ(cells.at(4).toString(), "") << cells[0].toString().toStdString() << " has no unit";
       }
       EXPECT_EQ(codes, want.codes) << "every code of the module";
       EXPECT_EQ(shown, want.value) << want.number.toStdString() << " as the module holds it";

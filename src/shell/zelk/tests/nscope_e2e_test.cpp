@@ -132,7 +132,19 @@ TEST_F(RackScopes, TheRecordingPageCapturesTheSelectedModule) {
   ASSERT_EQ(db->SetSelectDevice("BM-Rack_A", 2), 1);
   page->ResizePageCtrls();
   ASSERT_EQ(wnd->CurrentModule(), 2);
+  // The module records at 8 kHz: a carrier period of 125 us.
+  drivesim::CRegisterModel& module = bus.Station(3)->Model();
+  constexpr int kCoefCode = 6, kCarrierCode = 14, kTimeBaseCode = 16;
+  ASSERT_TRUE(module.SetValue(scopes[2]->CodeAddress(kCarrierCode), 8000));
+  ASSERT_TRUE(module.SetValue(scopes[2]->CodeAddress(kTimeBaseCode), 0));
   ASSERT_NO_FATAL_FAILURE(shelltest::ExpectGangCapture(wnd, scopes, 2)) << ::testing::PrintToString(Boxes());
+  // The time axis names the interval the module recorded at: its sampling
+  // multiple of the carrier period, exactly (0.125 ms, not 0.1).
+  qint64 coef = 0;
+  ASSERT_TRUE(module.GetValue(scopes[2]->CodeAddress(kCoefCode), coef));
+  ASSERT_GT(coef, 0);
+  EXPECT_EQ(wnd->Graph()->GetXScaleText(),
+            QStringLiteral("Samp Step[%1ms]").arg(QString::number(coef * 0.125, 'g', 6)));
   QApplication::processEvents();
   Frame()->grab().save(TestOutput("nscope-workbench-gang.png"));
   EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());

@@ -4,6 +4,7 @@
 // python-docx slot by slot.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTextStream>
 
 #include "docbuilder/debugprinter.h"
@@ -136,6 +137,31 @@ TEST_F(ReportPage, StepsAndButtonsFollowTheStateTable) {
   ASSERT_TRUE(WaitFor([&] { return page->CurrentStep() == 1; }));
   PostMessage(HWND(page), WM_ZELK_NOTIFY, CPage_2::kBackId, 0);
   ASSERT_TRUE(WaitFor([&] { return page->CurrentStep() == 0; }));
+}
+
+// Back and Next pressed and released with the mouse on the buttons: each
+// click moves one step, whichever of the button's notices reach the page.
+TEST_F(ReportPage, OneClickOnBackOrNextMovesOneStep) {
+  CPage_2* page = Open(Sample("ServoBench"));
+  ASSERT_NE(page, nullptr);
+  Frame()->show();
+  const auto click = [&](CZelkButton* b) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled());
+    QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the button's posted notices
+  };
+  FillStep(page->Step1(), "a");
+  FillStep(page->Step2(), "b");
+  ASSERT_NO_FATAL_FAILURE(click(page->NextButton()));
+  ExpectState(page, {1, true, true, false}, "one Next from step 0");
+  ASSERT_NO_FATAL_FAILURE(click(page->NextButton()));
+  ExpectState(page, {2, true, false, true}, "one Next from step 1");
+  ASSERT_NO_FATAL_FAILURE(click(page->BackButton()));
+  ExpectState(page, {1, true, true, false}, "one Back from step 2");
+  ASSERT_NO_FATAL_FAILURE(click(page->BackButton()));
+  ExpectState(page, {0, false, true, false}, "one Back from step 1");
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 TEST_F(ReportPage, TheCheckRefusesOnlyEditsOfSpaces) {

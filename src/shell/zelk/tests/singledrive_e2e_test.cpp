@@ -6,11 +6,14 @@
 // fault recorder's record. Pictures: build/test-output/singledrive-*.png.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "bars.h"
@@ -19,6 +22,7 @@
 #include "drivesim/simresponder.h"
 #include "faultrecorder/blackboxapi.h"
 #include "faultrecorder/blackboxchannels.h"
+#include "ioworker/waitdlg.h"
 #include "linkhub/datasrvbase.h"
 #include "linkhub/devexterbusframe.h"
 #include "modelcatalog/igetdeviceinfo.h"
@@ -36,6 +40,7 @@
 #include "waveview/curvebase.h"
 #include "waveview/waveviewapi.h"
 #include "win/profile.h"
+#include "zelkcontrols/editlistctrl.h"
 #include "zelkcontrols/zelkbutton.h"
 #include "zelkcontrols/zelklistctrl.h"
 
@@ -240,6 +245,60 @@ TEST_F(SingleDrive, TheMonitorShowsTheFaultTheServoReports) {
   EXPECT_TRUE(WaitFor([&] { return channels->StatusText() == "[No fault]"; })) << channels->StatusText().toStdString();
 }
 
+// The monitor's Fault reset (H0C-51 := 1, clicked) clears the servo's fault
+// on the drive: its fault registers and its state come back, and the monitor
+// shows it. The selected row's fault text is drawn in a colour that reads on
+// the selection; an unselected row keeps its red.
+TEST_F(SingleDrive, TheMonitorsFaultResetClearsTheServosFault) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("ServoBench", {"--servo"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("QS7_1"); }));
+  ASSERT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "No Error"; })) << StateCell(kFaultColumn).toStdString();
+  const QStringList states = {"Not ready", "Ready", "Running"};
+  ASSERT_TRUE(WaitFor([&] { return states.contains(StateCell(kRunColumn)); })) << StateCell(kRunColumn).toStdString();
+  const QString state = StateCell(kRunColumn);
+  EXPECT_EQ(Tell("fault 0x410"), "ok fault 0x410");
+  ASSERT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "E 410.0"; })) << StateCell(kFaultColumn).toStdString();
+
+  // Readable on the selection, red elsewhere.
+  CZelkListCtrl* list = States();
+  CRealMonitorState* panel = Frame()->MonitorPane()->StatePanel();
+  const auto contrast = [](COLORREF a, COLORREF b) {
+    const auto lum = [](COLORREF c) {
+      const auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  panel->SelectRow(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(list->IsItemSelected(0));
+  const COLORREF selection = list->CellBackColor(0, kFaultColumn, true);
+  const double readable = contrast(list->m_clrSelText, selection);  // the selected row's own texts
+  EXPECT_GE(contrast(list->CellTextColor(0, kFaultColumn, true), selection), readable)
+      << "the selected row's fault text reads worse than the row's other texts";
+  EXPECT_GT(readable, 3.0);
+  EXPECT_EQ(list->CellTextColor(0, kFaultColumn, false), monitor::kColourBad) << "red off the selection";
+  Picture(Frame(), "monitor-fault-selected");
+
+  // Fault reset: the panel's third button, right of the others (a narrow
+  // screen may show only part of it: the click goes to the button itself).
+  CRealMonitorButton* reset = panel->Groups()[0][2];
+  ASSERT_TRUE(reset->isVisible());
+  QTest::mouseClick(reset, Qt::LeftButton, {}, reset->rect().center());
+  QCoreApplication::processEvents();  // the button's posted notice
+  ASSERT_TRUE(WaitFor([&] { return Frame()->MonitorPane()->CommandsIdle(); }));
+  EXPECT_TRUE(WaitFor([&] { return Register(0x0B33) == 0; })) << "H0B-51 cleared by the reset";
+  EXPECT_NE(Register(0x0B32), 3) << "H0B-50 no longer fault";
+  EXPECT_TRUE(WaitFor([&] { return StateCell(kFaultColumn) == "No Error"; })) << StateCell(kFaultColumn).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return StateCell(kRunColumn) == state; })) << StateCell(kRunColumn).toStdString();
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+}
+
 // The fault recorder's Run: the drive transfers no recording, so the
 // channels of the record of the fault the drive holds are drawn with
 // placeholder samples, and the page says so.
@@ -328,6 +387,56 @@ TEST_F(JogMonitor, ValuesTheMonitorDoesNotReadAreShownStale) {
   EXPECT_EQ(servo.Writes(0x0D05), std::vector<int>{0}) << "the tool bar's servo off";
 }
 
+// While the jog page holds the monitor, the state list shows the last run
+// and fault states it read grey, with the word why, not as if live. A fault
+// the servo raises meanwhile is not hidden: the jog page reads the servo's
+// state word, switches its servo off (the drive gets H2F-08 := 0) and says
+// so, and the monitor, given back, shows the fault live.
+TEST_F(JogMonitor, AFaultWhileTheJogPageHoldsTheMonitorIsShownAndActedOn) {
+  constexpr WORD kEnable = 0x2F08;  // H2F-08, the jog page's servo enable
+  constexpr int kTextFaultA = 10037;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame(Frame()));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  ASSERT_TRUE(Until([&] { return States()->GetItemText(0, kFaultColumn) == "No Error"; }))
+      << States()->GetItemText(0, kFaultColumn).toStdString();
+  const QStringList states = {"Not ready", "Ready", "Running"};
+  ASSERT_TRUE(Until([&] { return states.contains(States()->GetItemText(0, kRunColumn)); }))
+      << States()->GetItemText(0, kRunColumn).toStdString();
+  const QString run = States()->GetItemText(0, kRunColumn);
+
+  QPointer<CPage_7> host = dynamic_cast<CPage_7*>(shelltest::OpenEntry(Frame(), "Jog"));
+  ASSERT_NE(host, nullptr);
+  CUsabilityJog& jog = host->Wizard()->JogPage();
+  ClickCentreOf(jog.m_btnOn);
+  ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(WaitFor([&] { return CProjProc::Instance()->m_pDataSrv->IsMonitorSuspended(); }));
+  const QString paused = LanText(monitor::kTextHeldByPage);
+  EXPECT_TRUE(Until([&] {
+    return States()->GetItemText(0, kRunColumn) == paused.arg(run) &&
+           States()->GetItemText(0, kFaultColumn) == paused.arg("No Error") &&
+           States()->CellTextColor(0, kRunColumn, false) == monitor::kColourStale &&
+           States()->CellTextColor(0, kFaultColumn, false) == monitor::kColourStale;
+  })) << "states not read shown as live: "
+      << States()->GetItemText(0, kRunColumn).toStdString() << " / "
+      << States()->GetItemText(0, kFaultColumn).toStdString();
+  Picture(Frame(), "monitor-jog-paused-states");
+
+  const std::size_t enables = servo.Writes(kEnable).size();
+  servo.SetFault(0x410);  // as `scripts/run --tell servo fault 0x410`
+  EXPECT_TRUE(WaitFor([&] { return jog.MotionState() == CUsabilityJog::State::Off; }))
+      << "the jog page goes on with a servo in fault";
+  ASSERT_GT(servo.Writes(kEnable).size(), enables);
+  EXPECT_EQ(servo.Writes(kEnable).back(), 0) << "the page's servo off";
+  EXPECT_FALSE(servo.JogAxis().enabled);
+  const std::vector<int> boxes = Boxes();
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), kTextFaultA), boxes.end()) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(Until([&] {
+    return States()->GetItemText(0, kFaultColumn) == "E 410.0" && States()->GetItemText(0, kRunColumn) == "Fault" &&
+           States()->CellTextColor(0, kFaultColumn, false) == monitor::kColourBad;
+  })) << States()->GetItemText(0, kRunColumn).toStdString()
+      << " / " << States()->GetItemText(0, kFaultColumn).toStdString();
+}
+
 // ---- RZ330Bench ---------------------------------------------------------------------------------
 
 // The monitor's servo commands write H0D-05, which switches the RZ330 on and
@@ -384,6 +493,93 @@ TEST_F(SingleDrive, TheRZ330sFaultRecordsHoldTheFaultItWasGiven) {
   })) << records->Cell(0, 0).toStdString()
       << " " << records->Cell(1, 0).toStdString();
   EXPECT_EQ(Register(0x0B22), 0) << "H0B-34 with record 0 selected: no present fault";
+}
+
+// Motor parameters' Read with no row ticked says so at once: no wait
+// dialog, no read command written to the drive (H0D-04 keeps what it holds),
+// the page free again as soon as the box is closed.
+TEST_F(SingleDrive, TheRZ330sReadWithNothingTickedSaysSoAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("RZ330Bench", {"--rz330"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("RZ330_1"); }));
+  auto* host = OpenFromTree<CPage_14>(Frame(), "RZ330_1", "Motor parameters");
+  ASSERT_NE(host, nullptr);
+  CRZMTDlg* motor = host->Facade()->MtWnd();
+  ASSERT_NE(motor, nullptr);
+  for (int r = 0; r < motor->List()->GetItemCount(); ++r) ASSERT_FALSE(motor->List()->GetCheck(r));
+  constexpr WORD kHandshake = 0x0D04;  // H0D-04, the read and write command
+  ASSERT_EQ(Tell("set 3332 7"), "ok set");
+  CMessageBoxService::Instance()->Reset();
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_READ));
+  QCoreApplication::processEvents();  // the button's posted notice
+  // The box came with the click, before anything was sent.
+  EXPECT_EQ(Boxes(), std::vector<int>({58120}));
+  EXPECT_FALSE(motor->Transferring());
+  EXPECT_FALSE(motor->WaitDialog()->isVisible());
+  EXPECT_EQ(Register(kHandshake), 7) << "no read command";
+}
+
+// H00-30, the encoder selection, is a hexadecimal code (default 0x0013,
+// maximum 0x0FFF): the drive information and the motor parameters show its
+// value, default and limits one way, in its own radix, whatever the drive
+// holds; a value typed that way in the value cell reaches the drive.
+TEST_F(SingleDrive, TheRZ330ShowsAHexadecimalCodeInItsRadixOnEveryPage) {
+  ASSERT_NO_FATAL_FAILURE(StartSample("RZ330Bench", {"--rz330"}));
+  ClickConnect();
+  ASSERT_TRUE(WaitFor([&] { return Online("RZ330_1"); }));
+  constexpr WORD kEncoderSelection = 0x001E;  // H00-30
+  ASSERT_EQ(Tell("set 30 2748"), "ok set");   // 0x0ABC
+  auto* info = OpenFromTree<CPage_11>(Frame(), "RZ330_1", "Drive information");
+  ASSERT_NE(info, nullptr);
+  CRZBaseParaDlg* para = info->Facade()->ParaWnd();
+  ASSERT_NE(para, nullptr);
+  ClickCentreOf(para->RefreshButton());
+  constexpr int kEncoderRow = 6;
+  EXPECT_TRUE(WaitFor([&] { return para->ValueText(kEncoderRow) == "0x0ABC"; }))
+      << para->ValueText(kEncoderRow).toStdString();
+
+  auto* host = OpenFromTree<CPage_14>(Frame(), "RZ330_1", "Motor parameters");
+  ASSERT_NE(host, nullptr);
+  CRZMTDlg* motor = host->Facade()->MtWnd();
+  ASSERT_NE(motor, nullptr);
+  const int row = motor->RowOf("Mt_28");
+  ASSERT_GE(row, 0);
+  CEditListCtrl* list = motor->List();
+  EXPECT_EQ(list->GetItemText(row, 3), "0x0013") << "the default";
+  EXPECT_EQ(list->GetItemText(row, 5), "0x0000") << "the minimum";
+  EXPECT_EQ(list->GetItemText(row, 6), "0x0FFF") << "the maximum";
+  // The row ticked at its check box, then Read.
+  list->scrollTo(list->model()->index(row, 0));
+  QApplication::processEvents();
+  const QPoint box = list->GetCheckBoxRect(row).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+  ASSERT_TRUE(list->GetCheck(row));
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_READ));
+  QCoreApplication::processEvents();  // the button's posted notice starts the read
+  ASSERT_TRUE(WaitFor([&] { return !motor->Transferring() && !Boxes().empty(); }, 20000));
+  EXPECT_EQ(Boxes(), std::vector<int>({850}));
+  EXPECT_EQ(motor->ValueCell(row), "0x0ABC");
+  EXPECT_EQ(list->GetItemText(row, 3), "0x0013");
+
+  // 0x0123 typed into the value cell, then Write: the drive holds 0x123.
+  const QRect cell = list->visualRect(list->model()->index(row, 2));
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  QLineEdit* edit = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (QLineEdit* e : list->findChildren<QLineEdit*>())
+      if (e->isVisible()) edit = e;
+    return edit != nullptr;
+  }));
+  edit->selectAll();
+  QTest::keyClicks(edit, "0x0123");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(motor->ValueCell(row), "0x0123");
+  CMessageBoxService::Instance()->Reset();
+  ClickCentreOf(motor->Button(CRZMTDlg::IDC_WRITE));
+  QCoreApplication::processEvents();  // the button's posted notice starts the write
+  ASSERT_TRUE(WaitFor([&] { return !motor->Transferring() && !Boxes().empty(); }, 20000));
+  EXPECT_EQ(Register(kEncoderSelection), 0x123) << ::testing::PrintToString(Boxes());
 }
 
 }  // namespace

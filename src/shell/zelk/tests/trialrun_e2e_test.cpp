@@ -323,4 +323,42 @@ TEST_F(WizardBench, CommissioningTheServoPreparesPendingValuesAndWritesNothing) 
   SetParamTransferFactory(nullptr);
 }
 
+// The wizard's step buttons pressed and released with the mouse: one click
+// of Skip moves one step, one click of the shared page's Next one page, one
+// click of a step on the bar to that step; the drive sees no write.
+TEST_F(WizardBench, OneClickOnAStepButtonMovesOneStep) {
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  page = OpenWizard();
+  ASSERT_NE(page, nullptr);
+  servoLine.Responder().RequestLog().Clear();
+  const auto press = [&](QWidget* b) {
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isVisible());
+    QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+    Pump();
+  };
+  ASSERT_EQ(W()->CurrentStep(), 0);
+  ASSERT_NO_FATAL_FAILURE(press(W()->SwitchButton(CTrialRunBase::kSkipButton)));
+  EXPECT_EQ(W()->CurrentStep(), 1);
+  ASSERT_NO_FATAL_FAILURE(press(W()->SwitchButton(CTrialRunBase::kSkipButton)));
+  EXPECT_EQ(W()->CurrentStep(), 2);
+  ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[1].pButton));
+  EXPECT_EQ(W()->CurrentStep(), 1);
+  ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[2].pButton));
+  EXPECT_EQ(W()->CurrentStep(), 2);
+  const int first = Shared()->CurrentCode();  // the chain of the control mode
+  ASSERT_EQ(first, Shared()->NextCode(CSiFuTiaoShiStep2And3::kControlModeCode));
+  ASSERT_NO_FATAL_FAILURE(press(Item(Shared(), CSiFuTiaoShiStep2And3::kNext)));
+  const int second = Shared()->CurrentCode();
+  EXPECT_EQ(second, Shared()->NextCode(first)) << "one page on";
+  ASSERT_NO_FATAL_FAILURE(press(Item(Shared(), CSiFuTiaoShiStep2And3::kPrevious)));
+  EXPECT_EQ(Shared()->CurrentCode(), second / 10) << "one page back";
+  ASSERT_NO_FATAL_FAILURE(press(W()->StepBar()->m_Steps[4].pButton));
+  EXPECT_EQ(W()->CurrentStep(), 4);
+  for (const drivesim::tagLoggedRequest& w : servoLine.Responder().RequestLog().Writes())
+    EXPECT_EQ(w.address, 0x0229) << "only the data service's access word";
+  CPageProc::Instance()->CloseAllPages();
+}
+
 }  // namespace

@@ -455,3 +455,71 @@ TEST_F(TuningPages, AServoCommandTheDeviceLacksIsSaidSo) {
   EXPECT_EQ(Boxes(), std::vector<int>{44710});
   EXPECT_TRUE(servo.WriteLog().Entries().empty());
 }
+
+// The wizard's Next and Back, each pressed and released with the mouse on
+// the button: one click moves one step. Next from step 1 confirms the limits
+// on the drive once (H2F-12 := 1) and refuses nothing; Back from step 3
+// shows step 2 with the run and the servo as they were (the drive gets no
+// "limits open again", H2F-12 := 0, and no servo off); the next Back then
+// opens the limits again.
+TEST_F(TuningPages, OneClickOnNextOrBackMovesOneStep) {
+  ASSERT_TRUE(usabilitytest::SetQuickRows(servoLine));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
+  QPointer<CPage_7> host = OpenEntry<CPage_7>(Frame(), "Jog");
+  ASSERT_NE(host, nullptr);
+  CTopUsibilityDlg& wizard = *host->Wizard();
+  CUsabilityJog& jog = wizard.JogPage();
+  usabilitytest::SetQuickPeriods(wizard);
+  // The drive's writes of the limits' confirmation H2F-12 from `from` on.
+  const auto limitWrites = [&](std::size_t from) {
+    const std::vector<int> all = servo.Writes(jr::kLimitsSet);
+    return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+  };
+  const auto click = [&](int id) {
+    QWidget* b = GetDlgItem(&wizard, id);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isVisible()) << id;
+    QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the button's posted notices
+  };
+  QTest::mouseClick(jog.m_btnOn, Qt::LeftButton);
+  ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(JogPast(jog.m_jogForward, 1, 20000));
+  ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
+  ASSERT_TRUE(JogPast(jog.m_jogReverse, -1, 40000));
+  ASSERT_TRUE(WaitFor([&] { return jog.WorkersIdle(); }));
+  QApplication::processEvents();
+  ASSERT_EQ(wizard.CurStep(), 1);
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+
+  const std::size_t before = servo.Writes(jr::kLimitsSet).size();
+  ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kNext));
+  EXPECT_EQ(wizard.CurStep(), 2);
+  EXPECT_EQ(limitWrites(before), std::vector<int>{1}) << "the limits confirmed once";
+  EXPECT_TRUE(Boxes().empty()) << "no step after it was asked for: " << ::testing::PrintToString(Boxes());
+
+  jog.m_radioContinuous->click();
+  QTest::mouseClick(jog.m_btnRunForward, Qt::LeftButton);
+  ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::Running) << ::testing::PrintToString(Boxes());
+  ASSERT_TRUE(WaitFor([&] { return std::abs(servo.JogAxis().speedRpm) > 0; }));
+  ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kNext));
+  ASSERT_EQ(wizard.CurStep(), 3) << ::testing::PrintToString(Boxes());
+
+  const std::size_t enables = servo.Writes(jr::kEnable).size();
+  ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kPrev));
+  EXPECT_EQ(wizard.CurStep(), 2);
+  EXPECT_EQ(limitWrites(before), std::vector<int>{1}) << "the limits were opened again: step 1 was shown";
+  EXPECT_EQ(servo.Writes(jr::kEnable).size(), enables) << "the servo was written";
+  EXPECT_TRUE(servo.JogAxis().enabled);
+  EXPECT_EQ(jog.MotionState(), CUsabilityJog::State::Running);
+
+  ASSERT_NO_FATAL_FAILURE(click(CTopUsibilityDlg::kPrev));
+  EXPECT_EQ(wizard.CurStep(), 1);
+  EXPECT_EQ(limitWrites(before), (std::vector<int>{1, 0})) << "step 1 opens the limits again";
+  EXPECT_TRUE(servo.JogAxis().enabled) << "with the servo on";
+  CPageProc::Instance()->CloseAllPages();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_FALSE(servo.JogAxis().enabled);
+}

@@ -120,8 +120,8 @@ TEST_F(MotorFiles, ValueCellsStandForTheirNumbers) {
 
 // A value cell shows the drive's value as the parameter does, with its
 // decimals (rated current 480 of two decimals is 4.80 A, stator resistance
-// 500 of three is 0.500 ohm) or its hexadecimal digits, and reads back to the
-// same raw value.
+// 500 of three is 0.500 ohm) or its hexadecimal digits after "0x" (as
+// every page shows a hexadecimal code), and reads back to the same raw value.
 TEST_F(MotorFiles, ValueCellsShowTheParametersDecimals) {
   CFunCode hex;
   hex.number = "H00-30";
@@ -137,7 +137,7 @@ TEST_F(MotorFiles, ValueCellsShowTheParametersDecimals) {
   for (const Case& c : cases) {
     QString expected;
     if (c.code->radixKind == 2) {
-      expected = QString::number(c.raw, 16).toUpper();
+      expected = "0x" + QString::number(c.raw, 16).toUpper().rightJustified(4, QLatin1Char('0'));
     } else {
       long long scale = 1;
       for (int i = 0; i < c.code->decimals; ++i) scale *= 10;

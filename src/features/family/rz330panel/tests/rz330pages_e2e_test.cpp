@@ -138,7 +138,7 @@ TEST_F(RZ330E2E, TheInformationPageShowsWhatTheDriveHolds) {
   EXPECT_EQ(p->ValueText(3), "9021");
   EXPECT_EQ(p->ValueText(4), "VQTA-20C15EB-A1");
   EXPECT_EQ(p->ValueText(5), "1.7");
-  EXPECT_EQ(p->ValueText(6), "19");
+  EXPECT_EQ(p->ValueText(6), "0x0013") << "H00-30 in its own radix, as every page shows it";
   EXPECT_EQ(p->ValueText(0), "Elehydraulic_ProductLineRZ330");
   page.grab().save(OutputFile("rz330-info.png"));
   // A second facade makes its own page; the first keeps its own.
@@ -223,7 +223,7 @@ TEST_F(RZ330E2E, MotorParametersReadEditWriteAndFiles) {
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({850}));
   EXPECT_EQ(p->ValueCell(speedRow), "2500");
-  EXPECT_EQ(p->ValueCell(hexRow), "1A");
+  EXPECT_EQ(p->ValueCell(hexRow), "0x001A");
   // Values with decimals show them: raw / 10^decimals with that many digits.
   const int currentRow = p->RowOf("Mt_09");
   const int resistanceRow = p->RowOf("Mt_16");
@@ -554,8 +554,9 @@ TEST_F(RZ330E2E, EveryOtherEndingStopsTheShaft) {
   EXPECT_EQ(rz->RunsStopped(), before + 3);
 }
 
-// Read with no row ticked: the drive still gets its read command, and the
-// message says what is missing (tick the codes), not only that nothing came.
+// Read with no row ticked: the message says at once what is missing (tick
+// the codes), not only that nothing came; the drive gets no read command
+// for nothing.
 TEST_F(RZ330E2E, ReadWithNothingTickedSaysToTickTheCodes) {
   CRZMTDlg* p = OpenMotorPage();
   ASSERT_NE(p, nullptr);
@@ -564,7 +565,7 @@ TEST_F(RZ330E2E, ReadWithNothingTickedSaysToTickTheCodes) {
   QCoreApplication::sendPostedEvents();
   ASSERT_TRUE(Idle(p));
   EXPECT_EQ(Shown(), std::vector<int>({58120}));
-  EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>({2}));
+  EXPECT_EQ(Writes(drivesim::kRZ330Handshake), std::vector<int>());
 }
 
 // Each calibration dialog has its own way out beside the start: its Close

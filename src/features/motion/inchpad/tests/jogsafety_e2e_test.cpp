@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "drivesim/requestlog.h"
 #include "drivesim/servojog.h"
@@ -424,6 +427,56 @@ TEST_F(JogPanel, OnWhileOnKeepsTheServoOn) {
   JogRight();
   QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
   ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }));
+}
+
+// Pages that poll the drive without pause (each of their reads holds the
+// line 40 ms, sixteen always waiting for it) while the button is held: the
+// jog's keep-alive is due every period and goes ahead of them, so the drive
+// hears its jog word within half its watchdog throughout and the jog never
+// trips. Judged from the drive's write log.
+TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
+  constexpr int kPollers = 16;
+  constexpr int kSlowMs = 40;
+  constexpr int kHeldMs = 1500;
+  constexpr std::int64_t kHalfWatchdogUs = kKeepAliveMs * kWatchdogPeriods * 1000 / 2;
+  SwitchOn();
+  JogRight();
+  CDataSrvBase* srv = Db()->CreateIGetDeviceInfo(motiontest::kServo)->GetDataSrv(motiontest::kServo);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetReplyDelays({kSlowMs});
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> pages;
+  for (int p = 0; p < kPollers; ++p) {
+    pages.emplace_back([&] {
+      CFunCode code;
+      code.width = 16;
+      code.regAddr = drivesim::kServoJogSpeedRegister;
+      while (!stop.load())
+        if (srv->ReadFunCode(&code, kRequestMs, true) == kSrvOk) ++reads;
+    });
+  }
+  servo->WriteLog().Clear();
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < kHeldMs) QTest::qWait(10);  // the button stays down; the panel's timer runs
+  const std::vector<drivesim::tagLoggedWrite> words = Words();
+  stop = true;
+  for (std::thread& t : pages) t.join();
+  line.Faults().SetReplyDelays({});
+  EXPECT_GT(reads.load(), kPollers) << "the pages polled";
+  EXPECT_GE(words.size(), 3u);
+  std::int64_t last = 0;  // the log's start: the keep-alive's first gap counts too
+  for (const drivesim::tagLoggedWrite& w : words) {
+    EXPECT_EQ(w.value, CNewJogDlg::kWordRight) << "at " << w.us << " us";
+    EXPECT_LE(w.us - last, kHalfWatchdogUs) << "the jog word came late at " << w.us << " us";
+    last = w.us;
+  }
+  EXPECT_FALSE(servo->JogTripped());
+  EXPECT_EQ(servo->JogSpeedRpm(), jog->JogSpeed());
+  QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+  ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }));
+  EXPECT_TRUE(Shown().empty());
 }
 
 // The longest stall of the window thread, seen by a 5 ms timer of its own.

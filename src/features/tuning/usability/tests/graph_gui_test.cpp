@@ -12,6 +12,8 @@
 #include "tuningtestsupport.h"
 #include "usability/jadrgraph.h"
 #include "usability/usabilitytexts.h"
+#include "winui/drawtext.h"
+#include "winui/fonts.h"
 
 using namespace tuningtest;
 
@@ -74,17 +76,80 @@ TEST_F(Graph, CurvesAreNamedOnceAndTheirAxesTakeRoom) {
   EXPECT_EQ(graph.AddCurve("", "Hz", "dB", 0x0000FF, -60, 10, 0, 1), -1);
   EXPECT_EQ(graph.CurveCount(), 1);
   EXPECT_EQ(graph.AddCurve("phase", "Hz", "deg", 0x0000FF, -180, 36, 0, 1), 2);
-  EXPECT_EQ(graph.m_rcPlot.left, graph.m_rcBase.left + 60);
+  // Each Y axis takes the room its numbers need (30 px at least), each X axis 30 px.
+  const int gainRoom = CJadrGraph::YAxisRoom(*graph.GetCurve("gain"), graph.m_nYDivisions);
+  const int phaseRoom = CJadrGraph::YAxisRoom(*graph.GetCurve("phase"), graph.m_nYDivisions);
+  EXPECT_GE(gainRoom, 30);
+  EXPECT_GE(phaseRoom, 30);
+  EXPECT_EQ(graph.m_rcPlot.left, graph.m_rcBase.left + gainRoom + phaseRoom);
   EXPECT_EQ(graph.m_rcPlot.bottom, graph.m_rcBase.bottom - 60);
   graph.GetCurve("phase")->m_bVisible = 0;
   graph.UpdateLayout();
-  EXPECT_EQ(graph.m_rcPlot.left, graph.m_rcBase.left + 30);
+  EXPECT_EQ(graph.m_rcPlot.left, graph.m_rcBase.left + gainRoom);
   EXPECT_EQ(graph.m_rcPlot.bottom, graph.m_rcBase.bottom - 30);
   EXPECT_EQ(graph.AddPoint(nullptr, 1, 1, false), 0);
   EXPECT_EQ(graph.RemoveCurve("nothing"), 0);
   EXPECT_EQ(graph.RemoveCurve("phase"), 1);
   EXPECT_EQ(graph.GetCurve("phase"), nullptr);
   EXPECT_EQ(graph.CurveCount(), 1);
+}
+
+// A Bode diagram's two Y axes (dB, degrees) and its X axis: no axis line,
+// end cap, tick or the plot's frame crosses a number or an axis name.
+TEST_F(Graph, NoAxisLineCrossesANumber) {
+  CJadrCurve* gain = Curve("gain");
+  CJadrCurve* phase = Curve("phase", 0x0000FF);
+  phase->m_strYName = "deg";
+  phase->m_fYMin = -180;
+  phase->m_fYStep = 36;
+  phase->m_bShowXAxis = 0;
+  graph.UpdateLayout();
+  for (float f = 1; f < 10000; f *= 2) {
+    graph.AddPoint(gain, f, -20.0f, false);
+    graph.AddPoint(phase, f, -90.0f, false);
+  }
+  const auto calls = Draw();
+  const QFontMetrics fm(win::MakeFont(win::PointsToHeight(9), FW_NORMAL, "Arail"));
+  // Where a text's ink lies, as DrawText places it in its box.
+  const auto ink = [&](const tagTuneDrawCall& t) {
+    const int advance = fm.horizontalAdvance(t.text);
+    int left = t.rect.left();
+    if (t.format & DT_RIGHT) left = t.rect.right() + 1 - advance;
+    else if (t.format & DT_CENTER) left = t.rect.left() + (t.rect.width() - advance) / 2;
+    const int top = (t.format & DT_VCENTER) ? t.rect.top() + (t.rect.height() - fm.height()) / 2 : t.rect.top();
+    return fm.tightBoundingRect(t.text).translated(left, top + fm.ascent());
+  };
+  // The solid lines: axes, caps, ticks and the plot's frame (the grid is dotted).
+  std::vector<QRect> lines;
+  for (const tagTuneDrawCall& c : calls) {
+    if (c.op == tagTuneDrawCall::Line && c.penStyle == PS_SOLID)
+      lines.push_back(QRect(c.pts[0], c.pts[1]).normalized().adjusted(0, 0, 1, 1));
+    if (c.op == tagTuneDrawCall::Rectangle) {
+      const QRect r = c.rect;
+      const int w = c.penWidth / 2 + 1;
+      lines.push_back(QRect(r.left() - w, r.top(), 2 * w, r.height()));
+      lines.push_back(QRect(r.right() - w, r.top(), 2 * w, r.height()));
+    }
+  }
+  QStringList crossed;
+  int texts = 0;
+  for (const tagTuneDrawCall& t : Of(calls, tagTuneDrawCall::Text)) {
+    if (t.text.trimmed().isEmpty() || t.rect.top() < graph.m_rcPlot.top - 30) continue;  // the titles stand above
+    ++texts;
+    const QRect at = ink(t);
+    for (const QRect& l : lines)
+      if (l.intersects(at))
+        crossed << QStringLiteral("'%1' at %2,%3 by a line at %4,%5 %6x%7")
+                       .arg(t.text)
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(l.x())
+                       .arg(l.y())
+                       .arg(l.width())
+                       .arg(l.height());
+  }
+  EXPECT_GT(texts, 20);
+  EXPECT_TRUE(crossed.isEmpty()) << crossed.join("\n").toStdString();
 }
 
 TEST_F(Graph, TheLogScaleHasOneDecadePerDivision) {

@@ -3,6 +3,7 @@
 // the final step's summary and end.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -52,6 +53,47 @@ TEST_F(ServoWizardTest, SixStepsStartingOnTheParameterSource) {
   EXPECT_TRUE(w->SwitchButton(CTrialRunBase::kNextButton)->isHidden());
   EXPECT_EQ(w->SwitchButton(CTrialRunBase::kSkipButton)->geometry(), QRect(40, 400, 120, 30));
   EXPECT_EQ(w->StepBar()->geometry(), QRect(0, 0, 200, 400));
+}
+
+// Every mode page of the shared page: no row label cuts its name off
+// ("H05-21 Positioning complete condition" on two lines), nothing lies on
+// another row's label, and the page's rows stay in order.
+TEST_F(ServoWizardTest, EveryModePageShowsItsRowLabelsWhole) {
+  OpenShared();
+  QStringList cut;
+  for (int code : {21, 211, 212, 213, 2131, 22, 221, 222, 223, 2231, 226, 23, 231, 232, 2321, 23211}) {
+    Shared()->ShowCode(code);
+    Pump();
+    QWidget* page = ModePage();
+    ASSERT_NE(page, nullptr) << code;
+    std::vector<QLabel*> labels;
+    for (QLabel* l : page->findChildren<QLabel*>())
+      if (l->isVisible() && !l->text().trimmed().isEmpty() && l->pixmap().isNull()) labels.push_back(l);
+    for (QLabel* l : labels) {
+      const QRect room = l->contentsRect();
+      const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, l->text());
+      constexpr int kLineSlack = 2;
+      if (need.height() > room.height() + kLineSlack || need.width() > room.width())
+        cut << QStringLiteral("%1 '%2': %3 x %4 in %5 x %6")
+                   .arg(code)
+                   .arg(l->text())
+                   .arg(need.width())
+                   .arg(need.height())
+                   .arg(room.width())
+                   .arg(room.height());
+      for (QWidget* other : l->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other == l || !other->isVisible() || qobject_cast<QGroupBox*>(other) ||
+            other->geometry().left() > l->geometry().right())
+          continue;
+        if (other->geometry().intersects(l->geometry()))
+          cut << QStringLiteral("%1 '%2' lies under %3")
+                     .arg(code)
+                     .arg(l->text(),
+                          other->objectName().isEmpty() ? other->metaObject()->className() : other->objectName());
+      }
+    }
+  }
+  EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
 }
 
 // Every page code of the shared page: the page it shows and the enabling of
