@@ -114,6 +114,8 @@ class CPropGrid : public QTreeView {
   std::function<void(CPropItem* item, int left)> onShift;
 
  protected:
+  // Lays the rows out with the group titles spanning their rows.
+  void doItemsLayout() override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -130,6 +132,12 @@ class CPropGrid : public QTreeView {
   void Notify(CPropItem* item);
   void OpenList(CPropItem* item);
   CPropItem* FromIndex(const QModelIndex& index) const;
+
+  // Groups whose title is to span its row: given to the view when it lays
+  // its rows out next (spanning one at once would lay the whole tree out
+  // again for every group added).
+  void SpanPendingGroups();
+  std::vector<CPropItem*> pendingSpans_;
 
   QStandardItemModel model_;
   std::vector<std::unique_ptr<CPropItem>> items_;

@@ -9,9 +9,12 @@
 // The time stamp is "%2d:%2d:%2d %d" of the local hour, minute, second and
 // millisecond (09:05:03.007 gives " 9: 5: 3 7"). The message is formatted
 // into kMessageBytes bytes: a longer one is cut (on a character boundary).
-// The file is opened and closed for every line, so other programs may read
-// it at any time; one lock makes formatting and appending one step, so lines
-// of several threads never interleave.
+// Every line reaches the file at once, in one write, so other programs may
+// read it at any time. The file stays open from line to line (a trace line
+// costs no opening of the file, also on a path that must be quick, as a
+// jog's stop); a file removed or replaced meanwhile is made anew by the next
+// line. One lock makes formatting and appending one step, so lines of
+// several threads never interleave.
 //
 // The folder comes from [Log] UsabilityFolder= of config/LogConfig.ini in the
 // program folder, else the user's log folder (the program folder may be
@@ -29,6 +32,9 @@ class CUsabilityLog {
   static constexpr const char* kFileName = "Usability.log";
 
   CUsabilityLog();
+  ~CUsabilityLog();
+  CUsabilityLog(const CUsabilityLog&) = delete;
+  CUsabilityLog& operator=(const CUsabilityLog&) = delete;
 
   // Enables the writer with the log file in `folder` (created when missing).
   void SetupPath(const QString& folder);
@@ -46,6 +52,10 @@ class CUsabilityLog {
   void SetClock(std::function<QDateTime()> clock);
 
  private:
+  // Appends `line` to the file (under the lock): false when it cannot be opened or written.
+  bool Append(const QByteArray& line);
+  void CloseFile();
+
   mutable std::mutex mutex_;
   char buffer_[kMessageBytes] = {};
   QString moduleTitle_;
@@ -54,6 +64,11 @@ class CUsabilityLog {
   bool timeStamp_ = true;
   bool titlePrefix_ = false;
   std::function<QDateTime()> clock_;
+  QByteArray nativePath_;  // path_ as the file system names it
+  int fd_ = -1;            // the open file, or -1
+  // The identity of the open file, to see that the path still names it.
+  unsigned long long fileDevice_ = 0;
+  unsigned long long fileInode_ = 0;
 };
 
 // The library's writer.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -60,15 +61,19 @@ void CCurve::PushData(float value, int valid) {
   if (!allocated_ && !AllocLocked()) return;  // out of memory: the sample is dropped
   if (writeIndex_ >= WAVE_MAX_SAMPLES) writeIndex_ = 0;
   const unsigned char flag = valid ? 1 : 0;
-  if (valid_[writeIndex_] != flag) invalidCount_ += flag ? -1 : 1;
+  // The flags are made with the first invalid sample: until then every one is valid.
+  if (!flag && !valid_ && !AllocFlagsLocked()) return;  // out of memory: the sample is dropped
+  if (valid_) {
+    if (valid_[writeIndex_] != flag) invalidCount_ += flag ? -1 : 1;
+    valid_[writeIndex_] = flag;
+  }
   values_[writeIndex_] = value;
-  valid_[writeIndex_] = flag;
   ++writeIndex_;
 }
 
 int CCurve::GetValid(int index) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!allocated_ || index < 0 || index >= WAVE_MAX_SAMPLES) return 1;
+  if (!allocated_ || !valid_ || index < 0 || index >= WAVE_MAX_SAMPLES) return 1;
   return valid_[index] ? 1 : 0;
 }
 
@@ -154,18 +159,21 @@ void CCurve::FreeData() {
 
 int CCurve::AllocLocked() {
   if (!values_) {
-    values_.reset(new (std::nothrow) float[WAVE_MAX_SAMPLES]);
+    values_.reset(static_cast<float*>(std::calloc(WAVE_MAX_SAMPLES, sizeof(float))));  // zero bits: 0.0f
     if (!values_) return 0;
+  } else {
+    std::fill_n(values_.get(), WAVE_MAX_SAMPLES, 0.0f);  // the validity flags keep their values
   }
-  if (!valid_) {
-    valid_.reset(new (std::nothrow) unsigned char[WAVE_MAX_SAMPLES]);
-    if (!valid_) return 0;
-    std::memset(valid_.get(), 1, WAVE_MAX_SAMPLES);
-    invalidCount_ = 0;
-  }
-  std::fill_n(values_.get(), WAVE_MAX_SAMPLES, 0.0f);  // the validity flags keep their values
   allocated_ = TRUE;
   return 1;
+}
+
+bool CCurve::AllocFlagsLocked() {
+  valid_.reset(new (std::nothrow) unsigned char[WAVE_MAX_SAMPLES]);
+  if (!valid_) return false;
+  std::memset(valid_.get(), 1, WAVE_MAX_SAMPLES);
+  invalidCount_ = 0;
+  return true;
 }
 
 void CCurve::FreeLocked() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -91,11 +92,18 @@ class CCurve : public CCurveBase {
 
  private:
   int AllocLocked();
+  // The validity flags, every one set (none until a sample is invalid).
+  bool AllocFlagsLocked();
   void FreeLocked();
 
   mutable std::mutex mutex_;
-  std::unique_ptr<float[]> values_;
-  std::unique_ptr<unsigned char[]> valid_;
+  // The samples come zeroed from calloc: the pages of a fresh store are only
+  // touched as samples are written into it.
+  struct FreeSamples {
+    void operator()(float* p) const { std::free(p); }
+  };
+  std::unique_ptr<float[], FreeSamples> values_;
+  std::unique_ptr<unsigned char[]> valid_;  // null: every sample valid
   int writeIndex_ = 0;
   int invalidCount_ = 0;                // samples stored with valid 0
   std::atomic<BOOL> allocated_{FALSE};  // read without the lock by the user-interface thread

@@ -18,11 +18,18 @@ constexpr int kMaxTypedNumber = 64;  // characters of a typed number read withou
 QString GeneralNumberText(double value) {
   if (!std::isfinite(value)) return QStringLiteral("#NUM!");
   if (value == 0.0) return QStringLiteral("0");
+  // "%.15G" in the C locale, as std::to_chars writes it (a sheet of
+  // thousands of numbers shows every one): the exponent keeps two digits, as
+  // a spreadsheet writes "1E+20", "1E-07".
   char buf[64];
-  win::CSnprintf(buf, sizeof buf, "%.*G", kGeneralDigits, value);
-  QString text = QString::fromLatin1(buf);
-  // "%G" keeps a two-digit exponent; a spreadsheet writes "1E+20", "1E-07".
-  return text;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, kGeneralDigits);
+  if (ec != std::errc()) {
+    win::CSnprintf(buf, sizeof buf, "%.*G", kGeneralDigits, value);
+    return QString::fromLatin1(buf);
+  }
+  for (char* p = buf; p != end; ++p)
+    if (*p == 'e') *p = 'E';
+  return QString::fromLatin1(buf, static_cast<qsizetype>(end - buf));
 }
 
 bool ParseTypedNumber(const QString& text, double* value) {

@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -81,6 +82,7 @@ class CXmlPart {
       if (ended_ || !Feed()) return false;
     }
     current_ = &events_[next_++];
+    currentLocal_ = Local(View(current_->name));
     if (current_->kind == Event::Start) ++depth_;
     return true;
   }
@@ -91,18 +93,23 @@ class CXmlPart {
   bool IsEnd() const { return current_->kind == Event::End; }
   bool IsText() const { return current_->kind == Event::Text; }
   int Depth() const { return depth_; }
-  bool Is(const char* local) const { return Local(View(current_->name)) == std::string_view(local); }
+  bool Is(const char* local) const { return currentLocal_ == std::string_view(local); }
   // The piece of text (UTF-8): a text may come in several pieces.
   std::string_view Text() const { return View(current_->name); }
 
   // The attribute of that local name (any prefix), or a null text.
   QString Attribute(const char* local) const {
-    for (std::size_t i = current_->firstAttribute; i < current_->endAttribute; ++i) {
-      if (Local(View(attributes_[i].name)) == std::string_view(local)) return Utf16(attributes_[i].value);
-    }
-    return {};
+    const Span* value = FindAttribute(local);
+    return value ? Utf16(*value) : QString();
   }
-  bool HasAttribute(const char* local) const { return !Attribute(local).isNull(); }
+  // The same as it stands in the part (UTF-8); false when there is none.
+  // The cells' own attributes are read so, without a text made of each.
+  bool AttributeBytes(const char* local, std::string_view* value) const {
+    const Span* found = FindAttribute(local);
+    if (found) *value = View(*found);
+    return found != nullptr;
+  }
+  bool HasAttribute(const char* local) const { return FindAttribute(local) != nullptr; }
   // A relationship id: an attribute "id" with a namespace prefix ("r:id").
   QString RelationshipId() const {
     for (std::size_t i = current_->firstAttribute; i < current_->endAttribute; ++i) {
@@ -138,8 +145,16 @@ class CXmlPart {
   };
   struct AttributeSpan {
     Span name, value;
+    Span local;  // the name without its prefix
   };
 
+  const Span* FindAttribute(const char* local) const {
+    const std::string_view wanted(local);
+    for (std::size_t i = current_->firstAttribute; i < current_->endAttribute; ++i) {
+      if (View(attributes_[i].local) == wanted) return &attributes_[i].value;
+    }
+    return nullptr;
+  }
   static std::string_view Local(std::string_view qualified) {
     const std::size_t colon = qualified.rfind(':');
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
@@ -168,6 +183,8 @@ class CXmlPart {
     for (const XML_Char** a = attributes; a && a[0]; a += 2) {
       AttributeSpan span;
       span.name = part->Keep(a[0], std::strlen(a[0]));
+      const std::size_t prefix = part->View(span.name).size() - Local(part->View(span.name)).size();
+      span.local = {span.name.at + prefix, span.name.size - prefix};
       span.value = part->Keep(a[1], std::strlen(a[1]));
       part->attributes_.push_back(span);
     }
@@ -239,6 +256,7 @@ class CXmlPart {
   std::vector<AttributeSpan> attributes_;
   std::size_t next_ = 0;
   const Event* current_ = nullptr;
+  std::string_view currentLocal_;  // the current element's local name, or the text
   char piece_[kPieceBytes];
 };
 
@@ -272,6 +290,50 @@ struct CTextCollector {
   }
   void Clear() { bytes.clear(); }
 };
+
+// A number as a cell's value writes it (an optional '-', digits, a point and
+// an exponent), read without a text made of it; false for anything else,
+// which the caller reads as text does (QString::toDouble).
+bool PlainNumber(std::string_view bytes, double* value) {
+  std::size_t i = bytes.size() && bytes[0] == '-' ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.' && !point) point = true;
+    else break;
+  }
+  if (digits == 0) return false;
+  if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
+    ++i;
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != bytes.size()) return false;
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), v);
+  if (ec != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// A whole number of at most nine digits with an optional '-' (every row,
+// style and index a writer writes); false for anything else, which the
+// caller reads as text.
+bool PlainInt(std::string_view bytes, long long* value) {
+  const std::size_t sign = bytes.size() && bytes[0] == '-' ? 1 : 0;
+  if (bytes.size() == sign || bytes.size() - sign > 9) return false;
+  long long v = 0;
+  for (std::size_t i = sign; i < bytes.size(); ++i) {
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
+    v = v * 10 + (bytes[i] - '0');
+  }
+  *value = sign ? -v : v;
+  return true;
+}
 
 // Resolves a relationship target against the folder of the part that names it.
 QString ResolveTarget(const QString& base, const QString& target) {
@@ -363,6 +425,61 @@ bool BoolAttribute(QStringView value) {
   return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+// The same of an attribute as it stands in the part (`def` when missing).
+int IntAttribute(const CXmlPart& part, const char* local, int def) {
+  std::string_view bytes;
+  if (!part.AttributeBytes(local, &bytes)) return def;
+  long long v = 0;
+  if (PlainInt(bytes, &v)) return static_cast<int>(v);
+  return IntAttribute(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), def);
+}
+bool BoolAttribute(const CXmlPart& part, const char* local) {
+  std::string_view bytes;
+  if (!part.AttributeBytes(local, &bytes)) return false;
+  if (bytes == "1") return true;
+  if (bytes == "0") return false;
+  return BoolAttribute(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// A cell reference ("B12") as ParseCellReference reads it, without a text
+// made of a plain ASCII one.
+bool ParseCellReferenceBytes(std::string_view ref, int* row, int* column) {
+  if (!std::all_of(ref.begin(), ref.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ParseCellReference(QString::fromUtf8(ref.data(), static_cast<qsizetype>(ref.size())), row, column);
+  std::size_t i = 0;
+  long long col = 0;
+  const std::size_t n = ref.size();
+  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  while (i < n && isLetter(ref[i])) {
+    col = col * 26 + ((ref[i] >= 'a' ? ref[i] - 'a' + 'A' : ref[i]) - 'A' + 1);
+    if (col > kMaxColumns) return false;
+    ++i;
+  }
+  if (i == 0 || i == n) return false;
+  long long r = 0;
+  for (; i < n; ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return false;
+    r = r * 10 + (ref[i] - '0');
+    if (r > kMaxRows) return false;
+  }
+  if (r < 1) return false;
+  *row = static_cast<int>(r);
+  *column = static_cast<int>(col);
+  return true;
+}
+
+// A cell's type attribute ("t").
+enum class CellType { Number, Shared, Inline, Text, Bool };
+CellType CellTypeOf(const CXmlPart& part) {
+  std::string_view t;
+  if (!part.AttributeBytes("t", &t)) return CellType::Number;
+  if (t == "s") return CellType::Shared;
+  if (t == "inlineStr") return CellType::Inline;
+  if (t == "str" || t == "e" || t == "d") return CellType::Text;
+  if (t == "b") return CellType::Bool;
+  return CellType::Number;
+}
+
 struct SheetEntry {
   QString name;
   QString relationship;
@@ -393,7 +510,7 @@ class CXlsxReader {
   bool ReadSharedStrings();
   bool ReadStyles();
   bool ReadSheet(const QString& part, Sheet* sheet);
-  bool FinishCell(Sheet* sheet, int row, int column, int style, const QString& type, CTextCollector* value,
+  bool FinishCell(Sheet* sheet, int row, int column, int style, CellType type, CTextCollector* value,
                   CTextCollector* inlineText);
 
   QString path_;
@@ -563,30 +680,24 @@ bool CXlsxReader::ReadStyles() {
   return true;
 }
 
-bool CXlsxReader::FinishCell(Sheet* sheet, int row, int column, int style, const QString& type, CTextCollector* value,
+bool CXlsxReader::FinishCell(Sheet* sheet, int row, int column, int style, CellType type, CTextCollector* value,
                              CTextCollector* inlineText) {
-  QString raw;
-  if (!value->Take(&raw)) return TooLongText();
   CellValue cell;
-  if (type == QLatin1String("s")) {
-    bool isIndex = false;
-    const long long idx = raw.toLongLong(&isIndex);
-    if (!isIndex || idx < 0 || idx >= static_cast<long long>(shared_.size()))
-      return Refuse(QStringLiteral("%1: a cell names a missing shared text").arg(path_));
-    cell.text = shared_[static_cast<size_t>(idx)];
-  } else if (type == QLatin1String("inlineStr")) {
-    if (!inlineText->Take(&cell.text)) return TooLongText();
-  } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
-    cell.text = raw;
-  } else if (type == QLatin1String("b")) {
-    cell.text = raw == QLatin1String("0") ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
-  } else {
-    if (raw.isEmpty()) return true;  // a formatted empty cell
-    bool isNumber = false;
-    const double v = raw.toDouble(&isNumber);
+  if (type == CellType::Number) {
+    // A number as a writer writes it is read from its bytes; anything else
+    // as the text it is.
+    const std::string_view bytes = value->bytes;
+    double v = 0.0;
+    bool isNumber = bytes.size() <= static_cast<std::size_t>(kMaxCellChars) && PlainNumber(bytes, &v);
     if (!isNumber) {
-      cell.text = raw;
-    } else {
+      QString raw;
+      if (!value->Take(&raw)) return TooLongText();
+      if (raw.isEmpty()) return true;  // a formatted empty cell
+      v = raw.toDouble(&isNumber);
+      if (!isNumber) cell.text = raw;
+    }
+    value->Clear();
+    if (isNumber) {
       const NumberFormat f = style >= 0 && style < static_cast<int>(styles_.formats.size())
                                  ? styles_.formats[static_cast<size_t>(style)]
                                  : NumberFormat{};
@@ -594,8 +705,24 @@ bool CXlsxReader::FinishCell(Sheet* sheet, int row, int column, int style, const
       cell.number = v;
       if (!f.general) cell.text = FormatNumber(v, f);  // the general format is shown on demand
     }
+  } else {
+    QString raw;
+    if (!value->Take(&raw)) return TooLongText();
+    if (type == CellType::Shared) {
+      bool isIndex = false;
+      const long long idx = raw.toLongLong(&isIndex);
+      if (!isIndex || idx < 0 || idx >= static_cast<long long>(shared_.size()))
+        return Refuse(QStringLiteral("%1: a cell names a missing shared text").arg(path_));
+      cell.text = shared_[static_cast<size_t>(idx)];
+    } else if (type == CellType::Inline) {
+      if (!inlineText->Take(&cell.text)) return TooLongText();
+    } else if (type == CellType::Text) {
+      cell.text = raw;
+    } else {
+      cell.text = raw == QLatin1String("0") ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
+    }
   }
-  const qsizetype ownChars = type == QLatin1String("s") ? 0 : cell.text.size();
+  const qsizetype ownChars = type == CellType::Shared ? 0 : cell.text.size();
   if (!budget_.TakeCell(ownChars)) return OverBudget();
   sheet->SetValue(row, column, cell);
   return true;
@@ -609,7 +736,7 @@ bool CXlsxReader::ReadSheet(const QString& part, Sheet* sheet) {
   int row = 0, nextRow = 1;
   // The open cell.
   int cellRow = 0, column = 0, nextColumn = 1, style = 0;
-  QString type;
+  CellType type = CellType::Number;
   CTextCollector value, inlineText;
   int collecting = 0;  // 1: the cell's <v>, 2: its inline string's text
   bool inRow = false, inCell = false, inInline = false, inInlineRun = false, inlineHasOwn = false;
@@ -620,13 +747,13 @@ bool CXlsxReader::ReadSheet(const QString& part, Sheet* sheet) {
       if (depth == 2 && part_.Is("sheetData") && !dataDone) {
         inData = true;
       } else if (depth == 3 && inData && part_.Is("row")) {
-        if (part_.HasAttribute("r")) {
+        if (std::string_view bytes; part_.AttributeBytes("r", &bytes)) {
           // Parsed here, bounded before any arithmetic on it.
-          bool ok = false;
-          const QString text = part_.Attribute("r");
-          const qlonglong r = text.trimmed().toLongLong(&ok);
+          long long r = 0;
+          bool ok = PlainInt(bytes, &r);
+          if (!ok) r = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).trimmed().toLongLong(&ok);
           if (!ok || r < 1 || r > kMaxRows)
-            return Refuse(QStringLiteral("%1: row %2 outside the sheet").arg(path_, text));
+            return Refuse(QStringLiteral("%1: row %2 outside the sheet").arg(path_, part_.Attribute("r")));
           row = static_cast<int>(r);
         } else {
           if (nextRow > kMaxRows) return Refuse(QStringLiteral("%1: row %2 outside the sheet").arg(path_).arg(nextRow));
@@ -636,28 +763,34 @@ bool CXlsxReader::ReadSheet(const QString& part, Sheet* sheet) {
         nextColumn = 1;
         inRow = true;
         if (!budget_.Take(CReadBudget::kRowBytes)) return OverBudget();
-        const int rowStyle = IntAttribute(part_.Attribute("s"), -1);
-        if (BoolAttribute(part_.Attribute("customFormat")) && rowStyle >= 0 &&
-            rowStyle < static_cast<int>(styles_.red.size()) && styles_.red[static_cast<size_t>(rowStyle)])
+        const int rowStyle = IntAttribute(part_, "s", -1);
+        if (BoolAttribute(part_, "customFormat") && rowStyle >= 0 && rowStyle < static_cast<int>(styles_.red.size()) &&
+            styles_.red[static_cast<size_t>(rowStyle)])
           redFormat[row] = true;
       } else if (depth == 4 && inRow && part_.Is("c")) {
         inCell = true;
         cellRow = row;
         column = nextColumn;
-        if (part_.HasAttribute("r")) {
-          const QString ref = part_.Attribute("r");
-          if (!ParseCellReference(ref, &cellRow, &column))
-            return Refuse(QStringLiteral("%1: bad cell reference %2").arg(path_, ref));
+        if (std::string_view ref; part_.AttributeBytes("r", &ref)) {
+          if (!ParseCellReferenceBytes(ref, &cellRow, &column))
+            return Refuse(QStringLiteral("%1: bad cell reference %2").arg(path_, part_.Attribute("r")));
         } else if (column > kMaxColumns) {
           return Refuse(QStringLiteral("%1: column %2 outside the sheet").arg(path_).arg(column));
         }
         nextColumn = column + 1;
-        style = IntAttribute(part_.Attribute("s"), 0);
-        type = part_.Attribute("t");
+        style = IntAttribute(part_, "s", 0);
+        type = CellTypeOf(part_);
         const bool redCell =
             style >= 0 && style < static_cast<int>(styles_.red.size()) && styles_.red[static_cast<size_t>(style)];
-        if (redCell && column <= kRedRowColumns) ++redCells[cellRow];
-        if (!redCell && redFormat.count(cellRow)) redFormat[cellRow] = false;
+        if (redCell && column <= kRedRowColumns) {
+          // Cells come row after row: the row's count is the last one, as a rule.
+          if (!redCells.empty() && redCells.rbegin()->first == cellRow) ++redCells.rbegin()->second;
+          else ++redCells[cellRow];
+        }
+        if (!redCell) {
+          const auto formatted = redFormat.find(cellRow);
+          if (formatted != redFormat.end()) formatted->second = false;
+        }
         value.Clear();
         inlineText.Clear();
         inlineRuns.Clear();

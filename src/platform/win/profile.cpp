@@ -34,14 +34,19 @@ const QByteArray kEmpty("");
 struct IniLine {
   enum Kind { Other, Section, Key };
   Kind kind = Other;
-  QString text;       // a line made by a write, decoded (without its ending); empty for a read line
-  QString name;       // section name or key name, trimmed
-  QString value;      // key value, trimmed and unquoted
-  QByteArray bytes;   // the line's bytes as they stand in the file; null for a line made by a write
+  QString text;   // a line made by a write, decoded (without its ending); empty for a read line
+  QString name;   // section name or key name, trimmed
+  QString value;  // key value, trimmed and unquoted
+  // The line's bytes as they stand in the file (for a read line, a view of
+  // its file's source, which the file keeps); null for a line made by a write.
+  QByteArray bytes;
   QByteArray ending;  // the line ending that followed it in the file ("" for a last line without one)
 };
 
 struct IniFile {
+  // The bytes the file was read from (after its byte-order mark): the read
+  // lines' bytes point into them, so they live as long as any copy of the file.
+  QByteArray source;
   std::vector<IniLine> lines;
   bool exists = false;
   bool tooLarge = false;    // over kMaxProfileFileBytes: not read
@@ -119,6 +124,7 @@ IniFile parse(const QByteArray& all) {
     f.bom = kUtf8Bom;
     body.remove(0, kUtf8Bom.size());
   }
+  f.source = body;
   f.ansi = !win::IsValidUtf8(body);
   f.eol = body.contains("\r\n") || !body.contains('\n') ? "\r\n" : "\n";
   // Room for every line at once: the lines are never moved while read.
@@ -130,7 +136,8 @@ IniFile parse(const QByteArray& all) {
     const qsizetype stop = lf < 0 ? body.size() : lf;
     qsizetype textEnd = stop;
     if (lf >= 0 && textEnd > start && body.at(textEnd - 1) == '\r') --textEnd;
-    const QByteArray bytes = body.mid(start, textEnd - start);
+    // A view of the source, not a copy: one allocation less for every line.
+    const QByteArray bytes = QByteArray::fromRawData(f.source.constData() + start, textEnd - start);
     IniLine l = parseLine(f.ansi ? win::AnsiToUnicode(bytes) : QString::fromUtf8(bytes));
     l.text = QString();  // a read line is written back from its bytes
     l.bytes = bytes.isNull() ? kEmpty : bytes;

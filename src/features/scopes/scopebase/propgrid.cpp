@@ -140,9 +140,10 @@ CPropItem* CPropGrid::Make(CPropItem* group, const QString& name, PROP_KIND kind
     top_.push_back(p);
   }
   items_.push_back(std::move(item));
-  // A group's title has no value beside it: it takes the whole row.
+  // A group's title has no value beside it: it takes the whole row (from
+  // the next layout of the rows on, which every paint and geometry waits for).
   if (kind == PROP_GROUP) {
-    setFirstColumnSpanned(p->name_->row(), group ? group->name_->index() : QModelIndex(), true);
+    pendingSpans_.push_back(p);
   } else {
     int depth = 1;  // the top level's decoration
     for (const CPropItem* g = group; g; g = g->parent_) ++depth;
@@ -197,6 +198,8 @@ void CPropGrid::RemoveGroup(CPropItem* group) {
     for (CPropItem* c : i->children_) collect(c);
   };
   collect(group);
+  std::erase_if(pendingSpans_,
+                [&](CPropItem* i) { return std::find(doomed.begin(), doomed.end(), i) != doomed.end(); });
   std::vector<CPropItem*>& siblings = group->parent_ ? group->parent_->children_ : top_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
   const QModelIndex index = group->name_->index();
@@ -316,6 +319,22 @@ void CPropGrid::OpenList(CPropItem* item) {
   });
   combo->show();
   combo->showPopup();
+}
+
+void CPropGrid::SpanPendingGroups() {
+  // Taken first: spanning the first group may lay the rows out (through
+  // doItemsLayout again); the others then find the layout done.
+  const std::vector<CPropItem*> pending = std::move(pendingSpans_);
+  pendingSpans_.clear();
+  for (CPropItem* g : pending) {
+    const QModelIndex index = g->name_->index();
+    setFirstColumnSpanned(index.row(), index.parent(), true);
+  }
+}
+
+void CPropGrid::doItemsLayout() {
+  SpanPendingGroups();
+  QTreeView::doItemsLayout();
 }
 
 void CPropGrid::resizeEvent(QResizeEvent* e) {

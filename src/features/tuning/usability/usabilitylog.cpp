@@ -1,7 +1,12 @@
 #include "usability/usabilitylog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -32,12 +37,55 @@ QByteArray CutAnsi(const QByteArray& text, int max) {
 
 CUsabilityLog::CUsabilityLog() = default;
 
+CUsabilityLog::~CUsabilityLog() { CloseFile(); }
+
 void CUsabilityLog::SetupPath(const QString& folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   enabled_ = true;
   moduleTitle_ = kModuleTitle;
   QDir().mkpath(folder);
   path_ = win::JoinPath(folder, kFileName);
+  nativePath_ = QFile::encodeName(path_);
+  CloseFile();
+}
+
+void CUsabilityLog::CloseFile() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool CUsabilityLog::Append(const QByteArray& line) {
+  struct stat st {};
+  // The open file serves while the path names it still; a file removed,
+  // renamed or replaced since the last line is made anew at the path.
+  if (fd_ >= 0 &&
+      (::stat(nativePath_.constData(), &st) != 0 || static_cast<unsigned long long>(st.st_dev) != fileDevice_ ||
+       static_cast<unsigned long long>(st.st_ino) != fileInode_))
+    CloseFile();
+  if (fd_ < 0) {
+    const int fd = ::open(nativePath_.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    fileDevice_ = static_cast<unsigned long long>(st.st_dev);
+    fileInode_ = static_cast<unsigned long long>(st.st_ino);
+  }
+  const char* data = line.constData();
+  qsizetype left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      CloseFile();  // the next line opens the file again
+      return false;
+    }
+    data += n;
+    left -= n;
+  }
+  return true;
 }
 
 QString CUsabilityLog::Path() const {
@@ -100,11 +148,7 @@ int CUsabilityLog::Write(const char* format, ...) {
   }
   line += message;
   line += '\n';
-  QFile f(path_);
-  if (!f.open(QIODevice::Append)) return 0;
-  const bool ok = f.write(line) == line.size();
-  f.close();
-  return ok ? 1 : 0;
+  return Append(line) ? 1 : 0;
 }
 
 CUsabilityLog* UsabilityLog() {

@@ -40,6 +40,27 @@ TEST(Curve, WrapsAtTheCapAndOverwritesTheOldest) {
   EXPECT_EQ(c.InvalidFlags(), nullptr);
 }
 
+// The flags of a store whose samples were all valid so far: an invalid
+// sample marks itself alone, and a store made again is zeroed with its
+// flags as they were.
+TEST(Curve, FirstInvalidSampleAndStoreMadeAgain) {
+  CCurve c;
+  for (int i = 0; i < 3; ++i) c.PushData(1.0f + static_cast<float>(i));
+  EXPECT_EQ(c.InvalidFlags(), nullptr);
+  EXPECT_EQ(c.GetValid(1), 1);
+  c.PushData(9.0f, 0);
+  ASSERT_NE(c.InvalidFlags(), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.GetValid(i), i == 3 ? 0 : 1) << i;
+  ASSERT_EQ(c.AllocData(), 1);
+  EXPECT_EQ(c.GetData()[0], 0.0f);
+  EXPECT_EQ(c.GetData()[3], 0.0f);
+  EXPECT_EQ(c.GetValid(3), 0);
+  c.ClearData();
+  c.PushData(2.0f);
+  EXPECT_EQ(c.InvalidFlags(), nullptr);
+  EXPECT_EQ(c.GetValid(3), 1);
+}
+
 TEST(Curve, HighlightColourAndWidth) {
   CCurve c;
   EXPECT_EQ(c.GetColor(true), 0x0000FFu);

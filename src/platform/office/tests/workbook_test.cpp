@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "childprocess.h"
@@ -87,6 +90,39 @@ TEST(WorkbookTextTest, TypedTextsBecomeWhatTheSpreadsheetShows) {
     Sheet s;
     s.SetText(1, 1, QString::fromUtf8(c.typed));
     EXPECT_EQ(s.Text(1, 1), QString::fromUtf8(c.shown)) << c.typed;
+  }
+}
+
+TEST(WorkbookTextTest, NumbersShowAsPrintfsGeneralFormWithFifteenDigits) {
+  std::vector<double> values = {1,
+                                -1,
+                                0.1,
+                                1e15,
+                                1e16,
+                                123456789012345.0,
+                                1234567890123455.0,
+                                0.0001,
+                                0.00001,
+                                1e-7,
+                                1.5e300,
+                                -2.5e-300,
+                                4.9e-324,
+                                1.7976931348623157e308,
+                                65535,
+                                0.333333333333333,
+                                2.0 / 3.0,
+                                100,
+                                1e20,
+                                999999999999999.5};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(mantissa(random), exponent(random) * 3));
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(random() % 100000000) / 100.0);
+  for (double v : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15G", v);
+    EXPECT_EQ(GeneralNumberText(v), QString::fromLatin1(expected)) << v;
   }
 }
 
@@ -461,6 +497,37 @@ TEST_F(WorkbookFileTest, RowsColumnsAndTextsBeyondTheSheetsLimitsAreRefused) {
     EXPECT_EQ(book.sheets.empty(), !c.readable) << c.name;
     QFile::remove(Path(c.name));
   }
+}
+
+// Rows, cells, styles and numbers as other writers write them: blanks, signs,
+// lower case and exponents read as a spreadsheet reads them.
+TEST_F(WorkbookFileTest, AttributesAndNumbersInEveryWrittenFormRead) {
+  const std::string sheet = SheetXml(
+      "<row r=\" 2 \" customFormat=\"true\"><c r=\"b2\"><v>+1.5E+3</v></c><c s=\"+0\" t=\"n\"><v> 7 </v></c>"
+      "<c r=\"D2\"><v>-0.25e-2</v></c><c r=\"E2\" t=\"str\"><v>12</v></c><c r=\"F2\" t=\"b\"><v>0</v></c>"
+      "<c r=\"G2\"><v>1.</v></c><c r=\"H2\"><v>12abc</v></c><c r=\"I2\"><v>   </v></c><c r=\"J2\"><v>007</v></c>"
+      "</row><row><c><v>-12</v></c></row>");
+  officetest::WriteZip(Path("forms.xlsx"), {{"xl/workbook.xml", kOneSheetWorkbook},
+                                            {"xl/_rels/workbook.xml.rels", kOneSheetRels},
+                                            {"xl/worksheets/sheet1.xml", sheet}});
+  Workbook book;
+  QString error;
+  ASSERT_TRUE(ReadWorkbookFile(Path("forms.xlsx"), &book, &error)) << error.toStdString();
+  const Sheet& s = book.sheets[0];
+  EXPECT_EQ(s.Text(2, 2), "1500");
+  EXPECT_TRUE(s.Value(2, 2)->numeric);
+  EXPECT_EQ(s.Text(2, 3), "7");
+  EXPECT_EQ(s.Text(2, 4), "-0.0025");
+  EXPECT_EQ(s.Text(2, 5), "12");
+  EXPECT_FALSE(s.Value(2, 5)->numeric);
+  EXPECT_EQ(s.Text(2, 6), "FALSE");
+  EXPECT_EQ(s.Text(2, 7), "1");
+  EXPECT_EQ(s.Text(2, 8), "12abc");
+  EXPECT_FALSE(s.Value(2, 8)->numeric);
+  EXPECT_EQ(s.Value(2, 9), nullptr) << "blanks alone are no value";
+  EXPECT_EQ(s.Text(2, 10), "7");
+  EXPECT_EQ(s.Text(3, 1), "-12");
+  QFile::remove(Path("forms.xlsx"));  // a hand-made package: no reader but ours checks it
 }
 
 // Packages of a few hundred kilobytes that inflate to 200 MB: refused within a

@@ -98,6 +98,25 @@ TEST(UsabilityLog, LinesOfManyThreadsNeverInterleave) {
   }
 }
 
+TEST(UsabilityLog, ALogMovedAsideIsMadeAnewAtItsPath) {
+  QTemporaryDir dir;
+  CUsabilityLog log;
+  log.SetupPath(dir.path());
+  log.SetTimeStamp(false);
+  EXPECT_EQ(log.Write("first"), 1);
+  const QString aside = dir.filePath("Usability.old");
+  ASSERT_TRUE(QFile::rename(log.Path(), aside));
+  EXPECT_EQ(log.Write("second"), 1);
+  EXPECT_EQ(Contents(aside), "first\n") << "the file moved aside keeps its lines";
+  EXPECT_EQ(Contents(log.Path()), "second\n");
+  // Another file put in its place takes the next lines.
+  ASSERT_TRUE(QFile::remove(log.Path()));
+  ASSERT_TRUE(QFile::copy(aside, log.Path()));
+  EXPECT_EQ(log.Write("third"), 1);
+  EXPECT_EQ(Contents(log.Path()), "first\nthird\n");
+  EXPECT_EQ(Contents(aside), "first\n");
+}
+
 TEST(UsabilityLog, TheLibraryLogsToTheFolderItsSettingNames) {
   // The test program's user folder stands in for the user's log folder
   // (LogConfig.ini of the build names no folder).
