@@ -2,8 +2,9 @@
 // Bytes from the line go in; complete replies (CRC appended, faults applied)
 // come out. Requests are framed by their handler's RequestLength; a frame
 // with a bad CRC, for another station or with no handler's function code is
-// dropped as a drive drops it; a broadcast (station 0) is executed without a
-// reply.
+// dropped as a drive drops it (up to where its check holds, so that a request
+// read together with it is still taken); a broadcast (station 0) is executed
+// without a reply.
 #pragma once
 
 #include <atomic>
@@ -70,6 +71,9 @@ class CSimResponder {
  private:
   // Takes one request from the front of pending_; false when more bytes are needed.
   bool TakeOne(std::vector<tagSimReply>& replies);
+  // Drops the frame at the front of pending_ that no handler can take (and
+  // counts it), keeping the requests that came in behind it.
+  void DropUnusableFrame();
   void Answer(const BYTE* request, int length, std::vector<tagSimReply>& replies);
   // The reply (or replies) the current fault makes of `pdu`, appended to `replies`.
   void ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& handler, std::vector<tagSimReply>& replies);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drivesim/modbushandlers.h"
+#include "portlayer/crc16.h"
 
 namespace drivesim {
 namespace {
@@ -61,23 +62,41 @@ void CSimResponder::DropPartial() {
   ++dropped_;
 }
 
+void CSimResponder::DropUnusableFrame() {
+  ++dropped_;
+  // A drive on a line finds the end of a frame by the silence after it. The
+  // simulation may read late, with the next request already behind the
+  // frame and the silence between them lost: the frame ends where its check
+  // first holds. A frame without one takes everything collected with it.
+  const std::size_t have = std::min(pending_.size(), static_cast<std::size_t>(kMaxRequestBytes));
+  std::uint16_t crc = portlayer::kCrc16ModbusInit;
+  for (std::size_t end = 2; end < have; ++end) {
+    crc = portlayer::Crc16ModbusUpdate(crc, &pending_[end - 2], 1);
+    const std::size_t length = end + 1;  // the frame ends with its check at end - 1, end
+    if (length >= static_cast<std::size_t>(kMinFrameLen) && pending_[end - 1] == LOBYTE(crc) &&
+        pending_[end] == HIBYTE(crc)) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
+      return;
+    }
+  }
+  pending_.clear();
+}
+
 bool CSimResponder::TakeOne(std::vector<tagSimReply>& replies) {
   const int have = static_cast<int>(pending_.size());
   if (have < 2) return false;
   auto h = handlers_.find(pending_[1]);
   if (h == handlers_.end()) {
-    // A function code we do not speak: a drive cannot frame it either, so
-    // everything collected is one unusable frame.
-    pending_.clear();
-    ++dropped_;
-    return false;
+    // A function code we do not speak: the frame goes, not the requests
+    // collected behind it.
+    DropUnusableFrame();
+    return true;
   }
   const int need = h->second->RequestLength(pending_.data(), have);
   if (need == 0 || (need > 0 && need > have && need <= kMaxRequestBytes)) return false;
   if (need < kMinFrameLen || need > kMaxRequestBytes || !h->second->CheckCrc(pending_.data(), need)) {
-    pending_.clear();  // corrupt: resynchronise on the next request
-    ++dropped_;
-    return false;
+    DropUnusableFrame();  // corrupt, or another protocol's frame: resynchronise on the next request
+    return true;
   }
   std::vector<BYTE> request(pending_.begin(), pending_.begin() + need);
   pending_.erase(pending_.begin(), pending_.begin() + need);

@@ -113,6 +113,38 @@ TEST_F(Responder, DropsWhatADriveWouldIgnore) {
   EXPECT_FALSE(One(WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01})).empty());
 }
 
+// A drive finds where a frame ends by the silence after it. The simulation
+// may read a frame it cannot take together with the request sent after it
+// (a busy machine wakes its thread late): the frame is dropped, the request
+// is still taken and answered.
+TEST_F(Responder, AFrameItCannotTakeLeavesTheRequestBehindIt) {
+  const Bytes read = WithCrc({1, 0x03, 0x02, 0x00, 0x00, 0x01});
+  Bytes otherFraming = WithCrc({1, 0x06, 0x02, 0x00, 0x00, 0x05, 0x00, 0x00});  // 0x06 framed longer
+  struct Case {
+    const char* what;
+    Bytes first;
+  };
+  const Case cases[] = {
+      {"a broadcast of a function it does not speak", WithCrc({0, 0x68, 0x00, 0x02})},
+      {"a request of a function it does not speak", WithCrc({1, 0x45, 0x00, 0x00, 0x00, 0x3C})},
+      {"a frame of its function that another protocol frames longer", otherFraming},
+  };
+  for (const Case& c : cases) {
+    responder.RequestLog().Clear();
+    const std::uint64_t dropped = responder.Dropped();
+    Bytes together = c.first;
+    together.insert(together.end(), read.begin(), read.end());
+    const std::vector<tagSimReply> replies = Feed(together);
+    ASSERT_EQ(replies.size(), 1u) << c.what;
+    EXPECT_EQ(replies[0].bytes, WithCrc({1, 0x03, 0x02, 0x00, 0x00})) << c.what;
+    const std::vector<tagLoggedRequest> taken = responder.RequestLog().Entries();
+    ASSERT_EQ(taken.size(), 1u) << c.what;
+    EXPECT_EQ(taken[0].function, 0x03) << c.what;
+    EXPECT_EQ(responder.Dropped(), dropped + 1) << c.what;
+    EXPECT_FALSE(responder.HasPartial()) << c.what;
+  }
+}
+
 TEST_F(Responder, GarbageNeverGrowsTheBufferWithoutBound) {
   // A multi-register write announcing 255 data bytes, then a flood.
   Feed({1, 0x10, 0x00, 0x00, 0x00, 0x01, 0xFF});
