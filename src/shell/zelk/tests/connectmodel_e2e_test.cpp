@@ -118,6 +118,7 @@ TEST_F(ConnectModel, ADriveOfAnotherModelIsSaidSoAndLeftAlone) {
     SCOPED_TRACE(byTree ? "the tree's Connect" : "the bar's Connect");
     CMessageBoxService::Instance()->Reset();
     CMessageBoxService::Instance()->SetScripted(true);
+    Requests().Clear();  // what this connect asks, not the one before
     if (byTree) {
       CDeviceView* tree = Frame()->DeviceTree();
       tree->Tree()->setCurrentItem(tree->DeviceItem("TQ210Plus_2"));
