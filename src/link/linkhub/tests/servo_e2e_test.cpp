@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 
 #include "linkhub/linkpool.h"
@@ -17,6 +18,7 @@ namespace {
 
 using drivesim::SimFault;
 using servotest::Code;
+using servotest::kNarrowAddress;
 using servotest::WaitFor;
 
 constexpr int kPort = 41;
@@ -400,6 +402,38 @@ TEST_F(ServoE2E, AnEditOutlastsEveryReadOfItsCodeAndIsWhatTheWriteSends) {
     if (p.path == kMonitor) srv->RemoveFunMonitor(code.get());
     Destroy(id);
   }
+}
+
+// The user edits a code again while the write of the previous edit is on the
+// line (the drive has taken the request, its reply is not out yet): the
+// write's success leaves the newer edit pending through a read, and the next
+// download, which writes the codes whose value differs from the drive's,
+// writes it. Judged from the drive's writes and register.
+TEST_F(ServoE2E, AnEditMadeWhileItsCodeIsBeingWrittenIsWrittenNext) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  auto code = Code("T1F-02", kNarrowAddress, 16, true);
+  std::atomic<bool> edited{false};
+  line.Responder().SetRequestTap([&](const BYTE* request, int length) {
+    constexpr BYTE kWriteOne = 0x06;
+    const bool writesFirst = length >= 6 && request[1] == kWriteOne &&
+                             ((request[2] << 8) | request[3]) == kNarrowAddress &&
+                             ((request[4] << 8) | request[5]) == 111;
+    if (writesFirst && !edited.exchange(true)) code->SetAmendValue(222);  // the second edit
+  });
+  const std::size_t before = servo->Writes(kNarrowAddress).size();
+  code->SetAmendValue(111);
+  ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
+  line.Responder().SetRequestTap({});
+  ASSERT_TRUE(edited.load());
+  EXPECT_EQ(SimValue(kNarrowAddress), 111);
+  ASSERT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);  // a page's poll meanwhile
+
+  if (code->ValueIsChanged(0, 0)) {  // the next download
+    ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
+  }
+  EXPECT_EQ(WritesSince(kNarrowAddress, before), (std::vector<int>{111, 222}));
+  EXPECT_EQ(SimValue(kNarrowAddress), 222);
 }
 
 // ---- oscilloscope set-up -----------------------------------------------------------------------
