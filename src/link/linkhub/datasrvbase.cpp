@@ -1193,11 +1193,22 @@ int CDataSrvBase::OpenConnect() {
     Log()->Debug("设备:%d,接口打开失败\n", m_nDevID);
     return kSrvOffline;
   }
+  // The monitor waits while the connection is made (a page's servo-off may
+  // have woken it on the closed service): this connect's own heartbeat
+  // brings the device online and unlocks it (OnOfflineToOnline) before it
+  // returns, never a heartbeat of the monitor meanwhile, which would leave
+  // that to the monitor's thread after the caller went on.
+  const bool monitorWasRunning = m_MonitorThread.IsRunning() && !IsMonitorSuspended();
+  if (monitorWasRunning) SusPendSrvThread();
+  const auto failed = [&](int result) {
+    if (monitorWasRunning) ResumeSrvThread();
+    return result;
+  };
   if (link != Link()) {
     DetachFromLink();  // the address changed while the old link was still counted
     m_pLinker.store(link);
   }
-  if (OpenLinkInt() == -1) return kSrvOffline;  // not attached: nothing to detach
+  if (OpenLinkInt() == -1) return failed(kSrvOffline);  // not attached: nothing to detach
   if (!m_bAttached) {
     link->AttachDataSrv();
     m_bAttached = true;
@@ -1220,7 +1231,7 @@ int CDataSrvBase::OpenConnect() {
   // Only this service lets go: a link that other connected services use
   // stays open (it closes when its last user detaches).
   DetachFromLink();
-  return kSrvNoReply;
+  return failed(kSrvNoReply);
 }
 
 int CDataSrvBase::OpenLinkInt() {
