@@ -236,6 +236,10 @@ class CDataSrvBase {
   virtual int DoReadModuleContinuFunCode(int module, std::vector<CFunCode*> codes, unsigned timeoutMs);  // [-6]
   virtual int DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool waitReply);                        // [-1]
   virtual int DoWriteModuleFunCode(int module, CFunCode* code, unsigned timeoutMs, bool waitReply);      // [-1]
+  // The amend value a DoWrite*FunCode puts into its frame, taken once and
+  // noted as the value sent (an edit made while it is on the line stays
+  // pending).
+  static unsigned ValueToSend(const CFunCode& code);
   // Safe group requests of the bus services (results: one per code). The
   // read takes the link lock itself.
   virtual int ReadModuleSpecSafeFunCode(int module, std::vector<CFunCode*> codes, int* results,
@@ -448,9 +452,15 @@ class CDataSrvBase {
   // Slice of a worker's wait for the link lock between looks at its flag (ms).
   static constexpr unsigned kLinkWaitSliceMs = 10;
   // The code updates after a read (success: amend value and read flag) and
-  // after a write (success: current value := amend value).
+  // after a write of `sent` (success: current value := `sent`; see
+  // CFunCode::AmendWritten).
   static void AfterRead(CFunCode* code, int result);
-  static void AfterWrite(CFunCode* code, int result);
+  static void AfterWrite(CFunCode* code, int result, unsigned sent);
+  // LockedExchange for a write of `code`'s amend value; `sent` is what the
+  // frame carried (ValueToSend), so that an edit made meanwhile stays
+  // pending.
+  int WriteExchange(const char* lockLine, const char* unlockLine, CFunCode* code, const std::function<int()>& exchange,
+                    bool waitReply, unsigned& sent);
   // Logs a write that simulation keeps from the drive.
   void LogSimulatedWrite(const CFunCode* code, int module) const;
 

@@ -114,9 +114,11 @@ class CFunCode {
   // current value (through the selector link) unless an amend value is
   // pending; a pending value the drive now holds is pending no more.
   void AmendFollowsRead();
-  // After a successful write (the data services): the current value becomes
-  // the amend value written; nothing is pending any more.
-  void AmendWritten();
+  // After a successful write of `sent` (the data services): the current
+  // value becomes `sent`; the amend value is pending no more unless the user
+  // set another value while the write was on the line, which the next write
+  // then sends. With nothing pending the amend value follows `sent`.
+  void AmendWritten(unsigned sent);
   // The user's or a page's choice to take what the drive holds: the amend
   // value becomes the current value (through the selector link); nothing is
   // pending any more.

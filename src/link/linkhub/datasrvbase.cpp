@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -40,6 +41,10 @@ CLog* Log() { return CLog::Instance(); }
 // monitor's pause, an oscilloscope worker's stop): its waits for the link
 // and for a reply end when it is set.
 thread_local const std::atomic<bool>* t_linkWaitCancel = nullptr;
+
+// The value the write running on this thread put into its frame
+// (ValueToSend); none until it built one.
+thread_local std::optional<unsigned> t_valueSent;
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
@@ -1188,11 +1193,22 @@ int CDataSrvBase::OpenConnect() {
     Log()->Debug("设备:%d,接口打开失败\n", m_nDevID);
     return kSrvOffline;
   }
+  // The monitor waits while the connection is made (a page's servo-off may
+  // have woken it on the closed service): this connect's own heartbeat
+  // brings the device online and unlocks it (OnOfflineToOnline) before it
+  // returns, never a heartbeat of the monitor meanwhile, which would leave
+  // that to the monitor's thread after the caller went on.
+  const bool monitorWasRunning = m_MonitorThread.IsRunning() && !IsMonitorSuspended();
+  if (monitorWasRunning) SusPendSrvThread();
+  const auto failed = [&](int result) {
+    if (monitorWasRunning) ResumeSrvThread();
+    return result;
+  };
   if (link != Link()) {
     DetachFromLink();  // the address changed while the old link was still counted
     m_pLinker.store(link);
   }
-  if (OpenLinkInt() == -1) return kSrvOffline;  // not attached: nothing to detach
+  if (OpenLinkInt() == -1) return failed(kSrvOffline);  // not attached: nothing to detach
   if (!m_bAttached) {
     link->AttachDataSrv();
     m_bAttached = true;
@@ -1215,7 +1231,7 @@ int CDataSrvBase::OpenConnect() {
   // Only this service lets go: a link that other connected services use
   // stays open (it closes when its last user detaches).
   DetachFromLink();
-  return kSrvNoReply;
+  return failed(kSrvNoReply);
 }
 
 int CDataSrvBase::OpenLinkInt() {
@@ -1388,8 +1404,26 @@ void CDataSrvBase::AfterRead(CFunCode* code, int result) {
   }
 }
 
-void CDataSrvBase::AfterWrite(CFunCode* code, int result) {
-  if (result == kSrvOk) code->AmendWritten();
+void CDataSrvBase::AfterWrite(CFunCode* code, int result, unsigned sent) {
+  if (result == kSrvOk) code->AmendWritten(sent);
+}
+
+unsigned CDataSrvBase::ValueToSend(const CFunCode& code) {
+  const unsigned value = code.GetAmendValue();
+  t_valueSent = value;
+  return value;
+}
+
+int CDataSrvBase::WriteExchange(const char* lockLine, const char* unlockLine, CFunCode* code,
+                                const std::function<int()>& exchange, bool waitReply, unsigned& sent) {
+  // A write that puts no frame on the line (simulation) counts the amend
+  // value as it stood before it as sent.
+  const unsigned before = code->GetAmendValue();
+  t_valueSent.reset();
+  const int result = LockedExchange(lockLine, unlockLine, exchange, waitReply, false);
+  sent = t_valueSent.value_or(before);
+  t_valueSent.reset();
+  return result;
 }
 
 void CDataSrvBase::LogSimulatedWrite(const CFunCode* code, int module) const {
@@ -1414,10 +1448,11 @@ int CDataSrvBase::WriteFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnl
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
   LogSimulatedWrite(code, -1);
-  const int result = LockedExchange(
-      "WriteFunCode Lock\n", "WriteFunCode unLock\n", [&] { return DoWriteFunCode(code, timeoutMs, waitReply); },
-      waitReply, false);
-  AfterWrite(code, result);
+  unsigned sent = 0;
+  const int result = WriteExchange(
+      "WriteFunCode Lock\n", "WriteFunCode unLock\n", code, [&] { return DoWriteFunCode(code, timeoutMs, waitReply); },
+      waitReply, sent);
+  AfterWrite(code, result, sent);
   Log()->Debug(result == kSrvOk ? "写功能码【%s】成功\n" : "写功能码【%s】失败\n", NameOf(code).constData());
   return result;
 }
@@ -1451,14 +1486,15 @@ int CDataSrvBase::WriteModuleFunCode(int module, CFunCode* code, unsigned timeou
     return kSrvBusy;
   }
   LogSimulatedWrite(code, module);
-  const int result = LockedExchange(
-      "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n",
-      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply, false);
+  unsigned sent = 0;
+  const int result = WriteExchange(
+      "WriteModuleFunCode Lock\n", "WriteModuleFunCode unLock\n", code,
+      [&] { return DoWriteModuleFunCode(module, code, timeoutMs, waitReply); }, waitReply, sent);
   const QString name = code->GetFunCodeName();
   const QString change = code->GetFCodeShowValue(1) + LanText(55706) + code->GetFCodeShowValue(0);
   if (result == kSrvOk) Journal(GetModuleBusID(module), kJournalWrite, LanText(55707).arg(name) + change, kColourOk);
   else Journal(GetModuleBusID(module), kJournalWrite, LanText(55708).arg(name) + change, kColourFailed);
-  AfterWrite(code, result);
+  AfterWrite(code, result, sent);
   Log()->Debug(result == kSrvOk ? "写模块%d功能码【%s】成功\n" : "写模块%d功能码【%s】失败\n", module,
                NameOf(code).constData());
   return result;

@@ -234,7 +234,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
   _RegCmd cmd;
   cmd.station = static_cast<BYTE>(m_nStation);
   cmd.address = static_cast<WORD>(code->regAddr);
-  const unsigned v = code->GetAmendValue();
+  const unsigned v = ValueToSend(*code);
   if (code->width == 32) {
     const BYTE bytes[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
                            static_cast<BYTE>(v >> 24)};

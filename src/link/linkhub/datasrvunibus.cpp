@@ -59,9 +59,8 @@ unsigned ValueHighFirst(const BYTE* bytes, int count) {
   return v;
 }
 
-// A code's register count and amend value in wire order into cmd.
-void PutAmendValue(const CFunCode& code, _RegCmd& cmd) {
-  const unsigned v = code.GetAmendValue();
+// A code's register count and `v` (its amend value) in wire order into cmd.
+void PutAmendValue(const CFunCode& code, unsigned v, _RegCmd& cmd) {
   if (code.width == 32) {
     cmd.count = 2;
     cmd.data[0] = static_cast<BYTE>(v >> 24);
@@ -196,7 +195,7 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
   _RegCmd cmd;
   cmd.station = static_cast<BYTE>(busId);
   cmd.address = static_cast<WORD>(code->regAddr);
-  PutAmendValue(*code, cmd);
+  PutAmendValue(*code, ValueToSend(*code), cmd);
   _AppBuf frame;
   if (m_pPrtc->BuildWriteCmmd(cmd, frame) < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
     Log()->Error("写功能码地址%04X,发送写帧错误\n", cmd.address);

@@ -147,10 +147,21 @@ void CFunCode::AmendFollowsRead() {
   if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, value);
 }
 
-void CFunCode::AmendWritten() {
-  std::lock_guard<std::mutex> lock(g_amendMutex);
-  SetCurValue(GetAmendValue());
-  AtomicStore(amendPending, BYTE{0});
+void CFunCode::AmendWritten(unsigned sent) {
+  {
+    std::lock_guard<std::mutex> lock(g_amendMutex);
+    SetCurValue(sent);
+    if (AtomicLoad(amendPending)) {
+      // An edit made while the write was on the line is still to be written.
+      if (GetAmendValue() == sent) AtomicStore(amendPending, BYTE{0});
+      return;
+    }
+    // Nothing pending (a read meanwhile moved the amend value): it follows
+    // what the drive now holds, as after a read.
+    if (GetAmendValue() == sent) return;
+    AtomicStore(amendValue, sent);
+  }
+  if (selectorFlag && selectorLink) UpdateAffectFCode(selectorLink, sent);
 }
 
 void CFunCode::DiscardAmendValue() {

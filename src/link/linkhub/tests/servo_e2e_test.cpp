@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 
 #include "linkhub/linkpool.h"
@@ -17,6 +18,7 @@ namespace {
 
 using drivesim::SimFault;
 using servotest::Code;
+using servotest::kNarrowAddress;
 using servotest::WaitFor;
 
 constexpr int kPort = 41;
@@ -74,6 +76,41 @@ TEST_F(ServoE2E, ConnectsUnlocksTheDriveAndReadsTheWordOrder) {
   EXPECT_EQ(beat->GetCurValue(), 321u);
   EXPECT_TRUE(beat->IsReadOk());
   owner()->DesDataSrv(kDevice + 1);  // before its heartbeat code goes
+}
+
+// A connect while the monitor runs (the drive fell silent and answers
+// again, the engineer connects before the monitor found it back): the
+// connect alone talks to the drive until it returns, so the drive is
+// unlocked and its word order read when it returns, not by the monitor's
+// thread after the caller went on. Judged from the drive's requests when
+// the connect returned.
+TEST_F(ServoE2E, AConnectUnlocksTheDriveBeforeItReturnsWhileTheMonitorRuns) {
+  constexpr WORD kWordOrder = 0x0C1A;  // H0C-26
+  const auto entries = [&] { return line.Responder().RequestLog().Entries(); };
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    line.Faults().Set(SimFault::Silence);
+    ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+    // The monitor has just asked again and waits for the reply that never comes.
+    const std::size_t asked = entries().size();
+    ASSERT_TRUE(WaitFor([&] { return entries().size() > asked; }));
+    line.Faults().Set(SimFault::None);
+    const std::size_t from = entries().size();
+    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+    // What the drive had taken when the connect returned.
+    const std::vector<drivesim::tagLoggedRequest> requests = entries();
+    bool unlocked = false;
+    bool orderRead = false;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const drivesim::tagLoggedRequest& r = requests[i];
+      if (r.function == 0x06 && r.address == drivesim::kServoUnlockRegister) unlocked = true;
+      if (r.function == 0x03 && r.address == kWordOrder) orderRead = true;
+    }
+    EXPECT_TRUE(unlocked) << "the access word before the connect returned";
+    EXPECT_TRUE(orderRead) << "the word order read before the connect returned";
+  }
 }
 
 TEST_F(ServoE2E, AnInvalidWordOrderLeavesTheOrderAsItWas) {
@@ -400,6 +437,38 @@ TEST_F(ServoE2E, AnEditOutlastsEveryReadOfItsCodeAndIsWhatTheWriteSends) {
     if (p.path == kMonitor) srv->RemoveFunMonitor(code.get());
     Destroy(id);
   }
+}
+
+// The user edits a code again while the write of the previous edit is on the
+// line (the drive has taken the request, its reply is not out yet): the
+// write's success leaves the newer edit pending through a read, and the next
+// download, which writes the codes whose value differs from the drive's,
+// writes it. Judged from the drive's writes and register.
+TEST_F(ServoE2E, AnEditMadeWhileItsCodeIsBeingWrittenIsWrittenNext) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  auto code = Code("T1F-02", kNarrowAddress, 16, true);
+  std::atomic<bool> edited{false};
+  line.Responder().SetRequestTap([&](const BYTE* request, int length) {
+    constexpr BYTE kWriteOne = 0x06;
+    const bool writesFirst = length >= 6 && request[1] == kWriteOne &&
+                             ((request[2] << 8) | request[3]) == kNarrowAddress &&
+                             ((request[4] << 8) | request[5]) == 111;
+    if (writesFirst && !edited.exchange(true)) code->SetAmendValue(222);  // the second edit
+  });
+  const std::size_t before = servo->Writes(kNarrowAddress).size();
+  code->SetAmendValue(111);
+  ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
+  line.Responder().SetRequestTap({});
+  ASSERT_TRUE(edited.load());
+  EXPECT_EQ(SimValue(kNarrowAddress), 111);
+  ASSERT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);  // a page's poll meanwhile
+
+  if (code->ValueIsChanged(0, 0)) {  // the next download
+    ASSERT_EQ(srv->WriteFunCode(code.get(), kReadMs, true, true), kSrvOk);
+  }
+  EXPECT_EQ(WritesSince(kNarrowAddress, before), (std::vector<int>{111, 222}));
+  EXPECT_EQ(SimValue(kNarrowAddress), 222);
 }
 
 // ---- oscilloscope set-up -----------------------------------------------------------------------

@@ -480,6 +480,41 @@ TEST_F(BusE2E, AnEditOutlastsEveryReadOfItsCodeAndIsWhatTheWriteSends) {
   }
 }
 
+// A module's code edited again while the write of the previous edit is on
+// the line: the newer edit stays pending through a read and the next
+// download (the codes whose value differs from the module's) writes it.
+// Judged from the module's writes and register.
+TEST_F(BusE2E, AnEditMadeWhileItsCodeIsBeingWrittenIsWrittenNext) {
+  CDataSrvUnibus* srv = Quiet();
+  ASSERT_NE(srv, nullptr);
+  CFunCode code(codes["P0-02"]);
+  const WORD at = static_cast<WORD>(code.regAddr);
+  std::atomic<bool> edited{false};
+  // The module logs a request before it answers it.
+  S(3).Responder().SetRequestTap([&](const BYTE*, int) {
+    const std::vector<drivesim::tagLoggedRequest> writes = S(3).Responder().RequestLog().Writes();
+    const bool writesFirst =
+        !writes.empty() && writes.back().address == at && writes.back().values == std::vector<WORD>{4321};
+    if (writesFirst && !edited.exchange(true)) code.SetAmendValue(1234);  // the second edit
+  });
+  S(3).Responder().RequestLog().Clear();
+  code.SetAmendValue(4321);
+  ASSERT_EQ(srv->WriteModuleFunCode(kModuleA, &code, kReadMs, true, true), kSrvOk);
+  S(3).Responder().SetRequestTap({});
+  ASSERT_TRUE(edited.load());
+  EXPECT_EQ(SimValue(3, at), 4321);
+  ASSERT_EQ(srv->ReadModuleFunCode(kModuleA, &code, kReadMs, true), kSrvOk);  // a page's poll meanwhile
+
+  if (code.ValueIsChanged(0, 0)) {  // the next download
+    ASSERT_EQ(srv->WriteModuleFunCode(kModuleA, &code, kReadMs, true, true), kSrvOk);
+  }
+  std::vector<WORD> sent;
+  for (const drivesim::tagLoggedRequest& w : S(3).Responder().RequestLog().Writes())
+    if (w.address == at) sent.insert(sent.end(), w.values.begin(), w.values.end());
+  EXPECT_EQ(sent, (std::vector<WORD>{4321, 1234}));
+  EXPECT_EQ(SimValue(3, at), 1234);
+}
+
 // ---- multi-command group requests -----------------------------------------------------------
 
 TEST_F(BusE2E, SafeGroupRequestsAnswerEveryCodeOnItsOwn) {

@@ -431,7 +431,7 @@ TEST(FunCodeValues, AnEditOutlastsReadsUntilWrittenOrDiscarded) {
     EXPECT_EQ(c.GetAmendValue(), k.edited) << "a read replaced the edit";
     EXPECT_EQ(c.GetCurValue(), 7u) << "the read updates what the drive holds";
     EXPECT_EQ(c.ValueIsChanged(0, 0), 1);
-    c.AmendWritten();
+    c.AmendWritten(k.edited);
     EXPECT_FALSE(c.IsAmendPending());
     EXPECT_EQ(c.GetCurValue(), k.edited);
     read(9);
@@ -465,6 +465,34 @@ TEST(FunCodeValues, AnEditOutlastsReadsUntilWrittenOrDiscarded) {
   EXPECT_FALSE(CFunCode(&same).IsAmendPending());
   same.InitFCodeValue();
   EXPECT_FALSE(same.IsAmendPending());
+}
+
+// A write's success ends only the edit it sent: an edit made while it was on
+// the line stays pending and changed against what the drive now holds.
+TEST(FunCodeValues, AnEditMadeWhileItsWriteIsOnTheLineStaysPending) {
+  CFunCode c = Code(0, 16);
+  c.InitFCodeValue();
+  c.SetAmendValue(500);
+  c.SetAmendValue(600);  // while the write of 500 is on the line
+  c.AmendWritten(500);
+  EXPECT_TRUE(c.IsAmendPending());
+  EXPECT_EQ(c.GetCurValue(), 500u) << "what the drive now holds";
+  EXPECT_EQ(c.GetAmendValue(), 600u);
+  EXPECT_EQ(c.ValueIsChanged(0, 0), 1);
+  c.SetCurValue(500);
+  c.AmendFollowsRead();
+  EXPECT_EQ(c.GetAmendValue(), 600u) << "a read keeps the newer edit";
+  c.AmendWritten(600);
+  EXPECT_FALSE(c.IsAmendPending());
+  EXPECT_EQ(c.ValueIsChanged(0, 0), 0);
+  // Nothing pending (the edit was discarded meanwhile): the amend value
+  // follows what the write left in the drive.
+  c.SetAmendValue(700);
+  c.DiscardAmendValue();
+  c.AmendWritten(700);
+  EXPECT_FALSE(c.IsAmendPending());
+  EXPECT_EQ(c.GetCurValue(), 700u);
+  EXPECT_EQ(c.GetAmendValue(), 700u);
 }
 
 // A service thread reads the code over and over while the window edits it:

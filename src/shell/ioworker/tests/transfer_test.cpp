@@ -46,7 +46,7 @@ class CScriptPort : public ITransferPort {
   }
   int WriteCode(bool cascade, int module, CFunCode* code, unsigned) override {
     const int result = Take(true, cascade, module, {code});
-    if (result == 0) code->AmendWritten();
+    if (result == 0) code->AmendWritten(code->GetAmendValue());
     return result;
   }
   void Script(std::deque<int> results) {
