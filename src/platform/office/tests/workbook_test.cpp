@@ -122,7 +122,8 @@ TEST(WorkbookTextTest, NumbersShowAsPrintfsGeneralFormWithFifteenDigits) {
   for (double v : values) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.15G", v);
-    EXPECT_EQ(GeneralNumberText(v), QString::fromLatin1(expected)) << v;
+    // printf writes the locale's decimal mark; a workbook's text never does.
+    EXPECT_EQ(GeneralNumberText(v), QString::fromLatin1(expected).replace(QLatin1Char(','), QLatin1Char('.'))) << v;
   }
 }
 
