@@ -157,7 +157,17 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
   }
   // The logs judged begin once the pages poll.
   for (const auto& m : modules_) m->Station().Responder().RequestLog().Clear();
-  std::this_thread::sleep_for(std::chrono::milliseconds(kJudgedMs));  // the stretch the logs cover
+  // The stretch judged: until every module's own log covers it, or one of
+  // them has dropped out on its watchdog.
+  const auto covered = [&] {
+    for (const auto& m : modules_) {
+      if (m->Fault() != 0) return true;
+      const std::vector<drivesim::tagLoggedRequest> log = m->Station().Responder().RequestLog().Entries();
+      if (log.size() < 2 || log.back().us - log.front().us < std::int64_t{kJudgedMs} * 1000) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitFor(covered, 10 * kJudgedMs)) << c.name << ": the modules' logs cover the judged stretch";
   stop = true;
   for (std::thread& t : pages) t.join();
   modules_[0]->Station().Faults().SetReplyDelays({});

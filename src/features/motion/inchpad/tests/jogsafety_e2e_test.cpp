@@ -457,9 +457,15 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
     });
   }
   servo->WriteLog().Clear();
-  QElapsedTimer held;
-  held.start();
-  while (held.elapsed() < kHeldMs) QTest::qWait(10);  // the button stays down; the panel's timer runs
+  // The button stays down (the panel's timer runs) until the drive's own log
+  // of jog words covers the stretch judged, or the jog has tripped.
+  const bool covered = QTest::qWaitFor(
+      [&] {
+        const std::vector<drivesim::tagLoggedWrite> w = Words();
+        return servo->JogTripped() || (!w.empty() && w.back().us >= std::int64_t{kHeldMs} * 1000);
+      },
+      10 * kHeldMs);
+  EXPECT_TRUE(covered) << "the drive's log covers the held stretch";
   const std::vector<drivesim::tagLoggedWrite> words = Words();
   stop = true;
   for (std::thread& t : pages) t.join();
