@@ -33,6 +33,7 @@ namespace {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 constexpr int kKeepAliveMs = 100;
+constexpr int kTextNoStatus = 567;  // the status word could not be read
 // The drive's watchdog: ten keep-alive periods, so that a loaded machine that
 // sends one late does not trip it (the link-drop row waits for the trip).
 constexpr int kWatchdogPeriods = 10;
@@ -111,7 +112,15 @@ class JogPanel : public motiontest::ServoBenchDrive {
     return out;
   }
   void SwitchOn() {
-    jog->OnRadio()->click();
+    // "On" reads the status word within one request time-out. On a loaded
+    // machine, right after the link came back, that read can miss the bound:
+    // the panel says so and stays off, and the user clicks again.
+    for (int click = 0; click < 3; ++click) {
+      jog->OnRadio()->click();
+      if (jog->TimerRunning()) break;
+      const std::vector<int> texts = Shown();
+      ASSERT_EQ(texts, std::vector<int>{kTextNoStatus}) << "\"On\" refused";
+    }
     ASSERT_TRUE(jog->TimerRunning());
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
@@ -376,6 +385,9 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
       // The link comes back: the servo stays off until "On".
       line.Faults().Set(drivesim::SimFault::None);
       ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
+      // The stop tried on the silent line reports first: until then "On" is
+      // not taken, and its text is still to come.
+      ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping() && jog->LinkJobs() == 0; }));
       EXPECT_TRUE(jog->OffRadio()->isChecked());
       EXPECT_FALSE(jog->TimerRunning());
       LetKeepAliveTick(3);
@@ -641,7 +653,7 @@ TEST_F(JogPanel, OnASilentLineAClickAsksOnceAndTheCloseStillSwitchesTheServoOff)
   jog->OnRadio()->click();
   EXPECT_LE(RequestsTo(line, CNewJogDlg::kStatusWord), 1u) << "the status read tried again";
   EXPECT_TRUE(jog->OffRadio()->isChecked());
-  EXPECT_EQ(Shown(), std::vector<int>{567});
+  EXPECT_EQ(Shown(), std::vector<int>{kTextNoStatus});
   ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }, 10000));
 
   // The close of a jog just after the line fell silent, as the workbench
