@@ -196,9 +196,12 @@ TEST_F(ReplyGuardE2E, AStrayFrameSlowsNoLaterRequest) {
   line.Faults().SetOnlyFunction(-1);
   const std::size_t from = Logged();
   constexpr int kReads = 12;
+  // A loaded machine can hold the drive's answer past the write's short
+  // time-out; the reads' pace is judged from the drive's log below.
+  constexpr unsigned kLoadedReadMs = 1000;
   for (int i = 0; i < kReads; ++i) {
     CFunCode* c = i % 2 ? speed.get() : five.get();
-    ASSERT_EQ(srv->ReadFunCode(c, kReadMs, true), kSrvOk);
+    ASSERT_EQ(srv->ReadFunCode(c, kLoadedReadMs, true), kSrvOk);
     EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c));
   }
   const std::vector<drivesim::tagLoggedRequest> asked = line.Responder().RequestLog().Entries();
