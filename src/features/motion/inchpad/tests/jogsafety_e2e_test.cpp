@@ -458,6 +458,7 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
   line.Faults().SetReplyDelays({kSlowMs});
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
+  std::atomic<int> ended{0};
   std::vector<std::thread> pages;
   for (int p = 0; p < kPollers; ++p) {
     pages.emplace_back([&] {
@@ -466,6 +467,7 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
       code.regAddr = drivesim::kServoJogSpeedRegister;
       while (!stop.load())
         if (srv->ReadFunCode(&code, kRequestMs, true) == kSrvOk) ++reads;
+      ++ended;
     });
   }
   servo->WriteLog().Clear();
@@ -480,6 +482,10 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
   EXPECT_TRUE(covered) << "the drive's log covers the held stretch";
   const std::vector<drivesim::tagLoggedWrite> words = Words();
   stop = true;
+  // The pages finish their last reads while the window goes on as it does
+  // for a user (its keep-alive with it): a window blocked in a join would
+  // starve the jog of its keep-alive, which no user's window does.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load() == kPollers; }, 10 * kHeldMs));
   for (std::thread& t : pages) t.join();
   line.Faults().SetReplyDelays({});
   EXPECT_GT(reads.load(), kPollers) << "the pages polled";
