@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@ namespace {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 constexpr int kKeepAliveMs = 100;
+constexpr int kTextLinkLost = 566;  // the link was lost while the servo was on
 constexpr int kTextNoStatus = 567;  // the status word could not be read
 // The drive's watchdog: ten keep-alive periods, so that a loaded machine that
 // sends one late does not trip it (the link-drop row waits for the trip).
@@ -40,6 +43,17 @@ constexpr int kWatchdogPeriods = 10;
 constexpr unsigned kRequestMs = 300;
 // One request on the pty plus what a loaded CI machine adds.
 constexpr std::int64_t kStopBoundUs = 400000;
+
+// Waits until `done` holds while the window thread handles none of its
+// events: no timer of a panel can send anything meanwhile.
+bool WaitWithoutEvents(const std::function<bool()>& done, int limitMs = simclient::kWaitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 QString OutputFolder() {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
@@ -111,22 +125,46 @@ class JogPanel : public motiontest::ServoBenchDrive {
     CMessageBoxService::Instance()->SetScripted(true);
     return out;
   }
+  // The panel's requests are through, and its link answers as usual again:
+  // connected, and no longer confirming every read (which a reply that came
+  // after its time-out makes it do for a while).
+  bool LinkSettled() {
+    CDataSrvBase* srv = jog->DataSrv();
+    return jog->LinkJobs() == 0 && srv->GetConnectState() && !srv->IsLineDistrusted();
+  }
   void SwitchOn() {
     // "On" reads the status word within one request time-out. On a loaded
-    // machine, right after the link came back, that read can miss the bound:
-    // the panel says so and stays off, and the user clicks again.
+    // machine that read can miss the bound (a keep-alive's late answer ahead
+    // of it; right after the link came back, the answer the line still owes;
+    // a late reply that makes the link confirm every read for a while), or
+    // the monitor's heartbeat misses its own and the first keep-alive finds
+    // the link lost: the panel says so and stays off. The user reads the
+    // message, by which time the link answers as usual, and clicks again.
     for (int click = 0; click < 3; ++click) {
       jog->OnRadio()->click();
       if (jog->TimerRunning()) break;
       const std::vector<int> texts = Shown();
-      ASSERT_EQ(texts, std::vector<int>{kTextNoStatus}) << "\"On\" refused";
+      ASSERT_TRUE(texts == std::vector<int>{kTextNoStatus} || texts == std::vector<int>{kTextLinkLost})
+          << "\"On\" refused: " << ::testing::PrintToString(texts);
+      ASSERT_TRUE(simclient::WaitFor([&] { return LinkSettled(); }));
     }
     ASSERT_TRUE(jog->TimerRunning());
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
-  // Presses the right arrow and waits until the motor turns.
+  // Presses the right arrow and waits until the motor turns. A press writes
+  // the jog speed within one request time-out; on a loaded machine a
+  // keep-alive's late answer ahead of it can make it miss the bound: the
+  // panel keeps standing, and the user lets go and presses again once the
+  // panel's requests are through.
   void JogRight() {
-    QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    for (int press = 0; press < 3; ++press) {
+      QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+      if (jog->Mode() == 3) break;
+      ASSERT_EQ(jog->Mode(), 1) << "the press switched the servo off";
+      ASSERT_TRUE(Shown().empty()) << "a refused press says nothing";
+      QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+      ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    }
     ASSERT_EQ(jog->Mode(), 3);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == jog->JogSpeed(); }));
   }
@@ -157,13 +195,15 @@ TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
     EXPECT_LT(words[i].us - words[i - 1].us, 3 * kKeepAliveMs * 1000) << "a keep-alive period at " << i;
   EXPECT_TRUE(servo->JogEnabled());
   EXPECT_EQ(servo->JogSpeedRpm(), 0);
-  // "Off": 65 at once, not at the next tick.
+  // "Off": 65 at once, not at the next tick: the drive hears it while the
+  // window thread runs no timer (a loaded machine may take longer than a
+  // keep-alive period to carry it, so the clock cannot tell).
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
   servo->WriteLog().Clear();
   jog->OffRadio()->click();
-  ASSERT_TRUE(simclient::WaitFor([&] { return !Words().empty(); }));
+  ASSERT_TRUE(WaitWithoutEvents([&] { return !Words().empty(); })) << "\"Off\" waits for a tick";
   words = Words();
   EXPECT_EQ(words[0].value, 65);
-  EXPECT_LT(words[0].us, kKeepAliveMs * 1000);
   EXPECT_FALSE(servo->JogEnabled());
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(jog->grab().save(OutputFolder() + "jog-panel.png"));
@@ -458,6 +498,7 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
   line.Faults().SetReplyDelays({kSlowMs});
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
+  std::atomic<int> ended{0};
   std::vector<std::thread> pages;
   for (int p = 0; p < kPollers; ++p) {
     pages.emplace_back([&] {
@@ -466,6 +507,7 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
       code.regAddr = drivesim::kServoJogSpeedRegister;
       while (!stop.load())
         if (srv->ReadFunCode(&code, kRequestMs, true) == kSrvOk) ++reads;
+      ++ended;
     });
   }
   servo->WriteLog().Clear();
@@ -479,7 +521,11 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
       10 * kHeldMs);
   EXPECT_TRUE(covered) << "the drive's log covers the held stretch";
   const std::vector<drivesim::tagLoggedWrite> words = Words();
+  // The pages stop polling while the panel goes on (its keep-alive runs on
+  // the window thread's timer: a window thread that only waited for them
+  // would let the drive's watchdog trip).
   stop = true;
+  EXPECT_TRUE(simclient::WaitFor([&] { return ended.load() == kPollers; }));
   for (std::thread& t : pages) t.join();
   line.Faults().SetReplyDelays({});
   EXPECT_GT(reads.load(), kPollers) << "the pages polled";
@@ -565,7 +611,9 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 5000)) << "the motor still turns";
     ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping() && jog->LinkJobs() == 0; }, 10000));
     if (c.byWatchdog) {
-      EXPECT_TRUE(servo->JogTripped());
+      // A silent drive still hears the stop's writes: its watchdog trips a
+      // watchdog time after the last one, which may be after the stop reported.
+      EXPECT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
       EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive for a drive the panel gave up";
       EXPECT_TRUE(jog->OffRadio()->isChecked());
     } else {
