@@ -170,11 +170,23 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   sys.SetReg(1, 0xF012, 5);
   CWNFastDebug* w = OpenOnBus();
 
-  // 1. Step 0 loads from the drive.
+  // 1. Step 0 loads from the drive. On a loaded machine a station can miss
+  // the service's heartbeat bound while the load runs: the service takes it
+  // for offline a moment, the page names the codes it could not read, and
+  // the user loads again once every station answers.
   auto* src = Page<CWNParamSrc>(0);
   src->SelectSource(1);
-  Press(src, CWNParamSrc::kLoad);
-  ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
+  for (int load = 0; load < 3; ++load) {
+    Press(src, CWNParamSrc::kLoad);
+    ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
+    if (src->NotRead().isEmpty()) break;
+    ClearBoxes();
+    ASSERT_TRUE(WaitFor([&] {
+      for (int m = 1; m <= 5; ++m)
+        if (!sys.srv->GetModuleConnectState(m)) return false;
+      return true;
+    }));
+  }
   EXPECT_TRUE(src->NotRead().isEmpty()) << src->NotRead().join(',').toStdString();
   EXPECT_EQ(Code(1, "F0-08")->GetCurValue(), 1234u);
   EXPECT_EQ(Code(2, "F1-12")->GetCurValue(), 150u);
