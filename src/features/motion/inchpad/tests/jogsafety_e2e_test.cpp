@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -41,8 +42,6 @@ constexpr int kTextNoStatus = 567;  // the status word could not be read
 // sends one late does not trip it (the link-drop row waits for the trip).
 constexpr int kWatchdogPeriods = 10;
 constexpr unsigned kRequestMs = 300;
-// One request on the pty plus what a loaded CI machine adds.
-constexpr std::int64_t kStopBoundUs = 400000;
 
 // Waits until `done` holds while the window thread handles none of its
 // events: no timer of a panel can send anything meanwhile.
@@ -53,6 +52,33 @@ bool WaitWithoutEvents(const std::function<bool()>& done, int limitMs = simclien
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Whether the first stopping request the drive took from entry `from` of its
+// request log on (the speed 0, or the standing or off word; taken or
+// refused) had nothing ahead of it but what was on the line already: the
+// jog word of one keep-alive and a pass of the monitor's reads (a read and
+// the read that confirms it). A stop's bound of one request is judged so,
+// by the drive's own order of requests, not by a loaded machine's clock.
+::testing::AssertionResult StopGoesNext(const drivesim::CRequestLog& log, std::size_t from) {
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  const auto listed = [&](std::size_t to) {
+    return log.Lines().mid(static_cast<int>(from), static_cast<int>(to - from) + 1).join("\n").toStdString();
+  };
+  std::map<WORD, int> reads;
+  int words = 0;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    const WORD value = r.values.empty() ? 0 : r.values[0];
+    const bool write = (r.function == 0x06 || r.function == 0x10) && !r.values.empty();
+    const bool speed = r.address == drivesim::kServoJogSpeedRegister;
+    const bool word = r.address == drivesim::kServoControlWordRegister;
+    if (write && ((speed && value == 0) || (word && (value == 1 || value == 65)))) return ::testing::AssertionSuccess();
+    const bool onTheLine = (r.function == 0x03 && ++reads[r.address] <= 2) ||
+                           (write && word && (value == 17 || value == 33) && ++words <= 1);
+    if (!onTheLine) return ::testing::AssertionFailure() << "more than the line held ahead of the stop:\n" << listed(i);
+  }
+  return ::testing::AssertionFailure() << "no stopping request among:\n" << listed(requests.size() - 1);
 }
 
 QString OutputFolder() {
@@ -383,13 +409,15 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
     SwitchOn();
     JogRight();
     servo->WriteLog().Clear();
+    const std::size_t requestsAtExit = line.Responder().RequestLog().Entries().size();
     path.act();
     if (path.byWatchdog) {
       ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
     }
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 2000)) << "the motor still turns";
     if (!path.byWatchdog) {
-      // The first stopping write (speed 0, standing or off) within one request plus a margin.
+      // A stopping write (speed 0, standing or off) reached the drive, and the
+      // first stopping request went out next, within one request.
       const auto all = servo->WriteLog().Entries();
       std::int64_t stopUs = -1;
       for (const drivesim::tagLoggedWrite& w : all) {
@@ -401,7 +429,7 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
         }
       }
       ASSERT_GE(stopUs, 0);
-      EXPECT_LT(stopUs, kStopBoundUs);
+      EXPECT_TRUE(StopGoesNext(line.Responder().RequestLog(), requestsAtExit));
     }
     // Nothing jogs afterwards: no 17 or 33, and after a close no keep-alive at
     // all. (A dropped link's drive saw what went out before the drop.)
@@ -605,6 +633,7 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
     LetKeepAliveTick(1);
     ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
     StallMeter stall;
+    const std::size_t requestsAtExit = line.Responder().RequestLog().Entries().size();
     c.fault();
     servo->WriteLog().Clear();
     if (c.release) QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
@@ -617,7 +646,8 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
       EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive for a drive the panel gave up";
       EXPECT_TRUE(jog->OffRadio()->isChecked());
     } else {
-      // The first stopping write reached the drive within a request plus 100 ms.
+      // A stopping write reached the drive, and the first stopping request
+      // went out next, within one request.
       std::int64_t stopUs = -1;
       for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries()) {
         if ((w.address == drivesim::kServoJogSpeedRegister && w.value == 0) ||
@@ -627,7 +657,7 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
         }
       }
       ASSERT_GE(stopUs, 0);
-      EXPECT_LT(stopUs, (kRequestMs + 100) * 1000);
+      EXPECT_TRUE(StopGoesNext(line.Responder().RequestLog(), requestsAtExit));
       EXPECT_EQ(jog->Mode(), 1);
     }
     EXPECT_LE(stall.LongestMs(), static_cast<qint64>(kRequestMs)) << "the window thread stalled";
