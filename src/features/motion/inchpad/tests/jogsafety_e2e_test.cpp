@@ -158,23 +158,28 @@ class JogPanel : public motiontest::ServoBenchDrive {
     CDataSrvBase* srv = jog->DataSrv();
     return jog->LinkJobs() == 0 && srv->GetConnectState() && !srv->IsLineDistrusted();
   }
-  void SwitchOn() {
-    // "On" reads the status word within one request time-out. On a loaded
-    // machine that read can miss the bound (a keep-alive's late answer ahead
-    // of it; right after the link came back, the answer the line still owes;
-    // a late reply that makes the link confirm every read for a while), or
-    // the monitor's heartbeat misses its own and the first keep-alive finds
-    // the link lost: the panel says so and stays off. The user reads the
-    // message, by which time the link answers as usual, and clicks again.
+  // Clicks "On" as a user does; the texts the last click showed. "On" reads
+  // the status word within one request time-out. On a loaded machine that
+  // read can miss the bound (a keep-alive's late answer ahead of it; right
+  // after the link came back, the answer the line still owes; a late reply
+  // that makes the link confirm every read for a while), or the monitor's
+  // heartbeat misses its own and the first keep-alive finds the link lost:
+  // the panel says so. The user reads the message, by which time the link
+  // answers as usual, and clicks again.
+  std::vector<int> ClickOn() {
+    std::vector<int> texts;
     for (int click = 0; click < 3; ++click) {
       jog->OnRadio()->click();
-      if (jog->TimerRunning()) break;
-      const std::vector<int> texts = Shown();
-      ASSERT_TRUE(texts == std::vector<int>{kTextNoStatus} || texts == std::vector<int>{kTextLinkLost})
-          << "\"On\" refused: " << ::testing::PrintToString(texts);
-      ASSERT_TRUE(simclient::WaitFor([&] { return LinkSettled(); }));
+      texts = Shown();
+      if (texts != std::vector<int>{kTextNoStatus} && texts != std::vector<int>{kTextLinkLost}) break;
+      if (!simclient::WaitFor([&] { return LinkSettled(); })) break;
     }
-    ASSERT_TRUE(jog->TimerRunning());
+    return texts;
+  }
+  void SwitchOn() {
+    const std::vector<int> texts = ClickOn();
+    ASSERT_TRUE(jog->TimerRunning()) << "\"On\" refused: " << ::testing::PrintToString(texts);
+    ASSERT_TRUE(texts.empty()) << ::testing::PrintToString(texts);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
   // Presses the right arrow and waits until the motor turns. A press writes
@@ -246,8 +251,7 @@ TEST_F(JogPanel, TheStatusWordDecidesWhetherTheServoMayGoOn) {
   for (const Case& c : cases) {
     ASSERT_TRUE(servo->SetServoState(c.state));
     servo->WriteLog().Clear();
-    jog->OnRadio()->click();
-    EXPECT_EQ(Shown(), c.texts) << c.state;
+    EXPECT_EQ(ClickOn(), c.texts) << c.state;
     EXPECT_EQ(jog->OnRadio()->isChecked(), c.on) << c.state;
     EXPECT_EQ(jog->OffRadio()->isChecked(), !c.on) << c.state;
     EXPECT_EQ(jog->TimerRunning(), c.on) << c.state;
@@ -493,7 +497,7 @@ TEST_F(JogPanel, OnWhileOnKeepsTheServoOn) {
   SwitchOn();
   LetKeepAliveTick(2);
   servo->WriteLog().Clear();
-  jog->OnRadio()->click();
+  EXPECT_TRUE(ClickOn().empty());
   EXPECT_TRUE(jog->OnRadio()->isChecked());
   EXPECT_TRUE(servo->JogEnabled()) << "the servo went off";
   LetKeepAliveTick(3);
