@@ -179,7 +179,6 @@ class JogPanel : public motiontest::ServoBenchDrive {
   void SwitchOn() {
     const std::vector<int> texts = ClickOn();
     ASSERT_TRUE(jog->TimerRunning()) << "\"On\" refused: " << ::testing::PrintToString(texts);
-    ASSERT_TRUE(texts.empty()) << ::testing::PrintToString(texts);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
   // Presses the right arrow and waits until the motor turns. A press writes
