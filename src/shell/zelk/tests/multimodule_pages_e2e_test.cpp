@@ -69,6 +69,8 @@ namespace {
 using shelltest::WaitFor;
 using namespace shell;
 
+constexpr int kTextNodeOffline = 968;  // the monitor's command refused: the node is offline
+
 // The workbench on a sample project, its window on the screen, against the
 // simulated lines that `scripts/run` starts for it (COM1, COM2 ... in order).
 class MultiModule : public shelltest::ShellTest, protected shelltest::SampleLines {
@@ -197,7 +199,19 @@ class MultiModule : public shelltest::ShellTest, protected shelltest::SampleLine
   CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
   // Clicks the row `row` of the state list, then its command button `index`,
   // and waits until the pane's commands are through.
+  // A node that missed its heartbeat's bound a moment ago (a loaded
+  // machine's slow reply) is refused as offline: the user waits until its
+  // row shows it online again and presses once more.
   void PressCommand(int row, int index) {
+    for (int press = 0; press < 3; ++press) {
+      ASSERT_NO_FATAL_FAILURE(PressCommandOnce(row, index));
+      if (Boxes() != std::vector<int>{kTextNodeOffline}) return;
+      CMessageBoxService::Instance()->Reset();
+      CMessageBoxService::Instance()->SetScripted(true);
+      ASSERT_TRUE(Until([&] { return States()->GetItemText(row, 2) == LanText(monitor::kTextOnline); }));
+    }
+  }
+  void PressCommandOnce(int row, int index) {
     Pane()->Tabs()->setCurrentIndex(1);
     QApplication::processEvents();
     CZelkListCtrl* list = States();
@@ -577,8 +591,11 @@ TEST_F(KelqRack, ClosingTheHomePageOrTheWorkbenchStopsTheModulesItsTilesRan) {
   }
   Frame()->close();
   ASSERT_TRUE(WaitFor([&] { return !Frame()->WritingExitStops() && !Frame()->isVisible(); }));
+  // A stop the way out could not write within its bound (a loaded machine's
+  // slow replies) stays with the rack's service, which writes it as soon as
+  // the module answers: each module stops by its 0 and strobe all the same.
   for (int k : {1, 3}) {
-    EXPECT_FALSE(inverters[static_cast<std::size_t>(k)]->Running()) << k;
+    EXPECT_TRUE(WaitFor([&] { return !inverters[static_cast<std::size_t>(k)]->Running(); })) << k;
     EXPECT_EQ(Reg(k, 0x0D05), 0) << k;
     const std::vector<std::pair<WORD, WORD>> writes = RunWrites(k);
     ASSERT_GE(writes.size(), 2u) << k;

@@ -69,8 +69,10 @@ inline QByteArray Framed(const QByteArray& payload) {
 }
 
 // Sends one message to the workbench's event as the firmware loader would;
-// the framed answer, empty when none came within `ms`.
-inline QByteArray AskWorkbench(const QByteArray& message, int ms = 1000) {
+// the framed answer, empty when none came within `ms`. An answer is waited
+// for as long as a loaded machine may take to give it (the wait ends when it
+// comes); a test that expects none gives a short bound.
+inline QByteArray AskWorkbench(const QByteArray& message, int ms = kWaitMs) {
   QLocalSocket s;
   s.connectToServer(signalway::SocketName(signalway::kWorkbenchEvent));
   if (!s.waitForConnected(kWaitMs)) return "no connection";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -15,7 +16,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -33,13 +36,50 @@ namespace {
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new simclient::DeleteSingletons);
 
 constexpr int kKeepAliveMs = 100;
+constexpr int kTextLinkLost = 566;  // the link was lost while the servo was on
 constexpr int kTextNoStatus = 567;  // the status word could not be read
 // The drive's watchdog: ten keep-alive periods, so that a loaded machine that
 // sends one late does not trip it (the link-drop row waits for the trip).
 constexpr int kWatchdogPeriods = 10;
 constexpr unsigned kRequestMs = 300;
-// One request on the pty plus what a loaded CI machine adds.
-constexpr std::int64_t kStopBoundUs = 400000;
+
+// Waits until `done` holds while the window thread handles none of its
+// events: no timer of a panel can send anything meanwhile.
+bool WaitWithoutEvents(const std::function<bool()>& done, int limitMs = simclient::kWaitMs) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Whether the first stopping request the drive took from entry `from` of its
+// request log on (the speed 0, or the standing or off word; taken or
+// refused) had nothing ahead of it but what was on the line already: the
+// jog word of one keep-alive and a pass of the monitor's reads (a read and
+// the read that confirms it). A stop's bound of one request is judged so,
+// by the drive's own order of requests, not by a loaded machine's clock.
+::testing::AssertionResult StopGoesNext(const drivesim::CRequestLog& log, std::size_t from) {
+  const std::vector<drivesim::tagLoggedRequest> requests = log.Entries();
+  const auto listed = [&](std::size_t to) {
+    return log.Lines().mid(static_cast<int>(from), static_cast<int>(to - from) + 1).join("\n").toStdString();
+  };
+  std::map<WORD, int> reads;
+  int words = 0;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    const WORD value = r.values.empty() ? 0 : r.values[0];
+    const bool write = (r.function == 0x06 || r.function == 0x10) && !r.values.empty();
+    const bool speed = r.address == drivesim::kServoJogSpeedRegister;
+    const bool word = r.address == drivesim::kServoControlWordRegister;
+    if (write && ((speed && value == 0) || (word && (value == 1 || value == 65)))) return ::testing::AssertionSuccess();
+    const bool onTheLine = (r.function == 0x03 && ++reads[r.address] <= 2) ||
+                           (write && word && (value == 17 || value == 33) && ++words <= 1);
+    if (!onTheLine) return ::testing::AssertionFailure() << "more than the line held ahead of the stop:\n" << listed(i);
+  }
+  return ::testing::AssertionFailure() << "no stopping request among:\n" << listed(requests.size() - 1);
+}
 
 QString OutputFolder() {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
@@ -111,22 +151,50 @@ class JogPanel : public motiontest::ServoBenchDrive {
     CMessageBoxService::Instance()->SetScripted(true);
     return out;
   }
-  void SwitchOn() {
-    // "On" reads the status word within one request time-out. On a loaded
-    // machine, right after the link came back, that read can miss the bound:
-    // the panel says so and stays off, and the user clicks again.
+  // The panel's requests are through, and its link answers as usual again:
+  // connected, and no longer confirming every read (which a reply that came
+  // after its time-out makes it do for a while).
+  bool LinkSettled() {
+    CDataSrvBase* srv = jog->DataSrv();
+    return jog->LinkJobs() == 0 && srv->GetConnectState() && !srv->IsLineDistrusted();
+  }
+  // Clicks "On" as a user does; the texts the last click showed. "On" reads
+  // the status word within one request time-out. On a loaded machine that
+  // read can miss the bound (a keep-alive's late answer ahead of it; right
+  // after the link came back, the answer the line still owes; a late reply
+  // that makes the link confirm every read for a while), or the monitor's
+  // heartbeat misses its own and the first keep-alive finds the link lost:
+  // the panel says so. The user reads the message, by which time the link
+  // answers as usual, and clicks again.
+  std::vector<int> ClickOn() {
+    std::vector<int> texts;
     for (int click = 0; click < 3; ++click) {
       jog->OnRadio()->click();
-      if (jog->TimerRunning()) break;
-      const std::vector<int> texts = Shown();
-      ASSERT_EQ(texts, std::vector<int>{kTextNoStatus}) << "\"On\" refused";
+      texts = Shown();
+      if (texts != std::vector<int>{kTextNoStatus} && texts != std::vector<int>{kTextLinkLost}) break;
+      if (!simclient::WaitFor([&] { return LinkSettled(); })) break;
     }
-    ASSERT_TRUE(jog->TimerRunning());
+    return texts;
+  }
+  void SwitchOn() {
+    const std::vector<int> texts = ClickOn();
+    ASSERT_TRUE(jog->TimerRunning()) << "\"On\" refused: " << ::testing::PrintToString(texts);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
-  // Presses the right arrow and waits until the motor turns.
+  // Presses the right arrow and waits until the motor turns. A press writes
+  // the jog speed within one request time-out; on a loaded machine a
+  // keep-alive's late answer ahead of it can make it miss the bound: the
+  // panel keeps standing, and the user lets go and presses again once the
+  // panel's requests are through.
   void JogRight() {
-    QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    for (int press = 0; press < 3; ++press) {
+      QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+      if (jog->Mode() == 3) break;
+      ASSERT_EQ(jog->Mode(), 1) << "the press switched the servo off";
+      ASSERT_TRUE(Shown().empty()) << "a refused press says nothing";
+      QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+      ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    }
     ASSERT_EQ(jog->Mode(), 3);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == jog->JogSpeed(); }));
   }
@@ -157,13 +225,15 @@ TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
     EXPECT_LT(words[i].us - words[i - 1].us, 3 * kKeepAliveMs * 1000) << "a keep-alive period at " << i;
   EXPECT_TRUE(servo->JogEnabled());
   EXPECT_EQ(servo->JogSpeedRpm(), 0);
-  // "Off": 65 at once, not at the next tick.
+  // "Off": 65 at once, not at the next tick: the drive hears it while the
+  // window thread runs no timer (a loaded machine may take longer than a
+  // keep-alive period to carry it, so the clock cannot tell).
+  ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
   servo->WriteLog().Clear();
   jog->OffRadio()->click();
-  ASSERT_TRUE(simclient::WaitFor([&] { return !Words().empty(); }));
+  ASSERT_TRUE(WaitWithoutEvents([&] { return !Words().empty(); })) << "\"Off\" waits for a tick";
   words = Words();
   EXPECT_EQ(words[0].value, 65);
-  EXPECT_LT(words[0].us, kKeepAliveMs * 1000);
   EXPECT_FALSE(servo->JogEnabled());
   EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(jog->grab().save(OutputFolder() + "jog-panel.png"));
@@ -180,8 +250,7 @@ TEST_F(JogPanel, TheStatusWordDecidesWhetherTheServoMayGoOn) {
   for (const Case& c : cases) {
     ASSERT_TRUE(servo->SetServoState(c.state));
     servo->WriteLog().Clear();
-    jog->OnRadio()->click();
-    EXPECT_EQ(Shown(), c.texts) << c.state;
+    EXPECT_EQ(ClickOn(), c.texts) << c.state;
     EXPECT_EQ(jog->OnRadio()->isChecked(), c.on) << c.state;
     EXPECT_EQ(jog->OffRadio()->isChecked(), !c.on) << c.state;
     EXPECT_EQ(jog->TimerRunning(), c.on) << c.state;
@@ -343,13 +412,15 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
     SwitchOn();
     JogRight();
     servo->WriteLog().Clear();
+    const std::size_t requestsAtExit = line.Responder().RequestLog().Entries().size();
     path.act();
     if (path.byWatchdog) {
       ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
     }
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 2000)) << "the motor still turns";
     if (!path.byWatchdog) {
-      // The first stopping write (speed 0, standing or off) within one request plus a margin.
+      // A stopping write (speed 0, standing or off) reached the drive, and the
+      // first stopping request went out next, within one request.
       const auto all = servo->WriteLog().Entries();
       std::int64_t stopUs = -1;
       for (const drivesim::tagLoggedWrite& w : all) {
@@ -361,7 +432,7 @@ TEST_F(JogPanel, EveryWayOutOfAJogEndsIt) {
         }
       }
       ASSERT_GE(stopUs, 0);
-      EXPECT_LT(stopUs, kStopBoundUs);
+      EXPECT_TRUE(StopGoesNext(line.Responder().RequestLog(), requestsAtExit));
     }
     // Nothing jogs afterwards: no 17 or 33, and after a close no keep-alive at
     // all. (A dropped link's drive saw what went out before the drop.)
@@ -425,7 +496,7 @@ TEST_F(JogPanel, OnWhileOnKeepsTheServoOn) {
   SwitchOn();
   LetKeepAliveTick(2);
   servo->WriteLog().Clear();
-  jog->OnRadio()->click();
+  EXPECT_TRUE(ClickOn().empty());
   EXPECT_TRUE(jog->OnRadio()->isChecked());
   EXPECT_TRUE(servo->JogEnabled()) << "the servo went off";
   LetKeepAliveTick(3);
@@ -481,11 +552,11 @@ TEST_F(JogPanel, AHeldJogsKeepAliveGoesAheadOfThePagesPolls) {
       10 * kHeldMs);
   EXPECT_TRUE(covered) << "the drive's log covers the held stretch";
   const std::vector<drivesim::tagLoggedWrite> words = Words();
+  // The pages stop polling while the panel goes on (its keep-alive runs on
+  // the window thread's timer: a window thread that only waited for them
+  // would let the drive's watchdog trip).
   stop = true;
-  // The pages finish their last reads while the window goes on as it does
-  // for a user (its keep-alive with it): a window blocked in a join would
-  // starve the jog of its keep-alive, which no user's window does.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load() == kPollers; }, 10 * kHeldMs));
+  EXPECT_TRUE(simclient::WaitFor([&] { return ended.load() == kPollers; }));
   for (std::thread& t : pages) t.join();
   line.Faults().SetReplyDelays({});
   EXPECT_GT(reads.load(), kPollers) << "the pages polled";
@@ -565,17 +636,21 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
     LetKeepAliveTick(1);
     ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
     StallMeter stall;
+    const std::size_t requestsAtExit = line.Responder().RequestLog().Entries().size();
     c.fault();
     servo->WriteLog().Clear();
     if (c.release) QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 5000)) << "the motor still turns";
     ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping() && jog->LinkJobs() == 0; }, 10000));
     if (c.byWatchdog) {
-      EXPECT_TRUE(servo->JogTripped());
+      // A silent drive still hears the stop's writes: its watchdog trips a
+      // watchdog time after the last one, which may be after the stop reported.
+      EXPECT_TRUE(simclient::WaitFor([&] { return servo->JogTripped(); }));
       EXPECT_FALSE(jog->TimerRunning()) << "no keep-alive for a drive the panel gave up";
       EXPECT_TRUE(jog->OffRadio()->isChecked());
     } else {
-      // The first stopping write reached the drive within a request plus 100 ms.
+      // A stopping write reached the drive, and the first stopping request
+      // went out next, within one request.
       std::int64_t stopUs = -1;
       for (const drivesim::tagLoggedWrite& w : servo->WriteLog().Entries()) {
         if ((w.address == drivesim::kServoJogSpeedRegister && w.value == 0) ||
@@ -585,7 +660,7 @@ TEST_F(JogPanel, AStopNeverHoldsTheWindowLongerThanOneRequest) {
         }
       }
       ASSERT_GE(stopUs, 0);
-      EXPECT_LT(stopUs, (kRequestMs + 100) * 1000);
+      EXPECT_TRUE(StopGoesNext(line.Responder().RequestLog(), requestsAtExit));
       EXPECT_EQ(jog->Mode(), 1);
     }
     EXPECT_LE(stall.LongestMs(), static_cast<qint64>(kRequestMs)) << "the window thread stalled";

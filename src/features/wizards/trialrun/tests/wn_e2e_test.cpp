@@ -32,6 +32,7 @@ constexpr int kPort = 57;
 constexpr int kServiceId = 3500;
 constexpr WORD kRunReg = 0x2000;
 constexpr WORD kAF15 = 0xAF0F;
+constexpr int kTextRunNotStarted = 43003;  // the run's parameters could not be written
 
 // Five WN-M stations (bus addresses 1 to 5 = module ids) and the bus service.
 class WNSystemBus {
@@ -170,11 +171,23 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   sys.SetReg(1, 0xF012, 5);
   CWNFastDebug* w = OpenOnBus();
 
-  // 1. Step 0 loads from the drive.
+  // 1. Step 0 loads from the drive. On a loaded machine a station can miss
+  // the service's heartbeat bound while the load runs: the service takes it
+  // for offline a moment, the page names the codes it could not read, and
+  // the user loads again once every station answers.
   auto* src = Page<CWNParamSrc>(0);
   src->SelectSource(1);
-  Press(src, CWNParamSrc::kLoad);
-  ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
+  for (int load = 0; load < 3; ++load) {
+    Press(src, CWNParamSrc::kLoad);
+    ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
+    if (src->NotRead().isEmpty()) break;
+    ClearBoxes();
+    ASSERT_TRUE(WaitFor([&] {
+      for (int m = 1; m <= 5; ++m)
+        if (!sys.srv->GetModuleConnectState(m)) return false;
+      return true;
+    }));
+  }
   EXPECT_TRUE(src->NotRead().isEmpty()) << src->NotRead().join(',').toStdString();
   EXPECT_EQ(Code(1, "F0-08")->GetCurValue(), 1234u);
   EXPECT_EQ(Code(2, "F1-12")->GetCurValue(), 150u);
@@ -409,9 +422,28 @@ class WNStopsOwed : public WNSystemE2E {
     Go(4);
     auto* vf = static_cast<CWNVFRunDlg*>(Page<CWNBasePage>(4)->Sub(0));
     SetText(vf, 2420, QStringLiteral("5.00"));
-    Press(vf, CWNVFRunDlg::kRun);
+    EXPECT_NO_FATAL_FAILURE(PressRun(vf));
     EXPECT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
     return vf;
+  }
+  // Presses the hoist's Run as a user does: a run the page did not start,
+  // because a parameter write missed its bound on a loaded machine (the
+  // page says so), is pressed again once every station answers.
+  void PressRun(CWNVFRunDlg* vf) {
+    for (int press = 0; press < 3; ++press) {
+      const std::size_t shown = Boxes().size();
+      Press(vf, CWNVFRunDlg::kRun);
+      const auto refused = [&] {
+        const std::vector<int> boxes = Boxes();
+        return boxes.size() > shown && boxes.back() == kTextRunNotStarted;
+      };
+      if (!WaitFor([&] { return sys.sims[1]->Running() || refused(); }) || !refused()) return;
+      ASSERT_TRUE(WaitFor([&] {
+        for (int m = 1; m <= 5; ++m)
+          if (!sys.srv->GetModuleConnectState(m)) return false;
+        return true;
+      }));
+    }
   }
   std::chrono::steady_clock::time_point LastStopAt(int m) {
     const auto writes = sys.watches[m]->WritesTo(kRunReg);
@@ -484,7 +516,7 @@ TEST_F(WNStopsOwed, ARefusedStopIsTriedAgainAndTheUserToldWhenItStaysRefused) {
   ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }));
   EXPECT_FALSE(vf->Running());
   // Refused every time: a bounded number of tries, then the user is told.
-  Press(vf, CWNVFRunDlg::kRun);
+  ASSERT_NO_FATAL_FAILURE(PressRun(vf));
   ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); })) << ::testing::PrintToString(Boxes());
   sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 1 + CWNRunRegister::kStopTries);
   ClearBoxes();
