@@ -1,4 +1,9 @@
-// Serial request/reply cost over a pseudo-terminal to the simulated drive.
+// Serial request/reply cost over a pseudo-terminal to the simulated drive,
+// which paces the line as a 115200 baud serial line does (the workbench's
+// drives are on such lines). On an unpaced pty the service's read was ten
+// times libmodbus's: the 3.5 characters of quiet that an RTU master keeps
+// before each request (about 0.3 ms here, which libmodbus's client does not
+// keep) were then most of a round trip that costs nothing on the wire.
 //
 //  - ReadOneRegister/ours: one 1-register read as a data service makes it
 //    (empty the ring, build, write on the serial link, wait for the reply on
@@ -47,6 +52,7 @@ constexpr int kFirstPort = 50;          // COM50.. mapped to the drives' ptys
 drivesim::CDriveSim& SharedDrive() {
   static drivesim::CDriveSim* drive = [] {
     auto* d = new drivesim::CDriveSim;
+    d->SetLineBaud(kBaud);
     d->Start();
     return d;
   }();
