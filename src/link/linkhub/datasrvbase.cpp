@@ -345,7 +345,7 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
   const auto parse = [&] {
     if (m_pPrtc->ParseErrorEcho(reply) == -1) {
       // The drive refused the request: the frame was whole, nothing follows it.
-      Log()->Error("读功能码地址%04X返回错误帧\n", address);
+      Log()->Error("读功能码地址%04X返回错误帧: %s\n", address, Log()->GetLastErrorW().toUtf8().constData());
       NoteDiscarded(*link, TakeWhatWaits(*link));
       return kSrvBadReply;
     }
@@ -1079,7 +1079,8 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
   if (taken == kSrvNoReply) Log()->Error("写功能码地址%04X,读取返回帧超时\n", address);
   if (taken != kSrvOk) return taken;
   if (prtc.ParseErrorEcho(reply) == -1) {
-    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d\n", address, Log()->GetLastErrorCode());
+    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d %s\n", address, Log()->GetLastErrorCode(),
+                 Log()->GetLastErrorW().toUtf8().constData());
     NoteDiscarded(link, TakeWhatWaits(link));
     return kSrvBadReply;
   }

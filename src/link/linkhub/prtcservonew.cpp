@@ -23,8 +23,13 @@ CPrtcServoNew::CPrtcServoNew(CJadrIOBase* link) : CPrtcModBusRTU(link) {}
 CPrtcServoNew::~CPrtcServoNew() = default;
 
 int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
-  if (!HasUsableLength(reply) || reply.length < 4) return 0;
-  if (reply.data[2] != kServoErrorMark0 || reply.data[3] != kServoErrorMark1) return 0;
+  if (!HasUsableLength(reply)) return 0;
+  // A servo answers a request it cannot carry out with its own error frame;
+  // a refusal it gives as a plain Modbus exception reply is one too.
+  if (reply.length < 4 || reply.data[2] != kServoErrorMark0 || reply.data[3] != kServoErrorMark1) {
+    const bool exception = reply.length >= 2 && (reply.data[1] & kModbusExceptionFlag) != 0;
+    return exception ? CPrtcModBusRTU::ParseErrorEcho(reply) : 0;
+  }
 
   // The reply was read with the length the request expected; a servo error
   // frame may be longer than that, so its tail may still wait on the link.

@@ -349,8 +349,11 @@ TEST_F(ReplyChecks, ServoErrorReplies) {
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01, 0x00, 0x00, 0, 0})), -1);
   EXPECT_EQ(LastText(), QString());  // code 0: no text
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x04, 0x00, 0x10, 0x00, 0x20, 0xFA, 0x2E})), 0);
-  // The Modbus exception check is not the servo's.
-  EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})), 0);
+  // A plain Modbus exception reply is a servo's refusal too, named by its code.
+  CLog::Instance()->SetLastError(QString());
+  EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x83, 0x02, 0xC0, 0xF1})), -1);
+  EXPECT_FALSE(LastText().isEmpty());
+  EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x02, 0xC0, 0xF1})), 0);  // no exception flag
   // A short error frame without a link to complete it from still fails.
   EXPECT_EQ(servo.ParseErrorEcho(Reply({0x01, 0x03, 0x80, 0x01})), -1);
 }

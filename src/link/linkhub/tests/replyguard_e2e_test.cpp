@@ -136,27 +136,67 @@ TEST_F(ReplyGuardE2E, AReplyLaterThanItsGuardNeverGivesTheNextReadAValue) {
 
 // A refusal (a Modbus exception reply) ends its request when it comes: the
 // next request reaches the drive long before the refused one's time-out
-// could have run out, for a read and for a write.
+// could have run out, for a read and for a write. Nothing is drained after
+// it either: with a guard time of seconds, the next request still goes out
+// well within it. The log names the refusal by its exception code.
 TEST_F(ReplyGuardE2E, AnExceptionReplyEndsItsRequestWhenItComes) {
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   constexpr unsigned kLongTimeoutMs = 20000;
+  constexpr unsigned kLongGuardMs = 4000;
+  CDataSrvBase::tagReplyTimings timings = srv->GetReplyTimings();
+  timings.guardMs = kLongGuardMs;
+  srv->SetReplyTimings(timings);
   for (const BYTE function : {BYTE{0x03}, BYTE{0x06}}) {
+    SCOPED_TRACE(static_cast<int>(function));
     line.Faults().SetOnlyFunction(function);
     line.Faults().Set(drivesim::SimFault::ErrorReply, 1);
     const std::size_t from = Logged();
     narrow->SetAmendValue(77);
+    CLog::Instance()->SetLastError(QString());
     const int refused = function == 0x03 ? srv->ReadFunCode(narrow.get(), kLongTimeoutMs, true)
                                          : srv->WriteFunCode(narrow.get(), kLongTimeoutMs, true, true);
     EXPECT_EQ(refused, kSrvBadReply);
+    EXPECT_FALSE(CLog::Instance()->GetLastErrorW().isEmpty()) << "the refusal is not named";
     ASSERT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
     const std::vector<drivesim::tagLoggedRequest> refusedAsked = Asked(from, function, servotest::kNarrowAddress);
     const std::vector<drivesim::tagLoggedRequest> next = Asked(from, 0x03, servotest::kSpeedAddress);
     ASSERT_EQ(refusedAsked.size(), 1u) << "a refusal is not asked again";
     ASSERT_FALSE(next.empty());
-    EXPECT_LT(next.front().us - refusedAsked.front().us, std::int64_t{kLongTimeoutMs} * 1000 / 4);
+    EXPECT_LT(next.front().us - refusedAsked.front().us, std::int64_t{kLongGuardMs} * 1000 / 2)
+        << "the line was drained after the refusal";
   }
   line.Faults().SetOnlyFunction(-1);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+}
+
+// A write sent without waiting for its answer (a stop) that the drive
+// refuses with an exception reply costs the requests after it nothing: the
+// refusal is that write's answer, and a group read after it asks each of
+// its runs once.
+TEST_F(ReplyGuardE2E, AnUnawaitedWritesRefusalCostsTheNextReadsNothing) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  // Answered at once, and later than the stop's gap after the write.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    line.Faults().SetReplyDelays({round % 2 ? 80 : 0});
+    line.Faults().SetOnlyFunction(0x06);
+    line.Faults().Set(drivesim::SimFault::ErrorReply, 1);
+    narrow->SetAmendValue(88);
+    EXPECT_EQ(srv->WriteFunCode(narrow.get(), kReadMs, true, false), kSrvOk);
+    line.Faults().SetOnlyFunction(-1);
+    const std::size_t from = Logged();
+    for (CFunCode* c : {four.get(), five.get(), zero.get(), speed.get()}) c->SetCurValue(0x7777);
+    ASSERT_EQ(srv->ReadMutiFunCode({four.get(), five.get(), zero.get(), speed.get()}, kReadMs, true), kSrvOk);
+    for (CFunCode* c : {four.get(), five.get(), zero.get(), speed.get()})
+      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+    const std::vector<drivesim::tagLoggedRequest> all = line.Responder().RequestLog().Entries();
+    std::size_t reads = 0;
+    for (std::size_t i = from; i < all.size(); ++i) reads += all[i].function == 0x03 ? 1 : 0;
+    EXPECT_EQ(reads, 2u) << "the group read's two runs, each asked once";
+  }
+  line.Faults().SetReplyDelays({});
   line.Faults().Set(drivesim::SimFault::None, 0);
 }
 
