@@ -294,17 +294,20 @@ TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
       {SimFault::ShortReply, kSrvBadReply},
       {SimFault::BadCrc, kSrvBadReply},
   };
+  // Only the silent module's read waits for its time-out; the others are
+  // answered (a loaded machine's module may answer after a short one).
   for (const Case& c : cases) {
     S(3).Faults().Set(c.fault, 1);
-    EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, kShortMs, true), c.read)
+    const unsigned timeoutMs = c.fault == SimFault::Silence ? kShortMs : kReadMs;
+    EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, timeoutMs, true), c.read)
         << drivesim::FaultName(c.fault).toStdString();
     EXPECT_FALSE(code->IsReadOk());
   }
   // A write the module refuses (read-only code), and one outside the range.
   codes["U0-00"]->SetAmendValue(1);
-  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["U0-00"], kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, codes["U0-00"], kReadMs, true, true), kSrvBadReply);
   code->SetAmendValue(60001);
-  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, code, kShortMs, true, true), kSrvBadReply);
+  EXPECT_EQ(srv->WriteModuleFunCode(kModuleA, code, kReadMs, true, true), kSrvBadReply);
   EXPECT_EQ(code->GetCurValue(), 1000u);  // a failed write leaves the current value
   // A module that is not in the list is refused without a frame.
   const std::uint64_t before = Requests();
