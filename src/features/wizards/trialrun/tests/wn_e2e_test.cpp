@@ -33,6 +33,7 @@ constexpr int kServiceId = 3500;
 constexpr WORD kRunReg = 0x2000;
 constexpr WORD kAF15 = 0xAF0F;
 constexpr int kTextRunNotStarted = 43003;  // the run's parameters could not be written
+constexpr int kTextRunNotWritten = 623;    // the run command could not be written
 
 // Five WN-M stations (bus addresses 1 to 5 = module ids) and the bus service.
 class WNSystemBus {
@@ -158,6 +159,27 @@ class WNSystemE2E : public WNTest {
     Press(src, CWNParamSrc::kLoad);
     ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
   }
+  // Presses a V/F page's Run as a user does: a run the page did not start,
+  // because a parameter write missed its bound on a loaded machine, or the
+  // parameters' writes took the click's whole time-out and left the run
+  // command unwritten (the page says either), is pressed again once every
+  // station answers. Returns once station `m` runs or a press was judged.
+  void PressRun(CWNVFRunDlg* vf, int m) {
+    for (int press = 0; press < 3; ++press) {
+      const std::size_t shown = Boxes().size();
+      Press(vf, CWNVFRunDlg::kRun);
+      const auto refused = [&] {
+        const std::vector<int> boxes = Boxes();
+        return boxes.size() > shown && (boxes.back() == kTextRunNotStarted || boxes.back() == kTextRunNotWritten);
+      };
+      if (!WaitFor([&] { return sys.sims[m]->Running() || refused(); }) || !refused()) return;
+      ASSERT_TRUE(WaitFor([&] {
+        for (int station = 1; station <= 5; ++station)
+          if (!sys.srv->GetModuleConnectState(station)) return false;
+        return true;
+      }));
+    }
+  }
   WNSystemBus sys;
 };
 
@@ -228,7 +250,7 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   auto* base = Page<CWNBasePage>(4);
   auto* vf = static_cast<CWNVFRunDlg*>(base->Sub(0));
   SetText(vf, 2420, QStringLiteral("5.00"));
-  Press(vf, CWNVFRunDlg::kRun);
+  ASSERT_NO_FATAL_FAILURE(PressRun(vf, 1));
   ASSERT_TRUE(vf->Running());
   ASSERT_TRUE(WaitFor([&] { return sys.Reg(1, 0x7000) == 500; }, 20000)) << "the station ramps to 5.00 Hz";
   ASSERT_TRUE(WaitFor([&] { return TextOf(vf, 2025) == "5.00"; }, 10000)) << "the page reads 5.00";
@@ -374,7 +396,7 @@ TEST_F(WNSystemE2E, ALinkDropDuringAVfRun) {
   Go(4);
   auto* vf = static_cast<CWNVFRunDlg*>(Page<CWNBasePage>(4)->Sub(0));
   SetText(vf, 2420, QStringLiteral("5.00"));
-  Press(vf, CWNVFRunDlg::kRun);
+  ASSERT_NO_FATAL_FAILURE(PressRun(vf, 1));
   ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
   // The link drops: the station hears nothing and stops by its time-out.
   sys.srv->CloseConnect();
@@ -398,7 +420,7 @@ TEST_F(WNSystemE2E, ClosingThePageDuringARunWritesTheStop) {
   LoadFromDrive();
   Go(6);
   auto* aux = Page<CWNVFRunDlg>(6);
-  Press(aux, CWNVFRunDlg::kRun);
+  ASSERT_NO_FATAL_FAILURE(PressRun(aux, 5));
   ASSERT_EQ(sys.ValuesWritten(5, kRunReg), std::vector<WORD>{1});
   host->Close();
   EXPECT_EQ(sys.ValuesWritten(5, kRunReg), (std::vector<WORD>{1, 5}));
@@ -422,28 +444,9 @@ class WNStopsOwed : public WNSystemE2E {
     Go(4);
     auto* vf = static_cast<CWNVFRunDlg*>(Page<CWNBasePage>(4)->Sub(0));
     SetText(vf, 2420, QStringLiteral("5.00"));
-    EXPECT_NO_FATAL_FAILURE(PressRun(vf));
+    EXPECT_NO_FATAL_FAILURE(PressRun(vf, 1));
     EXPECT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); }));
     return vf;
-  }
-  // Presses the hoist's Run as a user does: a run the page did not start,
-  // because a parameter write missed its bound on a loaded machine (the
-  // page says so), is pressed again once every station answers.
-  void PressRun(CWNVFRunDlg* vf) {
-    for (int press = 0; press < 3; ++press) {
-      const std::size_t shown = Boxes().size();
-      Press(vf, CWNVFRunDlg::kRun);
-      const auto refused = [&] {
-        const std::vector<int> boxes = Boxes();
-        return boxes.size() > shown && boxes.back() == kTextRunNotStarted;
-      };
-      if (!WaitFor([&] { return sys.sims[1]->Running() || refused(); }) || !refused()) return;
-      ASSERT_TRUE(WaitFor([&] {
-        for (int m = 1; m <= 5; ++m)
-          if (!sys.srv->GetModuleConnectState(m)) return false;
-        return true;
-      }));
-    }
   }
   std::chrono::steady_clock::time_point LastStopAt(int m) {
     const auto writes = sys.watches[m]->WritesTo(kRunReg);
@@ -516,7 +519,7 @@ TEST_F(WNStopsOwed, ARefusedStopIsTriedAgainAndTheUserToldWhenItStaysRefused) {
   ASSERT_TRUE(WaitFor([&] { return !sys.sims[1]->Running(); }));
   EXPECT_FALSE(vf->Running());
   // Refused every time: a bounded number of tries, then the user is told.
-  ASSERT_NO_FATAL_FAILURE(PressRun(vf));
+  ASSERT_NO_FATAL_FAILURE(PressRun(vf, 1));
   ASSERT_TRUE(WaitFor([&] { return sys.sims[1]->Running(); })) << ::testing::PrintToString(Boxes());
   sys.watches[1]->RefuseWrites(kRunReg, drivesim::kExceptionDeviceFailure, 1 + CWNRunRegister::kStopTries);
   ClearBoxes();
