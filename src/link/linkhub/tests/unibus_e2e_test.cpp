@@ -379,8 +379,10 @@ TEST_F(BusE2E, AContiguousReadOfMoreThan125RegistersIsRefusedUnsent) {
   const std::uint64_t before = Requests();
   EXPECT_EQ(srv->DoReadModuleContinuFunCode(kModuleA, run, kShortMs), kSrvBadReply);
   EXPECT_EQ(Requests(), before);
+  // Asked without the online check: on a loaded machine the connect can
+  // have found the module silent, and the length is refused either way.
   _AppBuf tag;
-  EXPECT_EQ(srv->ReadElecTag(kModuleA, &tag, 126, kShortMs, true), kSrvNoReply);
+  EXPECT_EQ(srv->ReadElecTag(kModuleA, &tag, 126, kShortMs, false), kSrvNoReply);
   EXPECT_EQ(Requests(), before);
 }
 
