@@ -197,11 +197,10 @@ class MultiModule : public shelltest::ShellTest, protected shelltest::SampleLine
   // ---- the monitor pane ----
   CRealMonitorWnd* Pane() const { return Frame()->MonitorPane(); }
   CZelkListCtrl* States() const { return Pane()->StatePanel()->List(); }
-  // Clicks the row `row` of the state list, then its command button `index`,
-  // and waits until the pane's commands are through.
-  // A node that missed its heartbeat's bound a moment ago (a loaded
-  // machine's slow reply) is refused as offline: the user waits until its
-  // row shows it online again and presses once more.
+  // Presses command `index` of row `row` as a user does: a node that missed
+  // its heartbeat's bound a moment ago (a loaded machine's slow reply) is
+  // refused as offline; the user waits until its row shows it online again
+  // and presses once more.
   void PressCommand(int row, int index) {
     for (int press = 0; press < 3; ++press) {
       ASSERT_NO_FATAL_FAILURE(PressCommandOnce(row, index));
@@ -211,6 +210,8 @@ class MultiModule : public shelltest::ShellTest, protected shelltest::SampleLine
       ASSERT_TRUE(Until([&] { return States()->GetItemText(row, 2) == LanText(monitor::kTextOnline); }));
     }
   }
+  // Clicks the row `row` of the state list, then its command button `index`,
+  // and waits until the pane's commands are through.
   void PressCommandOnce(int row, int index) {
     Pane()->Tabs()->setCurrentIndex(1);
     QApplication::processEvents();

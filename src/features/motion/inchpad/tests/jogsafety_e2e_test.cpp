@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,7 +15,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <thread>
@@ -42,17 +40,6 @@ constexpr int kTextNoStatus = 567;  // the status word could not be read
 // sends one late does not trip it (the link-drop row waits for the trip).
 constexpr int kWatchdogPeriods = 10;
 constexpr unsigned kRequestMs = 300;
-
-// Waits until `done` holds while the window thread handles none of its
-// events: no timer of a panel can send anything meanwhile.
-bool WaitWithoutEvents(const std::function<bool()>& done, int limitMs = simclient::kWaitMs) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Whether the first stopping request the drive took from entry `from` of its
 // request log on (the speed 0, or the standing or off word; taken or
@@ -231,7 +218,8 @@ TEST_F(JogPanel, StartOnKeepAliveAndOffAsTheDriveSeesThem) {
   ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
   servo->WriteLog().Clear();
   jog->OffRadio()->click();
-  ASSERT_TRUE(WaitWithoutEvents([&] { return !Words().empty(); })) << "\"Off\" waits for a tick";
+  // Waited for on the drive, the window thread handling none of its events.
+  ASSERT_TRUE(line.WaitUntil([&] { return !Words().empty(); }, simclient::kWaitMs)) << "\"Off\" waits for a tick";
   words = Words();
   EXPECT_EQ(words[0].value, 65);
   EXPECT_FALSE(servo->JogEnabled());

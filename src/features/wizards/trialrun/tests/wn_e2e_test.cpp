@@ -60,13 +60,15 @@ class WNSystemBus {
     srv = CDevExterBusFrame::Instance()->CreateDataSrv(kServiceId, PRTC_UNIBUS, simclient::SerialLine(kPort, line),
                                                        modules, false);
     if (!srv || srv->OpenConnect() != kSrvOk) return ::testing::AssertionFailure() << "the bus does not connect";
-    if (!simclient::WaitFor([this] {
-          for (int m = 1; m <= 5; ++m)
-            if (!srv->GetModuleConnectState(m)) return false;
-          return true;
-        }))
+    if (!simclient::WaitFor([this] { return AllOnline(); }))
       return ::testing::AssertionFailure() << "the modules do not come online";
     return ::testing::AssertionSuccess();
+  }
+  // Whether the service holds every station online (none missed its heartbeat's bound).
+  bool AllOnline() const {
+    for (int m = 1; m <= 5; ++m)
+      if (!srv->GetModuleConnectState(m)) return false;
+    return true;
   }
   void Stop() {
     if (srv) {
@@ -173,11 +175,7 @@ class WNSystemE2E : public WNTest {
         return boxes.size() > shown && (boxes.back() == kTextRunNotStarted || boxes.back() == kTextRunNotWritten);
       };
       if (!WaitFor([&] { return sys.sims[m]->Running() || refused(); }) || !refused()) return;
-      ASSERT_TRUE(WaitFor([&] {
-        for (int station = 1; station <= 5; ++station)
-          if (!sys.srv->GetModuleConnectState(station)) return false;
-        return true;
-      }));
+      ASSERT_TRUE(WaitFor([&] { return sys.AllOnline(); }));
     }
   }
   WNSystemBus sys;
@@ -204,11 +202,7 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
     ASSERT_TRUE(WaitFor([&] { return !src->Busy(); }, 20000));
     if (src->NotRead().isEmpty()) break;
     ClearBoxes();
-    ASSERT_TRUE(WaitFor([&] {
-      for (int m = 1; m <= 5; ++m)
-        if (!sys.srv->GetModuleConnectState(m)) return false;
-      return true;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return sys.AllOnline(); }));
   }
   EXPECT_TRUE(src->NotRead().isEmpty()) << src->NotRead().join(',').toStdString();
   EXPECT_EQ(Code(1, "F0-08")->GetCurValue(), 1234u);
