@@ -350,6 +350,15 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
       return kSrvBadReply;
     }
     if (reply.length != expected || m_pPrtc->ParseReadEcho(reply, echo) != 0 || echo.length < 2 * registers) {
+      if (reply.length == expected && !CPrtcBase::HasValidCrc(reply)) {
+        // Noise on the line spoilt the reply: it is dropped with what follows
+        // it, and the read asks again on a fresh exchange (ReadExchange). The
+        // line is no less trusted for it.
+        Log()->Error("读功能码地址%04X,返回帧校验和错误,重新读取\n", address);
+        DrainLine(*link);
+        NoteAmbiguous();
+        return kSrvBadReply;
+      }
       Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
       DrainLine(*link);
       return kSrvBadReply;

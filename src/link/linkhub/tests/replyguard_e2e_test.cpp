@@ -221,6 +221,39 @@ TEST_F(ReplyGuardE2E, NoiseBeforeEveryReplyCostsNoRequest) {
     EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
 }
 
+// A reply that noise spoilt (its check sum fails) is dropped and its read
+// asked again: one spoilt reply costs one request more and the read takes
+// the register's value; a read whose every answer is spoilt fails after its
+// retries, and the line is not distrusted for it.
+TEST_F(ReplyGuardE2E, ASpoiltReplyIsAskedAgain) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  line.Faults().SetOnlyFunction(0x03);
+  struct Case {
+    int spoilt;  // replies spoilt in a row
+    int result;
+    std::size_t asked;
+  } cases[] = {
+      {1, kSrvOk, 2},
+      {2, kSrvOk, 3},
+      {1 + CDataSrvBase::kAmbiguousRetries, kSrvBadReply, 1 + CDataSrvBase::kAmbiguousRetries},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spoilt);
+    ASSERT_TRUE(line.Model().SetValue(kFiveAddress, 0xFB2E));
+    five->SetCurValue(0);
+    five->SetReadOk(false);
+    line.Faults().Set(drivesim::SimFault::BadCrc, c.spoilt);
+    const std::size_t from = Logged();
+    EXPECT_EQ(srv->ReadFunCode(five.get(), kReadMs, true), c.result);
+    EXPECT_EQ(Asked(from, 0x03, kFiveAddress).size(), c.asked);
+    if (c.result == kSrvOk) EXPECT_EQ(static_cast<unsigned>(five->GetCurValue()) & 0xFFFFu, Register(*five));
+    EXPECT_FALSE(srv->IsLineDistrusted());
+  }
+  line.Faults().SetOnlyFunction(-1);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+}
+
 // A write's echo that comes 1.5 s late, long after its time-out, meets an
 // idle line and is discarded before the next request: the requests after
 // it go out at the line's own pace, not after seconds of silence each.

@@ -243,10 +243,12 @@ TEST_F(ServoE2E, TimeOutsErrorRepliesAndBadReplies) {
   auto none = Code("H7E-00", 0x7E00, 16, false);
   EXPECT_EQ(srv->ReadFunCode(none.get(), kShortMs, true), kSrvBadReply);
 
-  // A bad CRC, a short and a long reply.
+  // A bad CRC, a short and a long reply, on every reply (a reply that fails
+  // its check is asked again).
   for (SimFault f : {SimFault::BadCrc, SimFault::ShortReply, SimFault::LongReply}) {
-    line.Faults().Set(f, 1);
+    line.Faults().Set(f, -1);
     EXPECT_EQ(srv->ReadFunCode(speed.get(), kShortMs, true), kSrvBadReply) << drivesim::FaultName(f).toStdString();
+    line.Faults().Set(SimFault::None, 0);
   }
   // Everything answers again.
   EXPECT_EQ(srv->ReadFunCode(speed.get(), kReadMs, true), kSrvOk);

@@ -200,7 +200,8 @@ TEST_F(Tq170E2E, FailedRequestsSayWhy) {
     int lastError;  // 0: not looked at
   } cases[] = {
       {"error frame", [&] { tq->ErrorNext(1, drivesim::kTq170ErrorAddress); }, kSrvBadReply, kLastErrorTq170ErrorReply},
-      {"bad CRC", [&] { line.Faults().Set(SimFault::BadCrc, 1); }, kSrvBadReply, kLastErrorTq170BadCrc},
+      // (every reply: a spoilt reply is asked again)
+      {"bad CRC", [&] { line.Faults().Set(SimFault::BadCrc, -1); }, kSrvBadReply, kLastErrorTq170BadCrc},
       {"short reply", [&] { line.Faults().Set(SimFault::ShortReply, 1); }, kSrvBadReply, 0},
       {"silence", [&] { line.Faults().Set(SimFault::Silence, 1); }, kSrvNoReply, 0},
   };
@@ -210,6 +211,7 @@ TEST_F(Tq170E2E, FailedRequestsSayWhy) {
     c.fault();
     CLog::Instance()->SetLastError(0);
     EXPECT_EQ(srv->ReadFunCode(limited.get(), kShortMs, true), c.result);
+    line.Faults().Set(SimFault::None, 0);
     EXPECT_FALSE(limited->IsReadOk());
     if (c.lastError != 0) {
       EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), c.lastError);

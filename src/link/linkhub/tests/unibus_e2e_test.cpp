@@ -297,7 +297,8 @@ TEST_F(BusE2E, TimeOutErrorReplyAndBadRepliesOfModuleRequests) {
   // Only the silent module's read waits for its time-out; the others are
   // answered (a loaded machine's module may answer after a short one).
   for (const Case& c : cases) {
-    S(3).Faults().Set(c.fault, 1);
+    // A reply that fails its check is asked again: every retry meets it.
+    S(3).Faults().Set(c.fault, c.fault == SimFault::BadCrc ? 1 + CDataSrvBase::kAmbiguousRetries : 1);
     const unsigned timeoutMs = c.fault == SimFault::Silence ? kShortMs : kReadMs;
     EXPECT_EQ(srv->ReadModuleFunCode(kModuleA, code, timeoutMs, true), c.read)
         << drivesim::FaultName(c.fault).toStdString();

@@ -411,9 +411,15 @@ TEST_F(JogMonitor, AFaultWhileTheJogPageHoldsTheMonitorIsShownAndActedOn) {
   ASSERT_EQ(jog.MotionState(), CUsabilityJog::State::On) << ::testing::PrintToString(Boxes());
   ASSERT_TRUE(WaitFor([&] { return CProjProc::Instance()->m_pDataSrv->IsMonitorSuspended(); }));
   const QString paused = LanText(monitor::kTextHeldByPage);
+  // The last states read stay, with the word why; a state whose last read
+  // failed (a loaded machine's time-out just before the page took the
+  // monitor) stays not known.
+  const auto heldAs = [&](int column, const QString& last) {
+    const QString text = States()->GetItemText(0, column);
+    return text == paused.arg(last) || text == paused.arg(monitor::kStateNotKnown);
+  };
   EXPECT_TRUE(Until([&] {
-    return States()->GetItemText(0, kRunColumn) == paused.arg(run) &&
-           States()->GetItemText(0, kFaultColumn) == paused.arg("No Error") &&
+    return heldAs(kRunColumn, run) && heldAs(kFaultColumn, "No Error") &&
            States()->CellTextColor(0, kRunColumn, false) == monitor::kColourStale &&
            States()->CellTextColor(0, kFaultColumn, false) == monitor::kColourStale;
   })) << "states not read shown as live: "
