@@ -499,8 +499,12 @@ class CDataSrvBase {
   // more.
   void NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply = false);
   // NoteStrayBytes for discarded bytes: a duplicated reply when they hold a
-  // reply the link took lately.
+  // reply the link took lately, besides the echoes of writes that still owe
+  // them (a write's late echo is no copy, whatever echo it repeats).
   void NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes);
+  // `bytes` without the whole, checked frames among them that are echoes
+  // still owed (OweEcho).
+  std::vector<BYTE> WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const;
   // Takes (and returns) what waits in the receive ring now (a stream's
   // frames among it go to the stream: ReadOffLine).
   static std::vector<BYTE> TakeWhatWaits(CJadrIOBase& link);

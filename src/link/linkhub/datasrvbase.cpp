@@ -439,7 +439,37 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, bytes));
+  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
+}
+
+std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const {
+  if (!m_pPrtc) return bytes;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it == g_lines.end() || it->second.owedEchoes.empty()) return bytes;
+  }
+  // A write's echo is a short frame: every length up to kMostEchoBytes is
+  // tried at each place, as the protocol matches echoes to their writes.
+  constexpr std::size_t kMostEchoBytes = 16;
+  std::vector<BYTE> rest;
+  rest.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t echo = 0;
+    for (std::size_t n = static_cast<std::size_t>(kModbusErrorReplyLen);
+         n <= kMostEchoBytes && at + n <= bytes.size() && echo == 0; ++n) {
+      _AppBuf frame;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
+      frame.length = static_cast<int>(n);
+      if (CPrtcBase::HasValidCrc(frame) && IsOwedEcho(link, *m_pPrtc, frame)) echo = n;
+    }
+    if (echo > 0) {
+      at += echo;
+      continue;
+    }
+    rest.push_back(bytes[at++]);
+  }
+  return rest;
 }
 
 void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request) {
@@ -1085,7 +1115,13 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
                                 unsigned timeoutMs, WORD address) {
   _AppBuf reply;
   const int taken = TakeReply(link, prtc, frame, expected, timeoutMs, reply);
-  if (taken == kSrvNoReply) Log()->Error("写功能码地址%04X,读取返回帧超时\n", address);
+  if (taken == kSrvNoReply) {
+    Log()->Error("写功能码地址%04X,读取返回帧超时\n", address);
+    // The echo may still come, long after the guard time: it names this
+    // write's register and value, so for the trust time it is taken for
+    // this write's late answer, never for a copy of an echo taken before.
+    OweEcho(link, frame, m_nTrustAfterMs.load());
+  }
   if (taken != kSrvOk) return taken;
   if (prtc.ParseErrorEcho(reply) == -1) {
     Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d %s\n", address, Log()->GetLastErrorCode(),

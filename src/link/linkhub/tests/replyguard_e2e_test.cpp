@@ -6,6 +6,7 @@
 // for the line.
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -256,14 +257,21 @@ TEST_F(ReplyGuardE2E, ASpoiltReplyIsAskedAgain) {
 
 // A write's echo that comes 1.5 s late, long after its time-out, meets an
 // idle line and is discarded before the next request: the requests after
-// it go out at the line's own pace, not after seconds of silence each.
-TEST_F(ReplyGuardE2E, AStrayFrameSlowsNoLaterRequest) {
+// it go out at the line's own pace, not after seconds of silence each. So
+// also when the same write was answered just before (a second Run), so that
+// the late echo repeats, byte for byte, an echo the service took: it is the
+// second write's answer, not a copy of the first's.
+class ALateEcho : public ReplyGuardE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ALateEcho, SlowsNoLaterRequest) {
+  const bool repeatsAnEchoTaken = GetParam();
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
+  narrow->SetAmendValue(55);
+  if (repeatsAnEchoTaken) ASSERT_EQ(srv->WriteFunCode(narrow.get(), kReadMs, true, true), kSrvOk);
   line.Faults().SetLateMs(1500);
   line.Faults().SetOnlyFunction(0x06);
   line.Faults().Set(drivesim::SimFault::LateReply, 1);
-  narrow->SetAmendValue(55);
   EXPECT_EQ(srv->WriteFunCode(narrow.get(), kReadMs, true, true), kSrvNoReply);
   // Counted after the write's time-out, long before its echo: the drive
   // counts what it sent after its write returns, so on a loaded machine the
@@ -289,7 +297,12 @@ TEST_F(ReplyGuardE2E, AStrayFrameSlowsNoLaterRequest) {
   // each request would need over 2.7 s for them.
   EXPECT_EQ(asked.size(), from + kReads);
   EXPECT_LT(asked.back().us - asked[from].us, std::int64_t{kReads - 1} * kTestDistrustGuardMs * 1000 / 2);
+  EXPECT_FALSE(srv->IsLineDistrusted());
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ALateEcho, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "RepeatingAnEchoTaken" : "OfAnotherValue");
+});
 
 // Three threads poll the drive without pause while another writes stops on
 // the stop lane: each stop is at most the second request the drive hears
