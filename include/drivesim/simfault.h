@@ -6,7 +6,8 @@
 //   long_reply    answer with extra bytes before a correct CRC (LongBy, default 2)
 //   late_reply    answer after a delay (LateMs, default 1000 ms)
 //   error_reply   answer with a Modbus exception (ErrorCode, default 0x04)
-//   duplicate_reply  answer, then send the same reply again (DuplicateGapMs later, default 40 ms)
+//   duplicate_reply  answer, then send the same reply again (DuplicateGapMs later, default 40 ms;
+//                 DuplicateCopies times, default once)
 //   stray_before  send stray bytes (StrayBytes, default 3 bytes) right before the reply
 //   stray_after   send stray bytes right after the reply
 //   other_station answer as another station would (the station byte + 1, a correct CRC)
@@ -69,6 +70,9 @@ class CFaultSwitch {
   int LongBy() const { return longBy_.load(); }
   void SetDuplicateGapMs(int ms) { duplicateGapMs_.store(ms); }
   int DuplicateGapMs() const { return duplicateGapMs_.load(); }
+  // Copies of a duplicated reply, each DuplicateGapMs after the one before (default 1).
+  void SetDuplicateCopies(int copies) { duplicateCopies_.store(copies); }
+  int DuplicateCopies() const { return duplicateCopies_.load(); }
   void SetStrayBytes(std::vector<BYTE> bytes);
   std::vector<BYTE> StrayBytes() const;
   void SetReplyDelays(std::vector<int> delaysMs);
@@ -84,6 +88,7 @@ class CFaultSwitch {
   std::atomic<int> shortBy_{1};
   std::atomic<int> longBy_{2};
   std::atomic<int> duplicateGapMs_{40};
+  std::atomic<int> duplicateCopies_{1};
   std::atomic<int> onlyFunction_{-1};
   std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
   std::vector<int> replyDelaysMs_;                  // guarded by mutex_

@@ -131,6 +131,9 @@ class CDataSrvBase {
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
   static constexpr int kAmbiguousRetries = 2;
+  // A reply in doubt counts as sooner than the reply it repeats only when
+  // it came at least this much sooner after its request.
+  static constexpr unsigned kSoonerMarginMs = 15;
 
   // The reply timings of one service (tests change them). quietMs 0: the
   // quiet times follow the line as above; otherwise every reply is followed
@@ -685,8 +688,18 @@ class CDataSrvBase {
   // How long the replies taken are remembered to tell a copy of one: the
   // longer of the distrust guard and the trust time.
   std::chrono::milliseconds CopyWindow() const;
-  // Keeps `reply`, taken as the answer of `request`, as the link's newest.
-  void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length);
+  // Keeps `reply`, taken as the answer of `request` `latency` after it went
+  // out (-1: not known), as the link's newest.
+  void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
+                     std::chrono::microseconds latency = std::chrono::microseconds(-1));
+  // The reply JudgeReply last left in doubt came sooner after its request
+  // than the reply it repeats came after its own, which came that long
+  // after its request (used under the link lock only).
+  bool m_bSuspectSooner = false;
+  std::chrono::microseconds m_SuspectRepeatedLatency{-1};
+  // Whether a reply `latency` after its request came clearly sooner than
+  // one `repeated` after its own.
+  static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);
   // ReplyStandsAlone; `timingDoubts` false: a reply's timing makes it looked
   // after only, never in doubt (a confirmation's answer).
   bool JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,

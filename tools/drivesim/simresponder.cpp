@@ -159,7 +159,7 @@ void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& ha
       again.delayMs = std::max(0, faults_.DuplicateGapMs());
       reply.bytes = std::move(pdu);
       send(std::move(reply));
-      send(std::move(again));
+      for (int copy = 0; copy < std::max(1, faults_.DuplicateCopies()); ++copy) send(again);
       return;
     }
     case SimFault::StrayBefore:

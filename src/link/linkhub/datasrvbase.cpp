@@ -86,6 +86,7 @@ struct LineState {
     LineClock::time_point at;
     std::vector<BYTE> request;
     std::vector<BYTE> bytes;
+    std::chrono::microseconds latency{-1};  // how long after its request it came (-1: not known)
   };
   std::deque<Taken> recent;  // oldest first
   bool distrusted = false;
@@ -130,6 +131,8 @@ struct Repeats {
   bool any = false;       // the same bytes were taken lately
   bool other = false;     // ... for another request (or a frame of unknown request)
   bool previous = false;  // ... as the very reply the link took last, for another request
+  // How long after its request the reply repeated for another request came (-1: not known).
+  std::chrono::microseconds latency{-1};
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -153,6 +156,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
     if (t->request.empty() || !SameBytes(t->request, request, requestLength)) {
       r.other = true;
       r.previous = t == recent.rbegin();
+      r.latency = t->latency;
       break;
     }
   }
@@ -162,7 +166,8 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
 // replies older than `window` are forgotten.
 void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
-                   std::chrono::milliseconds window) {
+                   std::chrono::milliseconds window,
+                   std::chrono::microseconds latency = std::chrono::microseconds(-1)) {
   if (length <= 0) return;
   const auto now = LineClock::now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -172,6 +177,7 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
   t.at = now;
   if (request && requestLength > 0) t.request.assign(request, request + requestLength);
   t.bytes.assign(reply, reply + length);
+  t.latency = latency;
   recent.push_back(std::move(t));
 }
 
@@ -909,8 +915,17 @@ std::chrono::milliseconds CDataSrvBase::CopyWindow() const {
   return std::chrono::milliseconds(std::max(m_nDistrustGuardMs.load(), m_nTrustAfterMs.load()));
 }
 
-void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length) {
-  RememberReply(link, request.data, request.length, reply, length, CopyWindow());
+void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
+                                 std::chrono::microseconds latency) {
+  RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency);
+}
+
+bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated) {
+  // By a fifth of the earlier reply's time and kSoonerMarginMs at least: a
+  // drive's answers vary by less, and a loaded machine's stalls only make a
+  // reply look later.
+  return latency.count() >= 0 && repeated.count() > 0 && latency * 5 < repeated * 4 &&
+         repeated - latency >= std::chrono::milliseconds(kSoonerMarginMs);
 }
 
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
@@ -921,6 +936,8 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
 bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
+  m_bSuspectSooner = false;
+  m_SuspectRepeatedLatency = std::chrono::microseconds(-1);
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -972,11 +989,15 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   if (doubtful) {
     if (suspect) {
       *suspect = true;  // kept as the link's newest once it is confirmed
+      // Whether it came sooner after its request than the reply it repeats
+      // came after its own (ConfirmReadReply).
+      m_bSuspectSooner = SoonerThan(latency, repeats.latency);
+      m_SuspectRepeatedLatency = repeats.latency;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
   }
-  RememberTaken(link, request, reply, length);
+  RememberTaken(link, request, reply, length, latency);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
@@ -1045,26 +1066,48 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // answer is the drive's alone. Only this read waits; a stop that asks for
   // the line meanwhile goes first, and the read is asked again after it.
   const bool copiesSeen = LineDistrusted(link);
+  const std::chrono::microseconds repeatedLatency = m_SuspectRepeatedLatency;
+  bool sooner = m_bSuspectSooner;
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
-  if (copiesSeen && !WaitForCopiesToPass(link)) {
-    Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
-    NoteAmbiguous();
-    return kSrvBadReply;
-  }
-  KeepQuietBeforeRequest(link);
-  if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+  bool careful = copiesSeen;
   _AppBuf again;
-  const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
-  if (taken != kSrvOk) return taken;
-  m_ReplyLatency = std::chrono::microseconds(-1);
-  RememberTaken(link, request, again.data, again.length);
-  if (again.length != reply.length || !std::equal(again.data, again.data + again.length, reply.data)) {
-    // The first frame was a copy, or the value moved on meanwhile: the
-    // second is the register's answer. On a line without copies so far, one
-    // of the two answers may still be on its way: the next read waits for
-    // it first, and when it comes the first frame was a copy (OweReply).
-    Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-    if (!copiesSeen) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request);
+  for (;;) {
+    if (careful && !WaitForCopiesToPass(link)) {
+      Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
+      NoteAmbiguous();
+      return kSrvBadReply;
+    }
+    KeepQuietBeforeRequest(link);
+    if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+    const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
+    if (taken != kSrvOk) return taken;
+    const std::chrono::microseconds latency = m_ReplyLatency;
+    m_ReplyLatency = std::chrono::microseconds(-1);
+    const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
+    // The reply and its confirmation sent at once both repeat the reply
+    // taken for another request, and both came sooner after their requests
+    // than that reply after its own: copies of it, each meeting the request
+    // before the drive answered (a drive slower than the line's copies). The
+    // drive's own answers are still on their way, so the read is confirmed
+    // once more the careful way.
+    if (!careful && same && sooner && SoonerThan(latency, repeatedLatency)) {
+      Log()->Debug("设备:%d,核对读出的应答仍是之前应答的副本,等线路静止后再读一次\n", m_nDevID);
+      NoteStrayBytes(link, true);
+      careful = true;
+      sooner = false;
+      continue;
+    }
+    RememberTaken(link, request, again.data, again.length, latency);
+    if (!same) {
+      // The first frame was a copy, or the value moved on meanwhile: the
+      // second is the register's answer. On a line without copies so far,
+      // one of the two answers may still be on its way: the next read waits
+      // for it first, and when it comes the first frame was a copy
+      // (OweReply).
+      Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
+      if (!careful) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request);
+    }
+    break;
   }
   reply = again;
   return kSrvOk;

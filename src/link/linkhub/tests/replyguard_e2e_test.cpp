@@ -57,34 +57,56 @@ class ReplyGuardE2E : public LineTest {
   std::unique_ptr<CFunCode> zero = Code("T1F-06", kZeroAddress, 16, true);
 };
 
-// The drive answers each request 60, 100 or 150 ms after it and the line
-// repeats every reply 40 ms later, so that a copy of one reply meets the
-// next request before that request's own answer: no read takes another
-// register's value, and values come through.
-TEST_F(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsRepliesNeverGivesAnotherRegistersValue) {
+// The drive answers each request 60, 100 or 150 ms after it (or steadily
+// 100 ms) and the line repeats every reply 40 ms later, once or twice, so
+// that a copy of one reply meets the next request before that request's
+// own answer, and a second copy meets a confirmation sent at once: no read
+// takes another register's value, and values come through.
+struct tagCopiesCase {
+  const char* name;
+  int copies;
+  std::vector<int> delaysMs;
+};
+
+class ASlowDriveOnALineThatRepeatsReplies : public ReplyGuardE2E,
+                                            public ::testing::WithParamInterface<tagCopiesCase> {};
+
+TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
+  const tagCopiesCase& c = GetParam();
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   // The product's reply timings, with a shorter guard for copies (longer
-  // than the line's gap) to keep the case short.
+  // than the line's gaps) to keep the case short.
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = kTestDistrustGuardMs;
   srv->SetReplyTimings(timings);
-  line.Faults().SetReplyDelays({60, 100, 150});
+  line.Faults().SetReplyDelays(c.delaysMs);
   line.Faults().SetDuplicateGapMs(40);
+  line.Faults().SetDuplicateCopies(c.copies);
   line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
   int taken = 0;
   for (int round = 0; round < 2; ++round) {
-    for (CFunCode* c : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-      c->SetCurValue(0x7777);
-      if (srv->ReadFunCode(c, 300, true) != kSrvOk) continue;
+    for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+      code->SetCurValue(0x7777);
+      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
       ++taken;
-      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
     }
   }
   EXPECT_GE(taken, 5);
   line.Faults().Set(drivesim::SimFault::None, 0);
   line.Faults().SetReplyDelays({});
+  line.Faults().SetDuplicateCopies(1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
+                         ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
+                                           tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
+                                           tagCopiesCase{"TwoCopiesDriveByTurns", 2, {60, 100, 150}},
+                                           tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}}),
+                         [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A drive that answers every request steadily late (100 ms, or 250 ms) is
 // asked once per read and once per write: its delay, however much later
