@@ -700,6 +700,11 @@ class CDataSrvBase {
   // Whether a reply `latency` after its request came clearly sooner than
   // one `repeated` after its own.
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);
+  // After `taken`, the answer to the read `request`: whether the line
+  // brings, within `within` and the repeat margin, a frame that answers the
+  // request with other bytes (what comes is discarded).
+  bool DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const _AppBuf& taken,
+                               std::chrono::microseconds within);
   // ReplyStandsAlone; `timingDoubts` false: a reply's timing makes it looked
   // after only, never in doubt (a confirmation's answer).
   bool JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,

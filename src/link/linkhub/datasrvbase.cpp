@@ -928,6 +928,25 @@ bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::mi
          repeated - latency >= std::chrono::milliseconds(kSoonerMarginMs);
 }
 
+bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
+                                           const _AppBuf& taken, std::chrono::microseconds within) {
+  const auto look = within + std::chrono::milliseconds(kRepeatMarginMs);
+  if (!link.WaitBufCount(1, look)) return false;
+  std::vector<BYTE> after;
+  DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+  const std::size_t n = static_cast<std::size_t>(taken.length);
+  bool answers = false;
+  for (std::size_t at = 0; n > 0 && at + n <= after.size() && !answers; ++at) {
+    _AppBuf candidate;
+    std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), n, candidate.data);
+    candidate.length = taken.length;
+    answers = CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate) &&
+              !std::equal(candidate.data, candidate.data + n, taken.data);
+  }
+  if (!answers) NoteDiscarded(link, after);
+  return answers;
+}
+
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
                                     int length, bool* suspect) {
   return JudgeReply(link, prtc, request, reply, length, suspect, true);
@@ -1086,11 +1105,18 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
     // The reply and its confirmation sent at once both repeat the reply
     // taken for another request, and both came sooner after their requests
-    // than that reply after its own: copies of it, each meeting the request
-    // before the drive answered (a drive slower than the line's copies). The
-    // drive's own answers are still on their way, so the read is confirmed
-    // once more the careful way.
-    if (!careful && same && sooner && SoonerThan(latency, repeatedLatency)) {
+    // than that reply after its own: they may be copies of it, each meeting
+    // its request before a drive slower than the line's copies answered.
+    // The drive's own answers would then still be on their way: the line is
+    // looked at for twice as long as that reply took (at most the time-out)
+    // and the repeat margin, and a frame that answers this request with
+    // other bytes shows the copies (the read is then confirmed once more the
+    // careful way). Honest answers of an equal value that only looked sooner
+    // cost that look.
+    if (!careful && same && sooner && SoonerThan(latency, repeatedLatency) &&
+        DriveAnswersStillComing(
+            link, prtc, request, again,
+            std::min<std::chrono::microseconds>(2 * repeatedLatency, std::chrono::milliseconds(timeoutMs)))) {
       Log()->Debug("设备:%d,核对读出的应答仍是之前应答的副本,等线路静止后再读一次\n", m_nDevID);
       NoteStrayBytes(link, true);
       careful = true;

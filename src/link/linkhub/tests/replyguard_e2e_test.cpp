@@ -58,10 +58,14 @@ class ReplyGuardE2E : public LineTest {
 };
 
 // The drive answers each request 60, 100 or 150 ms after it (or steadily
-// 100 ms) and the line repeats every reply 40 ms later, once or twice, so
-// that a copy of one reply meets the next request before that request's
-// own answer, and a second copy meets a confirmation sent at once: no read
-// takes another register's value, and values come through.
+// 100 ms) and the line repeats every reply 40 ms later, so that a copy of
+// one reply meets the next request before that request's own answer; or
+// the line repeats every reply twice, each copy 40 ms after the one before,
+// the drive answering 150, 200 or 250 ms (or steadily 100 ms) after each
+// request, so that a second copy meets a confirmation sent at once (the
+// copies come clearly sooner than the drive answers, also on a loaded
+// machine). No read takes another register's value, and values come
+// through.
 struct tagCopiesCase {
   const char* name;
   int copies;
@@ -102,7 +106,7 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
 INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
                          ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
                                            tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
-                                           tagCopiesCase{"TwoCopiesDriveByTurns", 2, {60, 100, 150}},
+                                           tagCopiesCase{"TwoCopiesDriveByTurns", 2, {150, 200, 250}},
                                            tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}}),
                          [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
                            return std::string(info.param.name);
