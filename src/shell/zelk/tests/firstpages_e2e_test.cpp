@@ -227,9 +227,15 @@ TEST_F(FirstPages, ClosingTheScopesTabStopsItsSamplingAndTheMonitorGoesOn) {
   // The servo's run and fault states are not read either: grey, with the word why.
   CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
   const QString sampling = LanText(monitor::kTextHeldBySampling);
+  // The last fault state read stays; one whose last read failed (a loaded
+  // machine's time-out just before the sampling took the monitor) stays not
+  // known.
+  const auto faultHeld = [&] {
+    const QString text = states->GetItemText(0, CRealMonitorState::kFaultColumn);
+    return text == sampling.arg("No Error") || text == sampling.arg(monitor::kStateNotKnown);
+  };
   EXPECT_TRUE(Until([&] {
-    return states->GetItemText(0, CRealMonitorState::kFaultColumn) == sampling.arg("No Error") &&
-           states->CellTextColor(0, CRealMonitorState::kFaultColumn, false) == monitor::kColourStale &&
+    return faultHeld() && states->CellTextColor(0, CRealMonitorState::kFaultColumn, false) == monitor::kColourStale &&
            states->GetItemText(0, CRealMonitorState::kRunColumn).endsWith(sampling.arg(QString())) &&
            states->CellTextColor(0, CRealMonitorState::kRunColumn, false) == monitor::kColourStale;
   })) << states->GetItemText(0, CRealMonitorState::kRunColumn).toStdString()
