@@ -546,10 +546,10 @@ class CDataSrvBase {
   // that comes for it distrusts the line: the first answer was a copy.
   // `request`, when given, is the request whose reply is owed.
   void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr);
-  // A write went out (`request`) that nobody waits for: its echo may still
-  // come within ms. Until then a request that finds that echo before its
+  // A write went out (`request`) that nobody waits for: its echo
+  // (`echoLength` bytes) may still come within ms. Until then a request that finds that echo before its
   // own reply drops it as the write's, never as another request's answer.
-  static void OweEcho(CJadrIOBase& link, const _AppBuf& request, unsigned ms);
+  static void OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms);
   // Whether `frame` (whole, with a valid check sum) is the echo of a write
   // that still owes it (OweEcho), as `prtc` matches replies.
   static bool IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame);
@@ -692,11 +692,10 @@ class CDataSrvBase {
   // out (-1: not known), as the link's newest.
   void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
                      std::chrono::microseconds latency = std::chrono::microseconds(-1));
-  // The reply JudgeReply last left in doubt came sooner after its request
-  // than the reply it repeats came after its own, which came that long
-  // after its request (used under the link lock only).
-  bool m_bSuspectSooner = false;
-  std::chrono::microseconds m_SuspectRepeatedLatency{-1};
+  // When the reply JudgeReply last left in doubt came sooner after its
+  // request than the reply it repeats came after its own: how long that
+  // reply came after its request (else -1; used under the link lock only).
+  std::chrono::microseconds m_SuspectSoonerThan{-1};
   // Whether a reply `latency` after its request came clearly sooner than
   // one `repeated` after its own.
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);

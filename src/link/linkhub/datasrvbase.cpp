@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "journal/userdebuglog.h"
 #include "linkhub/linkpool.h"
@@ -105,6 +108,7 @@ struct LineState {
   struct Echo {
     LineClock::time_point until;
     _AppBuf request;
+    int length = 0;  // the echo's bytes
   };
   std::deque<Echo> owedEchoes;  // oldest first
   // Whether replies come as a serial line carries them (never sooner than
@@ -141,6 +145,24 @@ bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
 
 // How `reply` repeats the replies the link took within `window` (the
 // request frame that is answered: `request`, `requestLength` bytes).
+// Where in `bytes` the first whole, checked frame of `length` bytes lies that
+// answers `request` with bytes other than `reply`'s (npos when none); frames
+// with `reply`'s bytes are passed over, and *sameSeen (when given) set.
+std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::vector<BYTE>& bytes, const BYTE* reply,
+                          int length, bool* sameSeen = nullptr) {
+  const auto n = static_cast<std::size_t>(std::max(length, 0));
+  for (std::size_t at = 0; n > 0 && at + n <= bytes.size(); ++at) {
+    _AppBuf candidate;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, candidate.data);
+    candidate.length = length;
+    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
+    if (!std::equal(reply, reply + n, candidate.data)) return at;
+    if (sameSeen) *sameSeen = true;
+    at += n - 1;
+  }
+  return std::string::npos;
+}
+
 Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
                        std::chrono::milliseconds window) {
   Repeats r;
@@ -445,29 +467,36 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  if (!bytes.empty()) NoteStrayBytes(link, HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
+  // A write's late echo is no copy, whatever echo it repeats.
+  if (!bytes.empty())
+    NoteStrayBytes(link, HoldsRecentReply(link, bytes) && HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
 }
 
 std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const {
-  if (!m_pPrtc) return bytes;
+  std::vector<LineState::Echo> owed;
   {
+    const auto now = LineClock::now();
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
-    if (it == g_lines.end() || it->second.owedEchoes.empty()) return bytes;
+    if (it != g_lines.end())
+      std::copy_if(it->second.owedEchoes.begin(), it->second.owedEchoes.end(), std::back_inserter(owed),
+                   [&](const LineState::Echo& e) { return e.until > now && e.length > 0; });
   }
-  // A write's echo is a short frame: every length up to kMostEchoBytes is
-  // tried at each place, as the protocol matches echoes to their writes.
-  constexpr std::size_t kMostEchoBytes = 16;
+  if (owed.empty() || !m_pPrtc) return bytes;
   std::vector<BYTE> rest;
   rest.reserve(bytes.size());
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t echo = 0;
-    for (std::size_t n = static_cast<std::size_t>(kModbusErrorReplyLen);
-         n <= kMostEchoBytes && at + n <= bytes.size() && echo == 0; ++n) {
+    for (const LineState::Echo& e : owed) {
+      const auto n = static_cast<std::size_t>(e.length);
+      if (at + n > bytes.size()) continue;
       _AppBuf frame;
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-      frame.length = static_cast<int>(n);
-      if (CPrtcBase::HasValidCrc(frame) && IsOwedEcho(link, *m_pPrtc, frame)) echo = n;
+      frame.length = e.length;
+      if (CPrtcBase::HasValidCrc(frame) && m_pPrtc->MatchReply(e.request, frame)) {
+        echo = n;
+        break;
+      }
     }
     if (echo > 0) {
       at += echo;
@@ -491,12 +520,12 @@ void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmati
   line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
 
-void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, unsigned ms) {
+void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms) {
   const auto now = LineClock::now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
   std::deque<LineState::Echo>& owed = g_lines[&link].owedEchoes;
   while (!owed.empty() && (owed.front().until <= now || owed.size() >= kOwedEchoes)) owed.pop_front();
-  owed.push_back({now + std::chrono::milliseconds(ms), request});
+  owed.push_back({now + std::chrono::milliseconds(ms), request, std::min(echoLength, kAppBufSize)});
 }
 
 bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame) {
@@ -934,15 +963,7 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
   if (!link.WaitBufCount(1, look)) return false;
   std::vector<BYTE> after;
   DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-  const std::size_t n = static_cast<std::size_t>(taken.length);
-  bool answers = false;
-  for (std::size_t at = 0; n > 0 && at + n <= after.size() && !answers; ++at) {
-    _AppBuf candidate;
-    std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), n, candidate.data);
-    candidate.length = taken.length;
-    answers = CPrtcBase::HasValidCrc(candidate) && prtc.MatchReply(request, candidate) &&
-              !std::equal(candidate.data, candidate.data + n, taken.data);
-  }
+  const bool answers = OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
   if (!answers) NoteDiscarded(link, after);
   return answers;
 }
@@ -955,8 +976,7 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
 bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
-  m_bSuspectSooner = false;
-  m_SuspectRepeatedLatency = std::chrono::microseconds(-1);
+  m_SuspectSoonerThan = std::chrono::microseconds(-1);
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -1010,8 +1030,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       *suspect = true;  // kept as the link's newest once it is confirmed
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
-      m_bSuspectSooner = SoonerThan(latency, repeats.latency);
-      m_SuspectRepeatedLatency = repeats.latency;
+      if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
@@ -1023,30 +1042,22 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   std::vector<BYTE> after;
   DrainLineFor(link, &after, quiet, std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
   NoteDiscarded(link, after);
-  for (std::size_t at = 0; expected > 0 && at + static_cast<std::size_t>(expected) <= after.size(); ++at) {
-    _AppBuf candidate;
-    std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(at), expected, candidate.data);
-    candidate.length = expected;
-    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
-    NoteStrayBytes(link, true);
-    // The reply sent again: whichever of the two is the answer, it carries
-    // the same bytes.
-    if (std::equal(reply, reply + expected, candidate.data)) {
-      Log()->Debug("设备:%d,应答之后又来一帧相同的应答\n", m_nDevID);
-      at += static_cast<std::size_t>(expected) - 1;
-      continue;
-    }
-    Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
-    // The later frame may come again, as the earlier one did: a copy of it
-    // that meets any later request is in doubt (it is kept as the answer
-    // of no request); and what the line still brings is discarded as after
-    // any refused reply.
-    RememberReply(link, nullptr, 0, candidate.data, candidate.length, CopyWindow());
-    DrainLine(link);
-    NoteAmbiguous();
-    return false;
-  }
-  return true;
+  // The reply sent again: whichever of the two is the answer, it carries
+  // the same bytes.
+  bool sameSeen = false;
+  const std::size_t other = OtherAnswerIn(prtc, request, after, reply, expected, &sameSeen);
+  if (sameSeen) Log()->Debug("设备:%d,应答之后又来一帧相同的应答\n", m_nDevID);
+  if (sameSeen || other != std::string::npos) NoteStrayBytes(link, true);
+  if (other == std::string::npos) return true;
+  Log()->Error("设备:%d,应答之后又来一帧同样的应答,无法确定哪一帧是本次请求的应答\n", m_nDevID);
+  // The later frame may come again, as the earlier one did: a copy of it
+  // that meets any later request is in doubt (it is kept as the answer of
+  // no request); and what the line still brings is discarded as after any
+  // refused reply.
+  RememberReply(link, nullptr, 0, after.data() + other, expected, CopyWindow());
+  DrainLine(link);
+  NoteAmbiguous();
+  return false;
 }
 
 bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link) {
@@ -1085,8 +1096,8 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // answer is the drive's alone. Only this read waits; a stop that asks for
   // the line meanwhile goes first, and the read is asked again after it.
   const bool copiesSeen = LineDistrusted(link);
-  const std::chrono::microseconds repeatedLatency = m_SuspectRepeatedLatency;
-  bool sooner = m_bSuspectSooner;
+  const std::chrono::microseconds repeatedLatency = m_SuspectSoonerThan;
+  bool sooner = repeatedLatency.count() > 0;
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
   bool careful = copiesSeen;
   _AppBuf again;
@@ -1189,7 +1200,7 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
     // The echo may still come, long after the guard time: it names this
     // write's register and value, so for the trust time it is taken for
     // this write's late answer, never for a copy of an echo taken before.
-    OweEcho(link, frame, m_nTrustAfterMs.load());
+    OweEcho(link, frame, expected, m_nTrustAfterMs.load());
   }
   if (taken != kSrvOk) return taken;
   if (prtc.ParseErrorEcho(reply) == -1) {

@@ -266,7 +266,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // An echo that comes later still is no stray frame of the line, and the
     // next request that awaits a reply waits for it first; one that comes
     // during a write's exchange is dropped there as this write's.
-    OweEcho(*link, frame, timeoutMs + GetReplyTimings().guardMs);
+    OweEcho(*link, frame, expected, timeoutMs + GetReplyTimings().guardMs);
     if (got == 0) OweReply(*link, GetReplyTimings().guardMs, false, &frame);
     return kSrvOk;
   }
