@@ -127,6 +127,8 @@ class CDataSrvBase {
   // other request is slowed, and a stop that asks for the line meanwhile
   // goes first.
   static constexpr unsigned kDistrustGuardMs = 600;
+  // The longest gap between a reply and its copy that the guard allows for.
+  static constexpr unsigned kCopyGapMs = 500;
   static constexpr unsigned kTrustAfterMs = 5000;
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
@@ -564,7 +566,8 @@ class CDataSrvBase {
   // A reply that may be a copy of an earlier one is in doubt: on a
   // distrusted line one that carries the bytes the link took within the copy
   // window for another request; on a trusted line one that repeats the
-  // link's last reply (taken for another request) and, on a paced line, one
+  // link's last reply or one taken within the copy gap (for another
+  // request) and, on a paced line, one
   // that came sooner than the wire allows, or late. When `suspect` is given, such a reply is not looked
   // after: *suspect is set, and the caller confirms it (ConfirmReadReply);
   // otherwise it is looked after as a repeated one. An accepted reply is
@@ -696,6 +699,9 @@ class CDataSrvBase {
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
   std::chrono::microseconds m_SuspectSoonerThan{-1};
+  // Whether `again`, the answer of a confirmation sent at once for the read
+  // `request`, may itself be a copy of a reply taken for another request.
+  bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
   // Whether a reply `latency` after its request came clearly sooner than
   // one `repeated` after its own.
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);

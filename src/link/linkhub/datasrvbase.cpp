@@ -137,6 +137,7 @@ struct Repeats {
   bool previous = false;  // ... as the very reply the link took last, for another request
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
+  LineClock::time_point at{};  // when the reply repeated for another request was taken
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -179,10 +180,19 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.other = true;
       r.previous = t == recent.rbegin();
       r.latency = t->latency;
+      r.at = t->at;
       break;
     }
   }
   return r;
+}
+
+// Whether a reply that so repeats the replies taken may be a copy on a line
+// that has shown none yet: it repeats the link's last reply, or one taken
+// within the longest copy gap, taken for another request.
+bool MayBeCopy(const Repeats& repeats) {
+  return repeats.previous ||
+         (repeats.other && LineClock::now() - repeats.at <= std::chrono::milliseconds(CDataSrvBase::kCopyGapMs));
 }
 
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
@@ -949,6 +959,11 @@ void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, cons
   RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency);
 }
 
+bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const {
+  const Repeats repeats = RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow());
+  return MayBeCopy(repeats);
+}
+
 bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated) {
   // By a fifth of the earlier reply's time and kSoonerMarginMs at least: a
   // drive's answers vary by less, and a loaded machine's stalls only make a
@@ -996,9 +1011,12 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // link's last reply (a drive answers in order: the first copy a line
   // brings meets the request right after its original) and, on a line that
   // has shown stray frames lately, when it repeats any reply taken within
-  // the copy window. Nothing else slows the line: honest replies of equal
-  // values cost one confirmation at most.
-  bool doubtful = LineDistrusted(link) ? repeats.other : repeats.previous;
+  // the copy window. On a line that has shown none, a copy may still come
+  // later than the next exchange (a repeater's, while the drive answers
+  // on): a reply that repeats one taken for another request within the
+  // longest copy gap is in doubt too. Nothing else slows the line: honest
+  // replies of equal values cost one confirmation at most.
+  bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats);
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
   if (suspect && TakeOwedMissed(link, prtc, reply, length)) {
@@ -1130,6 +1148,15 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
             std::min<std::chrono::microseconds>(2 * repeatedLatency, std::chrono::milliseconds(timeoutMs)))) {
       Log()->Debug("设备:%d,核对读出的应答仍是之前应答的副本,等线路静止后再读一次\n", m_nDevID);
       NoteStrayBytes(link, true);
+      careful = true;
+      sooner = false;
+      continue;
+    }
+    if (!careful && !same && ConfirmationInDoubt(link, request, again)) {
+      // The confirmation sent at once met a copy of another reply as well
+      // (a copy later than an exchange meets whatever request is out): it
+      // is no answer either, and the read is confirmed the careful way.
+      Log()->Debug("设备:%d,核对读出的应答也与其他请求的应答相同,等线路静止后再读一次\n", m_nDevID);
       careful = true;
       sooner = false;
       continue;

@@ -64,12 +64,18 @@ class ReplyGuardE2E : public LineTest {
 // the drive answering 150, 200 or 250 ms (or steadily 100 ms) after each
 // request, so that a second copy meets a confirmation sent at once (the
 // copies come clearly sooner than the drive answers, also on a loaded
-// machine). No read takes another register's value, and values come
-// through.
+// machine); or the line repeats every reply 150 ms later while the drive
+// goes on answering, 60 ms after each request (or 60, 100 and 150 ms by
+// turns), so that a copy meets a request exchanges after its original's (it
+// repeats no longer the link's last reply), or meets the confirmation sent
+// at once for a read that another copy met. No read
+// takes another register's value, and values come through.
 struct tagCopiesCase {
   const char* name;
   int copies;
   std::vector<int> delaysMs;
+  int gapMs = 40;
+  bool apart = false;  // the line sends the copies while the drive goes on
 };
 
 class ASlowDriveOnALineThatRepeatsReplies : public ReplyGuardE2E,
@@ -85,8 +91,9 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
   timings.distrustGuardMs = kTestDistrustGuardMs;
   srv->SetReplyTimings(timings);
   line.Faults().SetReplyDelays(c.delaysMs);
-  line.Faults().SetDuplicateGapMs(40);
+  line.Faults().SetDuplicateGapMs(c.gapMs);
   line.Faults().SetDuplicateCopies(c.copies);
+  line.Faults().SetDuplicateApart(c.apart);
   line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
   int taken = 0;
   for (int round = 0; round < 2; ++round) {
@@ -101,16 +108,18 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
   line.Faults().Set(drivesim::SimFault::None, 0);
   line.Faults().SetReplyDelays({});
   line.Faults().SetDuplicateCopies(1);
+  line.Faults().SetDuplicateApart(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
-                         ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
-                                           tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
-                                           tagCopiesCase{"TwoCopiesDriveByTurns", 2, {150, 200, 250}},
-                                           tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}}),
-                         [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
+    ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
+                      tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
+                      tagCopiesCase{"TwoCopiesDriveByTurns", 2, {150, 200, 250}},
+                      tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}},
+                      tagCopiesCase{"OneCopyLaterThanTwoExchanges", 1, {60}, 150, true},
+                      tagCopiesCase{"OneCopyLaterThanAnExchangeDriveByTurns", 1, {60, 100, 150}, 150, true}),
+    [](const ::testing::TestParamInfo<tagCopiesCase>& info) { return std::string(info.param.name); });
 
 // A drive that answers every request steadily late (100 ms, or 250 ms) is
 // asked once per read and once per write: its delay, however much later
