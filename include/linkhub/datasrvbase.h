@@ -478,6 +478,9 @@ class CDataSrvBase {
   int ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
                       const char* sendErrorLine, _EchoData& echo);
 
+  // Writes the request `frame` whose reply TakeReply looks for next, noting
+  // when it went out (the reply's latency counts from then). The bytes written.
+  static int SendRequest(CJadrIOBase& link, const _AppBuf& frame);
   // Reads the reply to `request` (sent on `link` by `prtc`), `expected` bytes,
   // within timeoutMs: bytes that cannot begin it are dropped as they come, an
   // exception reply is taken as soon as its five bytes are in, and at the
@@ -546,8 +549,14 @@ class CDataSrvBase {
   // up, a write whose echo did not come within its window). After a
   // confirmation whose two answers differed (afterConfirmation), a frame
   // that comes for it distrusts the line: the first answer was a copy.
-  // `request`, when given, is the request whose reply is owed.
-  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr);
+  // `request`, when given, is the request whose reply is owed, and
+  // `replyLength` that reply's length (0: not known).
+  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr,
+                int replyLength = 0);
+  // Keeps the whole, checked frames among `bytes` that answer `request` with
+  // `length` bytes (an owed answer that came late) as that request's
+  // replies, so that a copy of one that meets another request is in doubt.
+  void RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request, int length, const std::vector<BYTE>& bytes);
   // A write went out (`request`) that nobody waits for: its echo
   // (`echoLength` bytes) may still come within ms. Until then a request that finds that echo before its
   // own reply drops it as the write's, never as another request's answer.

@@ -252,7 +252,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
   }
   _AppBuf frame;
   const int expected = m_pPrtc->BuildWriteCmmd(cmd, frame);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
+  if (expected < 0 || SendRequest(*link, frame) < frame.length) {
     Log()->Error("写功能码地址%04X,发送写帧错误\n", cmd.address);
     return kSrvBadReply;
   }
@@ -267,7 +267,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // next request that awaits a reply waits for it first; one that comes
     // during a write's exchange is dropped there as this write's.
     OweEcho(*link, frame, expected, timeoutMs + GetReplyTimings().guardMs);
-    if (got == 0) OweReply(*link, GetReplyTimings().guardMs, false, &frame);
+    if (got == 0) OweReply(*link, GetReplyTimings().guardMs, false, &frame, expected);
     return kSrvOk;
   }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);

@@ -6,6 +6,7 @@
 // for the line.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +121,43 @@ INSTANTIATE_TEST_SUITE_P(
                       tagCopiesCase{"OneCopyLaterThanTwoExchanges", 1, {60}, 150, true},
                       tagCopiesCase{"OneCopyLaterThanAnExchangeDriveByTurns", 1, {60, 100, 150}, 150, true}),
     [](const ::testing::TestParamInfo<tagCopiesCase>& info) { return std::string(info.param.name); });
+
+// A drive that answers later than the reads' time-out (300 ms), steadily
+// 350 ms late, with every reply repeated 40 ms later: its answers meet later
+// reads, and so do their copies. A read may fail, but none takes another
+// register's value. The product's reply timings.
+class ADriveLaterThanItsTimeOut : public ReplyGuardE2E, public ::testing::WithParamInterface<tagCopiesCase> {};
+
+TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
+  const tagCopiesCase& c = GetParam();
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  srv->SetReplyTimings(CDataSrvBase::tagReplyTimings{});
+  line.Faults().SetReplyDelays(c.delaysMs);
+  line.Faults().SetDuplicateGapMs(c.gapMs);
+  line.Faults().SetDuplicateCopies(c.copies);
+  line.Faults().SetDuplicateApart(c.apart);
+  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+  int taken = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+      code->SetCurValue(0x7777);
+      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
+      ++taken;
+      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
+    }
+  }
+  RecordProperty("taken", taken);
+  line.Faults().Set(drivesim::SimFault::None, 0);
+  line.Faults().SetReplyDelays({});
+  line.Faults().SetDuplicateApart(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
+                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40}),
+                         [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A drive that answers every request steadily late (100 ms, or 250 ms) is
 // asked once per read and once per write: its delay, however much later
@@ -255,6 +293,43 @@ TEST_F(ReplyGuardE2E, NoiseBeforeEveryReplyCostsNoRequest) {
   line.Faults().Set(drivesim::SimFault::None, 0);
   for (WORD a : {servotest::kNarrowAddress, kFiveAddress, kFourAddress})
     EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
+}
+
+// A servo service whose thread stalls right after each read went out, as a
+// loaded machine's may: for about the reply's time on the wire.
+constexpr std::chrono::microseconds kStall{1000};
+class CStallingServo : public CDataSrvServoNew {
+ public:
+  using CDataSrvServoNew::CDataSrvServoNew;
+  ~CStallingServo() override { ShutdownService(); }
+  std::atomic<bool> stall{false};
+  bool OnBeforeReadEcho() override {
+    if (stall.load()) std::this_thread::sleep_for(kStall);
+    return false;
+  }
+};
+
+// A stall of the reading thread after its request went out never makes the
+// reply look sooner than the line carries it: on a line whose replies come
+// at its pace, each read is still asked once.
+TEST_F(ReplyGuardE2E, AStallAfterARequestWentOutCostsNoRequest) {
+  CStallingServo srv(kDevice + 1, address, kStation, nullptr, bustest::TestTimings());
+  ASSERT_EQ(srv.OpenConnect(), kSrvOk);
+  ASSERT_EQ(srv.SusPendSrvThread(), kSrvOk);
+  // Clean replies first, from which the line is known to carry them at its pace.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(srv.ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
+  srv.stall = true;
+  const std::size_t from = Logged();
+  constexpr int kRounds = 3;
+  for (int i = 0; i < kRounds; ++i) {
+    for (CFunCode* c : {narrow.get(), five.get(), four.get()}) {
+      ASSERT_EQ(srv.ReadFunCode(c, kReadMs, true), kSrvOk) << c->number.toStdString();
+      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+    }
+  }
+  for (WORD a : {servotest::kNarrowAddress, kFiveAddress, kFourAddress})
+    EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
+  srv.stall = false;
 }
 
 // A reply that noise spoilt (its check sum fails) is dropped and its read
