@@ -79,11 +79,37 @@ struct tagCopiesCase {
   bool apart = false;  // the line sends the copies while the drive goes on
 };
 
-class ASlowDriveOnALineThatRepeatsReplies : public ReplyGuardE2E,
-                                            public ::testing::WithParamInterface<tagCopiesCase> {};
+// Reads each code twice over the line of the case; each value taken must
+// be the register's own. How many reads took a value.
+class ALineThatRepeatsReplies : public ReplyGuardE2E, public ::testing::WithParamInterface<tagCopiesCase> {
+ protected:
+  int ReadEveryCodeTwice(CDataSrvServoNew* srv) {
+    const tagCopiesCase& c = GetParam();
+    line.Faults().SetReplyDelays(c.delaysMs);
+    line.Faults().SetDuplicateGapMs(c.gapMs);
+    line.Faults().SetDuplicateCopies(c.copies);
+    line.Faults().SetDuplicateApart(c.apart);
+    line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+    int taken = 0;
+    for (int round = 0; round < 2; ++round) {
+      for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+        code->SetCurValue(0x7777);
+        if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
+        ++taken;
+        EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
+      }
+    }
+    line.Faults().Set(drivesim::SimFault::None, 0);
+    line.Faults().SetReplyDelays({});
+    line.Faults().SetDuplicateCopies(1);
+    line.Faults().SetDuplicateApart(false);
+    return taken;
+  }
+};
+
+class ASlowDriveOnALineThatRepeatsReplies : public ALineThatRepeatsReplies {};
 
 TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
-  const tagCopiesCase& c = GetParam();
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   // The product's reply timings, with a shorter guard for copies (longer
@@ -91,25 +117,7 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = kTestDistrustGuardMs;
   srv->SetReplyTimings(timings);
-  line.Faults().SetReplyDelays(c.delaysMs);
-  line.Faults().SetDuplicateGapMs(c.gapMs);
-  line.Faults().SetDuplicateCopies(c.copies);
-  line.Faults().SetDuplicateApart(c.apart);
-  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
-  int taken = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-      code->SetCurValue(0x7777);
-      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
-      ++taken;
-      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
-    }
-  }
-  EXPECT_GE(taken, 5);
-  line.Faults().Set(drivesim::SimFault::None, 0);
-  line.Faults().SetReplyDelays({});
-  line.Faults().SetDuplicateCopies(1);
-  line.Faults().SetDuplicateApart(false);
+  EXPECT_GE(ReadEveryCodeTwice(srv), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,31 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
 // 350 ms late, with every reply repeated 40 ms later: its answers meet later
 // reads, and so do their copies. A read may fail, but none takes another
 // register's value. The product's reply timings.
-class ADriveLaterThanItsTimeOut : public ReplyGuardE2E, public ::testing::WithParamInterface<tagCopiesCase> {};
+class ADriveLaterThanItsTimeOut : public ALineThatRepeatsReplies {};
 
 TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
-  const tagCopiesCase& c = GetParam();
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   srv->SetReplyTimings(CDataSrvBase::tagReplyTimings{});
-  line.Faults().SetReplyDelays(c.delaysMs);
-  line.Faults().SetDuplicateGapMs(c.gapMs);
-  line.Faults().SetDuplicateCopies(c.copies);
-  line.Faults().SetDuplicateApart(c.apart);
-  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
-  int taken = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-      code->SetCurValue(0x7777);
-      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
-      ++taken;
-      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
-    }
-  }
-  RecordProperty("taken", taken);
-  line.Faults().Set(drivesim::SimFault::None, 0);
-  line.Faults().SetReplyDelays({});
-  line.Faults().SetDuplicateApart(false);
+  RecordProperty("taken", ReadEveryCodeTwice(srv));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
