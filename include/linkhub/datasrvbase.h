@@ -550,7 +550,10 @@ class CDataSrvBase {
   // confirmation whose two answers differed (afterConfirmation), a frame
   // that comes for it distrusts the line: the first answer was a copy.
   // `request`, when given, is the request whose reply is owed, and
-  // `replyLength` that reply's length (0: not known).
+  // `replyLength` that reply's length (0: not known; given for an exchange
+  // given up, whose late answer is kept as its reply: RememberLateAnswer;
+  // not for a frame sent several times without waiting, whose echoes repeat
+  // each other).
   void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr,
                 int replyLength = 0);
   // Keeps the whole, checked frames among `bytes` that answer `request` with

@@ -267,7 +267,7 @@ int CDataSrvServoNew::DoWriteFunCode(CFunCode* code, unsigned timeoutMs, bool wa
     // next request that awaits a reply waits for it first; one that comes
     // during a write's exchange is dropped there as this write's.
     OweEcho(*link, frame, expected, timeoutMs + GetReplyTimings().guardMs);
-    if (got == 0) OweReply(*link, GetReplyTimings().guardMs, false, &frame, expected);
+    if (got == 0) OweReply(*link, GetReplyTimings().guardMs, false, &frame);
     return kSrvOk;
   }
   return TakeWriteEcho(*link, *m_pPrtc, frame, expected, timeoutMs, cmd.address);

@@ -95,7 +95,7 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
     }
     if (!waitReply) {
       // Its echo comes unasked: the next request waits for it.
-      OweReply(*link, GetReplyTimings().guardMs, false, &frame, expected);
+      OweReply(*link, GetReplyTimings().guardMs, false, &frame);
       return 0;
     }
     const int taken = TakeReply(*link, *m_pCmdPrtc, frame, expected, m_Timings.tq170CommandReplyMs, reply);
