@@ -711,9 +711,6 @@ class CDataSrvBase {
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
   std::chrono::microseconds m_SuspectSoonerThan{-1};
-  // Whether the reply JudgeReply last left in doubt may be the late answer
-  // of a request that timed out (used under the link lock only).
-  bool m_SuspectLateAnswer = false;
   // Whether `again`, the answer of a confirmation sent at once for the read
   // `request`, may itself be a copy of a reply taken for another request.
   bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
@@ -732,11 +729,9 @@ class CDataSrvBase {
   // Waits for (and discards) the reply owed by a given-up exchange.
   void WaitForOwedReply(CJadrIOBase& link);
   // Whether a reply owed failed to come while it was waited for and
-  // `reply` (`length` bytes), taken for `request`, has its shape (once: the
-  // read that meets it takes the note); false when the reply owed is that of
-  // `request` itself (it carries the same register's value).
-  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
-                             int length);
+  // `reply` (`length` bytes) has its shape (once: the read that meets it
+  // takes the note).
+  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length);
   // Discards what the line brings until it has been silent for the distrust
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).

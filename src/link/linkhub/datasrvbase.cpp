@@ -575,8 +575,7 @@ bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _A
   return false;
 }
 
-bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
-                                  int length) {
+bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
   if (it == g_lines.end() || !it->second.owedMissed) return false;
@@ -590,9 +589,7 @@ bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, cons
     if (!prtc.MatchReply(missed, taken)) return false;
   }
   it->second.owedMissed = false;
-  // The late answer of this very request carries this register's value.
-  return missed.length == 0 || missed.length != request.length ||
-         !std::equal(missed.data, missed.data + missed.length, request.data);
+  return true;
 }
 
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
@@ -1044,7 +1041,6 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
-  m_SuspectLateAnswer = false;
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -1072,10 +1068,9 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats);
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
-  if (suspect && TakeOwedMissed(link, prtc, request, reply, length)) {
+  if (suspect && TakeOwedMissed(link, prtc, reply, length)) {
     Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
     doubtful = true;
-    m_SuspectLateAnswer = true;
   }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
@@ -1172,8 +1167,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   bool sooner = repeatedLatency.count() > 0;
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
   bool careful = copiesSeen;
-  // The reply may be the late answer of a request that timed out.
-  const bool lateAnswer = m_SuspectLateAnswer;
   _AppBuf again;
   for (;;) {
     if (careful && !WaitForCopiesToPass(link)) {
@@ -1192,17 +1185,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
     const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
-    if (lateAnswer && !careful && same) {
-      // The reply that may be an earlier request's late answer came again:
-      // as its copy, or as this register's value. Which cannot be told
-      // here; the read is refused and asked again on a fresh exchange, and
-      // the bytes are kept as the answer of no request, so that a copy of
-      // them that meets a later read is in doubt too.
-      Log()->Debug("设备:%d,核对读出的应答与可能迟到的应答相同,重新读取\n", m_nDevID);
-      RememberReply(link, nullptr, 0, again.data, again.length, CopyWindow());
-      NoteAmbiguous();
-      return kSrvBadReply;
-    }
     // The reply and its confirmation sent at once both repeat the reply
     // taken for another request, and both came sooner after their requests
     // than that reply after its own: they may be copies of it, each meeting

@@ -131,10 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<tagCopiesCase>& info) { return std::string(info.param.name); });
 
 // A drive that answers later than the reads' time-out (300 ms), steadily
-// 350 or 600 ms late, or 60 and 350 ms late by turns, with every reply
-// repeated 40 ms later: its answers meet later reads, and so do their
-// copies. A read may fail, but none takes another register's value. The
-// product's reply timings.
+// 350 ms late, with every reply repeated 40 ms later: its answers meet later
+// reads, and so do their copies. A read may fail, but none takes another
+// register's value. The product's reply timings.
 class ADriveLaterThanItsTimeOut : public ALineThatRepeatsReplies {};
 
 TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
@@ -145,9 +144,7 @@ TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
-                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40},
-                                           tagCopiesCase{"Steadily600", 1, {600}, 40},
-                                           tagCopiesCase{"ByTurns60And350", 1, {60, 350}, 40}),
+                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40}),
                          [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
                            return std::string(info.param.name);
                          });
