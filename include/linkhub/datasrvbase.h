@@ -547,8 +547,9 @@ class CDataSrvBase {
   // `request`, when given, is the request whose reply is owed.
   void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr);
   // A write went out (`request`) that nobody waits for: its echo
-  // (`echoLength` bytes) may still come within ms. Until then a request that finds that echo before its
-  // own reply drops it as the write's, never as another request's answer.
+  // (`echoLength` bytes) may still come within ms. Until then a request that
+  // finds that echo before its own reply drops it as the write's, never as
+  // another request's answer.
   static void OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms);
   // Whether `frame` (whole, with a valid check sum) is the echo of a write
   // that still owes it (OweEcho), as `prtc` matches replies.

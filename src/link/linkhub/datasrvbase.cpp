@@ -143,8 +143,6 @@ bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
   return static_cast<int>(a.size()) == length && std::equal(a.begin(), a.end(), b);
 }
 
-// How `reply` repeats the replies the link took within `window` (the
-// request frame that is answered: `request`, `requestLength` bytes).
 // Where in `bytes` the first whole, checked frame of `length` bytes lies that
 // answers `request` with bytes other than `reply`'s (npos when none); frames
 // with `reply`'s bytes are passed over, and *sameSeen (when given) set.
@@ -163,6 +161,8 @@ std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::ve
   return std::string::npos;
 }
 
+// How `reply` repeats the replies the link took within `window` (the
+// request frame that is answered: `request`, `requestLength` bytes).
 Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
                        std::chrono::milliseconds window) {
   Repeats r;
