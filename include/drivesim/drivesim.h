@@ -96,6 +96,11 @@ class CDriveSim {
  private:
   void Run();
   bool SleepUnlessStopped(int ms);
+  // Sleeps `ms`, sending the copies that fall due meanwhile (false: stopped).
+  bool SleepSendingCopies(int ms);
+  // Sends the copies that have fallen due; the time left until the next one
+  // (-1: none waits).
+  int SendDueCopies();
   // Writes a reply whole, waiting for the line (but not past a stop); the
   // rest of an emitted frame goes first.
   void WriteAll(const std::vector<BYTE>& bytes);
@@ -131,6 +136,8 @@ class CDriveSim {
   std::atomic<std::uint64_t> bytesOut_{0};
   std::atomic<std::uint64_t> framesLost_{0};
   std::vector<BYTE> pending_;  // the rest of an emitted frame the line took in part (the drive's thread only)
+  // Copies the line sends by itself, oldest first, with when each falls due (the drive's thread only).
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<BYTE>>> copies_;
   // Held by the drive's thread while it hands bytes to the responders.
   std::mutex stationsMutex_;
   std::vector<CSimResponder*> stations_;   // guarded by stationsMutex_

@@ -7,7 +7,8 @@
 //   late_reply    answer after a delay (LateMs, default 1000 ms)
 //   error_reply   answer with a Modbus exception (ErrorCode, default 0x04)
 //   duplicate_reply  answer, then send the same reply again (DuplicateGapMs later, default 40 ms;
-//                 DuplicateCopies times, default once)
+//                 DuplicateCopies times, default once; with SetDuplicateApart the line
+//                 sends the copies by itself while the drive goes on answering)
 //   stray_before  send stray bytes (StrayBytes, default 3 bytes) right before the reply
 //   stray_after   send stray bytes right after the reply
 //   other_station answer as another station would (the station byte + 1, a correct CRC)
@@ -73,6 +74,11 @@ class CFaultSwitch {
   // Copies of a duplicated reply, each DuplicateGapMs after the one before (default 1).
   void SetDuplicateCopies(int copies) { duplicateCopies_.store(copies); }
   int DuplicateCopies() const { return duplicateCopies_.load(); }
+  // Copies go on the line by themselves (a repeater's), DuplicateGapMs after
+  // the frame before them, while the drive takes and answers the next
+  // requests; otherwise the drive sends them before it answers again.
+  void SetDuplicateApart(bool apart) { duplicateApart_.store(apart); }
+  bool DuplicateApart() const { return duplicateApart_.load(); }
   void SetStrayBytes(std::vector<BYTE> bytes);
   std::vector<BYTE> StrayBytes() const;
   void SetReplyDelays(std::vector<int> delaysMs);
@@ -89,6 +95,7 @@ class CFaultSwitch {
   std::atomic<int> longBy_{2};
   std::atomic<int> duplicateGapMs_{40};
   std::atomic<int> duplicateCopies_{1};
+  std::atomic<bool> duplicateApart_{false};
   std::atomic<int> onlyFunction_{-1};
   std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
   std::vector<int> replyDelaysMs_;                  // guarded by mutex_

@@ -28,6 +28,7 @@ constexpr BYTE kBroadcastStation = 0;
 struct tagSimReply {
   std::vector<BYTE> bytes;  // the whole reply as it goes on the line
   int delayMs = 0;          // wait this long before sending it
+  bool apart = false;       // sent by the line delayMs after the frame before it, the drive going on
 };
 
 class CSimResponder {

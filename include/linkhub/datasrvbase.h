@@ -127,6 +127,8 @@ class CDataSrvBase {
   // other request is slowed, and a stop that asks for the line meanwhile
   // goes first.
   static constexpr unsigned kDistrustGuardMs = 600;
+  // The longest gap between a reply and its copy that the guard allows for.
+  static constexpr unsigned kCopyGapMs = 500;
   static constexpr unsigned kTrustAfterMs = 5000;
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
@@ -476,6 +478,9 @@ class CDataSrvBase {
   int ReadRegisterRun(CJadrIOBase* link, int station, WORD address, int registers, unsigned timeoutMs,
                       const char* sendErrorLine, _EchoData& echo);
 
+  // Writes the request `frame` whose reply TakeReply looks for next, noting
+  // when it went out (the reply's latency counts from then). The bytes written.
+  static int SendRequest(CJadrIOBase& link, const _AppBuf& frame);
   // Reads the reply to `request` (sent on `link` by `prtc`), `expected` bytes,
   // within timeoutMs: bytes that cannot begin it are dropped as they come, an
   // exception reply is taken as soon as its five bytes are in, and at the
@@ -544,8 +549,17 @@ class CDataSrvBase {
   // up, a write whose echo did not come within its window). After a
   // confirmation whose two answers differed (afterConfirmation), a frame
   // that comes for it distrusts the line: the first answer was a copy.
-  // `request`, when given, is the request whose reply is owed.
-  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr);
+  // `request`, when given, is the request whose reply is owed, and
+  // `replyLength` that reply's length (0: not known; given for an exchange
+  // given up, whose late answer is kept as its reply: RememberLateAnswer;
+  // not for a frame sent several times without waiting, whose echoes repeat
+  // each other).
+  void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr,
+                int replyLength = 0);
+  // Keeps the whole, checked frames among `bytes` that answer `request` with
+  // `length` bytes (an owed answer that came late) as that request's
+  // replies, so that a copy of one that meets another request is in doubt.
+  void RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request, int length, const std::vector<BYTE>& bytes);
   // A write went out (`request`) that nobody waits for: its echo
   // (`echoLength` bytes) may still come within ms. Until then a request that
   // finds that echo before its own reply drops it as the write's, never as
@@ -565,7 +579,8 @@ class CDataSrvBase {
   // A reply that may be a copy of an earlier one is in doubt: on a
   // distrusted line one that carries the bytes the link took within the copy
   // window for another request; on a trusted line one that repeats the
-  // link's last reply (taken for another request) and, on a paced line, one
+  // link's last reply or one taken within the copy gap (for another
+  // request) and, on a paced line, one
   // that came sooner than the wire allows, or late. When `suspect` is given, such a reply is not looked
   // after: *suspect is set, and the caller confirms it (ConfirmReadReply);
   // otherwise it is looked after as a repeated one. An accepted reply is
@@ -697,6 +712,9 @@ class CDataSrvBase {
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
   std::chrono::microseconds m_SuspectSoonerThan{-1};
+  // Whether `again`, the answer of a confirmation sent at once for the read
+  // `request`, may itself be a copy of a reply taken for another request.
+  bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
   // Whether a reply `latency` after its request came clearly sooner than
   // one `repeated` after its own.
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);

@@ -204,6 +204,34 @@ bool CDriveSim::SleepUnlessStopped(int ms) {
   return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_; });
 }
 
+bool CDriveSim::SleepSendingCopies(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const int next = SendDueCopies();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    auto wake = until;
+    if (next >= 0) wake = std::min(wake, now + std::chrono::milliseconds(next));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (cv_.wait_until(lock, wake, [&] { return stop_; })) return false;
+  }
+}
+
+int CDriveSim::SendDueCopies() {
+  while (!copies_.empty()) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = copies_.front().first;
+    if (due > now) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+      return static_cast<int>(std::max<long long>(1, left));
+    }
+    const std::vector<BYTE> bytes = std::move(copies_.front().second);
+    copies_.pop_front();
+    WritePaced(bytes, now);
+  }
+  return -1;
+}
+
 void CDriveSim::WriteAll(const std::vector<BYTE>& bytes) {
   // A frame begun goes to its end before a reply.
   while (!WritePending()) {
@@ -286,12 +314,17 @@ void CDriveSim::Run() {
     // The rest of a frame the line took in part goes as soon as it can.
     const short out = pending_.empty() ? 0 : POLLOUT;
     pollfd p[2] = {{master_, static_cast<short>(POLLIN | out), 0}, {wake_, POLLIN, 0}};
-    const int ready = ::poll(p, 2, anyPartial() ? kRequestGapMs : -1);
+    const int copyDue = SendDueCopies();
+    int timeout = anyPartial() ? kRequestGapMs : -1;
+    const bool forCopy = copyDue >= 0 && (timeout < 0 || copyDue < timeout);
+    if (forCopy) timeout = copyDue;
+    const int ready = ::poll(p, 2, timeout);
     if (ready < 0 && errno != EINTR) return;
     if (p[1].revents) {  // stop requested, or bytes to emit
       WriteEmitted();
       continue;
     }
+    if (ready == 0 && forCopy) continue;  // a copy fell due
     if (ready == 0) {
       std::lock_guard<std::mutex> lock(stationsMutex_);
       for (CSimResponder* r : Responders()) r->DropPartial();  // the line fell silent mid-request
@@ -328,12 +361,22 @@ void CDriveSim::Run() {
       std::this_thread::sleep_until(lineFree);
     }
     if (!replies.empty() || !anyPartial()) requestBytes = 0;
+    auto copyAfter = lineFree;
     for (const tagSimReply& r : replies) {
+      if (r.apart) {
+        // The line sends it by itself, its gap after the frame before it.
+        copyAfter += std::chrono::milliseconds(r.delayMs);
+        auto at = copies_.end();
+        while (at != copies_.begin() && std::prev(at)->first > copyAfter) --at;
+        copies_.emplace(at, copyAfter, r.bytes);
+        continue;
+      }
       if (r.delayMs > 0) {
-        if (!SleepUnlessStopped(r.delayMs)) return;
+        if (!SleepSendingCopies(r.delayMs)) return;
         lineFree = std::chrono::steady_clock::now();
       }
       lineFree = WritePaced(r.bytes, lineFree);
+      copyAfter = lineFree;
     }
   }
 }

@@ -157,6 +157,7 @@ void CSimResponder::ApplyFault(std::vector<BYTE> pdu, const IFunctionHandler& ha
       tagSimReply again;
       again.bytes = pdu;
       again.delayMs = std::max(0, faults_.DuplicateGapMs());
+      again.apart = faults_.DuplicateApart();
       reply.bytes = std::move(pdu);
       send(std::move(reply));
       for (int copy = 0; copy < std::max(1, faults_.DuplicateCopies()); ++copy) send(again);

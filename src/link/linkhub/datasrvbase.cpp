@@ -98,8 +98,14 @@ struct LineState {
   // The reply owed is that of a confirmation whose two answers differed: a
   // frame that comes for it shows that the first answer was a copy.
   bool owedByConfirmation = false;
-  // The request whose reply is owed (length 0: not known).
+  // The request whose reply is owed (length 0: not known), and that reply's
+  // length (0: not known).
   _AppBuf owedRequest;
+  int owedLength = 0;
+  // Two answers are owed: a confirmation sent at once went unanswered, and
+  // the read's own answer (its first reply may have been a copy) may still
+  // come besides.
+  bool owedTwice = false;
   // A reply owed did not come while it was waited for: it may still come,
   // later than the guard time, and meet a read of its shape.
   bool owedMissed = false;
@@ -137,6 +143,7 @@ struct Repeats {
   bool previous = false;  // ... as the very reply the link took last, for another request
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
+  LineClock::time_point at{};  // when the reply repeated for another request was taken
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -179,10 +186,19 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.other = true;
       r.previous = t == recent.rbegin();
       r.latency = t->latency;
+      r.at = t->at;
       break;
     }
   }
   return r;
+}
+
+// Whether a reply that so repeats the replies taken may be a copy on a line
+// that has shown none yet: it repeats the link's last reply, or one taken
+// within the longest copy gap, taken for another request.
+bool MayBeCopy(const Repeats& repeats) {
+  return repeats.previous ||
+         (repeats.other && LineClock::now() - repeats.at <= std::chrono::milliseconds(CDataSrvBase::kCopyGapMs));
 }
 
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
@@ -360,7 +376,7 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
   cmd.count = static_cast<WORD>(registers);
   _AppBuf frame;
   const int expected = m_pPrtc->BuildReadCmmd(cmd, frame);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
+  if (expected < 0 || SendRequest(*link, frame) < frame.length) {
     Log()->Error(sendErrorLine, address);
     return kSrvNoReply;
   }
@@ -507,7 +523,8 @@ std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const
   return rest;
 }
 
-void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request) {
+void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request,
+                            int replyLength) {
   const auto until = LineClock::now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];
@@ -516,8 +533,25 @@ void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmati
                        (line.owedRequest.length == 0 || !request || request->length != line.owedRequest.length ||
                         !std::equal(request->data, request->data + request->length, line.owedRequest.data));
   line.owedRequest = request && !another ? *request : _AppBuf{};
+  line.owedLength = request && !another ? std::min(replyLength, kAppBufSize) : 0;
   line.owedUntil = std::max(line.owedUntil, until);
   line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
+}
+
+void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request, int length,
+                                      const std::vector<BYTE>& bytes) {
+  // Copies of it may follow and meet later requests of its shape: it is
+  // kept as the answer of its request, as if taken, so that they are told.
+  if (!m_pPrtc || request.length <= 0 || length <= 0) return;
+  const auto n = static_cast<std::size_t>(length);
+  for (std::size_t at = 0; at + n <= bytes.size(); ++at) {
+    _AppBuf frame;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
+    frame.length = length;
+    if (!CPrtcBase::HasValidCrc(frame) || !m_pPrtc->MatchReply(request, frame)) continue;
+    RememberTaken(link, request, frame.data, frame.length);
+    at += n - 1;
+  }
 }
 
 void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms) {
@@ -561,12 +595,16 @@ bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, cons
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
   LineClock::time_point until;
   bool byConfirmation = false;
+  _AppBuf owedRequest;
+  int owedLength = 0;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
     if (it == g_lines.end()) return;
     until = it->second.owedUntil;
     byConfirmation = it->second.owedByConfirmation;
+    owedRequest = it->second.owedRequest;
+    owedLength = it->second.owedLength;
   }
   const auto now = LineClock::now();
   if (until <= now && !byConfirmation) {
@@ -578,6 +616,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
       line.owedUntil = LineClock::time_point{};
       line.owedMissed = true;
       line.missedRequest = line.owedRequest;
+      line.owedTwice = false;
     }
     return;
   }
@@ -586,9 +625,11 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     // The first bytes to come are that reply: it is taken whole and dropped.
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
     if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
+      std::vector<BYTE> late;
       const int n =
-          DrainLineFor(link, nullptr, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+          DrainLineFor(link, &late, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
       Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
+      RememberLateAnswer(link, owedRequest, owedLength, late);
       came = true;
     } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
       return;  // still owed: the next request waits for it
@@ -600,15 +641,27 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     if (line.owedUntil == until) {
       line.owedUntil = LineClock::time_point{};
       line.owedByConfirmation = false;
-      if (!came) {
+      // An answer owed besides the one that came may come later still.
+      if (!came || line.owedTwice) {
         line.owedMissed = true;
         line.missedRequest = line.owedRequest;
       }
+      line.owedTwice = false;
     }
   }
   // A value that moved between a read and its confirmation owes nothing; a
   // frame that comes for the confirmation shows the first answer was a copy.
   if (came && byConfirmation) NoteStrayBytes(link, true);
+}
+
+namespace {
+// When the calling thread last wrote a request (SendRequest), until its reply is looked for.
+thread_local LineClock::time_point t_requestWrittenAt{};
+}  // namespace
+
+int CDataSrvBase::SendRequest(CJadrIOBase& link, const _AppBuf& frame) {
+  t_requestWrittenAt = LineClock::now();
+  return link.WriteBuf(frame.data, frame.length);
 }
 
 namespace {
@@ -680,6 +733,12 @@ ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE*
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
   const auto sentAt = LineClock::now();  // the request was written just before
+  // How long the reply takes counts from the write itself (SendRequest): a
+  // stall of this thread after it never makes a reply look sooner.
+  LineClock::time_point writtenAt = std::exchange(t_requestWrittenAt, LineClock::time_point{});
+  if (writtenAt == LineClock::time_point{} || writtenAt > sentAt ||
+      sentAt - writtenAt > std::chrono::milliseconds(timeoutMs))
+    writtenAt = sentAt;
   m_ReplyLatency = std::chrono::microseconds(-1);
   reply.length = 0;
   const int want = std::min(expected, kAppBufSize);
@@ -750,7 +809,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
         cancellable && cancel->load()) {
       Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
       NoteDiscarded(link, dropped);
-      OweReply(link, timeoutMs + m_nReplyGuardMs.load(), false, &request);  // its reply may still come
+      OweReply(link, timeoutMs + m_nReplyGuardMs.load(), false, &request, want);  // its reply may still come
       return kSrvNoReply;
     }
   }
@@ -777,7 +836,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       OweReply(
           link,
           static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(owedUntil - now).count() + 1),
-          false, &request);
+          false, &request, want);
     return kSrvBadReply;
   }
   if (reply.length <= 0 && !foreign) {
@@ -797,10 +856,10 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     // A reply that comes after all is not the next request's: until the
     // guard time after the time-out the next read waits for it (a write,
     // judged by its echo, goes out at once).
-    OweReply(link, m_nReplyGuardMs.load(), false, &request);
+    OweReply(link, m_nReplyGuardMs.load(), false, &request, want);
     return kSrvNoReply;
   }
-  m_ReplyLatency = std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - sentAt);
+  m_ReplyLatency = std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - writtenAt);
   return kSrvOk;
 }
 
@@ -949,6 +1008,11 @@ void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, cons
   RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency);
 }
 
+bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const {
+  const Repeats repeats = RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow());
+  return MayBeCopy(repeats);
+}
+
 bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated) {
   // By a fifth of the earlier reply's time and kSoonerMarginMs at least: a
   // drive's answers vary by less, and a loaded machine's stalls only make a
@@ -996,9 +1060,12 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // link's last reply (a drive answers in order: the first copy a line
   // brings meets the request right after its original) and, on a line that
   // has shown stray frames lately, when it repeats any reply taken within
-  // the copy window. Nothing else slows the line: honest replies of equal
-  // values cost one confirmation at most.
-  bool doubtful = LineDistrusted(link) ? repeats.other : repeats.previous;
+  // the copy window. On a line that has shown none, a copy may still come
+  // later than the next exchange (a repeater's, while the drive answers
+  // on): a reply that repeats one taken for another request within the
+  // longest copy gap is in doubt too. Nothing else slows the line: honest
+  // replies of equal values cost one confirmation at most.
+  bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats);
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
   if (suspect && TakeOwedMissed(link, prtc, reply, length)) {
@@ -1108,8 +1175,12 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       return kSrvBadReply;
     }
     KeepQuietBeforeRequest(link);
-    if (link.WriteBuf(request.data, request.length) < request.length) return kSrvNoReply;
+    if (SendRequest(link, request) < request.length) return kSrvNoReply;
     const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
+    if (taken == kSrvNoReply && !careful) {
+      std::lock_guard<std::mutex> lock(g_linesMutex);
+      g_lines[&link].owedTwice = true;
+    }
     if (taken != kSrvOk) return taken;
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
@@ -1134,6 +1205,15 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       sooner = false;
       continue;
     }
+    if (!careful && !same && ConfirmationInDoubt(link, request, again)) {
+      // The confirmation sent at once met a copy of another reply as well
+      // (a copy later than an exchange meets whatever request is out): it
+      // is no answer either, and the read is confirmed the careful way.
+      Log()->Debug("设备:%d,核对读出的应答也与其他请求的应答相同,等线路静止后再读一次\n", m_nDevID);
+      careful = true;
+      sooner = false;
+      continue;
+    }
     RememberTaken(link, request, again.data, again.length, latency);
     if (!same) {
       // The first frame was a copy, or the value moved on meanwhile: the
@@ -1142,7 +1222,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       // for it first, and when it comes the first frame was a copy
       // (OweReply).
       Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-      if (!careful) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request);
+      if (!careful) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request, expected);
     }
     break;
   }

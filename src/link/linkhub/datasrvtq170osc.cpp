@@ -89,7 +89,7 @@ int CDataSrvTQ170Osc::SendCommand(int mode, const BYTE data[4], bool waitReply) 
     CLinkLock lock(link->GetLinkMutex());
     if (!lock.Owns()) return -1;                   // a stopping worker gave up waiting for the link
     if (waitReply) ClearLineBeforeRequest(*link);  // a late reply of an earlier request
-    if (link->WriteBuf(frame.data, frame.length) < frame.length) {
+    if (SendRequest(*link, frame) < frame.length) {
       Log()->Error("示波器读写配置帧错误,发送帧错误\n");
       return -1;
     }

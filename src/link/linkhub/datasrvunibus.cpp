@@ -197,7 +197,7 @@ int CDataSrvUnibus::DoWriteModuleFunCode(int module, CFunCode* code, unsigned ti
   cmd.address = static_cast<WORD>(code->regAddr);
   PutAmendValue(*code, ValueToSend(*code), cmd);
   _AppBuf frame;
-  if (m_pPrtc->BuildWriteCmmd(cmd, frame) < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) {
+  if (m_pPrtc->BuildWriteCmmd(cmd, frame) < 0 || SendRequest(*link, frame) < frame.length) {
     Log()->Error("写功能码地址%04X,发送写帧错误\n", cmd.address);
     return kSrvBadReply;
   }
@@ -273,7 +273,7 @@ int CDataSrvUnibus::ReadElecTag(int module, _AppBuf* out, int count, unsigned ti
   *out = _AppBuf{};
   _AppBuf frame;
   const int expected = m_pPrtc->BuildElecTagCmmd(frame, busId, count);
-  if (expected < 0 || link->WriteBuf(frame.data, frame.length) < frame.length) return kSrvNoReply;
+  if (expected < 0 || SendRequest(*link, frame) < frame.length) return kSrvNoReply;
   _AppBuf reply;
   const int taken = TakeReply(*link, *m_pPrtc, frame, expected, timeoutMs, reply);
   if (taken == kSrvNoReply) Log()->Error("读模块%d电子标签,返回帧超时\n", module);

@@ -6,6 +6,7 @@
 // for the line.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,19 +65,51 @@ class ReplyGuardE2E : public LineTest {
 // the drive answering 150, 200 or 250 ms (or steadily 100 ms) after each
 // request, so that a second copy meets a confirmation sent at once (the
 // copies come clearly sooner than the drive answers, also on a loaded
-// machine). No read takes another register's value, and values come
-// through.
+// machine); or the line repeats every reply 150 ms later while the drive
+// goes on answering, 60 ms after each request (or 60, 100 and 150 ms by
+// turns), so that a copy meets a request exchanges after its original's (it
+// repeats no longer the link's last reply), or meets the confirmation sent
+// at once for a read that another copy met. No read
+// takes another register's value, and values come through.
 struct tagCopiesCase {
   const char* name;
   int copies;
   std::vector<int> delaysMs;
+  int gapMs = 40;
+  bool apart = false;  // the line sends the copies while the drive goes on
 };
 
-class ASlowDriveOnALineThatRepeatsReplies : public ReplyGuardE2E,
-                                            public ::testing::WithParamInterface<tagCopiesCase> {};
+// Reads each code twice over the line of the case; each value taken must
+// be the register's own. How many reads took a value.
+class ALineThatRepeatsReplies : public ReplyGuardE2E, public ::testing::WithParamInterface<tagCopiesCase> {
+ protected:
+  int ReadEveryCodeTwice(CDataSrvServoNew* srv) {
+    const tagCopiesCase& c = GetParam();
+    line.Faults().SetReplyDelays(c.delaysMs);
+    line.Faults().SetDuplicateGapMs(c.gapMs);
+    line.Faults().SetDuplicateCopies(c.copies);
+    line.Faults().SetDuplicateApart(c.apart);
+    line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
+    int taken = 0;
+    for (int round = 0; round < 2; ++round) {
+      for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
+        code->SetCurValue(0x7777);
+        if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
+        ++taken;
+        EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
+      }
+    }
+    line.Faults().Set(drivesim::SimFault::None, 0);
+    line.Faults().SetReplyDelays({});
+    line.Faults().SetDuplicateCopies(1);
+    line.Faults().SetDuplicateApart(false);
+    return taken;
+  }
+};
+
+class ASlowDriveOnALineThatRepeatsReplies : public ALineThatRepeatsReplies {};
 
 TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
-  const tagCopiesCase& c = GetParam();
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   // The product's reply timings, with a shorter guard for copies (longer
@@ -84,30 +117,34 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = kTestDistrustGuardMs;
   srv->SetReplyTimings(timings);
-  line.Faults().SetReplyDelays(c.delaysMs);
-  line.Faults().SetDuplicateGapMs(40);
-  line.Faults().SetDuplicateCopies(c.copies);
-  line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
-  int taken = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-      code->SetCurValue(0x7777);
-      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
-      ++taken;
-      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
-    }
-  }
-  EXPECT_GE(taken, 5);
-  line.Faults().Set(drivesim::SimFault::None, 0);
-  line.Faults().SetReplyDelays({});
-  line.Faults().SetDuplicateCopies(1);
+  EXPECT_GE(ReadEveryCodeTwice(srv), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
-                         ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
-                                           tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
-                                           tagCopiesCase{"TwoCopiesDriveByTurns", 2, {150, 200, 250}},
-                                           tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}}),
+INSTANTIATE_TEST_SUITE_P(
+    ReplyGuardE2E, ASlowDriveOnALineThatRepeatsReplies,
+    ::testing::Values(tagCopiesCase{"OneCopyDriveByTurns", 1, {60, 100, 150}},
+                      tagCopiesCase{"OneCopyDriveSteady", 1, {100}},
+                      tagCopiesCase{"TwoCopiesDriveByTurns", 2, {150, 200, 250}},
+                      tagCopiesCase{"TwoCopiesDriveSteady", 2, {100}},
+                      tagCopiesCase{"OneCopyLaterThanTwoExchanges", 1, {60}, 150, true},
+                      tagCopiesCase{"OneCopyLaterThanAnExchangeDriveByTurns", 1, {60, 100, 150}, 150, true}),
+    [](const ::testing::TestParamInfo<tagCopiesCase>& info) { return std::string(info.param.name); });
+
+// A drive that answers later than the reads' time-out (300 ms), steadily
+// 350 ms late, with every reply repeated 40 ms later: its answers meet later
+// reads, and so do their copies. A read may fail, but none takes another
+// register's value. The product's reply timings.
+class ADriveLaterThanItsTimeOut : public ALineThatRepeatsReplies {};
+
+TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  srv->SetReplyTimings(CDataSrvBase::tagReplyTimings{});
+  RecordProperty("taken", ReadEveryCodeTwice(srv));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
+                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40}),
                          [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -246,6 +283,43 @@ TEST_F(ReplyGuardE2E, NoiseBeforeEveryReplyCostsNoRequest) {
   line.Faults().Set(drivesim::SimFault::None, 0);
   for (WORD a : {servotest::kNarrowAddress, kFiveAddress, kFourAddress})
     EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
+}
+
+// A servo service whose thread stalls right after each read went out, as a
+// loaded machine's may: for about the reply's time on the wire.
+constexpr std::chrono::microseconds kStall{1000};
+class CStallingServo : public CDataSrvServoNew {
+ public:
+  using CDataSrvServoNew::CDataSrvServoNew;
+  ~CStallingServo() override { ShutdownService(); }
+  std::atomic<bool> stall{false};
+  bool OnBeforeReadEcho() override {
+    if (stall.load()) std::this_thread::sleep_for(kStall);
+    return false;
+  }
+};
+
+// A stall of the reading thread after its request went out never makes the
+// reply look sooner than the line carries it: on a line whose replies come
+// at its pace, each read is still asked once.
+TEST_F(ReplyGuardE2E, AStallAfterARequestWentOutCostsNoRequest) {
+  CStallingServo srv(kDevice + 1, address, kStation, nullptr, bustest::TestTimings());
+  ASSERT_EQ(srv.OpenConnect(), kSrvOk);
+  ASSERT_EQ(srv.SusPendSrvThread(), kSrvOk);
+  // Clean replies first, from which the line is known to carry them at its pace.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(srv.ReadFunCode(speed.get(), kReadMs, true), kSrvOk);
+  srv.stall = true;
+  const std::size_t from = Logged();
+  constexpr int kRounds = 3;
+  for (int i = 0; i < kRounds; ++i) {
+    for (CFunCode* c : {narrow.get(), five.get(), four.get()}) {
+      ASSERT_EQ(srv.ReadFunCode(c, kReadMs, true), kSrvOk) << c->number.toStdString();
+      EXPECT_EQ(static_cast<unsigned>(c->GetCurValue()) & 0xFFFFu, Register(*c)) << c->number.toStdString();
+    }
+  }
+  for (WORD a : {servotest::kNarrowAddress, kFiveAddress, kFourAddress})
+    EXPECT_EQ(Asked(from, 0x03, a).size(), static_cast<std::size_t>(kRounds)) << a;
+  srv.stall = false;
 }
 
 // A reply that noise spoilt (its check sum fails) is dropped and its read
