@@ -127,8 +127,10 @@ class CDataSrvBase {
   // other request is slowed, and a stop that asks for the line meanwhile
   // goes first.
   static constexpr unsigned kDistrustGuardMs = 600;
-  // The longest gap between a reply and its copy that the guard allows for.
-  static constexpr unsigned kCopyGapMs = 500;
+  // The longest gap between a reply and its copy that a line not yet
+  // distrusted allows for (a repeater's copies come within a quarter second
+  // of their originals); a distrusted line waits out the longer guard.
+  static constexpr unsigned kCopyGapMs = 250;
   static constexpr unsigned kTrustAfterMs = 5000;
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
