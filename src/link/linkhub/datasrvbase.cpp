@@ -90,6 +90,7 @@ struct LineState {
     std::vector<BYTE> request;
     std::vector<BYTE> bytes;
     std::chrono::microseconds latency{-1};  // how long after its request it came (-1: not known)
+    LineClock::time_point arrived;          // when its last bytes came off the line
   };
   std::deque<Taken> recent;  // oldest first
   bool distrusted = false;
@@ -141,9 +142,13 @@ struct Repeats {
   bool any = false;       // the same bytes were taken lately
   bool other = false;     // ... for another request (or a frame of unknown request)
   bool previous = false;  // ... as the very reply the link took last, for another request
+  // ... and taken for this very request since it was taken for another
+  // (the register's own value, judged when it was taken).
+  bool ownSince = false;
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
-  LineClock::time_point at{};  // when the reply repeated for another request was taken
+  LineClock::time_point at{};       // when the reply repeated for another request was taken
+  LineClock::time_point arrived{};  // ... and when its last bytes came off the line
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -182,11 +187,14 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
   for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
     if (!SameBytes(t->bytes, reply, length)) continue;
     r.any = true;
-    if (t->request.empty() || !SameBytes(t->request, request, requestLength)) {
+    const bool own = !t->request.empty() && SameBytes(t->request, request, requestLength);
+    if (own && !r.other) r.ownSince = true;
+    if (!own) {
       r.other = true;
       r.previous = t == recent.rbegin();
       r.latency = t->latency;
       r.at = t->at;
+      r.arrived = t->arrived;
       break;
     }
   }
@@ -195,10 +203,16 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
 
 // Whether a reply that so repeats the replies taken may be a copy on a line
 // that has shown none yet: it repeats the link's last reply, or one taken
-// within the longest copy gap, taken for another request.
-bool MayBeCopy(const Repeats& repeats) {
-  return repeats.previous ||
-         (repeats.other && LineClock::now() - repeats.at <= std::chrono::milliseconds(CDataSrvBase::kCopyGapMs));
+// for another request that came off the line at most the longest copy gap
+// before it (with a frame's margin), and not taken for this very request
+// since. Both are timed by their arrival, so that a stall of the reading
+// thread never hides a copy. (A register polled again with the value it was
+// last read with, equal to another register's, is not asked twice each
+// time: should the reply be a copy after all, the answer it displaced meets
+// the next request, and is in doubt there as a repeat of this one.)
+bool MayBeCopy(const Repeats& repeats, LineClock::time_point arrived) {
+  const auto gap = std::chrono::milliseconds(CDataSrvBase::kCopyGapMs + CDataSrvBase::kRepeatMarginMs);
+  return repeats.previous || (repeats.other && !repeats.ownSince && arrived - repeats.arrived <= gap);
 }
 
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
@@ -213,6 +227,7 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
   while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
   LineState::Taken t;
   t.at = now;
+  t.arrived = link.LastArrival();
   if (request && requestLength > 0) t.request.assign(request, request + requestLength);
   t.bytes.assign(reply, reply + length);
   t.latency = latency;
@@ -1010,7 +1025,7 @@ void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, cons
 
 bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const {
   const Repeats repeats = RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow());
-  return MayBeCopy(repeats);
+  return MayBeCopy(repeats, link.LastArrival());
 }
 
 bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated) {
@@ -1065,7 +1080,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // on): a reply that repeats one taken for another request within the
   // longest copy gap is in doubt too. Nothing else slows the line: honest
   // replies of equal values cost one confirmation at most.
-  bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats);
+  bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats, link.LastArrival());
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
   if (suspect && TakeOwedMissed(link, prtc, reply, length)) {

@@ -264,6 +264,27 @@ TEST_F(ReplyGuardE2E, AnUnawaitedWritesRefusalCostsTheNextReadsNothing) {
   line.Faults().Set(drivesim::SimFault::None, 0);
 }
 
+// A page that polls one register whose value equals another's, read just
+// before, asks the drive once more the first time only: the same bytes again
+// for the same request are the register's own value, not a copy of the
+// other register's reply.
+TEST_F(ReplyGuardE2E, ARegisterPolledWithAnotherRegistersValueIsAskedOnceEachTime) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  constexpr WORD kTwinAddress = 0x3F07;
+  ASSERT_NO_FATAL_FAILURE(AddOneRegisterCode("T1F-07", kTwinAddress, 4321));  // T1F-04's value
+  const std::unique_ptr<CFunCode> twin = Code("T1F-07", kTwinAddress, 16, true);
+  const std::size_t from = Logged();
+  ASSERT_EQ(srv->ReadFunCode(four.get(), kReadMs, true), kSrvOk);
+  constexpr int kPolls = 4;
+  for (int i = 0; i < kPolls; ++i) {
+    ASSERT_EQ(srv->ReadFunCode(twin.get(), kReadMs, true), kSrvOk);
+    EXPECT_EQ(static_cast<unsigned>(twin->GetCurValue()) & 0xFFFFu, 4321u);
+  }
+  EXPECT_EQ(Asked(from, 0x03, kFourAddress).size(), 1u);
+  EXPECT_LE(Asked(from, 0x03, kTwinAddress).size(), static_cast<std::size_t>(kPolls + 1));
+}
+
 // Bytes of noise before every reply (some of them the start of a frame of
 // the drive's station) cost no request: each read is asked once and takes
 // the register's value.
