@@ -91,6 +91,9 @@ struct LineState {
     std::vector<BYTE> bytes;
     std::chrono::microseconds latency{-1};  // how long after its request it came (-1: not known)
     LineClock::time_point arrived;          // when its last bytes came off the line
+    // Taken as its request's answer when it came (not a late answer kept
+    // for the request it most likely answers).
+    bool judged = true;
   };
   std::deque<Taken> recent;  // oldest first
   bool distrusted = false;
@@ -187,7 +190,9 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
   for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
     if (!SameBytes(t->bytes, reply, length)) continue;
     r.any = true;
-    const bool own = !t->request.empty() && SameBytes(t->request, request, requestLength);
+    // A late answer kept for its request may have answered another one: it
+    // shields no reply that repeats it.
+    const bool own = t->judged && !t->request.empty() && SameBytes(t->request, request, requestLength);
     if (own && !r.other) r.ownSince = true;
     if (!own) {
       r.other = true;
@@ -215,11 +220,13 @@ bool MayBeCopy(const Repeats& repeats, LineClock::time_point arrived) {
   return repeats.previous || (repeats.other && !repeats.ownSince && arrived - repeats.arrived <= gap);
 }
 
-// Keeps `reply`, taken for `request` (null: unknown), as the link's newest;
-// replies older than `window` are forgotten.
+// Keeps `reply`, taken for `request` (null: unknown), as the link's newest
+// (`judged`: taken as that request's answer; else a late answer kept for
+// the request it most likely answers); replies older than `window` are
+// forgotten.
 void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
-                   std::chrono::milliseconds window,
-                   std::chrono::microseconds latency = std::chrono::microseconds(-1)) {
+                   std::chrono::milliseconds window, std::chrono::microseconds latency = std::chrono::microseconds(-1),
+                   bool judged = true) {
   if (length <= 0) return;
   const auto now = LineClock::now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -231,6 +238,7 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
   if (request && requestLength > 0) t.request.assign(request, request + requestLength);
   t.bytes.assign(reply, reply + length);
   t.latency = latency;
+  t.judged = judged;
   recent.push_back(std::move(t));
 }
 
@@ -564,7 +572,8 @@ void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request,
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
     frame.length = length;
     if (!CPrtcBase::HasValidCrc(frame) || !m_pPrtc->MatchReply(request, frame)) continue;
-    RememberTaken(link, request, frame.data, frame.length);
+    RememberReply(link, request.data, request.length, frame.data, frame.length, CopyWindow(),
+                  std::chrono::microseconds(-1), false);
     at += n - 1;
   }
 }
