@@ -558,6 +558,10 @@ class CDataSrvBase {
   // each other).
   void OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation = false, const _AppBuf* request = nullptr,
                 int replyLength = 0);
+  // A confirmation sent at once went unanswered: besides its own answer, the
+  // read's may still come (its first reply may have been a copy). When only
+  // one of the two comes while the next read waits, the other is missed.
+  static void OweTwice(const CJadrIOBase& link);
   // Keeps the whole, checked frames among `bytes` that answer `request` with
   // `length` bytes (an owed answer that came late) as that request's
   // replies, so that a copy of one that meets another request is in doubt.

@@ -561,6 +561,11 @@ void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmati
   line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
 }
 
+void CDataSrvBase::OweTwice(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  g_lines[&link].owedTwice = true;
+}
+
 void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request, int length,
                                       const std::vector<BYTE>& bytes) {
   // Copies of it may follow and meet later requests of its shape: it is
@@ -1201,10 +1206,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     KeepQuietBeforeRequest(link);
     if (SendRequest(link, request) < request.length) return kSrvNoReply;
     const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
-    if (taken == kSrvNoReply && !careful) {
-      std::lock_guard<std::mutex> lock(g_linesMutex);
-      g_lines[&link].owedTwice = true;
-    }
+    if (taken == kSrvNoReply && !careful) OweTwice(link);
     if (taken != kSrvOk) return taken;
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
