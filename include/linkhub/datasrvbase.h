@@ -718,6 +718,9 @@ class CDataSrvBase {
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
   std::chrono::microseconds m_SuspectSoonerThan{-1};
+  // Whether the reply JudgeReply last left in doubt met the read after a
+  // missed answer of two owed (used under the link lock only).
+  bool m_SuspectOfTwoMissed = false;
   // Whether `again`, the answer of a confirmation sent at once for the read
   // `request`, may itself be a copy of a reply taken for another request.
   bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
@@ -737,12 +740,14 @@ class CDataSrvBase {
   void WaitForOwedReply(CJadrIOBase& link);
   // Whether a reply owed failed to come while it was waited for and
   // `reply` (`length` bytes) has its shape (once: the read that meets it
-  // takes the note).
-  static bool TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length);
+  // takes the note): 0 not, 1 so, 2 so and it was one of two owed
+  // (OweTwice).
+  static int TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length);
   // Discards what the line brings until it has been silent for the distrust
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).
-  bool WaitForCopiesToPass(CJadrIOBase& link);
+  // (`silence`, when longer than the guard, is waited for instead).
+  bool WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence = std::chrono::milliseconds(0));
   // ClearLineBeforeRequest on a trusted line.
   void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count

@@ -114,6 +114,9 @@ struct LineState {
   // later than the guard time, and meet a read of its shape.
   bool owedMissed = false;
   _AppBuf missedRequest;
+  // ... and it was one of two owed (OweTwice): more than one answer may
+  // still come, each of the next read's shape.
+  bool missedOfTwo = false;
   // Writes sent without waiting for their echoes, while these may come.
   struct Echo {
     LineClock::time_point until;
@@ -604,10 +607,10 @@ bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _A
   return false;
 }
 
-bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length) {
+int CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
-  if (it == g_lines.end() || !it->second.owedMissed) return false;
+  if (it == g_lines.end() || !it->second.owedMissed) return 0;
   // A reply of another shape than the missing one's is no doubt; the note
   // stays for the read it may meet.
   const _AppBuf& missed = it->second.missedRequest;
@@ -615,10 +618,10 @@ bool CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, cons
     _AppBuf taken;
     taken.length = std::min(length, kAppBufSize);
     std::copy_n(reply, taken.length, taken.data);
-    if (!prtc.MatchReply(missed, taken)) return false;
+    if (!prtc.MatchReply(missed, taken)) return 0;
   }
   it->second.owedMissed = false;
-  return true;
+  return std::exchange(it->second.missedOfTwo, false) ? 2 : 1;
 }
 
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
@@ -645,6 +648,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
       line.owedUntil = LineClock::time_point{};
       line.owedMissed = true;
       line.missedRequest = line.owedRequest;
+      line.missedOfTwo = line.owedTwice;
       line.owedTwice = false;
     }
     return;
@@ -674,6 +678,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
       if (!came || line.owedTwice) {
         line.owedMissed = true;
         line.missedRequest = line.owedRequest;
+        line.missedOfTwo = line.owedTwice;
       }
       line.owedTwice = false;
     }
@@ -1070,6 +1075,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
+  m_SuspectOfTwoMissed = false;
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -1097,9 +1103,13 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats, link.LastArrival());
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
-  if (suspect && TakeOwedMissed(link, prtc, reply, length)) {
-    Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
-    doubtful = true;
+  if (suspect) {
+    const int missed = TakeOwedMissed(link, prtc, reply, length);
+    if (missed > 0) {
+      Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
+      doubtful = true;
+      m_SuspectOfTwoMissed = missed == 2;
+    }
   }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
@@ -1156,8 +1166,9 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   return false;
 }
 
-bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link) {
-  const std::chrono::microseconds guard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
+bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence) {
+  const std::chrono::microseconds guard =
+      std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
   const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   const CJadrMutex* mutex = link.GetLinkMutex();
   // Looked at between slices: a stop waiting for the line goes first.
@@ -1195,10 +1206,17 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   const std::chrono::microseconds repeatedLatency = m_SuspectSoonerThan;
   bool sooner = repeatedLatency.count() > 0;
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
-  bool careful = copiesSeen;
+  // Two answers were owed and not both came: the other, and its copies, may
+  // meet a confirmation sent at once with this reply's bytes or another
+  // register's. The read is confirmed once the line has fallen silent.
+  bool careful = copiesSeen || m_SuspectOfTwoMissed;
+  // Answers owed come up to twice their time-out after their requests: the
+  // silence waited for then outlasts that too.
+  const std::chrono::milliseconds silence(
+      m_SuspectOfTwoMissed ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs : 0);
   _AppBuf again;
   for (;;) {
-    if (careful && !WaitForCopiesToPass(link)) {
+    if (careful && !WaitForCopiesToPass(link, silence)) {
       Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
       NoteAmbiguous();
       return kSrvBadReply;

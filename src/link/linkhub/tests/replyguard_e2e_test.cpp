@@ -130,6 +130,25 @@ INSTANTIATE_TEST_SUITE_P(
                       tagCopiesCase{"OneCopyLaterThanAnExchangeDriveByTurns", 1, {60, 100, 150}, 150, true}),
     [](const ::testing::TestParamInfo<tagCopiesCase>& info) { return std::string(info.param.name); });
 
+// A drive that answers later than the reads' time-out (300 ms), steadily
+// 350 ms late, with every reply repeated 40 ms later: its answers meet later
+// reads, and so do their copies. A read may fail, but none takes another
+// register's value. The product's reply timings.
+class ADriveLaterThanItsTimeOut : public ALineThatRepeatsReplies {};
+
+TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  srv->SetReplyTimings(CDataSrvBase::tagReplyTimings{});
+  RecordProperty("taken", ReadEveryCodeTwice(srv));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
+                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40}),
+                         [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A drive that answers every request steadily late (100 ms, or 250 ms) is
 // asked once per read and once per write: its delay, however much later
 // than the line's wire time, is no sign of a copy. (The time-out leaves a
