@@ -117,6 +117,12 @@ struct LineState {
   // ... and it was one of two owed (OweTwice): more than one answer may
   // still come, each of the next read's shape.
   bool missedOfTwo = false;
+  // The reply owed is missed: the next read of its shape is in doubt.
+  void MissOwed() {
+    owedMissed = true;
+    missedRequest = owedRequest;
+    missedOfTwo = owedTwice;
+  }
   // Writes sent without waiting for their echoes, while these may come.
   struct Echo {
     LineClock::time_point until;
@@ -153,8 +159,7 @@ struct Repeats {
   bool ownSince = false;
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
-  LineClock::time_point at{};       // when the reply repeated for another request was taken
-  LineClock::time_point arrived{};  // ... and when its last bytes came off the line
+  LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -201,7 +206,6 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.other = true;
       r.previous = t == recent.rbegin();
       r.latency = t->latency;
-      r.at = t->at;
       r.arrived = t->arrived;
       break;
     }
@@ -646,9 +650,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     LineState& line = g_lines[&link];
     if (line.owedUntil == until) {
       line.owedUntil = LineClock::time_point{};
-      line.owedMissed = true;
-      line.missedRequest = line.owedRequest;
-      line.missedOfTwo = line.owedTwice;
+      line.MissOwed();
       line.owedTwice = false;
     }
     return;
@@ -675,11 +677,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
       line.owedUntil = LineClock::time_point{};
       line.owedByConfirmation = false;
       // An answer owed besides the one that came may come later still.
-      if (!came || line.owedTwice) {
-        line.owedMissed = true;
-        line.missedRequest = line.owedRequest;
-        line.missedOfTwo = line.owedTwice;
-      }
+      if (!came || line.owedTwice) line.MissOwed();
       line.owedTwice = false;
     }
   }
