@@ -31,6 +31,10 @@ class CLinkPool : public CSingleton<CLinkPool> {
   // A new, unopened link for the address's type (1 serial, 2 TCP client, 3
   // USB, 4 CAN), with a log line; null for any other type.
   static CJadrIOBase* CreateLink(const _Comm_Address_& address, const LinkTimings& timings = LinkTimings());
+  // Pools `link`, made elsewhere (a line whose clock its owner drives), as
+  // the link of `address`; the address must name no pooled link yet (else
+  // the link is refused and null returned).
+  CJadrIOBase* Adopt(const _Comm_Address_& address, std::unique_ptr<CJadrIOBase> link);
   std::size_t LinkCount() const;
 
  private:

@@ -258,10 +258,14 @@ class CJadrIOBase {
   // or timeoutMs passes, `cancel` is set or the link hangs up first (false).
   bool WaitBufCount(int count, unsigned timeoutMs, const std::atomic<bool>* cancel = nullptr) const;
   // The same with a time-out finer than a millisecond.
-  bool WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* cancel = nullptr) const;
+  virtual bool WaitBufCount(int count, std::chrono::microseconds timeout,
+                            const std::atomic<bool>* cancel = nullptr) const;
   // When the application ring last received bytes (a default time point
   // before the first).
-  CRingBuffer::Clock::time_point LastArrival() const { return m_AppRing.LastWrite(); }
+  virtual CRingBuffer::Clock::time_point LastArrival() const { return m_AppRing.LastWrite(); }
+  // The time of the link's clock, by which its waits and arrivals are told
+  // (the steady clock; a line whose time is driven by its owner tells its own).
+  virtual CRingBuffer::Clock::time_point Now() const { return CRingBuffer::Clock::now(); }
   // Wakes every WaitBufCount so that it looks at its cancel flag again.
   void WakeBufWaiters() const;
   // Empties the receive buffer of the device itself (the CAN link's adapter).

@@ -190,7 +190,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
                        std::chrono::milliseconds window) {
   Repeats r;
   if (length <= 0) return r;
-  const auto since = LineClock::now() - window;
+  const auto since = link.Now() - window;
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
   if (it == g_lines.end()) return r;
@@ -235,7 +235,7 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
                    std::chrono::milliseconds window, std::chrono::microseconds latency = std::chrono::microseconds(-1),
                    bool judged = true) {
   if (length <= 0) return;
-  const auto now = LineClock::now();
+  const auto now = link.Now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
   std::deque<LineState::Taken>& recent = g_lines[&link].recent;
   while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
@@ -480,7 +480,7 @@ bool CDataSrvBase::LineDistrusted(const CJadrIOBase& link) const {
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
     if (it == g_lines.end() || !it->second.distrusted) return false;
-    if (LineClock::now() - it->second.lastStray < std::chrono::milliseconds(m_nTrustAfterMs.load())) return true;
+    if (link.Now() - it->second.lastStray < std::chrono::milliseconds(m_nTrustAfterMs.load())) return true;
     it->second.distrusted = false;
     cleanAgain = true;
   }
@@ -500,7 +500,7 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
     Log()->Debug("设备:%d,线路上有不属于本次请求的数据,已丢弃\n", m_nDevID);
     return;
   }
-  const auto now = LineClock::now();
+  const auto now = link.Now();
   bool newly = false;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -521,7 +521,7 @@ void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& byt
 std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const {
   std::vector<LineState::Echo> owed;
   {
-    const auto now = LineClock::now();
+    const auto now = link.Now();
     std::lock_guard<std::mutex> lock(g_linesMutex);
     const auto it = g_lines.find(&link);
     if (it != g_lines.end())
@@ -555,7 +555,7 @@ std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const
 
 void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request,
                             int replyLength) {
-  const auto until = LineClock::now() + std::chrono::milliseconds(ms);
+  const auto until = link.Now() + std::chrono::milliseconds(ms);
   std::lock_guard<std::mutex> lock(g_linesMutex);
   LineState& line = g_lines[&link];
   // Two replies owed at once: which of them may still come is not known.
@@ -591,7 +591,7 @@ void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request,
 }
 
 void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms) {
-  const auto now = LineClock::now();
+  const auto now = link.Now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
   std::deque<LineState::Echo>& owed = g_lines[&link].owedEchoes;
   while (!owed.empty() && (owed.front().until <= now || owed.size() >= kOwedEchoes)) owed.pop_front();
@@ -599,7 +599,7 @@ void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLe
 }
 
 bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame) {
-  const auto now = LineClock::now();
+  const auto now = link.Now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
   if (it == g_lines.end()) return false;
@@ -642,7 +642,7 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     owedRequest = it->second.owedRequest;
     owedLength = it->second.owedLength;
   }
-  const auto now = LineClock::now();
+  const auto now = link.Now();
   if (until <= now && !byConfirmation) {
     if (until == LineClock::time_point{}) return;  // nothing owed
     // Its time passed with nobody waiting: whether it came is not known.
@@ -692,7 +692,7 @@ thread_local LineClock::time_point t_requestWrittenAt{};
 }  // namespace
 
 int CDataSrvBase::SendRequest(CJadrIOBase& link, const _AppBuf& frame) {
-  t_requestWrittenAt = LineClock::now();
+  t_requestWrittenAt = link.Now();
   return link.WriteBuf(frame.data, frame.length);
 }
 
@@ -764,7 +764,7 @@ ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE*
 
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
-  const auto sentAt = LineClock::now();  // the request was written just before
+  const auto sentAt = link.Now();  // the request was written just before
   // How long the reply takes counts from the write itself (SendRequest): a
   // stall of this thread after it never makes a reply look sooner.
   LineClock::time_point writtenAt = std::exchange(t_requestWrittenAt, LineClock::time_point{});
@@ -831,7 +831,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       reply.length = 0;
       continue;
     }
-    const auto now = LineClock::now();
+    const auto now = link.Now();
     if (now >= deadline || link.HasHungUp() || !link.GetIntState()) break;
     const int have = at.offset < n ? n - at.offset : 0;
     const bool cancellable = cancel && now >= graceEnd;
@@ -863,7 +863,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     // This request's own answer may still come, up to its time-out and the
     // guard time after it went out; the next read waits for it.
     const auto owedUntil = deadline + std::chrono::milliseconds(m_nReplyGuardMs.load());
-    const auto now = LineClock::now();
+    const auto now = link.Now();
     if (owedUntil > now)
       OweReply(
           link,
@@ -993,8 +993,7 @@ int CDataSrvBase::ReadOffLine(CJadrIOBase& link, BYTE* out, int max, int* kept) 
 
 int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, std::chrono::microseconds silence,
                                std::chrono::milliseconds limit) {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + limit;
+  const auto end = link.Now() + limit;
   BYTE chunk[kAppBufSize];
   int total = 0;
   for (;;) {
@@ -1006,7 +1005,7 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
       if (discarded && discarded->size() < static_cast<std::size_t>(kAppBufSize))
         discarded->insert(discarded->end(), chunk, chunk + n);
     }
-    const auto now = Clock::now();
+    const auto now = link.Now();
     if (now >= end) break;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
     // A frame of a stream still coming stays: the line is silent when
@@ -1167,7 +1166,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
 bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence) {
   const std::chrono::microseconds guard =
       std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
-  const auto end = LineClock::now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  const auto end = link.Now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   const CJadrMutex* mutex = link.GetLinkMutex();
   // Looked at between slices: a stop waiting for the line goes first.
   const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
@@ -1177,7 +1176,7 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
       Log()->Debug("设备:%d,核对前丢弃线路上的%d个字节\n", m_nDevID, static_cast<int>(discarded.size()));
       NoteDiscarded(link, discarded);
     }
-    const auto now = LineClock::now();
+    const auto now = link.Now();
     const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
     if (silentFor >= guard) return true;
     if (now >= end || link.HasHungUp()) return true;  // the request goes out anyway
@@ -1293,18 +1292,17 @@ void CDataSrvBase::KeepQuietBeforeRequest(CJadrIOBase& link) {
     NoteDiscarded(link, TakeWhatWaits(link));  // the quiet time was kept after the reply
     return;
   }
-  using Clock = CRingBuffer::Clock;
   const std::chrono::microseconds quiet = LineQuietTime(m_DevAddr);
-  const auto end = Clock::now() + std::chrono::milliseconds(kReplyQuietMs);
+  const auto end = link.Now() + std::chrono::milliseconds(kReplyQuietMs);
   for (;;) {
     if (link.GetBufLenth() > 0) {
       std::vector<BYTE> discarded;
-      DrainLineFor(link, &discarded, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+      DrainLineFor(link, &discarded, quiet, std::chrono::duration_cast<std::chrono::milliseconds>(end - link.Now()));
       const std::vector<BYTE> rest = TakeWhatWaits(link);
       discarded.insert(discarded.end(), rest.begin(), rest.end());
       NoteDiscarded(link, discarded);
     }
-    const auto now = Clock::now();
+    const auto now = link.Now();
     const auto silentFor = now - link.LastArrival();
     if (silentFor >= quiet || now >= end) return;
     if (!link.WaitBufCount(

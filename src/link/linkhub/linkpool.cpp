@@ -39,6 +39,16 @@ CJadrIOBase* CLinkPool::CreateLink(const _Comm_Address_& address, const LinkTimi
   }
 }
 
+CJadrIOBase* CLinkPool::Adopt(const _Comm_Address_& address, std::unique_ptr<CJadrIOBase> link) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!link) return nullptr;
+  for (const Entry& e : entries_) {
+    if (IsSameLink(e.address, address)) return nullptr;
+  }
+  entries_.push_back(Entry{address, std::move(link)});
+  return entries_.back().link.get();
+}
+
 std::size_t CLinkPool::LinkCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return entries_.size();
