@@ -55,9 +55,9 @@ std::vector<BYTE> WithCrc(std::vector<BYTE> frame) {
 enum class Noise { None, Between, Inside };
 
 struct tagCell {
-  int lateMs = 0;   // the drive's answer comes this long after its request
-  int copies = 0;   // the line repeats every reply this often
-  int gapMs = 0;    // ... each copy this long after the frame before it
+  int lateMs = 0;  // the drive's answer comes this long after its request
+  int copies = 0;  // the line repeats every reply this often
+  int gapMs = 0;   // ... each copy this long after the frame before it
   Noise noise = Noise::None;
   bool foreign = false;  // another station's frames come now and then
   bool many = false;     // a user's reads and writes, the monitor and the heartbeat
@@ -124,8 +124,7 @@ class CScriptedDrive {
       std::uniform_int_distribution<int> pos(1, static_cast<int>(sent.size()) - 1);
       std::uniform_int_distribution<int> byte(0, 255);
       const int extra = std::uniform_int_distribution<int>(1, 3)(rng_);
-      for (int i = 0; i < extra; ++i)
-        sent.insert(sent.begin() + pos(rng_), static_cast<BYTE>(byte(rng_)));
+      for (int i = 0; i < extra; ++i) sent.insert(sent.begin() + pos(rng_), static_cast<BYTE>(byte(rng_)));
     }
     line_.Bring(at, sent);
 
@@ -257,7 +256,6 @@ class ReplyJudgeTable : public ::testing::Test {
     srv.reset();
     return run;
   }
-
 
  private:
   static CVirtualLine* line_;
