@@ -702,6 +702,9 @@ class CDataSrvBase {
   // How long the reply TakeReply took came after its request (-1: unknown);
   // used under the link lock only.
   std::chrono::microseconds m_ReplyLatency{-1};
+  // Whether TakeReply dropped bytes before the reply it took (used under the
+  // link lock only).
+  bool m_ReplyAfterDropped = false;
   std::atomic<unsigned> m_nReplyGuardMs{kReplyGuardMs};
   std::atomic<unsigned> m_nReplyDrainLimitMs{kReplyDrainLimitMs};
   std::atomic<unsigned> m_nDistrustGuardMs{kDistrustGuardMs};
@@ -721,6 +724,28 @@ class CDataSrvBase {
   // Whether the reply JudgeReply last left in doubt met the read after a
   // missed answer of two owed (used under the link lock only).
   bool m_SuspectOfTwoMissed = false;
+  // Until when a request that went unanswered may still bring an answer of
+  // the shape of the reply JudgeReply last left in doubt (the default time
+  // point: none; used under the link lock only).
+  std::chrono::steady_clock::time_point m_SuspectUnansweredUntil{};
+  // Whether the reply JudgeReply last left in doubt repeats a late answer
+  // kept for another request, within the time its copies take.
+  bool m_SuspectRepeatsLate = false;
+  // How long after its request the reply JudgeReply last left in doubt came
+  // (-1: not known).
+  std::chrono::microseconds m_SuspectLatency{-1};
+  // Takes the whole, checked frames among `bytes` (discarded, or drained as
+  // an owed answer) that answer requests which went unanswered as their late
+  // answers, the oldest request of a frame's shape first; a frame that
+  // repeats a reply taken lately is no sure answer and counts for none.
+  // Other whole, checked frames are kept as the answers of no request
+  // (KeepUnknownFrame).
+  void CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& bytes);
+  // Whether a whole, checked frame of a length a reply announces begins at
+  // `at` of `bytes`: its length (else 0), the frame kept unless it repeats a
+  // reply taken or kept within `repeatWindow` before `arrived`.
+  std::size_t KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,
+                               std::chrono::steady_clock::time_point arrived, std::chrono::milliseconds repeatWindow);
   // Whether `again`, the answer of a confirmation sent at once for the read
   // `request`, may itself be a copy of a reply taken for another request.
   bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
@@ -729,7 +754,8 @@ class CDataSrvBase {
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);
   // After `taken`, the answer to the read `request`: whether the line
   // brings, within `within` and the repeat margin, a frame that answers the
-  // request with other bytes (what comes is discarded).
+  // request with other bytes, or anything else than copies of `taken` (a
+  // spoilt frame may be that answer); what comes is discarded.
   bool DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const _AppBuf& taken,
                                std::chrono::microseconds within);
   // ReplyStandsAlone; `timingDoubts` false: a reply's timing makes it looked
@@ -747,7 +773,9 @@ class CDataSrvBase {
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).
   // (`silence`, when longer than the guard, is waited for instead).
-  bool WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence = std::chrono::milliseconds(0));
+  // Never returns true before `notBefore`.
+  bool WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence = std::chrono::milliseconds(0),
+                           std::chrono::steady_clock::time_point notBefore = {});
   // ClearLineBeforeRequest on a trusted line.
   void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count

@@ -123,6 +123,17 @@ struct LineState {
     missedRequest = owedRequest;
     missedOfTwo = owedTwice;
   }
+  // Requests whose answers did not come while they were waited for, oldest
+  // first: a drive answers in turn, so each may still come, after later
+  // requests went out, until twice its time-out and the repeat margin after
+  // it was written (`until`). A frame of one's shape that meets a later
+  // request may be that answer.
+  struct Unanswered {
+    _AppBuf request;
+    int length = 0;  // its answer's
+    LineClock::time_point until;
+  };
+  std::deque<Unanswered> unanswered;
   // Writes sent without waiting for their echoes, while these may come.
   struct Echo {
     LineClock::time_point until;
@@ -142,6 +153,8 @@ struct LineState {
 constexpr int kPacedRepliesNeeded = 3;
 // Echoes owed per line at most (a stop's few writes in a row).
 constexpr std::size_t kOwedEchoes = 16;
+// Unanswered requests kept per line at most (the oldest goes first).
+constexpr std::size_t kUnansweredKept = 64;
 // Replies kept per line at most: on a distrusted line (one exchange per
 // distrust guard at most) that is minutes of replies; on a fast clean line
 // the last half second or so.
@@ -160,6 +173,7 @@ struct Repeats {
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
   LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
+  bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -207,6 +221,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.previous = t == recent.rbegin();
       r.latency = t->latency;
       r.arrived = t->arrived;
+      r.late = !t->judged;
       break;
     }
   }
@@ -280,6 +295,83 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
 void ForgetLine(const CJadrIOBase& link) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   g_lines.erase(&link);
+}
+
+// `request`, written at `writtenAt`, went unanswered within `timeout`: its
+// answer may still come until twice the time-out and the repeat margin after
+// it was written.
+void NoteUnanswered(const CJadrIOBase& link, const _AppBuf& request, int length, LineClock::time_point writtenAt,
+                    std::chrono::milliseconds timeout) {
+  if (request.length <= 0 || length <= 0) return;
+  const auto now = link.Now();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  std::deque<LineState::Unanswered>& owed = g_lines[&link].unanswered;
+  while (!owed.empty() && (owed.front().until <= now || owed.size() >= kUnansweredKept)) owed.pop_front();
+  owed.push_back({request, std::min(length, kAppBufSize),
+                  writtenAt + 2 * timeout + std::chrono::milliseconds(CDataSrvBase::kRepeatMarginMs)});
+}
+
+bool SameRequest(const _AppBuf& a, const _AppBuf& b) {
+  return a.length == b.length && std::equal(a.data, a.data + a.length, b.data);
+}
+
+// `request`, written at `writtenAt`, was answered while the same request
+// sent earlier was still owed its answer: the reply taken may be that late
+// answer, and this request's own still to come. Either way one answer stays
+// owed, now until this request's bound.
+void CarryUnanswered(const CJadrIOBase& link, const _AppBuf& request, LineClock::time_point writtenAt,
+                     std::chrono::milliseconds timeout) {
+  const auto arrived = link.LastArrival();
+  int length = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it == g_lines.end()) return;
+    std::deque<LineState::Unanswered>& owed = it->second.unanswered;
+    const auto same = std::find_if(owed.begin(), owed.end(), [&](const LineState::Unanswered& u) {
+      return u.until >= arrived && SameRequest(u.request, request);
+    });
+    if (same == owed.end()) return;
+    length = same->length;
+    owed.erase(same);
+  }
+  NoteUnanswered(link, request, length, writtenAt, timeout);
+}
+
+// The latest time until which a request other than `request` that went
+// unanswered may still bring an answer of `reply`'s shape (`length` bytes);
+// none (the default time point) when no such answer may still come.
+LineClock::time_point UnansweredOfShape(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
+                                        const BYTE* reply, int length) {
+  LineClock::time_point latest{};
+  if (length <= 0) return latest;
+  _AppBuf frame;
+  frame.length = std::min(length, kAppBufSize);
+  std::copy_n(reply, frame.length, frame.data);
+  const auto arrived = link.LastArrival();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return latest;
+  for (const LineState::Unanswered& u : it->second.unanswered) {
+    // The same request asked again is answered with the same register's value.
+    if (u.until < arrived || SameRequest(u.request, request) || !prtc.MatchReply(u.request, frame)) continue;
+    latest = std::max(latest, u.until);
+  }
+  return latest;
+}
+
+// Whether `frame` carries the bytes of a reply the link took or kept within
+// `window` before it came: a copy of it, or an honest answer of equal bytes,
+// which cannot be told apart.
+bool RepeatsRecentReply(const CJadrIOBase& link, const _AppBuf& frame, LineClock::time_point arrived,
+                        std::chrono::milliseconds window) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return false;
+  for (const LineState::Taken& t : it->second.recent) {
+    if (arrived - t.arrived <= window && SameBytes(t.bytes, frame.data, frame.length)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -429,11 +521,15 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
         // it, and the read asks again on a fresh exchange (ReadExchange). The
         // line is no less trusted for it.
         Log()->Error("读功能码地址%04X,返回帧校验和错误,重新读取\n", address);
+        // The spoilt frame may have been a copy: the request's own answer
+        // may still come.
+        NoteUnanswered(*link, frame, expected, link->Now(), std::chrono::milliseconds(timeoutMs));
         DrainLine(*link);
         NoteAmbiguous();
         return kSrvBadReply;
       }
       Log()->Error("读功能码地址%04X,读取数据长度不符合协议要求\n", address);
+      NoteUnanswered(*link, frame, expected, link->Now(), std::chrono::milliseconds(timeoutMs));
       DrainLine(*link);
       return kSrvBadReply;
     }
@@ -513,9 +609,80 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  if (bytes.empty()) return;
+  CountLateAnswers(link, bytes);
   // A write's late echo is no copy, whatever echo it repeats.
-  if (!bytes.empty())
-    NoteStrayBytes(link, HoldsRecentReply(link, bytes) && HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
+  NoteStrayBytes(link, HoldsRecentReply(link, bytes) && HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
+}
+
+void CDataSrvBase::CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
+  if (!m_pPrtc || bytes.empty()) return;
+  std::vector<LineState::Unanswered> owed;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it != g_lines.end()) owed.assign(it->second.unanswered.begin(), it->second.unanswered.end());
+  }
+  const auto arrived = link.LastArrival();
+  // Copies of replies, and answers of equal bytes, are not counted: they
+  // may have answered nothing of what is owed.
+  const std::chrono::milliseconds repeatWindow(m_nDistrustGuardMs.load());
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t taken = 0;
+    for (const LineState::Unanswered& u : owed) {
+      const auto n = static_cast<std::size_t>(u.length);
+      if (u.until < arrived || at + n > bytes.size()) continue;
+      _AppBuf frame;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
+      frame.length = u.length;
+      if (!CPrtcBase::HasValidCrc(frame) || !m_pPrtc->MatchReply(u.request, frame)) continue;
+      taken = n;
+      if (RepeatsRecentReply(link, frame, arrived, repeatWindow)) break;
+      // A drive answers in turn: the frame is the answer of the oldest
+      // request of its shape still owed.
+      _AppBuf answered;
+      {
+        std::lock_guard<std::mutex> lock(g_linesMutex);
+        std::deque<LineState::Unanswered>& list = g_lines[&link].unanswered;
+        const auto oldest = std::find_if(list.begin(), list.end(), [&](const LineState::Unanswered& v) {
+          return v.until >= arrived && v.length == frame.length && m_pPrtc->MatchReply(v.request, frame);
+        });
+        if (oldest == list.end()) break;
+        answered = oldest->request;
+        list.erase(oldest);
+      }
+      RememberReply(link, answered.data, answered.length, frame.data, frame.length, CopyWindow(),
+                    std::chrono::microseconds(-1), false);
+      Log()->Debug("设备:%d,之前超时的请求的应答迟到,已丢弃\n", m_nDevID);
+      break;
+    }
+    if (taken == 0) taken = KeepUnknownFrame(link, bytes, at, arrived, repeatWindow);
+    at += taken > 0 ? taken : 1;
+  }
+}
+
+std::size_t CDataSrvBase::KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,
+                                           LineClock::time_point arrived, std::chrono::milliseconds repeatWindow) {
+  // The lengths a Modbus reply announces: an exception's, a read's by its
+  // byte count, a write's echo.
+  if (at + 3 > bytes.size()) return 0;
+  const BYTE function = bytes[at + 1];
+  std::size_t n = 0;
+  if (function & 0x80) n = kModbusErrorReplyLen;
+  else if (function == 0x03 || function == 0x04) n = static_cast<std::size_t>(bytes[at + 2]) + 5;
+  else if (function == 0x06 || function == 0x10) n = 8;
+  if (n == 0 || n > static_cast<std::size_t>(kAppBufSize) || at + n > bytes.size()) return 0;
+  _AppBuf frame;
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
+  frame.length = static_cast<int>(n);
+  if (!CPrtcBase::HasValidCrc(frame)) return 0;
+  // A frame that answered something the line no longer owes (a reply
+  // passed over while a read waited out the copies, another station's):
+  // kept as the answer of no request, so that a copy of it that meets a
+  // later request is in doubt.
+  if (!RepeatsRecentReply(link, frame, arrived, repeatWindow))
+    RememberReply(link, nullptr, 0, frame.data, frame.length, CopyWindow(), std::chrono::microseconds(-1), false);
+  return n;
 }
 
 std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const {
@@ -577,6 +744,7 @@ void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request,
                                       const std::vector<BYTE>& bytes) {
   // Copies of it may follow and meet later requests of its shape: it is
   // kept as the answer of its request, as if taken, so that they are told.
+  CountLateAnswers(link, bytes);
   if (!m_pPrtc || request.length <= 0 || length <= 0) return;
   const auto n = static_cast<std::size_t>(length);
   for (std::size_t at = 0; at + n <= bytes.size(); ++at) {
@@ -772,6 +940,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       sentAt - writtenAt > std::chrono::milliseconds(timeoutMs))
     writtenAt = sentAt;
   m_ReplyLatency = std::chrono::microseconds(-1);
+  m_ReplyAfterDropped = false;
   reply.length = 0;
   const int want = std::min(expected, kAppBufSize);
   if (want <= 0) return kSrvNoReply;
@@ -841,10 +1010,12 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
         cancellable && cancel->load()) {
       Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
       NoteDiscarded(link, dropped);
+      NoteUnanswered(link, request, want, writtenAt, std::chrono::milliseconds(timeoutMs));
       OweReply(link, timeoutMs + m_nReplyGuardMs.load(), false, &request, want);  // its reply may still come
       return kSrvNoReply;
     }
   }
+  m_ReplyAfterDropped = !dropped.empty();
   if (!dropped.empty()) {
     Log()->Debug("设备:%d,应答前丢弃线路上的%d个字节(不是本次请求的应答)\n", m_nDevID,
                  static_cast<int>(dropped.size()));
@@ -858,6 +1029,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
                  reply.length > 1 ? reply.data[1] : 0);
     NoteDiscarded(link, std::vector<BYTE>(reply.data, reply.data + reply.length));
     reply.length = 0;
+    NoteUnanswered(link, request, want, writtenAt, std::chrono::milliseconds(timeoutMs));
     DrainLine(link);
     NoteAmbiguous();
     // This request's own answer may still come, up to its time-out and the
@@ -885,6 +1057,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   }
   if (reply.length <= 0) {
     reply.length = 0;
+    NoteUnanswered(link, request, want, writtenAt, std::chrono::milliseconds(timeoutMs));
     // A reply that comes after all is not the next request's: until the
     // guard time after the time-out the next read waits for it (a write,
     // judged by its echo, goes out at once).
@@ -892,6 +1065,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     return kSrvNoReply;
   }
   m_ReplyLatency = std::chrono::duration_cast<std::chrono::microseconds>(link.LastArrival() - writtenAt);
+  CarryUnanswered(link, request, writtenAt, std::chrono::milliseconds(timeoutMs));
   return kSrvOk;
 }
 
@@ -1054,13 +1228,34 @@ bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::mi
 
 bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
                                            const _AppBuf& taken, std::chrono::microseconds within) {
-  const auto look = within + std::chrono::milliseconds(kRepeatMarginMs);
-  if (!link.WaitBufCount(1, look)) return false;
+  // The whole window is looked at: noise or another frame that comes first
+  // ends no look.
+  const auto end = link.Now() + within + std::chrono::milliseconds(kRepeatMarginMs);
   std::vector<BYTE> after;
-  DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-  const bool answers = OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
-  if (!answers) NoteDiscarded(link, after);
-  return answers;
+  for (auto now = link.Now(); now < end; now = link.Now()) {
+    if (!link.WaitBufCount(1, std::chrono::duration_cast<std::chrono::microseconds>(end - now))) break;
+    DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
+    if (OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos) break;
+  }
+  if (OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos) {
+    CountLateAnswers(link, after);
+    return true;
+  }
+  NoteDiscarded(link, after);
+  // Bytes besides copies of the reply (a frame spoilt on its way, which may
+  // be the drive's answer) leave the copies unproven as well.
+  const auto n = static_cast<std::size_t>(std::max(taken.length, 0));
+  std::size_t residue = 0;
+  for (std::size_t at = 0; at < after.size();) {
+    if (n > 0 && at + n <= after.size() &&
+        std::equal(taken.data, taken.data + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
+      at += n;
+      continue;
+    }
+    ++residue;
+    ++at;
+  }
+  return residue > 0;
 }
 
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
@@ -1073,6 +1268,8 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   if (suspect) *suspect = false;
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
   m_SuspectOfTwoMissed = false;
+  m_SuspectUnansweredUntil = LineClock::time_point{};
+  m_SuspectRepeatsLate = false;
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -1098,9 +1295,25 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // longest copy gap is in doubt too. Nothing else slows the line: honest
   // replies of equal values cost one confirmation at most.
   bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats, link.LastArrival());
+  // A reply that repeats a late answer kept for another request, within the
+  // time its copies take (two, each within the copy gap), may be one of them:
+  // a confirmation sent at once could meet the next.
+  const bool repeatsLate =
+      repeats.other && repeats.late &&
+      link.LastArrival() - repeats.arrived <= 2 * std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs);
+  if (repeatsLate) doubtful = true;
   // The first read answered after a reply owed failed to come: the frame may
   // be that reply, come later still, of this read's shape.
   if (suspect) {
+    // A request that went unanswered may still bring its answer, of this
+    // reply's shape: the read is confirmed once that answer can no longer
+    // come.
+    const LineClock::time_point owedUntil = UnansweredOfShape(link, prtc, request, reply, length);
+    if (owedUntil != LineClock::time_point{}) {
+      Log()->Debug("设备:%d,之前超时的请求的应答可能还会来,本次应答再读一次核对\n", m_nDevID);
+      doubtful = true;
+      m_SuspectUnansweredUntil = owedUntil;
+    }
     const int missed = TakeOwedMissed(link, prtc, reply, length);
     if (missed > 0) {
       Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
@@ -1134,6 +1347,8 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
+      m_SuspectLatency = latency;
+      m_SuspectRepeatsLate = repeatsLate;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
@@ -1163,10 +1378,11 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   return false;
 }
 
-bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence) {
+bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence,
+                                       LineClock::time_point notBefore) {
   const std::chrono::microseconds guard =
       std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
-  const auto end = link.Now() + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  const auto end = std::max(link.Now(), notBefore) + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   const CJadrMutex* mutex = link.GetLinkMutex();
   // Looked at between slices: a stop waiting for the line goes first.
   const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
@@ -1178,11 +1394,13 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
     }
     const auto now = link.Now();
     const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
-    if (silentFor >= guard) return true;
+    if (silentFor >= guard && now >= notBefore) return true;
     if (now >= end || link.HasHungUp()) return true;  // the request goes out anyway
     if (mutex && mutex->UrgentWaiting()) return false;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
-    link.WaitBufCount(1, std::min({guard - silentFor + std::chrono::microseconds(1), left, slice}));
+    const auto toGo =
+        std::max(guard - silentFor, std::chrono::duration_cast<std::chrono::microseconds>(notBefore - now));
+    link.WaitBufCount(1, std::min({toGo + std::chrono::microseconds(1), left, slice}));
   }
 }
 
@@ -1206,19 +1424,27 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // Two answers were owed and not both came: the other, and its copies, may
   // meet a confirmation sent at once with this reply's bytes or another
   // register's. The read is confirmed once the line has fallen silent.
-  bool careful = copiesSeen || m_SuspectOfTwoMissed;
+  const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
+  bool careful =
+      copiesSeen || m_SuspectOfTwoMissed || m_SuspectRepeatsLate || unansweredUntil != LineClock::time_point{};
   // Answers owed come up to twice their time-out after their requests: the
   // silence waited for then outlasts that too.
   const std::chrono::milliseconds silence(
       m_SuspectOfTwoMissed ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs : 0);
   _AppBuf again;
+  const LineClock::time_point firstArrived = link.LastArrival();
+  const std::chrono::microseconds firstLatency = m_SuspectLatency;
   for (;;) {
-    if (careful && !WaitForCopiesToPass(link, silence)) {
+    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil)) {
       Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
+      // The reply in doubt may have been another's: this request's own
+      // answer may still come.
+      NoteUnanswered(link, request, expected, link.Now(), std::chrono::milliseconds(timeoutMs));
       NoteAmbiguous();
       return kSrvBadReply;
     }
     KeepQuietBeforeRequest(link);
+    const LineClock::time_point sentAt = link.Now();
     if (SendRequest(link, request) < request.length) return kSrvNoReply;
     const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
     if (taken == kSrvNoReply && !careful) OweTwice(link);
@@ -1226,6 +1452,22 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
     const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
+    // A confirmation sent at once whose answer came within the copy gap of
+    // the first reply, and clearly sooner after it than the first reply came,
+    // may have met that reply's copy: its own answer may still come, and
+    // meet a later request of its shape.
+    if (!careful && same && SoonerThan(latency, firstLatency) &&
+        link.LastArrival() - firstArrived <= std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs))
+      NoteUnanswered(link, request, expected, sentAt, std::chrono::milliseconds(timeoutMs));
+    // Bytes the confirmation passed over before its answer may have been
+    // the read's own answer, spoilt on its way: the two equal replies may
+    // both be copies, and the read is confirmed the careful way.
+    if (!careful && same && m_ReplyAfterDropped) {
+      Log()->Debug("设备:%d,核对前线路上有不明的字节,等线路静止后再读一次\n", m_nDevID);
+      careful = true;
+      sooner = false;
+      continue;
+    }
     // The reply and its confirmation sent at once both repeat the reply
     // taken for another request, and both came sooner after their requests
     // than that reply after its own: they may be copies of it, each meeting

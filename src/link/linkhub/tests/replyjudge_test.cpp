@@ -289,31 +289,21 @@ std::vector<tagCell> Cells(bool many) {
   return cells;
 }
 
-constexpr unsigned kSeeds = 3;
-
 bool Clean(const tagCell& c) {
   return c.lateMs < static_cast<int>(kTimeoutMs) && c.copies == 0 && c.noise == Noise::None && !c.foreign;
 }
 
-// What the judgement holds today: drives that answer within the time-out,
-// and copies of replies only on a line without noise and other stations'
-// frames. The whole table (DISABLED_ below) still finds wrong values beyond
-// it: replies later than the time-out, and copies together with noise or
-// another station's frames.
-bool Held(const tagCell& c) {
-  return c.lateMs < static_cast<int>(kTimeoutMs) && (c.copies == 0 || (c.noise == Noise::None && !c.foreign));
-}
-
-// Runs every cell that `pick` takes over kSeeds seeds: no wrong value in
+// Runs every cell of the table over seeds [first, last]: no wrong value in
 // any, and on a clean line one request per call and no wait beyond its
-// answer and the line's quiet time. `print`: a line per run.
-template <class Pick>
-void RunTable(ReplyJudgeTable& t, bool many, Pick pick, bool print) {
+// answer and the line's quiet time. `print`: a line per run. The runs are
+// the same every time (the line's clock and the drive's faults follow the
+// seed alone).
+void RunTable(ReplyJudgeTable& t, bool many, unsigned first, unsigned last, bool print) {
   const char* only = std::getenv("JUDGE_CELL");
   int wrongRuns = 0;
   for (const tagCell& cell : Cells(many)) {
-    if (!pick(cell) || (only && Name(cell) != only)) continue;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    if (only && Name(cell) != only) continue;
+    for (unsigned seed = first; seed <= last; ++seed) {
       const tagRun run = t.Run(cell, seed);
       if (print)
         std::printf("%-72s seed %u: %d calls, %d requests, %d failed, longest %lld ms, beyond its answer %lld ms%s\n",
@@ -332,15 +322,17 @@ void RunTable(ReplyJudgeTable& t, bool many, Pick pick, bool print) {
   if (print) std::printf("runs with a wrong value: %d\n", wrongRuns);
 }
 
-TEST_F(ReplyJudgeTable, OneRequester) { RunTable(*this, false, Held, false); }
+constexpr unsigned kSeeds = 3;
 
-TEST_F(ReplyJudgeTable, AUserTheMonitorAndTheHeartbeat) { RunTable(*this, true, Held, false); }
+TEST_F(ReplyJudgeTable, OneRequester) { RunTable(*this, false, 1, kSeeds, false); }
 
-// Every cell of the table, a line per run (JUDGE_CELL=<the cell's name> runs one).
-TEST_F(ReplyJudgeTable, DISABLED_TheWholeTable) {
-  const auto all = [](const tagCell&) { return true; };
-  RunTable(*this, false, all, true);
-  RunTable(*this, true, all, true);
+TEST_F(ReplyJudgeTable, AUserTheMonitorAndTheHeartbeat) { RunTable(*this, true, 1, kSeeds, false); }
+
+// The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
+// name> runs one cell): a probe, some two minutes long.
+TEST_F(ReplyJudgeTable, DISABLED_FortySeedsMore) {
+  RunTable(*this, false, kSeeds + 1, kSeeds + 40, true);
+  RunTable(*this, true, kSeeds + 1, kSeeds + 40, true);
 }
 
 }  // namespace judgetable
