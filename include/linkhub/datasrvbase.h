@@ -731,9 +731,6 @@ class CDataSrvBase {
   // Whether the reply JudgeReply last left in doubt repeats a late answer
   // kept for another request, within the time its copies take.
   bool m_SuspectRepeatsLate = false;
-  // How long after its request the reply JudgeReply last left in doubt came
-  // (-1: not known).
-  std::chrono::microseconds m_SuspectLatency{-1};
   // Takes the whole, checked frames among `bytes` (discarded, or drained as
   // an owed answer) that answer requests which went unanswered as their late
   // answers, the oldest request of a frame's shape first; a frame that
@@ -773,9 +770,10 @@ class CDataSrvBase {
   // guard (bounded by the guard and the drain limit); false, at once, when a
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).
   // (`silence`, when longer than the guard, is waited for instead).
-  // Never returns true before `notBefore`.
+  // Never returns true before `notBefore`; `silenceOnly`: `silence` is
+  // waited for even when shorter than the guard.
   bool WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence = std::chrono::milliseconds(0),
-                           std::chrono::steady_clock::time_point notBefore = {});
+                           std::chrono::steady_clock::time_point notBefore = {}, bool silenceOnly = false);
   // ClearLineBeforeRequest on a trusted line.
   void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count

@@ -1347,7 +1347,6 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
-      m_SuspectLatency = latency;
       m_SuspectRepeatsLate = repeatsLate;
       return true;
     }
@@ -1379,9 +1378,10 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
 }
 
 bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence,
-                                       LineClock::time_point notBefore) {
+                                       LineClock::time_point notBefore, bool silenceOnly) {
   const std::chrono::microseconds guard =
-      std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
+      silenceOnly ? std::chrono::microseconds(silence)
+                  : std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
   const auto end = std::max(link.Now(), notBefore) + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   const CJadrMutex* mutex = link.GetLinkMutex();
   // Looked at between slices: a stop waiting for the line goes first.
@@ -1427,15 +1427,19 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
   bool careful =
       copiesSeen || m_SuspectOfTwoMissed || m_SuspectRepeatsLate || unansweredUntil != LineClock::time_point{};
+  // In doubt only for an answer still owed, on a line that has brought no
+  // copy lately: once that answer can no longer come, the silence of the
+  // longest copy gap will do.
+  const bool owedOnly = !copiesSeen && !m_SuspectOfTwoMissed && !m_SuspectRepeatsLate;
   // Answers owed come up to twice their time-out after their requests: the
   // silence waited for then outlasts that too.
   const std::chrono::milliseconds silence(
       m_SuspectOfTwoMissed ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs : 0);
   _AppBuf again;
-  const LineClock::time_point firstArrived = link.LastArrival();
-  const std::chrono::microseconds firstLatency = m_SuspectLatency;
   for (;;) {
-    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil)) {
+    if (careful && !(owedOnly ? WaitForCopiesToPass(link, std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs),
+                                                    unansweredUntil, true)
+                              : WaitForCopiesToPass(link, silence, unansweredUntil))) {
       Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
       // The reply in doubt may have been another's: this request's own
       // answer may still come.
@@ -1444,7 +1448,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       return kSrvBadReply;
     }
     KeepQuietBeforeRequest(link);
-    const LineClock::time_point sentAt = link.Now();
     if (SendRequest(link, request) < request.length) return kSrvNoReply;
     const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
     if (taken == kSrvNoReply && !careful) OweTwice(link);
@@ -1452,13 +1455,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
     const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
-    // A confirmation sent at once whose answer came within the copy gap of
-    // the first reply, and clearly sooner after it than the first reply came,
-    // may have met that reply's copy: its own answer may still come, and
-    // meet a later request of its shape.
-    if (!careful && same && SoonerThan(latency, firstLatency) &&
-        link.LastArrival() - firstArrived <= std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs))
-      NoteUnanswered(link, request, expected, sentAt, std::chrono::milliseconds(timeoutMs));
     // Bytes the confirmation passed over before its answer may have been
     // the read's own answer, spoilt on its way: the two equal replies may
     // both be copies, and the read is confirmed the careful way.
