@@ -155,6 +155,8 @@ constexpr int kPacedRepliesNeeded = 3;
 constexpr std::size_t kOwedEchoes = 16;
 // Unanswered requests kept per line at most (the oldest goes first).
 constexpr std::size_t kUnansweredKept = 64;
+// Discarded bytes looked at for late answers at most (a few frames' worth).
+constexpr std::size_t kLateAnswersLooked = 4 * kAppBufSize;
 // Replies kept per line at most: on a distrusted line (one exchange per
 // distrust guard at most) that is minutes of replies; on a fast clean line
 // the last half second or so.
@@ -616,7 +618,9 @@ void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& byt
 }
 
 void CDataSrvBase::CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  if (!m_pPrtc || bytes.empty()) return;
+  // An oscilloscope's data share the line while it runs: they answer
+  // nothing. A burst longer than a few frames is no answer either.
+  if (!m_pPrtc || bytes.empty() || m_bOscRunning.load() || bytes.size() > kLateAnswersLooked) return;
   std::vector<LineState::Unanswered> owed;
   {
     std::lock_guard<std::mutex> lock(g_linesMutex);
