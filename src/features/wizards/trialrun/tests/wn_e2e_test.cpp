@@ -264,7 +264,7 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   for (auto& [m, watch] : sys.watches) watch->ClearWrites();
   auto* aux = Page<CWNVFRunDlg>(6);
   SetText(aux, 2420, QStringLiteral("3.00"));
-  Press(aux, CWNVFRunDlg::kRun);
+  ASSERT_NO_FATAL_FAILURE(PressRun(aux, 5));
   Press(aux, CWNVFRunDlg::kStop);
   for (int m = 1; m <= 4; ++m) EXPECT_TRUE(sys.watches[m]->Writes().empty()) << "station " << m;
   EXPECT_FALSE(sys.watches[5]->Writes().empty());
