@@ -176,7 +176,6 @@ struct Repeats {
   std::chrono::microseconds latency{-1};
   LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
   bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
-  bool unknown = false;             // ... for no known request (a frame passed over)
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -225,7 +224,6 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.latency = t->latency;
       r.arrived = t->arrived;
       r.late = !t->judged;
-      r.unknown = t->request.empty();
       break;
     }
   }
@@ -1221,9 +1219,6 @@ void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, cons
 
 bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const {
   const Repeats repeats = RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow());
-  // A frame passed over just before the confirmation went out may have been
-  // the read's own answer: repeating it casts no doubt on the confirmation.
-  if (repeats.unknown) return false;
   return MayBeCopy(repeats, link.LastArrival());
 }
 
