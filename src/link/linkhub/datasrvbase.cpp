@@ -1236,12 +1236,13 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
   // ends no look.
   const auto end = link.Now() + within + std::chrono::milliseconds(kRepeatMarginMs);
   std::vector<BYTE> after;
-  for (auto now = link.Now(); now < end; now = link.Now()) {
+  bool otherAnswer = false;
+  for (auto now = link.Now(); now < end && !otherAnswer; now = link.Now()) {
     if (!link.WaitBufCount(1, std::chrono::duration_cast<std::chrono::microseconds>(end - now))) break;
     DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-    if (OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos) break;
+    otherAnswer = OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
   }
-  if (OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos) {
+  if (otherAnswer) {
     CountLateAnswers(link, after);
     return true;
   }
