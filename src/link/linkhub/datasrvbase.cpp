@@ -1237,8 +1237,15 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
   const auto end = link.Now() + within + std::chrono::milliseconds(kRepeatMarginMs);
   std::vector<BYTE> after;
   bool otherAnswer = false;
+  // A pause or stop of this service thread ends the look unfinished: the
+  // copies stay unproven.
+  const std::atomic<bool>* cancel = t_linkWaitCancel;
+  bool cut = false;
   for (auto now = link.Now(); now < end && !otherAnswer; now = link.Now()) {
-    if (!link.WaitBufCount(1, std::chrono::duration_cast<std::chrono::microseconds>(end - now))) break;
+    if (!link.WaitBufCount(1, std::chrono::duration_cast<std::chrono::microseconds>(end - now), cancel)) {
+      cut = cancel && cancel->load();
+      break;
+    }
     DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
     otherAnswer = OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
   }
@@ -1247,6 +1254,7 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
     return true;
   }
   NoteDiscarded(link, after);
+  if (cut) return true;
   // Bytes besides copies of the reply (a frame spoilt on its way, which may
   // be the drive's answer) leave the copies unproven as well.
   const auto n = static_cast<std::size_t>(std::max(taken.length, 0));
@@ -1389,8 +1397,10 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
                   : std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
   const auto end = std::max(link.Now(), notBefore) + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   const CJadrMutex* mutex = link.GetLinkMutex();
-  // Looked at between slices: a stop waiting for the line goes first.
+  // Looked at between slices: a stop waiting for the line goes first, and a
+  // pause or stop of this service thread ends the wait (its read is given up).
   const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
+  const std::atomic<bool>* cancel = t_linkWaitCancel;
   for (;;) {
     const std::vector<BYTE> discarded = TakeWhatWaits(link);
     if (!discarded.empty()) {
@@ -1401,11 +1411,11 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
     const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
     if (silentFor >= guard && now >= notBefore) return true;
     if (now >= end || link.HasHungUp()) return true;  // the request goes out anyway
-    if (mutex && mutex->UrgentWaiting()) return false;
+    if ((mutex && mutex->UrgentWaiting()) || (cancel && cancel->load())) return false;
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
     const auto toGo =
         std::max(guard - silentFor, std::chrono::duration_cast<std::chrono::microseconds>(notBefore - now));
-    link.WaitBufCount(1, std::min({toGo + std::chrono::microseconds(1), left, slice}));
+    link.WaitBufCount(1, std::min({toGo + std::chrono::microseconds(1), left, slice}), cancel);
   }
 }
 
@@ -1875,8 +1885,14 @@ int CDataSrvBase::ReadExchange(const char* lockLine, const char* unlockLine, con
   for (int attempt = 0;; ++attempt) {
     TakeAmbiguous();
     const int result = LockedExchange(lockLine, unlockLine, exchange);
-    if (result != kSrvBadReply || !TakeAmbiguous() || attempt == kAmbiguousRetries) return result;
-    if (t_linkWaitCancel && t_linkWaitCancel->load()) return result;  // a pause or stop waits
+    if (result != kSrvBadReply || !TakeAmbiguous()) return result;
+    if (t_linkWaitCancel && t_linkWaitCancel->load()) {
+      // A pause or stop of this service thread waits: the read is given up
+      // as one whose reply never came (no refusal of the drive's).
+      Log()->Debug("设备:%d,等待应答时被暂停或停止,放弃本次请求\n", m_nDevID);
+      return kSrvNoReply;
+    }
+    if (attempt == kAmbiguousRetries) return result;
     Log()->Info("设备:%d,应答无法确定是本次请求的应答,重新读取(第%d次)\n", m_nDevID, attempt + 1);
   }
 }

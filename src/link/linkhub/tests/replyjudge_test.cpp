@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,17 @@ struct tagRun {
   std::vector<std::string> wrong;  // values no register held, writes the drive did not take
   microseconds longest{0};         // the longest a call took
   microseconds longestOwn{0};      // ... beyond its answer's own time
+  // With a pause: how long the paused call went on after it, and the requests
+  // the drive heard written after it.
+  microseconds afterPause{-1};
+  int askedAfterPause = 0;
+  std::string paused;  // what the paused call was
+};
+
+// A pause (or stop) of the service thread: it comes `afterMs` into call `call`.
+struct tagPause {
+  int call = -1;
+  int afterMs = 0;
 };
 
 class ReplyJudgeTable : public ::testing::Test {
@@ -177,7 +189,7 @@ class ReplyJudgeTable : public ::testing::Test {
   }
 
   // Reads and writes over the cell's line for one seed.
-  tagRun Run(const tagCell& cell, unsigned seed) {
+  tagRun Run(const tagCell& cell, unsigned seed, tagPause pause = {}) {
     line_->CloseInt();
     line_->Clear();
     line_->Advance(std::chrono::seconds(30));  // whatever the last run left has long passed
@@ -209,6 +221,10 @@ class ReplyJudgeTable : public ::testing::Test {
       line_->Advance(microseconds(std::uniform_int_distribution<int>(0, 30000)(rng)));
       const std::size_t asked = drive.log.size();
       const Clock::time_point start = line_->Now();
+      std::atomic<bool> paused{false};
+      const bool pausedCall = i == pause.call;
+      if (pausedCall) line_->PauseAt(start + milliseconds(pause.afterMs), &paused);
+      const CDataSrvBase::CLinkWaitCancel cancel(pausedCall ? &paused : nullptr);
       const int kind = cell.many ? std::uniform_int_distribution<int>(0, 5)(rng) : 0;
       std::string what;
       int result = kSrvOk;
@@ -249,6 +265,16 @@ class ReplyJudgeTable : public ::testing::Test {
         run.longestOwn = std::max(run.longestOwn, took - answer);
       } else {
         run.longestOwn = std::max(run.longestOwn, took);
+      }
+      if (pausedCall) {
+        line_->PauseAt({}, nullptr);
+        if (!paused.load()) continue;  // the call ended before the pause came
+        const Clock::time_point at = start + milliseconds(pause.afterMs);
+        run.afterPause = std::chrono::duration_cast<microseconds>(line_->Now() - at);
+        run.paused = what;
+        for (const auto& r : drive.log)
+          if (r.at >= at + Wire(8)) ++run.askedAfterPause;
+        break;
       }
     }
     run.requests = static_cast<int>(drive.log.size());
@@ -327,6 +353,35 @@ constexpr unsigned kSeeds = 3;
 TEST_F(ReplyJudgeTable, OneRequester) { RunTable(*this, false, 1, kSeeds, false); }
 
 TEST_F(ReplyJudgeTable, AUserTheMonitorAndTheHeartbeat) { RunTable(*this, true, 1, kSeeds, false); }
+
+// A pause or stop of the service thread that comes while a read waits, on a
+// line with copies, late answers or noise (the monitor's read that the page
+// pauses, say): whatever the read waits for then (its reply, the copies to
+// pass, an owed answer, a look for the drive's own answers), it ends within
+// a request's time-out of the pause and sends the drive no request after it.
+TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
+  const tagCell cells[] = {
+      {100, 1, 40, Noise::None, false, false},   {150, 2, 80, Noise::None, false, false},
+      {350, 1, 40, Noise::None, false, true},    {600, 1, 150, Noise::None, false, true},
+      {100, 2, 250, Noise::Inside, false, true}, {60, 1, 10, Noise::Between, true, true},
+  };
+  int paused = 0;
+  for (const tagCell& cell : cells) {
+    for (int call : {2, 5, 9}) {
+      for (int afterMs = 0; afterMs <= 1500; afterMs += 30) {
+        const tagRun run = Run(cell, 1, {call, afterMs});
+        if (run.afterPause < microseconds(0)) continue;
+        ++paused;
+        const std::string where = Name(cell) + ", call " + std::to_string(call) + " (" + run.paused +
+                                  "), paused after " + std::to_string(afterMs) + " ms";
+        EXPECT_TRUE(run.wrong.empty()) << where;
+        EXPECT_LE(run.afterPause, milliseconds(kTimeoutMs)) << where;
+        EXPECT_EQ(run.askedAfterPause, 0) << where;
+      }
+    }
+  }
+  EXPECT_GT(paused, 100);
+}
 
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
 // name> runs one cell): a probe, some two minutes long.

@@ -5,6 +5,7 @@
 // to `onRequest` with the time they were written. One thread uses it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -35,16 +36,18 @@ class CVirtualLine : public CJadrIOBase {
     return lastArrival_;
   }
   using CJadrIOBase::WaitBufCount;
-  bool WaitBufCount(int count, std::chrono::microseconds timeout, const std::atomic<bool>* = nullptr) const override {
+  bool WaitBufCount(int count, std::chrono::microseconds timeout,
+                    const std::atomic<bool>* cancel = nullptr) const override {
     const Clock::time_point end = now_ + std::max(timeout, std::chrono::microseconds(0));
     for (;;) {
       Deliver();
       if (static_cast<int>(visible_.size()) >= count) return true;
-      if (coming_.empty() || coming_.begin()->first > end) {
-        now_ = std::max(now_, end);
-        return false;
-      }
-      now_ = std::max(now_, coming_.begin()->first);
+      if ((cancel && cancel->load()) || now_ >= end) return false;
+      // On to the next arrival, the pause, or the wait's end.
+      Clock::time_point next = end;
+      if (!coming_.empty()) next = std::min(next, coming_.begin()->first);
+      if (pause_ && !pause_->load()) next = std::min(next, pauseAt_);
+      now_ = std::max(now_, next);
     }
   }
 
@@ -84,16 +87,23 @@ class CVirtualLine : public CJadrIOBase {
   }
   // Time passes with nobody waiting (the caller's work between requests).
   void Advance(std::chrono::microseconds d) { now_ += d; }
-  // Forgets everything still to come and waiting.
+  // Forgets everything still to come and waiting, and the pause.
   void Clear() {
     coming_.clear();
     visible_.clear();
+    pause_ = nullptr;
+  }
+  // Sets `flag` (a service thread's pause or stop) once the clock reaches `at`.
+  void PauseAt(Clock::time_point at, std::atomic<bool>* flag) {
+    pauseAt_ = at;
+    pause_ = flag;
   }
 
   std::function<void(const std::vector<BYTE>&, Clock::time_point)> onRequest;
 
  private:
   void Deliver() const {
+    if (pause_ && now_ >= pauseAt_) pause_->store(true);
     while (!coming_.empty() && coming_.begin()->first <= now_) {
       const std::vector<BYTE>& bytes = coming_.begin()->second;
       visible_.insert(visible_.end(), bytes.begin(), bytes.end());
@@ -108,4 +118,6 @@ class CVirtualLine : public CJadrIOBase {
   mutable std::multimap<Clock::time_point, std::vector<BYTE>> coming_;
   mutable std::deque<BYTE> visible_;
   mutable Clock::time_point lastArrival_{};
+  Clock::time_point pauseAt_{};
+  std::atomic<bool>* pause_ = nullptr;
 };
