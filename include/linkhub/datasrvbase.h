@@ -702,6 +702,8 @@ class CDataSrvBase {
   // How long the reply TakeReply took came after its request (-1: unknown);
   // used under the link lock only.
   std::chrono::microseconds m_ReplyLatency{-1};
+  // When the request of the reply TakeReply took last was written.
+  std::chrono::steady_clock::time_point m_ReplyWrittenAt{};
   // Whether TakeReply dropped bytes before the reply it took (used under the
   // link lock only).
   bool m_ReplyAfterDropped = false;
@@ -744,8 +746,10 @@ class CDataSrvBase {
   std::size_t KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,
                                std::chrono::steady_clock::time_point arrived, std::chrono::milliseconds repeatWindow);
   // Whether `again`, the answer of a confirmation sent at once for the read
-  // `request`, may itself be a copy of a reply taken for another request.
-  bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const;
+  // `request` (first written at `readWrittenAt`), may itself be a copy of a
+  // reply taken for another request.
+  bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again,
+                           std::chrono::steady_clock::time_point readWrittenAt) const;
   // Whether a reply `latency` after its request came clearly sooner than
   // one `repeated` after its own.
   static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);

@@ -202,8 +202,11 @@ std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::ve
 
 // How `reply` repeats the replies the link took within `window` (the
 // request frame that is answered: `request`, `requestLength` bytes).
+// Frames of unknown request that came off the line from `unknownPassedFrom` on
+// are passed over.
 Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
-                       std::chrono::milliseconds window) {
+                       std::chrono::milliseconds window,
+                       LineClock::time_point unknownPassedFrom = LineClock::time_point::max()) {
   Repeats r;
   if (length <= 0) return r;
   const auto since = link.Now() - window;
@@ -213,6 +216,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
   const std::deque<LineState::Taken>& recent = it->second.recent;
   for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
     if (!SameBytes(t->bytes, reply, length)) continue;
+    if (t->request.empty() && t->arrived >= unknownPassedFrom) continue;
     r.any = true;
     // A late answer kept for its request may have answered another one: it
     // shields no reply that repeats it.
@@ -943,6 +947,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
   if (writtenAt == LineClock::time_point{} || writtenAt > sentAt ||
       sentAt - writtenAt > std::chrono::milliseconds(timeoutMs))
     writtenAt = sentAt;
+  m_ReplyWrittenAt = writtenAt;
   m_ReplyLatency = std::chrono::microseconds(-1);
   m_ReplyAfterDropped = false;
   reply.length = 0;
@@ -1217,8 +1222,14 @@ void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, cons
   RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency);
 }
 
-bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again) const {
-  const Repeats repeats = RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow());
+bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again,
+                                       LineClock::time_point readWrittenAt) const {
+  // A frame that came in the read's own exchange, of its shape, answering no
+  // request still owed and repeating no reply seen, was passed over before
+  // the confirmation went out: the read's own answer (its first reply a late
+  // answer or a copy). Repeating it casts no doubt on the confirmation.
+  const Repeats repeats =
+      RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow(), readWrittenAt);
   return MayBeCopy(repeats, link.LastArrival());
 }
 
@@ -1421,6 +1432,7 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
 
 int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, _AppBuf& reply,
                                    int expected, unsigned timeoutMs) {
+  const LineClock::time_point readWrittenAt = m_ReplyWrittenAt;
   bool suspect = false;
   if (!JudgeReply(link, prtc, request, reply.data, reply.length, &suspect, true)) return kSrvBadReply;
   if (!suspect) return kSrvOk;
@@ -1499,7 +1511,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       sooner = false;
       continue;
     }
-    if (!careful && !same && ConfirmationInDoubt(link, request, again)) {
+    if (!careful && !same && ConfirmationInDoubt(link, request, again, readWrittenAt)) {
       // The confirmation sent at once met a copy of another reply as well
       // (a copy later than an exchange meets whatever request is out): it
       // is no answer either, and the read is confirmed the careful way.

@@ -283,7 +283,7 @@ class ReplyJudgeTable : public ::testing::Test {
     return run;
   }
 
- private:
+ protected:
   static CVirtualLine* line_;
   static _Comm_Address_ address_;
 };
@@ -353,6 +353,65 @@ constexpr unsigned kSeeds = 3;
 TEST_F(ReplyJudgeTable, OneRequester) { RunTable(*this, false, 1, kSeeds, false); }
 
 TEST_F(ReplyJudgeTable, AUserTheMonitorAndTheHeartbeat) { RunTable(*this, true, 1, kSeeds, false); }
+
+// A drive that answers one read later than the ledger keeps it owed (four
+// times its 150 ms time-out) and answers in turn: the next read of its shape
+// (five) meets that late answer first and its own right after it. A reading
+// thread that stalls finds both on the line at once and passes five's own
+// over before the confirmation sent at once goes out; the confirmation's
+// answer repeats it. Either way five holds its value and was asked twice,
+// not three times.
+TEST_F(ReplyJudgeTable, AReadsOwnAnswerPassedOverBeforeItsConfirmationCastsNoDoubtOnIt) {
+  for (bool stalled : {false, true}) {
+    SCOPED_TRACE(stalled);
+    line_->CloseInt();
+    line_->Clear();
+    line_->Advance(std::chrono::seconds(30));
+    std::map<WORD, WORD> registers = {{0x0100, 0x0164}, {0x3F04, 4321}, {0x3F05, 0xFB2E}};
+    std::vector<WORD> asked;
+    Clock::time_point busyUntil{};
+    Clock::time_point lateAt{};
+    line_->onRequest = [&](const std::vector<BYTE>& frame, Clock::time_point at) {
+      const WORD address = static_cast<WORD>((frame[2] << 8) | frame[3]);
+      const bool late = asked.empty();
+      asked.push_back(address);
+      const WORD v = registers[address];
+      const std::vector<BYTE> reply = WithCrc({kStation, 0x03, 2, static_cast<BYTE>(v >> 8), static_cast<BYTE>(v)});
+      const Clock::time_point heard = at + Wire(frame.size());
+      const Clock::time_point begin = std::max(heard + (late ? milliseconds(600) : microseconds(0)), busyUntil);
+      busyUntil = begin + Wire(reply.size());
+      if (late) lateAt = busyUntil;
+      // The answer right after the late one is on the line with it when the
+      // stalled reader looks.
+      const bool withLate = stalled && asked.size() == 2;
+      line_->Bring(withLate ? lateAt : busyUntil, reply);
+    };
+    const auto make = [](const char* number, WORD address) {
+      auto c = std::make_unique<CFunCode>();
+      c->number = QString::fromLatin1(number);
+      c->regAddr = address;
+      c->width = 16;
+      return c;
+    };
+    auto beat = make("H01-00", 0x0100);
+    auto four = make("T1F-04", 0x3F04);
+    auto five = make("T1F-05", 0x3F05);
+    auto srv = std::make_unique<CDataSrvServoNew>(9101, address_, kStation, beat.get(), Timings());
+    ASSERT_EQ(srv->OpenLinkInt(), kSrvOk);
+    srv->BindPrtcLinker();
+    EXPECT_EQ(srv->ReadFunCode(four.get(), 150, false), kSrvNoReply);
+    const std::size_t from = asked.size();
+    five->SetCurValue(0x7777);
+    ASSERT_EQ(srv->ReadFunCode(five.get(), 2000, false), kSrvOk);
+    EXPECT_EQ(static_cast<WORD>(five->GetCurValue()), registers[0x3F05]);
+    EXPECT_LE(std::count(asked.begin() + static_cast<std::ptrdiff_t>(from), asked.end(), WORD{0x3F05}), 2);
+    ASSERT_EQ(srv->ReadFunCode(four.get(), 2000, false), kSrvOk);
+    EXPECT_EQ(static_cast<WORD>(four->GetCurValue()), registers[0x3F04]);
+    srv->StopService();
+    srv.reset();
+    line_->onRequest = nullptr;
+  }
+}
 
 // A pause or stop of the service thread that comes while a read waits, on a
 // line with copies, late answers or noise (the monitor's read that the page
