@@ -2,6 +2,7 @@
 // a pty: recorded blocks read sector by sector, streams in every layout, the
 // mechanical-characteristic analyses, and link drops in the middle of each.
 #include <algorithm>
+#include <string>
 
 #include "drivesim/servoanalyses.h"
 #include "log/log.h"
@@ -255,42 +256,45 @@ TEST_F(SamplingE2E, EveryStreamModeSplitsItsFramesIntoTheirChannels) {
 }
 
 // The frame number is one byte: past frame 127 it wraps, and every frame,
-// the 128th too, carries its samples and a check sum that fits them.
-TEST_F(SamplingE2E, AnUnpacedStreamCarriesEveryFrameWhole) {
+// the 128th too, carries its samples and a check sum that fits them. For
+// the drive's counting signals and for its axis signals, each a case.
+class AnUnpacedStream : public SamplingE2E, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnUnpacedStream, CarriesEveryFrameWhole) {
   constexpr std::size_t kFrames = 260;
   // Frames at the rate a 115200-baud line carries them. At the mode's own
   // sample rate (six times that) a reader that a loaded machine stalls for
   // longer than the pseudo-terminal holds loses bytes, as on a real line,
   // and the stream rightly ends on the check sum.
   servo->SetFramePeriodUs(drivesim::kServoFullRateFramePeriodUs);
-  for (const char* source : {"counter", "axis"}) {
-    SCOPED_TRACE(source);
-    ASSERT_TRUE(servo->SetSignals(source));
-    Recorder recorder;
-    CDataSrvServoNew* srv = Sampler(recorder, 5);
-    ASSERT_NE(srv, nullptr);
-    ASSERT_EQ(srv->StartOsc(), kSrvOk);
-    ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= kFrames || AnyAbort(r); }));
-    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
-    const Records frames = recorder.Records();
-    ASSERT_FALSE(AnyAbort(frames)) << CLog::Instance()->GetLastErrorW().toStdString();
-    ASSERT_GE(frames.size(), kFrames);
-    const tagServoSampleMode& m = kServoSampleModes[5];
-    for (std::size_t f = 0; f < kFrames; ++f) {
-      for (int ch = 0; ch < 4; ++ch) {
-        const std::vector<std::int32_t>& got = frames[f].channels.at(static_cast<BYTE>(ch + 1));
-        ASSERT_EQ(static_cast<int>(got.size()), m.samples);
-        for (int j = 0; j < m.samples; ++j) {
-          ASSERT_EQ(got[static_cast<std::size_t>(j)] & 0xFFFF, servo->StreamSample(static_cast<int>(f), ch, j) & 0xFFFF)
-              << "frame " << f << " channel " << ch + 1 << " sample " << j;
-        }
+  ASSERT_TRUE(servo->SetSignals(GetParam()));
+  Recorder recorder;
+  CDataSrvServoNew* srv = Sampler(recorder, 5);
+  ASSERT_NE(srv, nullptr);
+  ASSERT_EQ(srv->StartOsc(), kSrvOk);
+  ASSERT_TRUE(recorder.WaitFor([](const Records& r) { return r.size() >= kFrames || AnyAbort(r); }));
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  const Records frames = recorder.Records();
+  ASSERT_FALSE(AnyAbort(frames)) << CLog::Instance()->GetLastErrorW().toStdString();
+  ASSERT_GE(frames.size(), kFrames);
+  const tagServoSampleMode& m = kServoSampleModes[5];
+  for (std::size_t f = 0; f < kFrames; ++f) {
+    for (int ch = 0; ch < 4; ++ch) {
+      const std::vector<std::int32_t>& got = frames[f].channels.at(static_cast<BYTE>(ch + 1));
+      ASSERT_EQ(static_cast<int>(got.size()), m.samples);
+      for (int j = 0; j < m.samples; ++j) {
+        ASSERT_EQ(got[static_cast<std::size_t>(j)] & 0xFFFF, servo->StreamSample(static_cast<int>(f), ch, j) & 0xFFFF)
+            << "frame " << f << " channel " << ch + 1 << " sample " << j;
       }
     }
-    srv->DetachObServer(nullptr);
-    owner()->DesDataSrv(kDevice);
-    created.clear();
   }
+  srv->DetachObServer(nullptr);
+  owner()->DesDataSrv(kDevice);
+  created.clear();
 }
+
+INSTANTIATE_TEST_SUITE_P(SamplingE2E, AnUnpacedStream, ::testing::Values("counter", "axis"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(SamplingE2E, AStreamFrameWithABadCheckSumEndsTheStreamAndTellsTheObservers) {
   Recorder recorder;
