@@ -29,16 +29,14 @@ class LineFaultsE2E : public LineFaultTest {
   LineFaultsE2E() : LineFaultTest(kPort) {}
 };
 
-TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
+// Reads of the same length one after the other: a reply that meets the
+// wrong request would carry the other code's value.
+TEST_P(LineFaultsE2E, ReadsAloneNeverTakeAnotherRequestsReply) {
   CDataSrvServoNew* srv = Service(true);
   ASSERT_NE(srv, nullptr);
-  // The group's fall-back single reads have the shortest time-out.
   FaultOn(CDataSrvBase::kFallbackReadMs);
-
   int taken = 0;
   for (int round = 0; round < kFaultRounds; ++round) {
-    // Reads of the same length one after the other: a reply that meets the
-    // wrong request would carry the other code's value.
     for (CFunCode* c : {narrow.get(), speed.get(), wide.get()}) {
       const int result = srv->ReadFunCode(c, kReadMs, true);
       if (GetParam().foreign) {
@@ -49,28 +47,32 @@ TEST_P(LineFaultsE2E, ReadsAloneAndInGroupsNeverTakeAnotherRequestsReply) {
       EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " round " << round;
     }
   }
-  {
-    const int round = 0;
-    const std::vector<CFunCode*> group = {wide.get(), narrow.get(), speed.get()};
-    for (CFunCode* c : group) {
-      c->SetReadOk(false);
-      c->SetCurValue(0);
-    }
-    const int result = srv->ReadMutiFunCode(group, kReadMs, true);
-    if (GetParam().foreign) {
-      EXPECT_NE(result, kSrvOk);
-    }
-    for (CFunCode* c : group) {
-      if (GetParam().foreign) {
-        EXPECT_FALSE(c->IsReadOk()) << c->number.toStdString();
-      }
-      if (!c->IsReadOk()) continue;
-      ++taken;
-      EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString() << " group round " << round;
-    }
-  }
   if (GetParam().foreign) {
     EXPECT_EQ(taken, 0);
+  }
+}
+
+// A group read (its run, and the single reads it falls back to).
+TEST_P(LineFaultsE2E, ReadsInAGroupNeverTakeAnotherRequestsReply) {
+  CDataSrvServoNew* srv = Service(true);
+  ASSERT_NE(srv, nullptr);
+  // The group's fall-back single reads have the shortest time-out.
+  FaultOn(CDataSrvBase::kFallbackReadMs);
+  const std::vector<CFunCode*> group = {wide.get(), narrow.get(), speed.get()};
+  for (CFunCode* c : group) {
+    c->SetReadOk(false);
+    c->SetCurValue(0);
+  }
+  const int result = srv->ReadMutiFunCode(group, kReadMs, true);
+  if (GetParam().foreign) {
+    EXPECT_NE(result, kSrvOk);
+  }
+  for (CFunCode* c : group) {
+    if (GetParam().foreign) {
+      EXPECT_FALSE(c->IsReadOk()) << c->number.toStdString();
+    }
+    if (!c->IsReadOk()) continue;
+    EXPECT_EQ(c->GetCurValue(), Register(*c)) << c->number.toStdString();
   }
 }
 

@@ -83,35 +83,37 @@ TEST_F(ServoE2E, ConnectsUnlocksTheDriveAndReadsTheWordOrder) {
 // connect alone talks to the drive until it returns, so the drive is
 // unlocked and its word order read when it returns, not by the monitor's
 // thread after the caller went on. Judged from the drive's requests when
-// the connect returned.
-TEST_F(ServoE2E, AConnectUnlocksTheDriveBeforeItReturnsWhileTheMonitorRuns) {
+// the connect returned. The race it guards shows now and then: three cases,
+// each on a line of its own.
+class AConnectWhileTheMonitorRuns : public ServoE2E, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AConnectWhileTheMonitorRuns, UnlocksTheDriveBeforeItReturns) {
   constexpr WORD kWordOrder = 0x0C1A;  // H0C-26
   const auto entries = [&] { return line.Responder().RequestLog().Entries(); };
   CDataSrvServoNew* srv = Connected(kDevice);
   ASSERT_NE(srv, nullptr);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    line.Faults().Set(SimFault::Silence);
-    ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
-    // The monitor has just asked again and waits for the reply that never comes.
-    const std::size_t asked = entries().size();
-    ASSERT_TRUE(WaitFor([&] { return entries().size() > asked; }));
-    line.Faults().Set(SimFault::None);
-    const std::size_t from = entries().size();
-    ASSERT_EQ(srv->OpenConnect(), kSrvOk);
-    // What the drive had taken when the connect returned.
-    const std::vector<drivesim::tagLoggedRequest> requests = entries();
-    bool unlocked = false;
-    bool orderRead = false;
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      const drivesim::tagLoggedRequest& r = requests[i];
-      if (r.function == 0x06 && r.address == drivesim::kServoUnlockRegister) unlocked = true;
-      if (r.function == 0x03 && r.address == kWordOrder) orderRead = true;
-    }
-    EXPECT_TRUE(unlocked) << "the access word before the connect returned";
-    EXPECT_TRUE(orderRead) << "the word order read before the connect returned";
+  line.Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(WaitFor([&] { return !srv->GetConnectState(); }));
+  // The monitor has just asked again and waits for the reply that never comes.
+  const std::size_t asked = entries().size();
+  ASSERT_TRUE(WaitFor([&] { return entries().size() > asked; }));
+  line.Faults().Set(SimFault::None);
+  const std::size_t from = entries().size();
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  // What the drive had taken when the connect returned.
+  const std::vector<drivesim::tagLoggedRequest> requests = entries();
+  bool unlocked = false;
+  bool orderRead = false;
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = requests[i];
+    if (r.function == 0x06 && r.address == drivesim::kServoUnlockRegister) unlocked = true;
+    if (r.function == 0x03 && r.address == kWordOrder) orderRead = true;
   }
+  EXPECT_TRUE(unlocked) << "the access word before the connect returned";
+  EXPECT_TRUE(orderRead) << "the word order read before the connect returned";
 }
+
+INSTANTIATE_TEST_SUITE_P(ServoE2E, AConnectWhileTheMonitorRuns, ::testing::Range(0, 3));
 
 TEST_F(ServoE2E, AnInvalidWordOrderLeavesTheOrderAsItWas) {
   servo->SetWordOrder(2);
