@@ -726,6 +726,8 @@ class CDataSrvBase {
   // Whether the reply JudgeReply last left in doubt met the read after a
   // missed answer of two owed (used under the link lock only).
   bool m_SuspectOfTwoMissed = false;
+  // ... and the reply in doubt may be an answer owed that failed to come.
+  bool m_SuspectOwedMissed = false;
   // Until when a request that went unanswered may still bring an answer of
   // the shape of the reply JudgeReply last left in doubt (the default time
   // point: none; used under the link lock only).

@@ -1292,6 +1292,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   if (suspect) *suspect = false;
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
   m_SuspectOfTwoMissed = false;
+  m_SuspectOwedMissed = false;
   m_SuspectUnansweredUntil = LineClock::time_point{};
   m_SuspectRepeatsLate = false;
   if (t_streamFollowsReply) {
@@ -1343,6 +1344,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
       doubtful = true;
       m_SuspectOfTwoMissed = missed == 2;
+      m_SuspectOwedMissed = true;
     }
   }
   bool look = false;
@@ -1450,10 +1452,13 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
   // Two answers were owed and not both came: the other, and its copies, may
   // meet a confirmation sent at once with this reply's bytes or another
-  // register's. The read is confirmed once the line has fallen silent.
+  // register's. The read is confirmed once the line has fallen silent. So it
+  // is when one answer owed failed to come: the reply may be that answer, or
+  // the read's own, and a confirmation sent at once may meet its copy, the
+  // confirmation's own answer then meeting the next read with its copy.
   const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
-  bool careful =
-      copiesSeen || m_SuspectOfTwoMissed || m_SuspectRepeatsLate || unansweredUntil != LineClock::time_point{};
+  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectRepeatsLate ||
+                 unansweredUntil != LineClock::time_point{};
   // In doubt only for an answer still owed, on a line that has brought no
   // copy lately: once that answer can no longer come, the silence of the
   // longest copy gap will do.

@@ -442,6 +442,58 @@ TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
   EXPECT_GT(paused, 100);
 }
 
+// Runs of the table beyond its three seeds that once gave a wrong value: a
+// confirmation sent at once for a reply in doubt only as an answer owed that
+// never came took that reply's copy, and its own answer met the next read
+// with its copy (noise inside replies and copies, the drive 150 or 250 ms
+// late, mostly). Each cell with the seed of its run.
+TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
+  const struct {
+    tagCell cell;
+    unsigned seed;
+  } runs[] = {
+      {{0, 2, 250, Noise::Inside, false, false}, 35},   {{150, 1, 10, Noise::Inside, false, false}, 7},
+      {{150, 1, 10, Noise::Inside, false, false}, 18},  {{150, 1, 10, Noise::Inside, false, false}, 24},
+      {{150, 1, 10, Noise::Inside, false, false}, 28},  {{150, 1, 10, Noise::Inside, true, false}, 8},
+      {{150, 1, 10, Noise::Inside, true, false}, 24},   {{150, 1, 40, Noise::Inside, false, false}, 7},
+      {{150, 1, 40, Noise::Inside, false, false}, 18},  {{150, 1, 40, Noise::Inside, false, false}, 24},
+      {{150, 1, 40, Noise::Inside, false, false}, 28},  {{150, 1, 40, Noise::Inside, true, false}, 8},
+      {{150, 1, 40, Noise::Inside, true, false}, 24},   {{150, 1, 80, Noise::Inside, false, false}, 7},
+      {{150, 1, 80, Noise::Inside, false, false}, 18},  {{150, 1, 80, Noise::Inside, false, false}, 24},
+      {{150, 1, 80, Noise::Inside, false, false}, 28},  {{150, 1, 80, Noise::Inside, true, false}, 8},
+      {{150, 1, 80, Noise::Inside, true, false}, 24},   {{150, 2, 10, Noise::Inside, false, false}, 7},
+      {{150, 2, 10, Noise::Inside, false, false}, 28},  {{150, 2, 10, Noise::Inside, false, false}, 32},
+      {{150, 2, 40, Noise::Inside, false, false}, 7},   {{150, 2, 40, Noise::Inside, false, false}, 18},
+      {{150, 2, 40, Noise::Inside, false, false}, 24},  {{150, 2, 40, Noise::Inside, false, false}, 28},
+      {{150, 2, 40, Noise::Inside, false, false}, 32},  {{150, 2, 40, Noise::Inside, true, false}, 8},
+      {{150, 2, 40, Noise::Inside, true, false}, 24},   {{250, 1, 10, Noise::Inside, false, false}, 7},
+      {{250, 1, 10, Noise::Inside, false, false}, 16},  {{250, 1, 10, Noise::Inside, false, false}, 18},
+      {{250, 1, 10, Noise::Inside, false, false}, 24},  {{250, 1, 10, Noise::Inside, false, false}, 28},
+      {{250, 1, 10, Noise::Inside, false, false}, 42},  {{250, 1, 10, Noise::Inside, true, false}, 8},
+      {{250, 1, 10, Noise::Inside, true, false}, 24},   {{250, 1, 40, Noise::Inside, false, false}, 7},
+      {{250, 1, 40, Noise::Inside, false, false}, 16},  {{250, 1, 40, Noise::Inside, false, false}, 18},
+      {{250, 1, 40, Noise::Inside, false, false}, 24},  {{250, 1, 40, Noise::Inside, false, false}, 28},
+      {{250, 1, 40, Noise::Inside, false, false}, 42},  {{250, 1, 40, Noise::Inside, true, false}, 8},
+      {{250, 1, 40, Noise::Inside, true, false}, 24},   {{250, 1, 250, Noise::Inside, false, false}, 10},
+      {{250, 2, 10, Noise::Inside, false, false}, 7},   {{250, 2, 10, Noise::Inside, false, false}, 28},
+      {{250, 2, 10, Noise::Inside, false, false}, 32},  {{250, 2, 250, Noise::Inside, false, false}, 10},
+      {{250, 2, 250, Noise::Inside, false, false}, 32}, {{150, 1, 10, Noise::Inside, false, true}, 7},
+      {{150, 1, 10, Noise::Inside, false, true}, 32},   {{150, 1, 40, Noise::Inside, false, true}, 7},
+      {{150, 1, 40, Noise::Inside, false, true}, 32},   {{150, 1, 80, Noise::Inside, false, true}, 7},
+      {{150, 1, 80, Noise::Inside, false, true}, 32},   {{150, 1, 80, Noise::Inside, true, true}, 8},
+      {{150, 2, 10, Noise::Inside, true, true}, 8},     {{150, 2, 40, Noise::Inside, false, true}, 7},
+      {{150, 2, 40, Noise::Inside, false, true}, 32},   {{150, 2, 40, Noise::Inside, true, true}, 8},
+      {{250, 1, 10, Noise::Inside, false, true}, 7},    {{250, 1, 10, Noise::Inside, false, true}, 16},
+      {{250, 1, 10, Noise::Inside, false, true}, 32},   {{250, 1, 40, Noise::Inside, false, true}, 7},
+      {{250, 1, 40, Noise::Inside, false, true}, 16},   {{250, 1, 40, Noise::Inside, false, true}, 32},
+      {{250, 2, 10, Noise::Inside, true, true}, 8},     {{250, 2, 250, Noise::Inside, false, true}, 42},
+  };
+  for (const auto& r : runs) {
+    const tagRun run = Run(r.cell, r.seed);
+    EXPECT_TRUE(run.wrong.empty()) << Name(r.cell) << ", seed " << r.seed << ": " << run.wrong.front();
+  }
+}
+
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
 // name> runs one cell): a probe, some two minutes long.
 TEST_F(ReplyJudgeTable, DISABLED_FortySeedsMore) {
