@@ -146,6 +146,11 @@ struct LineState {
   // line's clean replies; a pseudo-terminal without pacing is not.
   int pacedReplies = 0;
   bool unpaced = false;
+  // The least time after its request a reply taken as its answer came (-1:
+  // none yet). A machine's stalls only make replies look later, so a reply
+  // clearly sooner than every answer the drive gave was on its way before
+  // its request: a copy, or an answer left over.
+  std::chrono::microseconds leastLatency{-1};
   // The service whose oscilloscope streams on the line among the replies.
   CDataSrvBase* stream = nullptr;
 };
@@ -295,6 +300,20 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   LineState& line = g_lines[&link];
   if (latency * 2 < wire) line.unpaced = true;
   else if (latency * 5 >= wire * 4) ++line.pacedReplies;
+}
+
+std::chrono::microseconds LeastLatency(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  return it == g_lines.end() ? std::chrono::microseconds(-1) : it->second.leastLatency;
+}
+
+// A reply taken as its request's answer came `latency` after it.
+void LearnLatency(const CJadrIOBase& link, std::chrono::microseconds latency) {
+  if (latency.count() < 0) return;
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  std::chrono::microseconds& least = g_lines[&link].leastLatency;
+  if (least.count() < 0 || latency < least) least = latency;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -1347,6 +1366,13 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       m_SuspectOwedMissed = true;
     }
   }
+  // A read's reply clearly sooner than any answer the line brought before.
+  const std::chrono::microseconds least = LeastLatency(link);
+  const bool soonerThanEver = suspect && timingDoubts && SoonerThan(latency, least);
+  if (soonerThanEver) {
+    Log()->Debug("设备:%d,应答比此线路以往的应答都来得早,再读一次核对\n", m_nDevID);
+    doubtful = true;
+  }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
@@ -1373,12 +1399,14 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
+      if (soonerThanEver) m_SuspectSoonerThan = std::max(m_SuspectSoonerThan, least);
       m_SuspectRepeatsLate = repeatsLate;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
   }
   RememberTaken(link, request, reply, length, latency);
+  if (!doubtful) LearnLatency(link, latency);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
@@ -1526,6 +1554,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       continue;
     }
     RememberTaken(link, request, again.data, again.length, latency);
+    LearnLatency(link, latency);
     if (!same) {
       // The first frame was a copy, or the value moved on meanwhile: the
       // second is the register's answer. On a line without copies so far,
@@ -1534,6 +1563,10 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       // (OweReply).
       Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
       if (!careful) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request, expected);
+      // After the silence, the second may still be the read's own answer,
+      // slower than the silence (the first another request's late answer):
+      // the confirmation's own answer is then still owed.
+      else NoteUnanswered(link, request, expected, m_ReplyWrittenAt, std::chrono::milliseconds(timeoutMs));
     }
     break;
   }

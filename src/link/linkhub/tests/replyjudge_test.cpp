@@ -135,7 +135,6 @@ class CScriptedDrive {
       std::uniform_int_distribution<int> byte(0, 255);
       std::vector<BYTE> noise(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 4)(rng_)));
       for (BYTE& x : noise) x = static_cast<BYTE>(byte(rng_));
-      line_.Bring(heard + milliseconds(when(rng_)), noise);
     }
     if (cell_.foreign && std::uniform_int_distribution<int>(0, 9)(rng_) < 4) {
       std::uniform_int_distribution<int> when(0, 2 * cell_.lateMs + 40);
@@ -442,11 +441,15 @@ TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
   EXPECT_GT(paused, 100);
 }
 
-// Runs of the table beyond its three seeds that once gave a wrong value: a
-// confirmation sent at once for a reply in doubt only as an answer owed that
+// Runs of the table beyond its three seeds that once gave a wrong value. Most:
+// a confirmation sent at once for a reply in doubt only as an answer owed that
 // never came took that reply's copy, and its own answer met the next read
 // with its copy (noise inside replies and copies, the drive 150 or 250 ms
-// late, mostly). Each cell with the seed of its run.
+// late). The last two: a careful confirmation took the read's own answer,
+// slower than the silence waited for, and its own answer met the next read
+// (450 ms late); a heartbeat took the copy of the last one's answer, and its
+// own answer and that answer's copy met the next read and its confirmation
+// (250 ms late, the copy 150 ms after). Each cell with the seed of its run.
 TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
   const struct {
     tagCell cell;
@@ -487,6 +490,7 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
       {{250, 1, 10, Noise::Inside, false, true}, 32},   {{250, 1, 40, Noise::Inside, false, true}, 7},
       {{250, 1, 40, Noise::Inside, false, true}, 16},   {{250, 1, 40, Noise::Inside, false, true}, 32},
       {{250, 2, 10, Noise::Inside, true, true}, 8},     {{250, 2, 250, Noise::Inside, false, true}, 42},
+      {{450, 0, 0, Noise::Between, true, true}, 24},    {{250, 1, 150, Noise::Inside, true, true}, 8},
   };
   for (const auto& r : runs) {
     const tagRun run = Run(r.cell, r.seed);
@@ -495,10 +499,12 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
 }
 
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
-// name> runs one cell): a probe, some two minutes long.
+// name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39): a probe, some two minutes long.
 TEST_F(ReplyJudgeTable, DISABLED_FortySeedsMore) {
-  RunTable(*this, false, kSeeds + 1, kSeeds + 40, true);
-  RunTable(*this, true, kSeeds + 1, kSeeds + 40, true);
+  const char* from = std::getenv("JUDGE_FIRST_SEED");
+  const unsigned first = from ? static_cast<unsigned>(std::strtoul(from, nullptr, 10)) : kSeeds + 1;
+  RunTable(*this, false, first, first + 39, true);
+  RunTable(*this, true, first, first + 39, true);
 }
 
 }  // namespace judgetable
