@@ -1312,6 +1312,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
   m_SuspectOfTwoMissed = false;
   m_SuspectOwedMissed = false;
+  m_SuspectBeforeRequest = false;
   m_SuspectUnansweredUntil = LineClock::time_point{};
   m_SuspectRepeatsLate = false;
   if (t_streamFollowsReply) {
@@ -1400,6 +1401,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
       if (soonerThanEver) m_SuspectSoonerThan = std::max(m_SuspectSoonerThan, least);
+      m_SuspectBeforeRequest = soonerThanEver;
       m_SuspectRepeatsLate = repeatsLate;
       return true;
     }
@@ -1484,9 +1486,11 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // is when one answer owed failed to come: the reply may be that answer, or
   // the read's own, and a confirmation sent at once may meet its copy, the
   // confirmation's own answer then meeting the next read with its copy.
+  // And so it is when the reply came sooner than the drive ever answered: a
+  // frame on its way before the read, whose copies may follow it.
   const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
-  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectRepeatsLate ||
-                 unansweredUntil != LineClock::time_point{};
+  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectBeforeRequest ||
+                 m_SuspectRepeatsLate || unansweredUntil != LineClock::time_point{};
   // In doubt only for an answer still owed, on a line that has brought no
   // copy lately: once that answer can no longer come, the silence of the
   // longest copy gap will do.

@@ -449,7 +449,10 @@ TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
 // slower than the silence waited for, and its own answer met the next read
 // (450 ms late); a heartbeat took the copy of the last one's answer, and its
 // own answer and that answer's copy met the next read and its confirmation
-// (250 ms late, the copy 150 ms after). Each cell with the seed of its run.
+// (250 ms late, the copy 150 ms after); and the monitor took such a copy,
+// its own answer, sooner than the drive ever answered, met the next read,
+// whose confirmation sent at once took that answer's second copy. Each cell
+// with the seed of its run.
 TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
   const struct {
     tagCell cell;
@@ -491,6 +494,7 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
       {{250, 1, 40, Noise::Inside, false, true}, 16},   {{250, 1, 40, Noise::Inside, false, true}, 32},
       {{250, 2, 10, Noise::Inside, true, true}, 8},     {{250, 2, 250, Noise::Inside, false, true}, 42},
       {{450, 0, 0, Noise::Between, true, true}, 24},    {{250, 1, 150, Noise::Inside, true, true}, 8},
+      {{150, 2, 150, Noise::None, false, true}, 70},    {{250, 2, 250, Noise::None, false, true}, 70},
   };
   for (const auto& r : runs) {
     const tagRun run = Run(r.cell, r.seed);
