@@ -728,9 +728,6 @@ class CDataSrvBase {
   bool m_SuspectOfTwoMissed = false;
   // ... and the reply in doubt may be an answer owed that failed to come.
   bool m_SuspectOwedMissed = false;
-  // ... and it came clearly sooner than the drive ever answered: on its way
-  // before its request.
-  bool m_SuspectBeforeRequest = false;
   // Until when a request that went unanswered may still bring an answer of
   // the shape of the reply JudgeReply last left in doubt (the default time
   // point: none; used under the link lock only).

@@ -146,11 +146,6 @@ struct LineState {
   // line's clean replies; a pseudo-terminal without pacing is not.
   int pacedReplies = 0;
   bool unpaced = false;
-  // The least time after its request a reply taken as its answer came (-1:
-  // none yet). A machine's stalls only make replies look later, so a reply
-  // clearly sooner than every answer the drive gave was on its way before
-  // its request: a copy, or an answer left over.
-  std::chrono::microseconds leastLatency{-1};
   // The service whose oscilloscope streams on the line among the replies.
   CDataSrvBase* stream = nullptr;
 };
@@ -300,20 +295,6 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   LineState& line = g_lines[&link];
   if (latency * 2 < wire) line.unpaced = true;
   else if (latency * 5 >= wire * 4) ++line.pacedReplies;
-}
-
-std::chrono::microseconds LeastLatency(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  return it == g_lines.end() ? std::chrono::microseconds(-1) : it->second.leastLatency;
-}
-
-// A reply taken as its request's answer came `latency` after it.
-void LearnLatency(const CJadrIOBase& link, std::chrono::microseconds latency) {
-  if (latency.count() < 0) return;
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  std::chrono::microseconds& least = g_lines[&link].leastLatency;
-  if (least.count() < 0 || latency < least) least = latency;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -1312,7 +1293,6 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
   m_SuspectOfTwoMissed = false;
   m_SuspectOwedMissed = false;
-  m_SuspectBeforeRequest = false;
   m_SuspectUnansweredUntil = LineClock::time_point{};
   m_SuspectRepeatsLate = false;
   if (t_streamFollowsReply) {
@@ -1367,13 +1347,6 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       m_SuspectOwedMissed = true;
     }
   }
-  // A read's reply clearly sooner than any answer the line brought before.
-  const std::chrono::microseconds least = LeastLatency(link);
-  const bool soonerThanEver = suspect && timingDoubts && SoonerThan(latency, least);
-  if (soonerThanEver) {
-    Log()->Debug("设备:%d,应答比此线路以往的应答都来得早,再读一次核对\n", m_nDevID);
-    doubtful = true;
-  }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
@@ -1400,15 +1373,12 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
-      if (soonerThanEver) m_SuspectSoonerThan = std::max(m_SuspectSoonerThan, least);
-      m_SuspectBeforeRequest = soonerThanEver;
       m_SuspectRepeatsLate = repeatsLate;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
   }
   RememberTaken(link, request, reply, length, latency);
-  if (!doubtful) LearnLatency(link, latency);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
@@ -1486,11 +1456,9 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // is when one answer owed failed to come: the reply may be that answer, or
   // the read's own, and a confirmation sent at once may meet its copy, the
   // confirmation's own answer then meeting the next read with its copy.
-  // And so it is when the reply came sooner than the drive ever answered: a
-  // frame on its way before the read, whose copies may follow it.
   const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
-  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectBeforeRequest ||
-                 m_SuspectRepeatsLate || unansweredUntil != LineClock::time_point{};
+  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectRepeatsLate ||
+                 unansweredUntil != LineClock::time_point{};
   // In doubt only for an answer still owed, on a line that has brought no
   // copy lately: once that answer can no longer come, the silence of the
   // longest copy gap will do.
@@ -1558,7 +1526,6 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       continue;
     }
     RememberTaken(link, request, again.data, again.length, latency);
-    LearnLatency(link, latency);
     if (!same) {
       // The first frame was a copy, or the value moved on meanwhile: the
       // second is the register's answer. On a line without copies so far,

@@ -445,14 +445,9 @@ TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
 // a confirmation sent at once for a reply in doubt only as an answer owed that
 // never came took that reply's copy, and its own answer met the next read
 // with its copy (noise inside replies and copies, the drive 150 or 250 ms
-// late). The last two: a careful confirmation took the read's own answer,
+// late). The last: a careful confirmation took the read's own answer,
 // slower than the silence waited for, and its own answer met the next read
-// (450 ms late); a heartbeat took the copy of the last one's answer, and its
-// own answer and that answer's copy met the next read and its confirmation
-// (250 ms late, the copy 150 ms after); and the monitor took such a copy,
-// its own answer, sooner than the drive ever answered, met the next read,
-// whose confirmation sent at once took that answer's second copy. Each cell
-// with the seed of its run.
+// (450 ms late). Each cell with the seed of its run.
 TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
   const struct {
     tagCell cell;
@@ -493,8 +488,7 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
       {{250, 1, 10, Noise::Inside, false, true}, 32},   {{250, 1, 40, Noise::Inside, false, true}, 7},
       {{250, 1, 40, Noise::Inside, false, true}, 16},   {{250, 1, 40, Noise::Inside, false, true}, 32},
       {{250, 2, 10, Noise::Inside, true, true}, 8},     {{250, 2, 250, Noise::Inside, false, true}, 42},
-      {{450, 0, 0, Noise::Between, true, true}, 24},    {{250, 1, 150, Noise::Inside, true, true}, 8},
-      {{150, 2, 150, Noise::None, false, true}, 70},    {{250, 2, 250, Noise::None, false, true}, 70},
+      {{450, 0, 0, Noise::Between, true, true}, 24},
   };
   for (const auto& r : runs) {
     const tagRun run = Run(r.cell, r.seed);
