@@ -10,7 +10,16 @@
 namespace {
 
 constexpr int kPort = 11;
+// The time-out of an exchange whose reply is meant to fail (none, too short,
+// too late): waited out whole.
 constexpr unsigned kTimeoutMs = 150;
+// The time-out of an exchange that is answered: generous, since nothing
+// measures it and a loaded machine must not turn an answer that is merely
+// late into a failure (it ends when the reply is whole).
+constexpr unsigned kAnsweredMs = 3000;
+// The time-out of an exchange answered at once with fewer bytes than it
+// awaits (a short reply, an error reply): it waits for the rest until then.
+constexpr unsigned kShortReplyMs = 600;
 
 class SerialExchange : public ::testing::Test {
  protected:
@@ -24,14 +33,14 @@ class SerialExchange : public ::testing::Test {
     CSerialPortMap::ClearOverrides();
   }
   // One request as a data service makes it: empty the ring, write, read the
-  // announced reply length. Returns the bytes read (-1: none).
-  int Exchange(const _RegCmd& cmd, bool write, _AppBuf& reply) {
+  // announced reply length within `timeoutMs`. Returns the bytes read (-1: none).
+  int Exchange(const _RegCmd& cmd, bool write, _AppBuf& reply, unsigned timeoutMs = kAnsweredMs) {
     _AppBuf frame;
     const int expected = write ? modbus.BuildWriteCmmd(cmd, frame) : modbus.BuildReadCmmd(cmd, frame);
     link.ResetBuf();
     if (link.WriteBuf(frame.data, frame.length) != frame.length) return -2;
     reply = _AppBuf{};
-    reply.length = link.ReadBuf(reply.data, expected, kTimeoutMs);
+    reply.length = link.ReadBuf(reply.data, expected, timeoutMs);
     return reply.length;
   }
   static _RegCmd Read(WORD address, WORD count) {
@@ -76,14 +85,14 @@ TEST_F(SerialExchange, EachFaultEndsAsTheDataServiceExpects) {
   const _RegCmd read = Read(0x0203, 1);
 
   drive.Faults().Set(SimFault::Silence, 1);
-  EXPECT_EQ(Exchange(read, false, reply), -1);  // time-out
+  EXPECT_EQ(Exchange(read, false, reply, kTimeoutMs), -1);  // time-out
 
   drive.Faults().Set(SimFault::BadCrc, 1);
   ASSERT_EQ(Exchange(read, false, reply), 7);
   EXPECT_EQ(modbus.ParseReadEcho(reply, echo), -1);
 
   drive.Faults().Set(SimFault::ShortReply, 1);
-  EXPECT_EQ(Exchange(read, false, reply), 6);  // wrong length after the time-out
+  EXPECT_EQ(Exchange(read, false, reply, kShortReplyMs), 6);  // wrong length after the time-out
 
   drive.Faults().Set(SimFault::LongReply, 1);
   ASSERT_EQ(Exchange(read, false, reply), 7);  // the expected count, but not the frame
@@ -92,12 +101,12 @@ TEST_F(SerialExchange, EachFaultEndsAsTheDataServiceExpects) {
 
   drive.Faults().Set(SimFault::ErrorReply, 1);
   drive.Faults().SetErrorCode(0x02);
-  ASSERT_EQ(Exchange(read, false, reply), 5);
+  ASSERT_EQ(Exchange(read, false, reply, kShortReplyMs), 5);
   EXPECT_EQ(modbus.ParseErrorEcho(reply), -1);
 
   drive.Faults().Set(SimFault::LateReply, 1);
   drive.Faults().SetLateMs(kTimeoutMs + 150);
-  EXPECT_EQ(Exchange(read, false, reply), -1);  // too late for this request ...
+  EXPECT_EQ(Exchange(read, false, reply, kTimeoutMs), -1);  // too late for this request ...
   BYTE late[7];
   EXPECT_EQ(link.ReadBuf(late, 7, 2000), 7);  // ... though it does come
   // and the next request gets its own reply.
