@@ -135,6 +135,7 @@ class CScriptedDrive {
       std::uniform_int_distribution<int> byte(0, 255);
       std::vector<BYTE> noise(static_cast<std::size_t>(std::uniform_int_distribution<int>(1, 4)(rng_)));
       for (BYTE& x : noise) x = static_cast<BYTE>(byte(rng_));
+      line_.Bring(heard + milliseconds(when(rng_)), noise);
     }
     if (cell_.foreign && std::uniform_int_distribution<int>(0, 9)(rng_) < 4) {
       std::uniform_int_distribution<int> when(0, 2 * cell_.lateMs + 40);
@@ -148,6 +149,15 @@ class CScriptedDrive {
   const tagCell cell_;
   std::mt19937 rng_;
 };
+
+// A 16-bit code of one register.
+std::unique_ptr<CFunCode> OneRegisterCode(const char* number, WORD address) {
+  auto c = std::make_unique<CFunCode>();
+  c->number = QString::fromLatin1(number);
+  c->regAddr = address;
+  c->width = 16;
+  return c;
+}
 
 // What one run of a cell gave.
 struct tagRun {
@@ -195,12 +205,8 @@ class ReplyJudgeTable : public ::testing::Test {
     CScriptedDrive drive(*line_, cell, seed);
     std::vector<std::unique_ptr<CFunCode>> codes;
     const auto code = [&](const char* number, WORD address, WORD value) {
-      auto c = std::make_unique<CFunCode>();
-      c->number = QString::fromLatin1(number);
-      c->regAddr = address;
-      c->width = 16;
       drive.registers[address] = value;
-      codes.push_back(std::move(c));
+      codes.push_back(OneRegisterCode(number, address));
       return codes.back().get();
     };
     CFunCode* beat = code("H01-00", 0x0100, 0x0164);
@@ -385,16 +391,9 @@ TEST_F(ReplyJudgeTable, AReadsOwnAnswerPassedOverBeforeItsConfirmationCastsNoDou
       const bool withLate = stalled && asked.size() == 2;
       line_->Bring(withLate ? lateAt : busyUntil, reply);
     };
-    const auto make = [](const char* number, WORD address) {
-      auto c = std::make_unique<CFunCode>();
-      c->number = QString::fromLatin1(number);
-      c->regAddr = address;
-      c->width = 16;
-      return c;
-    };
-    auto beat = make("H01-00", 0x0100);
-    auto four = make("T1F-04", 0x3F04);
-    auto five = make("T1F-05", 0x3F05);
+    auto beat = OneRegisterCode("H01-00", 0x0100);
+    auto four = OneRegisterCode("T1F-04", 0x3F04);
+    auto five = OneRegisterCode("T1F-05", 0x3F05);
     auto srv = std::make_unique<CDataSrvServoNew>(9101, address_, kStation, beat.get(), Timings());
     ASSERT_EQ(srv->OpenLinkInt(), kSrvOk);
     srv->BindPrtcLinker();
