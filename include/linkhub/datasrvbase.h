@@ -702,7 +702,8 @@ class CDataSrvBase {
   // How long the reply TakeReply took came after its request (-1: unknown);
   // used under the link lock only.
   std::chrono::microseconds m_ReplyLatency{-1};
-  // When the request of the reply TakeReply took last was written.
+  // When the request of the reply TakeReply took last was written (used under
+  // the link lock only).
   std::chrono::steady_clock::time_point m_ReplyWrittenAt{};
   // Whether TakeReply dropped bytes before the reply it took (used under the
   // link lock only).

@@ -1465,13 +1465,13 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   const bool owedOnly = !copiesSeen && !m_SuspectOfTwoMissed && !m_SuspectRepeatsLate;
   // Answers owed come up to twice their time-out after their requests: the
   // silence waited for then outlasts that too.
-  const std::chrono::milliseconds silence(
-      m_SuspectOfTwoMissed ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs : 0);
+  const std::chrono::milliseconds silence(owedOnly ? static_cast<std::int64_t>(kCopyGapMs + kRepeatMarginMs)
+                                          : m_SuspectOfTwoMissed
+                                              ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs
+                                              : 0);
   _AppBuf again;
   for (;;) {
-    if (careful && !(owedOnly ? WaitForCopiesToPass(link, std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs),
-                                                    unansweredUntil, true)
-                              : WaitForCopiesToPass(link, silence, unansweredUntil))) {
+    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil, owedOnly)) {
       Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
       // The reply in doubt may have been another's: this request's own
       // answer may still come.
