@@ -183,6 +183,22 @@ class CDataSrvBase {
    private:
     bool before_;
   };
+  // While one lives, a wait of the calling thread for the line to fall
+  // silent (WaitForCopiesToPass) calls `keepOthersAlive` between its looks,
+  // not from within another such call: the monitor's keep-alives of the
+  // other stations go out while one station's read waits. It returns
+  // whether it asked any.
+  class CWhileLineWaits {
+   public:
+    explicit CWhileLineWaits(std::function<bool()> keepOthersAlive);
+    ~CWhileLineWaits();
+    CWhileLineWaits(const CWhileLineWaits&) = delete;
+    CWhileLineWaits& operator=(const CWhileLineWaits&) = delete;
+
+   private:
+    std::function<bool()> keepOthersAlive_;
+    const std::function<bool()>* before_;
+  };
   // While one lives, the calling thread (an oscilloscope worker, a jog's
   // keep-alive) waits for the link lock, and for the reply of a request that
   // awaits one once the drive has had the time to answer, only as long as
@@ -684,6 +700,9 @@ class CDataSrvBase {
   // Beats every connected station (but `skip`) whose keep-alive has fallen
   // due; false when a pause or stop wants the monitor.
   bool KeepStationsAlive(std::size_t skip = CKeepAliveSchedule::kNone);
+  // KeepStationsAlive for the stations but `station` while a request of
+  // `station` holds the line; whether any had fallen due.
+  bool KeepOthersAlive(std::size_t station);
   // One monitored read of station `index` (`module`, -1: the device): the
   // station's keep-alive, on the keep-alive lane, when it has fallen due.
   int MonitorRead(std::size_t index, int module, CFunCode* code);
@@ -778,9 +797,17 @@ class CDataSrvBase {
   // stop waits for the link meanwhile (CJadrMutex::CUrgent).
   // (`silence`, when longer than the guard, is waited for instead).
   // Never returns true before `notBefore`; `silenceOnly`: `silence` is
-  // waited for even when shorter than the guard.
+  // waited for even when shorter than the guard. A keep-alive that waits for
+  // the link meanwhile has it first (CJadrMutex::LetKeepAlivesGo), unless the
+  // caller is a keep-alive or a stop; `beforeHandOver` then notes what the
+  // caller's request may still bring and returns until when (it is waited
+  // for too). So do the calling monitor's keep-alives of other stations
+  // (CWhileLineWaits). Their answers break no silence when none could be
+  // taken for `request`'s (null: not known).
   bool WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence = std::chrono::milliseconds(0),
-                           std::chrono::steady_clock::time_point notBefore = {}, bool silenceOnly = false);
+                           std::chrono::steady_clock::time_point notBefore = {}, bool silenceOnly = false,
+                           const _AppBuf* request = nullptr,
+                           const std::function<std::chrono::steady_clock::time_point()>& beforeHandOver = {});
   // ClearLineBeforeRequest on a trusted line.
   void KeepQuietBeforeRequest(CJadrIOBase& link);
   bool m_bAttached = false;  // counted in the link's attach count

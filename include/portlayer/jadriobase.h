@@ -166,6 +166,13 @@ class CJadrMutex {
   int Waiting() const;
   // Whether an urgent request waits for the mutex now.
   bool UrgentWaiting() const;
+  // Whether a keep-alive or an urgent request waits for the mutex now.
+  bool KeepAliveWaiting() const;
+  // Held once by the calling thread: the keep-alives and urgent requests
+  // waiting now take the mutex first, in their order, and the caller takes
+  // it back after them, ahead of every ordinary waiter. False, with the
+  // mutex kept, when the caller does not hold it exactly once.
+  bool LetKeepAlivesGo();
 
  private:
   // The lanes, in the order they are served.

@@ -94,8 +94,13 @@ struct LineState {
     // Taken as its request's answer when it came (not a late answer kept
     // for the request it most likely answers).
     bool judged = true;
+    std::uint64_t seq = 0;  // the line's count of replies kept, this one's
   };
   std::deque<Taken> recent;  // oldest first
+  // Bytes the link has discarded, or kept as no request's answer (only
+  // counted: whether any came while other requests had the line).
+  std::uint64_t dropped = 0;
+  std::uint64_t kept = 0;  // replies kept in `recent`, ever
   bool distrusted = false;
   LineClock::time_point lastStray{};
   LineClock::time_point owedUntil{};  // a given-up exchange's reply may come until then
@@ -258,9 +263,11 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
   if (length <= 0) return;
   const auto now = link.Now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
-  std::deque<LineState::Taken>& recent = g_lines[&link].recent;
+  LineState& line = g_lines[&link];
+  std::deque<LineState::Taken>& recent = line.recent;
   while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
   LineState::Taken t;
+  t.seq = ++line.kept;
   t.at = now;
   t.arrived = link.LastArrival();
   if (request && requestLength > 0) t.request.assign(request, request + requestLength);
@@ -295,6 +302,56 @@ void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std
   LineState& line = g_lines[&link];
   if (latency * 2 < wire) line.unpaced = true;
   else if (latency * 5 >= wire * 4) ++line.pacedReplies;
+}
+
+// Bytes came off the line that answered no request of their exchange.
+void NoteDropped(const CJadrIOBase& link) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  ++g_lines[&link].dropped;
+}
+
+// What the line had brought when others' requests took it (LineMark), and
+// whether all it brought since were their answers, none of which could be
+// taken for `request`'s (OnlyOthersAnsweredSince).
+struct LineMark {
+  std::uint64_t dropped = 0;
+  std::uint64_t kept = 0;
+  LineClock::time_point arrived;
+};
+
+LineMark MarkLine(const CJadrIOBase& link) {
+  LineMark mark;
+  mark.arrived = link.LastArrival();
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it != g_lines.end()) {
+    mark.dropped = it->second.dropped;
+    mark.kept = it->second.kept;
+  }
+  return mark;
+}
+
+bool OnlyOthersAnsweredSince(CJadrIOBase& link, CPrtcBase* prtc, const _AppBuf* request, const LineMark& mark) {
+  const auto last = link.LastArrival();
+  if (last == mark.arrived) return true;  // nothing came
+  if (!prtc || !request || link.GetBufLenth() > 0) return false;
+  std::vector<LineState::Taken> since;
+  {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    const auto it = g_lines.find(&link);
+    if (it == g_lines.end() || it->second.dropped != mark.dropped) return false;
+    for (const LineState::Taken& t : it->second.recent)
+      if (t.seq > mark.kept) since.push_back(t);
+    if (since.size() != it->second.kept - mark.kept) return false;  // some were forgotten
+  }
+  if (since.empty() || since.back().arrived != last) return false;
+  for (const LineState::Taken& t : since) {
+    _AppBuf reply;
+    reply.length = static_cast<int>(std::min<std::size_t>(t.bytes.size(), kAppBufSize));
+    std::copy_n(t.bytes.begin(), reply.length, reply.data);
+    if (!t.judged || prtc->MatchReply(*request, reply)) return false;
+  }
+  return true;
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -616,6 +673,7 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
   if (bytes.empty()) return;
+  NoteDropped(link);
   CountLateAnswers(link, bytes);
   // A write's late echo is no copy, whatever echo it repeats.
   NoteStrayBytes(link, HoldsRecentReply(link, bytes) && HoldsRecentReply(link, WithoutOwedEchoes(link, bytes)));
@@ -752,6 +810,7 @@ void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request,
                                       const std::vector<BYTE>& bytes) {
   // Copies of it may follow and meet later requests of its shape: it is
   // kept as the answer of its request, as if taken, so that they are told.
+  NoteDropped(link);
   CountLateAnswers(link, bytes);
   if (!m_pPrtc || request.length <= 0 || length <= 0) return;
   const auto n = static_cast<std::size_t>(length);
@@ -998,6 +1057,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       // write's, and this request's reply comes after it.
       BYTE echo[kAppBufSize];
       link.ReadBuf(echo, at.length, 0);
+      NoteDropped(link);
       Log()->Debug("设备:%d,丢弃之前未等待应答的写请求的回显\n", m_nDevID);
       continue;
     }
@@ -1198,6 +1258,15 @@ int CDataSrvBase::DrainLineFor(CJadrIOBase& link, std::vector<BYTE>* discarded, 
   if (total > 0) Log()->Debug("设备:%d,丢弃线路上的%d个字节\n", m_nDevID, total);
   return total;
 }
+
+namespace {
+thread_local const std::function<bool()>* t_whileLineWaits = nullptr;
+thread_local bool t_inWhileLineWaits = false;
+}  // namespace
+
+CDataSrvBase::CWhileLineWaits::CWhileLineWaits(std::function<bool()> keepOthersAlive)
+    : keepOthersAlive_(std::move(keepOthersAlive)), before_(std::exchange(t_whileLineWaits, &keepOthersAlive_)) {}
+CDataSrvBase::CWhileLineWaits::~CWhileLineWaits() { t_whileLineWaits = before_; }
 
 namespace {
 thread_local bool t_streamFollowsReply = false;
@@ -1404,12 +1473,43 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
 }
 
 bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence,
-                                       LineClock::time_point notBefore, bool silenceOnly) {
+                                       LineClock::time_point notBefore, bool silenceOnly, const _AppBuf* request,
+                                       const std::function<LineClock::time_point()>& beforeHandOver) {
   const std::chrono::microseconds guard =
       silenceOnly ? std::chrono::microseconds(silence)
                   : std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
-  const auto end = std::max(link.Now(), notBefore) + guard + std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
-  const CJadrMutex* mutex = link.GetLinkMutex();
+  const auto drainLimit = std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
+  auto end = std::max(link.Now(), notBefore) + guard + drainLimit;
+  // Others may have the line meanwhile. After their exchanges, whose
+  // answers may bring copies too, the silence is waited for afresh until
+  // the wait's first bound; after it, a confirmation's wait is given up (its
+  // read is asked again on a fresh exchange), and a wait before a request
+  // lets nobody else have the line any more.
+  const auto othersUntil = end;
+  const auto othersHadTheLine = [&] { end = std::max(end, link.Now() + guard + drainLimit); };
+  // Others' requests meanwhile break no silence when their answers were all
+  // the line brought, none of which (nor a copy) could be taken for
+  // `request`'s answer (another station's). The silence then counts from
+  // the last arrival before them (`quietFrom`, while the line's last arrival
+  // is still `answeredAt`).
+  LineClock::time_point quietFrom{};
+  LineClock::time_point answeredAt{};
+  // False: the wait is given up.
+  const auto afterOthers = [&](LineClock::time_point quietSince, const LineMark& mark) {
+    if (OnlyOthersAnsweredSince(link, m_pPrtc.get(), request, mark)) {
+      quietFrom = quietSince;
+      answeredAt = link.LastArrival();
+      return true;
+    }
+    answeredAt = LineClock::time_point{};
+    if (request && link.Now() >= othersUntil) return false;
+    othersHadTheLine();
+    return true;
+  };
+  const auto othersMayGo = [&](LineClock::time_point now) { return request || now < othersUntil; };
+  CJadrMutex* mutex = link.GetLinkMutex();
+  // Keep-alives and stops never give the line up to other keep-alives.
+  const bool ordinary = !CJadrMutex::CallerUrgent() && !CJadrMutex::CallerKeepAlive();
   // Looked at between slices: a stop waiting for the line goes first, and a
   // pause or stop of this service thread ends the wait (its read is given up).
   const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
@@ -1421,10 +1521,37 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
       NoteDiscarded(link, discarded);
     }
     const auto now = link.Now();
-    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - link.LastArrival());
+    const auto lastArrival = link.LastArrival();
+    const auto quietSince = lastArrival == answeredAt ? quietFrom : lastArrival;
+    const auto silentFor = std::chrono::duration_cast<std::chrono::microseconds>(now - quietSince);
     if (silentFor >= guard && now >= notBefore) return true;
     if (now >= end || link.HasHungUp()) return true;  // the request goes out anyway
     if ((mutex && mutex->UrgentWaiting()) || (cancel && cancel->load())) return false;
+    // A station's keep-alive that has fallen due does not wait for the
+    // silence: the line is its for its exchange, and the wait goes on after
+    // it, as long as it would have gone on, or until what this request may
+    // still bring can no longer come.
+    if (ordinary && othersMayGo(now) && mutex && mutex->KeepAliveWaiting()) {
+      if (beforeHandOver) {
+        notBefore = std::max(notBefore, beforeHandOver());
+        end = std::max(end, notBefore + guard + drainLimit);
+      }
+      Log()->Debug("设备:%d,等待线路静止时让站点保活请求先行\n", m_nDevID);
+      const LineMark mark = MarkLine(link);
+      mutex->LetKeepAlivesGo();
+      if (!afterOthers(quietSince, mark)) return false;
+      continue;
+    }
+    if (othersMayGo(now) && t_whileLineWaits && !t_inWhileLineWaits) {
+      const LineMark mark = MarkLine(link);
+      t_inWhileLineWaits = true;
+      const bool asked = (*t_whileLineWaits)();
+      t_inWhileLineWaits = false;
+      if (asked) {
+        if (!afterOthers(quietSince, mark)) return false;
+        continue;
+      }
+    }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - now);
     const auto toGo =
         std::max(guard - silentFor, std::chrono::duration_cast<std::chrono::microseconds>(notBefore - now));
@@ -1471,8 +1598,17 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
                                               : 0);
   _AppBuf again;
   for (;;) {
-    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil, owedOnly)) {
-      Log()->Debug("设备:%d,核对让位于停机命令,稍后重新读取\n", m_nDevID);
+    // While a keep-alive has the line, this request's own answer may still
+    // come: it is owed in the ledger, so that no other read takes it.
+    const LineClock::time_point writtenAt = m_ReplyWrittenAt;
+    bool owed = false;
+    const auto oweOwnAnswer = [&] {
+      if (!std::exchange(owed, true))
+        NoteUnanswered(link, request, expected, writtenAt, std::chrono::milliseconds(timeoutMs));
+      return writtenAt + 2 * std::chrono::milliseconds(timeoutMs) + std::chrono::milliseconds(kRepeatMarginMs);
+    };
+    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil, owedOnly, &request, oweOwnAnswer)) {
+      Log()->Debug("设备:%d,核对让位于停机命令或站点保活请求,稍后重新读取\n", m_nDevID);
       // The reply in doubt may have been another's: this request's own
       // answer may still come.
       NoteUnanswered(link, request, expected, link.Now(), std::chrono::milliseconds(timeoutMs));

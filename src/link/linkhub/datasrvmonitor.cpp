@@ -201,6 +201,7 @@ int CDataSrvBase::BeatStation(std::size_t index) {
     // Every heartbeat is a keep-alive: the ordinary requests waiting for the
     // line (page polls, monitored reads) go after it.
     const CKeepAliveLane due;
+    const CWhileLineWaits others([this, index] { return KeepOthersAlive(index); });
     alive = device ? HeartBeat() : ModuleHeartBeat(module);
   }
   if (!MonitorMayPublish()) return -1;
@@ -218,6 +219,7 @@ int CDataSrvBase::MonitorRead(std::size_t index, int module, CFunCode* code) {
   std::optional<CKeepAliveLane> due;
   if (m_KeepAlive.IsDue(index, now)) due.emplace();
   m_KeepAlive.Asked(index, now);
+  const CWhileLineWaits others([this, index] { return KeepOthersAlive(index); });
   const int result = module < 0 ? ReadFunCode(code, kMonitorDeviceReadMs, false)
                                 : ReadModuleFunCode(module, code, kMonitorModuleReadMs, false);
   // Unanswered: the station's heartbeat comes next and tells whether it answers.
@@ -234,6 +236,12 @@ bool CDataSrvBase::KeepStationsAlive(std::size_t skip) {
     if (BeatStation(*due) < 0) return false;
   }
   return !m_MonitorGate.ShouldYield();
+}
+
+bool CDataSrvBase::KeepOthersAlive(std::size_t station) {
+  if (!m_KeepAlive.Due(Clock::now(), station)) return false;
+  KeepStationsAlive(station);
+  return true;
 }
 
 bool CDataSrvBase::SleepKeepingStationsAlive(unsigned ms, std::size_t skip) {

@@ -106,6 +106,29 @@ bool CJadrMutex::UrgentWaiting() const {
   return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.rank == kUrgent; });
 }
 
+bool CJadrMutex::KeepAliveWaiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.rank >= kKeepAlive; });
+}
+
+bool CJadrMutex::LetKeepAlivesGo() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (depth_ != 1 || owner_ != self) return false;
+  // Queued on the keep-alive lane behind those waiting now: the ones that
+  // ask later come after the caller.
+  const std::uint64_t ticket = nextTicket_++;
+  waiters_.push_back({ticket, kKeepAlive});
+  owner_ = std::thread::id();
+  depth_ = 0;
+  turn_.notify_all();
+  turn_.wait(lock, [&] { return depth_ == 0 && IsTurnOf(ticket); });
+  waiters_.erase(std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.ticket == ticket; }));
+  owner_ = self;
+  depth_ = 1;
+  return true;
+}
+
 int CJadrMutex::Waiting() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(waiters_.size());

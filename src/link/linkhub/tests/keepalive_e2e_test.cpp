@@ -5,6 +5,7 @@
 // module's own request log, and the modules' run state (no fault 0x31).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -34,8 +35,11 @@ constexpr int kStations = 3;  // a rectifier and two inverters at bus addresses 
 constexpr unsigned kWatchdogMs = 1600;
 // A keep-alive falls due 300 ms after its station was asked: 500 ms of room
 // within half the watchdog for the request in flight, the slow module's own
-// keep-alive and a loaded machine.
+// keep-alive and a loaded machine. Where the slow module answers later than
+// a time-out now and then, its keep-alive can take two requests (a reply in
+// doubt, its confirmation unanswered): 200 ms more.
 constexpr unsigned kLeadMs = 500;
+constexpr unsigned kLeadPastTimeOutsMs = 700;
 constexpr int kJudgedMs = 2000;  // the stretch of the logs that is judged
 constexpr unsigned kPageReadMs = 200;
 // The modules' status registers U0-00 .. U0-06, monitored in the long pass.
@@ -45,6 +49,8 @@ struct tagCase {
   const char* name;
   int pollers;            // page threads that read module 1 without pause
   int slowMs;             // module 1 answers this late
+  int lateEvery;          // and every so many of its replies (0: none) later than a page's time-out
+  int pageReadsAtLeast;   // the pages' reads that get through
   int monitoredCodes;     // monitored codes of each module
   unsigned monitorGapMs;  // the monitor's pause after each monitored read
 };
@@ -77,7 +83,7 @@ class KeepAlive : public ::testing::TestWithParam<tagCase> {
     t.monitorModuleGapMs = c.monitorGapMs;
     t.busHeartbeatCodeReadMs = 400;
     t.stationWatchdogMs = kWatchdogMs;
-    t.keepAliveLeadMs = kLeadMs;
+    t.keepAliveLeadMs = c.lateEvery > 0 ? kLeadPastTimeOutsMs : kLeadMs;
     return t;
   }
 
@@ -139,7 +145,11 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
     ASSERT_EQ(srv->WriteModuleFunCode(s, &run, 1000, true, true), kSrvOk) << "module " << s;
     ASSERT_TRUE(modules_[static_cast<std::size_t>(s - 1)]->Running()) << "module " << s;
   }
-  if (c.slowMs > 0) modules_[0]->Station().Faults().SetReplyDelays({c.slowMs});
+  if (c.slowMs > 0) {
+    std::vector<int> delays(static_cast<std::size_t>(std::max(c.lateEvery, 1)), c.slowMs);
+    if (c.lateEvery > 0) delays.back() = static_cast<int>(kPageReadMs) + 60;
+    modules_[0]->Station().Faults().SetReplyDelays(delays);
+  }
 
   // The pages poll module 1 as fast as the line lets them.
   std::atomic<bool> stop{false};
@@ -171,7 +181,7 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
   stop = true;
   for (std::thread& t : pages) t.join();
   modules_[0]->Station().Faults().SetReplyDelays({});
-  if (c.pollers > 0) EXPECT_GT(pageReads.load(), c.pollers) << "the pages polled";
+  EXPECT_GE(pageReads.load(), c.pageReadsAtLeast) << "the pages polled";
 
   for (int s = 1; s <= kStations; ++s) {
     int count = 0;
@@ -188,11 +198,15 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
 
 // Pages that poll a slow module without pause (each of their reads holds the
 // line 60 ms, six of them always waiting) must not keep a due keep-alive
-// waiting behind them; a monitor pass that reads seven codes of each module
-// must not leave the modules it has read unasked until its end.
+// waiting behind them; nor must a read confirmed once the line has fallen
+// silent, after one of their polls went unanswered within its time-out (such
+// reads are slow on that line: the pages need only get through); a monitor
+// pass that reads seven codes of each module must not leave the
+// modules it has read unasked until its end.
 INSTANTIATE_TEST_SUITE_P(Rack, KeepAlive,
-                         ::testing::Values(tagCase{"PagesPollASlowModule", 6, 60, 0, 10},
-                                           tagCase{"ALongMonitorPass", 0, 0, kStatusCodes, 80}),
+                         ::testing::Values(tagCase{"PagesPollASlowModule", 6, 60, 0, 7, 0, 10},
+                                           tagCase{"PollsOfASlowModuleTimeOutNowAndThen", 3, 60, 6, 1, 0, 10},
+                                           tagCase{"ALongMonitorPass", 0, 0, 0, 0, kStatusCodes, 80}),
                          [](const ::testing::TestParamInfo<tagCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

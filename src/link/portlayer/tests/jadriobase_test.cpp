@@ -241,6 +241,44 @@ TEST_F(LinkBaseTest, LinkMutexServesKeepAlivesAfterStopsAheadOfTheRest) {
   }
 }
 
+// A holder that waits for the line to fall silent lets the keep-alives and
+// stops waiting now go first, and takes the line back ahead of the ordinary
+// waiters; those that ask meanwhile come after it. Held twice, it keeps it.
+TEST_F(LinkBaseTest, AHolderLetsTheKeepAlivesWaitingGoFirstAndTakesTheLineBack) {
+  struct Case {
+    const char* waiters;  // lower case ordinary, upper case urgent, digits keep-alives
+    const char* served;   // 'h': the holder has the line back; '3': a keep-alive that asked after
+  };
+  for (const Case& c : {Case{"a1b", "1h3ab"}, Case{"a2B1b", "B21h3ab"}, Case{"ab", "h3ab"}, Case{"1", "1h3"}}) {
+    HandLink link;
+    CJadrMutex* m = link.GetLinkMutex();
+    ASSERT_TRUE(m->Lock());
+    std::mutex orderMutex;
+    std::string order;
+    std::vector<std::thread> threads;
+    for (const char* w = c.waiters; *w; ++w) {
+      const auto ch = static_cast<unsigned char>(*w);
+      threads.push_back(WaitInLine(m, std::isupper(ch) != 0, *w, orderMutex, order, std::isdigit(ch) != 0));
+    }
+    EXPECT_EQ(m->KeepAliveWaiting(), c.served[0] != 'h') << c.waiters;
+    ASSERT_TRUE(m->LetKeepAlivesGo());
+    {
+      std::lock_guard<std::mutex> lock(orderMutex);
+      order += 'h';
+    }
+    // Held twice (a caller's own lock within), the line is not given up.
+    ASSERT_TRUE(m->Lock());
+    std::thread late = WaitInLine(m, false, '3', orderMutex, order, true);
+    EXPECT_FALSE(m->LetKeepAlivesGo());
+    m->Unlock();
+    m->Unlock();
+    for (std::thread& t : threads) t.join();
+    late.join();
+    EXPECT_EQ(order, c.served) << c.waiters;
+    EXPECT_EQ(m->Waiting(), 0);
+  }
+}
+
 // A thread that gives up waiting (its time, or its cancel flag) leaves the
 // line: the next waiter gets the mutex, and a released mutex is free again.
 TEST_F(LinkBaseTest, AWaiterThatGivesUpLeavesTheLine) {
