@@ -253,7 +253,9 @@ TEST_F(WNSystemE2E, ThroughTheWizard) {
   sys.sims[1]->SetIdentification(true, 200);
   auto* id = static_cast<CWNParamDlg*>(base->Sub(1));
   Press(id, CWNParamDlg::kStart);
-  ASSERT_TRUE(WaitFor([&] { return sys.Reg(1, 0x3000) == drivesim::kWnStateTuning; }));
+  ASSERT_TRUE(WaitFor([&] { return sys.Reg(1, 0x3000) == drivesim::kWnStateTuning; }))
+      << "boxes " << ::testing::PrintToString(Boxes()) << ", the page runs " << id->Running() << ", run writes "
+      << ::testing::PrintToString(sys.ValuesWritten(1, kRunReg));
   Skip();
   EXPECT_EQ(sys.ValuesWritten(1, kRunReg), (std::vector<WORD>{1, 5, 1, 5}));
   sys.sims[1]->SetIdentification(false);
