@@ -724,6 +724,8 @@ class CDataSrvBase {
   // When the request of the reply TakeReply took last was written (used under
   // the link lock only).
   std::chrono::steady_clock::time_point m_ReplyWrittenAt{};
+  // ... and its time-out.
+  unsigned m_ReplyTimeoutMs = 0;
   // Whether TakeReply dropped bytes before the reply it took (used under the
   // link lock only).
   bool m_ReplyAfterDropped = false;

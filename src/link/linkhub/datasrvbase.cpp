@@ -179,6 +179,10 @@ struct Repeats {
   bool ownSince = false;
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
+  // The least time after it that the replies taken lately for this very
+  // request came (-1: not known): a stall of the machine only makes a reply
+  // look later.
+  std::chrono::microseconds ownLatency{-1};
   LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
   bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
 };
@@ -235,6 +239,10 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.late = !t->judged;
       break;
     }
+  }
+  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
+    if (!t->judged || t->latency.count() < 0 || !SameBytes(t->request, request, requestLength)) continue;
+    if (r.ownLatency.count() < 0 || t->latency < r.ownLatency) r.ownLatency = t->latency;
   }
   return r;
 }
@@ -1007,6 +1015,7 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       sentAt - writtenAt > std::chrono::milliseconds(timeoutMs))
     writtenAt = sentAt;
   m_ReplyWrittenAt = writtenAt;
+  m_ReplyTimeoutMs = timeoutMs;
   m_ReplyLatency = std::chrono::microseconds(-1);
   m_ReplyAfterDropped = false;
   reply.length = 0;
@@ -1415,6 +1424,14 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       m_SuspectOfTwoMissed = missed == 2;
       m_SuspectOwedMissed = true;
     }
+  }
+  // A reply that repeats the last answer of this very request, and came
+  // sooner after it than any answer of it did, may be that answer's copy:
+  // the value is the register's either way, but this request's own answer
+  // may still come, and meet a read of another register. It is owed.
+  if (suspect && !doubtful && repeats.ownSince && SoonerThan(latency, repeats.ownLatency)) {
+    Log()->Debug("设备:%d,应答比本请求上次的应答来得早,可能是其副本,本请求的应答仍可能到来\n", m_nDevID);
+    NoteUnanswered(link, request, expected, m_ReplyWrittenAt, std::chrono::milliseconds(m_ReplyTimeoutMs));
   }
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {

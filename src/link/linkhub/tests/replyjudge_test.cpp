@@ -180,6 +180,12 @@ struct tagPause {
   int afterMs = 0;
 };
 
+// A cell of the table and the seed of one of its runs.
+struct tagSeeded {
+  tagCell cell;
+  unsigned seed;
+};
+
 class ReplyJudgeTable : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
@@ -198,6 +204,12 @@ class ReplyJudgeTable : public ::testing::Test {
   }
 
   // Reads and writes over the cell's line for one seed.
+  // The run gives no wrong value.
+  void ExpectNoWrongValue(const tagSeeded& r) {
+    const tagRun run = Run(r.cell, r.seed);
+    EXPECT_TRUE(run.wrong.empty()) << Name(r.cell) << ", seed " << r.seed << ": " << run.wrong.front();
+  }
+
   tagRun Run(const tagCell& cell, unsigned seed, tagPause pause = {}) {
     line_->CloseInt();
     line_->Clear();
@@ -448,10 +460,7 @@ TEST_F(ReplyJudgeTable, APauseEndsEveryWaitOfARead) {
 // slower than the silence waited for, and its own answer met the next read
 // (450 ms late). Each cell with the seed of its run.
 TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
-  const struct {
-    tagCell cell;
-    unsigned seed;
-  } runs[] = {
+  const tagSeeded runs[] = {
       {{0, 2, 250, Noise::Inside, false, false}, 35},   {{150, 1, 10, Noise::Inside, false, false}, 7},
       {{150, 1, 10, Noise::Inside, false, false}, 18},  {{150, 1, 10, Noise::Inside, false, false}, 24},
       {{150, 1, 10, Noise::Inside, false, false}, 28},  {{150, 1, 10, Noise::Inside, true, false}, 8},
@@ -489,10 +498,29 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
       {{250, 2, 10, Noise::Inside, true, true}, 8},     {{250, 2, 250, Noise::Inside, false, true}, 42},
       {{450, 0, 0, Noise::Between, true, true}, 24},
   };
-  for (const auto& r : runs) {
-    const tagRun run = Run(r.cell, r.seed);
-    EXPECT_TRUE(run.wrong.empty()) << Name(r.cell) << ", seed " << r.seed << ": " << run.wrong.front();
-  }
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
+}
+
+// The monitor or the heartbeat polls a register again and takes a copy of
+// its last answer: the register's own value, come sooner after the request
+// than that answer did. The request's own answer is still on its way, with
+// its copies; a read of another register that meets them must not take
+// them, nor its confirmation.
+TEST_F(ReplyJudgeTable, ACopyOfARegistersLastAnswerLeavesItsOwnAnswerOwed) {
+  const tagSeeded runs[] = {
+      {{60, 1, 10, Noise::None, false, true}, 83},    {{60, 1, 40, Noise::None, false, true}, 83},
+      {{60, 2, 40, Noise::None, false, true}, 70},    {{100, 1, 10, Noise::None, false, true}, 83},
+      {{100, 1, 40, Noise::None, false, true}, 83},   {{100, 1, 80, Noise::None, false, true}, 83},
+      {{100, 2, 40, Noise::None, false, true}, 70},   {{150, 1, 10, Noise::None, false, true}, 83},
+      {{150, 1, 40, Noise::None, false, true}, 83},   {{150, 1, 80, Noise::None, false, true}, 83},
+      {{150, 2, 40, Noise::None, false, true}, 70},   {{150, 2, 80, Noise::None, false, true}, 70},
+      {{250, 1, 10, Noise::None, false, true}, 83},   {{250, 1, 40, Noise::None, false, true}, 83},
+      {{250, 1, 80, Noise::None, false, true}, 83},   {{250, 1, 150, Noise::None, false, true}, 83},
+      {{250, 2, 40, Noise::None, false, true}, 70},   {{250, 2, 80, Noise::None, false, true}, 70},
+      {{250, 2, 150, Noise::None, false, true}, 70},  {{100, 1, 10, Noise::Inside, false, true}, 83},
+      {{100, 2, 40, Noise::Between, true, true}, 83},
+  };
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
 }
 
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's

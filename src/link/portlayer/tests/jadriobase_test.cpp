@@ -187,6 +187,17 @@ std::thread WaitInLine(CJadrMutex* m, bool urgent, char name, std::mutex& orderM
   return t;
 }
 
+// WaitInLine for each of `waiters` in turn: lower case ordinary, upper case
+// urgent, digits keep-alives.
+std::vector<std::thread> QueueUp(CJadrMutex* m, const char* waiters, std::mutex& orderMutex, std::string& order) {
+  std::vector<std::thread> threads;
+  for (const char* w = waiters; *w; ++w) {
+    const auto ch = static_cast<unsigned char>(*w);
+    threads.push_back(WaitInLine(m, std::isupper(ch) != 0, *w, orderMutex, order, std::isdigit(ch) != 0));
+  }
+  return threads;
+}
+
 }  // namespace
 
 // The link mutex serves its waiters in the order they came, urgent ones
@@ -203,9 +214,7 @@ TEST_F(LinkBaseTest, LinkMutexServesWaitersInOrderStopsFirst) {
     ASSERT_TRUE(m->Lock());
     std::mutex orderMutex;
     std::string order;
-    std::vector<std::thread> threads;
-    for (const char* w = c.waiters; *w; ++w)
-      threads.push_back(WaitInLine(m, std::isupper(static_cast<unsigned char>(*w)) != 0, *w, orderMutex, order));
+    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
     m->Unlock();
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(order, c.served) << c.waiters;
@@ -228,11 +237,7 @@ TEST_F(LinkBaseTest, LinkMutexServesKeepAlivesAfterStopsAheadOfTheRest) {
     ASSERT_TRUE(m->Lock());
     std::mutex orderMutex;
     std::string order;
-    std::vector<std::thread> threads;
-    for (const char* w = c.waiters; *w; ++w) {
-      const auto ch = static_cast<unsigned char>(*w);
-      threads.push_back(WaitInLine(m, std::isupper(ch) != 0, *w, orderMutex, order, std::isdigit(ch) != 0));
-    }
+    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
     EXPECT_FALSE(CJadrMutex::CallerKeepAlive());  // the lane is the waiting thread's own
     m->Unlock();
     for (std::thread& t : threads) t.join();
@@ -255,11 +260,7 @@ TEST_F(LinkBaseTest, AHolderLetsTheKeepAlivesWaitingGoFirstAndTakesTheLineBack) 
     ASSERT_TRUE(m->Lock());
     std::mutex orderMutex;
     std::string order;
-    std::vector<std::thread> threads;
-    for (const char* w = c.waiters; *w; ++w) {
-      const auto ch = static_cast<unsigned char>(*w);
-      threads.push_back(WaitInLine(m, std::isupper(ch) != 0, *w, orderMutex, order, std::isdigit(ch) != 0));
-    }
+    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
     EXPECT_EQ(m->KeepAliveWaiting(), c.served[0] != 'h') << c.waiters;
     ASSERT_TRUE(m->LetKeepAlivesGo());
     {
