@@ -724,8 +724,6 @@ class CDataSrvBase {
   // When the request of the reply TakeReply took last was written (used under
   // the link lock only).
   std::chrono::steady_clock::time_point m_ReplyWrittenAt{};
-  // ... and its time-out.
-  unsigned m_ReplyTimeoutMs = 0;
   // Whether TakeReply dropped bytes before the reply it took (used under the
   // link lock only).
   bool m_ReplyAfterDropped = false;
@@ -738,9 +736,10 @@ class CDataSrvBase {
   // longer of the distrust guard and the trust time.
   std::chrono::milliseconds CopyWindow() const;
   // Keeps `reply`, taken as the answer of `request` `latency` after it went
-  // out (-1: not known), as the link's newest.
+  // out (-1: not known), as the link's newest; `mayBeCopy`: it may have been
+  // a copy of that request's last answer.
   void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
-                     std::chrono::microseconds latency = std::chrono::microseconds(-1));
+                     std::chrono::microseconds latency = std::chrono::microseconds(-1), bool mayBeCopy = false);
   // When the reply JudgeReply last left in doubt came sooner after its
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
@@ -755,7 +754,9 @@ class CDataSrvBase {
   // point: none; used under the link lock only).
   std::chrono::steady_clock::time_point m_SuspectUnansweredUntil{};
   // Whether the reply JudgeReply last left in doubt repeats a late answer
-  // kept for another request, within the time its copies take.
+  // kept for another request, within the time its copies take, or a reply
+  // taken for another request that may have been a copy of that request's
+  // last answer.
   bool m_SuspectRepeatsLate = false;
   // Takes the whole, checked frames among `bytes` (discarded, or drained as
   // an owed answer) that answer requests which went unanswered as their late

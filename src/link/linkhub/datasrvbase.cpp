@@ -94,6 +94,9 @@ struct LineState {
     // Taken as its request's answer when it came (not a late answer kept
     // for the request it most likely answers).
     bool judged = true;
+    // Taken though it may have been a copy of its request's last answer (the
+    // register's value either way; its own answer may still have come).
+    bool mayBeCopy = false;
     std::uint64_t seq = 0;  // the line's count of replies kept, this one's
   };
   std::deque<Taken> recent;  // oldest first
@@ -185,6 +188,7 @@ struct Repeats {
   std::chrono::microseconds ownLatency{-1};
   LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
   bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
+  bool mayBeCopy = false;           // ... and it may have been a copy of that request's last answer
 };
 
 bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
@@ -237,6 +241,7 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       r.latency = t->latency;
       r.arrived = t->arrived;
       r.late = !t->judged;
+      r.mayBeCopy = t->mayBeCopy;
       break;
     }
   }
@@ -267,7 +272,7 @@ bool MayBeCopy(const Repeats& repeats, LineClock::time_point arrived) {
 // forgotten.
 void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
                    std::chrono::milliseconds window, std::chrono::microseconds latency = std::chrono::microseconds(-1),
-                   bool judged = true) {
+                   bool judged = true, bool mayBeCopy = false) {
   if (length <= 0) return;
   const auto now = link.Now();
   std::lock_guard<std::mutex> lock(g_linesMutex);
@@ -282,6 +287,7 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
   t.bytes.assign(reply, reply + length);
   t.latency = latency;
   t.judged = judged;
+  t.mayBeCopy = mayBeCopy;
   recent.push_back(std::move(t));
 }
 
@@ -1015,7 +1021,6 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
       sentAt - writtenAt > std::chrono::milliseconds(timeoutMs))
     writtenAt = sentAt;
   m_ReplyWrittenAt = writtenAt;
-  m_ReplyTimeoutMs = timeoutMs;
   m_ReplyLatency = std::chrono::microseconds(-1);
   m_ReplyAfterDropped = false;
   reply.length = 0;
@@ -1296,8 +1301,8 @@ std::chrono::milliseconds CDataSrvBase::CopyWindow() const {
 }
 
 void CDataSrvBase::RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
-                                 std::chrono::microseconds latency) {
-  RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency);
+                                 std::chrono::microseconds latency, bool mayBeCopy) {
+  RememberReply(link, request.data, request.length, reply, length, CopyWindow(), latency, true, mayBeCopy);
 }
 
 bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again,
@@ -1426,13 +1431,13 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
     }
   }
   // A reply that repeats the last answer of this very request, and came
-  // sooner after it than any answer of it did, may be that answer's copy:
+  // sooner after it than any answer of it lately, may be that answer's copy:
   // the value is the register's either way, but this request's own answer
-  // may still come, and meet a read of another register. It is owed.
-  if (suspect && !doubtful && repeats.ownSince && SoonerThan(latency, repeats.ownLatency)) {
-    Log()->Debug("设备:%d,应答比本请求上次的应答来得早,可能是其副本,本请求的应答仍可能到来\n", m_nDevID);
-    NoteUnanswered(link, request, expected, m_ReplyWrittenAt, std::chrono::milliseconds(m_ReplyTimeoutMs));
-  }
+  // may still come, with its copies, and meet a read of another register.
+  // A reply that repeats it then is confirmed the careful way.
+  const bool mayBeCopy = !doubtful && repeats.ownSince && SoonerThan(latency, repeats.ownLatency);
+  if (mayBeCopy) Log()->Debug("设备:%d,应答比本请求的应答来得早,可能是上次应答的副本\n", m_nDevID);
+  const bool repeatsCopy = doubtful && repeats.other && repeats.mayBeCopy;
   bool look = false;
   if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
     // A serial line: a reply cannot come whole sooner than its request's and
@@ -1459,12 +1464,12 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
-      m_SuspectRepeatsLate = repeatsLate;
+      m_SuspectRepeatsLate = repeatsLate || repeatsCopy;
       return true;
     }
     look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
   }
-  RememberTaken(link, request, reply, length, latency);
+  RememberTaken(link, request, reply, length, latency, mayBeCopy);
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.

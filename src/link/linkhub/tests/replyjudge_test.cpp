@@ -506,7 +506,7 @@ TEST_F(ReplyJudgeTable, RunsThatOnceGaveAWrongValue) {
 // than that answer did. The request's own answer is still on its way, with
 // its copies; a read of another register that meets them must not take
 // them, nor its confirmation.
-TEST_F(ReplyJudgeTable, ACopyOfARegistersLastAnswerLeavesItsOwnAnswerOwed) {
+TEST_F(ReplyJudgeTable, AnAnswerDisplacedByACopyOfItsRegistersLastIsNoOtherRegistersValue) {
   const tagSeeded runs[] = {
       {{60, 1, 10, Noise::None, false, true}, 83},    {{60, 1, 40, Noise::None, false, true}, 83},
       {{60, 2, 40, Noise::None, false, true}, 70},    {{100, 1, 10, Noise::None, false, true}, 83},
