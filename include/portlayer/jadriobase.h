@@ -187,6 +187,10 @@ class CJadrMutex {
   // Under mutex_: whether `ticket` is the waiter whose turn it is (the
   // first of the highest lane that waits).
   bool IsTurnOf(std::uint64_t ticket) const;
+  // Under mutex_: `ticket` leaves the queue; with Seize, its thread then
+  // holds the mutex once.
+  void Leave(std::uint64_t ticket);
+  void Seize(std::uint64_t ticket);
 
   mutable std::mutex mutex_;
   std::condition_variable turn_;

@@ -182,10 +182,6 @@ struct Repeats {
   bool ownSince = false;
   // How long after its request the reply repeated for another request came (-1: not known).
   std::chrono::microseconds latency{-1};
-  // The least time after it that the replies taken lately for this very
-  // request came (-1: not known): a stall of the machine only makes a reply
-  // look later.
-  std::chrono::microseconds ownLatency{-1};
   LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
   bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
   bool mayBeCopy = false;           // ... and it may have been a copy of that request's last answer
@@ -245,11 +241,25 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
       break;
     }
   }
-  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
-    if (!t->judged || t->latency.count() < 0 || !SameBytes(t->request, request, requestLength)) continue;
-    if (r.ownLatency.count() < 0 || t->latency < r.ownLatency) r.ownLatency = t->latency;
-  }
   return r;
+}
+
+// The least time after it that the replies the link took lately (within
+// `window`) for `request` came (-1: none timed). A stall of the machine only
+// makes a reply look later.
+std::chrono::microseconds LeastLatencyOf(const CJadrIOBase& link, const _AppBuf& request,
+                                         std::chrono::milliseconds window) {
+  std::chrono::microseconds least(-1);
+  const auto since = link.Now() - window;
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return least;
+  const std::deque<LineState::Taken>& recent = it->second.recent;
+  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
+    if (!t->judged || t->latency.count() < 0 || !SameBytes(t->request, request.data, request.length)) continue;
+    if (least.count() < 0 || t->latency < least) least = t->latency;
+  }
+  return least;
 }
 
 // Whether a reply that so repeats the replies taken may be a copy on a line
@@ -1435,7 +1445,8 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // the value is the register's either way, but this request's own answer
   // may still come, with its copies, and meet a read of another register.
   // A reply that repeats it then is confirmed the careful way.
-  const bool mayBeCopy = !doubtful && repeats.ownSince && SoonerThan(latency, repeats.ownLatency);
+  const bool mayBeCopy =
+      !doubtful && repeats.ownSince && SoonerThan(latency, LeastLatencyOf(link, request, CopyWindow()));
   if (mayBeCopy) Log()->Debug("设备:%d,应答比本请求的应答来得早,可能是上次应答的副本\n", m_nDevID);
   const bool repeatsCopy = doubtful && repeats.other && repeats.mayBeCopy;
   bool look = false;
@@ -1632,8 +1643,8 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil, owedOnly, &request, oweOwnAnswer)) {
       Log()->Debug("设备:%d,核对让位于停机命令或站点保活请求,稍后重新读取\n", m_nDevID);
       // The reply in doubt may have been another's: this request's own
-      // answer may still come.
-      NoteUnanswered(link, request, expected, link.Now(), std::chrono::milliseconds(timeoutMs));
+      // answer may still come (owed already when a keep-alive had the line).
+      if (!owed) NoteUnanswered(link, request, expected, link.Now(), std::chrono::milliseconds(timeoutMs));
       NoteAmbiguous();
       return kSrvBadReply;
     }

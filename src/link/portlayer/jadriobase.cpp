@@ -81,14 +81,23 @@ bool CJadrMutex::LockUntil(std::chrono::steady_clock::time_point deadline, const
   } else {
     taken = turn_.wait_until(lock, deadline, mine);
   }
-  waiters_.erase(std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.ticket == ticket; }));
   if (!taken) {
+    Leave(ticket);
     turn_.notify_all();  // the turn may have been this waiter's: the next one's now
     return false;
   }
-  owner_ = self;
-  depth_ = 1;
+  Seize(ticket);
   return true;
+}
+
+void CJadrMutex::Leave(std::uint64_t ticket) {
+  waiters_.erase(std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.ticket == ticket; }));
+}
+
+void CJadrMutex::Seize(std::uint64_t ticket) {
+  Leave(ticket);
+  owner_ = std::this_thread::get_id();
+  depth_ = 1;
 }
 
 void CJadrMutex::Unlock() {
@@ -123,9 +132,7 @@ bool CJadrMutex::LetKeepAlivesGo() {
   depth_ = 0;
   turn_.notify_all();
   turn_.wait(lock, [&] { return depth_ == 0 && IsTurnOf(ticket); });
-  waiters_.erase(std::find_if(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.ticket == ticket; }));
-  owner_ = self;
-  depth_ = 1;
+  Seize(ticket);
   return true;
 }
 
