@@ -744,6 +744,8 @@ class CDataSrvBase {
   // request than the reply it repeats came after its own: how long that
   // reply came after its request (else -1; used under the link lock only).
   std::chrono::microseconds m_SuspectSoonerThan{-1};
+  // ... and how long after its request that reply in doubt came (-1: not known).
+  std::chrono::microseconds m_SuspectLatency{-1};
   // Whether the reply JudgeReply last left in doubt met the read after a
   // missed answer of two owed (used under the link lock only).
   bool m_SuspectOfTwoMissed = false;

@@ -1384,6 +1384,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
   m_SuspectSoonerThan = std::chrono::microseconds(-1);
+  m_SuspectLatency = std::chrono::microseconds(-1);
   m_SuspectOfTwoMissed = false;
   m_SuspectOwedMissed = false;
   m_SuspectUnansweredUntil = LineClock::time_point{};
@@ -1475,6 +1476,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
       // Whether it came sooner after its request than the reply it repeats
       // came after its own (ConfirmReadReply).
       if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
+      m_SuspectLatency = latency;
       m_SuspectRepeatsLate = repeatsLate || repeatsCopy;
       return true;
     }
@@ -1608,6 +1610,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // the line meanwhile goes first, and the read is asked again after it.
   const bool copiesSeen = LineDistrusted(link);
   const std::chrono::microseconds repeatedLatency = m_SuspectSoonerThan;
+  const std::chrono::microseconds firstLatency = m_SuspectLatency;
   bool sooner = repeatedLatency.count() > 0;
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
   // Two answers were owed and not both came: the other, and its copies, may
@@ -1666,16 +1669,20 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       continue;
     }
     // The reply and its confirmation sent at once both repeat the reply
-    // taken for another request, and both came sooner after their requests
-    // than that reply after its own: they may be copies of it, each meeting
-    // its request before a drive slower than the line's copies answered.
-    // The drive's own answers would then still be on their way: the line is
-    // looked at for twice as long as that reply took (at most the time-out)
-    // and the repeat margin, and a frame that answers this request with
-    // other bytes shows the copies (the read is then confirmed once more the
-    // careful way). Honest answers of an equal value that only looked sooner
+    // taken for another request, the reply sooner after its request than
+    // that reply after its own, and the confirmation sooner too or later
+    // than the reply (a drive answers one request alike each time, so the
+    // reply was then none of its answers): they may be copies of it, each
+    // meeting its request before a drive slower than the line's copies
+    // answered (the second, say, as far after the first as the drive is
+    // late). The drive's own answers would then still be on their
+    // way: the line is looked at for twice as long as that reply took (at
+    // most the time-out) and the repeat margin, and a frame that answers
+    // this request with other bytes shows the copies (the read is then
+    // confirmed once more the careful way). Honest answers of an equal value
+    // that only looked sooner, or whose confirmation a stall made look later,
     // cost that look.
-    if (!careful && same && sooner && SoonerThan(latency, repeatedLatency) &&
+    if (!careful && same && sooner && (SoonerThan(latency, repeatedLatency) || SoonerThan(firstLatency, latency)) &&
         DriveAnswersStillComing(
             link, prtc, request, again,
             std::min<std::chrono::microseconds>(2 * repeatedLatency, std::chrono::milliseconds(timeoutMs)))) {

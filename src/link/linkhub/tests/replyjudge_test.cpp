@@ -150,6 +150,11 @@ class CScriptedDrive {
   std::mt19937 rng_;
 };
 
+// A time on the line's clock, in ms.
+long long Ms(Clock::time_point t) {
+  return static_cast<long long>(std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count());
+}
+
 // A 16-bit code of one register.
 std::unique_ptr<CFunCode> OneRegisterCode(const char* number, WORD address) {
   auto c = std::make_unique<CFunCode>();
@@ -228,6 +233,8 @@ class ReplyJudgeTable : public ::testing::Test {
     CFunCode* written = code("H02-00", 0x0200, 0x0005);
 
     tagRun run;
+    // JUDGE_TRACE=1: a line per call and per request the drive heard.
+    const bool trace = std::getenv("JUDGE_TRACE") != nullptr;
     auto srv = std::make_unique<CDataSrvServoNew>(9100, address_, kStation, beat, Timings());
     EXPECT_EQ(srv->OpenLinkInt(), kSrvOk);
     srv->BindPrtcLinker();
@@ -271,6 +278,13 @@ class ReplyJudgeTable : public ::testing::Test {
           run.wrong.push_back(c->number.toStdString() + " read " + std::to_string(c->GetCurValue() & 0xFFFF));
       }
       ++run.calls;
+      if (trace) {
+        std::printf("call %d, %s: %d, %lld to %lld ms\n", i, what.c_str(), result, Ms(start), Ms(line_->Now()));
+        for (std::size_t k = asked; k < drive.log.size(); ++k)
+          std::printf("  the drive heard %02x %04x at %lld ms\n", drive.log[k].function, drive.log[k].address,
+                      Ms(drive.log[k].at));
+        if (!run.wrong.empty()) std::printf("  wrong: %s\n", run.wrong.back().c_str());
+      }
       if (result != kSrvOk) ++run.failed;
       const microseconds took = std::chrono::duration_cast<microseconds>(line_->Now() - start);
       run.longest = std::max(run.longest, took);
@@ -523,8 +537,37 @@ TEST_F(ReplyJudgeTable, AnAnswerDisplacedByACopyOfItsRegistersLastIsNoOtherRegis
   for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
 }
 
+// The heartbeat polls its register twice: the second poll takes the copy
+// of the first's answer, which comes as far after that answer as the drive
+// is late, and the second's own answer comes later still. A read of another
+// register meets that answer at once, and its confirmation, sent at once,
+// meets that answer's copy as long after its request as the drive answers:
+// two equal frames, neither the register's. Each cell with the seed of a run
+// that read such a value.
+TEST_F(ReplyJudgeTable, CopiesAsFarApartAsTheDriveIsLateConfirmNoOtherRegistersValue) {
+  const tagSeeded runs[] = {
+      {{150, 1, 150, Noise::None, false, true}, 106},    {{150, 1, 150, Noise::None, true, true}, 106},
+      {{150, 1, 150, Noise::Inside, false, true}, 106},  {{150, 1, 150, Noise::Inside, true, true}, 106},
+      {{150, 2, 150, Noise::None, false, true}, 70},     {{150, 2, 150, Noise::None, false, true}, 91},
+      {{150, 2, 150, Noise::None, false, true}, 97},     {{150, 2, 150, Noise::None, false, true}, 106},
+      {{150, 2, 150, Noise::None, true, true}, 91},      {{150, 2, 150, Noise::None, true, true}, 106},
+      {{150, 2, 150, Noise::Between, false, true}, 106}, {{150, 2, 150, Noise::Inside, false, true}, 91},
+      {{150, 2, 150, Noise::Inside, false, true}, 97},   {{150, 2, 150, Noise::Inside, false, true}, 106},
+      {{150, 2, 150, Noise::Inside, true, true}, 106},   {{250, 1, 250, Noise::None, false, true}, 106},
+      {{250, 1, 250, Noise::None, true, true}, 106},     {{250, 1, 250, Noise::Inside, false, true}, 106},
+      {{250, 1, 250, Noise::Inside, true, true}, 106},   {{250, 2, 250, Noise::None, false, true}, 70},
+      {{250, 2, 250, Noise::None, false, true}, 91},     {{250, 2, 250, Noise::None, false, true}, 97},
+      {{250, 2, 250, Noise::None, false, true}, 106},    {{250, 2, 250, Noise::None, true, true}, 91},
+      {{250, 2, 250, Noise::None, true, true}, 106},     {{250, 2, 250, Noise::Inside, false, true}, 91},
+      {{250, 2, 250, Noise::Inside, false, true}, 97},   {{250, 2, 250, Noise::Inside, false, true}, 106},
+      {{250, 2, 250, Noise::Inside, true, true}, 106},
+  };
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
+}
+
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
-// name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39): a probe, some two minutes long.
+// name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39,
+// JUDGE_TRACE=1 shows every call): a probe, some two minutes long.
 TEST_F(ReplyJudgeTable, DISABLED_FortySeedsMore) {
   const char* from = std::getenv("JUDGE_FIRST_SEED");
   const unsigned first = from ? static_cast<unsigned>(std::strtoul(from, nullptr, 10)) : kSeeds + 1;
