@@ -246,7 +246,8 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
 
 // The least time after it that the replies the link took lately (within
 // `window`) for `request` came (-1: none timed). A stall of the machine only
-// makes a reply look later.
+// makes a reply look later. Replies that may have been copies of the
+// request's last answer tell nothing of how soon the drive answers it.
 std::chrono::microseconds LeastLatencyOf(const CJadrIOBase& link, const _AppBuf& request,
                                          std::chrono::milliseconds window) {
   std::chrono::microseconds least(-1);
@@ -256,7 +257,8 @@ std::chrono::microseconds LeastLatencyOf(const CJadrIOBase& link, const _AppBuf&
   if (it == g_lines.end()) return least;
   const std::deque<LineState::Taken>& recent = it->second.recent;
   for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
-    if (!t->judged || t->latency.count() < 0 || !SameBytes(t->request, request.data, request.length)) continue;
+    if (!t->judged || t->mayBeCopy || t->latency.count() < 0 || !SameBytes(t->request, request.data, request.length))
+      continue;
     if (least.count() < 0 || t->latency < least) least = t->latency;
   }
   return least;

@@ -565,6 +565,24 @@ TEST_F(ReplyJudgeTable, CopiesAsFarApartAsTheDriveIsLateConfirmNoOtherRegistersV
   for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
 }
 
+// The heartbeat polls its register in quick turns while the line repeats
+// every answer later than the drive answers: each poll takes the copy of an
+// earlier poll's answer, sooner after its request than the drive answers,
+// and the next takes the one before it as soon. How soon a copy came tells
+// nothing of the drive; learnt from it, the second looked as soon as the
+// drive, and a read of another register that met the heartbeat's answers
+// with its confirmation sent at once took them as its value. Each cell with
+// the seed of such a run.
+TEST_F(ReplyJudgeTable, CopiesTakenAsTheirRegistersAnswerTeachNotHowSoonTheDriveAnswers) {
+  const tagSeeded runs[] = {
+      {{100, 1, 150, Noise::None, false, true}, 167},  {{100, 1, 150, Noise::Between, true, true}, 167},
+      {{100, 2, 150, Noise::None, false, true}, 167},  {{100, 2, 150, Noise::Between, true, true}, 167},
+      {{250, 2, 80, Noise::None, false, true}, 167},   {{250, 2, 80, Noise::Between, false, true}, 167},
+      {{250, 2, 80, Noise::Between, true, true}, 167},
+  };
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
+}
+
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
 // name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39,
 // JUDGE_TRACE=1 shows every call): a probe, some two minutes long.
