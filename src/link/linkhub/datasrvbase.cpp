@@ -449,18 +449,24 @@ LineClock::time_point UnansweredOfShape(const CJadrIOBase& link, CPrtcBase& prtc
   return latest;
 }
 
-// Whether `frame` carries the bytes of a reply the link took or kept within
-// `window` before it came: a copy of it, or an honest answer of equal bytes,
-// which cannot be told apart.
+// Whether `frame`, which the link passed over, carries the bytes of a reply
+// the link took or kept within `window` before it came: a copy of it, or an
+// honest answer of equal bytes, which cannot be told apart. Either way those
+// bytes came off the line again at `arrived`: a copy of this frame may
+// follow within the copy gap of it, and is told by that later arrival.
 bool RepeatsRecentReply(const CJadrIOBase& link, const _AppBuf& frame, LineClock::time_point arrived,
                         std::chrono::milliseconds window) {
   std::lock_guard<std::mutex> lock(g_linesMutex);
   const auto it = g_lines.find(&link);
   if (it == g_lines.end()) return false;
-  for (const LineState::Taken& t : it->second.recent) {
-    if (arrived - t.arrived <= window && SameBytes(t.bytes, frame.data, frame.length)) return true;
+  bool repeats = false;
+  for (LineState::Taken& t : it->second.recent) {
+    if (arrived - t.arrived <= window && SameBytes(t.bytes, frame.data, frame.length)) {
+      repeats = true;
+      t.arrived = std::max(t.arrived, arrived);
+    }
   }
-  return false;
+  return repeats;
 }
 
 }  // namespace

@@ -583,6 +583,23 @@ TEST_F(ReplyJudgeTable, CopiesTakenAsTheirRegistersAnswerTeachNotHowSoonTheDrive
   for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
 }
 
+// A drive later than the time-out: the monitor's read takes its earlier
+// read's late answer (its register's value), and its own answer comes while
+// a write waits and is passed over before the next request, as a repeat of
+// the reply taken. Its copy then meets a read of another register, longer
+// after the reply taken than any copy's gap, but within it of the answer
+// passed over. Each cell with the seed of a run that read that copy as the
+// other register's value.
+TEST_F(ReplyJudgeTable, ACopyOfAnAnswerPassedOverIsToldByWhenThatAnswerCame) {
+  const tagSeeded runs[] = {
+      {{450, 1, 250, Noise::None, false, true}, 299},
+      {{450, 1, 250, Noise::None, true, true}, 299},
+      {{450, 1, 250, Noise::Between, false, true}, 299},
+      {{450, 1, 250, Noise::Inside, false, true}, 299},
+  };
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
+}
+
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
 // name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39,
 // JUDGE_TRACE=1 shows every call): a probe, some two minutes long.
