@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -418,7 +419,10 @@ TEST_F(ScopeE2E, AStreamRunsOnTheDrivesSamplePeriodAndIsDrawnWhileItRuns) {
     }
   }
   EXPECT_NEAR(wnd->Channels()->Entry(0).curve->GetData()[0], 2000, 1) << "the motor runs at 2000 rpm";
-  EXPECT_NEAR(wnd->Channels()->Entry(0).curve->GetData()[rows - 1], 500, 1) << "and follows the step to 500 rpm";
+  // The profile steps on every 3 s (at 12 s to -1000 rpm): a loaded machine
+  // can let the stream run past it before the stop.
+  const int beforeNextStep = std::min(rows, static_cast<int>((12.0 - 8.8) / 0.00125)) - 1;
+  EXPECT_NEAR(wnd->Channels()->Entry(0).curve->GetData()[beforeNextStep], 500, 1) << "and follows the step to 500 rpm";
 
   // The saved file: its device lines, sampling coefficient, base period and
   // the sample interval of the graph's time axis.
