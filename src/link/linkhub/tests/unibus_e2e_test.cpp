@@ -633,10 +633,12 @@ TEST_F(BusE2E, NameplatesOfEachModule) {
   EXPECT_EQ(tag.data[0], 0x42);
   EXPECT_EQ(tag.data[1], 0x11);
 
+  // Answered, if badly: each within the generous time-out, so that a loaded
+  // machine's late answer never leaves its fault for the next read.
   S(4).Faults().Set(SimFault::BadCrc, 1);
-  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvBadReply);
+  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kReadMs, true), kSrvBadReply);
   S(4).Faults().Set(SimFault::ErrorReply, 1);
-  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvBadReply);
+  EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kReadMs, true), kSrvBadReply);
   S(4).Faults().Set(SimFault::Silence, 1);
   EXPECT_EQ(srv->ReadElecTag(kModuleB, &tag, 32, kShortMs, true), kSrvNoReply);
 }
@@ -648,18 +650,19 @@ TEST_F(BusE2E, DataBlocksFrameByFrame) {
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<BYTE>(i + 1);
   S(4).SetDataBlock(2, block);
   BYTE buf[kUnibusDataBlockMaxBytes] = {};
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), 120);
+  // Every block read but the last is answered: within the generous time-out.
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kReadMs, true), 120);
   EXPECT_EQ(buf[0], 1);
   EXPECT_EQ(buf[119], 120);
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 1, kShortMs, true), 80);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 1, kReadMs, true), 80);
   EXPECT_EQ(buf[0], 121);
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 2, kShortMs, true), 0);
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 9, 0, kShortMs, true), -10);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 2, kReadMs, true), 0);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 9, 0, kReadMs, true), -10);
   S(4).SetDataBlockBusy(true);
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), -11);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kReadMs, true), -11);
   S(4).SetDataBlockBusy(false);
   S(4).Faults().Set(SimFault::BadCrc, 1);
-  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), -6);
+  EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kReadMs, true), -6);
   S(4).Faults().Set(SimFault::Silence, 1);
   EXPECT_EQ(srv->ReadModuleUnRealData(kModuleB, buf, 2, 0, kShortMs, true), kSrvNoReply);
 }
