@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -198,6 +199,22 @@ std::vector<std::thread> QueueUp(CJadrMutex* m, const char* waiters, std::mutex&
   return threads;
 }
 
+// The order in which the link mutex serves `waiters` (as QueueUp) that
+// queue up while it is held; `whileHeld` runs before it is given up.
+std::string ServedOrder(const char* waiters, const std::function<void()>& whileHeld = {}) {
+  HandLink link;
+  CJadrMutex* m = link.GetLinkMutex();
+  EXPECT_TRUE(m->Lock());
+  std::mutex orderMutex;
+  std::string order;
+  std::vector<std::thread> threads = QueueUp(m, waiters, orderMutex, order);
+  if (whileHeld) whileHeld();
+  m->Unlock();
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(m->Waiting(), 0) << waiters;
+  return order;
+}
+
 }  // namespace
 
 // The link mutex serves its waiters in the order they came, urgent ones
@@ -208,18 +225,8 @@ TEST_F(LinkBaseTest, LinkMutexServesWaitersInOrderStopsFirst) {
     const char* waiters;  // in the order they ask: lower case ordinary, upper case urgent
     const char* served;
   };
-  for (const Case& c : {Case{"abc", "abc"}, Case{"abC", "Cab"}, Case{"aBcD", "BDac"}, Case{"Ab", "Ab"}}) {
-    HandLink link;
-    CJadrMutex* m = link.GetLinkMutex();
-    ASSERT_TRUE(m->Lock());
-    std::mutex orderMutex;
-    std::string order;
-    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
-    m->Unlock();
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(order, c.served) << c.waiters;
-    EXPECT_EQ(m->Waiting(), 0);
-  }
+  for (const Case& c : {Case{"abc", "abc"}, Case{"abC", "Cab"}, Case{"aBcD", "BDac"}, Case{"Ab", "Ab"}})
+    EXPECT_EQ(ServedOrder(c.waiters), c.served) << c.waiters;
 }
 
 // A keep-alive that has fallen due goes ahead of every ordinary waiter and
@@ -232,17 +239,8 @@ TEST_F(LinkBaseTest, LinkMutexServesKeepAlivesAfterStopsAheadOfTheRest) {
   };
   for (const Case& c :
        {Case{"ab1", "1ab"}, Case{"a1B2c", "B12ac"}, Case{"1A", "A1"}, Case{"12a", "12a"}, Case{"a2b1", "21ab"}}) {
-    HandLink link;
-    CJadrMutex* m = link.GetLinkMutex();
-    ASSERT_TRUE(m->Lock());
-    std::mutex orderMutex;
-    std::string order;
-    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
-    EXPECT_FALSE(CJadrMutex::CallerKeepAlive());  // the lane is the waiting thread's own
-    m->Unlock();
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(order, c.served) << c.waiters;
-    EXPECT_EQ(m->Waiting(), 0);
+    // The lane is the waiting thread's own.
+    EXPECT_EQ(ServedOrder(c.waiters, [] { EXPECT_FALSE(CJadrMutex::CallerKeepAlive()); }), c.served) << c.waiters;
   }
 }
 
