@@ -427,6 +427,21 @@ void CarryUnanswered(const CJadrIOBase& link, const _AppBuf& request, LineClock:
   NoteUnanswered(link, request, length, writtenAt, timeout);
 }
 
+// Bytes no frame could be made of came off the line at `arrived`, while
+// requests that went unanswered were still owed their answers: one of those
+// answers may have come spoilt among them, never to be known, and its copies
+// (two at most, each within the copy gap) are still to come. Every such
+// request stays owed until they have passed.
+void OweCopiesOfSpoilt(const CJadrIOBase& link, LineClock::time_point arrived) {
+  const auto copiesPass =
+      arrived + 2 * std::chrono::milliseconds(CDataSrvBase::kCopyGapMs + CDataSrvBase::kRepeatMarginMs);
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  const auto it = g_lines.find(&link);
+  if (it == g_lines.end()) return;
+  for (LineState::Unanswered& u : it->second.unanswered)
+    if (u.until >= arrived) u.until = std::max(u.until, copiesPass);
+}
+
 // The latest time until which a request other than `request` that went
 // unanswered may still bring an answer of `reply`'s shape (`length` bytes);
 // none (the default time point) when no such answer may still come.
@@ -725,6 +740,7 @@ void CDataSrvBase::CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& 
   // Copies of replies, and answers of equal bytes, are not counted: they
   // may have answered nothing of what is owed.
   const std::chrono::milliseconds repeatWindow(m_nDistrustGuardMs.load());
+  std::size_t spoilt = 0;  // bytes no frame could be made of
   for (std::size_t at = 0; at < bytes.size();) {
     std::size_t taken = 0;
     for (const LineState::Unanswered& u : owed) {
@@ -755,8 +771,10 @@ void CDataSrvBase::CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& 
       break;
     }
     if (taken == 0) taken = KeepUnknownFrame(link, bytes, at, arrived, repeatWindow);
+    if (taken == 0) ++spoilt;
     at += taken > 0 ? taken : 1;
   }
+  if (spoilt > 0) OweCopiesOfSpoilt(link, arrived);
 }
 
 std::size_t CDataSrvBase::KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,

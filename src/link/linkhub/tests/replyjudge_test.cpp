@@ -600,6 +600,20 @@ TEST_F(ReplyJudgeTable, ACopyOfAnAnswerPassedOverIsToldByWhenThatAnswerCame) {
   for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
 }
 
+// A heartbeat times out and its answer, later still, comes among noise: no
+// frame can be made of it, and nobody learns it came. Its copy comes after
+// the answer could no longer have come and meets a read of another register.
+// Each cell with the seed of a run that read that copy as the other
+// register's value.
+TEST_F(ReplyJudgeTable, ACopyOfAnAnswerSpoiltByNoiseIsNoOtherRegistersValue) {
+  const tagSeeded runs[] = {
+      {{450, 1, 250, Noise::Between, true, true}, 395},
+      {{450, 2, 250, Noise::Between, true, true}, 395},
+      {{450, 1, 250, Noise::Between, false, true}, 591},
+  };
+  for (const tagSeeded& r : runs) ExpectNoWrongValue(r);
+}
+
 // The table over forty more seeds, a line per run (JUDGE_CELL=<the cell's
 // name> runs one cell, JUDGE_FIRST_SEED=<n> takes seeds n to n + 39,
 // JUDGE_TRACE=1 shows every call): a probe, some two minutes long.
