@@ -51,6 +51,7 @@
 #include "linkhub/datasrvtypes.h"
 #include "linkhub/iobserver.h"
 #include "linkhub/keepaliveschedule.h"
+#include "linkhub/lineledger.h"
 #include "linkhub/pausegate.h"
 #include "portlayer/commaddress.h"
 #include "portlayer/workerthread.h"
@@ -93,7 +94,7 @@ class CDataSrvBase {
   // other links it is kReplyQuietMs, kept right after each reply.
   static constexpr unsigned kReplyQuietMs = 5;
   static constexpr unsigned kSerialCharBits = 11;
-  static constexpr unsigned kRepeatMarginMs = 50;
+  static constexpr unsigned kRepeatMarginMs = CLineLedger::kRepeatMarginMs;
   // A reply is looked for in what the line brings (TakeReply): bytes that
   // cannot begin it are dropped as they come, an exception reply ends its
   // request as soon as its five bytes are in. A reply may still be a copy of
@@ -130,14 +131,14 @@ class CDataSrvBase {
   // The longest gap between a reply and its copy that a line not yet
   // distrusted allows for (a repeater's copies come within a quarter second
   // of their originals); a distrusted line waits out the longer guard.
-  static constexpr unsigned kCopyGapMs = 250;
+  static constexpr unsigned kCopyGapMs = CLineLedger::kCopyGapMs;
   static constexpr unsigned kTrustAfterMs = 5000;
   // A read whose confirmation gave way to a stop is asked again on a fresh
   // exchange this often before it fails.
   static constexpr int kAmbiguousRetries = 2;
   // A reply in doubt counts as sooner than the reply it repeats only when
   // it came at least this much sooner after its request.
-  static constexpr unsigned kSoonerMarginMs = 15;
+  static constexpr unsigned kSoonerMarginMs = CLineLedger::kSoonerMarginMs;
 
   // The reply timings of one service (tests change them). quietMs 0: the
   // quiet times follow the line as above; otherwise every reply is followed
@@ -762,24 +763,13 @@ class CDataSrvBase {
   bool m_SuspectRepeatsLate = false;
   // Takes the whole, checked frames among `bytes` (discarded, or drained as
   // an owed answer) that answer requests which went unanswered as their late
-  // answers, the oldest request of a frame's shape first; a frame that
-  // repeats a reply taken lately is no sure answer and counts for none.
-  // Other whole, checked frames are kept as the answers of no request
-  // (KeepUnknownFrame).
+  // answers (CLineLedger::CountLateAnswers).
   void CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& bytes);
-  // Whether a whole, checked frame of a length a reply announces begins at
-  // `at` of `bytes`: its length (else 0), the frame kept unless it repeats a
-  // reply taken or kept within `repeatWindow` before `arrived`.
-  std::size_t KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,
-                               std::chrono::steady_clock::time_point arrived, std::chrono::milliseconds repeatWindow);
   // Whether `again`, the answer of a confirmation sent at once for the read
   // `request` (first written at `readWrittenAt`), may itself be a copy of a
   // reply taken for another request.
   bool ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& request, const _AppBuf& again,
                            std::chrono::steady_clock::time_point readWrittenAt) const;
-  // Whether a reply `latency` after its request came clearly sooner than
-  // one `repeated` after its own.
-  static bool SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated);
   // After `taken`, the answer to the read `request`: whether the line
   // brings, within `within` and the repeat margin, a frame that answers the
   // request with other bytes, or anything else than copies of `taken` (a

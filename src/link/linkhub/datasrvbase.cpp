@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "journal/userdebuglog.h"
+#include "linkhub/lineledger.h"
 #include "linkhub/linkpool.h"
 #include "linkhub/logconfig.h"
 #include "linkhub/prtcbase.h"
@@ -78,118 +80,30 @@ std::chrono::microseconds HalfCharTimes(int baud, long long halfChars) {
 
 bool HasBaud(const _Comm_Address_& address) { return address.nType == COMM_TYPE_SERIAL && address.nBaudRate > 0; }
 
-// What a line has shown (the services of one bus share a link): the replies
-// taken lately, to tell a reply that repeats one of them, and when the line
-// last brought bytes nobody asked for.
+// What a line has shown and still owes (the services of one bus share a
+// link): its ledger, and the service whose oscilloscope streams on it among
+// the replies. The ledgers are kept under one lock; every call below takes
+// it for its own look or change only.
 using LineClock = CRingBuffer::Clock;
+static_assert(std::is_same_v<LineClock, CLineLedger::Clock>, "a line's ledger keeps the line's time");
 struct LineState {
-  // A reply the link took, with the request it was taken for (empty: a
-  // frame of unknown request, such as the later of two ambiguous answers).
-  struct Taken {
-    LineClock::time_point at;
-    std::vector<BYTE> request;
-    std::vector<BYTE> bytes;
-    std::chrono::microseconds latency{-1};  // how long after its request it came (-1: not known)
-    LineClock::time_point arrived;          // when its last bytes came off the line
-    // Taken as its request's answer when it came (not a late answer kept
-    // for the request it most likely answers).
-    bool judged = true;
-    // Taken though it may have been a copy of its request's last answer (the
-    // register's value either way; its own answer may still have come).
-    bool mayBeCopy = false;
-    std::uint64_t seq = 0;  // the line's count of replies kept, this one's
-  };
-  std::deque<Taken> recent;  // oldest first
-  // Bytes the link has discarded, or kept as no request's answer (only
-  // counted: whether any came while other requests had the line).
-  std::uint64_t dropped = 0;
-  std::uint64_t kept = 0;  // replies kept in `recent`, ever
-  bool distrusted = false;
-  LineClock::time_point lastStray{};
-  LineClock::time_point owedUntil{};  // a given-up exchange's reply may come until then
-  // The reply owed is that of a confirmation whose two answers differed: a
-  // frame that comes for it shows that the first answer was a copy.
-  bool owedByConfirmation = false;
-  // The request whose reply is owed (length 0: not known), and that reply's
-  // length (0: not known).
-  _AppBuf owedRequest;
-  int owedLength = 0;
-  // Two answers are owed: a confirmation sent at once went unanswered, and
-  // the read's own answer (its first reply may have been a copy) may still
-  // come besides.
-  bool owedTwice = false;
-  // A reply owed did not come while it was waited for: it may still come,
-  // later than the guard time, and meet a read of its shape.
-  bool owedMissed = false;
-  _AppBuf missedRequest;
-  // ... and it was one of two owed (OweTwice): more than one answer may
-  // still come, each of the next read's shape.
-  bool missedOfTwo = false;
-  // The reply owed is missed: the next read of its shape is in doubt.
-  void MissOwed() {
-    owedMissed = true;
-    missedRequest = owedRequest;
-    missedOfTwo = owedTwice;
-  }
-  // Requests whose answers did not come while they were waited for, oldest
-  // first: a drive answers in turn, so each may still come, after later
-  // requests went out, until twice its time-out and the repeat margin after
-  // it was written (`until`). A frame of one's shape that meets a later
-  // request may be that answer.
-  struct Unanswered {
-    _AppBuf request;
-    int length = 0;  // its answer's
-    LineClock::time_point until;
-  };
-  std::deque<Unanswered> unanswered;
-  // Writes sent without waiting for their echoes, while these may come.
-  struct Echo {
-    LineClock::time_point until;
-    _AppBuf request;
-    int length = 0;  // the echo's bytes
-  };
-  std::deque<Echo> owedEchoes;  // oldest first
-  // Whether replies come as a serial line carries them (never sooner than
-  // their request's and their own bytes take at the baud): learnt from the
-  // line's clean replies; a pseudo-terminal without pacing is not.
-  int pacedReplies = 0;
-  bool unpaced = false;
-  // The service whose oscilloscope streams on the line among the replies.
+  CLineLedger ledger;
   CDataSrvBase* stream = nullptr;
 };
-// Clean replies that must have taken their wire time before a line counts as paced.
-constexpr int kPacedRepliesNeeded = 3;
-// Echoes owed per line at most (a stop's few writes in a row).
-constexpr std::size_t kOwedEchoes = 16;
-// Unanswered requests kept per line at most (the oldest goes first).
-constexpr std::size_t kUnansweredKept = 64;
 // Discarded bytes looked at for late answers at most (a few frames' worth).
 constexpr std::size_t kLateAnswersLooked = 4 * kAppBufSize;
-// Replies kept per line at most: on a distrusted line (one exchange per
-// distrust guard at most) that is minutes of replies; on a fast clean line
-// the last half second or so.
-constexpr std::size_t kRecentReplies = 256;
 std::mutex g_linesMutex;
 std::map<const CJadrIOBase*, LineState> g_lines;
 
-// What a reply repeats of the replies the link took within `window`.
-struct Repeats {
-  bool any = false;       // the same bytes were taken lately
-  bool other = false;     // ... for another request (or a frame of unknown request)
-  bool previous = false;  // ... as the very reply the link took last, for another request
-  // ... and taken for this very request since it was taken for another
-  // (the register's own value, judged when it was taken).
-  bool ownSince = false;
-  // How long after its request the reply repeated for another request came (-1: not known).
-  std::chrono::microseconds latency{-1};
-  LineClock::time_point arrived{};  // when the reply repeated for another request came off the line
-  bool late = false;                // ... and it was kept as a late answer (RememberLateAnswer)
-  bool mayBeCopy = false;           // ... and it may have been a copy of that request's last answer
-};
-
-bool SameBytes(const std::vector<BYTE>& a, const BYTE* b, int length) {
-  return static_cast<int>(a.size()) == length && std::equal(a.begin(), a.end(), b);
+// Runs `look` on the ledger of `link` under the lock (a line not seen yet
+// starts with an empty one).
+template <typename F>
+auto WithLedger(const CJadrIOBase& link, F&& look) {
+  std::lock_guard<std::mutex> lock(g_linesMutex);
+  return look(g_lines[&link].ledger);
 }
+
+using Repeats = CLineLedger::Repeats;
 
 // Where in `bytes` the first whole, checked frame of `length` bytes lies that
 // answers `request` with bytes other than `reply`'s (npos when none); frames
@@ -209,151 +123,64 @@ std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::ve
   return std::string::npos;
 }
 
-// How `reply` repeats the replies the link took within `window` (the
-// request frame that is answered: `request`, `requestLength` bytes).
-// Frames of unknown request that came off the line from `unknownPassedFrom` on
-// are passed over.
+// How `reply` repeats the replies the link took within `window`
+// (CLineLedger::RepeatsOf).
 Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
                        std::chrono::milliseconds window,
                        LineClock::time_point unknownPassedFrom = LineClock::time_point::max()) {
-  Repeats r;
-  if (length <= 0) return r;
-  const auto since = link.Now() - window;
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return r;
-  const std::deque<LineState::Taken>& recent = it->second.recent;
-  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
-    if (!SameBytes(t->bytes, reply, length)) continue;
-    if (t->request.empty() && t->arrived >= unknownPassedFrom) continue;
-    r.any = true;
-    // A late answer kept for its request may have answered another one: it
-    // shields no reply that repeats it.
-    const bool own = t->judged && !t->request.empty() && SameBytes(t->request, request, requestLength);
-    if (own && !r.other) r.ownSince = true;
-    if (!own) {
-      r.other = true;
-      r.previous = t == recent.rbegin();
-      r.latency = t->latency;
-      r.arrived = t->arrived;
-      r.late = !t->judged;
-      r.mayBeCopy = t->mayBeCopy;
-      break;
-    }
-  }
-  return r;
+  const auto now = link.Now();
+  return WithLedger(link, [&](const CLineLedger& l) {
+    return l.RepeatsOf(request, requestLength, reply, length, window, now, unknownPassedFrom);
+  });
 }
 
-// The least time after it that the replies the link took lately (within
-// `window`) for `request` came (-1: none timed). A stall of the machine only
-// makes a reply look later. Replies that may have been copies of the
-// request's last answer tell nothing of how soon the drive answers it.
 std::chrono::microseconds LeastLatencyOf(const CJadrIOBase& link, const _AppBuf& request,
                                          std::chrono::milliseconds window) {
-  std::chrono::microseconds least(-1);
-  const auto since = link.Now() - window;
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return least;
-  const std::deque<LineState::Taken>& recent = it->second.recent;
-  for (auto t = recent.rbegin(); t != recent.rend() && t->at >= since; ++t) {
-    if (!t->judged || t->mayBeCopy || t->latency.count() < 0 || !SameBytes(t->request, request.data, request.length))
-      continue;
-    if (least.count() < 0 || t->latency < least) least = t->latency;
-  }
-  return least;
-}
-
-// Whether a reply that so repeats the replies taken may be a copy on a line
-// that has shown none yet: it repeats the link's last reply, or one taken
-// for another request that came off the line at most the longest copy gap
-// before it (with a frame's margin), and not taken for this very request
-// since. Both are timed by their arrival, so that a stall of the reading
-// thread never hides a copy. (A register polled again with the value it was
-// last read with, equal to another register's, is not asked twice each
-// time: should the reply be a copy after all, the answer it displaced meets
-// the next request, and is in doubt there as a repeat of this one.)
-bool MayBeCopy(const Repeats& repeats, LineClock::time_point arrived) {
-  const auto gap = std::chrono::milliseconds(CDataSrvBase::kCopyGapMs + CDataSrvBase::kRepeatMarginMs);
-  return repeats.previous || (repeats.other && !repeats.ownSince && arrived - repeats.arrived <= gap);
+  const auto now = link.Now();
+  return WithLedger(link, [&](const CLineLedger& l) { return l.LeastLatencyOf(request, window, now); });
 }
 
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest
-// (`judged`: taken as that request's answer; else a late answer kept for
-// the request it most likely answers); replies older than `window` are
-// forgotten.
+// (CLineLedger::Remember).
 void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
                    std::chrono::milliseconds window, std::chrono::microseconds latency = std::chrono::microseconds(-1),
                    bool judged = true, bool mayBeCopy = false) {
-  if (length <= 0) return;
   const auto now = link.Now();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  std::deque<LineState::Taken>& recent = line.recent;
-  while (!recent.empty() && (now - recent.front().at > window || recent.size() >= kRecentReplies)) recent.pop_front();
-  LineState::Taken t;
-  t.seq = ++line.kept;
-  t.at = now;
-  t.arrived = link.LastArrival();
-  if (request && requestLength > 0) t.request.assign(request, request + requestLength);
-  t.bytes.assign(reply, reply + length);
-  t.latency = latency;
-  t.judged = judged;
-  t.mayBeCopy = mayBeCopy;
-  recent.push_back(std::move(t));
+  const auto arrived = link.LastArrival();
+  WithLedger(link, [&](CLineLedger& l) {
+    l.Remember(request, requestLength, reply, length, window, now, arrived, latency, judged, mayBeCopy);
+  });
 }
 
-// True when `bytes` hold a reply the link took lately, byte for byte.
 bool HoldsRecentReply(const CJadrIOBase& link, const std::vector<BYTE>& bytes) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return false;
-  for (const LineState::Taken& t : it->second.recent) {
-    if (!t.bytes.empty() && std::search(bytes.begin(), bytes.end(), t.bytes.begin(), t.bytes.end()) != bytes.end())
-      return true;
-  }
-  return false;
+  return WithLedger(link, [&](const CLineLedger& l) { return l.HoldsRecentReply(bytes); });
 }
 
 bool LinePaced(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  return it != g_lines.end() && !it->second.unpaced && it->second.pacedReplies >= kPacedRepliesNeeded;
+  return WithLedger(link, [](const CLineLedger& l) { return l.Paced(); });
 }
 
-// A clean reply came `latency` after its request, whose and whose reply's
-// bytes take `wire` on the line.
 void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std::chrono::microseconds wire) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  if (latency * 2 < wire) line.unpaced = true;
-  else if (latency * 5 >= wire * 4) ++line.pacedReplies;
+  WithLedger(link, [&](CLineLedger& l) { l.LearnPacing(latency, wire); });
 }
 
 // Bytes came off the line that answered no request of their exchange.
 void NoteDropped(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  ++g_lines[&link].dropped;
+  WithLedger(link, [](CLineLedger& l) { l.NoteDropped(); });
 }
 
 // What the line had brought when others' requests took it (LineMark), and
 // whether all it brought since were their answers, none of which could be
 // taken for `request`'s (OnlyOthersAnsweredSince).
 struct LineMark {
-  std::uint64_t dropped = 0;
-  std::uint64_t kept = 0;
+  CLineLedger::Mark ledger;
   LineClock::time_point arrived;
 };
 
 LineMark MarkLine(const CJadrIOBase& link) {
   LineMark mark;
   mark.arrived = link.LastArrival();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it != g_lines.end()) {
-    mark.dropped = it->second.dropped;
-    mark.kept = it->second.kept;
-  }
+  mark.ledger = WithLedger(link, [](const CLineLedger& l) { return l.MarkNow(); });
   return mark;
 }
 
@@ -361,23 +188,8 @@ bool OnlyOthersAnsweredSince(CJadrIOBase& link, CPrtcBase* prtc, const _AppBuf* 
   const auto last = link.LastArrival();
   if (last == mark.arrived) return true;  // nothing came
   if (!prtc || !request || link.GetBufLenth() > 0) return false;
-  std::vector<LineState::Taken> since;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end() || it->second.dropped != mark.dropped) return false;
-    for (const LineState::Taken& t : it->second.recent)
-      if (t.seq > mark.kept) since.push_back(t);
-    if (since.size() != it->second.kept - mark.kept) return false;  // some were forgotten
-  }
-  if (since.empty() || since.back().arrived != last) return false;
-  for (const LineState::Taken& t : since) {
-    _AppBuf reply;
-    reply.length = static_cast<int>(std::min<std::size_t>(t.bytes.size(), kAppBufSize));
-    std::copy_n(t.bytes.begin(), reply.length, reply.data);
-    if (!t.judged || prtc->MatchReply(*request, reply)) return false;
-  }
-  return true;
+  return WithLedger(link,
+                    [&](const CLineLedger& l) { return l.OnlyOthersTakenSince(mark.ledger, *prtc, *request, last); });
 }
 
 // What the line showed before it was opened anew is forgotten.
@@ -386,102 +198,31 @@ void ForgetLine(const CJadrIOBase& link) {
   g_lines.erase(&link);
 }
 
-// `request`, written at `writtenAt`, went unanswered within `timeout`: its
-// answer may still come until twice the time-out and the repeat margin after
-// it was written.
+// `request`, written at `writtenAt`, went unanswered within `timeout`
+// (CLineLedger::NoteUnanswered).
 void NoteUnanswered(const CJadrIOBase& link, const _AppBuf& request, int length, LineClock::time_point writtenAt,
                     std::chrono::milliseconds timeout) {
-  if (request.length <= 0 || length <= 0) return;
   const auto now = link.Now();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  std::deque<LineState::Unanswered>& owed = g_lines[&link].unanswered;
-  while (!owed.empty() && (owed.front().until <= now || owed.size() >= kUnansweredKept)) owed.pop_front();
-  owed.push_back({request, std::min(length, kAppBufSize),
-                  writtenAt + 2 * timeout + std::chrono::milliseconds(CDataSrvBase::kRepeatMarginMs)});
-}
-
-bool SameRequest(const _AppBuf& a, const _AppBuf& b) {
-  return a.length == b.length && std::equal(a.data, a.data + a.length, b.data);
+  WithLedger(link, [&](CLineLedger& l) { l.NoteUnanswered(request, length, writtenAt, timeout, now); });
 }
 
 // `request`, written at `writtenAt`, was answered while the same request
-// sent earlier was still owed its answer: the reply taken may be that late
-// answer, and this request's own still to come. Either way one answer stays
-// owed, now until this request's bound.
+// sent earlier was still owed its answer (CLineLedger::CarryUnanswered).
 void CarryUnanswered(const CJadrIOBase& link, const _AppBuf& request, LineClock::time_point writtenAt,
                      std::chrono::milliseconds timeout) {
   const auto arrived = link.LastArrival();
-  int length = 0;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end()) return;
-    std::deque<LineState::Unanswered>& owed = it->second.unanswered;
-    const auto same = std::find_if(owed.begin(), owed.end(), [&](const LineState::Unanswered& u) {
-      return u.until >= arrived && SameRequest(u.request, request);
-    });
-    if (same == owed.end()) return;
-    length = same->length;
-    owed.erase(same);
-  }
-  NoteUnanswered(link, request, length, writtenAt, timeout);
-}
-
-// Bytes no frame could be made of came off the line at `arrived`, while
-// requests that went unanswered were still owed their answers: one of those
-// answers may have come spoilt among them, never to be known, and its copies
-// (two at most, each within the copy gap) are still to come. Every such
-// request stays owed until they have passed.
-void OweCopiesOfSpoilt(const CJadrIOBase& link, LineClock::time_point arrived) {
-  const auto copiesPass =
-      arrived + 2 * std::chrono::milliseconds(CDataSrvBase::kCopyGapMs + CDataSrvBase::kRepeatMarginMs);
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return;
-  for (LineState::Unanswered& u : it->second.unanswered)
-    if (u.until >= arrived) u.until = std::max(u.until, copiesPass);
+  const auto now = link.Now();
+  WithLedger(link, [&](CLineLedger& l) { l.CarryUnanswered(request, writtenAt, timeout, arrived, now); });
 }
 
 // The latest time until which a request other than `request` that went
-// unanswered may still bring an answer of `reply`'s shape (`length` bytes);
-// none (the default time point) when no such answer may still come.
+// unanswered may still bring an answer of `reply`'s shape; none (the default
+// time point) when no such answer may still come.
 LineClock::time_point UnansweredOfShape(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
                                         const BYTE* reply, int length) {
-  LineClock::time_point latest{};
-  if (length <= 0) return latest;
-  _AppBuf frame;
-  frame.length = std::min(length, kAppBufSize);
-  std::copy_n(reply, frame.length, frame.data);
   const auto arrived = link.LastArrival();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return latest;
-  for (const LineState::Unanswered& u : it->second.unanswered) {
-    // The same request asked again is answered with the same register's value.
-    if (u.until < arrived || SameRequest(u.request, request) || !prtc.MatchReply(u.request, frame)) continue;
-    latest = std::max(latest, u.until);
-  }
-  return latest;
-}
-
-// Whether `frame`, which the link passed over, carries the bytes of a reply
-// the link took or kept within `window` before it came: a copy of it, or an
-// honest answer of equal bytes, which cannot be told apart. Either way those
-// bytes came off the line again at `arrived`: a copy of this frame may
-// follow within the copy gap of it, and is told by that later arrival.
-bool RepeatsRecentReply(const CJadrIOBase& link, const _AppBuf& frame, LineClock::time_point arrived,
-                        std::chrono::milliseconds window) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return false;
-  bool repeats = false;
-  for (LineState::Taken& t : it->second.recent) {
-    if (arrived - t.arrived <= window && SameBytes(t.bytes, frame.data, frame.length)) {
-      repeats = true;
-      t.arrived = std::max(t.arrived, arrived);
-    }
-  }
-  return repeats;
+  return WithLedger(link,
+                    [&](const CLineLedger& l) { return l.UnansweredOfShape(prtc, request, reply, length, arrived); });
 }
 
 }  // namespace
@@ -681,18 +422,13 @@ bool CDataSrvBase::IsLineDistrusted() const {
 }
 
 bool CDataSrvBase::LineDistrusted(const CJadrIOBase& link) const {
+  const auto now = link.Now();
+  const std::chrono::milliseconds trustAfter(m_nTrustAfterMs.load());
   bool cleanAgain = false;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end() || !it->second.distrusted) return false;
-    if (link.Now() - it->second.lastStray < std::chrono::milliseconds(m_nTrustAfterMs.load())) return true;
-    it->second.distrusted = false;
-    cleanAgain = true;
-  }
+  const bool distrusted = WithLedger(link, [&](CLineLedger& l) { return l.Distrusted(now, trustAfter, &cleanAgain); });
   if (cleanAgain)
     Log()->Info("设备:%d,线路已有%u ms未出现多余的数据,恢复正常应答时序\n", m_nDevID, m_nTrustAfterMs.load());
-  return false;
+  return distrusted;
 }
 
 void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
@@ -707,15 +443,8 @@ void CDataSrvBase::NoteStrayBytes(CJadrIOBase& link, bool duplicatedReply) {
     return;
   }
   const auto now = link.Now();
-  bool newly = false;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    LineState& line = g_lines[&link];
-    newly = !line.distrusted;
-    line.distrusted = true;
-    line.lastStray = now;
-  }
-  if (newly) Log()->Info("设备:%d,线路出现重复的应答,此后与其他请求的应答相同的应答都再读一次核对\n", m_nDevID);
+  if (WithLedger(link, [&](CLineLedger& l) { return l.NoteCopy(now); }))
+    Log()->Info("设备:%d,线路出现重复的应答,此后与其他请求的应答相同的应答都再读一次核对\n", m_nDevID);
 }
 
 void CDataSrvBase::NoteDiscarded(CJadrIOBase& link, const std::vector<BYTE>& bytes) {
@@ -730,214 +459,65 @@ void CDataSrvBase::CountLateAnswers(CJadrIOBase& link, const std::vector<BYTE>& 
   // An oscilloscope's data share the line while it runs: they answer
   // nothing. A burst longer than a few frames is no answer either.
   if (!m_pPrtc || bytes.empty() || m_bOscRunning.load() || bytes.size() > kLateAnswersLooked) return;
-  std::vector<LineState::Unanswered> owed;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it != g_lines.end()) owed.assign(it->second.unanswered.begin(), it->second.unanswered.end());
-  }
   const auto arrived = link.LastArrival();
-  // Copies of replies, and answers of equal bytes, are not counted: they
-  // may have answered nothing of what is owed.
+  const auto now = link.Now();
   const std::chrono::milliseconds repeatWindow(m_nDistrustGuardMs.load());
-  std::size_t spoilt = 0;  // bytes no frame could be made of
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t taken = 0;
-    for (const LineState::Unanswered& u : owed) {
-      const auto n = static_cast<std::size_t>(u.length);
-      if (u.until < arrived || at + n > bytes.size()) continue;
-      _AppBuf frame;
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-      frame.length = u.length;
-      if (!CPrtcBase::HasValidCrc(frame) || !m_pPrtc->MatchReply(u.request, frame)) continue;
-      taken = n;
-      if (RepeatsRecentReply(link, frame, arrived, repeatWindow)) break;
-      // A drive answers in turn: the frame is the answer of the oldest
-      // request of its shape still owed.
-      _AppBuf answered;
-      {
-        std::lock_guard<std::mutex> lock(g_linesMutex);
-        std::deque<LineState::Unanswered>& list = g_lines[&link].unanswered;
-        const auto oldest = std::find_if(list.begin(), list.end(), [&](const LineState::Unanswered& v) {
-          return v.until >= arrived && v.length == frame.length && m_pPrtc->MatchReply(v.request, frame);
-        });
-        if (oldest == list.end()) break;
-        answered = oldest->request;
-        list.erase(oldest);
-      }
-      RememberReply(link, answered.data, answered.length, frame.data, frame.length, CopyWindow(),
-                    std::chrono::microseconds(-1), false);
-      Log()->Debug("设备:%d,之前超时的请求的应答迟到,已丢弃\n", m_nDevID);
-      break;
-    }
-    if (taken == 0) taken = KeepUnknownFrame(link, bytes, at, arrived, repeatWindow);
-    if (taken == 0) ++spoilt;
-    at += taken > 0 ? taken : 1;
-  }
-  if (spoilt > 0) OweCopiesOfSpoilt(link, arrived);
-}
-
-std::size_t CDataSrvBase::KeepUnknownFrame(CJadrIOBase& link, const std::vector<BYTE>& bytes, std::size_t at,
-                                           LineClock::time_point arrived, std::chrono::milliseconds repeatWindow) {
-  // The lengths a Modbus reply announces: an exception's, a read's by its
-  // byte count, a write's echo.
-  if (at + 3 > bytes.size()) return 0;
-  const BYTE function = bytes[at + 1];
-  std::size_t n = 0;
-  if (function & 0x80) n = kModbusErrorReplyLen;
-  else if (function == 0x03 || function == 0x04) n = static_cast<std::size_t>(bytes[at + 2]) + 5;
-  else if (function == 0x06 || function == 0x10) n = 8;
-  if (n == 0 || n > static_cast<std::size_t>(kAppBufSize) || at + n > bytes.size()) return 0;
-  _AppBuf frame;
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-  frame.length = static_cast<int>(n);
-  if (!CPrtcBase::HasValidCrc(frame)) return 0;
-  // A frame that answered something the line no longer owes (a reply
-  // passed over while a read waited out the copies, another station's):
-  // kept as the answer of no request, so that a copy of it that meets a
-  // later request is in doubt.
-  if (!RepeatsRecentReply(link, frame, arrived, repeatWindow))
-    RememberReply(link, nullptr, 0, frame.data, frame.length, CopyWindow(), std::chrono::microseconds(-1), false);
-  return n;
+  const int answers = WithLedger(link, [&](CLineLedger& l) {
+    return l.CountLateAnswers(*m_pPrtc, bytes, arrived, now, repeatWindow, CopyWindow());
+  });
+  for (int i = 0; i < answers; ++i) Log()->Debug("设备:%d,之前超时的请求的应答迟到,已丢弃\n", m_nDevID);
 }
 
 std::vector<BYTE> CDataSrvBase::WithoutOwedEchoes(const CJadrIOBase& link, const std::vector<BYTE>& bytes) const {
-  std::vector<LineState::Echo> owed;
-  {
-    const auto now = link.Now();
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it != g_lines.end())
-      std::copy_if(it->second.owedEchoes.begin(), it->second.owedEchoes.end(), std::back_inserter(owed),
-                   [&](const LineState::Echo& e) { return e.until > now && e.length > 0; });
-  }
-  if (owed.empty() || !m_pPrtc) return bytes;
-  std::vector<BYTE> rest;
-  rest.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t echo = 0;
-    for (const LineState::Echo& e : owed) {
-      const auto n = static_cast<std::size_t>(e.length);
-      if (at + n > bytes.size()) continue;
-      _AppBuf frame;
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-      frame.length = e.length;
-      if (CPrtcBase::HasValidCrc(frame) && m_pPrtc->MatchReply(e.request, frame)) {
-        echo = n;
-        break;
-      }
-    }
-    if (echo > 0) {
-      at += echo;
-      continue;
-    }
-    rest.push_back(bytes[at++]);
-  }
-  return rest;
+  if (!m_pPrtc) return bytes;
+  const auto now = link.Now();
+  return WithLedger(link, [&](const CLineLedger& l) { return l.WithoutOwedEchoes(*m_pPrtc, bytes, now); });
 }
 
 void CDataSrvBase::OweReply(CJadrIOBase& link, unsigned ms, bool afterConfirmation, const _AppBuf* request,
                             int replyLength) {
   const auto until = link.Now() + std::chrono::milliseconds(ms);
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  LineState& line = g_lines[&link];
-  // Two replies owed at once: which of them may still come is not known.
-  const bool another = line.owedUntil != LineClock::time_point{} &&
-                       (line.owedRequest.length == 0 || !request || request->length != line.owedRequest.length ||
-                        !std::equal(request->data, request->data + request->length, line.owedRequest.data));
-  line.owedRequest = request && !another ? *request : _AppBuf{};
-  line.owedLength = request && !another ? std::min(replyLength, kAppBufSize) : 0;
-  line.owedUntil = std::max(line.owedUntil, until);
-  line.owedByConfirmation = line.owedByConfirmation || afterConfirmation;
+  WithLedger(link, [&](CLineLedger& l) { l.OweReply(until, afterConfirmation, request, replyLength); });
 }
 
 void CDataSrvBase::OweTwice(const CJadrIOBase& link) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  g_lines[&link].owedTwice = true;
+  WithLedger(link, [](CLineLedger& l) { l.OweTwice(); });
 }
 
 void CDataSrvBase::RememberLateAnswer(CJadrIOBase& link, const _AppBuf& request, int length,
                                       const std::vector<BYTE>& bytes) {
-  // Copies of it may follow and meet later requests of its shape: it is
-  // kept as the answer of its request, as if taken, so that they are told.
   NoteDropped(link);
   CountLateAnswers(link, bytes);
-  if (!m_pPrtc || request.length <= 0 || length <= 0) return;
-  const auto n = static_cast<std::size_t>(length);
-  for (std::size_t at = 0; at + n <= bytes.size(); ++at) {
-    _AppBuf frame;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-    frame.length = length;
-    if (!CPrtcBase::HasValidCrc(frame) || !m_pPrtc->MatchReply(request, frame)) continue;
-    RememberReply(link, request.data, request.length, frame.data, frame.length, CopyWindow(),
-                  std::chrono::microseconds(-1), false);
-    at += n - 1;
-  }
+  if (!m_pPrtc) return;
+  const auto now = link.Now();
+  const auto arrived = link.LastArrival();
+  WithLedger(link, [&](CLineLedger& l) {
+    l.RememberLateAnswer(*m_pPrtc, request, length, bytes, now, arrived, CopyWindow());
+  });
 }
 
 void CDataSrvBase::OweEcho(CJadrIOBase& link, const _AppBuf& request, int echoLength, unsigned ms) {
   const auto now = link.Now();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  std::deque<LineState::Echo>& owed = g_lines[&link].owedEchoes;
-  while (!owed.empty() && (owed.front().until <= now || owed.size() >= kOwedEchoes)) owed.pop_front();
-  owed.push_back({now + std::chrono::milliseconds(ms), request, std::min(echoLength, kAppBufSize)});
+  WithLedger(link, [&](CLineLedger& l) { l.OweEcho(request, echoLength, now + std::chrono::milliseconds(ms), now); });
 }
 
 bool CDataSrvBase::IsOwedEcho(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& frame) {
   const auto now = link.Now();
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end()) return false;
-  // A write sent again answers with the same bytes: an entry stays until its
-  // time is up, so every copy of that echo is known for the write's.
-  for (const LineState::Echo& e : it->second.owedEchoes) {
-    if (e.until > now && prtc.MatchReply(e.request, frame)) return true;
-  }
-  return false;
+  return WithLedger(link, [&](const CLineLedger& l) { return l.IsOwedEcho(prtc, frame, now); });
 }
 
 int CDataSrvBase::TakeOwedMissed(const CJadrIOBase& link, CPrtcBase& prtc, const BYTE* reply, int length) {
-  std::lock_guard<std::mutex> lock(g_linesMutex);
-  const auto it = g_lines.find(&link);
-  if (it == g_lines.end() || !it->second.owedMissed) return 0;
-  // A reply of another shape than the missing one's is no doubt; the note
-  // stays for the read it may meet.
-  const _AppBuf& missed = it->second.missedRequest;
-  if (missed.length > 0) {
-    _AppBuf taken;
-    taken.length = std::min(length, kAppBufSize);
-    std::copy_n(reply, taken.length, taken.data);
-    if (!prtc.MatchReply(missed, taken)) return 0;
-  }
-  it->second.owedMissed = false;
-  return std::exchange(it->second.missedOfTwo, false) ? 2 : 1;
+  return WithLedger(link, [&](CLineLedger& l) { return l.TakeOwedMissed(prtc, reply, length); });
 }
 
 void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
-  LineClock::time_point until;
-  bool byConfirmation = false;
-  _AppBuf owedRequest;
-  int owedLength = 0;
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    const auto it = g_lines.find(&link);
-    if (it == g_lines.end()) return;
-    until = it->second.owedUntil;
-    byConfirmation = it->second.owedByConfirmation;
-    owedRequest = it->second.owedRequest;
-    owedLength = it->second.owedLength;
-  }
+  const CLineLedger::Owed owed = WithLedger(link, [](const CLineLedger& l) { return l.OwedReply(); });
+  const LineClock::time_point until = owed.until;
   const auto now = link.Now();
-  if (until <= now && !byConfirmation) {
+  if (until <= now && !owed.byConfirmation) {
     if (until == LineClock::time_point{}) return;  // nothing owed
     // Its time passed with nobody waiting: whether it came is not known.
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    LineState& line = g_lines[&link];
-    if (line.owedUntil == until) {
-      line.owedUntil = LineClock::time_point{};
-      line.MissOwed();
-      line.owedTwice = false;
-    }
+    WithLedger(link, [&](CLineLedger& l) { l.EndOwed(until, false, false); });
     return;
   }
   bool came = false;
@@ -949,26 +529,16 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
       const int n =
           DrainLineFor(link, &late, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
       Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
-      RememberLateAnswer(link, owedRequest, owedLength, late);
+      RememberLateAnswer(link, owed.request, owed.length, late);
       came = true;
     } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
       return;  // still owed: the next request waits for it
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    LineState& line = g_lines[&link];
-    if (line.owedUntil == until) {
-      line.owedUntil = LineClock::time_point{};
-      line.owedByConfirmation = false;
-      // An answer owed besides the one that came may come later still.
-      if (!came || line.owedTwice) line.MissOwed();
-      line.owedTwice = false;
-    }
-  }
+  WithLedger(link, [&](CLineLedger& l) { l.EndOwed(until, came, true); });
   // A value that moved between a read and its confirmation owes nothing; a
   // frame that comes for the confirmation shows the first answer was a copy.
-  if (came && byConfirmation) NoteStrayBytes(link, true);
+  if (came && owed.byConfirmation) NoteStrayBytes(link, true);
 }
 
 namespace {
@@ -1349,15 +919,7 @@ bool CDataSrvBase::ConfirmationInDoubt(const CJadrIOBase& link, const _AppBuf& r
   // answer or a copy). Repeating it casts no doubt on the confirmation.
   const Repeats repeats =
       RepeatsOfReply(link, request.data, request.length, again.data, again.length, CopyWindow(), readWrittenAt);
-  return MayBeCopy(repeats, link.LastArrival());
-}
-
-bool CDataSrvBase::SoonerThan(std::chrono::microseconds latency, std::chrono::microseconds repeated) {
-  // By a fifth of the earlier reply's time and kSoonerMarginMs at least: a
-  // drive's answers vary by less, and a loaded machine's stalls only make a
-  // reply look later.
-  return latency.count() >= 0 && repeated.count() > 0 && latency * 5 < repeated * 4 &&
-         repeated - latency >= std::chrono::milliseconds(kSoonerMarginMs);
+  return CLineLedger::MayBeCopy(repeats, link.LastArrival());
 }
 
 bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
@@ -1423,92 +985,42 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
     return true;
   }
   const int expected = length;
-  const Repeats repeats = RepeatsOfReply(link, request.data, request.length, reply, length, CopyWindow());
-  const std::chrono::microseconds latency = m_ReplyLatency;
+  CLineLedger::Candidate candidate;
+  candidate.request = &request;
+  candidate.reply = reply;
+  candidate.length = length;
+  candidate.now = link.Now();
+  candidate.arrived = link.LastArrival();
+  candidate.latency = m_ReplyLatency;
   m_ReplyLatency = std::chrono::microseconds(-1);
-  // A reply that carries the very bytes the link took for another request
-  // may be a copy of that reply: a one-register reply carries only station,
-  // function and count besides its value. A read confirms it by asking
-  // again (ConfirmReadReply); the same bytes for the same request again are
-  // the register's own value. Such a reply is in doubt when it repeats the
-  // link's last reply (a drive answers in order: the first copy a line
-  // brings meets the request right after its original) and, on a line that
-  // has shown stray frames lately, when it repeats any reply taken within
-  // the copy window. On a line that has shown none, a copy may still come
-  // later than the next exchange (a repeater's, while the drive answers
-  // on): a reply that repeats one taken for another request within the
-  // longest copy gap is in doubt too. Nothing else slows the line: honest
-  // replies of equal values cost one confirmation at most.
-  bool doubtful = LineDistrusted(link) ? repeats.other : MayBeCopy(repeats, link.LastArrival());
-  // A reply that repeats a late answer kept for another request, within the
-  // time its copies take (two, each within the copy gap), may be one of them:
-  // a confirmation sent at once could meet the next.
-  const bool repeatsLate =
-      repeats.other && repeats.late &&
-      link.LastArrival() - repeats.arrived <= 2 * std::chrono::milliseconds(kCopyGapMs + kRepeatMarginMs);
-  if (repeatsLate) doubtful = true;
-  // The first read answered after a reply owed failed to come: the frame may
-  // be that reply, come later still, of this read's shape.
-  if (suspect) {
-    // A request that went unanswered may still bring its answer, of this
-    // reply's shape: the read is confirmed once that answer can no longer
-    // come.
-    const LineClock::time_point owedUntil = UnansweredOfShape(link, prtc, request, reply, length);
-    if (owedUntil != LineClock::time_point{}) {
-      Log()->Debug("设备:%d,之前超时的请求的应答可能还会来,本次应答再读一次核对\n", m_nDevID);
-      doubtful = true;
-      m_SuspectUnansweredUntil = owedUntil;
-    }
-    const int missed = TakeOwedMissed(link, prtc, reply, length);
-    if (missed > 0) {
-      Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
-      doubtful = true;
-      m_SuspectOfTwoMissed = missed == 2;
-      m_SuspectOwedMissed = true;
-    }
+  // A serial line: a reply cannot come whole sooner than its request's and
+  // its own bytes take on the wire.
+  if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && candidate.latency.count() >= 0)
+    candidate.wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
+  candidate.confirmable = suspect != nullptr;
+  candidate.timingDoubts = timingDoubts;
+  candidate.copyWindow = CopyWindow();
+  candidate.trustAfter = std::chrono::milliseconds(m_nTrustAfterMs.load());
+  const CLineLedger::Verdict verdict = WithLedger(link, [&](CLineLedger& l) { return l.Judge(prtc, candidate); });
+  if (verdict.cleanAgain)
+    Log()->Info("设备:%d,线路已有%u ms未出现多余的数据,恢复正常应答时序\n", m_nDevID, m_nTrustAfterMs.load());
+  if (verdict.unansweredUntil != LineClock::time_point{})
+    Log()->Debug("设备:%d,之前超时的请求的应答可能还会来,本次应答再读一次核对\n", m_nDevID);
+  if (verdict.owedMissed > 0) Log()->Debug("设备:%d,之前超时的请求的应答未到,本次应答再读一次核对\n", m_nDevID);
+  if (verdict.mayBeCopy) Log()->Debug("设备:%d,应答比本请求的应答来得早,可能是上次应答的副本\n", m_nDevID);
+  if (verdict.tooSoon) Log()->Debug("设备:%d,应答来得比线路能传的还快,可能是之前的帧\n", m_nDevID);
+  if (verdict.inDoubt) {
+    // Kept as the link's newest once it is confirmed (ConfirmReadReply).
+    *suspect = true;
+    m_SuspectSoonerThan = verdict.soonerThan;
+    m_SuspectLatency = candidate.latency;
+    m_SuspectRepeatsLate = verdict.repeatsLate;
+    m_SuspectUnansweredUntil = verdict.unansweredUntil;
+    m_SuspectOfTwoMissed = verdict.owedMissed == 2;
+    m_SuspectOwedMissed = verdict.owedMissed > 0;
+    return true;
   }
-  // A reply that repeats the last answer of this very request, and came
-  // sooner after it than any answer of it lately, may be that answer's copy:
-  // the value is the register's either way, but this request's own answer
-  // may still come, with its copies, and meet a read of another register.
-  // A reply that repeats it then is confirmed the careful way.
-  const bool mayBeCopy =
-      !doubtful && repeats.ownSince && SoonerThan(latency, LeastLatencyOf(link, request, CopyWindow()));
-  if (mayBeCopy) Log()->Debug("设备:%d,应答比本请求的应答来得早,可能是上次应答的副本\n", m_nDevID);
-  const bool repeatsCopy = doubtful && repeats.other && repeats.mayBeCopy;
-  bool look = false;
-  if (m_nReplyQuietMs.load() == 0 && HasBaud(m_DevAddr) && latency.count() >= 0) {
-    // A serial line: a reply cannot come whole sooner than its request's and
-    // its own bytes take on the wire. On a line that carries its replies so,
-    // one that came sooner was on its way before the request (a copy of an
-    // earlier reply, another request's late answer). A reply that comes
-    // late is no sign of anything: a drive that answers steadily slowly is
-    // a slow drive (its delay is learnt, never asked twice for).
-    const std::chrono::microseconds wire = HalfCharTimes(m_DevAddr.nBaudRate, 2LL * (request.length + length));
-    // (The wire time counts 11 bits a character; a line of 10 still takes
-    // more than 0.6 of it.)
-    if (LinePaced(link) && latency * 10 < wire * 6) {
-      Log()->Debug("设备:%d,应答来得比线路能传的还快,可能是之前的帧\n", m_nDevID);
-      if (timingDoubts) doubtful = true;
-    } else if (!doubtful) {
-      LearnPacing(link, latency, wire);
-    }
-  } else {
-    look = repeats.any;
-  }
-  if (doubtful) {
-    if (suspect) {
-      *suspect = true;  // kept as the link's newest once it is confirmed
-      // Whether it came sooner after its request than the reply it repeats
-      // came after its own (ConfirmReadReply).
-      if (SoonerThan(latency, repeats.latency)) m_SuspectSoonerThan = repeats.latency;
-      m_SuspectLatency = latency;
-      m_SuspectRepeatsLate = repeatsLate || repeatsCopy;
-      return true;
-    }
-    look = true;  // a reply nobody confirms (a write's echo, a sector) is looked after
-  }
-  RememberTaken(link, request, reply, length, latency, mayBeCopy);
+  const bool look = verdict.lookAfter;
   const std::chrono::microseconds quiet = QuietAfterReply(look, request.length, length);
   if (quiet.count() == 0 || !link.WaitBufCount(1, quiet)) return true;
   // What follows a complete reply ends when the line falls quiet again.
@@ -1708,7 +1220,8 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     // confirmed once more the careful way). Honest answers of an equal value
     // that only looked sooner, or whose confirmation a stall made look later,
     // cost that look.
-    if (!careful && same && sooner && (SoonerThan(latency, repeatedLatency) || SoonerThan(firstLatency, latency)) &&
+    if (!careful && same && sooner &&
+        (CLineLedger::SoonerThan(latency, repeatedLatency) || CLineLedger::SoonerThan(firstLatency, latency)) &&
         DriveAnswersStillComing(
             link, prtc, request, again,
             std::min<std::chrono::microseconds>(2 * repeatedLatency, std::chrono::milliseconds(timeoutMs)))) {
