@@ -741,26 +741,9 @@ class CDataSrvBase {
   // a copy of that request's last answer.
   void RememberTaken(CJadrIOBase& link, const _AppBuf& request, const BYTE* reply, int length,
                      std::chrono::microseconds latency = std::chrono::microseconds(-1), bool mayBeCopy = false);
-  // When the reply JudgeReply last left in doubt came sooner after its
-  // request than the reply it repeats came after its own: how long that
-  // reply came after its request (else -1; used under the link lock only).
-  std::chrono::microseconds m_SuspectSoonerThan{-1};
-  // ... and how long after its request that reply in doubt came (-1: not known).
-  std::chrono::microseconds m_SuspectLatency{-1};
-  // Whether the reply JudgeReply last left in doubt met the read after a
-  // missed answer of two owed (used under the link lock only).
-  bool m_SuspectOfTwoMissed = false;
-  // ... and the reply in doubt may be an answer owed that failed to come.
-  bool m_SuspectOwedMissed = false;
-  // Until when a request that went unanswered may still bring an answer of
-  // the shape of the reply JudgeReply last left in doubt (the default time
-  // point: none; used under the link lock only).
-  std::chrono::steady_clock::time_point m_SuspectUnansweredUntil{};
-  // Whether the reply JudgeReply last left in doubt repeats a late answer
-  // kept for another request, within the time its copies take, or a reply
-  // taken for another request that may have been a copy of that request's
-  // last answer.
-  bool m_SuspectRepeatsLate = false;
+  // The verdict on the reply JudgeReply last left in doubt, for its
+  // confirmation (used under the link lock only).
+  CLineLedger::Verdict m_Suspect;
   // Takes the whole, checked frames among `bytes` (discarded, or drained as
   // an owed answer) that answer requests which went unanswered as their late
   // answers (CLineLedger::CountLateAnswers).

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "linkhub/appbuf.h"
@@ -90,6 +91,46 @@ class CLineLedger {
     int length = 0;   // the reply's (0: not known)
   };
 
+  // ---- the frames among the bytes the line brings ---------------------------
+
+  // Where in the bytes the line brings the reply to a request may begin (FindReply).
+  struct ReplyAt {
+    int offset = 0;
+    int length = 0;
+    bool foreign = false;   // a whole, checked frame of the reply's length answers another request
+    bool owedEcho = false;  // ... the echo of a write that nobody waited for (dropped, the search goes on)
+    bool stream = false;    // a whole frame of the stream that shares the line (its own, the search goes on)
+  };
+  // Where in `bytes` (n of them) the reply to `request`, `want` bytes long,
+  // may begin: its offset and length once it has come whole, or the offset
+  // from which more bytes are needed (length 0), or n when no byte can begin
+  // it. An exception reply is whole at its five bytes. A frame at the front
+  // of the exchange (frontUnchecked) is taken as its protocol matches it
+  // (the caller checks its sum and tells its error frames); one after bytes
+  // that began nothing must also carry a valid check sum.
+  //
+  // A frame of an oscilloscope stream that shares the line (streamAt, when
+  // given: its length, -1 when one may begin that has not come whole) is
+  // handed back whole for its stream; one that has not come whole keeps its
+  // bytes on the line, unless a checked reply follows it (a stream's frame
+  // comes whole before anything else, so it was none).
+  static ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n,
+                           bool frontUnchecked, const std::function<bool(const _AppBuf&)>& isOwedEcho,
+                           const std::function<int(const BYTE*, int)>& streamAt);
+  // Whether `bytes` (n of them) begin with a Modbus exception reply to
+  // `request`: its station, its function with the exception flag, a code and
+  // a valid check sum.
+  static bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n);
+  // Where in `bytes` the first whole, checked frame of `length` bytes lies
+  // that answers `request` with bytes other than `reply`'s (npos when none);
+  // frames with `reply`'s bytes are passed over, and *sameSeen (when given) set.
+  static std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::vector<BYTE>& bytes,
+                                   const BYTE* reply, int length, bool* sameSeen = nullptr);
+  // Whether `bytes` hold nothing but copies of `frame`, byte for byte.
+  static bool OnlyCopiesOf(const _AppBuf& frame, const std::vector<BYTE>& bytes);
+
+  // ---- judging a reply ----------------------------------------------------
+
   // A reply counts as sooner than another only when it came at least this
   // much sooner after its request.
   static constexpr unsigned kSoonerMarginMs = 15;
@@ -139,6 +180,8 @@ class CLineLedger {
     bool tooSoon = false;
     // The line's last copy is the trust time ago: it is trusted again.
     bool cleanAgain = false;
+    // How long after its request the reply came (-1: not known).
+    std::chrono::microseconds latency{-1};
   };
 
   // Whether a reply `latency` after its request came clearly sooner than one
@@ -333,4 +376,57 @@ class CLineLedger {
   std::deque<Echo> owedEchoes_;  // oldest first
   int pacedReplies_ = 0;
   bool unpaced_ = false;
+};
+
+// How a read whose reply CLineLedger::Judge left in doubt is confirmed: the
+// same request asked again is answered with the register's value, at once,
+// or carefully, once the line has been silent longer than any copy's gap
+// (and until any answer still owed can no longer come): so when the line
+// has brought copies lately, or an answer owed may still come or failed to
+// come, or the reply repeats a late answer or a possible copy. It runs no
+// thread and does no I/O: the data service waits, sends and reads, and tells
+// it what came.
+class CReadConfirmation {
+ public:
+  enum class Step {
+    Take,                   // the answer is the register's
+    LookForDriveAnswers,    // look at the line for the drive's own answers (LookFor) first
+    AskAfterSpoiltBytes,    // bytes passed over before it may have been the read's own answer: ask carefully
+    AskAsItRepeatsAnother,  // it repeats a reply taken for another request too: ask carefully
+  };
+
+  // `doubt`: the reply's verdict; `copiesSeen`: the line has brought copies
+  // within the trust time; `timeout`: the read's.
+  CReadConfirmation(const CLineLedger::Verdict& doubt, bool copiesSeen, std::chrono::milliseconds timeout);
+
+  // Whether the request waits for the line's silence before it goes out again.
+  bool Careful() const { return careful_; }
+  // The silence waited for then (0: the distrust guard), `SilenceOnly`: even
+  // when shorter than the guard, and never before `NotBefore` (the default
+  // time point: no bound).
+  std::chrono::milliseconds Silence() const { return silence_; }
+  bool SilenceOnly() const { return owedOnly_; }
+  CLineLedger::TimePoint NotBefore() const { return notBefore_; }
+
+  // The confirmation's answer came `latency` after it: `same` bytes as the
+  // reply in doubt or not; `afterDropped`: bytes were passed over before it.
+  // `repeatsAnother` tells (asked only when needed) whether it may itself be
+  // a copy of a reply taken for another request.
+  Step OnAnswer(bool same, std::chrono::microseconds latency, bool afterDropped,
+                const std::function<bool()>& repeatsAnother);
+  // LookForDriveAnswers: how long the line is looked at (twice as long as
+  // the reply repeated took, at most the time-out).
+  std::chrono::microseconds LookFor() const;
+  // The look found more than copies: the read is asked again carefully.
+  void AskCarefully();
+
+ private:
+  std::chrono::milliseconds timeout_;
+  std::chrono::microseconds repeatedLatency_;
+  std::chrono::microseconds firstLatency_;
+  bool sooner_;
+  bool careful_;
+  bool owedOnly_;
+  std::chrono::milliseconds silence_{0};
+  CLineLedger::TimePoint notBefore_;
 };

@@ -105,24 +105,6 @@ auto WithLedger(const CJadrIOBase& link, F&& look) {
 
 using Repeats = CLineLedger::Repeats;
 
-// Where in `bytes` the first whole, checked frame of `length` bytes lies that
-// answers `request` with bytes other than `reply`'s (npos when none); frames
-// with `reply`'s bytes are passed over, and *sameSeen (when given) set.
-std::size_t OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::vector<BYTE>& bytes, const BYTE* reply,
-                          int length, bool* sameSeen = nullptr) {
-  const auto n = static_cast<std::size_t>(std::max(length, 0));
-  for (std::size_t at = 0; n > 0 && at + n <= bytes.size(); ++at) {
-    _AppBuf candidate;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, candidate.data);
-    candidate.length = length;
-    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
-    if (!std::equal(reply, reply + n, candidate.data)) return at;
-    if (sameSeen) *sameSeen = true;
-    at += n - 1;
-  }
-  return std::string::npos;
-}
-
 // How `reply` repeats the replies the link took within `window`
 // (CLineLedger::RepeatsOf).
 Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
@@ -551,72 +533,6 @@ int CDataSrvBase::SendRequest(CJadrIOBase& link, const _AppBuf& frame) {
   return link.WriteBuf(frame.data, frame.length);
 }
 
-namespace {
-
-// Whether `bytes` (n of them) begin with a Modbus exception reply to
-// `request`: its station, its function with the exception flag, a code and a
-// valid check sum.
-bool IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
-  if (request.length < 2 || n < kModbusErrorReplyLen) return false;
-  if (bytes[0] != request.data[0] || bytes[1] != static_cast<BYTE>(request.data[1] | 0x80)) return false;
-  _AppBuf frame;
-  std::copy_n(bytes, kModbusErrorReplyLen, frame.data);
-  frame.length = kModbusErrorReplyLen;
-  return CPrtcBase::HasValidCrc(frame);
-}
-
-// Where in `bytes` (n of them) the reply to `request`, `want` bytes long,
-// may begin: its offset and length once it has come whole, or the offset
-// from which more bytes are needed (length 0), or n when no byte can begin
-// it. A frame at the front of the exchange (frontUnchecked) is taken as its
-// protocol matches it (the caller checks its sum and tells its error
-// frames); one after bytes that began nothing must also carry a valid check
-// sum.
-//
-// A frame of an oscilloscope stream that shares the line (streamAt, when given) is
-// handed back whole for its stream; one that has not come whole keeps its
-// bytes on the line, unless a checked reply follows it (a stream's frame
-// comes whole before anything else, so it was none).
-struct ReplyAt {
-  int offset = 0;
-  int length = 0;
-  bool foreign = false;   // a whole, checked frame of the reply's length answers another request
-  bool owedEcho = false;  // ... the echo of a write that nobody waited for (dropped, the search goes on)
-  bool stream = false;    // a whole frame of the stream that shares the line (its own, the search goes on)
-};
-ReplyAt FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n, bool frontUnchecked,
-                  const std::function<bool(const _AppBuf&)>& isOwedEcho,
-                  const std::function<int(const BYTE*, int)>& streamAt) {
-  int streamComing = -1;  // where a stream's frame that has not come whole may begin
-  const auto keep = [&](int at) { return ReplyAt{streamComing >= 0 ? std::min(streamComing, at) : at, 0}; };
-  for (int at = 0; at < n; ++at) {
-    const int left = n - at;
-    if (streamAt && streamComing < 0) {
-      const int frame = streamAt(bytes + at, left);
-      if (frame > 0) return {at, frame, false, false, true};
-      if (frame < 0) streamComing = at;
-    }
-    if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
-    if (left >= want) {
-      _AppBuf frame;
-      std::copy_n(bytes + at, want, frame.data);
-      frame.length = want;
-      if (prtc.MatchReply(request, frame) && ((at == 0 && frontUnchecked) || CPrtcBase::HasValidCrc(frame)))
-        return {at, want};
-      if (CPrtcBase::HasValidCrc(frame)) {
-        if (isOwedEcho(frame)) return {at, want, false, true};
-        return {at, want, true};
-      }
-      continue;
-    }
-    // Too short yet: only a start of the request's station may grow into it.
-    if (request.length > 0 && bytes[at] == request.data[0]) return keep(at);
-  }
-  return keep(n);
-}
-
-}  // namespace
-
 int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, int expected,
                             unsigned timeoutMs, _AppBuf& reply) {
   const auto sentAt = link.Now();  // the request was written just before
@@ -659,9 +575,9 @@ int CDataSrvBase::TakeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& r
     // The very first bytes of the exchange are taken as the protocol matches
     // them (the caller checks the sum); after dropped bytes, only a checked
     // frame. A line without a stream is looked at for none.
-    const ReplyAt at = n > 0 ? FindReply(prtc, request, want, seen, n, dropped.empty(), isOwedEcho,
-                                         LineHasStream(link) ? streamAt : nullptr)
-                             : ReplyAt{};
+    const CLineLedger::ReplyAt at = n > 0 ? CLineLedger::FindReply(prtc, request, want, seen, n, dropped.empty(),
+                                                                   isOwedEcho, LineHasStream(link) ? streamAt : nullptr)
+                                          : CLineLedger::ReplyAt{};
     if (at.offset > 0) {
       BYTE skip[kAppBufSize];
       const int got = link.ReadBuf(skip, at.offset, 0);
@@ -939,7 +855,7 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
       break;
     }
     DrainLineFor(link, &after, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
-    otherAnswer = OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
+    otherAnswer = CLineLedger::OtherAnswerIn(prtc, request, after, taken.data, taken.length) != std::string::npos;
   }
   if (otherAnswer) {
     CountLateAnswers(link, after);
@@ -949,18 +865,7 @@ bool CDataSrvBase::DriveAnswersStillComing(CJadrIOBase& link, CPrtcBase& prtc, c
   if (cut) return true;
   // Bytes besides copies of the reply (a frame spoilt on its way, which may
   // be the drive's answer) leave the copies unproven as well.
-  const auto n = static_cast<std::size_t>(std::max(taken.length, 0));
-  std::size_t residue = 0;
-  for (std::size_t at = 0; at < after.size();) {
-    if (n > 0 && at + n <= after.size() &&
-        std::equal(taken.data, taken.data + n, after.begin() + static_cast<std::ptrdiff_t>(at))) {
-      at += n;
-      continue;
-    }
-    ++residue;
-    ++at;
-  }
-  return residue > 0;
+  return !CLineLedger::OnlyCopiesOf(taken, after);
 }
 
 bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply,
@@ -971,12 +876,7 @@ bool CDataSrvBase::ReplyStandsAlone(CJadrIOBase& link, CPrtcBase& prtc, const _A
 bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request, const BYTE* reply, int length,
                               bool* suspect, bool timingDoubts) {
   if (suspect) *suspect = false;
-  m_SuspectSoonerThan = std::chrono::microseconds(-1);
-  m_SuspectLatency = std::chrono::microseconds(-1);
-  m_SuspectOfTwoMissed = false;
-  m_SuspectOwedMissed = false;
-  m_SuspectUnansweredUntil = LineClock::time_point{};
-  m_SuspectRepeatsLate = false;
+  m_Suspect = CLineLedger::Verdict{};
   if (t_streamFollowsReply) {
     // What follows is the drive's own data, not another answer: the reply is
     // kept as the link's newest and nothing after it is looked at.
@@ -1012,12 +912,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   if (verdict.inDoubt) {
     // Kept as the link's newest once it is confirmed (ConfirmReadReply).
     *suspect = true;
-    m_SuspectSoonerThan = verdict.soonerThan;
-    m_SuspectLatency = candidate.latency;
-    m_SuspectRepeatsLate = verdict.repeatsLate;
-    m_SuspectUnansweredUntil = verdict.unansweredUntil;
-    m_SuspectOfTwoMissed = verdict.owedMissed == 2;
-    m_SuspectOwedMissed = verdict.owedMissed > 0;
+    m_Suspect = verdict;
     return true;
   }
   const bool look = verdict.lookAfter;
@@ -1030,7 +925,7 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
   // The reply sent again: whichever of the two is the answer, it carries
   // the same bytes.
   bool sameSeen = false;
-  const std::size_t other = OtherAnswerIn(prtc, request, after, reply, expected, &sameSeen);
+  const std::size_t other = CLineLedger::OtherAnswerIn(prtc, request, after, reply, expected, &sameSeen);
   if (sameSeen) Log()->Debug("设备:%d,应答之后又来一帧相同的应答\n", m_nDevID);
   if (sameSeen || other != std::string::npos) NoteStrayBytes(link, true);
   if (other == std::string::npos) return true;
@@ -1146,30 +1041,8 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // distrust guard): every frame on its way has come and gone, and the
   // answer is the drive's alone. Only this read waits; a stop that asks for
   // the line meanwhile goes first, and the read is asked again after it.
-  const bool copiesSeen = LineDistrusted(link);
-  const std::chrono::microseconds repeatedLatency = m_SuspectSoonerThan;
-  const std::chrono::microseconds firstLatency = m_SuspectLatency;
-  bool sooner = repeatedLatency.count() > 0;
+  CReadConfirmation confirmation(m_Suspect, LineDistrusted(link), std::chrono::milliseconds(timeoutMs));
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
-  // Two answers were owed and not both came: the other, and its copies, may
-  // meet a confirmation sent at once with this reply's bytes or another
-  // register's. The read is confirmed once the line has fallen silent. So it
-  // is when one answer owed failed to come: the reply may be that answer, or
-  // the read's own, and a confirmation sent at once may meet its copy, the
-  // confirmation's own answer then meeting the next read with its copy.
-  const LineClock::time_point unansweredUntil = m_SuspectUnansweredUntil;
-  bool careful = copiesSeen || m_SuspectOfTwoMissed || m_SuspectOwedMissed || m_SuspectRepeatsLate ||
-                 unansweredUntil != LineClock::time_point{};
-  // In doubt only for an answer still owed, on a line that has brought no
-  // copy lately: once that answer can no longer come, the silence of the
-  // longest copy gap will do.
-  const bool owedOnly = !copiesSeen && !m_SuspectOfTwoMissed && !m_SuspectRepeatsLate;
-  // Answers owed come up to twice their time-out after their requests: the
-  // silence waited for then outlasts that too.
-  const std::chrono::milliseconds silence(owedOnly ? static_cast<std::int64_t>(kCopyGapMs + kRepeatMarginMs)
-                                          : m_SuspectOfTwoMissed
-                                              ? 2 * static_cast<std::int64_t>(timeoutMs) + kRepeatMarginMs
-                                              : 0);
   _AppBuf again;
   for (;;) {
     // While a keep-alive has the line, this request's own answer may still
@@ -1181,7 +1054,8 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
         NoteUnanswered(link, request, expected, writtenAt, std::chrono::milliseconds(timeoutMs));
       return writtenAt + 2 * std::chrono::milliseconds(timeoutMs) + std::chrono::milliseconds(kRepeatMarginMs);
     };
-    if (careful && !WaitForCopiesToPass(link, silence, unansweredUntil, owedOnly, &request, oweOwnAnswer)) {
+    if (confirmation.Careful() && !WaitForCopiesToPass(link, confirmation.Silence(), confirmation.NotBefore(),
+                                                       confirmation.SilenceOnly(), &request, oweOwnAnswer)) {
       Log()->Debug("设备:%d,核对让位于停机命令或站点保活请求,稍后重新读取\n", m_nDevID);
       // The reply in doubt may have been another's: this request's own
       // answer may still come (owed already when a keep-alive had the line).
@@ -1192,52 +1066,29 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
     KeepQuietBeforeRequest(link);
     if (SendRequest(link, request) < request.length) return kSrvNoReply;
     const int taken = TakeReply(link, prtc, request, expected, timeoutMs, again);
-    if (taken == kSrvNoReply && !careful) OweTwice(link);
+    if (taken == kSrvNoReply && !confirmation.Careful()) OweTwice(link);
     if (taken != kSrvOk) return taken;
     const std::chrono::microseconds latency = m_ReplyLatency;
     m_ReplyLatency = std::chrono::microseconds(-1);
     const bool same = again.length == reply.length && std::equal(again.data, again.data + again.length, reply.data);
-    // Bytes the confirmation passed over before its answer may have been
-    // the read's own answer, spoilt on its way: the two equal replies may
-    // both be copies, and the read is confirmed the careful way.
-    if (!careful && same && m_ReplyAfterDropped) {
+    const CReadConfirmation::Step step = confirmation.OnAnswer(
+        same, latency, m_ReplyAfterDropped, [&] { return ConfirmationInDoubt(link, request, again, readWrittenAt); });
+    if (step == CReadConfirmation::Step::AskAfterSpoiltBytes) {
       Log()->Debug("设备:%d,核对前线路上有不明的字节,等线路静止后再读一次\n", m_nDevID);
-      careful = true;
-      sooner = false;
       continue;
     }
-    // The reply and its confirmation sent at once both repeat the reply
-    // taken for another request, the reply sooner after its request than
-    // that reply after its own, and the confirmation sooner too or later
-    // than the reply (a drive answers one request alike each time, so the
-    // reply was then none of its answers): they may be copies of it, each
-    // meeting its request before a drive slower than the line's copies
-    // answered (the second, say, as far after the first as the drive is
-    // late). The drive's own answers would then still be on their
-    // way: the line is looked at for twice as long as that reply took (at
-    // most the time-out) and the repeat margin, and a frame that answers
-    // this request with other bytes shows the copies (the read is then
-    // confirmed once more the careful way). Honest answers of an equal value
-    // that only looked sooner, or whose confirmation a stall made look later,
-    // cost that look.
-    if (!careful && same && sooner &&
-        (CLineLedger::SoonerThan(latency, repeatedLatency) || CLineLedger::SoonerThan(firstLatency, latency)) &&
-        DriveAnswersStillComing(
-            link, prtc, request, again,
-            std::min<std::chrono::microseconds>(2 * repeatedLatency, std::chrono::milliseconds(timeoutMs)))) {
+    if (step == CReadConfirmation::Step::AskAsItRepeatsAnother) {
+      Log()->Debug("设备:%d,核对读出的应答也与其他请求的应答相同,等线路静止后再读一次\n", m_nDevID);
+      continue;
+    }
+    // The drive's own answers may still be on their way: a frame that
+    // answers this request with other bytes (or bytes besides copies) shows
+    // the two were copies.
+    if (step == CReadConfirmation::Step::LookForDriveAnswers &&
+        DriveAnswersStillComing(link, prtc, request, again, confirmation.LookFor())) {
       Log()->Debug("设备:%d,核对读出的应答仍是之前应答的副本,等线路静止后再读一次\n", m_nDevID);
       NoteStrayBytes(link, true);
-      careful = true;
-      sooner = false;
-      continue;
-    }
-    if (!careful && !same && ConfirmationInDoubt(link, request, again, readWrittenAt)) {
-      // The confirmation sent at once met a copy of another reply as well
-      // (a copy later than an exchange meets whatever request is out): it
-      // is no answer either, and the read is confirmed the careful way.
-      Log()->Debug("设备:%d,核对读出的应答也与其他请求的应答相同,等线路静止后再读一次\n", m_nDevID);
-      careful = true;
-      sooner = false;
+      confirmation.AskCarefully();
       continue;
     }
     RememberTaken(link, request, again.data, again.length, latency);
@@ -1248,7 +1099,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
       // for it first, and when it comes the first frame was a copy
       // (OweReply).
       Log()->Debug("设备:%d,核对读出的应答与第一次不同,取第二次的应答\n", m_nDevID);
-      if (!careful) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request, expected);
+      if (!confirmation.Careful()) OweReply(link, timeoutMs + m_nReplyGuardMs.load(), true, &request, expected);
       // After the silence, the second may still be the read's own answer,
       // slower than the silence (the first another request's late answer):
       // the confirmation's own answer is then still owed.

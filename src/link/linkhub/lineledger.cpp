@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "linkhub/prtcbase.h"
@@ -37,6 +38,72 @@ std::size_t AnnouncedLength(const std::vector<BYTE>& bytes, std::size_t at) {
 }
 
 }  // namespace
+
+// ---- the frames among the bytes the line brings ------------------------------------
+
+bool CLineLedger::IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
+  if (request.length < 2 || n < kModbusErrorReplyLen) return false;
+  if (bytes[0] != request.data[0] || bytes[1] != static_cast<BYTE>(request.data[1] | 0x80)) return false;
+  _AppBuf frame;
+  std::copy_n(bytes, kModbusErrorReplyLen, frame.data);
+  frame.length = kModbusErrorReplyLen;
+  return CPrtcBase::HasValidCrc(frame);
+}
+
+CLineLedger::ReplyAt CLineLedger::FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n,
+                                            bool frontUnchecked, const std::function<bool(const _AppBuf&)>& isOwedEcho,
+                                            const std::function<int(const BYTE*, int)>& streamAt) {
+  int streamComing = -1;  // where a stream's frame that has not come whole may begin
+  const auto keep = [&](int at) { return ReplyAt{streamComing >= 0 ? std::min(streamComing, at) : at, 0}; };
+  for (int at = 0; at < n; ++at) {
+    const int left = n - at;
+    if (streamAt && streamComing < 0) {
+      const int frame = streamAt(bytes + at, left);
+      if (frame > 0) return {at, frame, false, false, true};
+      if (frame < 0) streamComing = at;
+    }
+    if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
+    if (left >= want) {
+      _AppBuf frame;
+      std::copy_n(bytes + at, want, frame.data);
+      frame.length = want;
+      if (prtc.MatchReply(request, frame) && ((at == 0 && frontUnchecked) || CPrtcBase::HasValidCrc(frame)))
+        return {at, want};
+      if (CPrtcBase::HasValidCrc(frame)) {
+        if (isOwedEcho(frame)) return {at, want, false, true};
+        return {at, want, true};
+      }
+      continue;
+    }
+    // Too short yet: only a start of the request's station may grow into it.
+    if (request.length > 0 && bytes[at] == request.data[0]) return keep(at);
+  }
+  return keep(n);
+}
+
+std::size_t CLineLedger::OtherAnswerIn(CPrtcBase& prtc, const _AppBuf& request, const std::vector<BYTE>& bytes,
+                                       const BYTE* reply, int length, bool* sameSeen) {
+  const auto n = static_cast<std::size_t>(std::max(length, 0));
+  for (std::size_t at = 0; n > 0 && at + n <= bytes.size(); ++at) {
+    const _AppBuf candidate = FrameAt(bytes, at, n);
+    if (!CPrtcBase::HasValidCrc(candidate) || !prtc.MatchReply(request, candidate)) continue;
+    if (!std::equal(reply, reply + n, candidate.data)) return at;
+    if (sameSeen) *sameSeen = true;
+    at += n - 1;
+  }
+  return std::string::npos;
+}
+
+bool CLineLedger::OnlyCopiesOf(const _AppBuf& frame, const std::vector<BYTE>& bytes) {
+  const auto n = static_cast<std::size_t>(std::max(frame.length, 0));
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (n == 0 || at + n > bytes.size() ||
+        !std::equal(frame.data, frame.data + n, bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      return false;
+    at += n;
+  }
+  return true;
+}
 
 // ---- judging a reply ---------------------------------------------------------------
 
@@ -90,6 +157,8 @@ CLineLedger::Verdict CLineLedger::Judge(CPrtcBase& prtc, const Candidate& c) {
   if (doubtful) {
     if (c.confirmable) {
       v.inDoubt = true;
+      v.lookAfter = false;  // not kept until it is confirmed
+      v.latency = c.latency;
       if (SoonerThan(c.latency, repeats.latency)) v.soonerThan = repeats.latency;
       v.repeatsLate = repeatsLate || repeatsCopy;
       return v;
@@ -361,8 +430,8 @@ void CLineLedger::RememberLateAnswer(CPrtcBase& prtc, const _AppBuf& request, in
 
 void CLineLedger::OweReply(TimePoint until, bool afterConfirmation, const _AppBuf* request, int replyLength) {
   // Two replies owed at once: which of them may still come is not known.
-  const bool another = owed_.until != TimePoint{} &&
-                       (owed_.request.length == 0 || !request || !SameRequest(*request, owed_.request));
+  const bool another =
+      owed_.until != TimePoint{} && (owed_.request.length == 0 || !request || !SameRequest(*request, owed_.request));
   owed_.request = request && !another ? *request : _AppBuf{};
   owed_.length = request && !another ? std::min(replyLength, kAppBufSize) : 0;
   owed_.until = std::max(owed_.until, until);
@@ -420,8 +489,7 @@ bool CLineLedger::IsOwedEcho(CPrtcBase& prtc, const _AppBuf& frame, TimePoint no
   return false;
 }
 
-std::vector<BYTE> CLineLedger::WithoutOwedEchoes(CPrtcBase& prtc, const std::vector<BYTE>& bytes,
-                                                 TimePoint now) const {
+std::vector<BYTE> CLineLedger::WithoutOwedEchoes(CPrtcBase& prtc, const std::vector<BYTE>& bytes, TimePoint now) const {
   std::vector<Echo> owed;
   std::copy_if(owedEchoes_.begin(), owedEchoes_.end(), std::back_inserter(owed),
                [&](const Echo& e) { return e.until > now && e.length > 0; });
@@ -446,4 +514,73 @@ std::vector<BYTE> CLineLedger::WithoutOwedEchoes(CPrtcBase& prtc, const std::vec
     rest.push_back(bytes[at++]);
   }
   return rest;
+}
+
+// ---- confirming a read ---------------------------------------------------------------
+
+CReadConfirmation::CReadConfirmation(const CLineLedger::Verdict& doubt, bool copiesSeen,
+                                     std::chrono::milliseconds timeout)
+    : timeout_(timeout),
+      repeatedLatency_(doubt.soonerThan),
+      firstLatency_(doubt.latency),
+      sooner_(doubt.soonerThan.count() > 0),
+      notBefore_(doubt.unansweredUntil) {
+  const bool ofTwoMissed = doubt.owedMissed == 2;
+  // Two answers were owed and not both came: the other, and its copies, may
+  // meet a confirmation sent at once with this reply's bytes or another
+  // register's. The read is confirmed once the line has fallen silent. So it
+  // is when one answer owed failed to come: the reply may be that answer, or
+  // the read's own, and a confirmation sent at once may meet its copy, the
+  // confirmation's own answer then meeting the next read with its copy.
+  careful_ = copiesSeen || doubt.owedMissed > 0 || doubt.repeatsLate || notBefore_ != CLineLedger::TimePoint{};
+  // In doubt only for an answer still owed, on a line that has brought no
+  // copy lately: once that answer can no longer come, the silence of the
+  // longest copy gap will do.
+  owedOnly_ = !copiesSeen && !ofTwoMissed && !doubt.repeatsLate;
+  // Answers owed come up to twice their time-out after their requests: the
+  // silence waited for then outlasts that too.
+  if (owedOnly_) silence_ = std::chrono::milliseconds(CLineLedger::kCopyGapMs + CLineLedger::kRepeatMarginMs);
+  else if (ofTwoMissed) silence_ = 2 * timeout_ + std::chrono::milliseconds(CLineLedger::kRepeatMarginMs);
+}
+
+CReadConfirmation::Step CReadConfirmation::OnAnswer(bool same, std::chrono::microseconds latency, bool afterDropped,
+                                                    const std::function<bool()>& repeatsAnother) {
+  if (careful_) return Step::Take;
+  // Bytes the confirmation passed over before its answer may have been the
+  // read's own answer, spoilt on its way: the two equal replies may both be
+  // copies.
+  if (same && afterDropped) {
+    AskCarefully();
+    return Step::AskAfterSpoiltBytes;
+  }
+  // The reply and its confirmation sent at once both repeat the reply taken
+  // for another request, the reply sooner after its request than that reply
+  // after its own, and the confirmation sooner too or later than the reply
+  // (a drive answers one request alike each time, so the reply was then none
+  // of its answers): they may be copies of it, each meeting its request
+  // before a drive slower than the line's copies answered (the second, say,
+  // as far after the first as the drive is late). The drive's own answers
+  // would then still be on their way. Honest answers of an equal value that
+  // only looked sooner, or whose confirmation a stall made look later, cost
+  // that look.
+  if (same && sooner_ &&
+      (CLineLedger::SoonerThan(latency, repeatedLatency_) || CLineLedger::SoonerThan(firstLatency_, latency)))
+    return Step::LookForDriveAnswers;
+  // The confirmation sent at once met a copy of another reply as well (a
+  // copy later than an exchange meets whatever request is out): it is no
+  // answer either.
+  if (!same && repeatsAnother()) {
+    AskCarefully();
+    return Step::AskAsItRepeatsAnother;
+  }
+  return Step::Take;
+}
+
+std::chrono::microseconds CReadConfirmation::LookFor() const {
+  return std::min<std::chrono::microseconds>(2 * repeatedLatency_, timeout_);
+}
+
+void CReadConfirmation::AskCarefully() {
+  careful_ = true;
+  sooner_ = false;
 }

@@ -170,4 +170,115 @@ TEST_F(LineLedgerTest, ALineThatBroughtACopyIsDistrustedForTheTrustTime) {
   EXPECT_FALSE(cleanAgain);
 }
 
+// A reply judged: one that repeats the line's last reply, taken for another
+// request, is in doubt for a read (not kept until confirmed) and kept but
+// looked after when nobody confirms it; a reply that repeats nothing is kept
+// as it is.
+TEST_F(LineLedgerTest, AReplyRepeatingTheLastReplyForAnotherRequestIsInDoubt) {
+  const _AppBuf a = ReadOf(0x0100);
+  const _AppBuf b = ReadOf(0x0603);
+  const _AppBuf x = AnswerWith(0x0164);
+  const auto candidate = [&](const _AppBuf& request, const _AppBuf& reply, bool confirmable) {
+    CLineLedger::Candidate c;
+    c.request = &request;
+    c.reply = reply.data;
+    c.length = reply.length;
+    c.now = c.arrived = t0 + milliseconds(200);
+    c.latency = milliseconds(20);
+    c.confirmable = confirmable;
+    c.copyWindow = kCopyWindow;
+    c.trustAfter = kTrustAfter;
+    return c;
+  };
+  for (bool confirmable : {true, false}) {
+    SCOPED_TRACE(confirmable);
+    CLineLedger ledger;
+    ledger.Remember(a.data, a.length, x.data, x.length, kCopyWindow, t0, t0, milliseconds(20));
+    const CLineLedger::Verdict v = ledger.Judge(prtc_, candidate(b, x, confirmable));
+    EXPECT_EQ(v.inDoubt, confirmable);
+    EXPECT_EQ(v.lookAfter, !confirmable);  // a reply in doubt is not kept, nor looked after
+    const auto repeats = ledger.RepeatsOf(b.data, b.length, x.data, x.length, kCopyWindow, t0 + milliseconds(300));
+    EXPECT_EQ(repeats.ownSince, !confirmable) << "kept for its request only when not in doubt";
+  }
+  CLineLedger ledger;
+  const CLineLedger::Verdict v = ledger.Judge(prtc_, candidate(a, x, true));
+  EXPECT_FALSE(v.inDoubt);
+  EXPECT_FALSE(v.lookAfter);
+  EXPECT_TRUE(ledger.HoldsRecentReply(BytesOf(x)));
+}
+
+// A read in doubt is confirmed at once unless the line has brought copies
+// lately, an answer owed failed to come or may still come, or the reply
+// repeats a late answer: it then waits for the line's silence first, as
+// long as the doubt asks for.
+TEST_F(LineLedgerTest, AConfirmationWaitsForTheSilenceItsDoubtAsksFor) {
+  const struct {
+    const char* what;
+    bool copiesSeen;
+    int owedMissed;
+    bool repeatsLate;
+    bool unanswered;
+    bool careful;
+    int silenceMs;
+    bool silenceOnly;
+  } cases[] = {
+      {"a repeat of the last reply", false, 0, false, false, false, 300, true},
+      {"on a line that brought copies", true, 0, false, false, true, 0, false},
+      {"an answer owed failed to come", false, 1, false, false, true, 300, true},
+      {"one of two owed failed to come", false, 2, false, false, true, 650, false},
+      {"a repeat of a late answer", false, 0, true, false, true, 0, false},
+      {"an unanswered request's answer may still come", false, 0, false, true, true, 300, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLineLedger::Verdict doubt;
+    doubt.inDoubt = true;
+    doubt.owedMissed = c.owedMissed;
+    doubt.repeatsLate = c.repeatsLate;
+    if (c.unanswered) doubt.unansweredUntil = t0 + milliseconds(650);
+    const CReadConfirmation confirmation(doubt, c.copiesSeen, kTimeout);
+    EXPECT_EQ(confirmation.Careful(), c.careful);
+    EXPECT_EQ(confirmation.Silence(), milliseconds(c.silenceMs));
+    EXPECT_EQ(confirmation.SilenceOnly(), c.silenceOnly);
+    EXPECT_EQ(confirmation.NotBefore(), doubt.unansweredUntil);
+  }
+}
+
+// A confirmation sent at once is taken unless what came shows it may be a
+// copy too: equal bytes after bytes passed over, equal bytes both sooner
+// than the reply they repeat (the line is looked at for the drive's own
+// answers first), other bytes that repeat another request's reply. Each of
+// those asks again carefully, and a careful confirmation is taken.
+TEST_F(LineLedgerTest, AConfirmationSentAtOnceIsTakenUnlessItMayBeACopyToo) {
+  CLineLedger::Verdict doubt;
+  doubt.inDoubt = true;
+  doubt.latency = milliseconds(40);
+  doubt.soonerThan = milliseconds(100);
+  const auto none = [] { return false; };
+  const auto repeats = [] { return true; };
+  using Step = CReadConfirmation::Step;
+  {
+    CReadConfirmation c(doubt, false, kTimeout);
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(100), true, none), Step::AskAfterSpoiltBytes);
+    EXPECT_TRUE(c.Careful());
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(5), true, repeats), Step::Take);
+  }
+  {
+    CReadConfirmation c(doubt, false, kTimeout);
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(45), false, none), Step::LookForDriveAnswers);
+    EXPECT_EQ(c.LookFor(), milliseconds(200));
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(120), false, none), Step::LookForDriveAnswers)
+        << "later than the reply in doubt: that one was none of the drive's answers";
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(-1), false, none), Step::Take) << "not timed";
+    c.AskCarefully();
+    EXPECT_EQ(c.OnAnswer(true, milliseconds(45), false, none), Step::Take);
+  }
+  {
+    CReadConfirmation c(doubt, false, kTimeout);
+    EXPECT_EQ(c.OnAnswer(false, milliseconds(90), false, none), Step::Take);
+    EXPECT_EQ(c.OnAnswer(false, milliseconds(90), false, repeats), Step::AskAsItRepeatsAnother);
+    EXPECT_TRUE(c.Careful());
+  }
+}
+
 }  // namespace lineledgertest
