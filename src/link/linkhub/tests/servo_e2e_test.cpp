@@ -321,7 +321,11 @@ TEST_F(ServoE2E, AStopAfterTheDriveWentOfflineOrTheLineHungUpReturnsPromptly) {
 // sampling in its look whether the block is ready. A stop does not wait
 // out either time-out, nor a new connection's heartbeat: it gives the waits
 // up, sends its stop writes and leaves the monitor to find the drive again.
-TEST_F(ServoE2E, AStopOnASilentLineWaitsOutNoTimeOut) {
+// Each wait a case on a line of its own (true: the block sampling's).
+class AStopOnASilentLine : public ServoE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AStopOnASilentLine, WaitsOutNoTimeOut) {
+  const bool sampling = GetParam();
   // Both reads wait half the production time-out, and the bound is that
   // time-out: a stop that waited out the read it met would take longer.
   DataSrvTimings timings = bustest::SuiteTimings();
@@ -330,38 +334,36 @@ TEST_F(ServoE2E, AStopOnASilentLineWaitsOutNoTimeOut) {
   owner()->SetSrvTimings(timings);
   const auto kPrompt = std::chrono::milliseconds(timings.servoHeartbeatReadMs);
   using Clock = std::chrono::steady_clock;
-  const struct {
-    const char* waiting;
-    bool sampling;
-  } cases[] = {{"a heartbeat", false}, {"a block's readiness", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.waiting);
-    CDataSrvServoNew* srv = Connected(kDevice);
-    ASSERT_NE(srv, nullptr);
-    if (c.sampling) {
-      SERVO_OSC_CONFIG config;
-      config.nMode = 0;  // a recorded block
-      config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
-      ASSERT_EQ(srv->SetOscConfig(&config), kSrvOk);
-      servo->SetRecordMs(60000);
-      ASSERT_EQ(srv->StartOsc(), kSrvOk);
-    }
-    // The drive falls silent; the service's next request waits for it.
-    const std::uint64_t seen = line.Responder().Requests();
-    line.Faults().Set(SimFault::Silence);
-    ASSERT_TRUE(line.WaitForRequests(seen + 1, bustest::kWaitMs));
-    const auto t0 = Clock::now();
-    EXPECT_EQ(srv->StopOsc(true), kSrvOk);
-    EXPECT_LT(Clock::now() - t0, kPrompt);
-    EXPECT_FALSE(srv->GetOscRunnigState());
-    // The monitor goes on: once the drive answers again it is online and reads.
-    line.Faults().Set(SimFault::None);
-    EXPECT_TRUE(WaitFor([&] { return !srv->IsMonitorSuspended() && srv->GetConnectState(); }));
-    auto code = Code("H06-03", servotest::kSpeedAddress, 16, true);
-    EXPECT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);
-    Destroy(kDevice);
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  if (sampling) {
+    SERVO_OSC_CONFIG config;
+    config.nMode = 0;  // a recorded block
+    config.nFlags = SERVO_OSC_CONFIG::WRITE_MODE;
+    ASSERT_EQ(srv->SetOscConfig(&config), kSrvOk);
+    servo->SetRecordMs(60000);
+    ASSERT_EQ(srv->StartOsc(), kSrvOk);
   }
+  // The drive falls silent; the service's next request waits for it.
+  const std::uint64_t seen = line.Responder().Requests();
+  line.Faults().Set(SimFault::Silence);
+  ASSERT_TRUE(line.WaitForRequests(seen + 1, bustest::kWaitMs));
+  const auto t0 = Clock::now();
+  EXPECT_EQ(srv->StopOsc(true), kSrvOk);
+  EXPECT_LT(Clock::now() - t0, kPrompt);
+  EXPECT_FALSE(srv->GetOscRunnigState());
+  // The monitor goes on: once the drive answers again it is online and reads.
+  line.Faults().Set(SimFault::None);
+  EXPECT_TRUE(WaitFor([&] { return !srv->IsMonitorSuspended() && srv->GetConnectState(); }));
+  auto code = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  EXPECT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);
+  Destroy(kDevice);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServoE2E, AStopOnASilentLine, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("ABlocksReadiness") : std::string("AHeartbeat");
+                         });
 
 TEST_F(ServoE2E, AConnectWithoutAnAnswerLeavesTheServiceOfflineAndTheLinkClosed) {
   line.Faults().Set(SimFault::Silence);
