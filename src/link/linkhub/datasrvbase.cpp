@@ -116,12 +116,6 @@ Repeats RepeatsOfReply(const CJadrIOBase& link, const BYTE* request, int request
   });
 }
 
-std::chrono::microseconds LeastLatencyOf(const CJadrIOBase& link, const _AppBuf& request,
-                                         std::chrono::milliseconds window) {
-  const auto now = link.Now();
-  return WithLedger(link, [&](const CLineLedger& l) { return l.LeastLatencyOf(request, window, now); });
-}
-
 // Keeps `reply`, taken for `request` (null: unknown), as the link's newest
 // (CLineLedger::Remember).
 void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLength, const BYTE* reply, int length,
@@ -136,14 +130,6 @@ void RememberReply(const CJadrIOBase& link, const BYTE* request, int requestLeng
 
 bool HoldsRecentReply(const CJadrIOBase& link, const std::vector<BYTE>& bytes) {
   return WithLedger(link, [&](const CLineLedger& l) { return l.HoldsRecentReply(bytes); });
-}
-
-bool LinePaced(const CJadrIOBase& link) {
-  return WithLedger(link, [](const CLineLedger& l) { return l.Paced(); });
-}
-
-void LearnPacing(const CJadrIOBase& link, std::chrono::microseconds latency, std::chrono::microseconds wire) {
-  WithLedger(link, [&](CLineLedger& l) { l.LearnPacing(latency, wire); });
 }
 
 // Bytes came off the line that answered no request of their exchange.
@@ -195,16 +181,6 @@ void CarryUnanswered(const CJadrIOBase& link, const _AppBuf& request, LineClock:
   const auto arrived = link.LastArrival();
   const auto now = link.Now();
   WithLedger(link, [&](CLineLedger& l) { l.CarryUnanswered(request, writtenAt, timeout, arrived, now); });
-}
-
-// The latest time until which a request other than `request` that went
-// unanswered may still bring an answer of `reply`'s shape; none (the default
-// time point) when no such answer may still come.
-LineClock::time_point UnansweredOfShape(const CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf& request,
-                                        const BYTE* reply, int length) {
-  const auto arrived = link.LastArrival();
-  return WithLedger(link,
-                    [&](const CLineLedger& l) { return l.UnansweredOfShape(prtc, request, reply, length, arrived); });
 }
 
 }  // namespace
