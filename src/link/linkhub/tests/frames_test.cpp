@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "frametestsupport.h"
 #include "linkhub/prtcmodbusrtu.h"
 #include "linkhub/prtcpx.h"
 #include "linkhub/prtcservonew.h"
@@ -25,12 +26,7 @@ _AppBuf Reply(const Bytes& bytes) {
   return b;
 }
 
-// The bytes followed by their CRC, low byte first.
-Bytes WithCrc(Bytes bytes) {
-  _AppBuf b = Reply(bytes);
-  CPrtcBase::AppendCrc(b, b.length);
-  return FrameOf(b);
-}
+using frametest::WithCrc;
 
 _RegCmd Cmd(BYTE station, WORD address, WORD count, Bytes data = {}, int mode = 0) {
   _RegCmd c;

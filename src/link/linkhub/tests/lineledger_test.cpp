@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "frametestsupport.h"
 #include "linkhub/prtcmodbusrtu.h"
 
 namespace lineledgertest {
@@ -22,12 +23,9 @@ constexpr milliseconds kRepeatWindow(600);
 constexpr milliseconds kTrustAfter(5000);
 const TimePoint t0 = TimePoint() + seconds(100);
 
-_AppBuf Frame(std::vector<BYTE> bytes) {
-  _AppBuf b;
-  std::copy(bytes.begin(), bytes.end(), b.data);
-  CPrtcBase::AppendCrc(b, static_cast<int>(bytes.size()));
-  return b;
-}
+using frametest::BytesOf;
+
+_AppBuf Frame(const std::vector<BYTE>& bytes) { return frametest::BufOf(frametest::WithCrc(bytes)); }
 
 _AppBuf ReadOf(WORD address) {
   return Frame({kStation, 0x03, static_cast<BYTE>(address >> 8), static_cast<BYTE>(address), 0, 1});
@@ -36,8 +34,6 @@ _AppBuf ReadOf(WORD address) {
 _AppBuf AnswerWith(WORD value, BYTE station = kStation) {
   return Frame({station, 0x03, 2, static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)});
 }
-
-std::vector<BYTE> BytesOf(const _AppBuf& b) { return std::vector<BYTE>(b.data, b.data + b.length); }
 
 class LineLedgerTest : public ::testing::Test {
  protected:

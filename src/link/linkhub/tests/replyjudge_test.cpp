@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bustestsupport.h"
+#include "frametestsupport.h"
 #include "linkhub/datasrvservonew.h"
 #include "linkhub/linkpool.h"
 #include "linkhub/prtcbase.h"
@@ -46,12 +47,7 @@ constexpr unsigned kTimeoutMs = 300;
 // Wire time of `bytes` characters of 11 bits at the line's baud.
 microseconds Wire(std::size_t bytes) { return microseconds(bytes * 11 * 1000000 / kBaud); }
 
-std::vector<BYTE> WithCrc(std::vector<BYTE> frame) {
-  _AppBuf b;
-  std::copy(frame.begin(), frame.end(), b.data);
-  CPrtcBase::AppendCrc(b, static_cast<int>(frame.size()));
-  return std::vector<BYTE>(b.data, b.data + b.length);
-}
+using frametest::WithCrc;
 
 enum class Noise { None, Between, Inside };
 
