@@ -178,7 +178,9 @@ class CLineLedger {
     std::chrono::microseconds soonerThan{-1};
     // It came sooner than the wire could bring it.
     bool tooSoon = false;
-    // The line's last copy is the trust time ago: it is trusted again.
+    // The line has brought a copy within the trust time ...
+    bool copiesSeen = false;
+    // ... or its last copy is the trust time ago: it is trusted again.
     bool cleanAgain = false;
     // How long after its request the reply came (-1: not known).
     std::chrono::microseconds latency{-1};
@@ -395,9 +397,8 @@ class CReadConfirmation {
     AskAsItRepeatsAnother,  // it repeats a reply taken for another request too: ask carefully
   };
 
-  // `doubt`: the reply's verdict; `copiesSeen`: the line has brought copies
-  // within the trust time; `timeout`: the read's.
-  CReadConfirmation(const CLineLedger::Verdict& doubt, bool copiesSeen, std::chrono::milliseconds timeout);
+  // `doubt`: the reply's verdict; `timeout`: the read's.
+  CReadConfirmation(const CLineLedger::Verdict& doubt, std::chrono::milliseconds timeout);
 
   // Whether the request waits for the line's silence before it goes out again.
   bool Careful() const { return careful_; }

@@ -1017,7 +1017,7 @@ int CDataSrvBase::ConfirmReadReply(CJadrIOBase& link, CPrtcBase& prtc, const _Ap
   // distrust guard): every frame on its way has come and gone, and the
   // answer is the drive's alone. Only this read waits; a stop that asks for
   // the line meanwhile goes first, and the read is asked again after it.
-  CReadConfirmation confirmation(m_Suspect, LineDistrusted(link), std::chrono::milliseconds(timeoutMs));
+  CReadConfirmation confirmation(m_Suspect, std::chrono::milliseconds(timeoutMs));
   Log()->Debug("设备:%d,应答与其他请求的应答相同或来得过早,再读一次核对\n", m_nDevID);
   _AppBuf again;
   for (;;) {

@@ -117,7 +117,8 @@ CLineLedger::Verdict CLineLedger::Judge(CPrtcBase& prtc, const Candidate& c) {
   Verdict v;
   const _AppBuf& request = *c.request;
   const Repeats repeats = RepeatsOf(request.data, request.length, c.reply, c.length, c.copyWindow, c.now);
-  bool doubtful = Distrusted(c.now, c.trustAfter, &v.cleanAgain) ? repeats.other : MayBeCopy(repeats, c.arrived);
+  v.copiesSeen = Distrusted(c.now, c.trustAfter, &v.cleanAgain);
+  bool doubtful = v.copiesSeen ? repeats.other : MayBeCopy(repeats, c.arrived);
   // A reply that repeats a late answer kept for another request, within the
   // time its copies take (two, each within the copy gap), may be one of them:
   // a confirmation sent at once could meet the next.
@@ -518,8 +519,7 @@ std::vector<BYTE> CLineLedger::WithoutOwedEchoes(CPrtcBase& prtc, const std::vec
 
 // ---- confirming a read ---------------------------------------------------------------
 
-CReadConfirmation::CReadConfirmation(const CLineLedger::Verdict& doubt, bool copiesSeen,
-                                     std::chrono::milliseconds timeout)
+CReadConfirmation::CReadConfirmation(const CLineLedger::Verdict& doubt, std::chrono::milliseconds timeout)
     : timeout_(timeout),
       repeatedLatency_(doubt.soonerThan),
       firstLatency_(doubt.latency),
@@ -532,11 +532,11 @@ CReadConfirmation::CReadConfirmation(const CLineLedger::Verdict& doubt, bool cop
   // is when one answer owed failed to come: the reply may be that answer, or
   // the read's own, and a confirmation sent at once may meet its copy, the
   // confirmation's own answer then meeting the next read with its copy.
-  careful_ = copiesSeen || doubt.owedMissed > 0 || doubt.repeatsLate || notBefore_ != CLineLedger::TimePoint{};
+  careful_ = doubt.copiesSeen || doubt.owedMissed > 0 || doubt.repeatsLate || notBefore_ != CLineLedger::TimePoint{};
   // In doubt only for an answer still owed, on a line that has brought no
   // copy lately: once that answer can no longer come, the silence of the
   // longest copy gap will do.
-  owedOnly_ = !copiesSeen && !ofTwoMissed && !doubt.repeatsLate;
+  owedOnly_ = !doubt.copiesSeen && !ofTwoMissed && !doubt.repeatsLate;
   // Answers owed come up to twice their time-out after their requests: the
   // silence waited for then outlasts that too.
   if (owedOnly_) silence_ = std::chrono::milliseconds(CLineLedger::kCopyGapMs + CLineLedger::kRepeatMarginMs);

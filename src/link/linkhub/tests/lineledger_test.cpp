@@ -229,10 +229,11 @@ TEST_F(LineLedgerTest, AConfirmationWaitsForTheSilenceItsDoubtAsksFor) {
     SCOPED_TRACE(c.what);
     CLineLedger::Verdict doubt;
     doubt.inDoubt = true;
+    doubt.copiesSeen = c.copiesSeen;
     doubt.owedMissed = c.owedMissed;
     doubt.repeatsLate = c.repeatsLate;
     if (c.unanswered) doubt.unansweredUntil = t0 + milliseconds(650);
-    const CReadConfirmation confirmation(doubt, c.copiesSeen, kTimeout);
+    const CReadConfirmation confirmation(doubt, kTimeout);
     EXPECT_EQ(confirmation.Careful(), c.careful);
     EXPECT_EQ(confirmation.Silence(), milliseconds(c.silenceMs));
     EXPECT_EQ(confirmation.SilenceOnly(), c.silenceOnly);
@@ -254,13 +255,13 @@ TEST_F(LineLedgerTest, AConfirmationSentAtOnceIsTakenUnlessItMayBeACopyToo) {
   const auto repeats = [] { return true; };
   using Step = CReadConfirmation::Step;
   {
-    CReadConfirmation c(doubt, false, kTimeout);
+    CReadConfirmation c(doubt, kTimeout);
     EXPECT_EQ(c.OnAnswer(true, milliseconds(100), true, none), Step::AskAfterSpoiltBytes);
     EXPECT_TRUE(c.Careful());
     EXPECT_EQ(c.OnAnswer(true, milliseconds(5), true, repeats), Step::Take);
   }
   {
-    CReadConfirmation c(doubt, false, kTimeout);
+    CReadConfirmation c(doubt, kTimeout);
     EXPECT_EQ(c.OnAnswer(true, milliseconds(45), false, none), Step::LookForDriveAnswers);
     EXPECT_EQ(c.LookFor(), milliseconds(200));
     EXPECT_EQ(c.OnAnswer(true, milliseconds(120), false, none), Step::LookForDriveAnswers)
@@ -270,7 +271,7 @@ TEST_F(LineLedgerTest, AConfirmationSentAtOnceIsTakenUnlessItMayBeACopyToo) {
     EXPECT_EQ(c.OnAnswer(true, milliseconds(45), false, none), Step::Take);
   }
   {
-    CReadConfirmation c(doubt, false, kTimeout);
+    CReadConfirmation c(doubt, kTimeout);
     EXPECT_EQ(c.OnAnswer(false, milliseconds(90), false, none), Step::Take);
     EXPECT_EQ(c.OnAnswer(false, milliseconds(90), false, repeats), Step::AskAsItRepeatsAnother);
     EXPECT_TRUE(c.Careful());
