@@ -184,6 +184,20 @@ class CDataSrvBase {
    private:
     bool before_;
   };
+  // While one lives, the calling thread's requests go to the station of
+  // `module` of `srv` (-1: the device's): a keep-alive of that station that
+  // waits for the link is served by them as well (CJadrMutex::Station).
+  class CStationOfRequests {
+   public:
+    CStationOfRequests(const CDataSrvBase* srv, int module);
+    ~CStationOfRequests();
+    CStationOfRequests(const CStationOfRequests&) = delete;
+    CStationOfRequests& operator=(const CStationOfRequests&) = delete;
+
+   private:
+    const void* beforeOwner_;  // the station named before
+    int beforePart_;
+  };
   // While one lives, a wait of the calling thread for the line to fall
   // silent (WaitForCopiesToPass) calls `keepOthersAlive` between its looks,
   // not from within another such call: the monitor's keep-alives of the
@@ -777,7 +791,10 @@ class CDataSrvBase {
   // Never returns true before `notBefore`; `silenceOnly`: `silence` is
   // waited for even when shorter than the guard. A keep-alive that waits for
   // the link meanwhile has it first (CJadrMutex::LetKeepAlivesGo), unless the
-  // caller is a keep-alive or a stop; `beforeHandOver` then notes what the
+  // caller is a keep-alive or a stop, or the keep-alive is of the station the
+  // caller's request goes to while the wait is one that keep-alive would
+  // wait as well (the distrust guard on a distrusted line, no later bound):
+  // the request serves it. `beforeHandOver` then notes what the
   // caller's request may still bring and returns until when (it is waited
   // for too). So do the calling monitor's keep-alives of other stations
   // (CWhileLineWaits). Their answers break no silence when none could be

@@ -105,9 +105,23 @@ struct _UDPDGRAM {
 // keep-alive that has fallen due (a station's heartbeat, a jog's control
 // word) marks it so (CKeepAlive): its wait goes ahead of the ordinary
 // waiters, behind the urgent ones, so a station is asked by its deadline
-// however many pages poll the line.
+// however many pages poll the line. A station's keep-alive names its station
+// (SetCallerStation): any request to that station serves it as well, so a
+// request to the same station that waits for the line to fall silent need
+// not hand the line over to it (KeepAliveWaiting).
+// A station on the link, as its requester names it (an opaque owner and a
+// number within it); the default names none.
+struct CJadrStation {
+  const void* owner = nullptr;
+  int part = 0;
+  bool Named() const { return owner != nullptr; }
+  bool operator==(const CJadrStation& o) const { return owner == o.owner && part == o.part; }
+  bool operator!=(const CJadrStation& o) const { return !(*this == o); }
+};
+
 class CJadrMutex {
  public:
+  using Station = CJadrStation;
   // While one of these lives, the calling thread's waits for any link mutex
   // go ahead of every other waiter (in their own order among urgent ones).
   class CUrgent {
@@ -140,6 +154,10 @@ class CJadrMutex {
   // The same for the keep-alive lane.
   static bool CallerKeepAlive();
   static bool SetCallerKeepAlive(bool keepAlive);
+  // The station the calling thread's requests go to (none: not named);
+  // Set returns the one named before.
+  static Station CallerStation();
+  static Station SetCallerStation(Station station);
 
   // Takes the mutex, waiting at most timeoutMs (kWaitInfinite: no limit);
   // true when taken.
@@ -166,8 +184,10 @@ class CJadrMutex {
   int Waiting() const;
   // Whether an urgent request waits for the mutex now.
   bool UrgentWaiting() const;
-  // Whether a keep-alive or an urgent request waits for the mutex now.
-  bool KeepAliveWaiting() const;
+  // Whether a keep-alive or an urgent request waits for the mutex now. The
+  // keep-alives of `servedBy` (when named) do not count: a request to that
+  // station serves them as well.
+  bool KeepAliveWaiting(Station servedBy = {}) const;
   // Held once by the calling thread: the keep-alives and urgent requests
   // waiting now take the mutex first, in their order, and the caller takes
   // it back after them, ahead of every ordinary waiter. False, with the
@@ -179,7 +199,8 @@ class CJadrMutex {
   enum ERank : int { kOrdinary = 0, kKeepAlive = 1, kUrgent = 2 };
   struct Waiter {
     std::uint64_t ticket;
-    int rank;  // ERank
+    int rank;         // ERank
+    Station station;  // a keep-alive's station (none: only its own request serves it)
   };
   // Waits until the mutex is this thread's or `deadline` (max: none) passes.
   bool LockUntil(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel = nullptr,

@@ -919,9 +919,9 @@ bool CDataSrvBase::JudgeReply(CJadrIOBase& link, CPrtcBase& prtc, const _AppBuf&
 bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseconds silence,
                                        LineClock::time_point notBefore, bool silenceOnly, const _AppBuf* request,
                                        const std::function<LineClock::time_point()>& beforeHandOver) {
+  const std::chrono::microseconds distrustGuard = std::chrono::milliseconds(m_nDistrustGuardMs.load());
   const std::chrono::microseconds guard =
-      silenceOnly ? std::chrono::microseconds(silence)
-                  : std::max<std::chrono::microseconds>(std::chrono::milliseconds(m_nDistrustGuardMs.load()), silence);
+      silenceOnly ? std::chrono::microseconds(silence) : std::max<std::chrono::microseconds>(distrustGuard, silence);
   const auto drainLimit = std::chrono::milliseconds(m_nReplyDrainLimitMs.load());
   auto end = std::max(link.Now(), notBefore) + guard + drainLimit;
   // Others may have the line meanwhile. After their exchanges, whose
@@ -974,8 +974,12 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
     // A station's keep-alive that has fallen due does not wait for the
     // silence: the line is its for its exchange, and the wait goes on after
     // it, as long as it would have gone on, or until what this request may
-    // still bring can no longer come.
-    if (ordinary && othersMayGo(now) && mutex && mutex->KeepAliveWaiting()) {
+    // still bring can no longer come. A keep-alive of the station this
+    // request goes to would only wait for the same silence: the request
+    // serves it.
+    const bool servesOwnStation = now >= notBefore && guard <= distrustGuard && LineDistrusted(link);
+    if (ordinary && othersMayGo(now) && mutex &&
+        mutex->KeepAliveWaiting(servesOwnStation ? CJadrMutex::CallerStation() : CJadrMutex::Station{})) {
       if (beforeHandOver) {
         notBefore = std::max(notBefore, beforeHandOver());
         end = std::max(end, notBefore + guard + drainLimit);
@@ -1504,6 +1508,7 @@ int CDataSrvBase::ReadFunCode(CFunCode* code, unsigned timeoutMs, bool checkOnli
   if (!code) return kSrvOffline;
   if (checkOnline && !GetConnectState()) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
+  const CStationOfRequests station(this, -1);
   const int result =
       ReadExchange("ReadFunCode Lock\n", "ReadFunCode unLock\n", [&] { return DoReadFunCode(code, timeoutMs); });
   AfterRead(code, result);
@@ -1529,6 +1534,7 @@ int CDataSrvBase::ReadModuleFunCode(int module, CFunCode* code, unsigned timeout
   if (!code) return kSrvOffline;
   if (checkOnline && !ModuleOnline(module)) return kSrvOffline;
   if (!IsReady()) return kSrvBusy;
+  const CStationOfRequests station(this, module);
   const int result = ReadExchange("ReadModuleFunCode Lock\n", "ReadModuleFunCode unLock\n",
                                   [&] { return DoReadModuleFunCode(module, code, timeoutMs); });
   AfterRead(code, result);

@@ -49,6 +49,14 @@ unsigned MsUntil(Clock::time_point when) {
 CDataSrvBase::CKeepAliveLane::CKeepAliveLane() : before_(CJadrMutex::SetCallerKeepAlive(true)) {}
 CDataSrvBase::CKeepAliveLane::~CKeepAliveLane() { CJadrMutex::SetCallerKeepAlive(before_); }
 
+CDataSrvBase::CStationOfRequests::CStationOfRequests(const CDataSrvBase* srv, int module) {
+  const CJadrMutex::Station before = CJadrMutex::SetCallerStation({srv, module < 0 ? -1 : module});
+  beforeOwner_ = before.owner;
+  beforePart_ = before.part;
+}
+
+CDataSrvBase::CStationOfRequests::~CStationOfRequests() { CJadrMutex::SetCallerStation({beforeOwner_, beforePart_}); }
+
 // ---- monitor list ----------------------------------------------------------------------
 
 int CDataSrvBase::AddFunMonitor(CFunCode* code) { return AddModuleFunMonitor(-1, code); }
@@ -201,6 +209,7 @@ int CDataSrvBase::BeatStation(std::size_t index) {
     // Every heartbeat is a keep-alive: the ordinary requests waiting for the
     // line (page polls, monitored reads) go after it.
     const CKeepAliveLane due;
+    const CStationOfRequests station(this, module);
     const CWhileLineWaits others([this, index] { return KeepOthersAlive(index); });
     alive = device ? HeartBeat() : ModuleHeartBeat(module);
   }

@@ -14,6 +14,7 @@
 namespace {
 thread_local bool t_urgent = false;
 thread_local bool t_keepAlive = false;
+thread_local CJadrMutex::Station t_station;
 }  // namespace
 
 CJadrMutex::CUrgent::CUrgent() : before_(t_urgent) { t_urgent = true; }
@@ -25,6 +26,8 @@ CJadrMutex::CKeepAlive::CKeepAlive() : before_(t_keepAlive) { t_keepAlive = true
 CJadrMutex::CKeepAlive::~CKeepAlive() { t_keepAlive = before_; }
 bool CJadrMutex::CallerKeepAlive() { return t_keepAlive; }
 bool CJadrMutex::SetCallerKeepAlive(bool keepAlive) { return std::exchange(t_keepAlive, keepAlive); }
+CJadrMutex::Station CJadrMutex::CallerStation() { return t_station; }
+CJadrMutex::Station CJadrMutex::SetCallerStation(Station station) { return std::exchange(t_station, station); }
 
 bool CJadrMutex::Lock(DWORD timeoutMs) {
   if (timeoutMs == kWaitInfinite) return LockUntil(std::chrono::steady_clock::time_point::max());
@@ -67,7 +70,8 @@ bool CJadrMutex::LockUntil(std::chrono::steady_clock::time_point deadline, const
     return true;
   }
   const std::uint64_t ticket = nextTicket_++;
-  waiters_.push_back({ticket, t_urgent ? kUrgent : t_keepAlive ? kKeepAlive : kOrdinary});
+  const int rank = t_urgent ? kUrgent : t_keepAlive ? kKeepAlive : kOrdinary;
+  waiters_.push_back({ticket, rank, rank == kKeepAlive ? t_station : Station{}});
   const auto mine = [&] { return depth_ == 0 && IsTurnOf(ticket); };
   bool taken = true;
   if (cancel) {
@@ -115,9 +119,12 @@ bool CJadrMutex::UrgentWaiting() const {
   return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.rank == kUrgent; });
 }
 
-bool CJadrMutex::KeepAliveWaiting() const {
+bool CJadrMutex::KeepAliveWaiting(Station servedBy) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::any_of(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return w.rank >= kKeepAlive; });
+  return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter& w) {
+    if (w.rank == kUrgent) return true;
+    return w.rank == kKeepAlive && (!servedBy.Named() || w.station != servedBy);
+  });
 }
 
 bool CJadrMutex::LetKeepAlivesGo() {
@@ -127,7 +134,7 @@ bool CJadrMutex::LetKeepAlivesGo() {
   // Queued on the keep-alive lane behind those waiting now: the ones that
   // ask later come after the caller.
   const std::uint64_t ticket = nextTicket_++;
-  waiters_.push_back({ticket, kKeepAlive});
+  waiters_.push_back({ticket, kKeepAlive, Station{}});
   owner_ = std::thread::id();
   depth_ = 0;
   turn_.notify_all();

@@ -252,6 +252,60 @@ INSTANTIATE_TEST_SUITE_P(QuietTimes, FirstCopiesE2E, ::testing::Values(0u, CData
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
                          ::testing::Values(LineCase{9600, 1}, LineCase{9600, 150}, LineCase{9600, 500}), CaseName);
 
+// Every reply copied 150 ms later at 9600 baud: each exchange on the
+// distrusted line waits out the copy and the guard, longer than the device's
+// keep-alive period, so each of the monitor's reads goes out as the device's
+// keep-alive. A user's read of the same device still gets the line at its
+// turn: its request keeps the device alive as well, so it does not hand the
+// line over to the monitor while it waits for the line to fall silent. The
+// drive is asked the read's register once (and once more to confirm it at
+// most), the read comes through with its value, and the device is never
+// left unasked for its watchdog.
+TEST_F(DuplicatedRepliesE2E, AReadOfTheDeviceItsKeepAlivesWaitForGetsTheLine) {
+  UseBaud(9600);
+  CDataSrvServoNew* srv = Quiet(kDevice);
+  ASSERT_NE(srv, nullptr);
+  constexpr int kGapMs = 150;
+  CDataSrvBase::tagReplyTimings timings;
+  timings.distrustGuardMs = kGapMs + kGuardOverGapMs;
+  srv->SetReplyTimings(timings);
+  ASSERT_NO_FATAL_FAILURE(ShowACopy(srv, kGapMs, -1));
+  for (CFunCode* c : {speed.get(), four.get()}) {
+    c->SetReadOk(false);
+    c->SetMonitorVarState(1);
+    srv->AddFunMonitor(c);
+  }
+  ASSERT_EQ(srv->ResumeSrvThread(), kSrvOk);
+  // The monitor's round runs: both codes refreshed.
+  ASSERT_TRUE(WaitFor([&] { return speed->IsReadOk() && four->IsReadOk(); }));
+  drivesim::CRequestLog& log = line.Responder().RequestLog();
+  const std::size_t before = log.Entries().size();
+  const int result = srv->ReadFunCode(zero.get(), kReaderReadMs, false);
+  const std::vector<drivesim::tagLoggedRequest> asked = log.Entries();
+  EXPECT_EQ(srv->SusPendSrvThread(), kSrvOk);
+  srv->ClearAllFunMonitor();
+  line.Faults().Set(drivesim::SimFault::None, 0);
+
+  EXPECT_EQ(result, kSrvOk);
+  EXPECT_EQ(zero->GetCurValue(), kZeroValue);
+  int ownRequests = 0;
+  int othersFirst = 0;
+  for (std::size_t i = before; i < asked.size(); ++i) {
+    if (asked[i].address == kZeroAddress) ++ownRequests;
+    else if (ownRequests == 0) ++othersFirst;
+  }
+  EXPECT_GE(ownRequests, 1);
+  EXPECT_LE(ownRequests, 2);
+  // The monitor's exchange under way and its keep-alive waiting for the line
+  // when the read began go first; no more.
+  EXPECT_LE(othersFirst, 2);
+  const unsigned watchdogMs = srv->Timings().stationWatchdogMs;
+  for (std::size_t i = 1; i < asked.size(); ++i)
+    EXPECT_LT(asked[i].us - asked[i - 1].us, static_cast<std::int64_t>(watchdogMs) * 1000)
+        << "the device went unasked after request " << i - 1;
+  RecordProperty("othersFirst", othersFirst);
+}
+
 #else
 INSTANTIATE_TEST_SUITE_P(Lines, EveryReplyTwiceE2E,
                          ::testing::Values(LineCase{115200, 1}, LineCase{115200, 40}, LineCase{115200, 500}), CaseName);
