@@ -977,7 +977,8 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
     // still bring can no longer come. A keep-alive of the station this
     // request goes to would only wait for the same silence: the request
     // serves it.
-    const bool servesOwnStation = now >= notBefore && guard <= distrustGuard && LineDistrusted(link);
+    const bool servesOwnStation = ordinary && CJadrMutex::CallerStation().Named() && now >= notBefore &&
+                                  guard <= distrustGuard && LineDistrusted(link);
     if (ordinary && othersMayGo(now) && mutex &&
         mutex->KeepAliveWaiting(servesOwnStation ? CJadrMutex::CallerStation() : CJadrMutex::Station{})) {
       if (beforeHandOver) {

@@ -305,3 +305,42 @@ TEST_F(LinkBaseTest, AWaiterThatGivesUpLeavesTheLine) {
   EXPECT_TRUE(m->try_lock());
   m->Unlock();
 }
+
+// A keep-alive that names its station is served by any request to that
+// station: for a holder whose request goes there it does not count as
+// waiting. One of another station (another module of the same owner, or
+// another owner's), one that names none, and a stop always count.
+TEST_F(LinkBaseTest, AKeepAliveOfTheStationAHolderAsksIsServedByItsRequest) {
+  const char ownerA = 'a';
+  const char ownerB = 'b';
+  const CJadrMutex::Station held{&ownerA, 1};
+  struct Case {
+    const char* what;
+    CJadrMutex::Station station;  // the waiting keep-alive's
+    bool urgent;
+    bool waiting;  // KeepAliveWaiting(held)
+  };
+  for (const Case& c : {Case{"the same station", {&ownerA, 1}, false, false},
+                        Case{"another module of the owner", {&ownerA, 2}, false, true},
+                        Case{"another owner's", {&ownerB, 1}, false, true}, Case{"no station named", {}, false, true},
+                        Case{"a stop of the same station", {&ownerA, 1}, true, true}}) {
+    HandLink link;
+    CJadrMutex* m = link.GetLinkMutex();
+    ASSERT_TRUE(m->Lock());
+    const int before = m->Waiting();
+    std::thread t([&] {
+      std::optional<CJadrMutex::CUrgent> lane;
+      if (c.urgent) lane.emplace();
+      const CJadrMutex::CKeepAlive due;
+      const CJadrMutex::Station was = CJadrMutex::SetCallerStation(c.station);
+      m->Lock();
+      m->Unlock();
+      CJadrMutex::SetCallerStation(was);
+    });
+    while (m->Waiting() == before) std::this_thread::yield();
+    EXPECT_EQ(m->KeepAliveWaiting(held), c.waiting) << c.what;
+    EXPECT_TRUE(m->KeepAliveWaiting()) << c.what;  // named by nobody: every keep-alive counts
+    m->Unlock();
+    t.join();
+  }
+}
