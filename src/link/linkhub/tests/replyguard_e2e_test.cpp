@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,13 +78,18 @@ struct tagCopiesCase {
   std::vector<int> delaysMs;
   int gapMs = 40;
   bool apart = false;  // the line sends the copies while the drive goes on
+  // The reads: this many of the five codes in turn, from code `first` on
+  // (the default, each code twice).
+  int first = 0;
+  int reads = 10;
 };
 
-// Reads each code twice over the line of the case; each value taken must
-// be the register's own. How many reads took a value.
+// Reads the codes in turn over the line of the case (each code twice, or
+// as the case says); each value taken must be the register's own. How many
+// reads took a value.
 class ALineThatRepeatsReplies : public ReplyGuardE2E, public ::testing::WithParamInterface<tagCopiesCase> {
  protected:
-  int ReadEveryCodeTwice(CDataSrvServoNew* srv) {
+  int ReadCodesInTurn(CDataSrvServoNew* srv) {
     const tagCopiesCase& c = GetParam();
     line.Faults().SetReplyDelays(c.delaysMs);
     line.Faults().SetDuplicateGapMs(c.gapMs);
@@ -91,13 +97,14 @@ class ALineThatRepeatsReplies : public ReplyGuardE2E, public ::testing::WithPara
     line.Faults().SetDuplicateApart(c.apart);
     line.Faults().Set(drivesim::SimFault::DuplicateReply, -1);
     int taken = 0;
-    for (int round = 0; round < 2; ++round) {
-      for (CFunCode* code : {narrow.get(), speed.get(), five.get(), four.get(), zero.get()}) {
-        code->SetCurValue(0x7777);
-        if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
-        ++taken;
-        EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
-      }
+    CFunCode* const codes[] = {narrow.get(), speed.get(), five.get(), four.get(), zero.get()};
+    constexpr int kCodes = static_cast<int>(std::size(codes));
+    for (int i = 0; i < c.reads; ++i) {
+      CFunCode* code = codes[(c.first + i) % kCodes];
+      code->SetCurValue(0x7777);
+      if (srv->ReadFunCode(code, 300, true) != kSrvOk) continue;
+      ++taken;
+      EXPECT_EQ(static_cast<unsigned>(code->GetCurValue()) & 0xFFFFu, Register(*code)) << code->number.toStdString();
     }
     line.Faults().Set(drivesim::SimFault::None, 0);
     line.Faults().SetReplyDelays({});
@@ -117,7 +124,7 @@ TEST_P(ASlowDriveOnALineThatRepeatsReplies, NeverGivesAnotherRegistersValue) {
   CDataSrvBase::tagReplyTimings timings;
   timings.distrustGuardMs = kTestDistrustGuardMs;
   srv->SetReplyTimings(timings);
-  EXPECT_GE(ReadEveryCodeTwice(srv), 5);
+  EXPECT_GE(ReadCodesInTurn(srv), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,11 +147,15 @@ TEST_P(ADriveLaterThanItsTimeOut, NeverGivesAnotherRegistersValue) {
   CDataSrvServoNew* srv = Quiet(kDevice);
   ASSERT_NE(srv, nullptr);
   srv->SetReplyTimings(CDataSrvBase::tagReplyTimings{});
-  RecordProperty("taken", ReadEveryCodeTwice(srv));
+  RecordProperty("taken", ReadCodesInTurn(srv));
 }
 
+// Each code read twice, every code after each other once at least: the
+// codes in turn from the first, and from the last (whose read the first's
+// follows), as two cases side by side.
 INSTANTIATE_TEST_SUITE_P(ReplyGuardE2E, ADriveLaterThanItsTimeOut,
-                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40}),
+                         ::testing::Values(tagCopiesCase{"Steadily350", 1, {350}, 40, false, 0, 5},
+                                           tagCopiesCase{"Steadily350FromTheLastCode", 1, {350}, 40, false, 4, 5}),
                          [](const ::testing::TestParamInfo<tagCopiesCase>& info) {
                            return std::string(info.param.name);
                          });
