@@ -93,6 +93,16 @@ struct _UDPDGRAM {
   bool truncated;  // the datagram was longer than kIoContextBytes
 };
 
+// A station on the link, as its requester names it (an opaque owner and a
+// number within it); the default names none.
+struct CJadrStation {
+  const void* owner = nullptr;
+  int part = 0;
+  bool Named() const { return owner != nullptr; }
+  bool operator==(const CJadrStation& o) const { return owner == o.owner && part == o.part; }
+  bool operator!=(const CJadrStation& o) const { return !(*this == o); }
+};
+
 // The link mutex: held by a data-service request for its whole send and reply,
 // so that one link carries one request at a time. The thread that holds it may
 // take it again. Satisfies the standard TimedLockable requirements.
@@ -109,16 +119,6 @@ struct _UDPDGRAM {
 // (SetCallerStation): any request to that station serves it as well, so a
 // request to the same station that waits for the line to fall silent need
 // not hand the line over to it (KeepAliveWaiting).
-// A station on the link, as its requester names it (an opaque owner and a
-// number within it); the default names none.
-struct CJadrStation {
-  const void* owner = nullptr;
-  int part = 0;
-  bool Named() const { return owner != nullptr; }
-  bool operator==(const CJadrStation& o) const { return owner == o.owner && part == o.part; }
-  bool operator!=(const CJadrStation& o) const { return !(*this == o); }
-};
-
 class CJadrMutex {
  public:
   using Station = CJadrStation;
