@@ -297,8 +297,9 @@ TEST_F(DuplicatedRepliesE2E, AReadOfTheDeviceItsKeepAlivesWaitForGetsTheLine) {
   EXPECT_GE(ownRequests, 1);
   EXPECT_LE(ownRequests, 2);
   // The monitor's exchange under way and its keep-alive waiting for the line
-  // when the read began go first; no more.
-  EXPECT_LE(othersFirst, 2);
+  // when the read began go first (each with its confirmation at most); no
+  // more.
+  EXPECT_LE(othersFirst, 4);
   const unsigned watchdogMs = srv->Timings().stationWatchdogMs;
   for (std::size_t i = 1; i < asked.size(); ++i)
     EXPECT_LT(asked[i].us - asked[i - 1].us, static_cast<std::int64_t>(watchdogMs) * 1000)
