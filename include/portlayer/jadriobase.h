@@ -193,6 +193,9 @@ class CJadrMutex {
   // it back after them, ahead of every ordinary waiter. False, with the
   // mutex kept, when the caller does not hold it exactly once.
   bool LetKeepAlivesGo();
+  // The same for the urgent requests alone: the caller takes the mutex back
+  // after those waiting now, ahead of every keep-alive and ordinary waiter.
+  bool LetStopsGo();
 
  private:
   // The lanes, in the order they are served.
@@ -212,6 +215,8 @@ class CJadrMutex {
   // holds the mutex once.
   void Leave(std::uint64_t ticket);
   void Seize(std::uint64_t ticket);
+  // LetKeepAlivesGo and LetStopsGo: the caller queues again on lane `rank`.
+  bool LetGoAhead(int rank);
 
   mutable std::mutex mutex_;
   std::condition_variable turn_;

@@ -479,18 +479,31 @@ void CDataSrvBase::WaitForOwedReply(CJadrIOBase& link) {
     return;
   }
   bool came = false;
-  if (until > now) {
+  // Looked at between slices: a stop that asks for the line meanwhile goes
+  // first (the wait is no request in flight; a write's echo is no read's
+  // answer), and the wait goes on after it.
+  CJadrMutex* mutex = link.GetLinkMutex();
+  const bool lets = mutex && !CJadrMutex::CallerUrgent();
+  const auto slice = std::chrono::microseconds(std::chrono::milliseconds(kLinkWaitSliceMs));
+  for (auto at = now; until > at; at = link.Now()) {
     // The first bytes to come are that reply: it is taken whole and dropped.
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-    if (link.WaitBufCount(1, left, t_linkWaitCancel)) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - at);
+    if (link.WaitBufCount(1, lets ? std::min(left, slice) : left, t_linkWaitCancel)) {
       std::vector<BYTE> late;
       const int n =
           DrainLineFor(link, &late, LineQuietTime(m_DevAddr), std::chrono::milliseconds(m_nReplyDrainLimitMs.load()));
       Log()->Debug("设备:%d,丢弃被放弃的请求的应答(%d个字节)\n", m_nDevID, n);
       RememberLateAnswer(link, owed.request, owed.length, late);
       came = true;
-    } else if (t_linkWaitCancel && t_linkWaitCancel->load()) {
-      return;  // still owed: the next request waits for it
+      break;
+    }
+    if (t_linkWaitCancel && t_linkWaitCancel->load()) return;  // still owed: the next request waits for it
+    if (lets && mutex->UrgentWaiting()) {
+      Log()->Debug("设备:%d,等待被放弃的请求的应答时让停机命令先行\n", m_nDevID);
+      mutex->LetStopsGo();
+      // The stop's exchange may have passed the answer over: whether it
+      // came is then not known to this wait.
+      if (WithLedger(link, [](const CLineLedger& l) { return l.OwedReply(); }).until != until) return;
     }
   }
   WithLedger(link, [&](CLineLedger& l) { l.EndOwed(until, came, true); });

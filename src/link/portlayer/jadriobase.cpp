@@ -127,14 +127,18 @@ bool CJadrMutex::KeepAliveWaiting(Station servedBy) const {
   });
 }
 
-bool CJadrMutex::LetKeepAlivesGo() {
+bool CJadrMutex::LetKeepAlivesGo() { return LetGoAhead(kKeepAlive); }
+
+bool CJadrMutex::LetStopsGo() { return LetGoAhead(kUrgent); }
+
+bool CJadrMutex::LetGoAhead(int rank) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::thread::id self = std::this_thread::get_id();
   if (depth_ != 1 || owner_ != self) return false;
-  // Queued on the keep-alive lane behind those waiting now: the ones that
-  // ask later come after the caller.
+  // Queued on the lane behind those waiting now: the ones that ask later
+  // come after the caller.
   const std::uint64_t ticket = nextTicket_++;
-  waiters_.push_back({ticket, kKeepAlive, Station{}});
+  waiters_.push_back({ticket, rank, Station{}});
   owner_ = std::thread::id();
   depth_ = 0;
   turn_.notify_all();

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "linefaultsupport.h"
+#include "linkhub/linkpool.h"
+#include "portlayer/jadriobase.h"
 
 namespace {
 
@@ -472,6 +474,43 @@ TEST_F(ReplyGuardE2E, AStopGoesAheadOfEveryRequestWaitingForTheLine) {
   for (std::thread& t : pollers) t.join();
   line.Faults().SetReplyDelays({});
   EXPECT_LE(worst, 2) << "requests the drive heard between a stop's call and the stop";
+}
+
+// The monitor's request that the drive leaves unanswered is given up by a
+// pause: its answer is owed, and the next read waits for it before its own
+// request, holding the line. A stop asked for meanwhile does not wait for
+// that: the drive hears the stop before the read.
+TEST_F(ReplyGuardE2E, AStopGoesAheadOfAReadWaitingForAnAnswerStillOwed) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  const std::uint64_t seen = line.Responder().Requests();
+  line.Faults().Set(drivesim::SimFault::Silence, 1);
+  ASSERT_TRUE(line.WaitForRequests(seen + 1, servotest::kWaitMs));
+  ASSERT_EQ(srv->SusPendSrvThread(), kSrvOk);
+  const std::size_t from = Logged();
+  std::atomic<int> readResult{1};
+  std::thread reader([&] { readResult = srv->ReadFunCode(five.get(), kReadMs, false); });
+  // The read has the line and waits for the answer owed.
+  CJadrIOBase* link = FindOrCreateLink(address);
+  ASSERT_NE(link, nullptr);
+  CJadrMutex* mutex = link->GetLinkMutex();
+  ASSERT_TRUE(WaitFor([&] {
+    if (!mutex->try_lock()) return true;
+    mutex->unlock();
+    return false;
+  }));
+  narrow->SetAmendValue(77);
+  {
+    const CDataSrvBase::CStopLane stop;
+    EXPECT_EQ(srv->WriteFunCode(narrow.get(), 500, false, true), kSrvOk);
+  }
+  reader.join();
+  EXPECT_EQ(readResult.load(), kSrvOk);
+  const std::vector<drivesim::tagLoggedRequest> stops = Asked(from, 0x06, servotest::kNarrowAddress);
+  const std::vector<drivesim::tagLoggedRequest> reads = Asked(from, 0x03, kFiveAddress);
+  ASSERT_EQ(stops.size(), 1u);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_LT(stops.front().us, reads.front().us) << "the stop waited for the read";
 }
 
 }  // namespace

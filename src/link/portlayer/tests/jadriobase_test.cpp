@@ -344,3 +344,30 @@ TEST_F(LinkBaseTest, AKeepAliveOfTheStationAHolderAsksIsServedByItsRequest) {
     t.join();
   }
 }
+
+// A holder that waits for an answer still owed lets the stops waiting now go
+// first, and takes the line back ahead of the keep-alives and the ordinary
+// waiters.
+TEST_F(LinkBaseTest, AHolderLetsTheStopsWaitingGoFirstAndTakesTheLineBack) {
+  struct Case {
+    const char* waiters;  // lower case ordinary, upper case urgent, digits keep-alives
+    const char* served;   // 'h': the holder has the line back
+  };
+  for (const Case& c : {Case{"a1B", "Bh1a"}, Case{"A2bC", "ACh2b"}, Case{"a1", "h1a"}}) {
+    HandLink link;
+    CJadrMutex* m = link.GetLinkMutex();
+    ASSERT_TRUE(m->Lock());
+    std::mutex orderMutex;
+    std::string order;
+    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
+    ASSERT_TRUE(m->LetStopsGo());
+    {
+      std::lock_guard<std::mutex> lock(orderMutex);
+      order += 'h';
+    }
+    m->Unlock();
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(order, c.served) << c.waiters;
+    EXPECT_EQ(m->Waiting(), 0);
+  }
+}
