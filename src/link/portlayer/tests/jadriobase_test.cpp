@@ -246,21 +246,27 @@ TEST_F(LinkBaseTest, LinkMutexServesKeepAlivesAfterStopsAheadOfTheRest) {
 
 // A holder that waits for the line to fall silent lets the keep-alives and
 // stops waiting now go first, and takes the line back ahead of the ordinary
-// waiters; those that ask meanwhile come after it. Held twice, it keeps it.
+// waiters; those that ask meanwhile come after it. One that waits for an
+// answer still owed lets the stops alone go first, and takes the line back
+// ahead of the keep-alives too. Held twice, it keeps it.
 TEST_F(LinkBaseTest, AHolderLetsTheKeepAlivesWaitingGoFirstAndTakesTheLineBack) {
   struct Case {
     const char* waiters;  // lower case ordinary, upper case urgent, digits keep-alives
     const char* served;   // 'h': the holder has the line back; '3': a keep-alive that asked after
+    bool stopsOnly;       // LetStopsGo, not LetKeepAlivesGo
   };
-  for (const Case& c : {Case{"a1b", "1h3ab"}, Case{"a2B1b", "B21h3ab"}, Case{"ab", "h3ab"}, Case{"1", "1h3"}}) {
+  for (const Case& c :
+       {Case{"a1b", "1h3ab", false}, Case{"a2B1b", "B21h3ab", false}, Case{"ab", "h3ab", false},
+        Case{"1", "1h3", false}, Case{"a1B", "Bh13a", true}, Case{"A2bC", "ACh23b", true}, Case{"a1", "h13a", true}}) {
     HandLink link;
     CJadrMutex* m = link.GetLinkMutex();
     ASSERT_TRUE(m->Lock());
     std::mutex orderMutex;
     std::string order;
     std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
-    EXPECT_EQ(m->KeepAliveWaiting(), c.served[0] != 'h') << c.waiters;
-    ASSERT_TRUE(m->LetKeepAlivesGo());
+    EXPECT_EQ(c.stopsOnly ? m->UrgentWaiting() : m->KeepAliveWaiting(), c.served[0] != 'h') << c.waiters;
+    const auto letGo = [&] { return c.stopsOnly ? m->LetStopsGo() : m->LetKeepAlivesGo(); };
+    ASSERT_TRUE(letGo());
     {
       std::lock_guard<std::mutex> lock(orderMutex);
       order += 'h';
@@ -268,7 +274,7 @@ TEST_F(LinkBaseTest, AHolderLetsTheKeepAlivesWaitingGoFirstAndTakesTheLineBack) 
     // Held twice (a caller's own lock within), the line is not given up.
     ASSERT_TRUE(m->Lock());
     std::thread late = WaitInLine(m, false, '3', orderMutex, order, true);
-    EXPECT_FALSE(m->LetKeepAlivesGo());
+    EXPECT_FALSE(letGo());
     m->Unlock();
     m->Unlock();
     for (std::thread& t : threads) t.join();
@@ -342,32 +348,5 @@ TEST_F(LinkBaseTest, AKeepAliveOfTheStationAHolderAsksIsServedByItsRequest) {
     EXPECT_TRUE(m->KeepAliveWaiting()) << c.what;  // named by nobody: every keep-alive counts
     m->Unlock();
     t.join();
-  }
-}
-
-// A holder that waits for an answer still owed lets the stops waiting now go
-// first, and takes the line back ahead of the keep-alives and the ordinary
-// waiters.
-TEST_F(LinkBaseTest, AHolderLetsTheStopsWaitingGoFirstAndTakesTheLineBack) {
-  struct Case {
-    const char* waiters;  // lower case ordinary, upper case urgent, digits keep-alives
-    const char* served;   // 'h': the holder has the line back
-  };
-  for (const Case& c : {Case{"a1B", "Bh1a"}, Case{"A2bC", "ACh2b"}, Case{"a1", "h1a"}}) {
-    HandLink link;
-    CJadrMutex* m = link.GetLinkMutex();
-    ASSERT_TRUE(m->Lock());
-    std::mutex orderMutex;
-    std::string order;
-    std::vector<std::thread> threads = QueueUp(m, c.waiters, orderMutex, order);
-    ASSERT_TRUE(m->LetStopsGo());
-    {
-      std::lock_guard<std::mutex> lock(orderMutex);
-      order += 'h';
-    }
-    m->Unlock();
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(order, c.served) << c.waiters;
-    EXPECT_EQ(m->Waiting(), 0);
   }
 }
