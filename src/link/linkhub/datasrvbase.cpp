@@ -990,10 +990,11 @@ bool CDataSrvBase::WaitForCopiesToPass(CJadrIOBase& link, std::chrono::milliseco
     // still bring can no longer come. A keep-alive of the station this
     // request goes to would only wait for the same silence: the request
     // serves it.
-    const bool servesOwnStation = ordinary && CJadrMutex::CallerStation().Named() && now >= notBefore &&
-                                  guard <= distrustGuard && LineDistrusted(link);
-    if (ordinary && othersMayGo(now) && mutex &&
-        mutex->KeepAliveWaiting(servesOwnStation ? CJadrMutex::CallerStation() : CJadrMutex::Station{})) {
+    const auto servesOwnStation = [&] {
+      return CJadrMutex::CallerStation().Named() && now >= notBefore && guard <= distrustGuard && LineDistrusted(link);
+    };
+    if (ordinary && othersMayGo(now) && mutex && mutex->KeepAliveWaiting() &&
+        (!servesOwnStation() || mutex->KeepAliveWaiting(CJadrMutex::CallerStation()))) {
       if (beforeHandOver) {
         notBefore = std::max(notBefore, beforeHandOver());
         end = std::max(end, notBefore + guard + drainLimit);

@@ -18,12 +18,17 @@ bool SameRequest(const _AppBuf& a, const _AppBuf& b) {
   return a.length == b.length && std::equal(a.data, a.data + a.length, b.data);
 }
 
+// `n` bytes as a frame (at most a frame's size; none for n <= 0).
+_AppBuf FrameOf(const BYTE* bytes, int n) {
+  _AppBuf frame;
+  frame.length = std::clamp(n, 0, kAppBufSize);
+  std::copy_n(bytes, frame.length, frame.data);
+  return frame;
+}
+
 // The `n` bytes of `bytes` from `at` as a frame.
 _AppBuf FrameAt(const std::vector<BYTE>& bytes, std::size_t at, std::size_t n) {
-  _AppBuf frame;
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, frame.data);
-  frame.length = static_cast<int>(n);
-  return frame;
+  return FrameOf(bytes.data() + at, static_cast<int>(n));
 }
 
 // The lengths a Modbus reply announces: an exception's, a read's by its byte
@@ -44,10 +49,7 @@ std::size_t AnnouncedLength(const std::vector<BYTE>& bytes, std::size_t at) {
 bool CLineLedger::IsExceptionReplyTo(const _AppBuf& request, const BYTE* bytes, int n) {
   if (request.length < 2 || n < kModbusErrorReplyLen) return false;
   if (bytes[0] != request.data[0] || bytes[1] != static_cast<BYTE>(request.data[1] | 0x80)) return false;
-  _AppBuf frame;
-  std::copy_n(bytes, kModbusErrorReplyLen, frame.data);
-  frame.length = kModbusErrorReplyLen;
-  return CPrtcBase::HasValidCrc(frame);
+  return CPrtcBase::HasValidCrc(FrameOf(bytes, kModbusErrorReplyLen));
 }
 
 CLineLedger::ReplyAt CLineLedger::FindReply(CPrtcBase& prtc, const _AppBuf& request, int want, const BYTE* bytes, int n,
@@ -64,9 +66,7 @@ CLineLedger::ReplyAt CLineLedger::FindReply(CPrtcBase& prtc, const _AppBuf& requ
     }
     if (IsExceptionReplyTo(request, bytes + at, left)) return {at, kModbusErrorReplyLen};
     if (left >= want) {
-      _AppBuf frame;
-      std::copy_n(bytes + at, want, frame.data);
-      frame.length = want;
+      const _AppBuf frame = FrameOf(bytes + at, want);
       if (prtc.MatchReply(request, frame) && ((at == 0 && frontUnchecked) || CPrtcBase::HasValidCrc(frame)))
         return {at, want};
       if (CPrtcBase::HasValidCrc(frame)) {
@@ -275,10 +275,7 @@ bool CLineLedger::OnlyOthersTakenSince(const Mark& mark, CPrtcBase& prtc, const 
   if (since.size() != kept_ - mark.kept) return false;  // some were forgotten
   if (since.empty() || since.back()->arrived != last) return false;
   for (const Taken* t : since) {
-    _AppBuf reply;
-    reply.length = static_cast<int>(std::min<std::size_t>(t->bytes.size(), kAppBufSize));
-    std::copy_n(t->bytes.begin(), reply.length, reply.data);
-    if (!t->judged || prtc.MatchReply(request, reply)) return false;
+    if (!t->judged || prtc.MatchReply(request, FrameAt(t->bytes, 0, t->bytes.size()))) return false;
   }
   return true;
 }
@@ -337,9 +334,7 @@ CLineLedger::TimePoint CLineLedger::UnansweredOfShape(CPrtcBase& prtc, const _Ap
                                                       int length, TimePoint arrived) const {
   TimePoint latest{};
   if (length <= 0) return latest;
-  _AppBuf frame;
-  frame.length = std::min(length, kAppBufSize);
-  std::copy_n(reply, frame.length, frame.data);
+  const _AppBuf frame = FrameOf(reply, length);
   for (const Unanswered& u : unanswered_) {
     // The same request asked again is answered with the same register's value.
     if (u.until < arrived || SameRequest(u.request, request) || !prtc.MatchReply(u.request, frame)) continue;
@@ -464,10 +459,7 @@ int CLineLedger::TakeOwedMissed(CPrtcBase& prtc, const BYTE* reply, int length) 
   // A reply of another shape than the missing one's is no doubt; the note
   // stays for the read it may meet.
   if (missedRequest_.length > 0) {
-    _AppBuf taken;
-    taken.length = std::min(length, kAppBufSize);
-    std::copy_n(reply, taken.length, taken.data);
-    if (!prtc.MatchReply(missedRequest_, taken)) return 0;
+    if (!prtc.MatchReply(missedRequest_, FrameOf(reply, length))) return 0;
   }
   owedMissed_ = false;
   return std::exchange(missedOfTwo_, false) ? 2 : 1;
