@@ -179,8 +179,11 @@ TEST_P(KeepAlive, EveryRunningModuleIsAskedWithinHalfItsWatchdog) {
   };
   EXPECT_TRUE(WaitFor(covered, 10 * kJudgedMs)) << c.name << ": the modules' logs cover the judged stretch";
   stop = true;
-  for (std::thread& t : pages) t.join();
+  // The slow module answers at once again while the pages end their last
+  // polls (each may be confirming a reply in doubt, seconds on that line);
+  // the logs, judged whole below, go on meanwhile.
   modules_[0]->Station().Faults().SetReplyDelays({});
+  for (std::thread& t : pages) t.join();
   EXPECT_GE(pageReads.load(), c.pageReadsAtLeast) << "the pages polled";
 
   for (int s = 1; s <= kStations; ++s) {

@@ -352,11 +352,16 @@ TEST_P(AStopOnASilentLine, WaitsOutNoTimeOut) {
   EXPECT_EQ(srv->StopOsc(true), kSrvOk);
   EXPECT_LT(Clock::now() - t0, kPrompt);
   EXPECT_FALSE(srv->GetOscRunnigState());
-  // The monitor goes on: once the drive answers again it is online and reads.
+  // The monitor goes on: once the drive answers again it is online and reads
+  // (with the same time-out: its reply may be in doubt for the heartbeat's
+  // answer the silence swallowed, and confirming it waits until that
+  // answer, or its own, can no longer come).
   line.Faults().Set(SimFault::None);
   EXPECT_TRUE(WaitFor([&] { return !srv->IsMonitorSuspended() && srv->GetConnectState(); }));
   auto code = Code("H06-03", servotest::kSpeedAddress, 16, true);
-  EXPECT_EQ(srv->ReadFunCode(code.get(), kReadMs, true), kSrvOk);
+  ASSERT_TRUE(line.Model().SetValue(servotest::kSpeedAddress, -1234));
+  EXPECT_EQ(srv->ReadFunCode(code.get(), timings.servoParamTimeoutMs, true), kSrvOk);
+  EXPECT_EQ(code->GetCurrentValue(), -1234);
   Destroy(kDevice);
 }
 
