@@ -296,18 +296,20 @@ function(zelk_hot_path name)
   endif()
 endfunction()
 
-# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s] [SANITIZE] [CASES_APART])
+# zelk_test(<name> LABEL unit|gui|e2e SOURCES ... LINK ... [TIMEOUT s] [SANITIZE] [CASES_APART [CASE_JOBS n]])
 #   SANITIZE: a windowed gui or e2e test that the sanitizer build
 #   (scripts/test --sanitize) builds and runs as well; the unit tests of the
 #   windowed libraries run there anyway, the other windowed tests do not.
 #   CASES_APART: every case runs in a process of its own with a user folder
 #   of its own, several at once (scripts/run-cases), for suites whose cases
-#   each wait on a simulated line of their own and share nothing else.
+#   each wait on a simulated line of their own and share nothing else;
+#   CASE_JOBS: how many at once (default: scripts/run-cases's; a
+#   ZELK_CASE_JOBS set in the environment holds over it).
 #   A GoogleTest program registered with CTest under the given label. Each test
 #   program runs with the build's program folder as ZELK_HOME and its own
 #   scratch user folder, so tests never touch the developer's settings.
 function(zelk_test name)
-  cmake_parse_arguments(ARG "SANITIZE;CASES_APART" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;CASES_APART" "LABEL;TIMEOUT;CASE_JOBS" "SOURCES;LINK" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -334,7 +336,11 @@ function(zelk_test name)
   endif()
   if(ARG_CASES_APART)
     # Every case in a process of its own, several at once (scripts/run-cases).
-    add_test(NAME ${name} COMMAND ${ZELK_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/run-cases $<TARGET_FILE:${name}>)
+    set(jobs)
+    if(ARG_CASE_JOBS)
+      set(jobs --suite-jobs ${ARG_CASE_JOBS})
+    endif()
+    add_test(NAME ${name} COMMAND ${ZELK_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/run-cases ${jobs} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
