@@ -98,6 +98,12 @@ class CZelkListCtrl : public QTreeView {
   BOOL GetCheck(int row) const;
   BOOL SetItemData(int row, LPARAM data);
   LPARAM GetItemData(int row) const;
+  // A picture drawn in the row's first column, scaled to the row's height
+  // (a null image draws none).
+  BOOL SetItemImage(int row, const QImage& image);
+  QImage GetItemImage(int row) const;
+  // The room a column needs to show its title and every cell's text whole.
+  int ColumnTextWidth(int column) const;
   // The focused row, -1 when none.
   int GetSelectionMark() const;
   BOOL SetItemSelected(int row, bool selected);

@@ -50,6 +50,7 @@ class CListCtrlModel : public QAbstractTableModel {
     QStringList texts;
     bool checked = false;
     LPARAM data = 0;
+    QImage image;
   };
 
   explicit CListCtrlModel(CZelkListCtrl* list) : QAbstractTableModel(list), list_(list) {}
@@ -126,6 +127,15 @@ class CListCtrlDelegate : public QStyledItemDelegate {
     p->setFont(list_->RowFont());
     p->setPen(win::ToQColor(list_->CellTextColor(row, col, selected)));
     p->setClipRect(cell);
+    const QImage& image = list_->m_model->rows[static_cast<std::size_t>(row)].image;
+    if (col == 0 && !image.isNull()) {
+      const QSize room(std::max(1, cell.width() - 2 * kLabelInset), std::max(1, cell.height() - 2));
+      const QSize size = image.size().scaled(room, Qt::KeepAspectRatio);
+      p->drawImage(
+          QRect(QPoint(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2),
+                size),
+          image);
+    }
     DrawText(*p, list_->m_model->Text(row, col).left(CZelkListCtrl::kMaxCellText), label, dt | DT_NOPREFIX);
     p->setClipping(false);
     if (col == 0 && (list_->m_dwExStyle & LVS_EX_CHECKBOXES)) {
@@ -323,6 +333,27 @@ BOOL CZelkListCtrl::DeleteItem(int row) {
 BOOL CZelkListCtrl::DeleteAllItems() {
   m_model->Reset({});
   return TRUE;
+}
+
+BOOL CZelkListCtrl::SetItemImage(int row, const QImage& image) {
+  if (row < 0 || row >= GetItemCount()) return FALSE;
+  m_model->rows[static_cast<std::size_t>(row)].image = image;
+  m_model->Changed(row);
+  return TRUE;
+}
+
+QImage CZelkListCtrl::GetItemImage(int row) const {
+  if (row < 0 || row >= GetItemCount()) return {};
+  return m_model->rows[static_cast<std::size_t>(row)].image;
+}
+
+int CZelkListCtrl::ColumnTextWidth(int column) const {
+  constexpr int kCellMargin = 8;  // px, a little room either side of a cell's text
+  int widest = QFontMetrics(m_header->TitleFont()).horizontalAdvance(m_header->m_arTitles.value(column));
+  const QFontMetrics cells(RowFont());
+  for (const CListCtrlModel::Row& row : m_model->rows)
+    widest = std::max(widest, cells.horizontalAdvance(row.texts.value(column).left(kMaxCellText)));
+  return widest + kCellMargin + (column == 0 ? kLabelInset : 0);
 }
 
 BOOL CZelkListCtrl::SetCheck(int row, BOOL checked) {

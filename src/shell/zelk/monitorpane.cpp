@@ -376,7 +376,11 @@ void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {
       running = m.funSet->GetDevRunStatus(m.runText) != 0;
     }
     m.faultColour = fault ? monitor::kColourBad : monitor::kColourGood;
-    if (m.versionCode) m.versionText = QString::asprintf("u0%.2f", m.versionCode->GetCurValue() / 100.0);
+    // A version the drive has not told yet (or a module whose definitions
+    // name no version code) shows as not known, never as a default.
+    m.versionText = m.versionCode && m.versionCode->IsReadOk()
+                        ? QString::asprintf("u0%.2f", m.versionCode->GetCurValue() / 100.0)
+                        : QString::fromLatin1(monitor::kStateNotKnown);
     m.online = link_->Online(d, m);
     m.onlineText = LanText(m.online ? monitor::kTextOnline : monitor::kTextOffline);
     m.onlineColour = m.online ? monitor::kColourGood : monitor::kColourBad;

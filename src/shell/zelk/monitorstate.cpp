@@ -35,6 +35,7 @@ constexpr int kFormats[] = {LVCFMT_CENTER, LVCFMT_LEFT, LVCFMT_CENTER, LVCFMT_CE
 constexpr int kParts[] = {25, 180, 50, 80, 50, 60};
 constexpr int kPartWhole = 445;
 constexpr int kNameColumnTrim = 15;
+constexpr int kIconMargin = 6;  // px beside a row's picture in the icon column
 
 std::unique_ptr<CGdiCache>& CacheSlot() {
   static std::unique_ptr<CGdiCache> cache;
@@ -185,15 +186,44 @@ void CRealMonitorState::SetupList() {
 void CRealMonitorState::LayoutList() {
   const int half = width() / 2;
   if (initialised_) list_->setGeometry(kListLeft, 0, half, height());
-  for (int c = 0; c < list_->GetColumnCount() && c < kColumns; ++c) {
-    int w = half * kParts[c] / kPartWhole;
-    if (c == 1) w -= kNameColumnTrim;
-    list_->SetColumnWidth(c, w);
+  const int columns = std::min(list_->GetColumnCount(), kColumns);
+  if (columns <= 0) return;
+  // Each column takes its share of the list, and never less than its title
+  // and its widest text need (a state text cut off reads as another one:
+  // "No Error (paused)" as "Error (pause"); the name column takes what is
+  // left, and the list scrolls when even that is not enough.
+  int widths[kColumns] = {};
+  int others = 0;
+  for (int c = 0; c < columns; ++c) {
+    widths[c] = std::max(half * kParts[c] / kPartWhole, list_->ColumnTextWidth(c));
+    if (c == 0) widths[c] = std::max(widths[c], RowHeight() + kIconMargin);
+    if (c != 1) others += widths[c];
   }
+  if (columns > 1) widths[1] = std::max(list_->ColumnTextWidth(1), half - kNameColumnTrim - others);
+  for (int c = 0; c < columns; ++c) {
+    if (list_->columnWidth(c) != widths[c]) list_->SetColumnWidth(c, widths[c]);
+  }
+}
+
+int CRealMonitorState::RowHeight() const {
+  const int rows = list_->GetItemCount();
+  return rows > 0 ? list_->visualRect(list_->model()->index(0, 0)).height() : QFontMetrics(list_->RowFont()).height();
+}
+
+void CRealMonitorState::ShowIcon(int row, const QString& path) {
+  if (row < 0) return;
+  if (row >= static_cast<int>(iconPaths_.size())) iconPaths_.resize(static_cast<std::size_t>(row) + 1);
+  std::optional<QString>& shown = iconPaths_[static_cast<std::size_t>(row)];
+  if (shown == path) return;
+  shown = path;
+  QImage image;
+  if (!path.isEmpty()) image.load(path);
+  list_->SetItemImage(row, image);
 }
 
 void CRealMonitorState::FillRows() {
   list_->DeleteAllItems();
+  iconPaths_.clear();
   laidOutRow_ = -2;
   std::vector<tagListCtrlLine> lines;
   if (model_) {
@@ -214,20 +244,27 @@ int CRealMonitorState::SelectedRow() const { return list_->GetSelectionMark(); }
 
 void CRealMonitorState::RefreshRows() {
   if (!model_) return;
+  bool textsChanged = false;
   int j = 0;
   for (const monitor::tagMonitorDevice& d : *model_) {
     for (const monitor::tagMonitorModule& m : d.modules) {
       if (j >= list_->GetItemCount()) return;
+      // The icon column shows the node's picture, not its file's name.
+      ShowIcon(j, m.iconPath);
       const QString cells[kColumns] = {
-          m.iconPath,   monitor::NodeKey(d, m) == d.name ? d.name : monitor::NodeLabel(d, m),
+          QString(),    monitor::NodeKey(d, m) == d.name ? d.name : monitor::NodeLabel(d, m),
           m.onlineText, m.runText,
           m.faultText,  m.versionText};
       for (int c = 0; c < kColumns; ++c) {
-        if (list_->GetItemText(j, c) != cells[c]) list_->SetItemText(j, c, cells[c]);
+        if (list_->GetItemText(j, c) != cells[c]) {
+          list_->SetItemText(j, c, cells[c]);
+          textsChanged = true;
+        }
       }
       ++j;
     }
   }
+  if (textsChanged) LayoutList();
   ShowStateColours();
   const int s = SelectedRow();
   if (s >= 0 && group_->title() != list_->GetItemText(s, 1)) group_->setTitle(list_->GetItemText(s, 1));
@@ -312,6 +349,7 @@ void CRealMonitorState::LayoutButtons() {
 
 void CRealMonitorState::Clear() {
   list_->DeleteAllItems();
+  iconPaths_.clear();
   DeleteButtons();
   group_->hide();
 }

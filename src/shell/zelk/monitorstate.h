@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "monitormodel.h"
@@ -114,8 +115,13 @@ class CRealMonitorState : public QWidget, public CMsgReceiver {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  int RowHeight() const;
+  // Shows the node's picture in the row's icon column (loaded once per path).
+  void ShowIcon(int row, const QString& path);
+
   CZelkListCtrl* list_ = nullptr;
   QGroupBox* group_ = nullptr;
+  std::vector<std::optional<QString>> iconPaths_;  // the picture each row shows
   QFont font_;
   bool initialised_ = false;
   monitor::MonitorModel* model_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -111,7 +112,11 @@ bool CRZBaseParaDlg::Init() {
   // The model as the user knows it: the product line's catalogue folder name
   // is no part of it.
   values_[0]->setText(device_.modelName.isEmpty() ? device_.model : device_.modelName);
-  for (int r = 1; r < kRows; ++r) ShowCode(r, false);
+  // The page shows what the drive holds: it reads its codes as it opens (once
+  // the open has returned), and shows "-" until it has; what the set held
+  // from an earlier read may be old.
+  for (int r = 1; r < kRows; ++r) values_[r]->setText(QStringLiteral("-"));
+  if (device_.Service()) QTimer::singleShot(0, this, [this] { Refresh(); });
   return true;
 }
 
@@ -136,7 +141,10 @@ void CRZBaseParaDlg::ShowCode(int row, bool read) {
     values_[row]->setText(QStringLiteral("-"));
     return;
   }
-  if (read) srv->ReadFunCode(code, timings_.requestMs, true);  // a failed read leaves the value held
+  if (read && srv->ReadFunCode(code, timings_.requestMs, true) != 0) {
+    values_[row]->setText(QStringLiteral("-"));  // not read: what the set holds may not be the drive's
+    return;
+  }
   // Each code in its own radix, as every page shows it; the motor number is a
   // decimal key of the motor table.
   if (number == QLatin1String("H00-05")) values_[row]->setText(rz330::MotorModelName(code->GetFunCodeValue(1)));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "tunedlg.h"
 #include "win/paths.h"
 #include "zelkcontrols/skinbtn.h"
+#include "zelkcontrols/zelkheaderctrl.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
@@ -400,6 +402,42 @@ TEST_F(MonitorCommands, StateRowsShowOnlineStateInItsColour) {
   EXPECT_EQ(list->GetItemText(2, 2), LanText(113));
   EXPECT_EQ(list->CellTextColor(1, 2, false), monitor::kColourGood);
   EXPECT_EQ(list->CellTextColor(2, 2, false), monitor::kColourBad);
+}
+
+// The state list shows every text whole, whatever its length: a fault text
+// cut off at both ends reads as another ("No Error (paused)" as "o Error
+// (pause"), and the icon column shows the node's picture, not its file name.
+TEST_F(MonitorCommands, TheStateListShowsEveryTextWholeAndEachNodesPicture) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString picture = dir.filePath("node.bmp");
+  QImage drawn(32, 32, QImage::Format_RGB32);
+  drawn.fill(Qt::darkBlue);
+  ASSERT_TRUE(drawn.save(picture));
+  const QString texts[] = {"No Error (sampling)", "No Error (paused)", "Undervoltage during deceleration (E 09)"};
+  int i = 0;
+  for (monitor::tagMonitorDevice& d : pane->Model())
+    for (monitor::tagMonitorModule& m : d.modules) {
+      m.iconPath = picture;
+      m.faultText = texts[i++ % 3];
+      m.versionText = "u01.23";
+    }
+  CRealMonitorState* state = pane->StatePanel();
+  state->RefreshRows();
+  CZelkListCtrl* list = state->List();
+  const QFontMetrics cells(list->RowFont());
+  for (int r = 0; r < list->GetItemCount(); ++r) {
+    EXPECT_TRUE(list->GetItemText(r, 0).isEmpty()) << "row " << r;
+    EXPECT_FALSE(list->GetItemImage(r).isNull()) << "row " << r;
+    for (int c = 1; c < CRealMonitorState::kColumns; ++c) {
+      const QString text = list->GetItemText(r, c);
+      EXPECT_LE(cells.horizontalAdvance(text), list->columnWidth(c))
+          << "row " << r << " column " << c << ": " << text.toStdString();
+    }
+  }
+  const QFontMetrics titles(list->GetHeaderCtrl()->TitleFont());
+  for (int c = 0; c < CRealMonitorState::kColumns; ++c)
+    EXPECT_LE(titles.horizontalAdvance(list->GetHeaderCtrl()->m_arTitles.value(c)), list->columnWidth(c)) << c;
 }
 
 TEST(MonitorButton, GradientEdgesAndCachedPens) {

@@ -80,6 +80,9 @@ TEST_F(KelqMonitor, TheRunColumnShowsEachKelqInvertersRunState) {
     return true;
   })) << Cell(1, CRealMonitorState::kRunColumn).toStdString();
   EXPECT_EQ(Cell(0, CRealMonitorState::kRunColumn), notKnown) << "the rectifier reports no run state";
+  // The Kelq modules' definitions name no version code: their version is
+  // shown as not known, never as an empty cell.
+  for (int r = 0; r < kModules; ++r) EXPECT_EQ(Cell(r, 5), notKnown) << "row " << r;
 
   // The home page's Run on the second module's tile, clicked.
   auto* page = dynamic_cast<CPage_13*>(shelltest::OpenEntry(Frame(), "Home page"));

@@ -130,9 +130,12 @@ TEST_F(RZ330E2E, TheInformationPageShowsWhatTheDriveHolds) {
   ASSERT_EQ(info->CreateParaWnd(QRect(0, 0, 1000, 700), &page, binding, timings), 1);
   CRZBaseParaDlg* p = info->ParaWnd();
   EXPECT_EQ(p->ValueText(0), "Elehydraulic_ProductLineRZ330");
-  EXPECT_EQ(p->ValueText(1), "0.00");  // nothing read yet: the value the set holds
-  Click(p, CRZBaseParaDlg::IDC_REFRESH);
-  ASSERT_TRUE(simclient::WaitFor([&] { return p->ValueText(7) == "4194304"; }));
+  EXPECT_EQ(p->ValueText(1), "-") << "nothing read yet: no value the set holds is shown as the drive's";
+  // The page reads what it shows as it opens, without a press of Refresh.
+  ASSERT_TRUE(simclient::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return p->ValueText(7) == "4194304";
+  }));
   EXPECT_EQ(p->ValueText(1), "3.12");
   EXPECT_EQ(p->ValueText(2), "4.5");
   EXPECT_EQ(p->ValueText(3), "9021");
@@ -141,6 +144,25 @@ TEST_F(RZ330E2E, TheInformationPageShowsWhatTheDriveHolds) {
   EXPECT_EQ(p->ValueText(6), "0x0013") << "H00-30 in its own radix, as every page shows it";
   EXPECT_EQ(p->ValueText(0), "Elehydraulic_ProductLineRZ330");
   page.grab().save(OutputFile("rz330-info.png"));
+  // The drive's version changes; a page opened again shows the new one, not
+  // what the set held from the first read.
+  rz->Servo().SetFirmwareVersion(123);
+  info = std::make_unique<CRZDlgAPI>();
+  ASSERT_EQ(info->CreateParaWnd(QRect(0, 0, 1000, 700), &page, binding, timings), 1);
+  p = info->ParaWnd();
+  EXPECT_NE(p->ValueText(1), "3.12");
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return p->ValueText(1) == "1.23";
+  })) << p->ValueText(1).toStdString();
+  // Refresh on a silent line: the codes it could not read show "-".
+  line.Faults().Set(drivesim::SimFault::Silence, -1);
+  QTest::mouseClick(info->ParaWnd()->findChild<CZelkButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return p->ValueText(1) == "-";
+  })) << p->ValueText(1).toStdString();
+  line.Faults().Set(drivesim::SimFault::None, 0);
   // A second facade makes its own page; the first keeps its own.
   CRZDlgAPI other;
   QRect r(1, 1, 1, 1);
