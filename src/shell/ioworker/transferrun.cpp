@@ -212,7 +212,12 @@ int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
     const QString value = code->GetFunCodeValue(0);
     if (CFunCode* limit = code->GetMaxFCodePtr()) RefreshLimit(limit, module, true, code);
     if (CFunCode* limit = code->GetMinFCodePtr()) RefreshLimit(limit, module, false, code);
-    if (!code->CheckValueArea(value)) {
+    // A value read from the drive and not changed since is what the drive
+    // holds: it is written back as it is, never refused by a range the drive
+    // itself does not keep (a threshold whose 0 means the drive's own, below
+    // the limit another code sets).
+    const bool drivesOwn = code->IsReadOk() && code->GetAmendValue() == code->GetCurValue();
+    if (!drivesOwn && !code->CheckValueArea(value)) {
       AddFailed(code, kOutOfRange);
       refused_ = true;
       code->DiscardAmendValue();

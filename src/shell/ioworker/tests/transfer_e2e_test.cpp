@@ -162,6 +162,49 @@ TEST_F(TransferE2E, UploadsEveryCodeThenDownloadsChangedValues) {
   }
 }
 
+// A value just read from the drive is what the drive holds: a download of
+// the whole set writes it back unrefused, even where a limit another code
+// sets lies beyond it (the servo's overspeed threshold H0A-08 holds 0, "the
+// drive's own threshold", below the maximum speed H06-07 that is its lower
+// limit). A value typed below that limit is still refused and never written.
+TEST_F(TransferE2E, ADownloadAfterAnUploadRefusesNoValueTheDriveHolds) {
+  CFunCode* overspeed = set_.GetFunCodePtrByNum("H0A-08");
+  ASSERT_NE(overspeed, nullptr);
+  ASSERT_NE(overspeed->GetMinFCodePtr(), nullptr);
+  ASSERT_TRUE(line_.Model().SetValue(static_cast<WORD>(overspeed->regAddr), 0));
+  ASSERT_TRUE(line_.Model().SetValue(static_cast<WORD>(overspeed->GetMinFCodePtr()->regAddr), 6000));
+  ASSERT_EQ(rw_.CreateRecFCodeThread_Device("QS7_1", srv_, &groups_, -1), 0);
+  RunTo(2);
+  ASSERT_EQ(overspeed->GetCurValue(), 0u);
+  recorder_.Clear();
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  // The codes of the two groups as the list downloads them (its writable ones).
+  FunCodeGroup module;
+  for (CFunCode* c : all_)
+    if ((c->number.startsWith("H06") || c->number.startsWith("H0A")) && c->changeAttr != 2) module.push_back(c);
+  FunCodeGroups whole{&module};
+  ASSERT_EQ(rw_.CreateDownFCodeThread_Device("QS7_1", srv_, &whole, -1), 0);
+  RunTo(2);
+  for (const QStringList& rows : shownRows_)
+    EXPECT_FALSE(rows.contains(overspeed->number)) << rows.join('|').toStdString();
+  EXPECT_EQ(Notices()[1], std::make_pair(WPARAM(3), LPARAM(0)))
+      << "the download succeeded: " << (shownRows_.empty() ? "" : shownRows_[0].join('|').toStdString());
+  EXPECT_EQ(servo_->Writes(static_cast<WORD>(overspeed->regAddr)), std::vector<int>{0})
+      << "written as the drive held it";
+
+  // A value typed below the limit is refused and the drive keeps its own.
+  overspeed->SetAmendValue(5000);
+  FunCodeGroup one{overspeed};
+  FunCodeGroups down{&one};
+  recorder_.Clear();
+  ASSERT_EQ(rw_.CreateDownFCodeThread_Device("QS7_1", srv_, &down, -1), 0);
+  RunTo(2);
+  EXPECT_EQ(Notices()[1], std::make_pair(WPARAM(3), LPARAM(2)));
+  EXPECT_EQ(servo_->Writes(static_cast<WORD>(overspeed->regAddr)), std::vector<int>{0}) << "5000 never written";
+  EXPECT_EQ(SimValue(overspeed), 0);
+}
+
 TEST_F(TransferE2E, FaultsMidDownloadAreListedAndNothingFailedCountsAsWritten) {
   ASSERT_EQ(rw_.CreateRecFCodeThread_Device("QS7_1", srv_, &groups_, -1), 0);
   RunTo(2);
