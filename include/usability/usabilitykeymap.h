@@ -9,6 +9,23 @@
 //   if (keys->ReadFunCodeByKey("QS7_1", "JOG_22", &value) == 0) ...;
 //   keys->WriteFunCodeByKey("QS7_1", "JOG_9", 60);
 //
+// A value by key is read and written through the device's own code (the
+// CFunCode of its parameter set at the key's register, when that code has the
+// key's width), so the parameter list, the monitor, the reports and a later
+// download see what the page read or wrote: a read refreshes the code's
+// current value and leaves a pending edit of it pending; a write sets the
+// code's amend value and sends it, and once the drive took it the code holds
+// it as current and nothing of it is pending (the page's value replaces an
+// edit of that code not yet downloaded). A write that fails puts the code's
+// amend value back as it was, pending or not. The frame on the line is the
+// same as for a bare code of that address and width. The drive's motion and
+// hand-shake commands (run, jog and self-adaptation commands, the servo's
+// command and enable words, the servo-on flag, the limit flags and the end
+// of an analysis test: kCommandKeys) are not settings: the drive clears them
+// itself, and a download that wrote one back would start or stop the axis, so
+// they go through a bare code and leave the set's code as it is. The calls
+// by address use a bare code as well.
+//
 // Every call names its device: a tuning window gives its own (ITuningWindow),
 // so no write goes to the device another page named last, and a window
 // without a device reaches none. The key list belongs to the device it was
@@ -40,6 +57,8 @@
 #include "defstore/funpagequeryer.h"
 
 class CDataSrvBase;
+class CFunCode;
+class CFunCodeInterface;
 class CLogicManage;
 class IQueryerCreater;
 
@@ -54,6 +73,9 @@ class IUsabilityDevices {
   // The data service of a single drive; null for an unknown device, one
   // without a service, or a cascade device.
   virtual CDataSrvBase* DataSrv(const QString& device) = 0;
+  // The device's parameter set (its own codes); null when it has none, and
+  // then the key map uses bare codes only.
+  virtual CFunCodeInterface* FunCodes(const QString& /*device*/) { return nullptr; }
 };
 
 // The devices of a project's device database (null: the process's CLogicManage).
@@ -63,6 +85,11 @@ class CUsabilityKeyMap {
  public:
   static constexpr unsigned kTimeoutMs = 400;
   static constexpr const char* kKeyFileName = "Function_PARA_USA.xml";
+  // The keys of the drive's motion and hand-shake commands, which never go
+  // through the device's parameter set (see above).
+  static constexpr const char* kCommandKeys[] = {"JOG_1",  "JOG_9",  "JOG_10", "JOG_11", "JOG_15",
+                                                 "JOG_17", "JOG_19", "JOG_21", "JOG_23", "JOG_58"};
+  static bool IsCommandKey(const QString& key);
 
   static CUsabilityKeyMap* Instance();
 
@@ -105,6 +132,11 @@ class CUsabilityKeyMap {
   std::shared_ptr<IUsabilityDevices> Devices();
   // The key's record, loading the device's list when needed: 0, -1 or -2.
   int FindKey(const QString& device, const QString& key, tagParaKeyInfo* out);
+  // The device's own code at the address when it has that width; else null.
+  CFunCode* SetCode(const QString& device, unsigned address, int width);
+  // A read or write through `own` (the set's code, or null for a bare code).
+  int Read(CDataSrvBase* srv, unsigned address, int width, CFunCode* own, int* value);
+  int Write(CDataSrvBase* srv, unsigned address, int width, CFunCode* own, int value);
 
   std::mutex mutex_;
   std::shared_ptr<IUsabilityDevices> devices_;

@@ -6,6 +6,7 @@
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/nodekinds.h"
 #include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
 #include "usability/usabilitylog.h"
 
@@ -37,6 +38,11 @@ class CProjectDevices : public IUsabilityDevices {
     deviceType type = Cascade;
     if (db->GetDeviceType(type, device) == 0 || type != Integration) return nullptr;  // single drives only
     return srv;
+  }
+
+  CFunCodeInterface* FunCodes(const QString& device) override {
+    IGetDeviceInfo* info = Info(device);
+    return info ? info->GetFunCodeInterface(device, -1) : nullptr;
   }
 
  private:
@@ -138,43 +144,97 @@ int CUsabilityKeyMap::FindKey(const QString& device, const QString& key, tagPara
   return GetKeyInfo(device, key, out) ? kOk : kNoKey;
 }
 
+bool CUsabilityKeyMap::IsCommandKey(const QString& key) {
+  for (const char* command : kCommandKeys)
+    if (key == QLatin1String(command)) return true;
+  return false;
+}
+
+CFunCode* CUsabilityKeyMap::SetCode(const QString& device, unsigned address, int width) {
+  CFunCodeInterface* set = Devices()->FunCodes(device);
+  CFunCode* code = set ? set->GetFunCodePtrByAddr(address) : nullptr;
+  // Only a code of the key's own register and width puts the same frame on the line.
+  if (!code || code->regAddr != address || code->width != width) return nullptr;
+  return code;
+}
+
 int CUsabilityKeyMap::ReadFunCodeByKey(const QString& device, const QString& key, int* value) {
   tagParaKeyInfo info;
   const int found = FindKey(device, key, &info);
   if (found != kOk) return found;
-  return ReadFunCode(device, static_cast<int>(info.address), Width(info.width), value);
+  const int width = Width(info.width);
+  CDataSrvBase* srv = GetDataSrv(device);
+  m_pDataSrv.store(srv);
+  if (!srv || !value) return kNoService;
+  CFunCode* own = IsCommandKey(key) ? nullptr : SetCode(device, info.address, width);
+  return Read(srv, info.address, width, own, value);
 }
 
 int CUsabilityKeyMap::WriteFunCodeByKey(const QString& device, const QString& key, int value) {
   tagParaKeyInfo info;
   const int found = FindKey(device, key, &info);
   if (found != kOk) return found;
-  return WriteFunCode(device, static_cast<int>(info.address), Width(info.width), value);
+  const int width = Width(info.width);
+  CDataSrvBase* srv = GetDataSrv(device);
+  m_pDataSrv.store(srv);
+  if (!srv) return kNoService;
+  CFunCode* own = IsCommandKey(key) ? nullptr : SetCode(device, info.address, width);
+  return Write(srv, info.address, width, own, value);
 }
 
 int CUsabilityKeyMap::ReadFunCode(const QString& device, int address, int width, int* value) {
   CDataSrvBase* srv = GetDataSrv(device);
   m_pDataSrv.store(srv);
   if (!srv || !value) return kNoService;
-  CFunCode code;
-  code.width = Width(width);
-  code.regAddr = static_cast<unsigned>(address);
-  code.SetCurValue(static_cast<unsigned>(*value));
-  const int r = srv->ReadFunCode(&code, kTimeoutMs, true);
-  if (r == kSrvOk) {
-    *value = static_cast<int>(code.GetCurValue());
-    return kOk;
-  }
-  return r == kSrvOffline ? kNoKey : r - kReadResultShift;
+  return Read(srv, static_cast<unsigned>(address), Width(width), nullptr, value);
 }
 
 int CUsabilityKeyMap::WriteFunCode(const QString& device, int address, int width, int value) {
   CDataSrvBase* srv = GetDataSrv(device);
   m_pDataSrv.store(srv);
   if (!srv) return kNoService;
-  CFunCode code;
-  code.width = Width(width);
-  code.regAddr = static_cast<unsigned>(address);
-  code.SetAmendValue(static_cast<unsigned>(value));
-  return srv->WriteFunCode(&code, kTimeoutMs, true, true) == kSrvOk ? kOk : kNoService;
+  return Write(srv, static_cast<unsigned>(address), Width(width), nullptr, value);
+}
+
+int CUsabilityKeyMap::Read(CDataSrvBase* srv, unsigned address, int width, CFunCode* own, int* value) {
+  CFunCode bare;
+  CFunCode* code = own;
+  if (!code) {
+    bare.width = width;
+    bare.regAddr = address;
+    bare.SetCurValue(static_cast<unsigned>(*value));
+    code = &bare;
+  }
+  // The set's code: the service updates its current value, and its amend
+  // value as far as nothing is pending (a user's edit stays).
+  const int r = srv->ReadFunCode(code, kTimeoutMs, true);
+  if (r == kSrvOk) {
+    *value = static_cast<int>(code->GetCurValue());
+    return kOk;
+  }
+  return r == kSrvOffline ? kNoKey : r - kReadResultShift;
+}
+
+int CUsabilityKeyMap::Write(CDataSrvBase* srv, unsigned address, int width, CFunCode* own, int value) {
+  if (!own) {
+    CFunCode bare;
+    bare.width = width;
+    bare.regAddr = address;
+    bare.SetAmendValue(static_cast<unsigned>(value));
+    return srv->WriteFunCode(&bare, kTimeoutMs, true, true) == kSrvOk ? kOk : kNoService;
+  }
+  // The set keeps a 16-bit value as its 16-bit pattern; the frame carries
+  // the same low 16 bits either way.
+  const unsigned raw = width == kNarrowWidth ? static_cast<unsigned>(value) & 0xFFFFu : static_cast<unsigned>(value);
+  const bool wasPending = own->IsAmendPending();
+  const unsigned before = own->GetAmendValue();
+  own->SetAmendValue(raw);
+  // Written: the service makes the value the code's current value, and
+  // nothing of it is pending any more.
+  if (srv->WriteFunCode(own, kTimeoutMs, true, true) == kSrvOk) return kOk;
+  // Not written: the code's amend value is what it was (an edit not yet
+  // downloaded stays pending), so no later download sends the failed value.
+  if (wasPending) own->SetAmendValue(before);
+  else own->DiscardAmendValue();
+  return kNoService;
 }

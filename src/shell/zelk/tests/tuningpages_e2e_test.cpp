@@ -4,7 +4,8 @@
 // close while a jog is held leaves the axis at rest with the servo off; its
 // "Gain adjustment" entry opens the gain page (kind 52), which shows the
 // drive's gains and writes a changed rigidity, self-tuning mode and notch
-// filter to their registers; the tool bar's Servo Off reaches an open jog
+// filter to their registers, which the device's parameter set then holds, so
+// that the parameter list's download keeps them; the tool bar's Servo Off reaches an open jog
 // page, which stops a held jog, a positioning run and a self-adaptation and
 // switches its own servo off. Leaves build/test-output/tuning-page-jog.png and
 // tuning-page-gain.png.
@@ -28,8 +29,12 @@
 #include "drivesim/servotuning.h"
 #include "drivesim/writelog.h"
 #include "modelcatalog/igetdeviceinfo.h"
+#include "page_funccode.h"
 #include "page_usability.h"
+#include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "paramgrid/funccodelist.h"
+#include "paramgrid/ioworkertransfer.h"
 #include "projproc.h"
 #include "quickperiods.h"
 #include "usability/adjustmentdlg.h"
@@ -45,6 +50,7 @@
 #include "usability/usabilitykeymap.h"
 #include "winui/ctrlid.h"
 #include "workbenchfixture.h"
+#include "zelkcontrols/notify.h"
 
 namespace {
 
@@ -53,9 +59,12 @@ using shelltest::Workbench;
 using namespace shell;
 namespace jr = drivesim::jogreg;
 
-constexpr WORD kRigidity = 0x0901;         // JOG_34 in the servo's key file
-constexpr WORD kTuneMode = 0x2F2A;         // JOG_33
-constexpr WORD kNotch1Frequency = 0x090C;  // JOG_37
+constexpr WORD kRigidity = 0x0901;          // JOG_34 in the servo's key file
+constexpr WORD kTuneMode = 0x2F2A;          // JOG_33
+constexpr WORD kNotch1Frequency = 0x090C;   // JOG_37
+constexpr WORD kInertiaRatio = 0x080F;      // JOG_43
+constexpr WPARAM kUploadModule = 0x2104;    // the parameter list's tool-bar button 4
+constexpr WPARAM kDownloadModule = 0x2105;  // button 5
 
 QString Out(const QString& name) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
@@ -298,6 +307,99 @@ TEST_F(TuningPages, TheGainEntryShowsAndWritesTheGainsOfItsDevice) {
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->GainPage()->m_editRigidity->text(), "21");
   EXPECT_EQ(host->GainPage()->m_comboTuneMode->currentIndex(), 2);
+}
+
+// What the gain page writes is what the device's parameter set holds: after
+// an upload, the page's writes (typed and clicked as a user does), then the
+// parameter list's download, the drive keeps the page's values and the
+// download never writes the uploaded ones back; an edit of another code
+// typed into the list is still downloaded.
+TEST_F(TuningPages, TheGainPagesWritesAreWhatTheParameterListDownloadsAfterwards) {
+  IReadWriteThread* worker = nullptr;
+  SetParamTransferFactory([&worker] {
+    auto transfer = std::make_unique<CIoWorkerTransfer>();
+    transfer->Worker().SetErrorListShower([](const QStringList&) {});
+    worker = &transfer->Worker();
+    return transfer;
+  });
+  ASSERT_NO_FATAL_FAILURE(Set(kRigidity, 14));
+  ASSERT_NO_FATAL_FAILURE(Set(kTuneMode, 1));
+  ASSERT_NO_FATAL_FAILURE(Set(kNotch1Frequency, 4000));
+  ASSERT_NO_FATAL_FAILURE(Set(kInertiaRatio, 100));
+  ASSERT_NO_FATAL_FAILURE(ConnectServo());
+  CFunCodeInterface* set = CProjProc::Instance()->m_pGetDevice->GetFunCodeInterface("QS7_1", -1);
+  ASSERT_NE(set, nullptr);
+  CFunCode* rigidity = set->GetFunCodePtrByAddr(kRigidity);
+  CFunCode* other = set->GetFunCodePtrByNum("H02-09");
+  ASSERT_TRUE(rigidity && other);
+
+  // The list uploads the drive: the set holds 14.
+  QPointer<CPage_3> list = OpenEntry<CPage_3>(Frame(), "Parameters");
+  ASSERT_NE(list, nullptr);
+  PostMessage(HWND(list->List()->Window()), WM_ZELK_NOTIFY, kUploadModule, 0);
+  ASSERT_TRUE(WaitFor([&] { return worker && !worker->IsBusy() && rigidity->GetCurValue() == 14u; }, 60000));
+  other->SetAmendValue(321);                // typed into the list, not yet downloaded
+  CMessageBoxService::Instance()->Reset();  // the upload's own box
+  CMessageBoxService::Instance()->SetScripted(true);
+
+  QPointer<CPage_9> host = OpenEntry<CPage_9>(Frame(), "Gain adjustment");
+  ASSERT_NE(host, nullptr);
+  CAdjustmentDlg* gain = host->GainPage();
+  ASSERT_NE(gain, nullptr);
+  const auto type = [](QWidget* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+  };
+  struct Case {
+    const char* what;
+    WORD address;
+    qint64 value;
+    std::function<void()> enter;
+    int button;
+  };
+  const Case cases[] = {
+      {"rigidity level", kRigidity, 23, [&] { type(gain->m_editRigidity, "23"); }, CAdjustmentDlg::kGxsdWrite},
+      {"self-tuning mode", kTuneMode, 2, [&] { QTest::keyClick(gain->m_comboTuneMode, Qt::Key_Down); },
+       CAdjustmentDlg::kGxsdWrite},
+      {"notch 1 frequency", kNotch1Frequency, 1500, [&] { type(GetDlgItem(gain, CAdjustmentDlg::kN1Freq), "1500"); },
+       CAdjustmentDlg::kWrite},
+      {"inertia ratio", kInertiaRatio, 250, [&] { type(GetDlgItem(gain, CAdjustmentDlg::kInertia), "250"); },
+       CAdjustmentDlg::kFzgsWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.enter();
+    auto* button = qobject_cast<QPushButton*>(GetDlgItem(gain, c.button));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Drive(c.address), c.value);
+    const CFunCode* code = set->GetFunCodePtrByAddr(c.address);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->GetCurValue(), static_cast<unsigned>(c.value)) << "the set holds what the drive holds";
+    EXPECT_FALSE(code->IsAmendPending());
+  }
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(rigidity->ValueEqualDefValue(1), 0) << "a changed parameter for the reports";
+  EXPECT_TRUE(other->IsAmendPending()) << "the list's edit of another code stays";
+
+  // The list's download of the whole device.
+  list = OpenEntry<CPage_3>(Frame(), "Parameters");
+  ASSERT_NE(list, nullptr);
+  servo.WriteLog().Clear();
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  PostMessage(HWND(list->List()->Window()), WM_ZELK_NOTIFY, kDownloadModule, 0);
+  ASSERT_TRUE(WaitFor([&] { return Drive(static_cast<WORD>(other->regAddr)) == 321 && !worker->IsBusy(); }, 60000))
+      << "the download ended with the list's edit written";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Drive(c.address), c.value);
+    for (const auto& w : servo.WriteLog().EntriesOf(c.address)) EXPECT_EQ(w.value, c.value) << "written back";
+  }
+  EXPECT_FALSE(servo.WriteLog().EntriesOf(kRigidity).empty()) << "the download wrote the level";
+  SetParamTransferFactory(nullptr);
 }
 
 // The rigidity spin drives its buddy edit: it starts at the level the page

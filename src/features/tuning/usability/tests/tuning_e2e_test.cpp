@@ -17,11 +17,14 @@
 #include "drivesim/drivesim.h"
 #include "drivesim/servoanalyses.h"
 #include "drivesim/servodrive.h"
+#include "drivesim/writelog.h"
 #include "linkhub/devexterbusframe.h"
 #include "linkhub/iobserver.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
+#include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
 #include "probekit/probekit.h"
 #include "programfolder.h"
 #include "simclient.h"
@@ -155,6 +158,90 @@ TEST_F(TuningE2E, TheKeyMapReadsAndWritesTheDriveThroughTheSampleKeyFile) {
     EXPECT_EQ(keys->ReadFunCodeByKey(kServo, key, &v), 0) << key.toStdString();
   }
   EXPECT_EQ(keys->m_pDataSrv.load(), srv);
+}
+
+// A value by key is the device's own code: what a page reads or writes is
+// what the parameter set (the list, the monitor, the reports, a download)
+// holds, by the set's rules for an edit not yet downloaded; the drive's
+// commands stay out of the set.
+TEST_F(TuningE2E, TheKeyMapsReadsAndWritesLandInTheDevicesParameterSet) {
+  CFunCodeInterface* set = logic.GetIDeviceInterface()->CreateIGetDeviceInfo(kServo)->GetFunCodeInterface(kServo, -1);
+  ASSERT_NE(set, nullptr);
+  CFunCode* rigidity = set->GetFunCodePtrByNum("H09-01");
+  CFunCode* notch = set->GetFunCodePtrByNum("H09-12");
+  CFunCode* gravity = set->GetFunCodePtrByNum("H09-32");  // signed 16 bits
+  CFunCode* other = set->GetFunCodePtrByNum("H02-09");
+  ASSERT_TRUE(rigidity && notch && gravity && other);
+  other->SetAmendValue(321);  // an edit of another code, not yet downloaded
+
+  // Writes: the drive holds the value, and so does the set's code, nothing pending.
+  struct Write {
+    const char* key;
+    CFunCode* code;
+    int value;
+    int shown;  // the code's value as the list shows it
+  };
+  const Write writes[] = {{"JOG_34", rigidity, 21, 21}, {"JOG_37", notch, 1500, 1500}, {"JOG_55", gravity, -50, -50}};
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.key);
+    const std::size_t before = servo->WriteLog().EntriesOf(static_cast<WORD>(w.code->regAddr)).size();
+    ASSERT_EQ(keys->WriteFunCodeByKey(kServo, w.key, w.value), 0);
+    EXPECT_EQ(Drive(static_cast<WORD>(w.code->regAddr)), w.value);
+    EXPECT_EQ(servo->WriteLog().EntriesOf(static_cast<WORD>(w.code->regAddr)).size(), before + 1) << "one write";
+    EXPECT_EQ(w.code->GetCurrentValue(), w.shown);
+    EXPECT_EQ(w.code->GetAmendValue(), w.code->GetCurValue());
+    EXPECT_FALSE(w.code->IsAmendPending()) << "a download would write the drive's own value";
+    EXPECT_EQ(w.code->ValueEqualDefValue(1), 0) << "a changed parameter for the reports";
+  }
+  EXPECT_TRUE(other->IsAmendPending()) << "the edit of another code stays";
+  EXPECT_EQ(other->GetAmendValue(), 321u);
+
+  // Reads: the set's code takes what the drive holds; an edit of it stays pending.
+  ASSERT_TRUE(line.Model().SetValue(kNotch1Freq, 2200));
+  int value = 0;
+  ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_37", &value), 0);
+  EXPECT_EQ(value, 2200);
+  EXPECT_EQ(notch->GetCurValue(), 2200u);
+  EXPECT_EQ(notch->GetAmendValue(), 2200u);
+  notch->SetAmendValue(3000);
+  ASSERT_TRUE(line.Model().SetValue(kNotch1Freq, 2300));
+  ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_37", &value), 0);
+  EXPECT_EQ(notch->GetCurValue(), 2300u);
+  EXPECT_TRUE(notch->IsAmendPending());
+  EXPECT_EQ(notch->GetAmendValue(), 3000u);
+
+  // A write the drive refuses: the code is as it was, an edit of it pending
+  // again, else nothing pending (no download sends the refused value).
+  servo->RefuseWritesTo(kNotch1Freq, drivesim::kServoErrorParameter);
+  servo->RefuseWritesTo(kRigidity, drivesim::kServoErrorParameter);
+  EXPECT_EQ(keys->WriteFunCodeByKey(kServo, "JOG_37", 900), -1);
+  EXPECT_EQ(notch->GetCurValue(), 2300u);
+  EXPECT_TRUE(notch->IsAmendPending());
+  EXPECT_EQ(notch->GetAmendValue(), 3000u);
+  EXPECT_EQ(keys->WriteFunCodeByKey(kServo, "JOG_34", 5), -1);
+  EXPECT_EQ(rigidity->GetCurValue(), 21u);
+  EXPECT_EQ(rigidity->GetAmendValue(), 21u);
+  EXPECT_FALSE(rigidity->IsAmendPending());
+  servo->RefuseWritesTo(kNotch1Freq, 0);
+  servo->RefuseWritesTo(kRigidity, 0);
+
+  // A write the drive took replaces the edit of that same code.
+  ASSERT_EQ(keys->WriteFunCodeByKey(kServo, "JOG_37", 1800), 0);
+  EXPECT_EQ(Drive(kNotch1Freq), 1800);
+  EXPECT_EQ(notch->GetAmendValue(), 1800u);
+  EXPECT_FALSE(notch->IsAmendPending());
+
+  // The drive's commands reach it but stay out of the set: a download never
+  // sends one back.
+  CFunCode* limitsSet = set->GetFunCodePtrByNum("H2F-12");  // JOG_19
+  ASSERT_NE(limitsSet, nullptr);
+  const unsigned held = limitsSet->GetCurValue();
+  ASSERT_EQ(keys->WriteFunCodeByKey(kServo, "JOG_19", 1), 0);
+  EXPECT_EQ(Drive(static_cast<WORD>(limitsSet->regAddr)), 1);
+  ASSERT_EQ(keys->ReadFunCodeByKey(kServo, "JOG_19", &value), 0);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(limitsSet->GetCurValue(), held);
+  EXPECT_FALSE(limitsSet->IsAmendPending());
 }
 
 TEST_F(TuningE2E, EachFailureOfTheLinkHasItsCode) {
