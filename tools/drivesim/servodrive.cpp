@@ -287,6 +287,7 @@ struct CServoDrive::Core {
     SyncAxisStep();
     tagAxisOutputs now = timeline.At(Now());
     if (fault != 0) now = AtRest(now);
+    else if (jog.Enabled()) now = Jogging(now, jog.SpeedRpm());
     for (const tagServoAxisRegister& r : ServoAxisRegisters()) {
       std::int64_t value = 0;
       if (ServoAxisRegisterValue(r.address, now, value)) model.SetValue(r.address, value);
@@ -335,6 +336,15 @@ struct CServoDrive::Core {
     rest.speedRef = rest.speed = rest.torque = rest.current = rest.deviation = 0;
     rest.pos = rest.posRef = faultPosition;
     return rest;
+  }
+
+  // The axis as the speed jog drives it: at the jog's speed (0 while the
+  // servo is on and no jog button is held), not the background profile.
+  static tagAxisOutputs Jogging(const tagAxisOutputs& now, int rpm) {
+    tagAxisOutputs jogging = now;
+    jogging.speedRef = jogging.speed = rpm;
+    jogging.torque = jogging.current = jogging.deviation = 0;
+    return jogging;
   }
 
   // The drive's fault (0: none). It shows where a drive shows it: H0B-51,

@@ -141,6 +141,33 @@ TEST_F(MovingServo, TheMonitorRegistersShowTheAxisAtTheDrivesTime) {
   EXPECT_EQ(version->GetCurValue(), drivesim::kServoDefaultFirmware);
 }
 
+// While the speed jog holds the servo on, the motor runs at the jog's speed
+// (H46-04, forward or back by the control word H0D-11), not the background
+// profile, and stands while no jog button is held; switched off, the profile
+// runs again.
+TEST_F(MovingServo, TheSpeedJogDrivesTheMotorSpeedItReports) {
+  auto speed = Code("H0B-00", 0x0B00, 16, true);
+  auto word = Code("H0D-11", 0x0D0B, 16, false);
+  auto jogSpeed = Code("H46-04", 0x4604, 16, false);
+  now = 3.3;  // the profile runs at its own level now
+  jogSpeed->SetAmendValue(100);
+  ASSERT_EQ(srv->WriteFunCode(jogSpeed.get(), kRequestMs, true, true), kSrvOk);
+  const struct {
+    unsigned word;
+    double rpm;
+  } cases[] = {{1, 0}, {33, 100}, {17, -100}, {1, 0}};
+  for (const auto& c : cases) {
+    word->SetAmendValue(c.word);
+    ASSERT_EQ(srv->WriteFunCode(word.get(), kRequestMs, true, true), kSrvOk) << c.word;
+    ASSERT_EQ(srv->ReadFunCode(speed.get(), kRequestMs, true), kSrvOk);
+    EXPECT_EQ(static_cast<std::int16_t>(speed->GetCurValue()), c.rpm) << "control word " << c.word;
+  }
+  word->SetAmendValue(65);  // servo off
+  ASSERT_EQ(srv->WriteFunCode(word.get(), kRequestMs, true, true), kSrvOk);
+  ASSERT_EQ(srv->ReadFunCode(speed.get(), kRequestMs, true), kSrvOk);
+  EXPECT_NEAR(static_cast<std::int16_t>(speed->GetCurValue()), ExactSpeed(3.3), 0.51) << "the profile again";
+}
+
 TEST_F(MovingServo, TheStreamCarriesTheAxisEveryCoefficientBasePeriodsAtThatPace) {
   constexpr int kCoef = 10;      // 1.25 ms a sample, 20 ms a frame of 16
   constexpr int kPerFrame = 16;  // layout code 5
