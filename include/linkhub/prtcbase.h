@@ -68,6 +68,9 @@ class CPrtcBase {
   void SetLinker(CJadrIOBase* link) { m_pLinker = link; }
   CJadrIOBase* GetLinker() const { return m_pLinker; }
   int GetErrorEchoLen() const { return m_nErrorEchoLen; }
+  // The code a drive gives in its error reply (a Modbus exception's code),
+  // -1 when the reply carries none.
+  virtual int ErrorEchoCode(const _AppBuf& reply) const;
 
   // True when the reply's length is usable (2..kAppBufSize) and its last two
   // bytes are the CRC-16/MODBUS of the bytes before them, low byte first.

@@ -18,6 +18,7 @@ class CPrtcServoNew : public CPrtcModBusRTU {
   // above, the error's text; a reply shorter than 8 bytes is completed from
   // the link when the link holds the missing bytes.
   int ParseErrorEcho(const _AppBuf& reply) override;
+  int ErrorEchoCode(const _AppBuf& reply) const override;
   // As Modbus, and the servo error frame answers a request of its station
   // and function.
   bool MatchReply(const _AppBuf& request, const _AppBuf& reply) override;

@@ -320,7 +320,8 @@ int CDataSrvBase::ReadRegisterRun(CJadrIOBase* link, int station, WORD address, 
   const auto parse = [&] {
     if (m_pPrtc->ParseErrorEcho(reply) == -1) {
       // The drive refused the request: the frame was whole, nothing follows it.
-      Log()->Error("读功能码地址%04X返回错误帧: %s\n", address, Log()->GetLastErrorW().toUtf8().constData());
+      Log()->Error("读功能码地址%04X返回错误帧,错误码:%d %s\n", address, m_pPrtc->ErrorEchoCode(reply),
+                   Log()->GetLastErrorW().toUtf8().constData());
       NoteDiscarded(*link, TakeWhatWaits(*link));
       return kSrvBadReply;
     }
@@ -1159,7 +1160,7 @@ int CDataSrvBase::TakeWriteEcho(CJadrIOBase& link, CPrtcBase& prtc, const _AppBu
   }
   if (taken != kSrvOk) return taken;
   if (prtc.ParseErrorEcho(reply) == -1) {
-    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d %s\n", address, Log()->GetLastErrorCode(),
+    Log()->Error("写功能码地址%04X,返回错误帧,错误码:%d %s\n", address, prtc.ErrorEchoCode(reply),
                  Log()->GetLastErrorW().toUtf8().constData());
     NoteDiscarded(link, TakeWhatWaits(link));
     return kSrvBadReply;

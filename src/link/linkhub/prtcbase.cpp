@@ -90,6 +90,12 @@ void CPrtcBase::AppendCrc(_AppBuf& out, int len) {
   out.length = len + 2;
 }
 
+int CPrtcBase::ErrorEchoCode(const _AppBuf& reply) const {
+  if (!HasUsableLength(reply) || reply.length < 3 || (reply.data[1] & 0x80) == 0)
+    return -1;  // the function code's error form
+  return reply.data[2];
+}
+
 int CPrtcBase::FailWith(const QString& text) {
   CLog::Instance()->SetLastError(text);
   return -1;

@@ -48,6 +48,13 @@ int CPrtcServoNew::ParseErrorEcho(const _AppBuf& reply) {
   return FailWith(LanText(code <= known ? kServoErrorTexts[code - 1] : kServoUndefinedError));
 }
 
+int CPrtcServoNew::ErrorEchoCode(const _AppBuf& reply) const {
+  if (HasUsableLength(reply) && reply.length > kServoErrorCodeAt && reply.data[2] == kServoErrorMark0 &&
+      reply.data[3] == kServoErrorMark1)
+    return reply.data[kServoErrorCodeAt];
+  return CPrtcModBusRTU::ErrorEchoCode(reply);
+}
+
 bool CPrtcServoNew::MatchReply(const _AppBuf& request, const _AppBuf& reply) {
   // The servo's own error frame keeps the request's station and function.
   if (HasUsableLength(reply) && reply.length >= 4 && reply.data[2] == kServoErrorMark0 &&

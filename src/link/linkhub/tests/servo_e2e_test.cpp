@@ -164,6 +164,36 @@ TEST_F(ServoE2E, AWrongAccessWordLeavesTheDriveLocked) {
   EXPECT_EQ(CLog::Instance()->GetLastErrorCode(), kLastErrorServoErrorReply);
 }
 
+// A refusal is logged with the code the drive gave, for a plain exception
+// reply and for the servo's own error frame alike (it was always 0).
+TEST_F(ServoE2E, ARefusedWriteIsLoggedWithTheDrivesCode) {
+  CDataSrvServoNew* srv = Connected(kDevice);
+  ASSERT_NE(srv, nullptr);
+  srv->SusPendSrvThread();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  CLog* log = CLog::Instance();
+  const QString oldLog = log->LogFilePath();
+  const CLog::Level oldLevel = log->GetLevel();
+  ASSERT_TRUE(log->SetLogFilePath(dir.filePath("refused.log")));
+  log->SetLevel(CLog::LevelDebug);
+  auto speed = Code("H06-03", servotest::kSpeedAddress, 16, true);
+  speed->SetAmendValue(100);
+  line.Faults().Set(SimFault::ErrorReply, 1);
+  line.Faults().SetErrorCode(0x03);
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
+  servo->SetUnlockWord(0x1111);  // the servo's own error frame: the system is locked
+  servo->Lock();
+  EXPECT_EQ(srv->WriteFunCode(speed.get(), kShortMs, true, true), kSrvBadReply);
+  log->SetLogFilePath(oldLog);
+  log->SetLevel(oldLevel);
+  QFile file(dir.filePath("refused.log"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("返回错误帧,错误码:3 "))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString::fromUtf8("错误码:0 "))) << text.toStdString();
+}
+
 // ---- reads and writes ------------------------------------------------------------------------
 
 TEST_F(ServoE2E, SignedCodesOf16And32BitsInBothWordOrders) {
