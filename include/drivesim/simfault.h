@@ -17,7 +17,9 @@
 // a drive that is steadily slow, or slow by turns, does.
 // A fault applies to the next `count` requests addressed to the drive, or to
 // every request when count is negative; SetOnlyFunction narrows it to the
-// requests of one function code. Thread-safe.
+// requests of one function code. Apart from the fault, SetSilentRegister
+// leaves every read (0x03) unanswered whose registers include the one given,
+// as a drive does that cannot read that register. Thread-safe.
 #pragma once
 
 #include <QString>
@@ -60,6 +62,13 @@ class CFaultSwitch {
   // Faults meet only requests of this function code; -1 (the default): all.
   void SetOnlyFunction(int function) { onlyFunction_.store(function); }
   SimFault Current() const;
+  // Reads of this register go unanswered; -1 (the default): none.
+  void SetSilentRegister(int address) { silentRegister_.store(address); }
+  // Whether a read of `count` registers from `first` includes the silent one.
+  bool ReadIsSilent(WORD first, WORD count) const {
+    const int silent = silentRegister_.load();
+    return silent >= first && silent < first + count;
+  }
 
   void SetLateMs(int ms) { lateMs_.store(ms); }
   int LateMs() const { return lateMs_.load(); }
@@ -97,6 +106,7 @@ class CFaultSwitch {
   std::atomic<int> duplicateCopies_{1};
   std::atomic<bool> duplicateApart_{false};
   std::atomic<int> onlyFunction_{-1};
+  std::atomic<int> silentRegister_{-1};
   std::vector<BYTE> strayBytes_{0x00, 0xFF, 0x7E};  // guarded by mutex_
   std::vector<int> replyDelaysMs_;                  // guarded by mutex_
   std::size_t nextDelay_ = 0;                       // guarded by mutex_

@@ -116,6 +116,12 @@ void CSimResponder::Answer(const BYTE* request, int length, std::vector<tagSimRe
   }
   std::vector<BYTE> pdu = handler.Handle(request, length, model_);
   if (station == kBroadcastStation || pdu.empty()) return;
+  constexpr BYTE kReadRegisters = 0x03;
+  if (request[1] == kReadRegisters && length >= 6 &&
+      faults_.ReadIsSilent(static_cast<WORD>(request[2] << 8 | request[3]),
+                           static_cast<WORD>(request[4] << 8 | request[5]))) {
+    return;  // a register the drive cannot read: no answer
+  }
   ApplyFault(std::move(pdu), handler, replies);
 }
 

@@ -21,12 +21,15 @@ constexpr int kOfflineText = 350;
 constexpr int kUploadFirstText = 351;
 constexpr int kDownloadImportText = 890;
 constexpr int kNothingImportedText = 47700;  // the file's values are those the list holds
+constexpr int kNotExportedText = 47781;      // the upload failed: nothing exported
+constexpr int kCodesNotReadText = 47782;     // the codes the upload did not read
 constexpr int kReadOnlyChange = 2;           // change attribute of a code never written
 constexpr int kPendingEditsText = 947;
 constexpr int kStopFirstText = 980;
 constexpr int kTreeRootText = 110;
 constexpr int kCustomTitleText = 900;
-constexpr int kCodesPerLine = 3;  // names per line of the at-stop list
+constexpr int kCodesPerLine = 3;     // names per line of the at-stop list
+constexpr int kMostCodesNamed = 30;  // names a box lists at most (a lost link fails every code)
 
 int Ask(int text) {
   return CMessageBoxService::Instance()->Show(nullptr, LanText(text), QString(), MB_YESNO | MB_TOPMOST, text);
@@ -163,6 +166,7 @@ void CFuncListProc::UploadAndExport(bool all) {
             : rw_.UploadModule(CFuncListRW::kUploadExport, model_->CurrentModule(), CFuncListRW::kTagUploadExport);
     if (started) {
       pendingExport_ = which;  // exported when the upload's end notice arrives
+      pendingModule_ = model_->CurrentModule();
       return;
     }
   }
@@ -174,12 +178,44 @@ void CFuncListProc::RunExport(PendingExport which) {
   else if (which == kExportModule) file_.ExportModule();
 }
 
-void CFuncListProc::OnTransferEnded(WPARAM kind, LPARAM) {
+void CFuncListProc::OnTransferEnded(WPARAM kind, LPARAM result) {
   if (panel_ && panel_->CurrentGrid()) panel_->CurrentGrid()->RefreshAllValues();
   if (kind != kRwUploadEnded || pendingExport_ == kNoExport) return;
   const PendingExport which = pendingExport_;
   pendingExport_ = kNoExport;
+  // A code the upload could not read still holds the value of an earlier
+  // read (or its default): a file written now would pass it off as the
+  // drive's. So nothing is exported, and the box names the codes not read.
+  if (result != kRwSuccess) {
+    TellNotExported(which);
+    return;
+  }
   RunExport(which);
+}
+
+void CFuncListProc::TellNotExported(PendingExport which) {
+  const int first = which == kExportAll ? 0 : pendingModule_;
+  const int last = which == kExportAll ? model_->ModuleCount() - 1 : pendingModule_;
+  QString names;
+  int count = 0;
+  for (int m = first; m <= last; ++m) {
+    const CodeList* job = model_->Job(m);
+    if (!job) continue;
+    for (const CFunCode* code : *job) {
+      if (count > kMostCodesNamed) break;
+      if (!code || code->IsReadOk()) continue;
+      if (count == kMostCodesNamed) {
+        names += "...";
+        ++count;
+        break;
+      }
+      names += code->GetFunCodeName() + "    ";
+      if (++count % kCodesPerLine == 0) names += '\n';
+    }
+  }
+  QString text = LanText(kNotExportedText);
+  if (!names.isEmpty()) text += "\n" + LanText(kCodesNotReadText) + "\n" + names.trimmed();
+  CMessageBoxService::Instance()->Show(nullptr, text, QString(), MB_OK | MB_ICONWARNING | MB_TOPMOST, kNotExportedText);
 }
 
 int CFuncListProc::ShowModule(const QString& moduleName, int force) {

@@ -5,7 +5,8 @@
 //
 // Operations 6 and 8 (upload and export) export when the upload's end notice
 // arrives (OnTransferEnded), so the file holds the values just read; when no
-// upload runs they export at once. Every download checks first that the
+// upload runs they export at once. An upload that failed exports nothing: a
+// box names the codes it did not read. Every download checks first that the
 // device is online.
 #pragma once
 
@@ -74,6 +75,8 @@ class CFuncListProc {
   void ApplyFilterMarks(int filter);
   void UploadAndExport(bool all);
   void RunExport(PendingExport which);
+  // The box of an upload that failed: nothing exported, the codes not read.
+  void TellNotExported(PendingExport which);
   int AmendProject(int kind);
   CLogicManage* Logic() const;
 
@@ -83,5 +86,6 @@ class CFuncListProc {
   CParamListModel* model_;
   CLogicManage* logic_ = nullptr;
   PendingExport pendingExport_ = kNoExport;
+  int pendingModule_ = 0;  // the module a pending module export uploads
   QuestionRunner ask_;
 };

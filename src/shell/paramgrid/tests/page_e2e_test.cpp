@@ -31,13 +31,19 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new simclie
 // The longest wait for a transfer of every code of the module, one request
 // after another (hundreds of them on a loaded machine).
 constexpr int kWholeModuleMs = 6 * kWaitMs;
+// The box of an upload-and-export whose upload failed (nothing exported).
+constexpr int kNotExportedBox = 47781;
+// Upload-and-export runs a loaded machine may fail (a read timed out) before one succeeds.
+constexpr int kUploadAttempts = 3;
 
 // Export and import dialogs answered with fixed paths.
 class FixedDialogs : public IExchangeDialogs {
  public:
   QString save, open;
+  int saves = 0;  // save dialogs shown
   QString SaveFile(const QString&, const QString&, const QString&, const QStringList&, bool* excel) override {
     *excel = false;
+    ++saves;
     return save;
   }
   QString OpenFile(const QString&, const QString&, const QStringList&) override { return open; }
@@ -76,6 +82,32 @@ class ServoOnline : public ServoBenchPage {
     return nullptr;
   }
 
+  // How many boxes said an upload failed and nothing was exported.
+  static int NotExportedBoxes() {
+    const std::vector<int> boxes = CMessageBoxService::Instance()->ShownTextNumbers();
+    return static_cast<int>(std::count(boxes.begin(), boxes.end(), kNotExportedBox));
+  }
+  // Upload-and-export of the module to `path` (uploading first unless a box
+  // answer says otherwise), and the wait for the file. An upload whose read
+  // timed out on a loaded machine exports nothing and says so: then it is
+  // asked again, a few times.
+  bool ExportAfterUpload(const QString& path) {
+    dialogs_->save = path;
+    for (int attempt = 0; attempt < kUploadAttempts; ++attempt) {
+      const int failedBefore = NotExportedBoxes();
+      PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+      if (!WaitFor([&] { return QFile::exists(path) || NotExportedBoxes() > failedBefore; }, kWholeModuleMs))
+        return false;
+      if (QFile::exists(path)) return true;
+    }
+    return false;
+  }
+  CZelkButton* Tool(int operation) {
+    for (CZelkButton* b : page->findChildren<CZelkButton*>())
+      if (GetDlgCtrlID(b) == 0x2100 + operation && b->isVisible()) return b;
+    return nullptr;
+  }
+
   drivesim::CDriveSim line;
   std::unique_ptr<drivesim::CServoDrive> servo;
   FixedDialogs* dialogs_ = nullptr;
@@ -93,9 +125,7 @@ TEST_F(ServoOnline, UploadEditDownloadAndExport) {
   QFile::remove(out);
   const int inDrive = code->minimum + 3;
   ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(code->regAddr), inDrive));
-  dialogs_->save = out;
-  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(out); })) << "exported after the upload";
+  ASSERT_TRUE(ExportAfterUpload(out)) << "exported after the upload";
   EXPECT_EQ(code->GetCurrentValue(), inDrive);
   EXPECT_EQ(Grid()->IndexOf(code, false, CFunTCtl::kValueColumn).data().toString(), QString::number(inDrive));
   const QString csv = QDir(ZELK_TEST_OUTPUT_DIR).filePath("paramgrid-export.csv");
@@ -156,9 +186,7 @@ TEST_F(ServoOnline, AnExportImportedUnchangedChangesAndRefusesNothing) {
   QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
   QFile::remove(book);
   QFile::remove(csv);
-  dialogs_->save = book;
-  PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(book); })) << "exported after the upload";
+  ASSERT_TRUE(ExportAfterUpload(book)) << "exported after the upload";
   ASSERT_EQ(overspeed->GetCurValue(), 0u);
   dialogs_->save = csv;
   CMessageBoxService::Instance()->PushAnswer(IDNO);  // no second upload
@@ -254,6 +282,63 @@ TEST_F(ServoOnline, AnUnchangedWorkbookIsImportedWithoutADownload) {
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 890), 0) << "no download is offered";
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), 47700), 1) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(line.Responder().RequestLog().Writes().empty()) << "the drive was written";
+}
+
+// Upload and export (the tool bar's button clicked) while the drive does not
+// answer the read of one code: the list still holds another value for it, so
+// no file is written (the save dialog is not even shown), and a box names the
+// code. Once the drive answers, the next upload-and-export writes the file
+// with the drive's value.
+TEST_F(ServoOnline, AFailedUploadExportsNothing) {
+  CFunCode* code = EditableCode();
+  ASSERT_NE(code, nullptr);
+  const int inDrive = code->minimum + 3;
+  ASSERT_NE(code->GetCurrentValue(), inDrive) << "the list's value differs from the drive's";
+  ASSERT_TRUE(line.Model().SetValue(static_cast<WORD>(code->regAddr), inDrive));
+  line.Faults().SetSilentRegister(static_cast<int>(code->regAddr));
+  line.Responder().RequestLog().Clear();
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString book = dir.filePath("after-failure.xlsx");
+  dialogs_->save = book;
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  CMessageBoxService::Instance()->PushAnswer(IDYES);  // upload first
+  CZelkButton* exportButton = Tool(CFuncListProc::kUploadExport);
+  ASSERT_NE(exportButton, nullptr);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return NotExportedBoxes() == 1 || QFile::exists(book); }, kWholeModuleMs));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFile::exists(book)) << "a workbook with a value the drive does not hold";
+  EXPECT_EQ(NotExportedBoxes(), 1) << "the failed upload is told";
+
+  // The drive was asked for the code and never answered.
+  const auto entries = line.Responder().RequestLog().Entries();
+  EXPECT_TRUE(std::any_of(
+      entries.begin(), entries.end(),
+      [&](const drivesim::tagLoggedRequest& r) { return r.function == 0x03 && r.address == code->regAddr; }))
+      << "the upload asked the drive for " << code->number.toStdString();
+  EXPECT_EQ(dialogs_->saves, 0) << "no save dialog after a failed upload";
+  EXPECT_FALSE(page->Controller()->ExportPending());
+  QString told;
+  for (const auto& box : CMessageBoxService::Instance()->Shown())
+    if (box.textNumber == kNotExportedBox) told = box.text;
+  EXPECT_TRUE(told.contains(code->number)) << told.toStdString();
+  EXPECT_NE(code->GetCurrentValue(), inDrive) << "the list kept its value: the read never came";
+
+  // The drive answers again: the next upload-and-export writes the drive's value.
+  line.Faults().SetSilentRegister(-1);
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(book) || NotExportedBoxes() > 1; }, kWholeModuleMs));
+  ASSERT_TRUE(QFile::exists(book)) << "exported once every code was read";
+  EXPECT_EQ(code->GetCurrentValue(), inDrive);
+  EXPECT_EQ(dialogs_->saves, 1);
+  std::map<QString, QString> written;
+  CMSExcelHelper excel;
+  ASSERT_EQ(excel.ReadIntegrationDataFromExcel(book, page->Model()->DeviceRecord(), written), 0);
+  EXPECT_EQ(written[code->number], QString::number(inDrive)) << "the file holds the drive's value";
 }
 
 }  // namespace

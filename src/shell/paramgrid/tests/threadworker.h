@@ -1,10 +1,13 @@
 // A transfer worker for the end-to-end tests: reads or writes every code of
 // the job lists through the data service on a thread of its own, then posts
-// the list notice and the end notice to the page as the workbench's worker does.
+// the list notice and the end notice to the page as the workbench's worker does,
+// with the workbench worker's time-outs (a loaded machine must not turn a slow
+// reply into a failed transfer).
 #pragma once
 
 #include <thread>
 
+#include "ioworker/readwritethread.h"
 #include "linkhub/datasrvbase.h"
 #include "paramcatalog/funcode.h"
 #include "paramgrid/paramtransfer.h"
@@ -13,7 +16,7 @@ namespace paramtest {
 
 class CThreadTransfer : public IParamTransfer {
  public:
-  static constexpr unsigned kTimeoutMs = 300;
+  static inline const tagIoTimeouts kTimeouts{};
   ~CThreadTransfer() override {
     if (thread_.joinable()) thread_.join();
   }
@@ -38,8 +41,8 @@ class CThreadTransfer : public IParamTransfer {
       for (size_t i = 0; i < jobs->size(); ++i) {
         if (module >= 0 && static_cast<int>(i) != module) continue;
         for (CFunCode* code : *(*jobs)[i]) {
-          const int r = upload ? service->ReadFunCode(code, kTimeoutMs, true)
-                               : service->WriteFunCode(code, kTimeoutMs, true, true);
+          const int r = upload ? service->ReadFunCode(code, kTimeouts.readMs, true)
+                               : service->WriteFunCode(code, kTimeouts.writeMs, true, true);
           failed = failed || r != 0;
         }
         PostMessage(window_, kMsgRwNotify, kRwListTransferred, reinterpret_cast<LPARAM>((*jobs)[i]));
