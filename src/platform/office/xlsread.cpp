@@ -5,6 +5,7 @@
 
 #include "office/officefiles.h"
 #include "readbudget.h"
+#include "xlscheck.h"
 
 namespace office {
 
@@ -21,6 +22,21 @@ struct XlsHandle {
 
 bool ReadXlsFile(const QString& path, Workbook* out, QString* error) {
   out->sheets.clear();
+  // FreeXL reads only what the structure check passed (see xlscheck.h).
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+      return false;
+    }
+    const QString why = file.size() > kMaxXlsFileBytes
+                            ? QStringLiteral("the file is larger than %1 MB").arg(kMaxXlsFileBytes / (1024 * 1024))
+                            : CheckXlsStructure(file.readAll());
+    if (!why.isEmpty()) {
+      if (error) *error = QStringLiteral("%1: not a readable .xls workbook: %2").arg(path, why);
+      return false;
+    }
+  }
   XlsHandle xls;
   const QByteArray native = QFile::encodeName(path);
   if (freexl_open(native.constData(), &xls.handle) != FREEXL_OK) {

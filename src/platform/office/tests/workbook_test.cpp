@@ -289,6 +289,55 @@ TEST_F(WorkbookFileTest, LegacyXlsIsReadThroughFreeXL) {
   EXPECT_EQ(s.Text(4, 1), "-12");
 }
 
+// A legacy workbook whose structure lies is refused before FreeXL reads it
+// (FreeXL read far past a buffer of its own on some), whatever the file's
+// suffix, with the file's name and why: legacy.xls's compound-file header
+// followed by seeded random bytes, and legacy.xls with one lie each.
+TEST_F(WorkbookFileTest, LegacyXlsWhoseStructureLiesIsRefusedBeforeItIsRead) {
+  const QByteArray good = ReadAll(QStringLiteral(ZELK_OFFICE_TEST_DATA "/legacy.xls"));
+  ASSERT_EQ(good.size(), 6144);
+  const auto patched = [&](qsizetype at, const char* hex) {
+    QByteArray bytes = good;
+    const QByteArray lie = QByteArray::fromHex(hex);
+    bytes.replace(at, lie.size(), lie);
+    return bytes;
+  };
+  struct Case {
+    QString name;
+    QByteArray bytes;
+    QString why;  // in the message after the file's name
+  };
+  std::vector<Case> cases = {
+      // The directory's entry 1 (the Workbook stream) gives its name 21,640 bytes.
+      {"long-name.xls", patched(5120 + 128 + 64, "8854"), "gives its name 21640 bytes"},
+      {"sector-size.xls", patched(30, "0a00"), "sector size"},
+      // The directory's chain leads back to its own sector.
+      {"circle.xls", patched(512 + 9 * 4, "09000000"), "runs in a circle"},
+      // The CODEPAGE record (1200 here) names code page 65277.
+      {"code-page.xls", patched(2204, "fdfe"), "code page 65277"},
+      // The sheet "Params" is given a name of 255 characters.
+      {"sheet-name.xls", patched(3008, "ff"), "sheet name of 255 characters"},
+  };
+  std::mt19937 random(20261218);
+  for (int n = 0; n < 12; ++n) {
+    QByteArray bytes = good.left(512);
+    while (bytes.size() < good.size()) bytes.append(static_cast<char>(random() & 0xFF));
+    cases.push_back({QStringLiteral("random-%1.%2").arg(n).arg(n % 3 == 0 ? "xlsx" : "xls"), bytes, QString()});
+  }
+  for (const Case& c : cases) {
+    const QString path = Path(qPrintable(c.name));
+    WriteAll(path, c.bytes);
+    Workbook book;
+    book.sheets.emplace_back("left over");
+    QString error;
+    EXPECT_FALSE(ReadWorkbookFile(path, &book, &error)) << c.name.toStdString();
+    EXPECT_TRUE(error.startsWith(path + ": not a readable .xls workbook: ")) << error.toStdString();
+    EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+    EXPECT_TRUE(book.sheets.empty()) << c.name.toStdString();
+    QFile::remove(path);  // no workbook for the independent readers
+  }
+}
+
 TEST_F(WorkbookFileTest, CsvCellsAreSplitAtEveryCommaAndTrimmed) {
   const QString path = Path("cam.csv");
   WriteAll(path, win::UnicodeToAnsi(QString::fromUtf8("1.00,\t2.50,\t\r\n\"a,b\",,\"say \"\"hi\"\"\"\r\n速度,x\n")));
