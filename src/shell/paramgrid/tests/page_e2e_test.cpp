@@ -87,15 +87,22 @@ class ServoOnline : public ServoBenchPage {
     const std::vector<int> boxes = CMessageBoxService::Instance()->ShownTextNumbers();
     return static_cast<int>(std::count(boxes.begin(), boxes.end(), kNotExportedBox));
   }
-  // Upload-and-export of the module to `path` (uploading first unless a box
-  // answer says otherwise), and the wait for the file. An upload whose read
-  // timed out on a loaded machine exports nothing and says so: then it is
-  // asked again, a few times.
-  bool ExportAfterUpload(const QString& path) {
+  // Upload-and-export of the module to `path`, the upload asked for (the
+  // tool bar's button clicked, or its notice posted), and the wait for the
+  // file. An upload whose read timed out on a loaded machine exports nothing
+  // and says so: then it is asked again, a few times.
+  bool ExportAfterUpload(const QString& path, bool click = false) {
     dialogs_->save = path;
     for (int attempt = 0; attempt < kUploadAttempts; ++attempt) {
       const int failedBefore = NotExportedBoxes();
-      PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+      CMessageBoxService::Instance()->PushAnswer(IDYES);  // upload first
+      if (click) {
+        CZelkButton* button = Tool(CFuncListProc::kUploadExport);
+        if (!button) return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      } else {
+        PostMessage(HWND(page), WM_ZELK_NOTIFY, 0x2100 + CFuncListProc::kUploadExport, 0);
+      }
       if (!WaitFor([&] { return QFile::exists(path) || NotExportedBoxes() > failedBefore; }, kWholeModuleMs))
         return false;
       if (QFile::exists(path)) return true;
@@ -261,12 +268,7 @@ TEST_F(ServoOnline, AnUnchangedWorkbookIsImportedWithoutADownload) {
   const QString book = dir.filePath("unchanged.xlsx");
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
-  CMessageBoxService::Instance()->PushAnswer(IDYES);  // upload first
-  dialogs_->save = book;
-  CZelkButton* exportButton = tool(0x2100 + CFuncListProc::kUploadExport);
-  ASSERT_NE(exportButton, nullptr);
-  QTest::mouseClick(exportButton, Qt::LeftButton, {}, exportButton->rect().center());
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(book); })) << "exported after the upload";
+  ASSERT_TRUE(ExportAfterUpload(book, true)) << "exported after the upload";
   ASSERT_TRUE(WaitFor([&] { return CMessageBoxService::Instance()->ShownTextNumbers().size() >= 2; }));
 
   CMessageBoxService::Instance()->Reset();
