@@ -8,14 +8,14 @@
 //   CDriveHomeDlg* home = new CDriveHomeDlg("TQ470_1", page);
 //   home->OnInitDialog();   // tiles, layout, poll running
 //   ...
-//   home->Shutdown();       // poll stopped and joined, Stop to what it ran
+//   home->Shutdown();       // Stop to what it ran, then the poll joined
 //   delete home;
 //
 // Threads: the user-interface thread owns the page and the tiles. The poll
 // (`drivehome-poll`, a CWorkerThread) reads into code copies of its own,
 // stores each module's values in its tile by value and posts
-// WM_DRIVEHOME_VALUES_READ; it stops on a flag between two requests and is
-// joined before any tile goes. A device without a data service polls
+// WM_DRIVEHOME_VALUES_READ; it stops on a flag, which also ends its wait for
+// the line and for a reply, and is joined before any tile goes. A device without a data service polls
 // nothing and says so on the page.
 //
 // Motion: Run starts a module. A module is recorded as started before its
@@ -27,8 +27,9 @@
 // write refused or unanswered) is left with the device's data service,
 // which writes it as soon as the module answers again
 // (CDataSrvBase::KeepModuleStop), and the page says which modules those are.
-// Once one write has taken the command time-out, the rest are left with the
-// service without a write: the close never waits longer than that.
+// The Stops go first, on the stop lane (ahead of the poll and the monitor),
+// within one command time-out in all from the close: what is not through by
+// then is left with the service without a write.
 #pragma once
 
 #include <QString>
@@ -93,8 +94,8 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   QString DeviceName() const { return m_strDevice; }
   // The start: device access, tiles, group split, layout, PC button, poll.
   bool OnInitDialog();
-  // Stops and joins the poll, then writes Stop to the modules this page ran
-  // (reported when one fails). Safe to call more than once.
+  // Writes Stop to the modules this page ran (reported when one fails), then
+  // joins the poll. Safe to call more than once.
   void Shutdown();
   // The code list of the device (the hidden button 2000).
   void OnBnClickedButton1();
@@ -152,6 +153,9 @@ class CDriveHomeDlg : public QWidget, public CMsgReceiver {
   bool Pause(unsigned ms);
   void OnTileWriting(const CDevBaseDlg* tile, int command);
   void OnTileCommand(const CDevBaseDlg* tile, int command, int result);
+  // Stop to every module this page ran, within one command time-out in all;
+  // the names of the modules whose Stop was left with the service.
+  QStringList WriteStops();
   void OnPocessModuleMsg(const DriveHomePageRequest* request);
 
   QString m_strDevice;

@@ -13,10 +13,12 @@
 // so the window never waits for its four requests; its tile shows the
 // outcome. A module acts on its run command only at the strobe (register
 // 0x0D00 of the axis := 1), with whatever the command register holds then:
-// when the page closes, after the command worker has ended, it sets the
-// command it wrote back to 0 and, where its strobe may have gone out, strobes
-// again so that the module stops; the strobe goes only after the module took
-// the 0 (a strobe on a kept run command would start the module again).
+// when the page closes it sets the command it wrote back to 0 and, where its
+// strobe may have gone out, strobes again so that the module stops; the
+// strobe goes only after the module took the 0 (a strobe on a kept run
+// command would start the module again). These resets go first, on the stop
+// lane; the workers, whose requests end with the close, put no frame on the
+// line after them and are joined afterwards.
 #pragma once
 
 #include <QString>
@@ -183,7 +185,7 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   static constexpr UINT_PTR kRefreshTimer = 1;
 
   CMainIFaceDlg(QWidget* parent, const QString& device, const kelq::tagKelqTimings& timings = kelq::tagKelqTimings());
-  ~CMainIFaceDlg() override;  // stops and joins the workers, then resets guarded commands
+  ~CMainIFaceDlg() override;  // resets guarded commands, then joins the workers
   // Binds the device from the project's device database; false when it has
   // no modules (nothing is made then).
   bool Init();

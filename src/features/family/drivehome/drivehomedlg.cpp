@@ -326,6 +326,9 @@ bool CDriveHomeDlg::Pause(unsigned ms) {
 }
 
 void CDriveHomeDlg::PollLoop() {
+  // The close ends the poll's wait for the line and its wait for a reply at
+  // once: the Stops never wait behind a read that nobody will look at.
+  const CDataSrvBase::CLinkWaitCancel cancel(&stop_);
   while (!stop_) {
     for (tagPollTile& t : poll_) {
       if (stop_) return;
@@ -386,21 +389,32 @@ void CDriveHomeDlg::Shutdown() {
     stop_ = true;
   }
   wake_.notify_all();
+  // The Stops go first, ahead of the poll's last read and of everything
+  // else waiting for the line; the poll, told to stop, gives its request up
+  // and is joined afterwards.
+  const QStringList owed = WriteStops();
   worker_.Join(timings_.joinBoundMs);
-  if (ran_.empty() || !m_pDataSrv) return;
-  const CDataSrvBase::CStopLane stops;  // ahead of the monitor waiting for the line
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point begin = Clock::now();
+  if (!owed.isEmpty())
+    MessageBox(nullptr, LanText(kTextStopFailed).arg(owed.join(", ")), QString(), MB_OK | MB_ICONERROR);
+}
+
+QStringList CDriveHomeDlg::WriteStops() {
   QStringList left;
+  if (ran_.empty() || !m_pDataSrv) return left;
+  const CDataSrvBase::CStopLane stops;  // ahead of the monitor waiting for the line
+  // One command time-out in all, from the close on: a Stop that does not get
+  // through in it is left with the service unwritten.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs);
   for (CDevBaseDlg* tile : Tiles()) {
     if (!ran_.count(tile->m_nSrvModuleId)) continue;
     if (!tile->m_CmdDefined[CDevBaseDlg::kStopCommand]) continue;
     CFunCode stop = tile->m_CmdCodes[CDevBaseDlg::kStopCommand];
-    const bool inTime = Clock::now() - begin < std::chrono::milliseconds(CDevBaseDlg::kCommandTimeoutMs);
-    if (inTime && m_pDataSrv->GetModuleConnectState(tile->m_nSrvModuleId)) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (rest > 0 && m_pDataSrv->GetModuleConnectState(tile->m_nSrvModuleId)) {
       CFunCode write = stop;
       const int r =
-          m_pDataSrv->WriteModuleFunCode(tile->m_nSrvModuleId, &write, CDevBaseDlg::kCommandTimeoutMs, true, true);
+          m_pDataSrv->WriteModuleFunCode(tile->m_nSrvModuleId, &write, static_cast<unsigned>(rest), true, true);
       if (r == 0) continue;
       CLog::Instance()->Error("drive home: Stop to module %d of %s failed (%d)", tile->m_nModuleId,
                               qUtf8Printable(m_strDevice), r);
@@ -410,6 +424,5 @@ void CDriveHomeDlg::Shutdown() {
     left << tile->m_strModuleName;
   }
   ran_.clear();
-  if (!left.isEmpty())
-    MessageBox(nullptr, LanText(kTextStopFailed).arg(left.join(", ")), QString(), MB_OK | MB_ICONERROR);
+  return left;
 }

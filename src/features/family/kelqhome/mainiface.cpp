@@ -324,13 +324,16 @@ CMainIFaceDlg::CMainIFaceDlg(QWidget* parent, const QString& device, const tagKe
 CMainIFaceDlg::~CMainIFaceDlg() {
   if (observing_) CLogicManage::Instance()->RemoveSubScriberForDriveState(this);
   timers_.KillTimer(kRefreshTimer);
-  // The command worker ends first (it looks at stop_ between its requests,
-  // so this waits at most for the one in flight): no command goes out
-  // after the reset.
+  // The resets go first, on the stop lane, ahead of every request of the
+  // workers still waiting for the line. The workers make their requests
+  // under stop_ (CLinkWaitCancel): once it is set, neither puts another
+  // frame on the line, so no command or strobe goes out after a reset (one
+  // already on the line is the request the resets wait for), and both end
+  // at once and are joined afterwards.
   stop_ = true;
-  commandWorker_.Join(10000);
-  worker_.Join(10000);
   ResetGuardedCommands();
+  commandWorker_.Join(timings_.commandMs);
+  worker_.Join(timings_.commandMs);
 }
 
 bool CMainIFaceDlg::Init() {
@@ -422,6 +425,8 @@ void CMainIFaceDlg::Poll() {
     while (!stop_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return !stop_;
   };
+  // The close ends the worker's wait for the line and for a reply at once.
+  const CDataSrvBase::CLinkWaitCancel cancel(&stop_);
   while (!stop_) {
     std::map<std::pair<int, int>, unsigned> read;
     std::size_t at = 0;
@@ -495,7 +500,13 @@ bool CMainIFaceDlg::StartGuardedCommand(CDriveDlg* tile, int index) {
   const int moduleId = module->moduleId;
   CFunCode code = *module->commands[index];  // the worker's own copy
   commandBusy_ = commandWorker_.Start([this, to, index, moduleId, code]() mutable {
-    const GuardedOutcome outcome = RunGuardedCommand(moduleId, code);
+    GuardedOutcome outcome = GuardedOutcome::Stopped;
+    {
+      // Once the page closes no request of the command goes on the line.
+      const CDataSrvBase::CLinkWaitCancel cancel(&stop_);
+      outcome = RunGuardedCommand(moduleId, code);
+    }
+    if (stop_) outcome = GuardedOutcome::Stopped;  // the tile is going
     if (outcome != GuardedOutcome::Stopped)
       PostMessage(to, WM_KELQ_COMMAND_DONE, static_cast<WPARAM>(outcome), static_cast<LPARAM>(index));
   });

@@ -171,6 +171,8 @@ void CDevTopo::OnTimer(UINT_PTR) {
 }
 
 void CDevTopo::RunPass(std::vector<tagPassModule>& work) {
+  // The shutdown ends the pass's wait for the line and for a reply at once.
+  const CDataSrvBase::CLinkWaitCancel cancel(&stop_);
   for (tagPassModule& w : work) {
     if (stop_) return;
     w.online = w.srvId >= 0 && m_pDataSrv->GetModuleConnectState(w.srvId);

@@ -15,10 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
 
+#include "closerequests.h"
 #include "devicetree.h"
 #include "drivehome/drivehomedlg.h"
 #include "drivehome/moduletile.h"
@@ -433,6 +435,45 @@ TEST_F(HomeWorkbench, TheModuleOverviewNamesEachCommandAndItsStopStopsTheModule)
   for (int s : {1, 2, 4, 5, 6}) EXPECT_TRUE(Commands(s).empty()) << "station " << s;
   EXPECT_EQ(Boxes(), std::vector<int>{1166});
   EXPECT_TRUE(Frame()->grab().save(Out("firsthours-module-commands.png")));
+}
+
+// A tab closed on a line that repeats replies: every read there waits for the
+// line to fall silent, and the monitor's keep-alives go ahead of the page's
+// poll, so one read of the poll can take seconds. The page's Stop is the
+// first request of the close (only a request already under way may go
+// before it), reaches the module within one command time-out of the click,
+// and the window is back in its event loop within one command time-out.
+// The close once joined the poll first and wrote the Stop after its read.
+TEST_F(HomeWorkbench, ClosingTheTabOnALineThatRepeatsRepliesSendsTheStopFirst) {
+  CPage_13* page = OpenHome();
+  ASSERT_NE(page, nullptr);
+  Click(Tile(page, 2), CDevBaseDlg::kRunId);  // module 2, station 3
+  ASSERT_TRUE(modules[2]->Running());
+  CDataSrvBase* srv = CProjProc::Instance()->GetDeviceInfo(kDevice)->GetDataSrv(kDevice);
+  ASSERT_NE(srv, nullptr);
+  drivesim::CFaultSwitch& faults = bus.Station(4)->Faults();
+  faults.SetDuplicateGapMs(20);
+  faults.Set(drivesim::SimFault::DuplicateReply, 3);
+  ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted(); }, kLongWaitMs));
+  QTabBar* tabs = Frame()->PageArea()->TabBar();
+  QWidget* close = tabs->tabButton(tabs->currentIndex(), QTabBar::RightSide);
+  ASSERT_NE(close, nullptr);
+  shelltest::CCloseRequests line(
+      {bus.Station(1), bus.Station(2), bus.Station(3), bus.Station(4), bus.Station(5), bus.Station(6)});
+  line.Mark();
+  const auto clicked = std::chrono::steady_clock::now();
+  QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
+  const auto back = std::chrono::steady_clock::now();
+  EXPECT_LE(back - clicked, kStopBound) << "the window waited for the line";
+  const std::vector<drivesim::tagLoggedRequest> requests = line.Requests();
+  const int stop = shelltest::CCloseRequests::FirstWrite(requests, 3, drivesim::kModuleCommandRegister, 3);
+  ASSERT_GE(stop, 0) << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_LE(stop, 1) << "requests ahead of the Stop:\n" << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_LE(requests[static_cast<std::size_t>(stop)].us, (CDevBaseDlg::kCommandTimeoutMs + 100) * 1000)
+      << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_TRUE(WaitFor([&] { return !modules[2]->Running(); }, kLongWaitMs));
+  EXPECT_EQ(Commands(3), (std::vector<WORD>{5, 3}));
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // ---- other devices' home pages ----------------------------------------------------------------

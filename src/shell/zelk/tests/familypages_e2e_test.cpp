@@ -19,8 +19,11 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
+#include "closerequests.h"
 #include "devicetree.h"
 #include "drivesim/busstation.h"
 #include "drivesim/definitionloader.h"
@@ -481,6 +484,55 @@ TEST_F(KelqWorkbench, TheHomePageShowsTheStationsAndItsCommandsReachThem) {
   CPageProc::Instance()->CloseAllPages();
   QApplication::processEvents();
   EXPECT_EQ(Reg(1, 0x0D05), 0);
+}
+
+// The tab closed on a line that repeats replies, where every read waits for
+// the line to fall silent and the monitor's keep-alives go ahead of the
+// page's worker: the guarded command's reset is the first request of the
+// close (only one already under way may go before it), its strobe follows,
+// both within one command time-out of the click, and the window is back in
+// its event loop within one command time-out. The close once joined the
+// workers first, whose one read in doubt took seconds.
+TEST_F(KelqWorkbench, ClosingTheTabOnALineThatRepeatsRepliesResetsFirst) {
+  auto* page = OpenEntry<CPage_13>(kRack, "Home page");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->KelqHome(), nullptr);
+  CMainIFaceDlg* home = page->KelqHome()->Window();
+  ASSERT_TRUE(WaitFor([&] { return home->Sweeps() >= 2; }));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x1D12, 0x1000));
+  ASSERT_TRUE(Station(1).Model().SetValue(0x0200, 1));
+  CSkinBtnEx* run = home->Tile(1)->Button(1);
+  ASSERT_NE(run, nullptr);
+  QTest::mouseClick(run, Qt::LeftButton, Qt::NoModifier, run->rect().center());
+  ASSERT_TRUE(WaitFor([&] { return Reg(1, 0x0D00) == 1 && !home->CommandRunning(); }));
+  ASSERT_EQ(Reg(1, 0x0D05), 1);
+  CDataSrvBase* srv = home->Service();
+  ASSERT_NE(srv, nullptr);
+  Station(3).Faults().SetDuplicateGapMs(20);
+  Station(3).Faults().Set(drivesim::SimFault::DuplicateReply, 3);
+  ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted(); }));
+  QTabBar* tabs = Frame()->PageArea()->TabBar();
+  QWidget* close = tabs->tabButton(tabs->currentIndex(), QTabBar::RightSide);
+  ASSERT_NE(close, nullptr);
+  shelltest::CCloseRequests line({&Station(0), &Station(1), &Station(2), &Station(3)});
+  const unsigned commandMs = home->Timings().commandMs;
+  line.Mark();
+  const auto clicked = std::chrono::steady_clock::now();
+  QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
+  const auto back = std::chrono::steady_clock::now();
+  EXPECT_LE(back - clicked, std::chrono::milliseconds(commandMs + 500)) << "the window waited for the line";
+  const std::vector<drivesim::tagLoggedRequest> requests = line.Requests();
+  const int reset = shelltest::CCloseRequests::FirstWrite(requests, 2, 0x0D05, 0);
+  const int strobe = shelltest::CCloseRequests::FirstWrite(requests, 2, 0x0D00, 1);
+  ASSERT_GE(reset, 0) << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_LE(reset, 1) << "requests ahead of the reset:\n" << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_LE(requests[static_cast<std::size_t>(reset)].us, (commandMs + 100) * 1000)
+      << shelltest::CCloseRequests::Listed(requests);
+  ASSERT_GT(strobe, reset) << "the strobe follows the 0\n" << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_LE(requests[static_cast<std::size_t>(strobe)].us, (commandMs + 100) * 1000)
+      << shelltest::CCloseRequests::Listed(requests);
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 drivesim::tagKelqSnap Snap(int code, int setHz) {
