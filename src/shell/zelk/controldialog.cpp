@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QThread>
+#include <chrono>
 #include <cstring>
 
 #include "aboutdlg.h"
@@ -45,6 +46,9 @@ constexpr int kReleaseAsks = 3;
 constexpr int kMaxDevices = 10;
 // Pause after closing a device's pages (ms).
 constexpr unsigned kClosePagesSettleMs = 100;
+// Closing the device views waits this long at most, from its start, for the
+// stops of what the monitor started before the links close.
+constexpr unsigned kDeviceStopsBoundMs = monitor::kWriteTimeoutMs + 300;
 // The servo-on parameter of the servo commands.
 const QString kServoCode = QStringLiteral("H0D-05");
 
@@ -348,9 +352,17 @@ int CControlDialog::ShowProjectDialog(int kind) {
 
 int CControlDialog::CloseDeviceViews() {
   CMainFrame* frame = Frame();
-  if (frame && frame->MonitorPane()) frame->MonitorPane()->UnregisterMonitorCodes();
-  if (frame) SendMessage(frame, WM_ZELK_STOP_POLL, 0, 0);
+  CRealMonitorWnd* pane = frame ? frame->MonitorPane() : nullptr;
+  // What the monitor's commands started is stopped first, on the monitor's
+  // runner, while each page stops what it started as it closes; the links
+  // close once those stops are through, one write time-out from here at
+  // most (what is unanswered then is left to the drive's watchdog).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceStopsBoundMs);
+  const bool stopping = pane && pane->StopStarted(nullptr) > 0;
   CPageProc::Instance()->CloseAllPages();
+  if (stopping) pane->WaitStopsUntil(deadline);
+  if (pane) pane->UnregisterMonitorCodes();
+  if (frame) SendMessage(frame, WM_ZELK_STOP_POLL, 0, 0);
   CProjProc* proc = Proc();
   if (proc->m_pIndustry) {
     if (proc->m_pIndustry->GetIndustryEffect()) proc->CloseIndustryConnect();

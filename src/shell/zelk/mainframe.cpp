@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 
 #include "bars.h"
 #include "certificate/userinterface.h"
@@ -46,6 +47,9 @@ CMainFrame* g_current = nullptr;
 
 // How long the way out waits beyond the stops' own time-outs.
 constexpr int kExitStopMarginMs = 300;
+// A project's close waits this long at most, from its start, for the stops
+// of what the monitor started before the links go.
+constexpr unsigned kProjectStopsBoundMs = monitor::kWriteTimeoutMs + kExitStopMarginMs;
 
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 
@@ -347,12 +351,15 @@ void CMainFrame::OnCommand(UINT id) {
 
 void CMainFrame::CloseProjectViews() {
   if (!Logic()->GetProjState() || Logic()->GetIDeviceInterface()->GetAllDeviceNum() < 1) return;
+  // What the monitor's commands started is stopped first, on the monitor's
+  // runner, while each page stops what it started as it closes; the project's
+  // links go once those stops are through. The wait is bounded, from the
+  // close on: a stop still unanswered then ends with its own request (the
+  // runner's drain), and the drive's communication watchdog does the rest.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProjectStopsBoundMs);
+  const bool stopping = monitor_->StopStarted(nullptr) > 0;
   CPageProc::Instance()->CloseAllPages();
-  // What the monitor's commands started is stopped before the project's
-  // links go. The wait is bounded: a stop still unanswered then ends with
-  // its own request (the runner's drain), and the drive's communication
-  // watchdog does the rest.
-  monitor_->StopStartedNow(monitor::kWriteTimeoutMs + kExitStopMarginMs);
+  if (stopping) monitor_->WaitStopsUntil(deadline);
   monitor_->UnregisterMonitorCodes();
   SendMessage(this, WM_ZELK_STOP_POLL, 0, 0);
   monitor_->ClearAll();
@@ -469,16 +476,19 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     if (Logic()->CheckPrjAmend() && MessageBoxLan(this, 1168, MB_OKCANCEL | MB_DEFBUTTON2 | MB_TOPMOST) == IDOK) {
       Logic()->SaveProjFile();
     }
-    // Nothing that uses the links outlives the frame's close; each page
-    // stops what it started as it closes.
-    CPageProc::Instance()->CloseAllPages();
-    // What the monitor's commands started is stopped before the links go.
-    // The stops are written on the monitor's runner (each bounded by its
-    // time-out) while the frame stays responsive, then the close goes on;
-    // the bound below ends the wait should their answer never be delivered.
+    // What the monitor's commands started is stopped first, before the links
+    // go: the stops are written on the monitor's runner (each bounded by its
+    // time-out) while the pages close, each stopping what it started, and
+    // the frame stays responsive until they are through, then the close goes
+    // on; the bound below ends the wait should their answer never be
+    // delivered.
+    exitStops_ = ExitStops::Writing;
     const int stops = monitor_->StopStarted([this] { FinishExitStops(); });
-    if (stops > 0) {
-      exitStops_ = ExitStops::Writing;
+    if (stops == 0) exitStops_ = ExitStops::None;
+    // Nothing that uses the links outlives the frame's close.
+    CPageProc::Instance()->CloseAllPages();
+    // A page's box may have let the stops' end (and the close) run meanwhile.
+    if (stops > 0 && exitStops_ == ExitStops::Writing) {
       HoldCommands(true);
       QTimer::singleShot(static_cast<int>((stops + 1) * monitor::kWriteTimeoutMs) + kExitStopMarginMs, this,
                          [this] { FinishExitStops(); });

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "linkhub/datasrvbase.h"
@@ -602,8 +604,9 @@ int CRealMonitorWnd::StopStarted(std::function<void()> done) {
   return count;
 }
 
-void CRealMonitorWnd::StopStartedNow(unsigned boundMs) {
-  if (StopStarted(nullptr) > 0) runner_->WaitIdle(boundMs);
+bool CRealMonitorWnd::WaitStopsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return runner_->WaitIdle(static_cast<unsigned>(std::max<std::int64_t>(left.count(), 0)));
 }
 
 QStringList CRealMonitorWnd::StartedNodes() const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,11 +84,14 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   // of stops written: 0 when nothing is recorded as started (`done` does not
   // run then).
   int StopStarted(std::function<void()> done);
-  // The same before the nodes' services go (a project closes): waits for the
-  // writes at most `boundMs` on the calling thread; a stop not written by
-  // then is left to the drive's own communication watchdog. The records go
-  // with the model (ClearAll).
-  void StopStartedNow(unsigned boundMs);
+  // Before the nodes' services go (a project closes), in two steps around
+  // the pages' close, so that these stops go out while the pages stop what
+  // they started: StopStarted first, then this waits for the writes until
+  // `deadline` at most on the calling thread; a stop not written by then
+  // ends with its own request when the runner is drained, and the drive's
+  // communication watchdog does the rest. The records go with the model
+  // (ClearAll). True when the writes are through.
+  bool WaitStopsUntil(std::chrono::steady_clock::time_point deadline);
   // The nodes recorded as started, by their row keys.
   QStringList StartedNodes() const;
   // While the frame takes no command: the lists and command buttons are

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "drivesim/writelog.h"
@@ -311,6 +312,40 @@ TEST_F(MonitorStarts, ClosingTheProjectStopsWhatTheMonitorStarted) {
   SendMessage(Frame(), WM_ZELK_CLOSE_PROJECT_VIEWS, 0, 0);
   ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   EXPECT_TRUE(Pane()->StartedNodes().isEmpty());
+}
+
+// A new project (Ctrl+N, its question answered OK) closes the pages and
+// the links before its dialog: what the monitor started is stopped first,
+// within one write time-out of the key, and the window waits for those
+// stops no longer than that. It once closed the links with both drives
+// still running (their stops came only from the project dialog, after the
+// links had gone).
+TEST_F(MonitorStarts, ANewProjectStopsWhatTheMonitorStartedBeforeTheLinksGo) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  struct DialogAt : shelltest::RecordingLinkSetup {
+    int ShowConfigPrjIFace(int kind, QWidget* host, const QString& path) override {
+      if (at == Clock::time_point{}) at = Clock::now();
+      return RecordingLinkSetup::ShowConfigPrjIFace(kind, host, path);
+    }
+    Clock::time_point at{};
+  } dialog;
+  SetLinkSetup(&dialog);
+  const std::shared_ptr<void> restore(nullptr, [this](void*) { SetLinkSetup(&setup); });
+  Frame()->show();
+  Frame()->activateWindow();
+  QApplication::processEvents();
+  CMessageBoxService::Instance()->PushAnswer(IDOK);  // "close the project?"
+  MarkExit();
+  const Clock::time_point pressed = Clock::now();
+  QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(dialog.projectKinds, std::vector<int>{1}) << "the new project's dialog";
+  EXPECT_LE(dialog.at - pressed, std::chrono::milliseconds(monitor::kWriteTimeoutMs + 800))
+      << "the window waited longer than one write time-out and its margin";
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
+  const auto stops = inverter.WriteLog().EntriesOf(kInverterCommand);
+  EXPECT_LE(stops.front().us, (monitor::kWriteTimeoutMs + 100) * 1000) << "the inverter's stop";
+  const auto off = servo.WriteLog().EntriesOf(kServoOn);
+  EXPECT_LE(off.front().us, (monitor::kWriteTimeoutMs + 100) * 1000) << "the servo off";
 }
 
 // A drive stopped by its own command before the way out gets no second stop.
