@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <memory>
+#include <string>
 
 #include "closerequests.h"
 #include "devicetree.h"
@@ -437,14 +439,21 @@ TEST_F(HomeWorkbench, TheModuleOverviewNamesEachCommandAndItsStopStopsTheModule)
   EXPECT_TRUE(Frame()->grab().save(Out("firsthours-module-commands.png")));
 }
 
-// A tab closed on a line that repeats replies: every read there waits for the
-// line to fall silent, and the monitor's keep-alives go ahead of the page's
-// poll, so one read of the poll can take seconds. The page's Stop is the
+// The ways out of a home page that runs a module, taken as a user takes them.
+enum class WayOut { Tab, NewProject, Workbench };
+
+class HomeWayOut : public HomeWorkbench, public ::testing::WithParamInterface<WayOut> {};
+
+// On a line that repeats replies every read waits for the line to fall
+// silent, and the monitor's keep-alives go ahead of the page's poll, so one
+// read of the poll can take seconds. Whichever way out is taken (the tab's
+// close button, Ctrl+N, the main window's close), the page's Stop is the
 // first request of the close (only a request already under way may go
-// before it), reaches the module within one command time-out of the click,
-// and the window is back in its event loop within one command time-out.
-// The close once joined the poll first and wrote the Stop after its read.
-TEST_F(HomeWorkbench, ClosingTheTabOnALineThatRepeatsRepliesSendsTheStopFirst) {
+// before it) and reaches the module within one command time-out of the
+// action, and the window waits no longer than one command time-out (to the
+// new project's dialog). The close once joined the poll first and wrote the
+// Stop after its read, seconds later.
+TEST_P(HomeWayOut, OnALineThatRepeatsRepliesTheStopGoesFirst) {
   CPage_13* page = OpenHome();
   ASSERT_NE(page, nullptr);
   Click(Tile(page, 2), CDevBaseDlg::kRunId);  // module 2, station 3
@@ -455,16 +464,35 @@ TEST_F(HomeWorkbench, ClosingTheTabOnALineThatRepeatsRepliesSendsTheStopFirst) {
   faults.SetDuplicateGapMs(20);
   faults.Set(drivesim::SimFault::DuplicateReply, 3);
   ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted(); }, kLongWaitMs));
+  // The new project's dialog: the close is over when it shows.
+  struct DialogAt : shelltest::RecordingLinkSetup {
+    int ShowConfigPrjIFace(int kind, QWidget* host, const QString& path) override {
+      if (at == std::chrono::steady_clock::time_point{}) at = std::chrono::steady_clock::now();
+      return RecordingLinkSetup::ShowConfigPrjIFace(kind, host, path);
+    }
+    std::chrono::steady_clock::time_point at{};
+  } dialog;
+  SetLinkSetup(&dialog);
+  const std::shared_ptr<void> restore(nullptr, [this](void*) { SetLinkSetup(&setup); });
+  Frame()->show();
+  Frame()->activateWindow();
+  QApplication::processEvents();
   QTabBar* tabs = Frame()->PageArea()->TabBar();
   QWidget* close = tabs->tabButton(tabs->currentIndex(), QTabBar::RightSide);
   ASSERT_NE(close, nullptr);
   shelltest::CCloseRequests line(
       {bus.Station(1), bus.Station(2), bus.Station(3), bus.Station(4), bus.Station(5), bus.Station(6)});
+  if (GetParam() == WayOut::NewProject) CMessageBoxService::Instance()->PushAnswer(IDOK);  // "close the project?"
   line.Mark();
-  const auto clicked = std::chrono::steady_clock::now();
-  QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
-  const auto back = std::chrono::steady_clock::now();
-  EXPECT_LE(back - clicked, kStopBound) << "the window waited for the line";
+  const auto acted = std::chrono::steady_clock::now();
+  switch (GetParam()) {
+    case WayOut::Tab: QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center()); break;
+    case WayOut::NewProject: QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier); break;
+    case WayOut::Workbench: EXPECT_TRUE(Frame()->close()); break;
+  }
+  const auto back = GetParam() == WayOut::NewProject ? dialog.at : std::chrono::steady_clock::now();
+  ASSERT_NE(back, std::chrono::steady_clock::time_point{}) << "the new project's dialog";
+  EXPECT_LE(back - acted, kStopBound) << "the window waited for the line";
   const std::vector<drivesim::tagLoggedRequest> requests = line.Requests();
   const int stop = shelltest::CCloseRequests::FirstWrite(requests, 3, drivesim::kModuleCommandRegister, 3);
   ASSERT_GE(stop, 0) << shelltest::CCloseRequests::Listed(requests);
@@ -473,8 +501,18 @@ TEST_F(HomeWorkbench, ClosingTheTabOnALineThatRepeatsRepliesSendsTheStopFirst) {
       << shelltest::CCloseRequests::Listed(requests);
   EXPECT_TRUE(WaitFor([&] { return !modules[2]->Running(); }, kLongWaitMs));
   EXPECT_EQ(Commands(3), (std::vector<WORD>{5, 3}));
-  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  for (const int box : Boxes()) EXPECT_EQ(box, 128) << "only the new project's question";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, HomeWayOut, ::testing::Values(WayOut::Tab, WayOut::NewProject, WayOut::Workbench),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                           switch (info.param) {
+                             case WayOut::Tab: return std::string("TheTabsCloseButton");
+                             case WayOut::NewProject: return std::string("CtrlN");
+                             case WayOut::Workbench: return std::string("TheMainWindowsClose");
+                           }
+                           return std::string();
+                         });
 
 // ---- other devices' home pages ----------------------------------------------------------------
 
