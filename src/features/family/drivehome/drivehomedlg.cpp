@@ -392,8 +392,16 @@ void CDriveHomeDlg::Shutdown() {
   // The Stops go first, ahead of the poll's last read and of everything
   // else waiting for the line; the poll, told to stop, gives its request up
   // and is joined afterwards.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
   const QStringList owed = WriteStops();
+  const Clock::time_point stopped = Clock::now();
   worker_.Join(timings_.joinBoundMs);
+  const auto ms = [](Clock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  CLog::Instance()->Info("drive home: %s closes; its Stops took %lld ms, the poll's end %lld ms more",
+                         qUtf8Printable(m_strDevice), ms(stopped - begun), ms(Clock::now() - stopped));
   if (!owed.isEmpty())
     MessageBox(nullptr, LanText(kTextStopFailed).arg(owed.join(", ")), QString(), MB_OK | MB_ICONERROR);
 }

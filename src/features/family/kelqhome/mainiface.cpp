@@ -13,6 +13,7 @@
 
 #include "linkhub/appbuf.h"
 #include "linkhub/datasrvbase.h"
+#include "log/log.h"
 #include "modelcatalog/idevicemanage.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -331,9 +332,17 @@ CMainIFaceDlg::~CMainIFaceDlg() {
   // already on the line is the request the resets wait for), and both end
   // at once and are joined afterwards.
   stop_ = true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
   ResetGuardedCommands();
+  const Clock::time_point reset = Clock::now();
   commandWorker_.Join(timings_.commandMs);
   worker_.Join(timings_.commandMs);
+  const auto ms = [](Clock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  CLog::Instance()->Info("Kelq home: %s closes; its resets took %lld ms, the workers' end %lld ms more",
+                         qUtf8Printable(device_), ms(reset - begun), ms(Clock::now() - reset));
 }
 
 bool CMainIFaceDlg::Init() {
