@@ -494,6 +494,15 @@ TEST_F(KelqWorkbench, TheHomePageShowsTheStationsAndItsCommandsReachThem) {
 // its event loop within one command time-out. The close once joined the
 // workers first, whose one read in doubt took seconds.
 TEST_F(KelqWorkbench, ClosingTheTabOnALineThatRepeatsRepliesResetsFirst) {
+  // The page's own time-outs (a command's one second), quick pauses: a slow
+  // machine (the sanitizers) keeps within a bound of one time-out.
+  kelq::tagKelqTimings timings;
+  timings.refreshMs = 30;
+  timings.sweepMs = 20;
+  timings.gapMs = 1;
+  CPage_13::SetKelqTimings(timings);
+  CPageProc::Instance()->CloseAllPages();  // the home page the connect opened, with the suite's timings
+  QApplication::processEvents();
   auto* page = OpenEntry<CPage_13>(kRack, "Home page");
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->KelqHome(), nullptr);
@@ -516,6 +525,7 @@ TEST_F(KelqWorkbench, ClosingTheTabOnALineThatRepeatsRepliesResetsFirst) {
   ASSERT_NE(close, nullptr);
   shelltest::CCloseRequests line({&Station(0), &Station(1), &Station(2), &Station(3)});
   const unsigned commandMs = home->Timings().commandMs;
+  ASSERT_EQ(commandMs, timings.commandMs);
   line.Mark();
   const auto clicked = std::chrono::steady_clock::now();
   QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, close->rect().center());
