@@ -24,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "defstore/devicerecords.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "portlayer/workerthread.h"
 #include "projectcore/driverobserver.h"
@@ -69,11 +71,11 @@ inline int MaxWidth(int tiles) { return tiles > 0 ? 5 + (kTileWidth + kTileGap) 
 // "V1.2" from nameplate bytes 6 and 7.
 QString VersionText(unsigned char byte6, unsigned char byte7);
 // A guarded command: register 0x0D05 of an axis (0x0D05 + n x 0x2000).
-bool IsGuardedCommand(unsigned address);
+inline bool IsGuardedCommand(unsigned address) { return cmdreg::IsGuardedRunCommand(address); }
 // The axis base of a guarded command's register.
-inline unsigned GuardedBase(unsigned address) { return address - 0x0D05; }
+inline unsigned GuardedBase(unsigned address) { return cmdreg::GuardedBase(address); }
 // The strobe of that axis: := 1 makes the module act on its command register.
-inline unsigned GuardedStrobe(unsigned address) { return GuardedBase(address) + 0x0D00; }
+inline unsigned GuardedStrobe(unsigned address) { return cmdreg::GuardedStrobe(address); }
 // How a guarded command's sequence ended (WM_KELQ_COMMAND_DONE's wParam).
 enum class GuardedOutcome : int { Done, NotReady, Faulted, Failed, Stopped };
 
@@ -205,12 +207,16 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   QString VersionOf(int moduleId);
   bool WorkerRunning() const { return worker_.IsRunning(); }
   // Runs a tile's guarded command `index` on the command worker; its tile
-  // gets WM_KELQ_COMMAND_DONE with the outcome. False (nothing is sent)
-  // while another guarded command runs.
+  // gets WM_KELQ_COMMAND_DONE with the outcome. While another guarded
+  // command runs, the command waits its turn (another tile's Run is never
+  // lost); the same command once more while it runs or waits is not sent
+  // twice (false).
   bool StartGuardedCommand(CDriveDlg* tile, int index);
-  // From a guarded command's start until its tile has the outcome.
-  bool CommandRunning() const { return commandBusy_; }
-  void GuardedCommandDone() { commandBusy_ = false; }
+  // From a guarded command's start until its tile has the outcome, and
+  // while commands wait their turn.
+  bool CommandRunning() const { return commandBusy_ || !queued_.empty(); }
+  // The tile has the outcome: the next command waiting goes.
+  void GuardedCommandDone();
   // A guarded command's register this page wrote (module id, address), and
   // its strobe (the module may act on the command).
   void NoteGuardedWrite(int module, unsigned address);
@@ -262,6 +268,10 @@ class CMainIFaceDlg : public QWidget, public CMsgReceiver, public IDriverObserve
   CWorkerThread worker_{"kelq-home"};
   CWorkerThread commandWorker_{"kelq-command"};
   bool commandBusy_ = false;  // the window thread's
+  // The window thread's: the command that runs, and those waiting their turn.
+  std::pair<CDriveDlg*, int> running_{nullptr, -1};
+  std::deque<std::pair<CDriveDlg*, int>> queued_;
+  bool LaunchGuardedCommand(CDriveDlg* tile, int index);
   struct tagGuarded {
     int module;
     unsigned address;

@@ -399,8 +399,15 @@ class CDataSrvBase {
     unsigned thenValue = 0;
   };
   // Keeps a copy of `stop` (its amend value is the value written) and of
-  // `then` (may be null).
-  void KeepModuleStop(int module, const CFunCode& stop, int tries = kKeptStopTries, const CFunCode* then = nullptr);
+  // `then` (may be null); `label` names the module to the user.
+  void KeepModuleStop(int module, const CFunCode& stop, int tries = kKeptStopTries, const CFunCode* then = nullptr,
+                      const QString& label = QString());
+  // Told (on the monitor thread, no lock held) of a kept stop given up after
+  // its tries: the module may still hold what the stop was to set back (a
+  // run command), and the user must hear of it. One handler for the
+  // process; an empty one removes it.
+  using StopGivenUpHandler = std::function<void(const QString& label, const tagKeptStop& stop)>;
+  static void SetStopGivenUpHandler(StopGivenUpHandler handler);
   // The kept stop of that module and register goes (its window wrote it, or
   // a new start of that register was asked for).
   void DropModuleStop(int module, unsigned regAddr);
@@ -828,7 +835,9 @@ class CDataSrvBase {
     std::shared_ptr<CFunCode> code;
     int triesLeft;
     std::shared_ptr<CFunCode> then;  // null: the stop alone
+    QString label;
   };
+  static tagKeptStop KeptStopOf(const tagKeptStopEntry& e);
   // Writes a kept stop and, once it was accepted, its `then` word.
   int WriteKeptStop(const tagKeptStopEntry& e, unsigned timeoutMs);
   mutable std::mutex m_KeptStopMutex;

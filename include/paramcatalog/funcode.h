@@ -86,6 +86,10 @@ class CFunCode {
   CFunCode* maxCode = nullptr;
   int monitorCount = 0;   // number of real-time monitors that use the code
   BYTE amendPending = 0;  // the amend value was set and is not yet written, discarded or read back (see above)
+  // A command register (a run command, a strobe, a control word: see
+  // paramcatalog/commandregisters.h): pages write it on a press; a download,
+  // an import or a workbook never does. Set when the set is loaded.
+  BYTE commandRegister = 0;
 
   // ---- construction -------------------------------------------------------
   CFunCode() = default;

@@ -265,7 +265,31 @@ bool CDataSrvBase::SleepKeepingStationsAlive(unsigned ms, std::size_t skip) {
 
 // ---- stops owed to modules ------------------------------------------------------------
 
-void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries, const CFunCode* then) {
+namespace {
+std::mutex g_givenUpMutex;
+CDataSrvBase::StopGivenUpHandler& GivenUpHandler() {
+  static CDataSrvBase::StopGivenUpHandler handler;
+  return handler;
+}
+}  // namespace
+
+void CDataSrvBase::SetStopGivenUpHandler(StopGivenUpHandler handler) {
+  std::lock_guard<std::mutex> lock(g_givenUpMutex);
+  GivenUpHandler() = std::move(handler);
+}
+
+CDataSrvBase::tagKeptStop CDataSrvBase::KeptStopOf(const tagKeptStopEntry& e) {
+  tagKeptStop k{e.module, e.code->regAddr, e.code->GetAmendValue(), e.triesLeft};
+  if (e.then) {
+    k.hasThen = true;
+    k.thenRegAddr = e.then->regAddr;
+    k.thenValue = e.then->GetAmendValue();
+  }
+  return k;
+}
+
+void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries, const CFunCode* then,
+                                  const QString& label) {
   auto copy = std::make_shared<CFunCode>(stop);
   auto thenCopy = then ? std::make_shared<CFunCode>(*then) : nullptr;
   std::lock_guard<std::mutex> lock(m_KeptStopMutex);
@@ -274,10 +298,11 @@ void CDataSrvBase::KeepModuleStop(int module, const CFunCode& stop, int tries, c
       e.code = std::move(copy);
       e.triesLeft = std::max(tries, 1);
       e.then = std::move(thenCopy);
+      e.label = label;
       return;
     }
   }
-  m_KeptStops.push_back({module, std::move(copy), std::max(tries, 1), std::move(thenCopy)});
+  m_KeptStops.push_back({module, std::move(copy), std::max(tries, 1), std::move(thenCopy), label});
   Log()->Info("设备:%d,模块%d的停止命令【%s】待模块应答后发送\n", m_nDevID, module, NameOf(&stop).constData());
 }
 
@@ -292,15 +317,7 @@ void CDataSrvBase::DropModuleStop(int module, unsigned regAddr) {
 std::vector<CDataSrvBase::tagKeptStop> CDataSrvBase::KeptModuleStops() const {
   std::lock_guard<std::mutex> lock(m_KeptStopMutex);
   std::vector<tagKeptStop> out;
-  for (const tagKeptStopEntry& e : m_KeptStops) {
-    tagKeptStop k{e.module, e.code->regAddr, e.code->GetAmendValue(), e.triesLeft};
-    if (e.then) {
-      k.hasThen = true;
-      k.thenRegAddr = e.then->regAddr;
-      k.thenValue = e.then->GetAmendValue();
-    }
-    out.push_back(k);
-  }
+  for (const tagKeptStopEntry& e : m_KeptStops) out.push_back(KeptStopOf(e));
   return out;
 }
 
@@ -353,19 +370,37 @@ void CDataSrvBase::WriteKeptStops(int module) {
     if (m_MonitorGate.ShouldYield()) return;
     const std::shared_ptr<CFunCode>& code = kept.code;
     const int result = WriteKeptStop(kept, kKeptStopWriteMs);
-    std::lock_guard<std::mutex> lock(m_KeptStopMutex);
-    // Dropped or replaced meanwhile: the newer word stands.
-    const auto it =
-        std::find_if(m_KeptStops.begin(), m_KeptStops.end(), [&](const tagKeptStopEntry& e) { return e.code == code; });
-    if (it == m_KeptStops.end()) continue;
-    if (result != kSrvOk && m_MonitorGate.ShouldYield()) return;  // given up for a pause: no try
-    if (result == kSrvOk) {
-      Log()->Info("设备:%d,模块%d的停止命令【%s】已发送\n", m_nDevID, module, NameOf(code.get()).constData());
-      m_KeptStops.erase(it);
-    } else if (--it->triesLeft <= 0) {
-      Log()->Error("设备:%d,模块%d拒绝停止命令【%s】(%d),不再重发\n", m_nDevID, module, NameOf(code.get()).constData(),
-                   result);
-      m_KeptStops.erase(it);
+    bool givenUp = false;
+    tagKeptStop lost;
+    QString label;
+    {
+      std::lock_guard<std::mutex> lock(m_KeptStopMutex);
+      // Dropped or replaced meanwhile: the newer word stands.
+      const auto it = std::find_if(m_KeptStops.begin(), m_KeptStops.end(),
+                                   [&](const tagKeptStopEntry& e) { return e.code == code; });
+      if (it == m_KeptStops.end()) continue;
+      if (result != kSrvOk && m_MonitorGate.ShouldYield()) return;  // given up for a pause: no try
+      if (result == kSrvOk) {
+        Log()->Info("设备:%d,模块%d的停止命令【%s】已发送\n", m_nDevID, module, NameOf(code.get()).constData());
+        m_KeptStops.erase(it);
+      } else if (--it->triesLeft <= 0) {
+        Log()->Error("设备:%d,模块%d拒绝停止命令【%s】(%d),不再重发\n", m_nDevID, module,
+                     NameOf(code.get()).constData(), result);
+        givenUp = true;
+        lost = KeptStopOf(*it);
+        label = it->label;
+        m_KeptStops.erase(it);
+      }
+    }
+    // The module keeps what the stop was to set back: whoever runs the
+    // workbench hears of it.
+    if (givenUp) {
+      StopGivenUpHandler handler;
+      {
+        std::lock_guard<std::mutex> lock(g_givenUpMutex);
+        handler = GivenUpHandler();
+      }
+      if (handler) handler(label.isEmpty() ? QString::number(module) : label, lost);
     }
   }
 }

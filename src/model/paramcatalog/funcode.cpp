@@ -112,6 +112,7 @@ CFunCode& CFunCode::operator=(const CFunCode& o) {
   axisViewNumber = o.axisViewNumber;
   axisViewGroupNumber = o.axisViewGroupNumber;
   options = o.options;
+  commandRegister = o.commandRegister;
   return *this;
 }
 

@@ -8,6 +8,7 @@
 #include "defstore/funparamcatalog.h"
 #include "log/log.h"
 #include "numtext.h"
+#include "paramcatalog/commandregisters.h"
 #include "textbank/lanservices.h"
 
 namespace {
@@ -72,7 +73,17 @@ int CFunCodeManage::Load(const QString& definitionPath, const QString& languageF
   ReadDPFunction(base);
   ReadIndustryApp(base);
   definitionfiles::ReadOscAppConfig(definitionfiles::OscAppConfigPath(definitionPath), oscApps_);
+  MarkCommandRegisters();
   return 1;
+}
+
+void CFunCodeManage::MarkCommandRegisters() {
+  commandRegisters_ = cmdreg::CommandRegisters(&mainFaceControl_, &monitor_);
+  for (CFunCode* c : codes_) c->commandRegister = IsCommandAddress(c->regAddr) ? 1 : 0;
+}
+
+bool CFunCodeManage::IsCommandAddress(unsigned address) const {
+  return std::binary_search(commandRegisters_.begin(), commandRegisters_.end(), address);
 }
 
 // The main definition file and its language file: both are needed.
@@ -182,6 +193,7 @@ CFunCode* CFunCodeManage::CreateByAddress(unsigned address, unsigned width) {
 int CFunCodeManage::AddFunCode(const CFunCode* code) {
   if (!code) return 0;
   CFunCode* added = Keep(std::make_unique<CFunCode>(code));
+  added->commandRegister = IsCommandAddress(added->regAddr) ? 1 : 0;
   const QString& group = added->groupNumber;
   const int index = IndexOf(added->number);
   const QString groupRest = group.mid(1);

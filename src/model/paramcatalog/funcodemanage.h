@@ -71,11 +71,15 @@ class CFunCodeManage {
   void ReadDynamic(const QString& base, int loadArg);
   void ReadDPFunction(const QString& base);
   void ReadIndustryApp(const QString& base);
+  // Marks the codes at the set's command registers (paramcatalog/commandregisters.h).
+  void MarkCommandRegisters();
+  bool IsCommandAddress(unsigned address) const;
   void RebuildIndex();
   IFunParamCatalog* OpenQueryer(const QString& path);
   CFunCode* Keep(std::unique_ptr<CFunCode> code);
 
   QString definitionPath_;
+  std::vector<unsigned> commandRegisters_;  // sorted
   QString languageFile_;
   int codeCount_ = 0;
   EnumFCLimitType level_ = FCLimitAll;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "linkhub/datasrvtypes.h"
+#include "log/log.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "textbank/lanservices.h"
 
@@ -14,8 +16,9 @@ constexpr int kTextUploadFailed = 458;
 constexpr int kTextDownloadFailed = 459;
 constexpr int kTextUploadDone = 388;
 constexpr int kTextDownloadDone = 462;
-constexpr int kTextCodesRead = 41101;     // "Parameters read: %1"
-constexpr int kTextCodesWritten = 41102;  // "Parameters written: %1"
+constexpr int kTextCodesRead = 41101;        // "Parameters read: %1"
+constexpr int kTextCodesWritten = 41102;     // "Parameters written: %1"
+constexpr int kTextCommandsLeftOut = 41110;  // "Command registers are never downloaded ...: %1"
 constexpr int kKindModule = 2;
 // A pending value outside its range (download only).
 constexpr int kOutOfRange = -7;
@@ -164,6 +167,7 @@ void CTransferRun::Download() {
   rows_.clear();
   refused_ = false;
   transferred_ = 0;
+  leftOut_.clear();
   AddHeader(job_.layout.type, job_.device);
   int result = 0;
   ShowWait(true);
@@ -187,8 +191,9 @@ void CTransferRun::Download() {
   // A value refused by its range was not written: the run is not a success.
   if (result == 0 && !refused_) {
     // The box says how many codes were written: a ticked download writes only a few.
-    hooks_.messageBox(kTextDownloadDone,
-                      LanText(kTextDownloadDone) + "\n" + LanText(kTextCodesWritten).arg(transferred_));
+    QString text = LanText(kTextDownloadDone) + "\n" + LanText(kTextCodesWritten).arg(transferred_);
+    if (!leftOut_.isEmpty()) text += "\n" + LanText(kTextCommandsLeftOut).arg(leftOut_.join(", "));
+    hooks_.messageBox(kTextDownloadDone, text);
     Notify(RW_NOTIFY_GROUP, group);
     Notify(RW_NOTIFY_DOWNLOAD, RW_NOTIFY_OK);
     return;
@@ -201,10 +206,21 @@ void CTransferRun::Download() {
 int CTransferRun::WriteGroup(FunCodeGroup* group, int module) {
   if (!group) return kSrvOffline;  // no codes for this module: nothing could be written
   std::vector<CFunCode*> snapshot;
+  QStringList skipped;
   for (CFunCode* code : *group) {
     if (Cancelled()) return kCancelled;
-    if (code) snapshot.push_back(code);
+    if (!code) continue;
+    // A run command or a strobe is never downloaded: the drive would act on
+    // it without anyone's press.
+    if (cmdreg::IsCommandRegister(*code)) {
+      skipped << code->number;
+      continue;
+    }
+    snapshot.push_back(code);
   }
+  if (!skipped.isEmpty())
+    CLog::Instance()->Info("transfer: command registers left out of the download: " + skipped.join(", "));
+  leftOut_ += skipped;
   int remembered = 0;
   std::size_t attempted = 0;
   for (CFunCode* code : snapshot) {

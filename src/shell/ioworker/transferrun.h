@@ -73,4 +73,5 @@ class CTransferRun {
   QStringList rows_;
   bool refused_ = false;  // a download value was refused by its range
   int transferred_ = 0;   // codes of the groups read, or written, without failure
+  QStringList leftOut_;   // command registers a download skipped
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "log/log.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "paramlistmodel.h"
 #include "textbank/lanservices.h"
@@ -271,15 +272,23 @@ int CFuncListFile::ApplyImportedValues(int module, const ValueMap& values) {
   CodeList* codes = model_->ListedCodes(module);
   if (!codes) return 0;
   QStringList refused;
+  leftOut_.clear();
   for (CFunCode* code : *codes) {
     const auto it = values.find(code->number);
     if (it == values.end()) continue;
+    // A file's run command or strobe is never taken: a download would send it.
+    if (cmdreg::IsCommandRegister(*code)) {
+      if (code->changeAttr != 2) leftOut_ << code->number;
+      continue;
+    }
     if (!HoldsValue(*code, it->second) && !ValueInRange(*code, it->second)) {
       refused << code->number + QLatin1Char(' ') + it->second;
       continue;
     }
     code->SetAmendValueByShow(it->second);
   }
+  if (!leftOut_.isEmpty())
+    CLog::Instance()->Info("parameter list: command registers not imported: " + leftOut_.join(", "));
   if (!refused.isEmpty()) {
     CLog::Instance()->Info("parameter list: imported values out of range: " + refused.join(", "));
     TopmostBox(kOutOfRangeText, QString(), QLatin1Char('\n') + refused.join(QLatin1Char('\n')), MB_ICONWARNING);

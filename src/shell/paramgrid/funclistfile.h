@@ -58,6 +58,8 @@ class CFuncListFile {
   int ParseTextLines(int module, const std::vector<tagTxtFileLine>& lines);
   // Applies the values in range; returns the number of codes refused for their range.
   int ApplyImportedValues(int module, const ValueMap& values);
+  // The command registers the last import found in its file and left out.
+  const QStringList& LeftOutCommands() const { return leftOut_; }
   int WriteExcel(const QString& path);
 
   // 0 when the name holds a character a file name may not hold.
@@ -90,4 +92,5 @@ class CFuncListFile {
   _DeviceRWInfo record_;
   CMSExcelHelper excel_;
   std::unique_ptr<IExchangeDialogs> dialogs_;
+  QStringList leftOut_;  // command registers of the last import's file
 };

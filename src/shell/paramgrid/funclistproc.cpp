@@ -6,6 +6,7 @@
 #include "modelcatalog/ideldeviceinfo.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "parampanel.h"
 #include "projectcore/amendcontent.h"
@@ -28,8 +29,9 @@ constexpr int kPendingEditsText = 947;
 constexpr int kStopFirstText = 980;
 constexpr int kTreeRootText = 110;
 constexpr int kCustomTitleText = 900;
-constexpr int kCodesPerLine = 3;     // names per line of the at-stop list
-constexpr int kMostCodesNamed = 30;  // names a box lists at most (a lost link fails every code)
+constexpr int kCodesPerLine = 3;             // names per line of the at-stop list
+constexpr int kMostCodesNamed = 30;          // names a box lists at most (a lost link fails every code)
+constexpr int kCommandsLeftOutText = 41110;  // "Command registers are never downloaded ...: %1"
 
 int Ask(int text) {
   return CMessageBoxService::Instance()->Show(nullptr, LanText(text), QString(), MB_YESNO | MB_TOPMOST, text);
@@ -38,7 +40,26 @@ void Tell(int text, const QString& before = QString()) {
   CMessageBoxService::Instance()->Show(nullptr, before + LanText(text), QString(), MB_OK | MB_TOPMOST, text);
 }
 
+// The line that names the command registers a download or an import left
+// out; empty without any.
+QString CommandsNote(const QStringList& numbers) {
+  return numbers.isEmpty() ? QString() : QStringLiteral("\n") + LanText(kCommandsLeftOutText).arg(numbers.join(", "));
+}
+
 }  // namespace
+
+QStringList CFuncListProc::CommandRegisters(int module, bool tickedOnly) const {
+  QStringList out;
+  CodeList* codes = model_->ListedCodes(module);
+  auto* marks = model_->Marks(module);
+  if (!codes || !marks) return out;
+  for (size_t i = 0; i < codes->size() && i < marks->size(); ++i) {
+    const CFunCode* c = (*codes)[i];
+    if (tickedOnly && !(*marks)[i].ticked) continue;
+    if (c->changeAttr != kReadOnlyChange && cmdreg::IsCommandRegister(*c)) out << c->number;
+  }
+  return out;
+}
 
 CFuncListProc::CFuncListProc(CParamListModel* model) : file_(model), rw_(model), model_(model) {}
 CFuncListProc::~CFuncListProc() = default;
@@ -122,6 +143,13 @@ void CFuncListProc::RunOperation(int n) {
         Tell(kStopFirstText, atStop + '\t');
         return;
       }
+      // Ticked command registers are left out, and the user is told which.
+      const QStringList commands = CommandRegisters(m, true);
+      if (!commands.isEmpty()) {
+        CLog::Instance()->Info("parameter list: command registers left out of the download: " + commands.join(", "));
+        CMessageBoxService::Instance()->Show(nullptr, CommandsNote(commands).mid(1), QString(), MB_OK | MB_TOPMOST,
+                                             kCommandsLeftOutText);
+      }
       rw_.DownloadTicked(0, m, CFuncListRW::kTagPlain);
       break;
     }
@@ -132,9 +160,15 @@ void CFuncListProc::RunOperation(int n) {
       break;
     case kDownloadModule:
       if (!CheckOnline()) return;
-      if (CMessageBoxService::Instance()->Show(nullptr, LanText(53900), LanText(53901), MB_ICONWARNING | MB_YESNO) !=
-          IDYES) {
-        return;
+      {
+        // The question names the command registers the download leaves out.
+        const QStringList commands = CommandRegisters(m, false);
+        if (CMessageBoxService::Instance()->Show(nullptr, LanText(53900) + CommandsNote(commands), LanText(53901),
+                                                 MB_ICONWARNING | MB_YESNO) != IDYES) {
+          return;
+        }
+        if (!commands.isEmpty())
+          CLog::Instance()->Info("parameter list: command registers left out of the download: " + commands.join(", "));
       }
       rw_.DownloadModule(CFuncListRW::kDownloadModule, m, CFuncListRW::kTagPlain);
       break;
@@ -147,7 +181,10 @@ void CFuncListProc::RunOperation(int n) {
         Tell(kNothingImportedText);
         break;
       }
-      if (Ask(kDownloadImportText) == IDYES && CheckOnline()) {
+      if (CMessageBoxService::Instance()->Show(nullptr,
+                                               LanText(kDownloadImportText) + CommandsNote(file_.LeftOutCommands()),
+                                               QString(), MB_YESNO | MB_TOPMOST, kDownloadImportText) == IDYES &&
+          CheckOnline()) {
         rw_.DownloadModule(CFuncListRW::kDownloadModule, m, CFuncListRW::kTagPlain);
       }
       if (grid) grid->RefreshAllValues();

@@ -71,6 +71,9 @@ class CFuncListProc {
   // Whether a download of the module would change a code of the drive: a
   // listed code it writes holds a value other than the drive's.
   bool AnyPendingDownload(int module) const;
+  // The numbers of the listed (ticked) writable codes of `module` that are
+  // command registers: a download leaves them out.
+  QStringList CommandRegisters(int module, bool tickedOnly) const;
   void RebuildTree();
   void ApplyFilterMarks(int filter);
   void UploadAndExport(bool all);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "log/log.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 
 namespace {
@@ -66,14 +67,18 @@ void CFuncListRW::BuildJob(int kind, int module) {
         break;
       case kUploadExport:
       case kUploadModule: job->push_back(code); break;
+      // A command register is never downloaded: its value would make the
+      // drive act (a run command, a strobe) without anyone's press.
       case kDownloadModule:
-        if (code->changeAttr != 2) {
+        if (code->changeAttr != 2 && !cmdreg::IsCommandRegister(*code)) {
           job->push_back(code);
           mark.written = code->ValueIsChanged(0, 0) ? 1 : 0;
+        } else if (cmdreg::IsCommandRegister(*code)) {
+          mark.written = 0;
         }
         break;
       case kTickedDownload:
-        if (mark.ticked && code->changeAttr != 2) {
+        if (mark.ticked && code->changeAttr != 2 && !cmdreg::IsCommandRegister(*code)) {
           job->push_back(code);
           mark.written = 1;
         } else {

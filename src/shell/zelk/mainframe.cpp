@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -50,6 +51,7 @@ constexpr int kExitStopMarginMs = 300;
 // A project's close waits this long at most, from its start, for the stops
 // of what the monitor started before the links go.
 constexpr unsigned kProjectStopsBoundMs = monitor::kWriteTimeoutMs + kExitStopMarginMs;
+constexpr int kTextStopGivenUp = 41111;  // "%1 refused the stop %2 repeatedly ..."
 
 CLogicManage* Logic() { return CSingleton<CLogicManage>::Instance(); }
 
@@ -108,9 +110,24 @@ CMainFrame::CMainFrame() {
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
   // The first placement: the whole work area of the primary screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  // A stop a module refused until the service gave it up leaves the module
+  // holding its command (a Kelq module its run command): the user is told.
+  QPointer<CMainFrame> frame(this);
+  CDataSrvBase::SetStopGivenUpHandler([frame](const QString& label, const CDataSrvBase::tagKeptStop& stop) {
+    const QString what = QString::asprintf("0x%04X := %u", stop.regAddr, stop.value);
+    QMetaObject::invokeMethod(
+        qApp,
+        [frame, label, what] {
+          if (!frame) return;
+          CMessageBoxService::Instance()->Show(frame, LanText(kTextStopGivenUp).arg(label, what), QString(),
+                                               MB_OK | MB_ICONWARNING, kTextStopGivenUp);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 CMainFrame::~CMainFrame() {
+  if (g_current == this) CDataSrvBase::SetStopGivenUpHandler({});
   timers_.KillTimer(kPollTimer);
   timers_.KillTimer(kTimer2);
   timers_.KillTimer(kTimer3);

@@ -1,9 +1,12 @@
 #include "monitormodel.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "linkhub/datasrvbase.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
+#include "paramcatalog/funcodeinterface.h"
 
 namespace monitor {
 
@@ -78,6 +81,16 @@ tagStopWrite StopWriteOf(const tagMonitorModule& node) {
     }
   }
   return {};
+}
+
+std::vector<unsigned> GuardedRunCommands(const tagMonitorModule& node) {
+  std::vector<unsigned> out;
+  std::vector<CFunCode>* controls = node.funSet ? node.funSet->GetDevControlPar() : nullptr;
+  if (!controls) return out;
+  for (const CFunCode& c : *controls)
+    if (cmdreg::IsGuardedRunCommand(c.regAddr) && std::find(out.begin(), out.end(), c.regAddr) == out.end())
+      out.push_back(c.regAddr);
+  return out;
 }
 
 tagCodeRows BuildCodeRows(const MonitorModel& model) {

@@ -140,6 +140,10 @@ bool IsStartWrite(unsigned address, unsigned value, tagStopWrite* stop = nullptr
 // the stop that goes with a start among its own commands (an inverter's ramp
 // stop, a servo's servo off), else the stop command every module takes.
 tagStopWrite StopWriteOf(const tagMonitorModule& node);
+// The guarded run commands of `node` (a Kelq module's run command, 0x0D05 of
+// an axis, among its home-page commands): a stop leaves each at 0 and then
+// strobes, so that no later strobe acts on a run command the module kept.
+std::vector<unsigned> GuardedRunCommands(const tagMonitorModule& node);
 
 // The command buttons: the first id of each node's group (nodes in row
 // order), numbered on through all nodes of all devices.

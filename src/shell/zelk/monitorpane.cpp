@@ -17,6 +17,7 @@
 #include "monitorcommands.h"
 #include "monitorlist.h"
 #include "monitorstate.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "projectcore/logicmanage.h"
@@ -518,7 +519,31 @@ struct tagStopTarget {
   monitor::tagStopWrite stop;
   std::pair<QString, int> key;
   QString label;
+  std::vector<unsigned> guarded;  // run commands set back to 0 and strobed after the stop
 };
+
+// After the stop: each guarded run command := 0, then its strobe once the
+// module took the 0 (a strobe on the run command the module still holds
+// would start it again). What the module does not take is kept with the
+// service, which writes it in that order once the module answers.
+void ResetGuarded(monitor::IMonitorLink* link, const tagStopTarget& t) {
+  for (unsigned address : t.guarded) {
+    CFunCode reset;
+    reset.regAddr = address;
+    reset.SetAmendValue(0);
+    CFunCode strobe;
+    strobe.regAddr = cmdreg::GuardedStrobe(address);
+    strobe.SetAmendValue(1);
+    CFunCode write = reset;
+    int result = link->Write(t.srv, t.module, &write);
+    if (result == kSrvOk) {
+      CFunCode act = strobe;
+      result = link->Write(t.srv, t.module, &act);
+    }
+    if (result == kSrvOk) continue;
+    if (t.srv) t.srv->KeepModuleStop(t.module, reset, CDataSrvBase::kKeptStopTries, &strobe, t.label);
+  }
+}
 
 // The stops that did not take: the nodes that gave no answer, and those that
 // answered with a refusal (an error reply).
@@ -542,6 +567,9 @@ std::function<void()> StopJob(CMonitorCommandRunner* runner, monitor::IMonitorLi
       scratch.regAddr = t.stop.address;
       scratch.SetAmendValue(t.stop.value);
       const int result = link->Write(t.srv, t.module, &scratch);
+      // What the module does not take of it stays with the service, which
+      // names the module should it never take it.
+      ResetGuarded(link, t);
       if (result == kSrvOk) stopped->push_back(t.key);
       else if (result == kSrvBadReply) failed->refused.push_back(t.label);
       else failed->notAnswered.push_back(t.label);
@@ -558,7 +586,12 @@ void CRealMonitorWnd::OnStopAll() {
       if (!link_->Online(d, m)) continue;
       reached = true;
       if (m.kindText == monitor::kRectifierKind) continue;  // rectifiers never get the stop
-      targets.push_back({d.srv, m.srvModule, monitor::StopWriteOf(m), {d.name, m.srvModule}, monitor::NodeKey(d, m)});
+      targets.push_back({d.srv,
+                         m.srvModule,
+                         monitor::StopWriteOf(m),
+                         {d.name, m.srvModule},
+                         monitor::NodeKey(d, m),
+                         monitor::GuardedRunCommands(m)});
     }
   }
   if (!reached) {
@@ -586,7 +619,7 @@ int CRealMonitorWnd::StopStarted(std::function<void()> done) {
     for (const monitor::tagMonitorDevice& d : devices_) {
       if (d.name != key.first) continue;
       for (const monitor::tagMonitorModule& m : d.modules) {
-        if (m.srvModule == key.second) targets.push_back({d.srv, m.srvModule, stop, key, monitor::NodeKey(d, m)});
+        if (m.srvModule == key.second) targets.push_back({d.srv, m.srvModule, stop, key, monitor::NodeKey(d, m), {}});
       }
     }
   }

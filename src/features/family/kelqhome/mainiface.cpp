@@ -46,8 +46,6 @@ QString VersionText(unsigned char byte6, unsigned char byte7) {
   return QStringLiteral("V") + QString::asprintf("%.1f", (byte6 * 256 + byte7) / 10.0);
 }
 
-bool IsGuardedCommand(unsigned address) { return (address & 0x1FFF) == 0x0D05; }
-
 int CModelKeys::IndexOf(const QString& key) {
   for (std::size_t i = 0; i < keys_.size(); ++i)
     if (keys_[i] == key) return static_cast<int>(i);
@@ -500,9 +498,33 @@ void CMainIFaceDlg::OnTimer(UINT_PTR id) {
 }
 
 bool CMainIFaceDlg::StartGuardedCommand(CDriveDlg* tile, int index) {
-  if (commandBusy_ || stop_ || !srv_ || !tile) return false;
+  if (stop_ || !srv_ || !tile) return false;
   tagKelqModule* module = tile->Module();
   if (index < 0 || index >= static_cast<int>(module->commands.size()) || !module->commands[index]) return false;
+  if (commandBusy_) {
+    // One command at a time: another tile's (or another button's) waits its
+    // turn; the same one again is already on its way.
+    const std::pair<CDriveDlg*, int> command{tile, index};
+    if (running_ == command || std::find(queued_.begin(), queued_.end(), command) != queued_.end()) return false;
+    queued_.push_back(command);
+    return true;
+  }
+  return LaunchGuardedCommand(tile, index);
+}
+
+void CMainIFaceDlg::GuardedCommandDone() {
+  commandBusy_ = false;
+  running_ = {nullptr, -1};
+  while (!queued_.empty() && !commandBusy_) {
+    const std::pair<CDriveDlg*, int> next = queued_.front();
+    queued_.pop_front();
+    if (stop_) continue;
+    LaunchGuardedCommand(next.first, next.second);
+  }
+}
+
+bool CMainIFaceDlg::LaunchGuardedCommand(CDriveDlg* tile, int index) {
+  tagKelqModule* module = tile->Module();
   // The last run has posted its outcome: it ends at once.
   commandWorker_.Join(timings_.commandMs);
   const HWND to(tile);
@@ -519,6 +541,7 @@ bool CMainIFaceDlg::StartGuardedCommand(CDriveDlg* tile, int index) {
     if (outcome != GuardedOutcome::Stopped)
       PostMessage(to, WM_KELQ_COMMAND_DONE, static_cast<WPARAM>(outcome), static_cast<LPARAM>(index));
   });
+  if (commandBusy_) running_ = {tile, index};
   return commandBusy_;
 }
 
@@ -605,7 +628,10 @@ void CMainIFaceDlg::ResetGuardedCommands() {
       }
       if (result == 0) continue;
     }
-    srv_->KeepModuleStop(g.module, reset, CDataSrvBase::kKeptStopTries, then);
+    QString label;
+    for (const auto& m : modules_)
+      if (m->moduleId == g.module) label = device_.isEmpty() ? m->name : device_ + QStringLiteral("_") + m->name;
+    srv_->KeepModuleStop(g.module, reset, CDataSrvBase::kKeptStopTries, then, label);
   }
 }
 

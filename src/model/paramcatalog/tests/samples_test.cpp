@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fixture.h"
+#include "paramcatalog/commandregisters.h"
 #include "win/paths.h"
 
 using testsupport::LogCapture;
@@ -209,3 +210,51 @@ TEST(SampleDefinitions, InverterAndBusModule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample sets and the codes they mark as command registers.
+struct CommandSample {
+  const char* path;
+  const char* family;
+  QStringList commands;
+};
+
+}  // namespace
+
+// Command registers are known from the set's own definitions (its home-page
+// commands, the monitor's commands, the strobe of a guarded run command) and
+// the registers pages command by address; a parameter at an address another
+// family uses for a command (a Kelq module's P0-00 at 0x2000, a servo's
+// H0D-05 at 0x0D05) stays a parameter.
+TEST(SampleDefinitions, MarkTheirCommandRegisters) {
+  const CommandSample samples[] = {
+      {".\\device\\VivuZazudu_DEZir\\Module\\Inverter\\KQ-I200\\FuncCodeInf 1.0\\FunCodeInf.xml",
+       "Kelq",
+       {"A0-01", "A0-02", "A0-04"}},
+      {".\\device\\VivuZazudu_DEZir\\Module\\Inverter\\KQ-I400\\FuncCodeInf 1.0\\FunCodeInf.xml",
+       "Kelq",
+       {"A0-01", "A0-02", "A0-04"}},
+      {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml",
+       "Servo",
+       {"H0C-50", "H0C-51", "H0D-11", "H2F-33"}},
+      {".\\device\\Inv_ProductLine\\Module\\Inverter\\470_Inv\\FuncCodeInf 1.1\\FunCodeInf.xml", "TQ", {"H70-01"}},
+  };
+  testsupport::InstallLanguages();
+  for (const CommandSample& s : samples) {
+    CFunCodeInterface set;
+    ASSERT_EQ(set.InitFunCode(s.path, s.family, "", 1, testsupport::kEnglish, FCLimitAll), 1) << s.path;
+    QStringList marked;
+    for (const CFunCode* c : *set.GetFunCodeVectorPtr())
+      if (cmdreg::IsCommandRegister(*c)) marked << c->number;
+    EXPECT_EQ(marked, s.commands) << s.path << ": " << marked.join(", ").toStdString();
+    // A copy (a page's, a worker's) keeps the mark.
+    for (const CFunCode* c : *set.GetFunCodeVectorPtr()) {
+      CFunCode copy(c);
+      CFunCode assigned;
+      assigned = *c;
+      EXPECT_EQ(copy.commandRegister, c->commandRegister) << c->number.toStdString();
+      EXPECT_EQ(assigned.commandRegister, c->commandRegister) << c->number.toStdString();
+    }
+  }
+}

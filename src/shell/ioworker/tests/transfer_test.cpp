@@ -366,6 +366,22 @@ TEST_F(TransferTest, IntegrationDownloadSucceeds) {
   EXPECT_TRUE(shownRows_.empty());
 }
 
+// A command register (a run command, a strobe) handed to a download is never
+// written, and the outcome names it; the other codes are written.
+TEST_F(TransferTest, DownloadLeavesCommandRegistersOutAndNamesThem) {
+  FunCodeGroup* g = Group(0, 3);
+  for (CFunCode* code : *g) code->amendValue = 1;
+  (*g)[1]->commandRegister = 1;
+  Run(true);
+  const std::vector<tagSeen> seen = port_.Seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].numbers[0], "P00-00");
+  EXPECT_EQ(seen[1].numbers[0], "P00-02");
+  EXPECT_EQ(CMessageBoxService::Instance()->Shown().back().text,
+            LanText(462) + "\n" + LanText(41102).arg(2) + "\n" + LanText(41110).arg("P00-01"));
+  EXPECT_TRUE(shownRows_.empty());
+}
+
 TEST_F(TransferTest, CancelDuringAnAllModulesDownload) {
   layout_.type = 1;
   layout_.moduleIds = {1, 2, 3};

@@ -162,6 +162,19 @@ TEST_F(Exchange, ImportedValuesAreRangeCheckedFirst) {
   EXPECT_FALSE(CFuncListFile::ValueInRange(*hex_, "0x100"));
 }
 
+// A file's value of a command register (a run command, a strobe) is not
+// taken: a download would send it. The import names what it left out.
+TEST_F(Exchange, ImportedValuesLeaveCommandRegistersOut) {
+  torque_->commandRegister = 1;
+  CFuncListFile::ValueMap values{{"H02-00", "200"}, {"H02-01", "1"}};
+  EXPECT_EQ(file_->ApplyImportedValues(0, values), 0);
+  EXPECT_EQ(speed_->GetAmendValue(), 200u);
+  EXPECT_FALSE(torque_->IsAmendPending());
+  EXPECT_EQ(file_->LeftOutCommands(), QStringList{"H02-01"});
+  EXPECT_EQ(file_->ApplyImportedValues(0, {{"H02-00", "300"}}), 0);
+  EXPECT_TRUE(file_->LeftOutCommands().isEmpty()) << "each import names its own";
+}
+
 TEST_F(Exchange, RoundTripsThroughTheOfficeBackEnds) {
   for (const char* name : {"round.csv", "round.xlsx"}) {
     SetUp();

@@ -63,6 +63,29 @@ TEST_F(Jobs, EachKindTakesItsCodes) {
   }
 }
 
+// A command register (a run command, a strobe) is never downloaded, ticked or
+// not, and is not marked written; an upload still reads it.
+TEST_F(Jobs, CommandRegistersAreNeverDownloaded) {
+  struct Case {
+    int kind;
+    std::vector<QString> job;
+  } cases[] = {
+      {CFuncListRW::kDownloadModule, {"H01-01", "H02-00"}},
+      {CFuncListRW::kTickedDownload, {"H01-01"}},
+      {CFuncListRW::kUploadModule, {"H00-00", "H01-00", "H01-01", "H02-00"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    a_->commandRegister = 1;
+    a_->SetAmendValue(1);
+    (*marks_)[0].ticked = 1;
+    CFuncListRW rw(&model_);
+    rw.BuildJob(c.kind, 0);
+    EXPECT_EQ(Numbers(*model_.Job(0)), c.job) << "kind " << c.kind;
+    if (c.kind != CFuncListRW::kUploadModule) EXPECT_EQ((*marks_)[0].written, 0) << "kind " << c.kind;
+  }
+}
+
 TEST(JobExclusion, OptionsSplitIntoGroupNumbers) {
   struct Case {
     QString option;

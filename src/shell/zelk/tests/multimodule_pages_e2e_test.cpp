@@ -10,8 +10,10 @@
 //    modules' values, and RUN runs the module;
 //  - KelqRack: a tile's Run runs the module, an offline tile shows its
 //    values as not current; the home page's close and the workbench's stop
-//    what the tiles ran, and no strobe goes while a module holds a run
-//    command after the monitor's STOP;
+//    what the tiles ran; the monitor's STOP leaves the run command at 0 and
+//    no strobe goes while a module holds one; a download writes no command
+//    register; a reset refused on every try is named to the user; a second
+//    tile's Run waits for the first;
 //  - IORack: an I/O module's "Module information" is no servo page; its
 //    module list offers no command the modules do not define.
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -52,6 +55,7 @@
 #include "monitorstate.h"
 #include "netmap/devtopo.h"
 #include "page_devicehome.h"
+#include "page_funccode.h"
 #include "page_modulelist.h"
 #include "projproc.h"
 #include "quicktimings.h"
@@ -605,11 +609,53 @@ TEST_F(KelqRack, ClosingTheHomePageOrTheWorkbenchStopsTheModulesItsTilesRan) {
   }
 }
 
-// After the monitor's STOP (0x2800 := 0) a module is at rest but still holds
-// the run command A0-02 = 1: any strobe would start it again. The close's 0
-// that the module refuses is kept with the service, and its strobe goes
-// only after the module took the 0: the module never runs again.
-TEST_F(KelqRack, AfterTheMonitorsStopNoStrobeGoesWhileTheModuleHoldsItsRunCommand) {
+// The monitor's STOP stops a Kelq module as the home page's close does: after
+// the stop (0x2800 := 0) its run command A0-02 := 0 and then the strobe, so
+// the module keeps no run command that a later strobe would act on. A 0 the
+// module refuses is kept with the service together with its strobe, which
+// goes only after the module took the 0; the close's 0 likewise.
+TEST_F(KelqRack, TheMonitorsStopLeavesTheRunCommandAtZero) {
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  CMainIFaceDlg* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  CDataSrvBase* srv = CProjProc::Instance()->m_pGetDevice->GetDataSrv("KQ-Rack_A");
+  ASSERT_NE(srv, nullptr);
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "the module refuses the first 0" : "the module takes the 0");
+    ASSERT_NO_FATAL_FAILURE(Click(home->Tile(1)->Button(1)));
+    ASSERT_TRUE(WaitFor([&] { return inverters[1]->Running() && !home->CommandRunning(); }));
+    const int strobes = inverters[1]->Strobes();
+    stations[1]->Responder().RequestLog().Clear();
+    if (refused) watches[1]->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
+    QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle() && !inverters[1]->Running(); }));
+    EXPECT_TRUE(WaitFor([&] { return Reg(1, 0x0D05) == 0 && srv->KeptModuleStops().empty(); }))
+        << "the module holds no run command";
+    const std::vector<std::pair<WORD, WORD>> expected =
+        refused ? std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D05, 0}, {0x0D00, 1}}
+                : std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D00, 1}};
+    EXPECT_EQ(RunWrites(1), expected) << "the 0, and the strobe only once the module took it";
+    EXPECT_FALSE(inverters[1]->Running());
+    EXPECT_EQ(inverters[1]->Strobes(), strobes + 1);
+    EXPECT_TRUE(Boxes().empty()) << "the module stopped: " << ::testing::PrintToString(Boxes());
+  }
+  // The close's 0, refused once, then its strobe: the module never runs again.
+  stations[1]->Responder().RequestLog().Clear();
+  watches[1]->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
+  ASSERT_NO_FATAL_FAILURE(CloseActiveTab());
+  EXPECT_TRUE(WaitFor([&] { return RunWrites(1).size() >= 3u && srv->KeptModuleStops().empty(); }))
+      << ::testing::PrintToString(RunWrites(1));
+  EXPECT_EQ(RunWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D05, 0}, {0x0D00, 1}}));
+  EXPECT_EQ(Reg(1, 0x0D05), 0);
+  EXPECT_FALSE(inverters[1]->Running());
+}
+
+// The reported case: a tile's Run, the monitor's STOP, then the module's
+// parameters uploaded and downloaded. The module holds its run command
+// (set here, as a terminal or another master may leave it): the download
+// writes no command register (run command, strobe, fault reset), the
+// question names what it leaves out, and the module stays at rest.
+TEST_F(KelqRack, ADownloadWritesNoCommandRegisterAndStartsNothing) {
   ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
   CMainIFaceDlg* home = OpenHome();
   ASSERT_NE(home, nullptr);
@@ -617,22 +663,103 @@ TEST_F(KelqRack, AfterTheMonitorsStopNoStrobeGoesWhileTheModuleHoldsItsRunComman
   ASSERT_TRUE(WaitFor([&] { return inverters[1]->Running() && !home->CommandRunning(); }));
   QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return Pane()->CommandsIdle() && !inverters[1]->Running(); }));
-  ASSERT_EQ(Reg(1, 0x0D05), 1) << "the module keeps its run command";
+  ASSERT_TRUE(stations[1]->Model().SetValue(0x0D05, 1));  // the module holds a run command
   const int strobes = inverters[1]->Strobes();
-  stations[1]->Responder().RequestLog().Clear();
+  ASSERT_NO_FATAL_FAILURE(OpenFromTree("KQ-Rack_A", {"KQ-I200_2", "Parameters"}));
+  auto* page = dynamic_cast<CPage_3*>(ActivePage());
+  ASSERT_NE(page, nullptr);
+  QWidget* list = page->List()->Window();
+  ASSERT_NE(list, nullptr);
+  // The list's tool-bar button `id`, clicked.
+  const auto press = [&](int id) {
+    auto* b = qobject_cast<QWidget*>(GetDlgItem(list, id));
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(WaitFor([&] { return b->isEnabled(); })) << id << ": the list is free again";
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  };
+  constexpr int kUploadModule = 0x2104, kDownloadModule = 0x2105;
+  constexpr int kTextDownloadDone = 462;
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
-  watches[1]->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure, 1);
+  ASSERT_NO_FATAL_FAILURE(press(kUploadModule));
+  ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); })) << "the upload ends with its note";
+  CMessageBoxService::Instance()->Reset();
+  CMessageBoxService::Instance()->SetScripted(true);
+  stations[1]->Responder().RequestLog().Clear();
+  CMessageBoxService::Instance()->PushAnswer(IDYES);
+  ASSERT_NO_FATAL_FAILURE(press(kDownloadModule));
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> b = Boxes();
+    return std::find(b.begin(), b.end(), kTextDownloadDone) != b.end();
+  })) << ::testing::PrintToString(Boxes());
+  std::vector<WORD> written;
+  for (const drivesim::tagLoggedRequest& r : stations[1]->Responder().RequestLog().Writes())
+    written.push_back(r.address);
+  EXPECT_FALSE(written.empty()) << "the parameters were written";
+  for (WORD command : {WORD(0x0D00), WORD(0x0D05), WORD(0x0C00)})
+    EXPECT_EQ(std::count(written.begin(), written.end(), command), 0) << std::hex << command;
+  EXPECT_FALSE(inverters[1]->Running()) << "the module stays at rest";
+  EXPECT_EQ(inverters[1]->Strobes(), strobes);
+  EXPECT_EQ(Reg(1, 0x0D05), 1) << "untouched";
+  const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.front().text.contains("A0-01, A0-02, A0-04")) << shown.front().text.toStdString();
+  Picture("download");
+}
+
+// A run command the module refuses to set back at the close and on every
+// try after is given up by the service; the user is told which module may
+// still hold it.
+TEST_F(KelqRack, AResetRefusedOnEveryTryIsNamedToTheUser) {
+  constexpr int kTextStopGivenUp = 41111;
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  CMainIFaceDlg* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(home->Tile(1)->Button(1)));
+  ASSERT_TRUE(WaitFor([&] { return inverters[1]->Running() && !home->CommandRunning(); }));
+  stations[1]->Responder().RequestLog().Clear();
+  watches[1]->RefuseWrites(0x0D05, drivesim::kExceptionDeviceFailure);
   ASSERT_NO_FATAL_FAILURE(CloseActiveTab());
-  EXPECT_TRUE(WaitFor([&] { return RunWrites(1).size() >= 3u; })) << ::testing::PrintToString(RunWrites(1));
-  EXPECT_EQ(RunWrites(1), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 0}, {0x0D05, 0}, {0x0D00, 1}}))
-      << "the refused 0, then the 0 the module took and only then its strobe";
-  EXPECT_EQ(Reg(1, 0x0D05), 0);
-  EXPECT_FALSE(inverters[1]->Running());
-  EXPECT_EQ(inverters[1]->Strobes(), strobes + 1);
   CDataSrvBase* srv = CProjProc::Instance()->m_pGetDevice->GetDataSrv("KQ-Rack_A");
   ASSERT_NE(srv, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return srv->KeptModuleStops().empty(); }));
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> b = Boxes();
+    return std::find(b.begin(), b.end(), kTextStopGivenUp) != b.end();
+  })) << "refused 0s: "
+      << RunWrites(1).size() << ", kept " << srv->KeptModuleStops().size();
+  watches[1]->ClearRegisterFaults();
+  EXPECT_EQ(RunWrites(1), (std::vector<std::pair<WORD, WORD>>(1 + CDataSrvBase::kKeptStopTries, {0x0D05, 0})))
+      << "the close's 0 and the service's tries, no strobe";
+  EXPECT_EQ(Reg(1, 0x0D05), 1);
+  EXPECT_TRUE(srv->KeptModuleStops().empty());
+  QString text;
+  for (const tagShownMessageBox& b : CMessageBoxService::Instance()->Shown())
+    if (b.textNumber == kTextStopGivenUp) text = b.text;
+  EXPECT_TRUE(text.contains("KQ-Rack_A_KQ-I200_2")) << text.toStdString();
+  EXPECT_TRUE(text.contains("0x0D05 := 0")) << text.toStdString();
+  // The user stops it at the drive; the test leaves no module running.
+  QTest::mouseClick(Pane()->StopButton(), Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return Pane()->CommandsIdle() && !inverters[1]->Running(); }));
+}
+
+// A second tile's Run pressed while the first tile's Run is still on its
+// way waits its turn: both modules run, the second after the first.
+TEST_F(KelqRack, ASecondTilesRunWhileTheFirstIsSentRunsAfterIt) {
+  ASSERT_NO_FATAL_FAILURE(Connect("KQ-Rack_A"));
+  CMainIFaceDlg* home = OpenHome();
+  ASSERT_NE(home, nullptr);
+  stations[1]->Faults().SetReplyDelays({60});  // the first module answers slowly
+  ASSERT_NO_FATAL_FAILURE(Click(home->Tile(1)->Button(1)));
+  ASSERT_TRUE(home->CommandRunning());
+  ASSERT_NO_FATAL_FAILURE(Click(home->Tile(3)->Button(1)));
+  const bool both = WaitFor([&] { return inverters[1]->Running() && inverters[3]->Running(); });
+  stations[1]->Faults().SetReplyDelays({});
+  EXPECT_TRUE(both) << "first " << inverters[1]->Running() << ", second " << inverters[3]->Running();
+  EXPECT_TRUE(WaitFor([&] { return !home->CommandRunning(); }));
+  EXPECT_EQ(RunWrites(3), (std::vector<std::pair<WORD, WORD>>{{0x0D05, 1}, {0x0D00, 1}}));
+  EXPECT_EQ(inverters[3]->Strobes(), 1);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
 }
 
 // ---- IORack -----------------------------------------------------------------------------------
