@@ -45,6 +45,7 @@
 #include "page_funccode.h"
 #include "page_mechanism.h"
 #include "page_pdomapping.h"
+#include "paramcatalog/commandregisters.h"
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
 #include "tqfeatures/tqmechanismanalysisdlg.h"
@@ -110,7 +111,8 @@ class MultiModule : public shelltest::MultiModuleBench {
     ASSERT_NE(sim, sims.end());
     drivesim::CRegisterModel& regs = sim->second.station->Model();
 
-    // A code the engineer may set, of this module's own parameter set.
+    // A code the engineer may set, of this module's own parameter set (a
+    // parameter: a command register is never downloaded).
     IGetDeviceInfo* get = CProjProc::Instance()->m_pGetDevice;
     ASSERT_NE(get, nullptr);
     CFunCodeInterface* set = get->GetFunCodeInterface(device, page->ModuleId());
@@ -123,17 +125,22 @@ class MultiModule : public shelltest::MultiModuleBench {
     CFunCode* code = nullptr;
     QModelIndex row;
     qint64 held = 0;
-    for (CFunCode* c : *set->GetFunCodeVectorPtr()) {
-      if (code || c->changeAttr != 0 || c->number.startsWith("P0-00") || c->decimals < 0 || c->decimals > 4 ||
-          c->radixKind != 1 || c->parseKind != kParseNumber || c->width != 16 ||
-          (c->displayType >= 5 && c->displayType <= 8) || c->maximum <= c->minimum ||
-          !regs.GetValue(static_cast<WORD>(c->regAddr), held))
-        continue;
-      const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, c->number, 1,
-                                                         Qt::MatchExactly | Qt::MatchRecursive);
-      if (found.isEmpty()) continue;
-      code = c;
-      row = found[0];
+    // The first code is the module's heartbeat: taken only by a module with
+    // no other parameter (a Kelq rectifier's other writable code is its
+    // fault reset, a command).
+    for (bool heartbeat : {false, true}) {
+      for (CFunCode* c : *set->GetFunCodeVectorPtr()) {
+        if (code || c->changeAttr != 0 || cmdreg::IsCommandRegister(*c) ||
+            (!heartbeat && c->number.startsWith("P0-00")) || c->decimals < 0 || c->decimals > 4 || c->radixKind != 1 ||
+            c->parseKind != kParseNumber || c->width != 16 || (c->displayType >= 5 && c->displayType <= 8) ||
+            c->maximum <= c->minimum || !regs.GetValue(static_cast<WORD>(c->regAddr), held))
+          continue;
+        const QModelIndexList found = grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, c->number, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty()) continue;
+        code = c;
+        row = found[0];
+      }
     }
     ASSERT_NE(code, nullptr) << "the list shows a code the engineer may set";
     const WORD address = static_cast<WORD>(code->regAddr);
