@@ -9,7 +9,8 @@
 // codes and hands the values over by value; it is joined when the page
 // goes. A guarded command (register 0x0D05 of an axis) is checked first
 // (the axis is ready, not faulted) and only then written, on the page's
-// command worker (one command at a time: a click while one runs is ignored),
+// command worker (one command at a time: another tile's click while one runs
+// waits its turn, the same command again is not sent twice),
 // so the window never waits for its four requests; its tile shows the
 // outcome. A module acts on its run command only at the strobe (register
 // 0x0D00 of the axis := 1), with whatever the command register holds then:

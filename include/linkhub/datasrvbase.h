@@ -374,9 +374,9 @@ class CDataSrvBase {
   // which outlives the window: the monitor writes it as soon as the module
   // answers again, before the module's codes are read, and keeps it until a
   // write is accepted. A write refused while the module answers counts as
-  // one of `tries`; then the stop is given up and logged. Offline passes do
-  // not count. A later stop of the same module and register replaces the
-  // earlier one. A disconnect or the service's end writes every stop still
+  // one of `tries`; then the stop is given up, logged and handed to the
+  // given-up handler (below). Offline passes do not count. A later stop of
+  // the same module and register replaces the earlier one. A disconnect or the service's end writes every stop still
   // kept once more, on the stop lane, before the link goes: a module that
   // takes none of them then loses its link, and its own communication
   // time-out stops it.
