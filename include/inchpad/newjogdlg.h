@@ -74,6 +74,9 @@ struct tagJogTimings {
   int writeTries = 10;        // tries of a command write (a keep-alive makes one)
   int startPauseMs = 20;      // after the start's 128
   int pressPauseMs = 30;      // after a press's or release's write
+  // Tests: runs on the link worker before each of its requests (a delay
+  // that a loaded machine would make); it may outlive the panel.
+  std::function<void()> beforeRequest;
 };
 
 // The press-and-release arrow button: a mouse press sends WM_COMMAND with
@@ -137,7 +140,7 @@ class CNewJogDlg : public CDialog {
   int CreateDlg(const QString& device, QWidget* parent);
   // The same in a given device database (tests; null: the workbench's).
   int CreateDlg(const QString& device, QWidget* parent, IDeviceManage* db);
-  void SetTimings(const tagJogTimings& t) { timings_ = t; }
+  void SetTimings(const tagJogTimings& t);
   // Binds the panel to a data service and parameter set directly, before
   // CreateDlg (a host that holds them already, benchmarks).
   void Attach(CDataSrvBase* srv, CFunCodeInterface* set) {

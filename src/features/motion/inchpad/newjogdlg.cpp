@@ -49,6 +49,13 @@ constexpr const char* kMotorSpeedCode = "H0B-00";
 
 constexpr unsigned kMaxRegister = 0xFFFF;
 
+// The link worker's hook before each request (SetTimings), on its own thread.
+thread_local const std::function<void()>* t_beforeRequest = nullptr;
+
+void BeforeRequest() {
+  if (t_beforeRequest && *t_beforeRequest) (*t_beforeRequest)();
+}
+
 // A request that got no answer, or a link already offline: the link is lost.
 bool Unanswered(int code) { return code == kSrvNoReply || code == kSrvOffline; }
 
@@ -207,6 +214,11 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
     queue_.push_back(std::move(job));
     wake_.notify_all();
   }
+  // Runs on the worker before each of its requests (tests: a loaded machine).
+  void SetBeforeRequest(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    beforeRequest_ = std::move(hook);
+  }
   // The jobs not begun go.
   void DropQueued() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -246,8 +258,11 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
       std::function<void()> job = std::move(queue_.front());
       queue_.pop_front();
       running_ = true;
+      const std::function<void()> beforeRequest = beforeRequest_;
       lock.unlock();
+      t_beforeRequest = &beforeRequest;
       job();
+      t_beforeRequest = nullptr;
       lock.lock();
       running_ = false;
       idle_.notify_all();
@@ -261,6 +276,7 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
   std::deque<std::function<void()>> queue_;
   bool running_ = false;
   bool finishing_ = false;
+  std::function<void()> beforeRequest_;
   std::thread thread_;
 };
 
@@ -290,6 +306,11 @@ CNewJogDlg::~CNewJogDlg() {
     link_->panel = nullptr;
   }
   worker_->Finish();
+}
+
+void CNewJogDlg::SetTimings(const tagJogTimings& t) {
+  timings_ = t;
+  worker_->SetBeforeRequest(t.beforeRequest);
 }
 
 int CNewJogDlg::CreateDlg(const QString& device, QWidget* parent) { return CreateDlg(device, parent, nullptr); }
@@ -432,6 +453,7 @@ void CNewJogDlg::SetRadios(bool on) {
 
 int CNewJogDlg::WriteOnce(CDataSrvBase* srv, unsigned address, unsigned value, unsigned timeoutMs, bool waitReply) {
   if (!srv) return kSrvOffline;
+  BeforeRequest();
   CFunCode code;
   code.width = 16;
   code.regAddr = address;
@@ -553,6 +575,7 @@ bool CNewJogDlg::Read(unsigned address, unsigned& value, Clock::time_point until
                  CFunCode code;
                  code.width = 16;
                  code.regAddr = address;
+                 BeforeRequest();
                  r = link->Noted(srv->ReadFunCode(&code, requestMs, true));
                  if (r == kSrvOk) v = code.GetCurValue();
                  if (r == kSrvOk || Unanswered(r)) break;
