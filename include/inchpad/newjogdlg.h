@@ -27,11 +27,17 @@
 // keep-alive is one request (no retries), so a stop waits behind at most one
 // request of the panel's own; a stop round that nothing answered gives the
 // link up (the drive's watchdog ends the jog), and while a stop is tried no
-// keep-alive goes out. The destroy step drops what is queued (keep-alives,
-// stops not begun): its speed 0 and 65 go next, without waiting for replies
-// once the line stopped answering; it waits for the worker at most one
-// request time-out, and a request the line still holds then is left to the
-// worker, which ends after it with nobody to report to.
+// keep-alive goes out. A stop is never queued behind a keep-alive: it goes
+// ahead of one not begun, and one that waits for the line (or for a reply
+// the drive had the time to give) gives way to it; a keep-alive of a jog
+// that ended meanwhile carries the standing word. The destroy step drops
+// what is queued (keep-alives, stops not begun): its speed 0 and 65 go
+// next, without waiting for replies once the line stopped answering; it
+// waits for the worker at most one request time-out, and a request the
+// line still holds then is left to the worker, which ends after it with
+// nobody to report to. The worker holds the data service
+// (CDataSrvBase::Hold): a project closed meanwhile leaves the service's
+// object to it, and it sends nothing more on it.
 //
 //   CNewJogDlg jog;                      // the host owns it
 //   jog.CreateDlg("QS7_1", page);        // 128 to the control word
@@ -199,7 +205,9 @@ class CNewJogDlg : public CDialog {
   // The stop of a jog as the link worker writes it.
   static EStop StopJogOnLink(CDataSrvBase* srv, tagLinkState& link, unsigned requestMs, int tries);
   // Gives a job to the link worker; the job ends with a report (tagLinkState::Report).
-  void Submit(std::function<void()> job);
+  // A stop goes ahead of the keep-alives not begun, a keep-alive gives way to it.
+  enum class EJob { Request, KeepAlive, Stop };
+  void Submit(std::function<void()> job, EJob kind = EJob::Request);
   void OnStopResult(EStop result);
   bool DetectState(Clock::time_point until);
   // One command write on the link worker, waited for until `until`: up to
@@ -230,6 +238,10 @@ class CNewJogDlg : public CDialog {
   QString device_;
   IDeviceManage* db_ = nullptr;
   CDataSrvBase* srv_ = nullptr;
+  // A hold on srv_ (CDataSrvBase::Hold), copied into every job of the link
+  // worker: a project closed while the worker still ends a request leaves
+  // the service's object to the worker, which sends nothing more on it.
+  std::shared_ptr<CDataSrvBase> srvHold_;
   CFunCodeInterface* set_ = nullptr;
   int speed_ = 100;
   int mode_ = 0;

@@ -233,8 +233,19 @@ class CDataSrvBase {
                const DataSrvTimings& timings = DataSrvTimings());
   virtual ~CDataSrvBase();
   // Stops the service (StopService) and then deletes it: every thread has
-  // ended before the most-derived destructor begins. Null does nothing.
+  // ended before the most-derived destructor begins. Null does nothing. A
+  // service that a thread still holds (Hold) is stopped all the same, and
+  // deleted when the last hold goes.
   static void Destroy(CDataSrvBase* service);
+  // A hold on the service for a thread that uses it beside its owner and may
+  // outlive the window that started it (a page's link worker): the object
+  // stays while a copy of the returned pointer lives, whatever its owner
+  // does; its release never deletes it while the owner keeps it. Once the
+  // owner has destroyed it (Destroy), every request returns kSrvOffline at
+  // once and the last hold's release deletes it, on the thread that lets go.
+  // Taken where the service is known to exist (the owner's thread). Null for
+  // null.
+  static std::shared_ptr<CDataSrvBase> Hold(CDataSrvBase* service);
   // Ends every thread of the service (its oscilloscope's, analyses' and
   // monitor threads), stopping a sampling the drive still runs, and lets go
   // of the link. Safe to call more than once; the service answers no request
@@ -850,6 +861,14 @@ class CDataSrvBase {
   CPauseGate m_MonitorGate{true};
   CWorkerThread m_MonitorThread{"monitor"};
   bool m_bShutDown = false;
+  // Set once the service let go of its link at its stop: requests return
+  // kSrvOffline from then on.
+  std::atomic<bool> m_bLinkReleased{false};
+  // Holds (Hold) and whether the owner destroyed the service meanwhile.
+  std::mutex m_HoldMutex;
+  int m_nHolds = 0;
+  bool m_bDestroyed = false;
+  void ReleaseHold();
 
   std::atomic<bool> m_bOscStopped{true};
   std::mutex m_OscWaitMutex;

@@ -236,7 +236,31 @@ CDataSrvBase::~CDataSrvBase() {
 void CDataSrvBase::Destroy(CDataSrvBase* service) {
   if (!service) return;
   service->StopService();  // while the whole object is still there
-  delete service;
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> lock(service->m_HoldMutex);
+    held = service->m_nHolds > 0;
+    service->m_bDestroyed = true;
+  }
+  if (!held) delete service;  // else the last hold's release deletes it
+}
+
+std::shared_ptr<CDataSrvBase> CDataSrvBase::Hold(CDataSrvBase* service) {
+  if (!service) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(service->m_HoldMutex);
+    ++service->m_nHolds;
+  }
+  return std::shared_ptr<CDataSrvBase>(service, [](CDataSrvBase* s) { s->ReleaseHold(); });
+}
+
+void CDataSrvBase::ReleaseHold() {
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(m_HoldMutex);
+    last = --m_nHolds == 0 && m_bDestroyed;
+  }
+  if (last) delete this;  // its owner destroyed it already: stopped, no thread of its own runs
 }
 
 void CDataSrvBase::StopService() { ShutdownService(); }
@@ -255,6 +279,7 @@ void CDataSrvBase::ShutdownService() {
   m_MonitorThread.Join(kMonitorStopWaitMs);
   ClearAllFunMonitor();
   DetachFromLink();
+  m_bLinkReleased = true;  // a thread that still holds the service sends nothing more
 }
 
 // ---- protocol slots: the base's answers ---------------------------------------
@@ -1445,7 +1470,7 @@ void CDataSrvBase::CLinkLock::Unlock() {
 int CDataSrvBase::LockedExchange(const char* lockLine, const char* unlockLine, const std::function<int()>& exchange,
                                  bool awaitsReply, bool awaitsOwed) {
   CJadrIOBase* link = Link();
-  if (!link) {
+  if (!link || m_bLinkReleased) {
     Log()->Debug("设备:%d,未连接过,请求未发送\n", m_nDevID);
     return kSrvOffline;
   }

@@ -171,7 +171,12 @@ void CJOGButton::hideEvent(QHideEvent* e) {
 // What the panel and its link worker share. The worker reports to the panel
 // through it, only while the panel is there.
 struct CNewJogDlg::tagLinkState {
-  std::atomic<bool> closing{false};     // the panel goes: one try each, no keep-alive
+  std::atomic<bool> closing{false};  // the panel goes: one try each, no keep-alive
+  // A stop waits behind the keep-alive on the worker (a jog ended, the
+  // panel goes): the keep-alive gives up its wait for the line, and for a
+  // reply the drive had the time to give, so that the stop goes next.
+  std::atomic<bool> stopWaits{false};
+  std::atomic<unsigned> jogEnds{0};     // jogs ended: a keep-alive of an ended jog carries no jog word
   std::atomic<bool> unanswered{false};  // the last request the worker waited for got no answer
   std::mutex reportMutex;
   CNewJogDlg* panel = nullptr;  // null once the panel's destroy step ran
@@ -209,9 +214,16 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
   ~CLinkWorker() {
     if (thread_.joinable()) thread_.detach();  // only the worker itself lets go of the last reference
   }
-  void Post(std::function<void()> job) {
+  void Post(std::function<void()> job, bool keepAlive = false) {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(job));
+    queue_.push_back({std::move(job), keepAlive});
+    wake_.notify_all();
+  }
+  // A stop: ahead of the keep-alives not begun (after the jobs given before them).
+  void PostStop(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = std::find_if(queue_.begin(), queue_.end(), [](const tagJob& j) { return j.keepAlive; });
+    queue_.insert(at, {std::move(job), false});
     wake_.notify_all();
   }
   // Runs on the worker before each of its requests (tests: a loaded machine).
@@ -255,7 +267,7 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
     for (;;) {
       wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
       if (queue_.empty()) break;
-      std::function<void()> job = std::move(queue_.front());
+      std::function<void()> job = std::move(queue_.front().run);
       queue_.pop_front();
       running_ = true;
       const std::function<void()> beforeRequest = beforeRequest_;
@@ -263,6 +275,7 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
       t_beforeRequest = &beforeRequest;
       job();
       t_beforeRequest = nullptr;
+      job = nullptr;  // what it held goes outside the lock (it may be the service's last hold)
       lock.lock();
       running_ = false;
       idle_.notify_all();
@@ -273,7 +286,11 @@ class CNewJogDlg::CLinkWorker : public std::enable_shared_from_this<CLinkWorker>
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<std::function<void()>> queue_;
+  struct tagJob {
+    std::function<void()> run;
+    bool keepAlive = false;
+  };
+  std::deque<tagJob> queue_;
   bool running_ = false;
   bool finishing_ = false;
   std::function<void()> beforeRequest_;
@@ -373,6 +390,7 @@ BOOL CNewJogDlg::OnInitDialog() {
   stateLabel->setText(LanText(kGroupTexts[3]));
   // 3. the data service; 4. "Off".
   InitWnd();
+  srvHold_ = CDataSrvBase::Hold(srv_);  // kept while the panel or its worker uses it
   SetRadios(false);
   WatchDrive();
   ShowDrive();
@@ -507,7 +525,7 @@ int CNewJogDlg::CallOnLink(std::function<int(const std::atomic<bool>& cancel, un
 
 bool CNewJogDlg::Write(unsigned address, unsigned value, int tries, Clock::time_point until) {
   if (!srv_) return false;
-  CDataSrvBase* srv = srv_;
+  std::shared_ptr<CDataSrvBase> srv = srvHold_;
   const unsigned requestMs = timings_.requestMs;
   std::shared_ptr<tagLinkState> link = link_;
   unsigned unused = 0;
@@ -515,7 +533,7 @@ bool CNewJogDlg::Write(unsigned address, unsigned value, int tries, Clock::time_
              [srv, address, value, tries, requestMs, link](const std::atomic<bool>& cancel, unsigned&) {
                int r = kSrvNoReply;
                for (int i = 0; i < tries && !cancel && !link->closing; ++i) {
-                 r = link->Noted(WriteOnce(srv, address, value, requestMs));
+                 r = link->Noted(WriteOnce(srv.get(), address, value, requestMs));
                  if (r == kSrvOk || Unanswered(r)) break;
                }
                return r;
@@ -523,9 +541,10 @@ bool CNewJogDlg::Write(unsigned address, unsigned value, int tries, Clock::time_
              unused, until) == kSrvOk;
 }
 
-void CNewJogDlg::Submit(std::function<void()> job) {
+void CNewJogDlg::Submit(std::function<void()> job, EJob kind) {
   ++busy_;
-  worker_->Post(std::move(job));
+  if (kind == EJob::Stop) worker_->PostStop(std::move(job));
+  else worker_->Post(std::move(job), kind == EJob::KeepAlive);
 }
 
 // ---- the link worker ------------------------------------------------------------------------------
@@ -564,7 +583,7 @@ CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, tagLinkState& lin
 
 bool CNewJogDlg::Read(unsigned address, unsigned& value, Clock::time_point until) {
   if (!srv_) return false;
-  CDataSrvBase* srv = srv_;
+  std::shared_ptr<CDataSrvBase> srv = srvHold_;
   const unsigned requestMs = timings_.requestMs;
   const int tries = timings_.writeTries;
   std::shared_ptr<tagLinkState> link = link_;
@@ -631,13 +650,13 @@ void CNewJogDlg::OnRadioServoon() {
 void CNewJogDlg::ServoOffNow() {
   mode_ = 0;
   if (!srv_) return;
-  CDataSrvBase* srv = srv_;
+  std::shared_ptr<CDataSrvBase> srv = srvHold_;
   const unsigned requestMs = timings_.requestMs;
   const int tries = timings_.writeTries;
   std::shared_ptr<tagLinkState> link = link_;
   Submit([srv, requestMs, tries, link] {
     for (int i = 0; i < tries; ++i) {
-      const int off = link->Noted(WriteOnce(srv, kControlWord, kWordOff, requestMs));
+      const int off = link->Noted(WriteOnce(srv.get(), kControlWord, kWordOff, requestMs));
       if (off == kSrvOk || Unanswered(off) || link->closing) break;
     }
     link->Report([] {});
@@ -655,11 +674,11 @@ void CNewJogDlg::OnTimer() {
     StopTimer();
     mode_ = 0;
     if (srv_) {  // fails at once offline; the drive's watchdog stops it
-      CDataSrvBase* srv = srv_;
+      std::shared_ptr<CDataSrvBase> srv = srvHold_;
       const unsigned requestMs = timings_.requestMs;
       std::shared_ptr<tagLinkState> link = link_;
       Submit([srv, requestMs, link] {
-        if (!link->closing) link->Noted(WriteOnce(srv, kControlWord, kWordOff, requestMs));
+        if (!link->closing) link->Noted(WriteOnce(srv.get(), kControlWord, kWordOff, requestMs));
         link->Report([] {});
       });
     }
@@ -673,22 +692,31 @@ void CNewJogDlg::OnTimer() {
   // tick is left out. A stop that takes long thus lets the drive's watchdog
   // end the jog as well.
   if (busy_ > 0) return;
-  CDataSrvBase* srv = srv_;
+  std::shared_ptr<CDataSrvBase> srv = srvHold_;
   const unsigned requestMs = timings_.requestMs;
   const unsigned word = kWords[mode_];
   std::shared_ptr<tagLinkState> link = link_;
-  Submit([this, srv, requestMs, word, link] {
-    // A close meanwhile ends the keep-alive's wait for the line: the stop goes next.
-    const CDataSrvBase::CLinkWaitCancel leave(&link->closing);
-    // Due now: ahead of the monitor's reads and the pages' polls waiting for the line.
-    const CDataSrvBase::CKeepAliveLane due;
-    const int sent =
-        link->closing ? kSrvOffline : link->Noted(WriteOnce(srv, kControlWord, word, requestMs));  // one request
-    link->Report([this, sent, word] {
-      // The drive did not hear the jog's keep-alive: stop it.
-      if (sent != kSrvOk && Jogging() && (word == kWordLeft || word == kWordRight)) EndJog();
-    });
-  });
+  const unsigned jog = link->jogEnds;
+  Submit(
+      [this, srv, requestMs, word, jog, link] {
+        // A stop given meanwhile (the jog's end, the close) ends the
+        // keep-alive's wait for the line: the stop goes next.
+        const CDataSrvBase::CLinkWaitCancel leave(&link->stopWaits);
+        // Due now: ahead of the monitor's reads and the pages' polls waiting for the line.
+        const CDataSrvBase::CKeepAliveLane due;
+        const bool jogWord = word == kWordLeft || word == kWordRight;
+        const bool ended = jogWord && link->jogEnds != jog;  // the jog's stop went first
+        bool unheard = false;                                // the drive did not hear the jog's keep-alive
+        if (!link->closing && !link->stopWaits) {
+          const int sent = WriteOnce(srv.get(), kControlWord, ended ? kWordOn : word, requestMs);  // one request
+          // One given up for a stop tells nothing of the line.
+          if (!link->stopWaits) unheard = link->Noted(sent) != kSrvOk && jogWord && !ended;
+        }
+        link->Report([this, unheard] {
+          if (unheard && Jogging()) EndJog();  // stop it
+        });
+      },
+      EJob::KeepAlive);
 }
 
 bool CNewJogDlg::CheckSpeed(int& speed) {
@@ -732,14 +760,20 @@ void CNewJogDlg::EndJog() {
   // none goes out at all until the stop has reported).
   mode_ = 1;
   ++stops_;
-  CDataSrvBase* srv = srv_;
+  std::shared_ptr<CDataSrvBase> srv = srvHold_;
   const unsigned requestMs = timings_.requestMs;
   const int tries = timings_.writeTries;
   std::shared_ptr<tagLinkState> link = link_;
-  Submit([this, srv, requestMs, tries, link] {
-    const EStop result = StopJogOnLink(srv, *link, requestMs, tries);
-    link->Report([this, result] { OnStopResult(result); });
-  });
+  // A keep-alive on the worker gives way: the stop is never queued behind it.
+  ++link->jogEnds;
+  link->stopWaits = true;
+  Submit(
+      [this, srv, requestMs, tries, link] {
+        link->stopWaits = link->closing.load();  // the keep-alive ahead of it has ended
+        const EStop result = StopJogOnLink(srv.get(), *link, requestMs, tries);
+        link->Report([this, result] { OnStopResult(result); });
+      },
+      EJob::Stop);
 }
 
 void CNewJogDlg::OnStopResult(EStop result) {
@@ -823,8 +857,9 @@ void CNewJogDlg::Teardown() {
     // a request the line still holds then is left to the worker.
     const Clock::time_point until = ClickDeadline();
     link_->closing = true;
+    link_->stopWaits = true;
     worker_->DropQueued();
-    CDataSrvBase* srv = srv_;
+    std::shared_ptr<CDataSrvBase> srv = srvHold_;
     const unsigned requestMs = timings_.requestMs;
     std::shared_ptr<tagLinkState> link = link_;
     // The device's codes are read no more for the panel (another window may watch them still).
@@ -834,9 +869,9 @@ void CNewJogDlg::Teardown() {
     worker_->Post([srv, requestMs, link, watched = ownCodes_] {
       const CDataSrvBase::CStopLane stops;
       const bool silent = link->unanswered;
-      const int speed = silent ? WriteOnce(srv, kJogSpeed, 0, requestMs, false)
-                               : link->Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
-      WriteOnce(srv, kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
+      const int speed = silent ? WriteOnce(srv.get(), kJogSpeed, 0, requestMs, false)
+                               : link->Noted(WriteOnce(srv.get(), kJogSpeed, 0, requestMs));
+      WriteOnce(srv.get(), kControlWord, kWordOff, requestMs, !silent && !Unanswered(speed));
       // The panel's own records off the monitor (when this returns, it touches them no more).
       for (const std::shared_ptr<CFunCode>& c : watched)
         if (c) srv->RemoveFunMonitor(c.get());

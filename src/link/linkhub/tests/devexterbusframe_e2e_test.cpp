@@ -211,4 +211,48 @@ TEST(OwnerSingleDrive, TalksToStationOneWhateverItsStation) {
   CSerialPortMap::ClearOverrides();
 }
 
+// A thread that holds a service (a window's worker that may outlive the
+// window) keeps its object: the owner's destroy stops it at once all the
+// same, and from then on the held service sends nothing, although another
+// service keeps the line open; the last hold's release deletes it (the
+// sanitizers see any use after that, or a leak).
+TEST(OwnerSingleDrive, AHeldServiceIsStoppedByItsDestroyAndGoesWithItsLastHold) {
+  drivesim::CDriveSim line;
+  drivesim::CSimBus bus;
+  ASSERT_TRUE(bus.AddStation(1).LoadSampleModel());
+  bus.AttachTo(line);
+  ASSERT_TRUE(line.Start());
+  const _Comm_Address_ serial = bustest::SerialLine(kPort, line);
+  CDevExterBusFrame owner;
+  owner.SetSrvTimings(bustest::SuiteTimings());
+  CDataSrvBase* srv = owner.CreateDataSrv(3, PRTC_UNIBUS_SINGLE, serial, 1, nullptr, false);
+  CDataSrvBase* other = owner.CreateDataSrv(4, PRTC_UNIBUS_SINGLE, serial, 1, nullptr, false);
+  ASSERT_NE(srv, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(srv->OpenConnect(), kSrvOk);
+  ASSERT_EQ(other->OpenConnect(), kSrvOk);
+  bustest::ModuleCodes codes;
+  ASSERT_TRUE(codes.Loaded());
+  std::shared_ptr<CDataSrvBase> held = CDataSrvBase::Hold(srv);
+  ASSERT_EQ(held.get(), srv);
+  owner.DesDataSrv(3);
+  EXPECT_EQ(owner.GetDataSrvPrt(3), nullptr);
+  EXPECT_TRUE(held->IsServiceStopped());
+  codes["P0-02"]->SetAmendValue(77);
+  EXPECT_EQ(held->WriteFunCode(codes["P0-02"], 300, false, true), kSrvOffline);
+  EXPECT_EQ(held->ReadFunCode(codes["P0-02"], 300, false), kSrvOffline);
+  qint64 v = 0;
+  ASSERT_TRUE(bus.Station(1)->Model().GetValue(0x2002, v));
+  EXPECT_EQ(v, 1000) << "a destroyed service wrote";
+  EXPECT_EQ(other->WriteFunCode(codes["P0-02"], 300, true, true), kSrvOk) << "the line is another service's still";
+  held.reset();  // the last hold: the service goes
+  // A hold that goes while its owner keeps the service deletes nothing.
+  held = CDataSrvBase::Hold(other);
+  held.reset();
+  EXPECT_EQ(other->ReadFunCode(codes["P0-02"], 300, true), kSrvOk);
+  owner.DesDataSrv(4);
+  bus.SetOutput({});
+  CSerialPortMap::ClearOverrides();
+}
+
 }  // namespace

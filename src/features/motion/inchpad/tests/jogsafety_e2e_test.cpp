@@ -15,8 +15,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -761,6 +764,178 @@ TEST_F(JogPanel, OnASilentLineAClickAsksOnceAndTheCloseStillSwitchesTheServoOff)
   }
   EXPECT_TRUE(off) << "the close did not switch the servo off";
   line.Faults().Set(drivesim::SimFault::None);
+}
+
+// A project closed right after the jog's page, on a line that fell silent:
+// the page's close waits for the panel's link worker at most one request
+// time-out, and the worker (slowed a little before each request, as on a
+// loaded machine) may still be ending the jog's stop or the close's writes
+// when the project's data service goes. The worker keeps the service's
+// object until it ends and sends nothing more on it (the sanitizers see
+// every use of it); the drive still stops by what went out or by its
+// watchdog.
+TEST_F(JogPanel, AProjectClosedWhileTheJogsWorkerStillEndsItsRequests) {
+  struct Case {
+    const char* name;
+    bool release;  // the button let go before the close (else held at the close)
+  };
+  const Case cases[] = {{"released, then closed", true}, {"closed while held", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The worker's delay: its hook lives as long as the worker (the token
+    // tells the test when the worker has ended).
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> workerAlive = token;
+    tagJogTimings t;
+    t.requestMs = kRequestMs;
+    t.keepAliveMs = kKeepAliveMs;
+    t.writeTries = 3;
+    t.startPauseMs = 0;
+    t.pressPauseMs = 0;
+    t.beforeRequest = [token] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    token.reset();
+    jog->SetTimings(t);
+    t = {};
+    SwitchOn();
+    JogRight();
+    LetKeepAliveTick(1);
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    line.Faults().Set(drivesim::SimFault::Silence);
+    if (c.release) QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    // The page closes, then the project.
+    jog->DestroyWindow();
+    delete jog;
+    jog = nullptr;
+    logic.CleaeIProjForLoad();
+    EXPECT_TRUE(simclient::WaitFor([&] { return workerAlive.expired(); }, 10000)) << "the jog's worker never ended";
+    EXPECT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; }, 5000)) << "the motor still turns";
+    // The next round on the project opened again.
+    line.Faults().Set(drivesim::SimFault::None);
+    ASSERT_EQ(logic.LoadProjFile("./projects/ServoBench/ServoBench.inx"), 1);
+    Connect();
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      return Db()->CreateIGetDeviceInfo(motiontest::kServo)->GetDataSrv(motiontest::kServo)->GetConnectState();
+    }));
+    NewPanel();
+  }
+}
+
+// Holds the panel's link worker before its next request until opened (the
+// keep-alive of a held jog then waits for the line, as behind a slow
+// request of another window).
+class WorkerGate {
+ public:
+  std::function<void()> Hook() {
+    return [state = state_] {
+      std::unique_lock<std::mutex> lock(state->mutex);
+      if (!state->armed) return;
+      state->armed = false;
+      state->holding = true;
+      state->changed.notify_all();
+      state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->open; });
+    };
+  }
+  void Arm() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    *state_ = {};
+    state_->armed = true;
+  }
+  bool Holding() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->holding;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->open = true;
+    state_->changed.notify_all();
+  }
+
+ private:
+  struct tagState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool holding = false;
+    bool open = false;
+    tagState& operator=(const tagState& o) {
+      armed = o.armed;
+      holding = o.holding;
+      open = o.open;
+      return *this;
+    }
+  };
+  std::shared_ptr<tagState> state_ = std::make_shared<tagState>();
+};
+
+// A jog's keep-alive waits for the line when the jog ends: the stop goes
+// ahead of it, and the keep-alive never carries the jog's word after the
+// end (the drive's request log: the first control or speed write after the
+// end is a stop, and no jog word follows).
+TEST_F(JogPanel, AJogsStopGoesAheadOfItsWaitingKeepAlive) {
+  const ExitPath paths[] = {
+      {"release", [this] { QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton); }, false, false},
+      {"deactivation",
+       [this] {
+         QEvent off(QEvent::WindowDeactivate);
+         QApplication::sendEvent(jog, &off);
+       },
+       false, false},
+      {"page close",
+       [this] {
+         jog->DestroyWindow();
+         delete jog;
+         jog = nullptr;
+       },
+       false, true},
+  };
+  WorkerGate gate;
+  for (const ExitPath& path : paths) {
+    SCOPED_TRACE(path.name);
+    if (!jog) NewPanel();
+    tagJogTimings t;
+    t.requestMs = kRequestMs;
+    t.keepAliveMs = kKeepAliveMs;
+    t.writeTries = 3;
+    t.startPauseMs = 0;
+    t.pressPauseMs = 0;
+    t.beforeRequest = gate.Hook();
+    jog->SetTimings(t);
+    SwitchOn();
+    JogRight();
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    // The next keep-alive is held before its request.
+    gate.Arm();
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      QApplication::processEvents();
+      return gate.Holding();
+    }));
+    const std::size_t from = line.Responder().RequestLog().Entries().size();
+    path.act();
+    gate.Open();
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0; })) << "the motor still turns";
+    if (jog) ASSERT_TRUE(simclient::WaitFor([&] { return !jog->Stopping() && jog->LinkJobs() == 0; }));
+    const std::vector<drivesim::tagLoggedRequest> requests = line.Responder().RequestLog().Entries();
+    bool stopped = false;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const drivesim::tagLoggedRequest& r = requests[i];
+      const bool write = (r.function == 0x06 || r.function == 0x10) && !r.values.empty();
+      if (!write) continue;
+      const WORD value = r.values[0];
+      const bool word = r.address == drivesim::kServoControlWordRegister;
+      const bool stop =
+          (r.address == drivesim::kServoJogSpeedRegister && value == 0) || (word && (value == 1 || value == 65));
+      EXPECT_FALSE(word && (value == 17 || value == 33)) << "a jog word after the jog's end at request " << i;
+      EXPECT_TRUE(stopped || stop) << "the first write after the jog's end is no stop: " << r.address
+                                   << " := " << value;
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(Shown().empty());
+    if (jog && jog->TimerRunning()) {
+      jog->OffRadio()->click();
+      ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    }
+  }
 }
 
 TEST(JogPanelOffline, WithoutADataServiceThePanelRefusesOnAndJog) {
