@@ -30,7 +30,10 @@
 // keep-alive goes out. A stop is never queued behind a keep-alive: it goes
 // ahead of one not begun, and one that waits for the line (or for a reply
 // the drive had the time to give) gives way to it; a keep-alive of a jog
-// that ended meanwhile carries the standing word. The destroy step drops
+// that ended meanwhile carries the standing word. While a stop (or the
+// close's writes) goes out, the data service's monitor is paused, so that
+// none of its requests, which wait for a silent drive longer than one of the
+// panel, comes between the writes of a stop. The destroy step drops
 // what is queued (keep-alives, stops not begun): its speed 0 and 65 go
 // next, without waiting for replies once the line stopped answering; it
 // waits for the worker at most one request time-out, and a request the

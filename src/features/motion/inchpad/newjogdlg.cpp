@@ -56,6 +56,25 @@ void BeforeRequest() {
   if (t_beforeRequest && *t_beforeRequest) (*t_beforeRequest)();
 }
 
+// While one lives, the data service's monitor is paused (when it ran): its
+// request on the line gives up waiting for a silent drive, and none of its
+// requests (each waits longer for a silent drive than one of the panel)
+// comes between the writes of a stop. The monitor runs on afterwards.
+class CMonitorPausedForStop {
+ public:
+  explicit CMonitorPausedForStop(CDataSrvBase* srv) : srv_(srv && !srv->IsMonitorSuspended() ? srv : nullptr) {
+    if (srv_) srv_->SusPendSrvThread();
+  }
+  ~CMonitorPausedForStop() {
+    if (srv_ && srv_->IsMonitorSuspended()) srv_->ResumeSrvThread();
+  }
+  CMonitorPausedForStop(const CMonitorPausedForStop&) = delete;
+  CMonitorPausedForStop& operator=(const CMonitorPausedForStop&) = delete;
+
+ private:
+  CDataSrvBase* srv_;
+};
+
 // A request that got no answer, or a link already offline: the link is lost.
 bool Unanswered(int code) { return code == kSrvNoReply || code == kSrvOffline; }
 
@@ -562,6 +581,7 @@ CNewJogDlg::EStop CNewJogDlg::StopJogOnLink(CDataSrvBase* srv, tagLinkState& lin
   // panel goes and the line gave no answer, the rest goes out without
   // waiting for replies.
   const CDataSrvBase::CStopLane stops;  // ahead of every request waiting for the line
+  const CMonitorPausedForStop monitor(srv);
   for (int i = 0; i < tries; ++i) {
     const int speed = link.Noted(WriteOnce(srv, kJogSpeed, 0, requestMs));
     if (link.closing && Unanswered(speed)) {
@@ -868,6 +888,7 @@ void CNewJogDlg::Teardown() {
     speedCode_ = statusCode_ = nullptr;
     worker_->Post([srv, requestMs, link, watched = ownCodes_] {
       const CDataSrvBase::CStopLane stops;
+      const CMonitorPausedForStop monitor(srv.get());
       const bool silent = link->unanswered;
       const int speed = silent ? WriteOnce(srv.get(), kJogSpeed, 0, requestMs, false)
                                : link->Noted(WriteOnce(srv.get(), kJogSpeed, 0, requestMs));

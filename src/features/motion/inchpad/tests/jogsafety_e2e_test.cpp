@@ -938,6 +938,73 @@ TEST_F(JogPanel, AJogsStopGoesAheadOfItsWaitingKeepAlive) {
   }
 }
 
+// A jog released and its page closed at once on a line that just fell
+// silent: the release's stop and the close's speed 0 and servo off go out
+// one after the other, with no request of the monitor (which asks a silent
+// drive again and again, each time for longer than a request of the panel)
+// between them. The worker is slowed a little before each request, as on a
+// loaded machine, so that the monitor is always waiting for the line.
+TEST_F(JogPanel, AJogsStopsGoOutTogetherAheadOfTheMonitorOnASilentLine) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    if (!jog) NewPanel();
+    tagJogTimings t;
+    t.requestMs = kRequestMs;
+    t.keepAliveMs = kKeepAliveMs;
+    t.writeTries = 3;
+    t.startPauseMs = 0;
+    t.pressPauseMs = 0;
+    t.beforeRequest = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    jog->SetTimings(t);
+    SwitchOn();
+    JogRight();
+    LetKeepAliveTick(1);
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0; }));
+    line.Faults().Set(drivesim::SimFault::Silence);
+    line.Responder().RequestLog().Clear();
+    QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    jog->DestroyWindow();
+    delete jog;
+    jog = nullptr;
+    // The close's servo off reached the drive.
+    const auto offAt = [&]() -> std::ptrdiff_t {
+      const std::vector<drivesim::tagLoggedRequest> r = line.Responder().RequestLog().Entries();
+      for (std::size_t i = 0; i < r.size(); ++i)
+        if (r[i].address == drivesim::kServoControlWordRegister && !r[i].values.empty() && r[i].values[0] == 65)
+          return static_cast<std::ptrdiff_t>(i);
+      return -1;
+    };
+    ASSERT_TRUE(simclient::WaitFor([&] { return offAt() >= 0; }, 5000)) << "the close did not switch the servo off";
+    const std::vector<drivesim::tagLoggedRequest> requests = line.Responder().RequestLog().Entries();
+    const std::size_t off = static_cast<std::size_t>(offAt());
+    // From the first stopping write to the servo off: writes of the stops only.
+    std::size_t first = off;
+    for (std::size_t i = 0; i < off; ++i) {
+      if (requests[i].function == 0x06 || requests[i].function == 0x10) {
+        first = i;
+        break;
+      }
+    }
+    for (std::size_t i = first; i <= off; ++i) {
+      const drivesim::tagLoggedRequest& r = requests[i];
+      const WORD value = r.values.empty() ? 0 : r.values[0];
+      const bool stop = (r.address == drivesim::kServoJogSpeedRegister && value == 0) ||
+                        (r.address == drivesim::kServoControlWordRegister && (value == 1 || value == 65));
+      EXPECT_TRUE(stop) << "between the stops: request " << i << " fn " << int(r.function) << " to " << r.address
+                        << "\n"
+                        << line.Responder().RequestLog().Lines().join("\n").toStdString();
+    }
+    line.Faults().Set(drivesim::SimFault::None);
+    ASSERT_TRUE(simclient::WaitFor(
+        [&] {
+          return jog ||
+                 Db()->CreateIGetDeviceInfo(motiontest::kServo)->GetDataSrv(motiontest::kServo)->GetConnectState();
+        },
+        10000));
+    Shown();
+  }
+}
+
 TEST(JogPanelOffline, WithoutADataServiceThePanelRefusesOnAndJog) {
   CMessageBoxService::Instance()->Reset();
   CMessageBoxService::Instance()->SetScripted(true);
