@@ -369,6 +369,10 @@ int CControlDialog::CloseDeviceViews() {
     else proc->CloseDeviceConnect();
     proc->m_pIndustry->ReleaseIndustryDataSrv();
   }
+  // No poll runs until the links are open again: the monitor and the tool
+  // bar say now what holds, not what the last poll saw.
+  if (pane) pane->ShowLinksClosed();
+  if (frame) frame->UpdateConnectBar(false);
   return 1;
 }
 

@@ -365,6 +365,20 @@ void CRealMonitorWnd::RefreshStatus() {
   state_->RefreshRows();
 }
 
+void CRealMonitorWnd::ShowLinksClosed() {
+  for (monitor::tagMonitorDevice& d : devices_) {
+    for (monitor::tagMonitorModule& m : d.modules) {
+      m.online = false;
+      m.onlineText = LanText(monitor::kTextOffline);
+      m.onlineColour = monitor::kColourBad;
+      m.runText = m.faultText = QString::fromLatin1(monitor::kStateNotKnown);
+      m.runColour = monitor::kColourText;
+      m.faultColour = monitor::kColourStale;
+    }
+  }
+  state_->RefreshRows();
+}
+
 void CRealMonitorWnd::RefreshValues() { list_->RefreshValues(); }
 
 void CRealMonitorWnd::RefreshDeviceStatus(monitor::tagMonitorDevice& d) {

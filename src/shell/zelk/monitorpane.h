@@ -71,6 +71,9 @@ class CRealMonitorWnd : public QWidget, public CMsgReceiver {
   void SaveMonitorList();
   // The states of every node and the state list's rows.
   void RefreshStatus();
+  // The project's links are closed (no poll runs meanwhile): every node shows
+  // offline with its states not known, not the last ones read.
+  void ShowLinksClosed();
   // The value cells of the code list.
   void RefreshValues();
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "controldialog.h"
@@ -42,6 +43,7 @@ class RecordingLinkSetup : public ILinkSetup {
  public:
   int ShowConfigPrjIFace(int kind, QWidget*, const QString&) override {
     projectKinds.push_back(kind);
+    if (whileProjectDialog) whileProjectDialog();
     return projectResult;
   }
   int ShowConfigCommDlg(QWidget*, int line, int) override {
@@ -50,6 +52,7 @@ class RecordingLinkSetup : public ILinkSetup {
   }
   std::vector<int> projectKinds;
   std::vector<int> commCalls;
+  std::function<void()> whileProjectDialog;  // runs while the project dialog is up
   int projectResult = 0;
   int commResult = -1;
 };

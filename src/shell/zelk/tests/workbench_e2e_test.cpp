@@ -5,14 +5,19 @@
 // workbench closes with the device connected.
 
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include "linkhub/datasrvbase.h"
 #include "monitorpane.h"
+#include "monitorstate.h"
+#include "paramcatalog/funcode.h"
 #include "workbenchfixture.h"
 #include "zelkcontrols/zelklistctrl.h"
 
 namespace {
 
+using shelltest::QuickMonitorWorkbench;
 using shelltest::WaitFor;
 using shelltest::Workbench;
 using namespace shell;
@@ -121,6 +126,47 @@ TEST_F(Workbench, ARefusedReleaseKeepsTheLinkAndClosingWhileConnectedEndsCleanly
   EXPECT_TRUE(Boxes().empty());
   Stop();
   EXPECT_FALSE(CSingleton<CLogicManage>::Exists());
+}
+
+// Project > New project closes the links before its dialog shows; while the
+// dialog is up no poll runs, and the monitor and the tool bar show what holds
+// then (offline, states not known, "Connect"), not the running inverter the
+// last poll saw.
+TEST_F(QuickMonitorWorkbench, WhileTheNewProjectDialogIsUpTheMonitorShowsTheLinksClosed) {
+  constexpr int kInverterRow = 1;  // QS7_1, then TQ170_2
+  constexpr int kOnlineColumn = 2, kRunColumn = 3;
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  CZelkListCtrl* states = Frame()->MonitorPane()->StatePanel()->List();
+  const auto cell = [&](int column) { return states->GetItemText(kInverterRow, column); };
+  CFunCode run;
+  run.number = "cmd";
+  run.regAddr = 0x2000;  // the inverter's command register: 1 runs forward
+  run.width = 16;
+  run.SetAmendValue(1);
+  ASSERT_EQ(CProjProc::Instance()->m_pDataSrv->WriteFunCode(&run, 1000, true, true), 0);
+  ASSERT_TRUE(Until([&] { return cell(kOnlineColumn) == LanText(116) && cell(kRunColumn) == "Forward run"; }))
+      << cell(kOnlineColumn).toStdString() << " " << cell(kRunColumn).toStdString();
+  ASSERT_EQ(ConnectBar(), std::vector<int>{kCommandBase + kCmdDisconnect});
+
+  QString online, running, fault;
+  std::vector<int> bar;
+  setup.projectResult = 0;  // the user cancels the dialog in the end
+  setup.whileProjectDialog = [&] {
+    QApplication::processEvents();
+    online = cell(kOnlineColumn);
+    running = cell(kRunColumn);
+    fault = cell(4);
+    bar = ConnectBar();
+  };
+  CMessageBoxService::Instance()->PushAnswer(IDOK);  // "close the project?"
+  QApplication::setActiveWindow(Frame());
+  QTest::keyClick(Frame()->menuBar(), Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(setup.projectKinds, std::vector<int>{1}) << "the New project dialog showed";
+  EXPECT_EQ(online, LanText(113)) << "the link is closed";
+  EXPECT_EQ(running, "-") << "no run state is read while the link is closed";
+  EXPECT_EQ(fault, "-");
+  EXPECT_EQ(bar, std::vector<int>{kCommandBase + kCmdConnect});
 }
 
 }  // namespace
