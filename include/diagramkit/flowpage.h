@@ -54,6 +54,14 @@ class IFlowDeviceInfo {
   // The node's texts of language `language` (TextBank's language index);
   // false when the node has none for it.
   virtual bool GetNodeTexts(const QString& device, int module, int language, std::vector<QString>* texts) = 0;
+  // Whether the whole value `raw` of the code at register `address` is a
+  // state the node's definitions count as on (the running states of its
+  // run-state code): 1 on, 0 off, -1 when they say nothing of that code (a
+  // value other than 0 is on then).
+  virtual int StateIsOn(const QString& device, int module, unsigned address, unsigned raw) {
+    (void)device, (void)module, (void)address, (void)raw;
+    return -1;
+  }
 };
 
 // The blink period of blinking lamps. Each lamp has a clock of its own, made

@@ -355,7 +355,10 @@ class CDataSrvBase {
   // ---- real-time monitor --------------------------------------------------------
   int AddFunMonitor(CFunCode* code);
   // Adds the entry unless one with the same module and register address is
-  // listed; returns the number of entries.
+  // listed; returns the number of entries. Another code of that module and
+  // address (the same register known to a page and to the monitor) is not
+  // read again: it shares the listed entry's reads, and takes its last value
+  // at once.
   int AddModuleFunMonitor(int module, CFunCode* code);
   void GetFunMonitor(std::vector<_RealFunCode>& out) const;
   // Empties the list; when it returns, the monitor touches none of the codes
@@ -855,7 +858,12 @@ class CDataSrvBase {
   std::vector<tagKeptStopEntry> m_KeptStops;
 
   mutable std::mutex m_MonitorListMutex;
-  std::vector<_RealFunCode> m_RealFunList;  // the master list
+  std::vector<_RealFunCode> m_RealFunList;    // the master list
+  std::vector<_RealFunCode> m_SharedFunList;  // codes that share a listed entry's reads
+  // After a monitored read of `code`: the codes that share its entry take its value.
+  void ShareMonitorRead(int module, const CFunCode* code);
+  // Whether a code sharing the entry of `code` is monitored (its entry is read for it).
+  bool SharedWanted(int module, const CFunCode* code) const;
   std::mutex m_PassMutex;                   // held by the monitor thread during a pass
   std::atomic<bool> m_bListCleared{false};  // ends the running pass early
   CPauseGate m_MonitorGate{true};

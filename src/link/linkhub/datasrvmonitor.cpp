@@ -26,6 +26,14 @@ CLog* Log() { return CLog::Instance(); }
 
 QByteArray NameOf(const CFunCode* code) { return code->GetFunCodeName().toUtf8(); }
 
+// A monitored read's value handed to another code of the same register, as
+// its own read would have left it.
+void CopyRead(const CFunCode& from, CFunCode& to) {
+  to.SetCurValue(from.GetCurValue());
+  to.AmendFollowsRead();
+  to.SetReadOk(true);
+}
+
 // Whether an entry after `at` monitors a code of `module` (-1 any: the device pass).
 bool MoreReadsOf(const std::vector<_RealFunCode>& entries, std::size_t at, int module) {
   for (std::size_t k = at + 1; k < entries.size(); ++k)
@@ -67,6 +75,12 @@ int CDataSrvBase::AddModuleFunMonitor(int module, CFunCode* code) {
   const int count = static_cast<int>(m_RealFunList.size());
   for (const _RealFunCode& e : m_RealFunList) {
     if (e.nModuleID == module && e.pFunCode->regAddr == code->regAddr) {
+      if (e.pFunCode != code && e.pFunCode->width == code->width &&
+          std::none_of(m_SharedFunList.begin(), m_SharedFunList.end(),
+                       [&](const _RealFunCode& s) { return s.nModuleID == module && s.pFunCode == code; })) {
+        m_SharedFunList.push_back(_RealFunCode{module, code});
+        if (e.pFunCode->IsReadOk()) CopyRead(*e.pFunCode, *code);
+      }
       if (module == -1)
         Log()->Debug("实时监控变量【%s】已添加,地址:【%02x】,监控变量个数【%d】,监控标识%d\n", NameOf(code).constData(),
                      code->regAddr, count, code->GetMonitorVarValue());
@@ -86,6 +100,20 @@ int CDataSrvBase::AddModuleFunMonitor(int module, CFunCode* code) {
   return count + 1;
 }
 
+void CDataSrvBase::ShareMonitorRead(int module, const CFunCode* code) {
+  std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+  for (const _RealFunCode& s : m_SharedFunList) {
+    if (s.nModuleID == module && s.pFunCode->regAddr == code->regAddr) CopyRead(*code, *s.pFunCode);
+  }
+}
+
+bool CDataSrvBase::SharedWanted(int module, const CFunCode* code) const {
+  std::lock_guard<std::mutex> lock(m_MonitorListMutex);
+  return std::any_of(m_SharedFunList.begin(), m_SharedFunList.end(), [&](const _RealFunCode& s) {
+    return s.nModuleID == module && s.pFunCode->regAddr == code->regAddr && s.pFunCode->GetMonitorVarState() != 0;
+  });
+}
+
 void CDataSrvBase::GetFunMonitor(std::vector<_RealFunCode>& out) const {
   std::lock_guard<std::mutex> lock(m_MonitorListMutex);
   out = m_RealFunList;
@@ -95,6 +123,7 @@ void CDataSrvBase::ClearAllFunMonitor() {
   {
     std::lock_guard<std::mutex> lock(m_MonitorListMutex);
     m_RealFunList.clear();
+    m_SharedFunList.clear();
     m_bListCleared.store(true);
   }
   // Wait for a pass that still walks the old entries: afterwards their codes
@@ -106,10 +135,21 @@ void CDataSrvBase::RemoveFunMonitor(const CFunCode* code) {
   if (!code) return;
   {
     std::lock_guard<std::mutex> lock(m_MonitorListMutex);
-    const auto gone = std::remove_if(m_RealFunList.begin(), m_RealFunList.end(),
-                                     [code](const _RealFunCode& e) { return e.pFunCode == code; });
-    if (gone == m_RealFunList.end()) return;
-    m_RealFunList.erase(gone, m_RealFunList.end());
+    const auto isCode = [code](const _RealFunCode& e) { return e.pFunCode == code; };
+    m_SharedFunList.erase(std::remove_if(m_SharedFunList.begin(), m_SharedFunList.end(), isCode),
+                          m_SharedFunList.end());
+    if (std::none_of(m_RealFunList.begin(), m_RealFunList.end(), isCode)) return;
+    // A code that shared a removed entry's reads is listed in its place.
+    for (_RealFunCode& e : m_RealFunList) {
+      if (e.pFunCode != code) continue;
+      const auto heir = std::find_if(m_SharedFunList.begin(), m_SharedFunList.end(), [&](const _RealFunCode& s) {
+        return s.nModuleID == e.nModuleID && s.pFunCode->regAddr == code->regAddr;
+      });
+      if (heir == m_SharedFunList.end()) continue;
+      e = *heir;
+      m_SharedFunList.erase(heir);
+    }
+    m_RealFunList.erase(std::remove_if(m_RealFunList.begin(), m_RealFunList.end(), isCode), m_RealFunList.end());
     m_bListCleared.store(true);  // a pass walking its copy of the old list ends at its next entry
   }
   if (!m_MonitorThread.IsCurrent()) std::lock_guard<std::mutex> pass(m_PassMutex);
@@ -154,8 +194,9 @@ void CDataSrvBase::MonitorDevicePass(const std::vector<_RealFunCode>& entries) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (m_MonitorGate.ShouldYield() || m_bListCleared.load() || !m_bDevOnline.load()) return;
     CFunCode* code = entries[k].pFunCode;
-    if (code->GetMonitorVarState() == 0) continue;
+    if (code->GetMonitorVarState() == 0 && !SharedWanted(-1, code)) continue;
     const int result = MonitorRead(0, -1, code);
+    if (result == kSrvOk) ShareMonitorRead(-1, code);
     Log()->Debug(result == kSrvOk ? "-------------读取设备实时监控功能码:%s【成功】--------------\n"
                                   : "-------------读取设备实时监控功能码:%s【失败】--------------\n",
                  NameOf(code).constData());
@@ -184,8 +225,9 @@ void CDataSrvBase::MonitorModulePass(const std::vector<_RealFunCode>& entries) {
       if (m_MonitorGate.ShouldYield() || m_bListCleared.load()) return;
       if (!ModuleOnline(module)) break;  // its keep-alive found it offline
       CFunCode* code = entries[k].pFunCode;
-      if (code->GetMonitorVarState() == 0) continue;
+      if (code->GetMonitorVarState() == 0 && !SharedWanted(module, code)) continue;
       const int result = MonitorRead(i, module, code);
+      if (result == kSrvOk) ShareMonitorRead(module, code);
       Log()->Debug(result == kSrvOk ? "-------------读取设备%d实时监控功能码:%s【成功】--------------\n"
                                     : "-------------读取设备%d实时监控功能码:%s【失败】--------------\n",
                    module, NameOf(code).constData());

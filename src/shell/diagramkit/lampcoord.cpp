@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "log/log.h"
+#include "paramcatalog/funcode.h"
 #include "win/paths.h"
 #include "winui/bitmap.h"
 
@@ -91,8 +92,19 @@ bool CLamp::Blinking() const {
   return running_;
 }
 
+bool CLamp::LitByValue() const {
+  if (!BoundOn()) return false;
+  // A lamp bound to a whole state code (a run state) is on in the states the
+  // node's definitions count as on: a fault state is no running one.
+  const tagFlowBindRec* first = FindBinding(-1);
+  const CFunVar* var = nullptr;
+  const CFunCode* code = first && first->sourceKind == 0 ? FirstBoundCode(&var) : nullptr;
+  if (!device_ || !code || !var || var->GetDataType() != 0 || var->GetValuePlace() != 0) return true;
+  return device_->StateIsOn(deviceName_, module_, code->regAddr, code->GetAmendValue()) != 0;
+}
+
 CLamp::Image CLamp::ChooseImage() {
-  const bool on = BoundOn();
+  const bool on = LitByValue();
   switch (style_) {
     case kLampStyleSteady: return on ? kOn : kOff;
     case 1:

@@ -48,6 +48,8 @@ class CLamp : public CFlowElem {
 
  private:
   void BlinkLoop();
+  // Whether the bound value lights the lamp.
+  bool LitByValue() const;
 
   int style_;
   QImage images_[3];

@@ -99,6 +99,16 @@ class CFlowForm::CDeviceTexts : public IFlowDeviceInfo {
     *texts = (*table)[static_cast<size_t>(language)];
     return true;
   }
+  // The node's run-state code tells which of its states are running ones.
+  int StateIsOn(const QString& device, int module, unsigned address, unsigned raw) override {
+    IGetDeviceInfo* info = form_.m_Device.pGetDevice;
+    CFunCodeInterface* codes = info ? info->GetFunCodeInterface(device, module) : nullptr;
+    const tagMonitorControl* control = codes ? codes->GetMonitorParPtr() : nullptr;
+    if (!control || !control->runStatus.present || control->runStatus.regAddr != address) return -1;
+    const tagRunStatusEntry& run = control->runStatus;
+    const int state = StatusDigitField(run, raw);
+    return state >= 0 && static_cast<size_t>(state) < run.flags.size() && run.flags[static_cast<size_t>(state)] ? 1 : 0;
+  }
 
  private:
   CFlowForm& form_;

@@ -284,6 +284,39 @@ TEST_F(DataSrvBaseTest, MonitorListKeepsOneEntryPerModuleAndAddress) {
   EXPECT_TRUE(list.empty());
 }
 
+// Two codes of one register (a page's and the monitor pane's): the register is
+// read once a pass, and both codes get its value; the second takes the last
+// value as it is added, and is read for itself once the first is removed.
+TEST_F(DataSrvBaseTest, AnotherCodeOfAListedRegisterSharesItsReads) {
+  auto s = Service();
+  CFunCode* pane = MakeCode(codes, 0x0B00);
+  CFunCode* page = MakeCode(codes, 0x0B00);
+  pane->SetMonitorVarState(1);
+  page->SetMonitorVarState(1);
+  s->AddFunMonitor(pane);
+  s->values[0x0B00] = 4321;
+  ASSERT_EQ(s->OpenConnect(), kSrvOk);
+  ASSERT_TRUE(s->WaitFor([](const auto& c) { return !c.singleReads.empty(); }, 5000));
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return pane->GetCurValue() == 4321u; }, 5000));
+  EXPECT_EQ(s->AddFunMonitor(page), 1) << "still one entry";
+  EXPECT_EQ(page->GetCurValue(), 4321u) << "the last value read, at once";
+  EXPECT_EQ(page->GetAmendValue(), 4321u);
+
+  s->values[0x0B00] = 17;
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return page->GetAmendValue() == 17u; }, 5000)) << "the next reads";
+  EXPECT_TRUE(page->IsReadOk());
+
+  s->RemoveFunMonitor(pane);
+  std::vector<_RealFunCode> list;
+  s->GetFunMonitor(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].pFunCode, page) << "listed in the removed one's place";
+  s->values[0x0B00] = 99;
+  EXPECT_TRUE(s->WaitFor([&](const auto&) { return page->GetAmendValue() == 99u; }, 5000));
+  EXPECT_EQ(pane->GetCurValue(), 17u) << "a removed code is touched no more";
+  for (unsigned a : s->Snapshot().singleReads) EXPECT_EQ(a, 0x0B00u);
+}
+
 TEST_F(DataSrvBaseTest, MonitorRefreshesCodesAndPausesForAnApplicationEvent) {
   auto s = Service();
   CFunCode* watched = MakeCode(codes, 0x0B00);

@@ -158,6 +158,96 @@ TEST_F(FlowFormOnDrive, TheRunningLampAgreesWithTheMonitor) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// What the Running lamp's window paints, judged by its middle pixel: the
+// green "on" picture or another one (the grey "off").
+bool LampPaintsGreen(const CLamp& lamp) {
+  QWidget* w = lamp.Window();
+  if (!w || !w->isVisible()) return false;
+  const QColor c = w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2);
+  return c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+}
+
+// The Running lamp of the page as the user opens it from the function tree,
+// with the page's own poll: grey while the inverter stands, from the moment
+// the page shows; green while it runs; grey again when it is faulted (U0-10
+// reads 3, "Fault"), and grey on the page opened again after a stop the
+// monitor has seen, before that page's own first read.
+TEST_F(Workbench, TheRunningLampPaintsWhatTheInverterDoes) {
+  constexpr unsigned kRunningLamp = 15;
+  constexpr WORD kCommand = 0x2000;  // 1 runs forward, 5 stops coasting, 7 resets a fault
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
+  ASSERT_EQ(Command(kCmdConnect), 1);
+  CDataSrvBase* srv = CProjProc::Instance()->m_pDataSrv;
+  const auto command = [&](unsigned value) {
+    CFunCode code;
+    code.number = "cmd";
+    code.regAddr = kCommand;
+    code.width = 16;
+    code.SetAmendValue(value);
+    return srv->WriteFunCode(&code, 1000, true, true);
+  };
+  struct Open {
+    CZelkFormView* view = nullptr;
+    CLamp* lamp = nullptr;
+  };
+  const auto open = [&] {
+    Open o;
+    o.view = shelltest::OpenEntry(Frame(), "Start and stop");
+    auto* form = o.view ? dynamic_cast<CFlowForm*>(o.view->GetCurrentForm()) : nullptr;
+    if (form && form->FlowPage()) o.lamp = dynamic_cast<CLamp*>(form->FlowPage()->Element(kRunningLamp));
+    return o;
+  };
+  // The page's poll (its timer, fired at once) until the lamp paints as wanted.
+  const auto paints = [&](const Open& o, bool green) {
+    return WaitFor([&] {
+      o.view->Timers().Fire(CZelkFormView::kPollTimer);
+      QApplication::processEvents();
+      return LampPaintsGreen(*o.lamp) == green;
+    });
+  };
+
+  ASSERT_EQ(inverter.Output().state, 0) << "the inverter stands";
+  Open page = open();
+  ASSERT_NE(page.lamp, nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(LampPaintsGreen(*page.lamp)) << "painted before the first read";
+  EXPECT_TRUE(paints(page, false)) << "stopped";
+
+  ASSERT_EQ(command(1), 0);
+  ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 1; }));
+  EXPECT_TRUE(paints(page, true)) << "running forward";
+
+  inverter.SetFault(0x02);
+  ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 0; }));
+  EXPECT_TRUE(paints(page, false)) << "faulted: U0-10 reads 3";
+  EXPECT_FALSE(WaitFor(
+      [&] {
+        page.view->Timers().Fire(CZelkFormView::kPollTimer);
+        QApplication::processEvents();
+        return LampPaintsGreen(*page.lamp);
+      },
+      300))
+      << "and stays grey";
+
+  // Reset, run, stop; the page opened again shows the standing inverter.
+  ASSERT_EQ(command(7), 0);
+  ASSERT_TRUE(WaitFor([&] { return inverter.Fault() == 0; }));
+  ASSERT_EQ(command(1), 0);
+  EXPECT_TRUE(paints(page, true));
+  ASSERT_EQ(command(5), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    Frame()->Timers().Fire(CMainFrame::kPollTimer);
+    return Frame()->MonitorPane()->StatePanel()->List()->GetItemText(1, 3) == "Stopped";
+  })) << "the monitor has seen the stop";
+  ASSERT_EQ(Command(kCmdClosePages), 1);
+  page = open();
+  ASSERT_NE(page.lamp, nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(LampPaintsGreen(*page.lamp)) << "the reopened page, before its first read";
+  EXPECT_TRUE(paints(page, false)) << "the reopened page";
+  EXPECT_TRUE(Boxes().empty());
+}
+
 // Opens a function of the selected device by its name, as the tree does: the
 // form of its page, null when it opens none.
 CFlowForm* OpenFromTree(CMainFrame* main, const char* name) {
