@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "certificate/userinterface.h"
@@ -23,22 +24,40 @@
 namespace trialrunbench {
 
 // Scripted message boxes, the users' settings, and the sample project
-// `name` copied into `folder` and loaded ("./projects/<name>/<name>.inx").
+// `name` copied into `folder` and loaded ("./projects/<name>/<name>.inx");
+// nullptr when the sample is missing or does not load.
 inline CLogicManage* LoadSample(projecttest::ProgramFolder& folder, const QString& name) {
   CMessageBoxService::Instance()->SetScripted(true);
   CSingleton<CUserInterface>::Instance()->InitUserXmlInfo();
-  folder.CopySample(name);
+  if (!folder.CopySample(name)) return nullptr;
   CLogicManage* logic = CSingleton<CLogicManage>::Instance();
-  logic->LoadProjFile(QStringLiteral("./projects/%1/%1.inx").arg(name));
+  if (logic->LoadProjFile(QStringLiteral("./projects/%1/%1.inx").arg(name)) != 1) return nullptr;
   return logic;
 }
 
 // What a bench's fixture starts from: the program folder its sample project
-// is loaded into and the window its pages sit in.
+// is loaded into and the window its pages sit in, and what could not be set
+// up (empty when the fixture is ready).
 struct SampleHost {
   projecttest::ProgramFolder folder{false, false};
   QWidget host;
+  std::string failure;
+
+  // False (and `failure` set) when it is already set or `ok` is false.
+  bool Check(bool ok, const char* what) {
+    if (!failure.empty()) return false;
+    if (!ok) failure = what;
+    return ok;
+  }
 };
+
+// True when `fixture` is ready; otherwise the benchmark fails with what
+// could not be set up, and its work is not measured.
+inline bool Ready(benchmark::State& state, const SampleHost& fixture) {
+  if (fixture.failure.empty()) return true;
+  state.SkipWithError(fixture.failure.c_str());
+  return false;
+}
 
 // A fixture made on first use (with the application running) and freed by
 // Reset (before the application goes).

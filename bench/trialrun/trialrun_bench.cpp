@@ -12,7 +12,9 @@
 // Run: scripts/bench trialrun (the ServoBench sample, offscreen windows).
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "benchsupport.h"
@@ -30,6 +32,7 @@ using trialrunbench::PairedTimes;
 using trialrunbench::Seconds;
 
 const QString kServo = QStringLiteral("QS7_1");
+constexpr int kLeastCodes = 200;  // of the 221 the file holds: fewer means the read or the import failed
 
 struct Bench : trialrunbench::SampleHost {
   std::unique_ptr<CTabContainer> tables;
@@ -40,10 +43,15 @@ struct Bench : trialrunbench::SampleHost {
   QString csv;
   _DeviceModel model;
 
+  int importable = 0;  // the codes written to the file
+
   Bench() {
     CLogicManage* logic = trialrunbench::LoadSample(folder, QStringLiteral("ServoBench"));
-    IGetDeviceInfo* info = logic->GetIDeviceInterface()->CreateIGetDeviceInfo(kServo);
-    CFunCodeInterface* set = info->GetFunCodeInterface(kServo, -1);
+    if (!Check(logic != nullptr, "the ServoBench sample could not be loaded")) return;
+    IDeviceManage* devices = logic->GetIDeviceInterface();
+    IGetDeviceInfo* info = devices ? devices->CreateIGetDeviceInfo(kServo) : nullptr;
+    CFunCodeInterface* set = info ? info->GetFunCodeInterface(kServo, -1) : nullptr;
+    if (!Check(set != nullptr, "the sample's servo QS7_1 has no parameter set")) return;
     host.resize(1300, 700);
     tables = std::make_unique<CTabContainer>(PositionTables());
     tables->m_strDevice = kServo;
@@ -52,7 +60,9 @@ struct Bench : trialrunbench::SampleHost {
     // The reference: 64 line edits on the same codes.
     for (const CTabContainer::Table& t : PositionTables().tables) {
       for (int s = 1; s <= CTabContainer::kSegments; ++s) {
-        tableCodes.push_back(set->GetFunCodePtrByNum(CTabContainer::SegmentNumber(t, s)));
+        CFunCode* code = set->GetFunCodePtrByNum(CTabContainer::SegmentNumber(t, s));
+        if (!Check(code != nullptr, "a position table code is missing from the servo's set")) return;
+        tableCodes.push_back(code);
         auto* e = new QLineEdit(&host);
         e->setGeometry(20 + 150 * (static_cast<int>(edits.size()) % 8), 450 + 26 * (static_cast<int>(edits.size()) / 8),
                        140, 24);
@@ -63,11 +73,13 @@ struct Bench : trialrunbench::SampleHost {
     QApplication::processEvents();
     // A parameter CSV of the import's codes.
     info->GetDeviceModel(model, kServo, -1);
-    std::vector<CFunCode*> importable;
+    std::vector<CFunCode*> importCodes;
     for (const QString& number : trialrun::ImportCodeSet())
-      if (CFunCode* c = set->GetFunCodePtrByNum(number)) importable.push_back(c);
+      if (CFunCode* c = set->GetFunCodePtrByNum(number)) importCodes.push_back(c);
+    importable = static_cast<int>(importCodes.size());
+    if (!Check(dir.isValid(), "no temporary folder for the parameter file")) return;
     csv = dir.filePath("servo.csv");
-    CMSExcelHelper().WriteIntegrationDataToCSV(csv, kServo, model, &importable);
+    CMSExcelHelper().WriteIntegrationDataToCSV(csv, kServo, model, &importCodes);
     step1 = std::make_unique<CSiFuTiaoShiStep_1>();
     step1->m_strDevice = kServo;
     step1->CreatePage(CSiFuTiaoShiStep_1::kTemplate, &host);
@@ -84,6 +96,7 @@ Bench& Fix() { return g_bench.Get(); }
 
 void BM_PositionTables(benchmark::State& state) {
   Bench& b = Fix();
+  if (!trialrunbench::Ready(state, b)) return;
   trialrunbench::RunPairedTurns(
       state, [&](unsigned turn) { b.Change(turn); },
       [&] {
@@ -102,16 +115,36 @@ void BM_PositionTables(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionTables)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// The import and the bare read of the same file take turns (the read first
+// in every other turn); a turn counts only when the read found the file's
+// codes and the import took them (-1: it failed).
 void BM_Import(benchmark::State& state) {
   Bench& b = Fix();
+  if (!trialrunbench::Ready(state, b)) return;
   CMSExcelHelper excel;
   PairedTimes times;
+  bool plainFirst = false;
   for (auto _ : state) {
-    const double ours = Seconds([&] { b.step1->ImportFile(b.csv); });
+    double ours = 0, plain = 0;
+    int imported = -1;
     std::map<QString, QString> values;
-    const double plain = Seconds([&] { excel.ReadIntegrationDataFromCSV(b.csv, b.model, values); });
-    if (values.size() < 200) {
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0) == plainFirst) {
+        values.clear();
+        plain = Seconds([&] { excel.ReadIntegrationDataFromCSV(b.csv, b.model, values); });
+      } else {
+        ours = Seconds([&] { imported = b.step1->ImportFile(b.csv); });
+      }
+    }
+    plainFirst = !plainFirst;
+    if (static_cast<int>(values.size()) < kLeastCodes) {
       state.SkipWithError("the file holds too few codes");
+      break;
+    }
+    if (imported < kLeastCodes) {
+      const std::string why =
+          "the import took " + std::to_string(imported) + " of the file's " + std::to_string(b.importable) + " codes";
+      state.SkipWithError(why.c_str());
       break;
     }
     times.Add(ours, plain);

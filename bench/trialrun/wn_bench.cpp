@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,7 +52,9 @@ struct Bench : trialrunbench::SampleHost {
   std::vector<QLineEdit*> edits;
 
   Bench() {
-    trialrunbench::LoadSample(folder, QStringLiteral("WNSystem"));
+    if (!Check(trialrunbench::LoadSample(folder, QStringLiteral("WNSystem")) != nullptr,
+               "the WNSystem sample could not be loaded"))
+      return;
     host.resize(1300, 800);
     wizard = new CWNFastDebug(kDevice, &host);
     wizard->Create();
@@ -60,6 +63,7 @@ struct Bench : trialrunbench::SampleHost {
     for (int s = 0; s < CWNFastDebug::kSteps; ++s) SendMessage(HWND(wizard), WM_FASTDEBUG_OPER, 18, s);
     using namespace trialrun;
     const auto add = [this](CWNPage* p, int module, std::initializer_list<const char*> numbers) {
+      if (!Check(p != nullptr, "a page of the WN wizard is missing")) return;
       pages.push_back(p);
       for (const char* n : numbers) codes.push_back(wizard->Modules().Find(module, QLatin1String(n)));
     };
@@ -67,6 +71,7 @@ struct Bench : trialrunbench::SampleHost {
     add(dynamic_cast<CWNPage*>(wizard->StepPage(3)), 4, {"U0-00", "U0-01"});
     for (int s : {4, 5, 7}) {
       auto* base = dynamic_cast<CWNBasePage*>(wizard->StepPage(s));
+      if (!Check(base != nullptr, "a motor step of the WN wizard is missing")) return;
       add(base->Sub(0), 1, {"U0-00", "U0-22", "U0-04"});
       add(base->Sub(1), 1, {"30-00"});
       add(base->Sub(2), 1, {"U0-00", "U0-22", "U0-04"});
@@ -75,6 +80,7 @@ struct Bench : trialrunbench::SampleHost {
     add(dynamic_cast<CWNPage*>(wizard->StepPage(8)), 4, {"U0-24", "U0-00", "U0-01"});
     auto* ai = dynamic_cast<CWNAnalogDlg*>(wizard->StepPage(9));
     auto* di = dynamic_cast<CWNDigitDlg*>(wizard->StepPage(10));
+    if (!Check(ai && di, "a terminal step of the WN wizard is missing")) return;
     for (int m = 1; m <= 4; ++m) add(ai->Sub(m), m, {"U0-12"});
     for (int m = 1; m <= 4; ++m) add(di->Sub(m), m, {"U0-14", "U0-15"});
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -85,6 +91,7 @@ struct Bench : trialrunbench::SampleHost {
     QApplication::processEvents();
   }
   ~Bench() {
+    if (!wizard) return;
     SendMessage(HWND(wizard), WM_CLOSE, 0, 0);
     delete wizard;
   }
@@ -100,6 +107,7 @@ Bench& Fix() { return g_bench.Get(); }
 
 void BM_WnTimers(benchmark::State& state) {
   Bench& b = Fix();
+  if (!trialrunbench::Ready(state, b)) return;
   trialrunbench::RunPairedTurns(
       state, [&](unsigned turn) { b.Change(turn); },
       [&] {
@@ -123,6 +131,7 @@ struct LoadBench {
   std::vector<std::unique_ptr<drivesim::CWnModule>> sims;
   CDataSrvBase* srv = nullptr;
   std::vector<std::pair<int, CFunCode*>> codes;
+  std::string failure;  // what could not be set up (empty when ready)
 
   LoadBench() {
     std::vector<_ModuleInf> modules;
@@ -130,7 +139,10 @@ struct LoadBench {
       drivesim::CBusStation& station = bus.AddStation(static_cast<BYTE>(m));
       drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kWnModuleDefinition,
                                               QString::fromLatin1(drivesim::kWnModuleFamily));
-      station.LoadModel(loader);
+      if (!station.LoadModel(loader)) {
+        failure = "the WN-M definition could not be loaded";
+        return;
+      }
       sims.push_back(std::make_unique<drivesim::CWnModule>(station));
       _ModuleInf inf;
       inf.nModuleID = m;
@@ -139,7 +151,10 @@ struct LoadBench {
     }
     line.SetLineBaud(115200);
     bus.AttachTo(line);
-    line.Start();
+    if (!line.Start()) {
+      failure = "the simulated line could not be opened";
+      return;
+    }
     CSerialPortMap::SetOverride(kPort, line.PtyPath());
     _Comm_Address_ address;
     address.nType = COMM_TYPE_SERIAL;
@@ -149,6 +164,10 @@ struct LoadBench {
     if (srv) srv->OpenConnect();
     for (int i = 0; i < 200 && srv && !srv->GetModuleConnectState(4); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!srv || !srv->GetModuleConnectState(4)) {
+      failure = "the simulated WN system is not online";
+      return;
+    }
     Bench& b = Fix();
     b.wizard->Modules().UseLink(trialrun::MakeDataSrvLink(srv));
     for (int m = 1; m <= 4; ++m)
@@ -167,27 +186,53 @@ struct LoadBench {
 
 std::unique_ptr<LoadBench> g_load;
 
+// The page's load and the plain loop take turns (the loop first in every
+// other turn); a turn counts only when both read every code.
 void BM_WnLoad(benchmark::State& state) {
   Bench& b = Fix();
+  if (!trialrunbench::Ready(state, b)) return;
   if (!g_load) g_load = std::make_unique<LoadBench>();
   LoadBench& l = *g_load;
-  if (!l.srv || !l.srv->GetModuleConnectState(4)) {
-    state.SkipWithError("the simulated WN system is not online");
+  if (!l.failure.empty()) {
+    state.SkipWithError(l.failure.c_str());
     return;
   }
   auto* src = dynamic_cast<trialrun::CWNParamSrc*>(b.wizard->StepPage(0));
+  if (!src) {
+    state.SkipWithError("the WN wizard has no parameter source step");
+    return;
+  }
   PairedTimes times;
+  bool plainFirst = false;
   for (auto _ : state) {
-    const double ours = Seconds([&] {
-      src->SelectSource(1);
-      src->Load();
-      while (src->Busy()) QApplication::processEvents(QEventLoop::AllEvents, 1);
-    });
-    bool read = true;
-    const double plain = Seconds([&] {
-      for (const auto& [m, c] : l.codes)
-        read = l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true) == kSrvOk && read;
-    });
+    double ours = 0, plain = 0;
+    bool read = true, ended = true;
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0) == plainFirst) {
+        plain = Seconds([&] {
+          for (const auto& [m, c] : l.codes)
+            read = l.srv->ReadModuleFunCode(m, c, trialrun::kWnAccessMs, true) == kSrvOk && read;
+        });
+      } else {
+        ours = Seconds([&] {
+          src->SelectSource(1);
+          src->Load();
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+          while (src->Busy() && (ended = std::chrono::steady_clock::now() < until))
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        });
+      }
+    }
+    plainFirst = !plainFirst;
+    if (!ended) {
+      src->CancelLoad();
+      state.SkipWithError("the page's load did not end within 120 s");
+      break;
+    }
+    if (!src->NotRead().isEmpty()) {
+      state.SkipWithError("the page's load left codes unread");
+      break;
+    }
     if (!read) {
       state.SkipWithError("a read of the plain loop failed");
       break;

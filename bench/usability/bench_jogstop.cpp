@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,40 +53,58 @@ class Host : public CDialog, public ITuningWindow {
   QString TuningDevice() const override { return kServo; }
 };
 
+// The servo sample's project on a simulated servo; `failure` names the step
+// that could not be set up (empty when the rig is ready), and only what was
+// set up is undone.
 struct Rig {
   projecttest::ProgramFolder folder{false, true};
   drivesim::CDriveSim line;
   std::unique_ptr<drivesim::CServoDrive> servo;
   CLogicManage logic;
-  bool ok = false;
+  std::string failure;
+  bool keysSet = false;
+  bool connected = false;
+  bool jogMode = false;
 
-  Rig() {
+  Rig() { failure = SetUp(); }
+  ~Rig() {
+    if (jogMode) CUsabilityKeyMap::Instance()->WriteFunCodeByKey(kServo, "JOG_11", 0);
+    if (connected) logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo);
+    if (keysSet) CUsabilityKeyMap::Instance()->SetDevices(nullptr);
+  }
+
+ private:
+  std::string SetUp() {
     CMessageBoxService::Instance()->SetScripted(true);
     drivesim::CDefinitionModelLoader loader(win::ProgramFolder() + drivesim::kServoDefinition, drivesim::kServoFamily);
-    if (!line.LoadModel(loader)) return;
+    if (!line.LoadModel(loader)) return "the servo definition could not be loaded from the program folder";
     servo = std::make_unique<drivesim::CServoDrive>(line);
     line.SetLineBaud(kBaud);
-    if (!line.Start()) return;
-    if (!WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini"))) return;
-    if (!folder.CopySample("ServoBench")) return;
-    if (logic.LoadProjFile("./projects/ServoBench/ServoBench.inx") != 1) return;
+    if (!line.Start()) return "the simulated line could not be opened";
+    if (!WritePrivateProfileString("Ports", "COM1", line.PtyPath(), folder.Path("config/ports.ini")))
+      return "the port settings could not be written";
+    if (!folder.CopySample("ServoBench")) return "the ServoBench sample is missing from the program folder";
+    if (logic.LoadProjFile("./projects/ServoBench/ServoBench.inx") != 1) return "the ServoBench sample does not load";
+    IDeviceManage* devices = logic.GetIDeviceInterface();
+    ISetDeviceInfo* set = devices ? devices->CreateISetDeviceInfo(kServo) : nullptr;
+    if (!set) return "the sample has no servo QS7_1";
     CUsabilityKeyMap::Instance()->SetDevices(ProjectDevices(&logic));
-    if (logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->OpenConnect(kServo) != 0) return;
+    keysSet = true;
+    if (set->OpenConnect(kServo) != 0) return "the servo's link could not be opened";
+    connected = true;
     CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
-    ok = keys->WriteFunCodeByKey(kServo, "JOG_9", 60) == 0 && keys->WriteFunCodeByKey(kServo, "JOG_11", 1) == 0;
-  }
-  ~Rig() {
-    CUsabilityKeyMap::Instance()->WriteFunCodeByKey(kServo, "JOG_11", 0);
-    logic.GetIDeviceInterface()->CreateISetDeviceInfo(kServo)->CloseConnect(kServo);
-    CUsabilityKeyMap::Instance()->SetDevices(nullptr);
+    if (keys->WriteFunCodeByKey(kServo, "JOG_9", 60) != 0) return "the jog speed could not be written";
+    jogMode = true;
+    if (keys->WriteFunCodeByKey(kServo, "JOG_11", 1) != 0) return "the jog mode could not be written";
+    return {};
   }
 };
 
 Rig* g_rig = nullptr;
 
 void BM_JogStopAfterRelease(benchmark::State& state) {
-  if (!g_rig || !g_rig->ok) {
-    state.SkipWithError("no simulated drive or service");
+  if (!g_rig || !g_rig->failure.empty()) {
+    state.SkipWithError(g_rig ? g_rig->failure.c_str() : "no rig");
     return;
   }
   CUsabilityKeyMap* keys = CUsabilityKeyMap::Instance();
@@ -116,10 +135,16 @@ void BM_JogStopAfterRelease(benchmark::State& state) {
       const auto until = Clock::now() + std::chrono::milliseconds(holdMs(random));
       while (Clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 2);
       const auto t0 = Clock::now();
-      button.EndJog(CUsabilityJogButton::EndReason::Release);
-      stops.push_back(Seconds(t0));
+      const bool stopped = button.EndJog(CUsabilityJogButton::EndReason::Release);
+      const double took = Seconds(t0);
       button.JoinWorker();
       QApplication::processEvents();
+      // A stop whose write failed is no stop: the run fails, and no figure.
+      if (!stopped) {
+        state.SkipWithError("a stop write failed");
+        return;
+      }
+      stops.push_back(took);
     }
     worst = *std::max_element(stops.begin(), stops.end()) / trip;
     median = Median(stops) / trip;

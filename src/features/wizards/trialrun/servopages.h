@@ -79,8 +79,9 @@ class CSiFuTiaoShiStep_1 : public CFastDebugPageBase {
   void OnFromDrive();
   void OnFromDefaults();
   void OnFromFile();
-  // Imports a file as the from-file choice does after its dialog.
-  void ImportFile(const QString& path);
+  // Imports a file as the from-file choice does after its dialog. Returns
+  // how many codes took a value, or -1 when the file could not be read.
+  int ImportFile(const QString& path);
 
   // The upload worker of the from-drive choice (tests shorten its timings).
   IReadWriteThread* Worker();

@@ -210,16 +210,16 @@ void CSiFuTiaoShiStep_1::OnFromFile() {
   ImportFile(path);
 }
 
-void CSiFuTiaoShiStep_1::ImportFile(const QString& path) {
+int CSiFuTiaoShiStep_1::ImportFile(const QString& path) {
   const QString ext = QFileInfo(path).suffix().toLower();
   const bool csv = ext == QLatin1String("csv");
   const bool workbook = ext == QLatin1String("xlsx") || ext == QLatin1String("xls");
-  if (!csv && !workbook) return;
-  if (LoadDeviceModel() == -1 || CollectCodes() == -1) return;
+  if (!csv && !workbook) return -1;
+  if (LoadDeviceModel() == -1 || CollectCodes() == -1) return -1;
   std::map<QString, QString> values;
   if (csv) m_pExcel->ReadIntegrationDataFromCSV(path, m_Model, values);
   else if (m_nDeviceType == Integration) m_pExcel->ReadIntegrationDataFromExcel(path, m_Model, values);
-  ApplyImportedValues(values);
+  return ApplyImportedValues(values);
 }
 
 int CSiFuTiaoShiStep_1::ApplyImportedValues(const std::map<QString, QString>& values) {
