@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "drivesim/definitionloader.h"
@@ -191,9 +192,17 @@ void UploadServoSample(benchmark::State& state) {
   if (config == 1) timings.quietMs = CDataSrvBase::kReplyQuietMs;
   rig.srv->SetReplyTimings(timings);
   Totals& totals = g_totals[config];
+  int turn = 0;
   for (auto _ : state) {
-    // Ours, then libmodbus with the same requests, one after the other, so
-    // that both meet the same load of the machine.
+    // Ours and libmodbus take turns going first (ours in odd turns, libmodbus
+    // with the requests the previous turn recorded in even ones), so that a
+    // change of the machine's load weighs on both alike.
+    const bool theirsFirst = ++turn % 2 == 0;
+    double theirs = 0;
+    if (theirsFirst && (theirs = rig.Replay()) <= 0) {
+      state.SkipWithError("libmodbus's replay failed");
+      break;
+    }
     if (!rig.Connect()) {
       state.SkipWithError("the service did not connect");
       break;
@@ -210,8 +219,7 @@ void UploadServoSample(benchmark::State& state) {
       state.SkipWithError("the upload failed");
       break;
     }
-    const double theirs = rig.Replay();
-    if (theirs <= 0) {
+    if (!theirsFirst && (theirs = rig.Replay()) <= 0) {
       state.SkipWithError("libmodbus's replay failed");
       break;
     }
@@ -243,10 +251,11 @@ int main(int argc, char** argv) {
     const Totals& t = g_totals[c];
     if (TurnsReporter().Failed() || t.libmodbus <= 0) continue;
     std::printf(
-        "upload of %zu codes in %zu requests at %u baud (%s): %.3f s, libmodbus with the same requests %.3f s, "
-        "ratio %.2f (target at most 1.5); wire time %.3f s, ratio %.2f\n",
-        g_rig->all.size(), t.requests, kBaud, names[c], t.ours, t.libmodbus, t.ours / t.libmodbus, t.wire,
-        t.ours / t.wire);
+        "upload of %zu codes in %zu requests at %u baud (%s): %.3f s, libmodbus with the same requests %.3f s; "
+        "wire time %.3f s, ratio %.2f\n",
+        g_rig->all.size(), t.requests, kBaud, names[c], t.ours, t.libmodbus, t.wire, t.ours / t.wire);
+    PrintFigure((std::string("upload against libmodbus (") + names[c] + "): ratio").c_str(), t.ours / t.libmodbus, 1.5,
+                true, false, "%.2f");
   }
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceId);
   g_rig->line.Stop();
