@@ -113,9 +113,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   g_rig = new Rig;
   RunInTurns({"^Build/0/", "^Build/1/"}, 4);  // the report and the zip in turns
-  if (g_rig->seconds[1] > 0)
-    std::printf("report of %d pictures: docx %.4f s, zip of the pictures %.4f s, ratio %.3f (target at most 2)\n",
-                kPictures, g_rig->seconds[0], g_rig->seconds[1], g_rig->seconds[0] / g_rig->seconds[1]);
+  if (!TurnsReporter().Failed() && g_rig->seconds[1] > 0) {
+    std::printf("report of %d pictures: docx %.4f s, zip of the pictures %.4f s\n", kPictures, g_rig->seconds[0],
+                g_rig->seconds[1]);
+    PrintFigure("report against a zip of its pictures: ratio", g_rig->seconds[0] / g_rig->seconds[1], 2);
+  }
   delete g_rig;
   benchmark::Shutdown();
   return BenchmarkStatus();

@@ -124,9 +124,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nradix-2 FFT against FFTW_ESTIMATE (one thread, complex double)\n");
-  std::printf("%8s %12s %12s %8s %12s  %-8s %s\n", "N", "zelk [us]", "fftw [us]", "ratio", "rel. diff", "verdict",
-              "portable ratio");
-  bool allOk = true;
+  std::printf("%8s %12s %12s %8s %12s  %s\n", "N", "zelk [us]", "fftw [us]", "ratio", "rel. diff", "portable ratio");
+  double worstRatio = -1, worstDiff = -1;
   for (int m = kFirstOrder; m <= kLastOrder; ++m) {
     const double ours = reporter.Nanoseconds("BM_Zelk/" + std::to_string(m));
     const double ref = reporter.Nanoseconds("BM_FFTW/" + std::to_string(m));
@@ -134,12 +133,14 @@ int main(int argc, char** argv) {
     if (ours < 0 || ref < 0) continue;  // filtered out
     const double ratio = ours / ref;
     const double diff = Disagreement(m);
-    const bool ok = ratio <= kRatioTarget && diff <= kAgreementTarget;
-    allOk = allOk && ok;
-    std::printf("%8zu %12.2f %12.2f %8.2f %12.2e  %-8s %.2f\n", std::size_t{1} << m, ours / 1e3, ref / 1e3, ratio, diff,
-                ok ? "ok" : "MISSED", portable > 0 ? portable / ref : 0.0);
+    worstRatio = std::max(worstRatio, ratio);
+    worstDiff = std::max(worstDiff, diff);
+    std::printf("%8zu %12.2f %12.2f %8.2f %12.2e  %.2f\n", std::size_t{1} << m, ours / 1e3, ref / 1e3, ratio, diff,
+                portable > 0 ? portable / ref : 0.0);
   }
-  std::printf("targets: ratio at most %g, relative difference at most %.0e: %s\n", kRatioTarget, kAgreementTarget,
-              allOk ? "met" : "missed");
+  if (!reporter.Failed() && worstRatio >= 0) {
+    PrintFigure("largest ratio over the sizes", worstRatio, kRatioTarget, true, false, "%.2f");
+    PrintFigure("largest relative difference over the sizes", worstDiff, kAgreementTarget, true, false, "%.2e");
+  }
   return BenchmarkStatus(reporter);
 }

@@ -47,6 +47,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // The same for the processor time of the benchmark's thread: for work of
   // one thread that waits for nothing, what a loaded machine blurs least.
   double CpuNanoseconds(const std::string& name) const { return Median(cpuTimes_, name); }
+  // The fastest of a benchmark's runs in nanoseconds (negative: it did not run).
+  double FastestNanoseconds(const std::string& name) const {
+    auto it = times_.find(name);
+    if (it == times_.end() || it->second.empty()) return -1.0;
+    return *std::min_element(it->second.begin(), it->second.end()) * 1e9 /
+           benchmark::GetTimeUnitMultiplier(units_.at(name));
+  }
 
  private:
   double Median(const std::map<std::string, std::vector<double>>& times, const std::string& name) const {

@@ -135,10 +135,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RunInTurns({"^Drag/1/", "^Drag/0/"}, kRounds);
-  if (g_seconds[1] > 0)
+  if (!TurnsReporter().Failed() && g_seconds[1] > 0) {
     std::printf(
         "dragging a key point of the 3601-point crank cam (%d moves): page %.3f s, plain formulas and "
-        "drawPolyline %.3f s, ratio %.2f (target at most 3)\n",
-        kMoves * kRounds, g_seconds[0], g_seconds[1], g_seconds[0] / g_seconds[1]);
+        "drawPolyline %.3f s\n",
+        kMoves * kRounds, g_seconds[0], g_seconds[1]);
+    PrintFigure("drag against plain formulas and drawPolyline: ratio", g_seconds[0] / g_seconds[1], 3, true, false,
+                "%.2f");
+  }
   return BenchmarkStatus();
 }

@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kSecond);
   RunAll();
   for (const auto& [level, shares] : g_shares) {
-    std::printf(
-        "monitor thread CPU, 4 devices x 10 codes on one link, log %s (target < %.0f %% of one core): "
-        "busiest thread %.3f %%: %s; the four together %.3f %%: %s\n",
-        LevelName(level), kTargetPercent, shares.busiest, shares.busiest < kTargetPercent ? "met" : "NOT met",
-        shares.together, shares.together < kTargetPercent ? "met" : "NOT met");
+    if (TurnsReporter().Failed()) break;
+    const std::string what =
+        std::string("monitor thread CPU in % of one core, 4 devices x 10 codes on one link, log ") + LevelName(level);
+    PrintFigure((what + ": busiest thread").c_str(), shares.busiest, kTargetPercent, true, true);
+    PrintFigure((what + ": the four together").c_str(), shares.together, kTargetPercent, true, true);
   }
   benchmark::Shutdown();
   CDevExterBusFrame::DeleteSingleton();

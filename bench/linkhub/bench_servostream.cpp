@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "drivesim/drivesim.h"
@@ -134,9 +135,9 @@ void PrintVerdict(const char* name, const Result& r) {
     std::printf("%-22s no measurement\n", name);
     return;
   }
-  std::printf("%-22s %.1f frames/s: parse thread %.2f %% of one core (sampling thread %.2f %%): %s\n", name,
-              r.framesPerSecond, r.parsePercent, r.samplingPercent,
-              r.parsePercent < kTargetPercent ? "below the 5 % target" : "ABOVE the 5 % target");
+  std::printf("%-22s %.1f frames/s, sampling thread %.2f %% of one core\n", name, r.framesPerSecond, r.samplingPercent);
+  PrintFigure((std::string(name) + " parse thread in % of one core").c_str(), r.parsePercent, kTargetPercent, true,
+              true, "%.2f");
 }
 
 }  // namespace
@@ -148,8 +149,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\nServo stream at the full 115200-baud frame rate (%d frames/s expected):\n",
               1000000 / drivesim::kServoFullRateFramePeriodUs);
-  PrintVerdict("shipped log level:", g_shipped);
-  PrintVerdict("log level info:", g_info);
+  if (!TurnsReporter().Failed()) {
+    PrintVerdict("shipped log level:", g_shipped);
+    PrintVerdict("log level info:", g_info);
+  }
   CLinkPool::DeleteSingleton();
   return BenchmarkStatus();
 }

@@ -133,7 +133,7 @@ void BM_StopAfterStrayFrame(benchmark::State& state) {
   CDevExterBusFrame::Instance()->DesDataSrv(kServiceKey);
   line.Stop();
   CSerialPortMap::ClearOverrides();
-  if (clean.empty() || stray.empty()) return;
+  if (state.error_occurred() || clean.empty() || stray.empty()) return;  // failed work prints no figure
   const double worstClean = Percentile(clean, 1.0);
   const double worstStray = Percentile(stray, 1.0);
   const double medianClean = Percentile(clean, 0.5);
@@ -145,9 +145,10 @@ void BM_StopAfterStrayFrame(benchmark::State& state) {
   state.counters["median_after_stray_ms"] = medianStray;
   state.counters["worst_ratio"] = ratio;
   std::printf(
-      "\nstop latency: clean line worst %.2f ms (median %.2f), after a stray frame worst %.2f ms (median %.2f); "
-      "ratio of the worst %.2f (target at most %.1f) %s\n",
-      worstClean, medianClean, worstStray, medianStray, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT MET");
+      "\nstop latency: clean line worst %.2f ms (median %.2f), after a stray frame worst %.2f ms (median %.2f)\n",
+      worstClean, medianClean, worstStray, medianStray);
+  PrintFigure("worst stop after a stray frame against the worst on a clean line: ratio", ratio, kTargetRatio, true,
+              false, "%.2f");
 }
 BENCHMARK(BM_StopAfterStrayFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "mechkit/jadrgraph.h"
@@ -181,10 +182,9 @@ BENCHMARK(BM_PlainFprintfFscanf)->Unit(benchmark::kMillisecond);
 void Report(RatioReporter& r, const char* ours, const char* ref, const char* what, double target) {
   const double a = r.Nanoseconds(ours);
   const double b = r.Nanoseconds(ref);
-  if (a <= 0 || b <= 0) return;
-  const double ratio = a / b;
-  std::printf("%s: %.3f ms against %.3f ms, ratio %.2f (target at most %g) %s\n", what, a / 1e6, b / 1e6, ratio, target,
-              ratio <= target ? "met" : "NOT MET");
+  if (r.Failed() || a <= 0 || b <= 0) return;
+  std::printf("%s: %.3f ms against %.3f ms\n", what, a / 1e6, b / 1e6);
+  PrintFigure((std::string(what) + ": ratio").c_str(), a / b, target, true, false, "%.2f");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 
 #include "log/log.h"
 #include "paramcatalog/funcodeinterface.h"
+#include "ratioreporter.h"
 
 namespace {
 
@@ -276,34 +277,6 @@ void BM_LookupByAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupByAddress)->Apply(Repeated)->Unit(benchmark::kNanosecond);
 
-// Keeps the fastest repetition of every benchmark (its "min" statistic) so
-// that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) failures.push_back(r.benchmark_name() + ": " + r.error_message);
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      // In nanoseconds, whatever unit the benchmark reports in.
-      const double ns = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") times[name] = ns;
-      else if (r.run_type == Run::RT_Iteration) iterations[name] = ns;
-      if (const auto it = r.counters.find("ratio"); it != r.counters.end()) turnRatio = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    if (const auto it = times.find(name); it != times.end()) return it->second;
-    const auto it = iterations.find(name);
-    return it == iterations.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, double> iterations;
-  double turnRatio = 0;               // BM_LoadAgainstParse
-  std::vector<std::string> failures;  // benchmarks whose work failed, with the reason
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,31 +296,30 @@ int main(int argc, char** argv) {
   Def();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double load = reporter.Time("BM_LoadParameterSet");
-  const double parse = reporter.Time("BM_BarePugixmlParse");
-  const double mainOnly = reporter.Time("BM_BarePugixmlParseMainOnly");
+  benchmark::Shutdown();
+  const double load = reporter.FastestNanoseconds("BM_LoadParameterSet");
+  const double parse = reporter.FastestNanoseconds("BM_BarePugixmlParse");
+  const double mainOnly = reporter.FastestNanoseconds("BM_BarePugixmlParseMainOnly");
   constexpr double kLoadTarget = 3.0;     // the load may cost at most 3x the bare parse
   constexpr double kLookupTarget = 10e6;  // lookups a second, by number and by address
-  const bool ok = reporter.failures.empty();
-  if (const double r = reporter.turnRatio; ok && r > 0)
-    std::printf(
-        "load / bare pugixml parse of the same two files, median of alternating turns: %.2fx "
-        "(target at most %.0fx: %s)\n",
-        r, kLoadTarget, r <= kLoadTarget ? "met" : "NOT met");
-  if (load > 0 && parse > 0)
-    std::printf("fastest load / fastest bare parse of the same two files, separate benchmarks: %.2fx\n", load / parse);
-  if (load > 0 && mainOnly > 0)
-    std::printf("fastest load / fastest bare parse of the main file alone, separate benchmarks: %.2fx\n",
-                load / mainOnly);
-  for (const char* name : {"BM_LookupByNumber", "BM_LookupByAddress"}) {
-    const double ns = reporter.Time(name);
-    if (ns <= 0) continue;
-    const double rate = 1e9 / ns;
-    std::printf("%s: %.1f million lookups a second (target at least %.0f million: %s)\n", name, rate / 1e6,
-                kLookupTarget / 1e6, rate >= kLookupTarget ? "met" : "NOT met");
+  if (!reporter.Failed()) {
+    const std::vector<std::string> turns = reporter.NamesWithPrefix("BM_LoadAgainstParse");
+    if (const double r = turns.empty() ? 0.0 : reporter.Counter(turns.front(), "ratio"); r > 0)
+      PrintFigure("load / bare pugixml parse of the same two files, median of alternating turns", r, kLoadTarget, true,
+                  false, "%.2f");
+    if (load > 0 && parse > 0)
+      std::printf("fastest load / fastest bare parse of the same two files, separate benchmarks: %.2fx\n",
+                  load / parse);
+    if (load > 0 && mainOnly > 0)
+      std::printf("fastest load / fastest bare parse of the main file alone, separate benchmarks: %.2fx\n",
+                  load / mainOnly);
+    for (const char* name : {"BM_LookupByNumber", "BM_LookupByAddress"}) {
+      const double ns = reporter.FastestNanoseconds(name);
+      if (ns <= 0) continue;
+      PrintFigure((std::string(name) + ": million lookups a second").c_str(), 1e3 / ns, kLookupTarget / 1e6, false,
+                  false, "%.1f");
+    }
   }
-  benchmark::Shutdown();
   // A failed parse or load is named, and the program fails.
-  for (const std::string& f : reporter.failures) std::printf("FAILED: %s\n", f.c_str());
-  return reporter.failures.empty() ? 0 : 1;
+  return BenchmarkStatus(reporter);
 }

@@ -177,11 +177,10 @@ int main(int argc, char** argv) {
   RunInTurns({"^BM_ProbeKitOpenLoop$", "^BM_FftwH1$"}, 4, &reporter);  // in turns: the medians count
   const double ours = reporter.Nanoseconds("BM_ProbeKitOpenLoop");
   const double fftw = reporter.Nanoseconds("BM_FftwH1");
-  if (ours > 0 && fftw > 0) {
-    const double ratio = ours / fftw;
-    std::printf("\ngetOpenLoopFC on %d samples: %.1f us, FFTW H1: %.1f us, ratio %.2f (target at most %g) %s\n",
-                ProbeKit::kOpenLoopSamples, ours / 1e3, fftw / 1e3, ratio, kRatioTarget,
-                ratio <= kRatioTarget ? "met" : "NOT MET");
+  if (!reporter.Failed() && ours > 0 && fftw > 0) {
+    std::printf("\ngetOpenLoopFC on %d samples: %.1f us, FFTW H1: %.1f us\n", ProbeKit::kOpenLoopSamples, ours / 1e3,
+                fftw / 1e3);
+    PrintFigure("getOpenLoopFC against FFTW H1: ratio", ours / fftw, kRatioTarget, true, false, "%.2f");
   }
   PrintAgreement();
   benchmark::Shutdown();

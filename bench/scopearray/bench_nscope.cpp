@@ -230,20 +230,16 @@ int main(int argc, char** argv) {
   const double grid[2] = {g_grid[0].Each(), g_grid[1].Each()};
   const bool ok = !TurnsReporter().Failed();
   if (ok && record[0] > 0 && record[1] > 0) {
-    const double r = record[0] / record[1];
-    std::printf(
-        "\nrecord path, %d modules x %d channels, %d rows each: %.2f ms against %.2f ms of plain pushes: "
-        "ratio %.2f (target at most %g): %s\n",
-        kModules, kChannels, kRecordsPerModule * kRowsPerRecord, record[0] * 1e3, record[1] * 1e3, r, kRecordTarget,
-        r <= kRecordTarget ? "met" : "MISSED");
+    std::printf("\nrecord path, %d modules x %d channels, %d rows each: %.2f ms against %.2f ms of plain pushes\n",
+                kModules, kChannels, kRecordsPerModule * kRowsPerRecord, record[0] * 1e3, record[1] * 1e3);
+    PrintFigure("record path against plain pushes: ratio", record[0] / record[1], kRecordTarget, true, false, "%.2f");
   }
   if (ok && grid[0] > 0 && grid[1] > 0) {
-    const double r = grid[0] / grid[1];
     std::printf(
         "channel grid, %d modules (%d channel groups, %d items), built and refreshed: %.2f ms against "
-        "%.2f ms of a plain tree: ratio %.2f (target at most %g): %s\n",
-        kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, grid[0] * 1e3, grid[1] * 1e3, r,
-        kGridTarget, r <= kGridTarget ? "met" : "MISSED");
+        "%.2f ms of a plain tree\n",
+        kGridModules, kGridModules * kChannels, kGridModules * kChannels * 5, grid[0] * 1e3, grid[1] * 1e3);
+    PrintFigure("channel grid against a plain tree: ratio", grid[0] / grid[1], kGridTarget, true, false, "%.2f");
   }
   return BenchmarkStatus();
 }

@@ -141,16 +141,16 @@ int main(int argc, char** argv) {
   RunAll();
   benchmark::Shutdown();
   const Result& r = g_result;
-  if (r.samplerPercent < 0) {
+  if (r.samplerPercent < 0 || TurnsReporter().Failed()) {
     std::printf("no measurement\n");
     return BenchmarkStatus();
   }
   const double scope = r.samplerPercent + r.parsePercent + r.samplingPercent;
   std::printf("\nContinuous sampling at the full 115200-baud frame rate, 4 channels, display on:\n");
-  std::printf(
-      "oscilloscope sampler threads %.2f %% of one core; with the service's parse %.2f %% and sampling "
-      "%.2f %% threads %.2f %% (target below 5 %%): %s\n",
-      r.samplerPercent, r.parsePercent, r.samplingPercent, scope, scope < kTargetPercent ? "met" : "MISSED");
+  std::printf("oscilloscope sampler threads %.2f %% of one core; the service's parse %.2f %% and sampling %.2f %%\n",
+              r.samplerPercent, r.parsePercent, r.samplingPercent);
+  PrintFigure("sampler, parse and sampling threads together in % of one core", scope, kTargetPercent, true, true,
+              "%.2f");
   std::printf("user-interface thread (painting) %.2f %%\n", r.uiPercent);
   std::printf("frames: %llu sent by the drive, %llu taken, %llu drawn, %llu malformed (%.1f frames/s): %s\n", r.sent,
               r.queued, r.drawn, r.dropped, r.framesPerSecond,

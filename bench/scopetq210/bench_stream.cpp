@@ -135,16 +135,15 @@ int main(int argc, char** argv) {
   RunAll();
   benchmark::Shutdown();
   const Result& r = g_result;
-  if (r.scopeSeconds < 0) {
+  if (r.scopeSeconds < 0 || TurnsReporter().Failed()) {
     std::printf("no measurement\n");
     return BenchmarkStatus();
   }
   const double ratio = r.serviceSeconds > 0 ? r.scopeSeconds / r.serviceSeconds : 0;
   std::printf("\nTQ210 continuous sampling at the full 115200-baud frame rate, 4 channels, graph shown, %.1f s:\n",
               r.wall);
-  std::printf(
-      "oscilloscope threads %.3f s CPU, data service threads %.3f s CPU: ratio %.2f (target at most %.0f): %s\n",
-      r.scopeSeconds, r.serviceSeconds, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+  std::printf("oscilloscope threads %.3f s CPU, data service threads %.3f s CPU\n", r.scopeSeconds, r.serviceSeconds);
+  PrintFigure("oscilloscope threads' CPU against the data service's: ratio", ratio, kTargetRatio, true, false, "%.2f");
   std::printf("frames: %llu sent by the drive, %llu taken, %llu drawn, %llu malformed: %s\n", r.sent, r.queued, r.drawn,
               r.dropped,
               r.drawn == r.queued && r.dropped == 0 && r.queued + 2 >= r.sent ? "none dropped" : "FRAMES DROPPED");

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ratioreporter.h"
 
@@ -72,7 +74,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   RunAll();
-  std::printf("target: median below 1000 ms (the median row above)\n");
   benchmark::Shutdown();
+  const RatioReporter& reporter = TurnsReporter();
+  const std::vector<std::string> runs = reporter.NamesWithPrefix("BM_StartupToShown/");
+  if (!reporter.Failed() && !runs.empty())
+    PrintFigure("start to the window shown, median of the starts in ms", reporter.Nanoseconds(runs.front()) / 1e6, 1000,
+                true, true, "%.0f");
   return BenchmarkStatus();
 }

@@ -209,14 +209,15 @@ int main(int argc, char** argv) {
   const double refMs = reporter.Nanoseconds("BM_EverySample/iterations:1") / 1e6;
   const double noisyMs = reporter.Nanoseconds("BM_ColumnsNoisy/min_time:1.000") / 1e6;
   std::printf("\n36 curves x 600000 samples, 1600 x 900, whole recording\n");
-  if (fastMs > 0)
-    std::printf("column drawing: %.2f ms a frame (target under %.0f ms): %s\n", fastMs, kFrameTargetMs,
-                fastMs < kFrameTargetMs ? "met" : "MISSED");
-  if (fastMs > 0 && refMs > 0)
-    std::printf("every sample with drawPolyline: %.1f ms a frame; ratio %.1fx (target at least %.0fx): %s\n", refMs,
-                refMs / fastMs, kRatioTarget, refMs / fastMs >= kRatioTarget ? "met" : "MISSED");
+  if (reporter.Failed()) return BenchmarkStatus();
+  if (fastMs > 0) PrintFigure("column drawing, ms a frame", fastMs, kFrameTargetMs, true, true, "%.2f");
+  if (fastMs > 0 && refMs > 0) {
+    std::printf("every sample with drawPolyline: %.1f ms a frame\n", refMs);
+    PrintFigure("every sample with drawPolyline against column drawing: ratio", refMs / fastMs, kRatioTarget, false,
+                false, "%.1f");
+  }
   if (noisyMs > 0) std::printf("noisy curves (bands of ~70 px in every column): %.2f ms a frame\n", noisyMs);
-  const bool same = ComparePictures();
-  std::printf("same picture as drawing every sample (target): %s\n", same ? "met" : "MISSED");
+  // The picture must be the same: its differing pixels and columns, none allowed.
+  PrintFigure("pictures differing from drawing every sample", ComparePictures() ? 0 : 1, 0, true, false, "%.0f");
   return BenchmarkStatus();
 }
