@@ -136,7 +136,12 @@ class CServoDrive {
   // The stream's frame period; 0 (the default): each frame goes out when its
   // samples are taken (n samples * H3211 / H32-09).
   void SetFramePeriodUs(int us);
-  void PauseStream(bool paused);        // a streaming drive falls silent (or goes on)
+  void PauseStream(bool paused);  // a streaming drive falls silent (or goes on)
+  // A reader's flow control: from now on the stream sends at most `frames`
+  // more frames, then falls silent until allowed more (-1, the default: no
+  // bound). A reader that takes each allowance whole before the next loses
+  // nothing on the line, however slowly it runs.
+  void AllowStreamFrames(int frames);
   void CorruptNextStreamFrames(int n);  // check sums swapped
   // The next `times` requests of `sector` are answered with error `code`
   // (a 10-byte answer), or not at all when code < 0.

@@ -635,6 +635,7 @@ struct CServoDrive::Core {
     frame.push_back(lo);
     frame.push_back(hi);
     ++framesSent;
+    if (streamCredit > 0) --streamCredit;
     return frame;
   }
 
@@ -670,6 +671,7 @@ struct CServoDrive::Core {
 
   bool streaming = false;
   bool streamPaused = false;
+  int streamCredit = -1;  // frames the stream may still send (-1: no bound)
   int framePeriodUs = 0;  // 0: each frame when its samples are taken
   int autoPeriodUs = kServoFullRateFramePeriodUs;
   int frameNumber = 0;
@@ -730,7 +732,8 @@ CServoDrive::CServoDrive(CDriveSim& line) : line_(line), core_(std::make_shared<
   Core& c = *core_;
   stream_ = std::make_unique<CFrameStreamThread>(
       line, c.mutex, c.streamCv,
-      tagFrameStream{[&c] { return c.streaming && !c.streamPaused; }, [&c] { return c.StreamPeriodUs(); },
+      tagFrameStream{[&c] { return c.streaming && !c.streamPaused && c.streamCredit != 0; },
+                     [&c] { return c.StreamPeriodUs(); },
                      [this, &c] { return c.NextStreamFrame(line_.Responder().Station()); }});
 }
 
@@ -783,6 +786,9 @@ void CServoDrive::ServoErrorNext(int count, BYTE code) {
 }
 void CServoDrive::PauseStream(bool paused) {
   Changing(*core_, [&](Core& c) { c.streamPaused = paused; });
+}
+void CServoDrive::AllowStreamFrames(int frames) {
+  Changing(*core_, [&](Core& c) { c.streamCredit = frames < 0 ? -1 : frames; });
 }
 
 bool CServoDrive::Locked() const {

@@ -36,9 +36,12 @@ TEST(ServoStream, EveryFrameOfAStreamCarriesItsNumberSamplesAndSum) {
     ASSERT_TRUE(servo.SetSignals(source));
     // The frames are read first and their samples checked after: working out
     // an axis sample is slow enough that a reader doing it frame by frame
-    // falls behind, and a line nobody reads loses what does not fit, mid-frame
-    // too. A frame every 2 ms gives a stalled reader a quarter second more.
+    // falls behind, and a line nobody reads loses what does not fit. The
+    // reader allows the drive a batch of frames at a time, fewer than the
+    // line holds, so a reader that a loaded machine stalls loses none.
+    constexpr int kBatch = 16;  // 16 x 137 bytes: well within the line's room
     servo.SetFramePeriodUs(2000);
+    servo.AllowStreamFrames(kBatch);
     ASSERT_TRUE(line.Start());
     PtyClient c(line.PtyPath());
     ASSERT_TRUE(c.IsOpen());
@@ -47,9 +50,13 @@ TEST(ServoStream, EveryFrameOfAStreamCarriesItsNumberSamplesAndSum) {
     ASSERT_TRUE(WriteRegister(c, kServoOscControlRegister, 1));
     std::vector<Bytes> frames;
     for (int f = 0; f < kFrames; ++f) {
-      frames.push_back(c.Read(kFrameBytes, 2000));
-      ASSERT_EQ(frames.back().size(), static_cast<std::size_t>(kFrameBytes)) << f;
+      if (f > 0 && f % kBatch == 0) servo.AllowStreamFrames(kBatch);  // the last batch was taken whole
+      frames.push_back(c.Read(kFrameBytes, 10000));                   // a bound that ends only a wait for nothing
+      ASSERT_EQ(frames.back().size(), static_cast<std::size_t>(kFrameBytes))
+          << "frame " << f << ": the drive sent " << servo.StreamFramesSent() << ", the line lost "
+          << line.FramesLost();
     }
+    EXPECT_EQ(line.FramesLost(), 0u);
     for (int f = 0; f < kFrames; ++f) {
       const Bytes& frame = frames[static_cast<std::size_t>(f)];
       ASSERT_EQ(frame[0], 1) << f;
