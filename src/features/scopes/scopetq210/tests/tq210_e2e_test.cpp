@@ -117,22 +117,50 @@ class Tq210E2E : public ::testing::Test {
   bool WaitIdle() {
     return simclient::WaitFor([&] { return !wnd->IsRunning(); });
   }
-  // A capture armed on the drive's fault, fired with `code`, uploaded.
-  bool FaultCapture(int code) {
+  // A command starts only on a drive the link has online: on a loaded
+  // machine the link may still be taking it back after a slow answer.
+  ::testing::AssertionResult WaitOnline() {
+    if (simclient::WaitFor([&] { return srv->GetConnectState() != 0; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the drive never came online";
+  }
+  // Presses a command's button once the drive is online and waits until the
+  // command has started (in run state `state`) and ended, so what follows
+  // judges its outcome, never the panel before it ran.
+  ::testing::AssertionResult RunCommand(int id, int state) {
+    if (::testing::AssertionResult online = WaitOnline(); !online) return online;
+    Press(id);
+    if (!wnd->IsRunning() || wnd->RunState() != state)
+      return ::testing::AssertionFailure()
+             << "the command did not start (run state " << wnd->RunState() << "); boxes: " << Boxes();
+    if (!WaitIdle()) return ::testing::AssertionFailure() << "the command did not end";
+    if (wnd->Upload().BrokenOffResult() != 0)
+      return ::testing::AssertionFailure() << "the upload broke off at frame " << wnd->Upload().BrokenOffFrame()
+                                           << " with " << wnd->Upload().BrokenOffResult() << "; boxes: " << Boxes();
+    return ::testing::AssertionSuccess();
+  }
+  // A capture armed on the drive's fault, fired with `code`, uploaded: it
+  // started, the drive armed, and it ended.
+  ::testing::AssertionResult FaultCapture(int code) {
     wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
     wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER, 3);
+    if (::testing::AssertionResult online = WaitOnline(); !online) return online;
     Press(CScopeTQ210Wnd::IDC_TRIG_CAPTURE);
-    if (!wnd->IsRunning() || wnd->RunState() != CScopeTQ210Wnd::RUN_CAPTURE) return false;
-    if (!simclient::WaitFor([&] { return scope->Armed(); })) return false;
+    if (!wnd->IsRunning() || wnd->RunState() != CScopeTQ210Wnd::RUN_CAPTURE)
+      return ::testing::AssertionFailure() << "the capture did not start; boxes: " << Boxes();
+    if (!simclient::WaitFor([&] { return scope->Armed(); }))
+      return ::testing::AssertionFailure() << "the drive was never armed";
     scope->Fault(code);
-    return WaitIdle();
+    if (!WaitIdle()) return ::testing::AssertionFailure() << "the capture did not end";
+    return ::testing::AssertionSuccess();
   }
   // Every recorded word is in its curve, decoded by its variable.
   void ExpectRecording(const char* what) {
     const std::vector<WORD> words = scope->Words();
     const int rows = static_cast<int>(words.size() / 4);
     ASSERT_EQ(rows, drivesim::CRecordingScope::kDefaultRows) << what;
-    ASSERT_EQ(wnd->Graph()->GetCurDataLen(), rows) << what << ": " << Boxes();
+    ASSERT_EQ(wnd->Graph()->GetCurDataLen(), rows)
+        << what << ": " << Boxes() << " (upload broken off at frame " << wnd->Upload().BrokenOffFrame() << " with "
+        << wnd->Upload().BrokenOffResult() << ")";
     for (int ch = 0; ch < 4; ++ch) {
       const float* data = Curve(ch)->GetData();
       ASSERT_NE(data, nullptr) << what;
@@ -157,6 +185,7 @@ class Tq210E2E : public ::testing::Test {
 
 TEST_F(Tq210E2E, AContinuousStreamShowsTheDrivesSignalsByValue) {
   wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_CONTINUOUS, 1);
+  ASSERT_TRUE(WaitOnline());
   Press(CScopeTQ210Wnd::IDC_CONTINUOUS);
   ASSERT_TRUE(wnd->IsRunning()) << CMessageBoxService::Instance()->ShownTextNumbers().size();
   EXPECT_EQ(wnd->RunState(), CScopeTQ210Wnd::RUN_CONTINUOUS);
@@ -240,9 +269,9 @@ TEST_F(Tq210E2E, ReadingTheRecordedDataTakesTheDrivesOwnSettings) {
   for (int ch = 0; ch < 4; ++ch) wnd->Channels()->SelectChannelVar(ch, 16 - ch);
   wnd->Channels()->SetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER, 9);
   wnd->Graph()->ClearAllData();
-  Press(CScopeTQ210Wnd::IDC_READ_DATA);
-  ASSERT_TRUE(WaitIdle());
-  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Var(ch).id, kVariables[ch]) << "channel " << ch + 1;
+  ASSERT_TRUE(RunCommand(CScopeTQ210Wnd::IDC_READ_DATA, CScopeTQ210Wnd::RUN_READ));
+  for (int ch = 0; ch < 4; ++ch)
+    EXPECT_EQ(Var(ch).id, kVariables[ch]) << "channel " << ch + 1 << "; boxes: " << Boxes();
   EXPECT_EQ(wnd->Channels()->GetSampCoef(CScopeTQ210Wnd::MODE_TRIGGER), 3);
   ASSERT_NO_FATAL_FAILURE(ExpectRecording("read back"));
   EXPECT_EQ(wnd->Trig()[TRIG_SETTINGS::FAULT_CODE], 7);
@@ -285,8 +314,9 @@ TEST_F(Tq210E2E, ALinkLostInTheUploadEndsItWithEveryThreadJoined) {
   // The line drops while the next capture waits for its trigger.
   scope->SetFault("none");
   wnd->Trig()[TRIG_SETTINGS::OBJECT_A] = kFaultTriggerObject;
+  ASSERT_TRUE(WaitOnline());
   Press(CScopeTQ210Wnd::IDC_TRIG_CAPTURE);
-  ASSERT_TRUE(wnd->IsRunning());
+  ASSERT_TRUE(wnd->IsRunning()) << Boxes();
   const std::uint64_t before = wnd->Upload().Requests();
   ASSERT_TRUE(simclient::WaitFor([&] { return wnd->Upload().Requests() > before + 3; }));
   line.Stop();
