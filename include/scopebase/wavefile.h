@@ -106,9 +106,12 @@ enum : int {
   kLegacyLine7 = 784,
   kLegacyParam = 785,
   kLegacyRows = 786,
-  kRowValue = 55164,  // %1 line, %2 the field: a sample row with a field that is no number
-  kRowLine = 55165,   // %1 line: a sample row damaged, missing, or over the line limit
-  kInterval = 55166,  // %1 line, %2 the interval: not above 0, no time axis
+  kRowValue = 55164,     // %1 line, %2 the field: a sample row with a field that is no number
+  kRowLine = 55165,      // %1 line: a sample row damaged, missing, or over the line limit
+  kInterval = 55166,     // %1 line, %2 the interval: not above 0, no time axis
+  kHeaderCut = 61401,    // %1 line: the file ends inside its header
+  kHeaderLine = 61402,   // %1 line: a header line without its fields
+  kTooManyRows = 61403,  // %1 the rows announced, %2 the rows an oscilloscope keeps
 };
 }  // namespace wavetext
 

@@ -51,7 +51,11 @@ class CLineSource {
   // The next line without its line end; false (and an empty line) at the end.
   bool Next(const char*& begin, const char*& end) {
     begin = end = p_;
-    if (ended_ || p_ >= end_) return false;
+    if (ended_) return false;
+    if (p_ >= end_) {
+      if (missing_ == 0) missing_ = line_ + 1;
+      return false;
+    }
     const char* nl = static_cast<const char*>(std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_)));
     const char* stop = nl ? nl : end_;
     if (stop - p_ + 1 >= kWaveLineLimit) {
@@ -63,8 +67,12 @@ class CLineSource {
     if (end > begin && end[-1] == '\r') --end;
     p_ = nl ? nl + 1 : end_;
     ++line_;
+    if (!nl) unterminated_ = line_;
     return true;
   }
+  // The line at which the file was found to end early: the first line asked
+  // for beyond its end, or a last line cut before its line end; 0 if neither.
+  int CutLine() const { return unterminated_ ? unterminated_ : missing_; }
   // The number of the line Next gave last (1 for the first line).
   int Line() const { return line_; }
   // The number of the line Next takes next, whether or not it is there.
@@ -89,6 +97,8 @@ class CLineSource {
   const char* end_ = nullptr;
   bool ended_ = false;
   int line_ = 0;
+  int missing_ = 0;
+  int unterminated_ = 0;
 };
 
 // Comma-terminated fields of a UTF-16 line; a field that starts with a
@@ -273,6 +283,9 @@ QString IntervalRefusal(int line, const QString& field) {
   return LanText(wavetext::kInterval).arg(line).arg(ShownField(field.trimmed()));
 }
 
+// A file that announces more rows than an oscilloscope keeps.
+QString TooManyRowsRefusal(long long rows) { return LanText(wavetext::kTooManyRows).arg(rows).arg(kWaveMaxRows); }
+
 QString ModelAsDevice(const QString& model) {
   if (model == QLatin1String(kBareModelRZ310) || model == QLatin1String(kBareModelRZ330)) return model + "P";
   return model;
@@ -437,21 +450,29 @@ int ReadWaveRowCount(const QString& path, int& rows) {
 }
 
 int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
-  auto fail = [&error](int text) {
-    error = LanText(text);
+  CLineSource src(header.filePath);
+  // A header the file ends inside of is refused as cut short at the line it
+  // ends, whichever step of the header found it.
+  auto refuse = [&error, &src](const QString& text) {
+    const int cut = src.CutLine();
+    error = cut ? LanText(wavetext::kHeaderCut).arg(cut) : text;
     return 0;
   };
+  auto fail = [&refuse](int text) { return refuse(LanText(text)); };
   if (!IsCsvPath(header.filePath)) return fail(wavetext::kNotCsv);
   if (!data || !data->timeData) return fail(wavetext::kNoData);
-  CLineSource src(header.filePath);
   if (!src.Open()) return fail(wavetext::kOtherDevice);
   QStringList f;
   src.Skip();  // the version line (IsOwnWaveFile looked at it)
-  // The device the file was written for.
+  // The device the file was written for: a line without its two fields is
+  // damaged, one that names another device is another model's file.
+  const auto damagedLine = [&]() { return refuse(LanText(wavetext::kHeaderLine).arg(src.Line())); };
   src.Skip();
-  if (!TwoFields(src, f) || f[1] != header.productLine) return fail(wavetext::kOtherDevice);
+  if (!TwoFields(src, f)) return damagedLine();
+  if (f[1] != header.productLine) return fail(wavetext::kOtherDevice);
   src.Skip();
-  if (!TwoFields(src, f) || ModelAsDevice(f[1]) != header.model) return fail(wavetext::kOtherDevice);
+  if (!TwoFields(src, f)) return damagedLine();
+  if (ModelAsDevice(f[1]) != header.model) return fail(wavetext::kOtherDevice);
   // Counts.
   src.Skip();
   long long counts[3];
@@ -459,7 +480,8 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
     if (!TwoFields(src, f)) return fail(wavetext::kCounts);
     c = FieldLong(f[1]);
   }
-  if (counts[1] < 0 || counts[1] > kWaveMaxRows || counts[1] > data->rowCapacity) return fail(wavetext::kCounts);
+  if (counts[1] > kWaveMaxRows) return refuse(TooManyRowsRefusal(counts[1]));
+  if (counts[1] < 0 || counts[1] > data->rowCapacity) return fail(wavetext::kCounts);
   data->reserved = static_cast<int>(counts[0]);
   data->sampleCount = static_cast<int>(counts[1]);
   if (counts[2] != header.channelCount || counts[2] < 1 || counts[2] > kWaveMaxChannels) {
@@ -502,6 +524,7 @@ int ReadWaveFile(const WAVE_HEADER& header, QString& error, WAVE_DATA* data) {
     data->fcodeInfos.push_back({f[0], f[1], f[2]});
   }
   src.Skip();  // channel names
+  if (data->sampleCount > 0 && src.CutLine()) return fail(wavetext::kRow);
   // Rows.
   std::vector<float> values(static_cast<std::size_t>(n) + 1);
   std::vector<float*> columns(static_cast<std::size_t>(n), nullptr);
@@ -601,7 +624,11 @@ int ReadLegacyWaveFile(const WAVE_HEADER& header, WAVE_DATA* data, QString& erro
   }
   if (!split(2, f)) return fail(wavetext::kLegacyRows);
   const long long rows = FieldLong(f[1]);
-  if (rows < 0 || rows > kWaveMaxRows || rows > data->rowCapacity) return fail(wavetext::kLegacyRows);
+  if (rows > kWaveMaxRows) {
+    error = TooManyRowsRefusal(rows);
+    return 0;
+  }
+  if (rows < 0 || rows > data->rowCapacity) return fail(wavetext::kLegacyRows);
   data->sampleCount = static_cast<int>(rows);
   src.Skip();
   constexpr int kLegacyColumns = 6;

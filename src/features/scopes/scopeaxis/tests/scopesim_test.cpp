@@ -28,6 +28,7 @@
 #include "scopeaxis/triggerrules.h"
 #include "scopebase/colourpicker.h"
 #include "scopebase/scopesupport.h"
+#include "scopebase/wavefile.h"
 #include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 #include "win/paths.h"
@@ -298,9 +299,24 @@ TEST_F(ScopeSimulator, ARefusedWaveFileLeavesTheShownWaveform) {
   const QByteArray legacy =
       "Legacy oscilloscope file\r\nTrigger,0\r\nFormat,1,20,33154,33930,4736,65436,261,0,1,50\r\n"
       "Interval,2.5\r\nPeriod,0.125\r\nParameters\r\nCount,17500000\r\nH0506,Gain,12\r\n";
-  const std::pair<const char*, QByteArray> refused[] = {
-      {"damaged.csv", damaged}, {"other.csv", otherDevice}, {"flood.csv", legacy}};
-  for (const auto& [name, content] : refused) {
+  // A file cut inside its header (after its fifth line), and one announcing
+  // a million rows: each message names its real cause.
+  QList<QByteArray> lines = bytes.split('\n');
+  const QByteArray cut = lines.mid(0, 5).join('\n') + '\n';
+  lines[7] = lines[7].left(lines[7].indexOf(',')) + ",1000000,\r";  // the sample count
+  const QByteArray million = lines.join('\n');
+  const struct {
+    const char* name;
+    QByteArray content;
+    QString message;  // empty: any message
+  } refused[] = {
+      {"damaged.csv", damaged, {}},
+      {"other.csv", otherDevice, LanText(wavetext::kOtherDevice)},
+      {"flood.csv", legacy, {}},
+      {"cut.csv", cut, LanText(wavetext::kHeaderCut).arg(6)},
+      {"million.csv", million, LanText(wavetext::kTooManyRows).arg(1000000).arg(600000)},
+  };
+  for (const auto& [name, content, message] : refused) {
     QFile out(folder.filePath(name));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(content);
@@ -312,7 +328,9 @@ TEST_F(ScopeSimulator, ARefusedWaveFileLeavesTheShownWaveform) {
     const float* now = wnd->Channels()->Entry(0).curve->GetData();
     ASSERT_NE(now, nullptr);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), now)) << name;
-    EXPECT_EQ(CMessageBoxService::Instance()->Shown().size(), 1u) << name;
+    const auto shown = CMessageBoxService::Instance()->Shown();
+    ASSERT_EQ(shown.size(), 1u) << name;
+    if (!message.isEmpty()) EXPECT_EQ(shown[0].text.trimmed(), message) << name;
   }
   // The good file opens and shows what was saved.
   wnd->Graph()->ClearAllData();

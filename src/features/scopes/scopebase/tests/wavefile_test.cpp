@@ -201,9 +201,8 @@ TEST_F(WaveFile, EveryDamagedPartIsRefusedWithItsOwnText) {
   };
   const Case cases[] = {
       {"Product line,Elehydraulic_ProductLine,", "Product line,Inv_ProductLine,", 767},
-      {"Model,QS7-2R8,", "Model,QS7-2R8", 767},
+      {"Model,QS7-2R8,", "Model,QS7-2R8", 61402, 5},  // damaged, not another model
       {"Reserved,0,", "Reserved,0", 768},
-      {"Samples,3,", "Samples,600001,", 768},  // more rows than a column holds
       {"Samples,3,", "Samples,-1,", 768},
       {"Channels,4,", "Channels,3,", 769},
       {"Torque,130,", "Torque,130", 770},
@@ -295,7 +294,8 @@ TEST_F(WaveFile, MoreRowsThanAColumnHoldsAreRefusedBeforeAnyIsStored) {
   Columns out;
   QString error;
   EXPECT_EQ(Read(header.filePath, error, back, out), 0);
-  EXPECT_EQ(error, LanText(768));
+  EXPECT_EQ(error, LanText(61403).arg(600001).arg(600000));
+  EXPECT_TRUE(error.contains("600000")) << error.toStdString();
   EXPECT_FLOAT_EQ(out.time[0], 0.f);
   int rows = 0;
   EXPECT_EQ(ReadWaveRowCount(header.filePath, rows), 0);
@@ -305,6 +305,30 @@ TEST_F(WaveFile, MoreRowsThanAColumnHoldsAreRefusedBeforeAnyIsStored) {
   WAVE_DATA full;
   ASSERT_EQ(Read(header.filePath, error, full, out), 1) << error.toStdString();
   EXPECT_FLOAT_EQ(out.channel[3][599999], 5.f);
+}
+
+// A file cut inside its header, at a line end or within a line, is refused
+// as cut short at the line where it ends: never as another device's file.
+TEST_F(WaveFile, AHeaderCutShortIsRefusedAtTheLineItEnds) {
+  const QByteArray golden(kGolden);
+  const int headerEnd = static_cast<int>(golden.indexOf("0.000,1.000"));
+  int line = 1;
+  for (int at = 0; at < headerEnd; ++at) {
+    if (at > 0 && golden[at - 1] == '\n') ++line;
+    // Every line end, and the middle of every line.
+    const bool lineStart = at > 0 && golden[at - 1] == '\n';
+    const bool inside = at + 3 < headerEnd && golden[at + 3] == '\r';
+    if (!lineStart && !inside) continue;
+    SCOPED_TRACE(golden.left(at).toStdString());
+    WriteBytes(header.filePath, golden.left(at));
+    WAVE_DATA back;
+    Columns out;
+    QString error;
+    ASSERT_EQ(Read(header.filePath, error, back, out), 0);
+    // Cut after a line end, the next line is missing; inside a line, that
+    // line is cut: either way the line counted is the one named.
+    EXPECT_EQ(error, LanText(61401).arg(line));
+  }
 }
 
 TEST_F(WaveFile, LongLinesEndReading) {
@@ -406,7 +430,7 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
       {"Count,2", "Count", 784},
       {"H05-07,Filter,3", "H05-07,3", 785},
       {"Rows,2", "Rows", 786},
-      {"Rows,2", "Rows,600001", 786},
+      {"Rows,2", "Rows,1000000", 61403, 1000000},  // names the count and the 600,000 kept
       {"1,2,3,4,5,6", "1,2,3,4,5,6,7", 55165, 12},
       {"Count,2", "Count,5000", 785},      // more parameter lines promised than the file holds
       {"Count,2", "Count,99999999", 776},  // more than the list's memory bound holds
@@ -418,7 +442,8 @@ TEST_F(WaveFile, ALegacyFileFillsItsSixColumnsAndItsSettings) {
     WriteBytes(legacy, bytes);
     WAVE_DATA again;
     EXPECT_EQ(ReadLegacyWaveFile(h, &again, error), 0) << c.replace;
-    EXPECT_EQ(error, c.line ? LanText(c.text).arg(c.line) : LanText(c.text)) << c.replace;
+    const QString expected = c.text == 61403 ? LanText(c.text).arg(c.line).arg(600000) : LanText(c.text);
+    EXPECT_EQ(error, c.line && c.text != 61403 ? LanText(c.text).arg(c.line) : expected) << c.replace;
   }
   h.filePath = path("old.txt");
   EXPECT_EQ(ReadLegacyWaveFile(h, &d, error), 0);
