@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "defstore/definitionfault.h"
 #include "log/log.h"
 #include "modelcatalog/igetdeviceinfo.h"
 #include "modelcatalog/isetdeviceinfo.h"
@@ -28,6 +29,16 @@ constexpr int kTextSameNames = 31205;
 constexpr int kTextNoModuleDefinitions = 31206;  // %1 device
 constexpr int kTextNoFile = 31207;
 constexpr int kTextUnreadable = 31208;
+constexpr int kTextDamagedDefinitions = 61404;  // %1 device, %2 file, %3 line, %4 reason
+
+// Why the definitions of a device did not load: the damaged file, its line
+// and the fault when a file was refused, else `otherwise`.
+QString DefinitionsRefusal(const QString& device, const QString& otherwise) {
+  const defstore::DefinitionFault f = defstore::LastDefinitionFault();
+  if (!f.IsSet()) return otherwise;
+  return LanText(kTextDamagedDefinitions)
+      .arg(device, QDir::toNativeSeparators(f.file), QString::number(f.line), f.reason);
+}
 
 // Module detail texts that name a model family's variants load as the family.
 QString NormalisedDetail(const QString& detail) {
@@ -215,17 +226,19 @@ bool CProjectLoader::LoadDevice(IXProjectQueryer* q, const QString& name, const 
   if (!set->BuildNodePaths(d_.deviceFolder, d_.projectFolder, name, -1))
     return Fail(QString("the definition paths of device %1 cannot be built").arg(name));
 
+  defstore::ClearDefinitionFault();
+  const QString noDefinitions = LanText(kTextNoDefinitions).arg(name, ModelText(model));
   if (type == Integration) {
     if (!loader_.LoadNodeFunCodes(-1, name) || !loader_.LoadNodeFunctions(-1, name))
-      return Fail(LanText(kTextNoDefinitions).arg(name, ModelText(model)));
+      return Fail(DefinitionsRefusal(name, noDefinitions));
   } else {
-    if (!loader_.LoadNodeFunctions(-1, name)) return Fail(LanText(kTextNoDefinitions).arg(name, ModelText(model)));
+    if (!loader_.LoadNodeFunctions(-1, name)) return Fail(DefinitionsRefusal(name, noDefinitions));
     std::vector<unsigned> ids;
     d_.CascadeReader()->GetModuleIdArray(ids, name);
     for (unsigned id : ids)
       if (!loader_.LoadNodeFunCodes(static_cast<int>(id), name) ||
           !loader_.LoadNodeFunctions(static_cast<int>(id), name))
-        return Fail(LanText(kTextNoModuleDefinitions).arg(name));
+        return Fail(DefinitionsRefusal(name, LanText(kTextNoModuleDefinitions).arg(name)));
   }
   // Outside industry mode every device has a data service of its own (the
   // industry's shared one serves them all otherwise).

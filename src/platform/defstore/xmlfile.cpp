@@ -9,10 +9,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "defstore/definitionfault.h"
 #include "log/log.h"
 #include "win/paths.h"
 
 namespace defstore {
+
+// ---- the last fault -------------------------------------------------------------------------
+
+namespace {
+thread_local DefinitionFault lastFault;
+}  // namespace
+
+DefinitionFault LastDefinitionFault() { return lastFault; }
+void ClearDefinitionFault() { lastFault = DefinitionFault(); }
+void NoteDefinitionFault(const QString& file, int line, const QString& reason) {
+  if (!lastFault.IsSet()) lastFault = DefinitionFault{file, line, reason};
+}
 
 // ---- CXmlFile -------------------------------------------------------------------------------
 
@@ -26,13 +39,15 @@ bool CXmlFile::Load(const QString& path) {
     return false;
   }
   if (f.size() > kMaxFileBytes) {
-    CLog::Instance()->Error("definition file %s: %lld bytes, larger than the %lld allowed; not read",
-                            qUtf8Printable(path_), static_cast<long long>(f.size()), kMaxFileBytes);
+    const QString why = QString("%1 bytes, larger than the %2 allowed").arg(f.size()).arg(kMaxFileBytes);
+    CLog::Instance()->Error("definition file %s: %s; not read", qUtf8Printable(path_), qUtf8Printable(why));
+    NoteDefinitionFault(path_, 0, why);
     return false;
   }
   if (!f.open(QIODevice::ReadOnly)) {
     CLog::Instance()->Error("definition file %s cannot be opened: %s", qUtf8Printable(path_),
                             qUtf8Printable(f.errorString()));
+    NoteDefinitionFault(path_, 0, QString("it cannot be opened: %1").arg(f.errorString()));
     return false;
   }
   buffer_ = f.read(f.size());  // the size is bounded above; a file that grows meanwhile is cut there
@@ -42,14 +57,18 @@ bool CXmlFile::Load(const QString& path) {
     int line = 1;
     for (qsizetype i = 0; i < r.offset && i < buffer_.size(); ++i)
       if (buffer_[i] == '\n') ++line;
-    CLog::Instance()->Error("definition file %s:%d: not well-formed XML (%s at byte %lld); not read",
-                            qUtf8Printable(path_), line, r.description(), static_cast<long long>(r.offset));
+    const QString why = QString("not well-formed XML (%1 at byte %2)")
+                            .arg(QString::fromUtf8(r.description()))
+                            .arg(static_cast<long long>(r.offset));
+    CLog::Instance()->Error("definition file %s:%d: %s; not read", qUtf8Printable(path_), line, qUtf8Printable(why));
+    NoteDefinitionFault(path_, line, why);
     doc_.reset();
     buffer_.clear();
     return false;
   }
   if (!doc_.document_element()) {
     CLog::Instance()->Error("definition file %s holds no element; not read", qUtf8Printable(path_));
+    NoteDefinitionFault(path_, 0, "it holds no element");
     return false;
   }
   return true;
@@ -149,11 +168,16 @@ QString CXmlReader::Where(pugi::xml_node n) const {
 }
 
 void CXmlReader::Fail(pugi::xml_node at, const QString& what) {
-  if (fault_.isEmpty()) fault_ = Where(at) + ": " + what;
+  if (!fault_.isEmpty()) return;
+  fault_ = Where(at) + ": " + what;
+  faultLine_ = file_.LineOf(at);
+  faultWhat_ = fault_.mid(fault_.indexOf(QLatin1String(": <")) + 2);  // the element and what is wrong
 }
 
 void CXmlReader::Report(const char* consequence) const {
-  if (!fault_.isEmpty()) CLog::Instance()->Error("definition file %s; %s", qUtf8Printable(fault_), consequence);
+  if (fault_.isEmpty()) return;
+  CLog::Instance()->Error("definition file %s; %s", qUtf8Printable(fault_), consequence);
+  NoteDefinitionFault(file_.Path(), faultLine_, faultWhat_);
 }
 
 void CXmlReader::Unknown(pugi::xml_node n, const char* name) const {

@@ -111,7 +111,8 @@ class CXmlReader {
   const QString& Fault() const { return fault_; }
   // Records a fault at a node (only the first is kept).
   void Fail(pugi::xml_node at, const QString& what);
-  // Logs the fault as an error line: "<file>:<line>: <what>; <consequence>".
+  // Logs the fault as an error line: "<file>:<line>: <what>; <consequence>",
+  // and notes it as the last definition fault (defstore/definitionfault.h).
   void Report(const char* consequence) const;
 
   // Scalar readers: `out` is changed only when the attribute is present and valid.
@@ -190,6 +191,8 @@ class CXmlReader {
 
   const CXmlFile& file_;
   QString fault_;
+  int faultLine_ = 0;
+  QString faultWhat_;
   CTextPool pool_;
 };
 

@@ -20,17 +20,22 @@
 
 namespace {
 
-// A program folder whose data are the build's, with a recent-project list of
-// its own.
+// A program folder whose data are the build's (its device definitions a copy
+// that a test may damage), with a recent-project list of its own.
 class OwnProgramFolder : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = std::make_unique<projecttest::ProgramFolder>();
+    folder_ = std::make_unique<projecttest::ProgramFolder>(true);
+    current = folder_.get();
     QFile list(folder_->Path("projects/projList.dat"));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("/srv/work/Line1\n/srv/work/Older\n");
   }
-  void TearDown() override { folder_.reset(); }
+  void TearDown() override {
+    current = nullptr;
+    folder_.reset();
+  }
+  static inline projecttest::ProgramFolder* current = nullptr;
 
  private:
   std::unique_ptr<projecttest::ProgramFolder> folder_;
@@ -193,4 +198,49 @@ TEST_F(ConfigDlgTest, AProjectThatDoesNotOpenSaysWhy) {
     EXPECT_EQ(shown.front().textNumber, 545);
     EXPECT_EQ(shown.front().text, LanText(545) + "\n\n" + c.reason);
   }
+}
+
+// A project whose device definitions are damaged says which file, which line
+// and what is wrong, not that the model is unknown.
+TEST_F(ConfigDlgTest, DamagedDefinitionsAreNamedWithTheirFileAndLine) {
+  projecttest::ProgramFolder& folder = *OwnProgramFolder::current;
+  ASSERT_TRUE(folder.CopySample("ServoBench"));
+  const QString definitions = folder.Path("device/Elehydraulic_ProductLine/QS7/FuncCodeInf 1.0/FunCodeInf.xml");
+  QFile in(definitions);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray original = in.readAll();
+  in.close();
+  const auto write = [&](const QByteArray& bytes) {
+    QFile out(definitions);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+  };
+  QByteArray badValue = original;
+  badValue.replace(badValue.indexOf("min=\"0\""), 7, "min=\"zero\"");  // the first code, on line 5
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"a value that is no number", badValue, 5, "zero"},
+      {"a file cut inside its sixth line", original.left(original.indexOf("<Code number=\"H00-02\"") + 12), 6, "XML"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(c.bytes);
+    CMessageBoxService::Instance()->Reset();
+    CMessageBoxService::Instance()->SetScripted(true);
+    CConfigContext context;
+    EXPECT_EQ(context.OpenProject(folder.Path("projects/ServoBench/ServoBench.inx")), 0);
+    const std::vector<tagShownMessageBox> shown = CMessageBoxService::Instance()->Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const QString text = shown.front().text;
+    EXPECT_TRUE(text.startsWith(LanText(545))) << text.toStdString();
+    EXPECT_FALSE(text.contains(LanText(31203).arg("QS7_1", "Elehydraulic_ProductLine/QS7 1.0"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(definitions))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString(" %1 ").arg(c.line))) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+  }
+  write(original);
 }
