@@ -30,9 +30,12 @@ class BlackBoxInfoParser {
   static constexpr int kRecordFields = 4;
 
   // 0 when the file does not exist; kTooLarge (both lists empty) when it is
-  // larger than a profile file is read (kMaxProfileFileBytes); else 1 with
-  // both lists filled.
+  // larger than a profile file is read (kMaxProfileFileBytes); kNotText
+  // (both lists empty) when it holds bytes no settings text has (NUL and
+  // other control bytes) or lines but no section; else 1 with both lists
+  // filled.
   static constexpr int kTooLarge = -1;
+  static constexpr int kNotText = -2;
   int Parse(const QString& path);
   const std::vector<BlackBoxVar>& Variables() const { return variables_; }
   const std::vector<BlackBoxRecord>& Records() const { return records_; }

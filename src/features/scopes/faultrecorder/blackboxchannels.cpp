@@ -1,6 +1,7 @@
 #include "faultrecorder/blackboxchannels.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,7 @@ namespace {
 constexpr int kTextNoCurve = 398;
 constexpr int kTextNoCmpCurve = 450;
 constexpr int kTextNoService = 845;
+constexpr int kTextNotDefinitions = 61405;  // %1 the file
 constexpr int kTextNoServiceCaption = 846;
 constexpr int kTextIncomplete = 41401;
 constexpr int kTextNoRecordedData = 41402;
@@ -72,6 +74,10 @@ int CBlackBoxChannelDlg::LoadDefinitions(const QString& path) {
   const int parsed = parser.Parse(path);
   if (parsed == BlackBoxInfoParser::kTooLarge) {
     MessageBox(this, LanText(53390).arg(path).arg(kMaxProfileFileBytes / (1024 * 1024)), QString(), MB_OK);
+    return 0;
+  }
+  if (parsed == BlackBoxInfoParser::kNotText) {
+    MessageBox(this, LanText(kTextNotDefinitions).arg(QDir::toNativeSeparators(path)), QString(), MB_OK);
     return 0;
   }
   if (!parsed) {

@@ -1,6 +1,7 @@
 #include "faultrecorder/blackboxinfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -23,6 +24,34 @@ int LeadingInt(const QString& text) {
   while (i < n && text[i].isDigit() && v < 0x7FFFFFFF) v = v * 10 + text[i++].digitValue();
   return static_cast<int>(negative ? -v : v);
 }
+// Whether the bytes can be a settings text: no control byte but tab and line
+// ends, and (unless blank or comments only) a section. A text with a UTF-16
+// byte-order mark is left to the settings reader.
+bool SettingsText(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return true;
+  bool content = false;
+  bool section = false;
+  bool lineStart = true;
+  bool comment = false;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return false;
+    if (c == '\n') {
+      lineStart = true;
+      comment = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (lineStart) {
+      lineStart = false;
+      comment = c == ';' || c == '#';
+      if (c == '[') section = true;
+    }
+    if (!comment) content = true;
+  }
+  return section || !content;
+}
+
 // A path of the settings: a relative one is the program folder's.
 QString InProgramFolder(const QString& path) {
   const QString native = win::ResolvePath(path);
@@ -52,6 +81,10 @@ int BlackBoxInfoParser::Parse(const QString& path) {
   if (!fileInfo.isFile()) return 0;
   // A file the profile reader refuses would read as a file without sections.
   if (fileInfo.size() > kMaxProfileFileBytes) return kTooLarge;
+  {
+    QFile raw(file);
+    if (raw.open(QIODevice::ReadOnly) && !SettingsText(raw.read(kMaxProfileFileBytes))) return kNotText;
+  }
   // One reading of the file answers the section names and every key; the
   // variables are found by number through an index of the first of each.
   const CProfileSnapshot ini(file);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "paramcatalog/funcodeinterface.h"
 #include "scopebase/toolstrip.h"
 #include "simclient.h"
+#include "textbank/lanservices.h"
 #include "waveview/waveviewapi.h"
 #include "win/paths.h"
 #include "winui/msgbox.h"
@@ -194,4 +196,22 @@ TEST_F(BlackBoxE2E, AnIncompleteBindingLeavesThePanelInactiveWithItsMessage) {
   EXPECT_FALSE(wnd->Channels()->isEnabled());
   EXPECT_EQ(wnd->Channels()->ReadsStarted(), 0);
   EXPECT_FALSE(wnd->Channels()->Timers().IsRunning(CBlackBoxChannelDlg::kStatusTimer));
+}
+
+// Random bytes given as the definitions are refused with a message naming the
+// file, not taken as definitions without records.
+TEST_F(BlackBoxE2E, RandomBytesAsDefinitionsAreRefusedNamingTheFile) {
+  QByteArray bytes(4096, '\0');
+  QRandomGenerator random(20261218);
+  for (char& b : bytes) b = static_cast<char>(random.bounded(256));
+  QFile f(info);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+  f.close();
+  CBlackBoxDlg* wnd = Open();
+  ASSERT_NE(wnd, nullptr);
+  const auto shown = CMessageBoxService::Instance()->Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, LanText(61405).arg(QDir::toNativeSeparators(info)));
+  EXPECT_TRUE(wnd->Channels()->Variables().empty());
 }

@@ -73,6 +73,28 @@ TEST(BlackBoxInfo, AFileWithoutSectionsAndAMissingFile) {
   EXPECT_TRUE(p.Variables().empty());
 }
 
+// Bytes that are no settings text are refused as such, not read as a file
+// without sections; text with sections or only comments is read.
+TEST(BlackBoxInfo, BytesThatAreNoSettingsTextAreRefused) {
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    int parsed;
+  } cases[] = {
+      {"NUL bytes", QByteArray("[1]\nEng=A\n\0\0\x01\x02", 14), BlackBoxInfoParser::kNotText},
+      {"binary", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), BlackBoxInfoParser::kNotText},
+      {"lines but no section", "Eng=Motor speed\nID=200\n", BlackBoxInfoParser::kNotText},
+      {"blank and comments", "\n; a comment\n# another\n", 1},
+      {"sections", "[1]\nEng=Motor speed\n", 1},
+  };
+  for (const auto& c : cases) {
+    BlackBoxInfoParser p;
+    EXPECT_EQ(p.Parse(Write(dir, "info.ini", c.bytes)), c.parsed) << c.what;
+    if (c.parsed != 1) EXPECT_TRUE(p.Variables().empty() && p.Records().empty()) << c.what;
+  }
+}
+
 // A file over the bound of a profile file is refused as such (the caller
 // says so), not taken for a file without sections; at the bound it is read.
 TEST(BlackBoxInfo, AFileOverItsBoundIsRefusedNotReadAsEmpty) {
