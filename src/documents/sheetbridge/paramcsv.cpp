@@ -2,6 +2,7 @@
 // ended by CR LF, the ANSI code page) and cam tables through workbooks.
 #include <QByteArrayView>
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 
 #include "office/officefiles.h"
@@ -87,6 +88,16 @@ int CMSExcelHelper::ReadDeviceInfoFromCSV(const QString& file, int headerLines, 
   // one, each bounded before it is split.
   QByteArrayView body(bytes);
   if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
+  // A UTF-16 file (known by its byte-order mark) is taken as the same text in UTF-8.
+  QByteArray fromUtf16;
+  if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF")) {
+    QStringDecoder decode(body.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                          QStringDecoder::Flag::Stateless);
+    const QString text = decode(body.sliced(2));
+    if (decode.hasError() || body.size() % 2 != 0) return -1;  // marked as UTF-16, but is not
+    fromUtf16 = text.toUtf8();
+    body = fromUtf16;
+  }
   const bool ansi = !win::IsValidUtf8(body.toByteArray());
   std::vector<CsvLine> lines;
   std::size_t used = 0;  // lines up to the last one with text

@@ -2,6 +2,7 @@
 // a file's content.
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <memory>
 
 #include "office/officefiles.h"
@@ -219,6 +220,40 @@ ReadResult ReadAsGbk(QFile& f, CCsvCells& cells, QString* error) {
   }
 }
 
+// Reads a UTF-16 file (after its byte-order mark) chunk by chunk into
+// `cells`; a byte sequence that is no UTF-16 (an unpaired surrogate, an odd
+// last byte) refuses the file.
+ReadResult ReadAsUtf16(QFile& f, QStringDecoder::Encoding encoding, CCsvCells& cells, QString* error) {
+  QStringDecoder decoder(encoding);
+  const auto notUtf16 = [&] {
+    if (error) *error = QStringLiteral("%1: the file is marked as UTF-16 but is not").arg(f.fileName());
+    return ReadResult::kRefused;
+  };
+  for (;;) {
+    const QByteArray chunk = f.read(kChunkBytes);
+    if (chunk.isEmpty() && f.error() != QFileDevice::NoError) {
+      if (error) *error = QStringLiteral("%1: %2").arg(f.fileName(), f.errorString());
+      return ReadResult::kRefused;
+    }
+    if (chunk.isEmpty()) {
+      if (decoder.hasError()) return notUtf16();
+      const QString rest = decoder(QByteArray());
+      if (decoder.hasError()) return notUtf16();
+      if (!cells.Feed(rest) || !cells.Finish()) {
+        if (error) *error = cells.Refusal();
+        return ReadResult::kRefused;
+      }
+      return ReadResult::kRead;
+    }
+    const QString text = decoder(chunk);
+    if (decoder.hasError()) return notUtf16();
+    if (!cells.Feed(text)) {
+      if (error) *error = cells.Refusal();
+      return ReadResult::kRefused;
+    }
+  }
+}
+
 }  // namespace
 
 WorkbookFormat SniffWorkbookFormat(const QString& path) {
@@ -232,7 +267,8 @@ WorkbookFormat SniffWorkbookFormat(const QString& path) {
   return WorkbookFormat::Unknown;
 }
 
-// The text is UTF-8 when the whole file is (as win::DecodeText decides),
+// A file with a UTF-16 byte-order mark (little or big endian) is UTF-16.
+// Otherwise the text is UTF-8 when the whole file is (as win::DecodeText decides),
 // otherwise GBK: it is read as UTF-8 first and, at the first byte that is
 // none, read again from its start as GBK. Either way it is read in chunks and
 // each is taken into the sheet at once, so a file is refused at the first
@@ -250,7 +286,13 @@ bool ReadCsvWorkbookFile(const QString& path, Workbook* out, QString* error) {
   }
   const QString name = QFileInfo(path).completeBaseName();
   auto cells = std::make_unique<CCsvCells>(path, name);
-  ReadResult result = ReadAsUtf8(f, *cells, error);
+  // A UTF-16 file is known by its byte-order mark.
+  const QByteArray mark = f.peek(2);
+  const bool utf16 = mark == "\xFF\xFE" || mark == "\xFE\xFF";
+  if (utf16) f.skip(2);
+  ReadResult result =
+      utf16 ? ReadAsUtf16(f, mark == "\xFF\xFE" ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, *cells, error)
+            : ReadAsUtf8(f, *cells, error);
   if (result == ReadResult::kNotUtf8) {
     cells = std::make_unique<CCsvCells>(path, name);  // what the UTF-8 reading took goes
     if (!f.seek(0)) {

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -26,6 +28,8 @@ Q_LOGGING_CATEGORY(lcProfile, "zelk.profile")
 std::mutex g_profileMutex;
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
 // Line endings and the empty text, shared by every line that has them.
 const QByteArray kCrLf("\r\n");
 const QByteArray kLf("\n");
@@ -52,6 +56,7 @@ struct IniFile {
   bool tooLarge = false;    // over kMaxProfileFileBytes: not read
   bool ansi = false;        // the file was GBK, not UTF-8
   QByteArray bom;           // the UTF-8 byte-order mark the file began with, if any
+  QByteArray utf16;         // the UTF-16 byte-order mark of a UTF-16 file (its text is held as UTF-8)
   QByteArray eol = "\r\n";  // the line ending of lines a write adds
   // Each section name (case-folded) to its first header line, made once when
   // a file is read; empty and unused once a write changes the lines.
@@ -123,6 +128,17 @@ IniFile parse(const QByteArray& all) {
   if (body.startsWith(kUtf8Bom) && win::IsValidUtf8(body.mid(kUtf8Bom.size()))) {
     f.bom = kUtf8Bom;
     body.remove(0, kUtf8Bom.size());
+  } else if (body.startsWith(kUtf16LeBom) || body.startsWith(kUtf16BeBom)) {
+    // A UTF-16 file is read as the same text in UTF-8 and written back in
+    // UTF-16 with its mark; bytes marked so that are none stay bytes.
+    const QByteArray mark = body.left(2);
+    QStringDecoder decode(mark == kUtf16LeBom ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                          QStringDecoder::Flag::Stateless);
+    const QString text = decode(QByteArrayView(body).sliced(2));
+    if (!decode.hasError() && body.size() % 2 == 0) {
+      f.utf16 = mark;
+      body = text.toUtf8();
+    }
   }
   f.source = body;
   f.ansi = !win::IsValidUtf8(body);
@@ -256,6 +272,11 @@ bool save(const QString& path, const IniFile& f) {
     // without an ending that another line now follows, get the file's.
     const bool keepsNone = l.ending.isEmpty() && !l.bytes.isNull() && i + 1 == f.lines.size();
     bytes += !l.ending.isEmpty() || keepsNone ? l.ending : f.eol;
+  }
+  if (!f.utf16.isEmpty()) {
+    QStringEncoder encode(f.utf16 == kUtf16LeBom ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                          QStringEncoder::Flag::Stateless);
+    bytes = f.utf16 + QByteArray(encode(QString::fromUtf8(bytes)));
   }
   QString why;
   if (!win::SaveBytesAtomically(path, bytes, &why)) {

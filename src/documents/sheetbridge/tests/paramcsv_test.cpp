@@ -109,6 +109,33 @@ TEST_F(ParamCsvTest, ReadBackCellsAsTheyAre) {
   EXPECT_EQ(values.size(), 6u);
   EXPECT_EQ(values["P00-04"], "");
 
+  // The same file saved as UTF-16 (either byte order, with its mark) or as
+  // UTF-8 with a mark reads the same values.
+  std::map<QString, QString> plain;
+  ASSERT_EQ(helper_.ReadIntegrationDataFromCSV(Path("i.csv"), model, plain), 0);
+  QFile written(Path("i.csv"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(written.readAll());
+  written.close();
+  QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    le += static_cast<char>(u & 0xFF);
+    le += static_cast<char>(u >> 8);
+    be += static_cast<char>(u >> 8);
+    be += static_cast<char>(u & 0xFF);
+  }
+  const std::pair<const char*, QByteArray> encodings[] = {
+      {"UTF-16 LE", le}, {"UTF-16 BE", be}, {"UTF-8 with a mark", "\xEF\xBB\xBF" + text.toUtf8()}};
+  for (const auto& [what, bytes] : encodings) {
+    Write(Path("u.csv"), bytes);
+    std::map<QString, QString> again;
+    EXPECT_EQ(helper_.ReadIntegrationDataFromCSV(Path("u.csv"), model, again), 0) << what;
+    EXPECT_EQ(again, plain) << what;
+    EXPECT_EQ(again["P00-03"], "1F") << what;
+  }
+  EXPECT_TRUE(Shown().empty());
+
   // The files a person may open.
   for (const char* name : {"i.csv", "c.csv"}) {
     const QString out =

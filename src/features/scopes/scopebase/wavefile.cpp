@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -45,8 +46,30 @@ class CLineSource {
         p_ = copy_.constData();
         end_ = p_ + copy_.size();
       }
+      TakeMarkedText();
     }
     return true;
+  }
+  // A file that starts with a byte-order mark (UTF-16 in either byte order,
+  // or UTF-8) is read as the same text in the code page the files are
+  // written in. Bytes marked UTF-16 that are none stay as they are (and fail
+  // where they do not fit).
+  void TakeMarkedText() {
+    const QByteArrayView all(p_, end_ - p_);
+    QString text;
+    if (all.startsWith("\xFF\xFE") || all.startsWith("\xFE\xFF")) {
+      QStringDecoder decode(all.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                            QStringDecoder::Flag::Stateless);
+      text = decode(all.sliced(2));
+      if (decode.hasError() || all.size() % 2 != 0) return;
+    } else if (all.startsWith("\xEF\xBB\xBF")) {
+      text = QString::fromUtf8(all.sliced(3));
+    } else {
+      return;
+    }
+    copy_ = win::UnicodeToAnsi(text);
+    p_ = copy_.constData();
+    end_ = p_ + copy_.size();
   }
   // The next line without its line end; false (and an empty line) at the end.
   bool Next(const char*& begin, const char*& end) {

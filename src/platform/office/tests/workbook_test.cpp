@@ -362,6 +362,33 @@ TEST_F(WorkbookFileTest, CsvCellsAreSplitAtEveryCommaAndTrimmed) {
             win::UnicodeToAnsi(QString::fromUtf8("1,2.5,\r\n\"a,b\",,\"say \"\"hi\"\"\"\r\n速度,x,\r\n")));
 }
 
+// A CSV file in UTF-16 (either byte order, known by its mark) reads as the
+// same cells as its UTF-8 twin.
+TEST_F(WorkbookFileTest, CsvInUtf16ReadsItsCells) {
+  const QString text = QString::fromUtf8("速度,1.00\r\n\"a,b\",x\r\n");
+  QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+  for (const QChar c : text) {
+    le += static_cast<char>(c.unicode() & 0xFF);
+    le += static_cast<char>(c.unicode() >> 8);
+    be += static_cast<char>(c.unicode() >> 8);
+    be += static_cast<char>(c.unicode() & 0xFF);
+  }
+  for (const auto& [what, bytes] : {std::pair<const char*, QByteArray>{"LE", le}, {"BE", be}}) {
+    SCOPED_TRACE(what);
+    const QString path = Path("utf16.csv");
+    WriteAll(path, bytes);
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookFile(path, &book, &error)) << error.toStdString();
+    const Sheet& s = book.sheets[0];
+    EXPECT_EQ(s.Text(1, 1), QString::fromUtf8("速度"));
+    EXPECT_EQ(s.Text(1, 2), "1");
+    EXPECT_EQ(s.Text(2, 1), "a,b");
+    EXPECT_EQ(s.Text(2, 2), "x");
+    EXPECT_EQ(s.LastRow(), 2);
+  }
+}
+
 // A CSV file is refused, not cut, at the sheet's last row and column: a file
 // of nothing but commas (tens of megabytes of them) is refused at its
 // 16,385th cell instead of being read for seconds into an empty sheet.

@@ -131,6 +131,31 @@ TEST_F(ProfileTest, KeepsAnsiFilesAnsiAndReadsChinese) {
   EXPECT_EQ(get(), QByteArray("[Osc]\r\nName=") + chinese.toUtf8() + "\r\n");  // new files are UTF-8
 }
 
+// A UTF-16 file (either byte order, with its mark) reads its keys, and a
+// write keeps it UTF-16 with its mark and its other lines.
+TEST_F(ProfileTest, ReadsAndKeepsUtf16Files) {
+  const auto utf16 = [](const QString& text, bool littleEndian) {
+    QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+      const char low = static_cast<char>(c.unicode() & 0xFF);
+      const char high = static_cast<char>(c.unicode() >> 8);
+      out += littleEndian ? low : high;
+      out += littleEndian ? high : low;
+    }
+    return out;
+  };
+  for (const bool le : {true, false}) {
+    SCOPED_TRACE(le ? "LE" : "BE");
+    const QString chinese = QString::fromUtf8("示波器通道");
+    put(utf16("; settings\r\n[Osc]\r\nName=" + chinese + "\r\nRate=250\r\n", le));
+    EXPECT_EQ(GetPrivateProfileString("Osc", "Name", "", path()), chinese);
+    EXPECT_EQ(GetPrivateProfileInt("Osc", "Rate", 0, path()), 250);
+    EXPECT_EQ(GetPrivateProfileSectionNames(path()), QStringList{"Osc"});
+    ASSERT_TRUE(WritePrivateProfileString("Osc", "Rate", "500", path()));
+    EXPECT_EQ(get(), utf16("; settings\r\n[Osc]\r\nName=" + chinese + "\r\nRate=500\r\n", le));
+  }
+}
+
 TEST_F(ProfileTest, FailedWriteLeavesOldFile) {
   EXPECT_FALSE(WritePrivateProfileString("A", "x", "1", dir.filePath("no/such/folder/x.ini")));
   put("[A]\r\nx=1\r\n");

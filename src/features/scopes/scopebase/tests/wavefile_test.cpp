@@ -12,6 +12,7 @@
 
 #include "childprocess.h"
 #include "textbank/lanservices.h"
+#include "win/codepage.h"
 
 namespace {
 
@@ -328,6 +329,38 @@ TEST_F(WaveFile, AHeaderCutShortIsRefusedAtTheLineItEnds) {
     // Cut after a line end, the next line is missing; inside a line, that
     // line is cut: either way the line counted is the one named.
     EXPECT_EQ(error, LanText(61401).arg(line));
+  }
+}
+
+// A wave file saved again as UTF-16 (either byte order, with its mark) or as
+// UTF-8 with a mark reads as the file it was.
+TEST_F(WaveFile, AFileInUtf16OrWithAUtf8MarkReadsTheSame) {
+  data.channelUnits[0].name = QString::fromUtf8("速度");
+  QString error;
+  ASSERT_EQ(WriteWaveFile(header, error, &data), 1);
+  const QString text = win::AnsiToUnicode(ReadAll(header.filePath));
+  QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+  for (const QChar c : text) {
+    le += static_cast<char>(c.unicode() & 0xFF);
+    le += static_cast<char>(c.unicode() >> 8);
+    be += static_cast<char>(c.unicode() >> 8);
+    be += static_cast<char>(c.unicode() & 0xFF);
+  }
+  const std::pair<const char*, QByteArray> encodings[] = {
+      {"UTF-16 LE", le}, {"UTF-16 BE", be}, {"UTF-8 with a mark", "\xEF\xBB\xBF" + text.toUtf8()}};
+  for (const auto& [what, bytes] : encodings) {
+    SCOPED_TRACE(what);
+    WriteBytes(header.filePath, bytes);
+    EXPECT_EQ(IsOwnWaveFile(header.filePath), 1);
+    int rows = 0;
+    EXPECT_EQ(ReadWaveRowCount(header.filePath, rows), 1);
+    EXPECT_EQ(rows, kRows);
+    WAVE_DATA back;
+    Columns out;
+    ASSERT_EQ(Read(header.filePath, error, back, out), 1) << error.toStdString();
+    EXPECT_EQ(back.channelUnits[0].name, QString::fromUtf8("速度"));
+    EXPECT_FLOAT_EQ(out.channel[0][1], -2.5f);
+    EXPECT_FLOAT_EQ(out.time[2], 2.125f);
   }
 }
 
