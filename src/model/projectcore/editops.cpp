@@ -38,6 +38,11 @@ int CEditOps::DeviceRename(const QString& oldName, const QString& newName) {
   }
   ISetDeviceInfo* set = d_.devices->CreateISetDeviceInfo(Cascade);
   if (!set->SetNodeName(newName, oldName, -1)) return 0;
+  // The device's folder follows the name when the project is saved.
+  const auto was = d_.folderOf.find(oldName);
+  const QString folder = was == d_.folderOf.end() ? oldName : was->second;
+  if (was != d_.folderOf.end()) d_.folderOf.erase(was);
+  if (folder != newName) d_.folderOf[newName] = folder;
   d_.RecordChange(kCodeRenamed, newName, -1);
   set->BuildNodePaths(d_.deviceFolder, d_.projectFolder, newName, -1);
   return 1;

@@ -148,6 +148,7 @@ void CProjData::Reset() {
   projectName.clear();
   projectFolder.clear();
   projectFile.clear();
+  folderOf.clear();
   rights.clear();
   rightsFile.clear();
 }

@@ -79,6 +79,9 @@ class CProjData {
   std::vector<_IndustryEquipBoot_> industryList;
 
   CChangeLog changes;
+  // Devices renamed since the project was last saved: each one's present name
+  // to the name of the folder its files are in (moved at the save).
+  std::map<QString, QString> folderOf;
 
   // ---- queryers ----------------------------------------------------------------------------
   // Made once and kept: the industry catalogue, the boot lists, the device and

@@ -10,6 +10,7 @@
 #include "modelcatalog/isetdeviceinfo.h"
 #include "paramcatalog/funcode.h"
 #include "projectcore/amendcontent.h"
+#include "textbank/lanservices.h"
 #include "utilbox/iutilbox.h"
 #include "win/paths.h"
 #include "win/singleton.h"
@@ -20,6 +21,7 @@ const char* const kNewProjectName = "NewProj";
 const char* const kProjectExtension = ".inx";
 const char* const kFuncData = "FuncData";
 const char* const kWaveData = "WaveData";
+constexpr int kTextFolderStays = 61406;  // %1 device, %2 its folder, %3 the folder it could not become
 
 CIUtilBox* Util() { return CSingleton<CIUtilBox>::Instance(); }
 
@@ -87,6 +89,7 @@ int CProjectFile::SaveProjFile() {
   }
   w = d_.ProjectWriter();            // a new project has a writer of its own
   if (!w->SaveProjFile()) return 0;  // the flags stay: the changes are still unsaved
+  MoveRenamedFolders();
   // A new project enters the recent list once its file holds it, so that a
   // failed first save leaves no entry that opens an empty project.
   if (newProject) d_.recent->AddRecentProject(RecentEntryOf(d_.projectFolder));
@@ -131,8 +134,32 @@ int CProjectFile::WriteDeviceEntry(bool withModules, const QString& device) {
     for (unsigned id : ids)
       if (!WriteModuleEntry(model.nUniqueId, device, static_cast<int>(id))) return 0;
   }
-  CreateNodeFolder(device);
+  // A renamed device's folder is moved once the file names it (MoveRenamedFolders).
+  if (!d_.folderOf.count(device)) CreateNodeFolder(device);
   return 1;
+}
+
+void CProjectFile::MoveRenamedFolders() {
+  const std::map<QString, QString> renamed = std::move(d_.folderOf);
+  d_.folderOf.clear();
+  const QStringList devices = d_.DeviceNames();
+  for (const auto& [name, folder] : renamed) {
+    if (!devices.contains(name)) continue;  // deleted since: its folder stays as it was
+    const QString from = win::ResolvePath(d_.projectFolder + folder);
+    const QString to = win::ResolvePath(d_.projectFolder + name);
+    if (!d_.projectFolder.isEmpty() && win::IsSafePathComponent(folder) && QFileInfo(from).isDir()) {
+      // Never over another folder: the recorded data stay where they are.
+      if (QFileInfo::exists(to) || !QDir().rename(from, to)) {
+        const QString why = QFileInfo::exists(to) ? QStringLiteral("a folder of that name exists")
+                                                  : QStringLiteral("the folder cannot be renamed");
+        CLog::Instance()->Error("device %s is renamed, but its folder %s stays (not moved to %s: %s)",
+                                qUtf8Printable(name), qUtf8Printable(from), qUtf8Printable(to), qUtf8Printable(why));
+        CLog::Instance()->SetLastError(
+            LanText(kTextFolderStays).arg(name, QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+      }
+    }
+    CreateNodeFolder(name);  // the device's folder with its parts, whether moved or new
+  }
 }
 
 int CProjectFile::WriteModuleEntry(int deviceId, const QString& device, int moduleId) {

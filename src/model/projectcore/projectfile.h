@@ -45,6 +45,10 @@ class CProjectFile {
   QString NewProjectFolder() const;
   int WriteIndustryEntry();
   void CreateNodeFolder(const QString& name) const;
+  // Moves the folder of each device renamed since the last save to its new
+  // name; one that cannot move (the target exists, the disk refuses) stays,
+  // logged and told as the last error.
+  void MoveRenamedFolders();
   int RewriteDevices();
   int WriteModuleEntry(int deviceId, const QString& device, int moduleId);
   bool ProjectFileExists() const;

@@ -14,6 +14,7 @@
 #include "programfolder.h"
 #include "projectcore/commdescription.h"
 #include "projectcore/driverobserver.h"
+#include "textbank/lanservices.h"
 
 using projecttest::DeviceNames;
 using projecttest::LogLines;
@@ -381,6 +382,59 @@ TEST_F(SampleEditing, SaveAsMovesTheProjectToTheCopy) {
   EXPECT_EQ(logic->CheckPrjAmend(), 0);
   EXPECT_EQ(logic->SavePrjInfoAsPath(target + "/Inner"), 0);
   EXPECT_EQ(logic->GetLoadedprojPath(), target + "/");
+}
+
+// A renamed device's folder, with what was recorded in it, follows the name
+// when the project is saved (however often it was renamed); one that cannot
+// follow (a folder of the new name is there) stays whole, and the save says so.
+TEST_F(SampleEditing, ARenamedDevicesFolderMovesWithItsDataAtTheSave) {
+  ASSERT_EQ(Load("ServoBench"), 1);
+  const QString project = folder.Path("projects/ServoBench/");
+  const auto put = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  put(project + "QS7_1/WaveData/20261218101500.csv", "recorded");
+  put(project + "QS7_1/FuncData/params.csv", "parameters");
+  QDir().mkpath(project + "Taken");
+  put(project + "Taken/own.txt", "someone else's");
+  put(project + "TQ170_2/WaveData/old.csv", "inverter");
+
+  QString name = "QS7_1";
+  for (int i = 0; i < 30; ++i) {
+    const QString next = QString("Axis%1").arg(i);
+    ASSERT_EQ(logic->DeviceRename(name, next), 1);
+    name = next;
+  }
+  ASSERT_EQ(logic->DeviceRename("TQ170_2", "Taken"), 1);
+  EXPECT_EQ(read(project + "QS7_1/WaveData/20261218101500.csv"), "recorded");  // nothing moves before the save
+  CLog::Instance()->SetLastError(QString());
+  ASSERT_EQ(logic->SaveProjFile(), 1) << Errors().toStdString();
+
+  const QStringList folders = QDir(project).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  EXPECT_EQ(folders, QStringList({"Axis29", "TQ170_2", "Taken"}));
+  EXPECT_EQ(read(project + "Axis29/WaveData/20261218101500.csv"), "recorded");
+  EXPECT_EQ(read(project + "Axis29/FuncData/params.csv"), "parameters");
+  // The folder that could not move keeps its data, the one in the way its own.
+  EXPECT_EQ(read(project + "TQ170_2/WaveData/old.csv"), "inverter");
+  EXPECT_EQ(read(project + "Taken/own.txt"), "someone else's");
+  EXPECT_EQ(CLog::Instance()->GetLastErrorW(),
+            LanText(61406).arg("Taken", QDir::toNativeSeparators(project + "TQ170_2"),
+                               QDir::toNativeSeparators(project + "Taken")));
+  EXPECT_TRUE(Errors().contains("its folder")) << Errors().toStdString();
+
+  // The saved project opens with the moved folder.
+  CLogicManage reopened;
+  reopened.CleaeIProjForLoad();
+  ASSERT_EQ(reopened.LoadProjFile(File("ServoBench")), 1) << Errors().toStdString();
+  EXPECT_EQ(
+      reopened.GetIDeviceInterface()->CreateIGetDeviceInfo("Axis29")->GetDataFolderPath(kDataWaveFolder, "Axis29"),
+      project + "Axis29/WaveData/");
 }
 
 TEST_F(SampleEditing, TheIndustrysLinkIsSavedWithTheProject) {
