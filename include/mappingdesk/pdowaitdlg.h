@@ -8,7 +8,7 @@
 // label refreshed, the drive's 240 s limit restarted), any other wParam hides
 // it; WM_PDO_PROGRESS sets the bar (lParam, shown full above 100). Cancel and
 // the 240 s limit call the handlers the owner set (OnCancel, OnTimeout) and
-// hide the dialog.
+// hide the dialog. Escape and the window manager's close act as Cancel.
 #pragma once
 
 #include <QString>
@@ -40,8 +40,10 @@ class CPDOWaitDlg : public CDialog {
   ~CPDOWaitDlg() override;
 
   BOOL OnInitDialog() override;
-  void OnOK() override {}  // Enter and Escape are swallowed
-  void OnCancel() override {}
+  void OnOK() override {}  // Enter is swallowed
+  void OnCancel() override {
+    if (isVisible()) ClickCancel();
+  }  // Escape and closing the window: Cancel
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // The label's text for the next show (any thread).

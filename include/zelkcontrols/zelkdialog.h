@@ -7,10 +7,13 @@
 // dialog's window is destroyed: CDialog::DestroyWindow, or the end of DoModal).
 //
 // CZelkDialog: a borderless dialog with its own painted caption (blue gradient
-// band, icon, heavy title), a rounded window region and a caption that drags
-// the window. Escape, Return, Alt+F4 and double clicks are dropped for the
-// dialog and every control in it. Control 0x2000 (ID_ZELK_CLOSE_BUTTON) closes
-// it at once (its WM_COMMAND); 0x2001..0x2003 do nothing.
+// band, icon, heavy title), a rounded window region over the whole window at
+// every size and a caption that drags the window. Return and double clicks
+// are dropped for the dialog and every control in it. Escape, Alt+F4 and the
+// window manager's close end it as its close button does (OnCancel); in a
+// dialog shown inside a page they close nothing. Control 0x2000
+// (ID_ZELK_CLOSE_BUTTON) closes it at once (its WM_COMMAND); 0x2001..0x2003
+// do nothing.
 //
 // CZelkDialogFlat: a plain dialog with a white background (pages inside
 // property sheets); Escape and Return keep their dialog meaning.
@@ -69,9 +72,11 @@ class CZelkDialog : public CSkinDialogBase {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void ShapeToSize();
   void DeleteOwnedWindows();
   bool dragging_ = false;
   QPoint dragOffset_;  // pointer position relative to the window's corner

@@ -80,9 +80,23 @@ CZelkDialog::~CZelkDialog() {
 }
 
 BOOL CZelkDialog::OnInitDialog() {
-  // The region is taken once, from the size at initialisation.
-  SetWindowRgn(this, CreateRoundRectRgn(0, 0, width() + 1, height() + 1, kCornerEllipse, kCornerEllipse), false);
+  ShapeToSize();
   return CSkinDialogBase::OnInitDialog();
+}
+
+// The rounded region covers the whole window at every size (a dialog sizes
+// itself in CreateControls, after the region was first taken).
+void CZelkDialog::ShapeToSize() {
+  if (!isWindow()) {
+    clearMask();
+    return;
+  }
+  SetWindowRgn(this, CreateRoundRectRgn(0, 0, width() + 1, height() + 1, kCornerEllipse, kCornerEllipse), false);
+}
+
+void CZelkDialog::resizeEvent(QResizeEvent* e) {
+  ShapeToSize();
+  CSkinDialogBase::resizeEvent(e);
 }
 
 void CZelkDialog::OnDestroy() {
@@ -179,12 +193,8 @@ void CZelkDialog::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CZelkDialog::closeEvent(QCloseEvent* e) {
-  // Alt+F4 and the window manager's close do not close it (no system menu);
-  // the dialog's own close button and close() do.
-  if (e->spontaneous()) {
-    e->ignore();
-    return;
-  }
+  // The window manager's close, Alt+F4 and close() cancel the dialog as its
+  // close button does (a dialog that refuses its cancel stays open).
   CSkinDialogBase::closeEvent(e);
 }
 
@@ -196,9 +206,17 @@ bool CZelkDialog::eventFilter(QObject* watched, QEvent* e) {
   if (!w || (w != this && !isAncestorOf(w))) return CSkinDialogBase::eventFilter(watched, e);
   if (t == QEvent::MouseButtonDblClick) return true;
   const auto* k = static_cast<QKeyEvent*>(e);
-  const bool enterOrEscape = k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+  const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+  const bool escape = k->key() == Qt::Key_Escape;
   const bool altF4 = k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier);
-  return (enterOrEscape || altF4) && t == QEvent::KeyPress;
+  if (t == QEvent::ShortcutOverride) return false;
+  if (enter) return true;  // Return never confirms the dialog
+  if (!escape && !altF4) return false;
+  // Escape and Alt+F4 close the window they are pressed in, as its close
+  // button does; a dialog inside a page never hides itself by them.
+  QWidget* top = window();
+  if (top == this || top->inherits("QDialog")) top->close();
+  return true;
 }
 
 // --- CZelkDialogFlat -------------------------------------------------------

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QtTest/QSpontaneKeyEvent>
+#include <functional>
 
 #include "qstringprint.h"
 #include "winui/colors.h"
@@ -72,16 +75,33 @@ TEST(ZelkDialog, CloseButtonClosesAtOnceAndTheLateCloseIsHarmless) {
   EXPECT_EQ(finished, -1);
 }
 
-TEST(ZelkDialog, KeysAndDoubleClicksAreDroppedButNotInTheFlatDialog) {
-  CZelkDialog dlg;
-  dlg.resize(200, 100);
-  auto* child = new QWidget(&dlg);
-  dlg.Create();
-  dlg.show();
-  QTest::keyClick(&dlg, Qt::Key_Escape);
-  QTest::keyClick(child, Qt::Key_Return);
-  QTest::keyClick(&dlg, Qt::Key_F4, Qt::AltModifier);
-  EXPECT_TRUE(dlg.isVisible());
+// Return never confirms the skinned dialog; Escape, Alt+F4 and the window
+// manager's close end it as its close button does. The flat dialog keeps
+// the plain dialog keys.
+TEST(ZelkDialog, ReturnIsDroppedAndEveryWayOutCancels) {
+  const std::pair<const char*, std::function<void(CZelkDialog&, QWidget*)>> ways[] = {
+      {"Escape", [](CZelkDialog& d, QWidget*) { QTest::keyClick(&d, Qt::Key_Escape); }},
+      {"Escape in a control", [](CZelkDialog&, QWidget* child) { QTest::keyClick(child, Qt::Key_Escape); }},
+      {"Alt+F4", [](CZelkDialog& d, QWidget*) { QTest::keyClick(&d, Qt::Key_F4, Qt::AltModifier); }},
+      {"the window manager's close",
+       [](CZelkDialog& d, QWidget*) {
+         QCloseEvent close;
+         QSpontaneKeyEvent::setSpontaneous(&close);
+         QApplication::sendEvent(&d, &close);
+       }},
+  };
+  for (const auto& [name, act] : ways) {
+    CZelkDialog dlg;
+    dlg.resize(200, 100);
+    auto* child = new QWidget(&dlg);
+    dlg.Create();
+    dlg.show();
+    QTest::keyClick(child, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible()) << name;
+    act(dlg, child);
+    EXPECT_FALSE(dlg.isVisible()) << name;
+    EXPECT_EQ(dlg.result(), IDCANCEL) << name;
+  }
 
   CZelkDialogFlat flat;
   flat.Create();
@@ -89,6 +109,38 @@ TEST(ZelkDialog, KeysAndDoubleClicksAreDroppedButNotInTheFlatDialog) {
   QTest::keyClick(&flat, Qt::Key_Escape);
   EXPECT_FALSE(flat.isVisible());
   EXPECT_EQ(flat.result(), IDCANCEL);
+}
+
+// A skinned dialog shown inside another window never hides itself by a key.
+TEST(ZelkDialog, InsideAPageTheKeysCloseNothing) {
+  QWidget page;
+  page.resize(300, 200);
+  CZelkDialog inner(&page);
+  inner.setWindowFlags(Qt::Widget);
+  inner.setGeometry(10, 10, 200, 100);
+  inner.Create();
+  inner.show();
+  page.show();
+  for (int key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(&inner, static_cast<Qt::Key>(key));
+  QTest::keyClick(&inner, Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(inner.isVisible());
+  EXPECT_TRUE(page.isVisible());
+}
+
+// The rounded shape covers the window at any size, also when the dialog
+// sized itself after it was initialised.
+TEST(ZelkDialog, TheShapeFollowsTheSize) {
+  CZelkDialog dlg;
+  dlg.Create();  // at Qt's first size
+  dlg.show();
+  for (const QSize size : {QSize(800, 600), QSize(1366, 768), QSize(300, 200)}) {
+    dlg.resize(size);
+    QApplication::processEvents();
+    const QRegion shape = dlg.mask();
+    EXPECT_TRUE(shape.contains(QPoint(size.width() - 12, size.height() - 12))) << size.width();
+    EXPECT_TRUE(shape.contains(QPoint(size.width() / 2, size.height() - 1))) << size.width();
+    EXPECT_FALSE(shape.contains(QPoint(size.width() + 2, size.height() / 2))) << size.width();
+  }
 }
 
 TEST(ZelkDialog, TheCaptionStripDragsTheWindow) {

@@ -35,6 +35,7 @@
 #include "winui/colors.h"
 #include "winui/contextmenu.h"
 #include "winui/fonts.h"
+#include "winui/modalhold.h"
 #include "winui/msgbox.h"
 #include "zelkapp.h"
 #include "zelkcontrols/shellmsgs.h"
@@ -139,6 +140,7 @@ CMainFrame::~CMainFrame() {
   if (g_current == this) {
     g_current = nullptr;
     ioworker::SetWindowHold(nullptr);
+    win::SetModalHold(nullptr, nullptr);
   }
 }
 
@@ -156,6 +158,8 @@ bool CMainFrame::Create() {
     if (CMainFrame* frame = Current(); frame && window == frame) frame->HoldCommands(hold);
     else window->setEnabled(!hold);
   });
+  // Nor does a modal dialog: it holds the frame's commands, and the stop stays live.
+  win::SetModalHold(this, [this](bool hold) { HoldForDialogs(hold); });
   // The hot keys of commands 1 and 2, Ctrl+L that the project menu advertises for opening a
   // project, and the help key (the user manual), for the whole application. Ctrl+A is no hot
   // key: it stays with the focused control, which selects all of its text or rows.
@@ -484,6 +488,10 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (win::HeldModalCount() > 0) {  // a dialog is open: it is closed first, as under modality
+    e->ignore();
+    return;
+  }
   if (exitStops_ == ExitStops::Writing) {  // the close follows the stops
     e->ignore();
     return;
@@ -525,6 +533,17 @@ void CMainFrame::FinishExitStops() {
 }
 
 void CMainFrame::HoldCommands(bool hold) {
+  transferHeld_ = hold;
+  ApplyHold();
+}
+
+void CMainFrame::HoldForDialogs(bool hold) {
+  dialogHeld_ = hold;
+  ApplyHold();
+}
+
+void CMainFrame::ApplyHold() {
+  const bool hold = transferHeld_ || dialogHeld_;
   if (hold == held_) return;
   held_ = hold;
   if (!hold) {

@@ -82,6 +82,9 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   // While a transfer's wait dialog is up the frame takes no command, but the
   // monitor's stop of every drive stays usable (the transfers' window hold).
   void HoldCommands(bool hold);
+  // The same while a modal dialog of the workbench is open (the modal hold,
+  // winui/modalhold.h): the dialogs are modal to their own windows only.
+  void HoldForDialogs(bool hold);
   bool CommandsHeld() const { return held_; }
   // The close waits for the stops of what the monitor started (false before
   // the first close, and after the stops are through).
@@ -131,8 +134,11 @@ class CMainFrame : public QMainWindow, public CMsgReceiver {
   QString titleBase_;
   bool connected_ = false;
   bool panesPinned_ = true;
-  int userLevel_ = -1;  // the rights level of the user the views were made for
-  bool held_ = false;
+  int userLevel_ = -1;         // the rights level of the user the views were made for
+  bool held_ = false;          // either hold below
+  bool transferHeld_ = false;  // a transfer's wait, or the way out
+  bool dialogHeld_ = false;    // a modal dialog
+  void ApplyHold();
   std::vector<QPointer<QObject>> heldObjects_;  // what the hold disabled, enabled again on release
   ExitStops exitStops_ = ExitStops::None;
   win::CTimerSet timers_{this, [this](UINT_PTR id) { OnTimer(id); }};

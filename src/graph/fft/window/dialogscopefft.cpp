@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "fft/ffttransform.h"
@@ -49,7 +50,7 @@ constexpr int kToolSize = 24;
 constexpr int kToolTop = 4;
 constexpr int kTextLeft = 280;
 constexpr int kTextTop = 10;
-constexpr int kTextRight = 798;
+constexpr int kTextRightGap = 2;
 constexpr int kTextBottom = 32;
 constexpr int kGraphInset = 2;
 constexpr int kGraphTop = 32;
@@ -145,27 +146,30 @@ void CDialogScopeFft::SetChannelData(const std::vector<float>& samples, const st
 void CDialogScopeFft::CreateControls() {
   m_strTitle = "FFT";
   setWindowTitle(m_strTitle);
-  resize(kWidth, kHeight);
+  // 800 x 600, or the work area of a smaller screen: drawn whole either way.
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight);
+  resize(std::min(kWidth, area.width()), std::min(kHeight, area.height()));
   const QWidget* owner = parentWidget();
-  const QRect around = owner ? owner->frameGeometry()
-                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                 : QRect(0, 0, kWidth, kHeight));
-  move(around.center() - QPoint(kWidth / 2, kHeight / 2));
+  const QRect around = owner ? owner->frameGeometry() : area;
+  QRect placed(QPoint(0, 0), size());
+  placed.moveCenter(around.center());
+  // Inside the work area, the caption (which moves the window) included.
+  placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), win::Right(area) - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), win::Bottom(area) - placed.height())));
+  move(placed.topLeft());
 
   CreateCloseButton();
   CreateToolButtons();
 
   text_ = new CZelkStatic(this, kTextLineId, LanText(kTextLine));
-  text_->setGeometry(win::RectLTRB(kTextLeft, m_nCaptionHeight + kTextTop, kTextRight, m_nCaptionHeight + kTextBottom));
   text_->SetTextFont(GetCaptionFontHeight(), GetDefaultFontFace());
   text_->m_skin.m_clrText[SKIN_NORMAL] = kTextColour;
   text_->m_skin.m_bTransparent = TRUE;
   text_->show();
 
   graph_ = new CFFTGraph;
-  graph_->Create(
-      this, win::RectLTRB(kGraphInset, m_nCaptionHeight + kGraphTop, kWidth - kGraphInset, kHeight - kGraphBottomGap),
-      kGraphId);
+  graph_->Create(this, QRect(kGraphInset, m_nCaptionHeight + kGraphTop, 1, 1), kGraphId);
   InitGraph();
   TransformChannels();
   ShowSpectra();
@@ -177,9 +181,7 @@ void CDialogScopeFft::CreateCloseButton() {
   const bool installed = LoadBitmapFile(kCloseImages[3], &probe);
   const QSize size = installed ? probe.size() : CloseGlyph().size();
   close_ = new CZelkButton(this, kCloseButtonId);
-  const int right = width() - kCloseRightGap;
-  const int top = (m_nCaptionHeight - size.height()) / 2 - 1;
-  close_->setGeometry(win::RectLTRB(right - size.width() - kClosePad, top, right, top + size.height() + 1));
+  close_->resize(size.width() + kClosePad, size.height() + 1);
   close_->m_nTextMode = kBitmapCentred;
   close_->m_bUseBitmaps = TRUE;
   for (int state = 0; state < 4; ++state) LoadOrDraw(close_, kCloseImages[state], state, CloseGlyph());
@@ -269,12 +271,24 @@ void CDialogScopeFft::AddSpectrumCurve(const Channel& channel, int count) {
   c->SetRange(static_cast<float>(count), 0.0f);
 }
 
+// Everything follows the window's size: the close button at the caption's
+// right end, the text line up to the right edge, the graph over the rest.
 void CDialogScopeFft::ResizeControls() {
-  if (close_) close_->update();
-  if (!graph_) return;
   const QRect client = rect();
-  graph_->setGeometry(win::RectLTRB(client.left() + kGraphInset, client.top() + m_nCaptionHeight + kGraphTop,
-                                    win::Right(client) - kGraphInset, win::Bottom(client) - kGraphBottomGap));
+  if (close_) {
+    const int right = win::Right(client) - kCloseRightGap;
+    const int top = std::max(0, (m_nCaptionHeight - close_->height()) / 2);
+    close_->move(right - close_->width(), top);
+    close_->update();
+  }
+  if (text_)
+    text_->setGeometry(win::RectLTRB(kTextLeft, m_nCaptionHeight + kTextTop,
+                                     std::max(kTextLeft, win::Right(client) - kTextRightGap),
+                                     m_nCaptionHeight + kTextBottom));
+  if (graph_)
+    graph_->setGeometry(win::RectLTRB(client.left() + kGraphInset, client.top() + m_nCaptionHeight + kGraphTop,
+                                      win::Right(client) - kGraphInset, win::Bottom(client) - kGraphBottomGap));
+  update();
 }
 
 void CDialogScopeFft::FreeControls() {

@@ -1,5 +1,6 @@
 #include "fftgraph.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +20,7 @@ QString kNoName() { return LanText(59900); }
 const QString kFace = QString::fromUtf8("宋体");
 constexpr int kMaxXCount = 600000;
 constexpr int kGridCount = 10;
-constexpr int kScaleWidth = 65;
+constexpr int kScaleWidth = CFFTGraph::kScaleWidth;
 constexpr int kScaleLeft = 5;
 constexpr int kScaleRightInset = 4;
 constexpr int kScaleMargin = 10;
@@ -44,9 +45,26 @@ constexpr float kMinValueSpan = 0.099975f;
 constexpr int kMaxDrawn = 1000;  // markers: at most about 1000 a curve
 
 QFont Font(int points) { return win::MakeFont(win::PointsToHeight(points), FW_NORMAL, kFace); }
+
+// The value text of a scale that fits `width` pixels: the scale's format
+// while it fits, then without decimals, then the shortest exponent form
+// that fits (never a number cut at its edge).
+QString FittedValue(const QFontMetrics& fm, float value, int decimals, int width) {
+  QString text = plot::FormatValue(value, decimals);
+  if (fm.horizontalAdvance(text) <= width) return text;
+  text = QString::number(static_cast<double>(value), 'f', 0);
+  if (fm.horizontalAdvance(text) <= width) return text;
+  for (int digits = 4; digits > 1; --digits) {
+    text = QString::number(static_cast<double>(value), 'g', digits);
+    if (fm.horizontalAdvance(text) <= width) return text;
+  }
+  return text;
+}
 void Text(QPainter& p, const QString& text, QRect rc, UINT format) { DrawText(p, text, rc, format | DT_NOPREFIX); }
 
 }  // namespace
+
+QFont CFFTGraph::LabelFont() { return Font(kLabelPoints); }
 
 CFFTGraph::CFFTGraph() {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -201,7 +219,8 @@ void CFFTGraph::PaintBackground(QPainter& p) {
   // Y scales: ceil(n / 2) columns on the left, the others on the right.
   const std::vector<const CFFTCurve*> scales = ScaleCurves();
   const int n = static_cast<int>(scales.size()), leftCount = (n + 1) / 2;
-  p.setFont(Font(kLabelPoints));
+  p.setFont(LabelFont());
+  scaleLabels_.assign(static_cast<std::size_t>(n), QStringList());
   for (int k = 0; k < n; ++k) {
     const bool left = k < leftCount;
     const int colLeft = left ? kScaleLeft + k * kScaleWidth
@@ -211,7 +230,9 @@ void CFFTGraph::PaintBackground(QPainter& p) {
     p.setPen(win::ToQColor(c->GetColor()));
     for (int j = 0; j <= kGridCount; ++j) {
       const int y = tm_ + plot::TruncPixel(static_cast<float>(ph) / kGridCount * j);
-      const QString label = plot::FormatValue(r.max - j * (r.max - r.min) / kGridCount, c->GetDecimals());
+      const QString label =
+          FittedValue(p.fontMetrics(), r.max - j * (r.max - r.min) / kGridCount, c->GetDecimals(), kScaleWidth - 2);
+      scaleLabels_[static_cast<std::size_t>(k)] << label;
       if (left)
         Text(p, label, win::RectLTRB(colLeft, y - 8, colLeft + kScaleWidth - 2, y + 8), DT_RIGHT | DT_SINGLELINE);
       else Text(p, label, win::RectLTRB(colLeft + 2, y - 8, colLeft + kScaleWidth, y + 8), DT_LEFT | DT_SINGLELINE);

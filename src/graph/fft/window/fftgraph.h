@@ -5,7 +5,9 @@
 // drawn as their envelope per pixel column, so no peak is skipped.
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -19,6 +21,9 @@ class CFFTGraph : public QWidget {
   static constexpr int kBottomBand = 40;  // X labels and caption below the plot
   static constexpr int kBottomGap = 4;    // the client area ends 4 pixels above the window's bottom
   static constexpr int kDefaultWindow = 1000;
+  static constexpr int kScaleWidth = 65;  // one Y scale's column; its texts get 2 pixels less
+  // The font of the scales' and the X axis's value texts.
+  static QFont LabelFont();
 
   CFFTGraph();
   ~CFFTGraph() override;
@@ -62,6 +67,8 @@ class CFFTGraph : public QWidget {
   int TopMargin() const { return tm_; }
   bool Zoomed() const { return zoomed_; }
   const QImage& Picture() const { return picture_; }
+  // The value texts of each shown Y scale as last painted, top to bottom.
+  const std::vector<QStringList>& ScaleLabels() const { return scaleLabels_; }
   // The margins for the curves and switches (the first step of painting).
   void Layout();
 
@@ -107,6 +114,7 @@ class CFFTGraph : public QWidget {
   bool dragging_ = false;
   int dragKind_ = 0;  // 0 none, 5 a plot drag
   QImage background_, plot_, picture_;
+  std::vector<QStringList> scaleLabels_;
   std::vector<plot::ColumnRun> runs_;
   std::vector<plot::Vertex> vertices_;
 };

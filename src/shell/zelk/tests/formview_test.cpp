@@ -243,17 +243,21 @@ TEST_F(FormViewTest, TheModalFormsButtonsReachTheForm) {
   EXPECT_TRUE(RecordingForm::Calls().contains("destroy"));
 }
 
-TEST_F(FormViewTest, AFormIgnoresEnterAndEscape) {
+// Enter in a form confirms nothing; Escape closes the modal form's window
+// as its close button does.
+TEST_F(FormViewTest, AFormIgnoresEnterAndEscapeClosesItsWindow) {
   CZelkFormDialogModal dlg;
   dlg.Create();
   dlg.show();
   QApplication::processEvents();
-  for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(dlg.Form(), &press);
-  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(dlg.Form(), &enter);
   QApplication::processEvents();
-  EXPECT_TRUE(dlg.isVisible()) << "the dialog neither closed nor confirmed";
+  EXPECT_TRUE(dlg.isVisible()) << "the dialog did not confirm";
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dlg.Form(), &escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(dlg.isVisible()) << "Escape closes the window";
   dlg.DestroyWindow();
 }
 

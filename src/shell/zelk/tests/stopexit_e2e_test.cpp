@@ -8,7 +8,10 @@
 //   button stops the inverter and switches the servo off that the monitor's
 //   own commands started, also while a parameter transfer's wait dialog is up;
 // - closing the workbench, or the project, while the inverter it started
-//   runs stops it.
+//   runs stops it;
+// - the stop button acts while a modal window is open over the workbench
+//   (the servo oscilloscope's FFT window), clicked through the window
+//   system as a user clicks it.
 // No start follows a stop without a press.
 #include <QTest>
 #include <algorithm>
@@ -17,12 +20,24 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
 #include "drivesim/writelog.h"
 #include "monitorbench.h"
 #include "page_funccode.h"
+#include "page_wave.h"
 #include "paramgrid/funccodelist.h"
 #include "paramgrid/ioworkertransfer.h"
+#include "scopeaxis/chndlg.h"
+#include "scopeaxis/paramdlg.h"
+#include "scopeaxis/scopeaxisapi.h"
+#include "scopeaxis/scopeaxiswnd.h"
 #include "stationrackfixture.h"
+#include "winui/msgbox.h"
 #include "zelkcontrols/notify.h"
 #include "zelkcontrols/shellmsgs.h"
 #include "zelkcontrols/skinbtn.h"
@@ -233,6 +248,45 @@ class MonitorStarts : public shelltest::MonitorBench {
     if (*stop > 0) --*stop;
     return requests;
   }
+  // The frame within the screen, so that the window system delivers a click
+  // anywhere on it.
+  void FitFrameToScreen() {
+    Frame()->resize(Frame()->screen()->availableGeometry().size() - QSize(8, 8));
+    QApplication::processEvents();
+  }
+  // Opens a modal window by `open`; while it runs, clicks the monitor's stop
+  // through the window system where it shows (a window that blocks the
+  // frame drops the click), waits for the inverter's stop, and presses
+  // Escape in the window. A window Escape leaves open is ended after.
+  struct UnderModal {
+    bool shown = false, stopped = false, closed = false;
+  };
+  UnderModal StopUnderModal(const std::function<void()>& open) {
+    UnderModal r;
+    QTimer poll;  // looks for the window once its run has begun
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      poll.stop();
+      r.shown = QTest::qWaitForWindowExposed(modal);
+      if (!r.shown) return;
+      MarkExit();
+      CSkinBtn* stop = Pane()->StopButton();
+      QWidget* host = stop->window();
+      QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, stop->mapTo(host, stop->rect().center()));
+      r.stopped =
+          WaitFor([&] { return !inverter.WriteLog().EntriesOf(kInverterCommand).empty() && Pane()->CommandsIdle(); });
+      QTest::keyClick(modal->windowHandle(), Qt::Key_Escape);
+      QApplication::processEvents();
+      r.closed = !modal->isVisible();
+      if (!r.closed) static_cast<QDialog*>(modal)->done(0);  // ends the run either way
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return r;
+  }
   // Both drives got their stop behind at most one pass of the monitor since
   // the way out (the inverter's frames name no register: no write came
   // ahead of its stop), the inverter stands still, and neither got a start
@@ -295,6 +349,93 @@ TEST_F(MonitorStarts, TheStopButtonStaysUsableWhileATransfersWaitDialogIsUp) {
   servoLine.Faults().Set(drivesim::SimFault::None);
   EXPECT_TRUE(WaitFor([&] { return Frame()->PageArea()->isEnabled(); }, kLongWaitMs))
       << "the frame is given back when the transfer ends";
+}
+
+// Oscilloscope, Continuous, Stop, the FFT tool, a dragged span: the FFT
+// window runs modally over the workbench. The monitor's stop, clicked where
+// it shows, stops both drives meanwhile; Escape then closes the window and
+// the frame takes commands again.
+TEST_F(MonitorStarts, TheStopButtonActsWhileTheFftWindowIsOpen) {
+  SamplerTimings quick;
+  quick.idleWaitMs = 2;
+  quick.redrawMs = 20;
+  CPage_1::SetSamplerTimings(quick);
+  struct Restore {
+    ~Restore() { CPage_1::SetSamplerTimings(SamplerTimings()); }
+  } restore;
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("QS7_1"));
+  FunctionList* entry = nullptr;
+  ASSERT_EQ(CProjProc::Instance()->GetDeviceFunctionsAtName("Oscilloscope", entry), 1);
+  ASSERT_EQ(CPageProc::Instance()->OpenPageGroup(entry), 1);
+  auto* page = dynamic_cast<CPage_1*>(Frame()->PageArea()->ActiveFrame()->View());
+  ASSERT_NE(page, nullptr);
+  CScopeAxisWnd* wnd = page->Scope()->Window();
+  ASSERT_NE(wnd, nullptr);
+  constexpr int kComboIndex[2] = {1, 2};
+  for (int ch = 0; ch < 2; ++ch) {
+    wnd->Channels()->ChannelCombo(ch)->setCurrentIndex(kComboIndex[ch]);
+    wnd->Channels()->OnChannelChanged(ch);
+  }
+  wnd->Channels()->SetSampCoef(20);
+  wnd->StartSampling(false);
+  ASSERT_TRUE(wnd->IsRunning());
+  ASSERT_TRUE(WaitFor([wnd] { return wnd->Sampler().FramesDrawn() >= 3; }));
+  PostMessage(HWND(wnd), WM_ZELK_NOTIFY, CScopeAxisWnd::IDC_CONTINUOUS, 0);
+  ASSERT_TRUE(WaitFor([wnd] { return !wnd->IsRunning(); }));
+  QTest::mouseClick(wnd->Tools()->ToolButton(CParamDlg::IDC_FFT), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([wnd] { return wnd->Graph()->IsFFTEnable() != 0; }));
+  FitFrameToScreen();
+
+  const UnderModal r = StopUnderModal([wnd] {
+    // A span from the middle to the right edge: the stream's samples end there.
+    QWidget* graph = wnd->Graph()->GetWaveWnd();
+    const QPoint from(graph->width() / 2, graph->height() * 3 / 10);
+    const QPoint to(graph->width() - 12, graph->height() * 6 / 10);
+    QTest::mousePress(graph, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(graph, to);
+    QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, to);
+  });
+  ASSERT_TRUE(r.shown) << "the dragged span opens the FFT window";
+  EXPECT_TRUE(r.stopped) << "the stop took no click while the window was open";
+  ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
+  EXPECT_TRUE(r.closed) << "Escape closes the FFT window";
+  EXPECT_FALSE(Frame()->CommandsHeld()) << "the frame takes commands again";
+  EXPECT_TRUE(Frame()->PageArea()->isEnabled());
+}
+
+// The same under the other modal windows the workbench opens: the about
+// box, the users and language settings and a message box. Each time the
+// inverter is started again, the stop is clicked while the window is open,
+// and Escape closes the window.
+TEST_F(MonitorStarts, TheStopButtonActsUnderEveryModalWindow) {
+  const std::pair<const char*, std::function<void()>> windows[] = {
+      {"the about box", [this] { Command(kCmdAbout); }},
+      {"the settings", [this] { Command(kCmdSettings); }},
+      {"a message box",
+       [this] {
+         QMessageBox box(Frame());  // as the message-box service asks when someone can answer
+         CMessageBoxService::PrepareBox(box, LanText(1168), QString());
+         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+         box.exec();
+       }},
+  };
+  ASSERT_NO_FATAL_FAILURE(ConnectBoth());
+  FitFrameToScreen();
+  for (const auto& [name, open] : windows) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(Press(1, 0));  // Run
+    ASSERT_TRUE(WaitFor([&] { return inverter.Output().state == 1; }));
+    const UnderModal r = StopUnderModal(open);
+    ASSERT_TRUE(r.shown);
+    EXPECT_TRUE(r.stopped) << "the stop took no click while the window was open";
+    const auto writes = inverter.WriteLog().EntriesOf(kInverterCommand);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().value, kInverterRampStop);
+    EXPECT_TRUE(WaitFor([&] { return inverter.Output().state == 0; })) << "the inverter ramps down to a standstill";
+    EXPECT_TRUE(r.closed) << "Escape closes the window";
+    EXPECT_FALSE(Frame()->CommandsHeld());
+  }
 }
 
 TEST_F(MonitorStarts, ClosingTheWorkbenchStopsWhatTheMonitorStarted) {

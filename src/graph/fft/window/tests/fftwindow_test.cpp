@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontMetrics>
 #include <QTimer>
+#include <QtTest/QSpontaneKeyEvent>
 #include <QtTest/QTest>
 #include <cmath>
+#include <functional>
 
 #include "dialogscopefft.h"
 #include "fft/fftadapter.h"
@@ -217,3 +222,119 @@ TEST(SpectrumGraph, CurveStoreWrapsAtItsCapacity) {
 }
 
 }  // namespace
+
+// ---- the window as a whole: its ways out, its shape at every size, its numbers -------
+
+namespace {
+
+QString OutputPath(const QString& name) {
+  const QDir dir(QStringLiteral(ZELK_TEST_OUTPUT_DIR));
+  dir.mkpath(QStringLiteral("."));
+  return dir.filePath(name);
+}
+
+// Runs the window modally as the waveform graph does (CFFTAdapter) and hands
+// it, shown, to `act`; true when the window was closed by it. A window that
+// stays open is ended afterwards, so that the run returns either way.
+bool ClosedBy(const std::function<void(CDialogScopeFft&)>& act) {
+  std::vector<float> samples = Channels(2, 500);
+  std::vector<QString> names = Names(2);
+  bool reached = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<CDialogScopeFft*>(QApplication::activeModalWidget());
+    if (!dlg || !QTest::qWaitForWindowExposed(dlg)) return;
+    reached = true;
+    act(*dlg);
+    QApplication::processEvents();
+    closed = !dlg->isVisible();
+    if (!closed) dlg->EndDialog(0);
+  });
+  CFFTAdapter().CreateFFTWnd(samples, names, 1.0f);
+  EXPECT_TRUE(reached);
+  return closed;
+}
+
+}  // namespace
+
+TEST(FftWindow, EveryWayOutClosesTheModalWindow) {
+  const std::pair<const char*, std::function<void(CDialogScopeFft&)>> ways[] = {
+      {"Escape", [](CDialogScopeFft& d) { QTest::keyClick(d.windowHandle(), Qt::Key_Escape); }},
+      {"Alt+F4", [](CDialogScopeFft& d) { QTest::keyClick(d.windowHandle(), Qt::Key_F4, Qt::AltModifier); }},
+      {"its close button",
+       [](CDialogScopeFft& d) {
+         const QPoint at = d.CloseButton()->geometry().center();
+         EXPECT_TRUE(d.mask().isEmpty() || d.mask().contains(at)) << "the close button lies outside the window's shape";
+         QTest::mouseClick(d.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+       }},
+      {"the window manager's close",
+       [](CDialogScopeFft& d) {
+         QCloseEvent close;
+         QSpontaneKeyEvent::setSpontaneous(&close);  // as the window system sends it
+         QApplication::sendEvent(d.windowHandle(), &close);
+       }},
+  };
+  for (const auto& [name, act] : ways) EXPECT_TRUE(ClosedBy(act)) << name;
+  // Return still confirms nothing.
+  EXPECT_FALSE(ClosedBy([](CDialogScopeFft& d) { QTest::keyClick(d.windowHandle(), Qt::Key_Return); }));
+}
+
+// The window's shape, close button, text line and graph follow its size:
+// nothing of it lies outside what is drawn, the frequency axis included.
+TEST(FftWindow, DrawnWholeAtEverySize) {
+  Window w(Channels(3, 1000), Names(3), 1.0f);
+  for (const QSize size :
+       {QSize(CDialogScopeFft::kWidth, CDialogScopeFft::kHeight), QSize(1366, 768), QSize(1600, 1000)}) {
+    SCOPED_TRACE(QString("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    w.dlg.resize(size);
+    QApplication::processEvents();
+    w.g()->repaint();
+    const QRect whole = w.dlg.rect();
+    const QRegion shape = w.dlg.mask();
+    ASSERT_FALSE(shape.isEmpty());
+    // The shape covers the window (its rounded corners aside).
+    for (const QPoint p :
+         {QPoint(whole.width() / 2, 1), QPoint(1, whole.height() / 2), QPoint(whole.width() - 2, whole.height() / 2),
+          QPoint(whole.width() / 2, whole.height() - 2), QPoint(whole.width() - 12, whole.height() - 12)})
+      EXPECT_TRUE(shape.contains(p)) << p.x() << "," << p.y();
+    // The close button at the caption's right end, inside the shape.
+    const QRect close = w.dlg.CloseButton()->geometry();
+    EXPECT_TRUE(whole.contains(close));
+    EXPECT_GT(close.right(), whole.width() - 60);
+    EXPECT_TRUE(shape.contains(close.center()));
+    // The graph fills the window below the tools; its bottom band holds the
+    // frequency axis's values and caption.
+    const QRect graph = w.g()->geometry();
+    EXPECT_TRUE(whole.contains(graph));
+    EXPECT_GE(graph.right(), whole.width() - 4);
+    EXPECT_GE(graph.bottom(), whole.height() - 4);
+    const QPoint axisCaption =
+        w.g()->mapTo(&w.dlg, QPoint(graph.width() / 2, graph.height() - CFFTGraph::kBottomGap - 10));
+    EXPECT_TRUE(shape.contains(axisCaption));
+    EXPECT_EQ(w.g()->Picture().size(), QSize(graph.width(), graph.height() - CFFTGraph::kBottomGap));
+    EXPECT_TRUE(w.dlg.grab().save(OutputPath(QString("fft-window-%1x%2.png").arg(size.width()).arg(size.height()))));
+  }
+}
+
+// Spectra of large signals: each value of a scale fits its column whole
+// and reads as the value of its grid line.
+TEST(FftWindow, LargeMagnitudesAreNeverCut) {
+  std::vector<float> samples = Channels(3, 4096);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] *= i < 4096 ? 30000.0f : (i < 8192 ? 0.001f : 2.5e6f);
+  Window w(samples, Names(3), 1.0f);
+  const std::vector<QStringList>& scales = w.g()->ScaleLabels();
+  ASSERT_EQ(scales.size(), 3u);
+  const QFontMetrics fm(CFFTGraph::LabelFont());
+  for (std::size_t k = 0; k < scales.size(); ++k) {
+    const FFT_RANGE r = w.g()->GetCurve(static_cast<int>(k))->GetViewRange();
+    ASSERT_EQ(scales[k].size(), 11);
+    for (int j = 0; j <= 10; ++j) {
+      const QString& text = scales[k][j];
+      EXPECT_LE(fm.horizontalAdvance(text), CFFTGraph::kScaleWidth - 2) << text.toStdString();
+      bool ok = false;
+      const double value = text.toDouble(&ok);
+      const double expected = static_cast<double>(r.max) - j * static_cast<double>(r.max - r.min) / 10;
+      EXPECT_TRUE(ok) << text.toStdString();
+      EXPECT_NEAR(value, expected, std::abs(expected) * 1e-2 + 0.06) << text.toStdString();
+    }
+  }
+}
