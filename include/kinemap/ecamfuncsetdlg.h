@@ -38,8 +38,7 @@ class CECamFuncSetDlg : public CDialog {
   static QString LimitText(const CFunCode* code, long long raw);
 
   BOOL OnInitDialog() override;
-  void OnOK() override {}      // Enter does not close the dialog
-  void OnCancel() override {}  // nor does Escape: the caption's close button does
+  void OnOK() override {}  // Enter does not close the dialog; Escape and the close box end it with Cancel
 
   void OnRead();
   void OnWrite();

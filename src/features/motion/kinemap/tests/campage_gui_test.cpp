@@ -309,6 +309,24 @@ TEST_F(CamPage, TheFunctionCodeDialogListsTheCamCodesTheDeviceHas) {
   EXPECT_EQ(rows, 10);
 }
 
+// Escape closes the function-code dialog as its close box does; Return
+// confirms nothing.
+TEST_F(CamPage, EscapeClosesTheFunctionCodeDialog) {
+  bool afterReturn = false, afterEscape = true;
+  page->SetModalHook([&](CDialog& d) {
+    d.Create();
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Return);
+    afterReturn = d.isVisible();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    afterEscape = d.isVisible();
+    return d.result();
+  });
+  page->OnFuncSet();
+  EXPECT_TRUE(afterReturn) << "Return closed the dialog";
+  EXPECT_FALSE(afterEscape) << "Escape left the dialog open";
+}
+
 // The function-code dialog closes by a button of its own (without a window
 // manager its frame has no close box).
 TEST_F(CamPage, TheFunctionCodeDialogClosesByItsOwnButton) {
