@@ -50,7 +50,12 @@
 // What the drive reports is shown below the arrows: its motor speed (H0B-00)
 // and the state field of its status word, read by the data service's
 // monitor (the panel's own line worker sends nothing for them); "-" while
-// they are not read.
+// they are not read. The panel follows that state: while the servo is on
+// here and the drive reports a state other than ready (a fault, not ready,
+// the S-ON terminal), the drive has switched the servo off, and the panel
+// goes off as "Off" does (a jog's stop, then 65 every period; the jog
+// buttons refuse). A reset of the fault switches nothing on again: the user
+// clicks "On".
 //
 // The window's steps run on the user-interface thread (the start, "On" and a
 // press write from there), the stops and keep-alives on the link worker; the
@@ -184,6 +189,10 @@ class CNewJogDlg : public CDialog {
   QString StateShown() const;
   // Shows what the monitor read last (a timer calls it).
   void ShowDrive();
+  // While the servo is on here and the monitor reads a state other than
+  // ready (fault, not ready, the S-ON terminal): the drive switched the servo
+  // off, and the panel goes off as "Off" does (the timer calls it).
+  void FollowDrive();
   QRadioButton* OnRadio() const { return on_; }
   QRadioButton* OffRadio() const { return off_; }
   CJOGButton* Button(int id) const { return id == kLeft ? left_ : right_; }

@@ -328,7 +328,10 @@ CNewJogDlg::CNewJogDlg(QWidget* parent)
   setPalette(pal);
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
-  QObject::connect(&showTimer_, &QTimer::timeout, this, [this] { ShowDrive(); });
+  QObject::connect(&showTimer_, &QTimer::timeout, this, [this] {
+    FollowDrive();
+    ShowDrive();
+  });
 }
 
 // A panel deleted without its destroy step (its owner went) still stops the servo.
@@ -477,6 +480,18 @@ void CNewJogDlg::ShowDrive() {
     if (mode_ != 0 && timer_.isActive()) state += LanText(kTextOnHere);
   }
   stateShown_->setText(LanText(kTextStateShown).arg(state));
+}
+
+void CNewJogDlg::FollowDrive() {
+  if (mode_ == 0 || !timer_.isActive()) return;  // not switched on here
+  if (!Connected() || !statusCode_ || !statusCode_->IsReadOk()) return;
+  if (((statusCode_->GetCurValue() >> 12) & 3) == 1) return;
+  // The drive reports a state its servo cannot be on in (a fault, not ready,
+  // the S-ON terminal): the drive switched it off. The panel is off too, as
+  // after "Off": a jog's stop, then 65. Clearing the fault switches nothing
+  // on again: the user clicks "On".
+  OnRadioServooff();
+  SetRadios(false);
 }
 
 void CNewJogDlg::Tell(int textNumber) {
@@ -631,7 +646,15 @@ bool CNewJogDlg::DetectState(Clock::time_point until) {
     return false;
   }
   switch ((status >> 12) & 3) {
-    case 1: return true;
+    case 1:
+      // The read-out takes this reading, newer than the monitor's last: a
+      // state the monitor read before (a fault just reset) does not switch
+      // the servo off again (FollowDrive); the monitor's next pass replaces it.
+      if (statusCode_ && statusCode_->IsReadOk()) {
+        statusCode_->SetCurValue(status);
+        statusCode_->AmendFollowsRead();  // as after a read of the service's
+      }
+      return true;
     case 0: Tell(kTextNotReady); return false;
     case 2: Tell(kTextSonTerminal); return false;
     default: Tell(kTextFault); return false;

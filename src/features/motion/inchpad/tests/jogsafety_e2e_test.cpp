@@ -156,18 +156,19 @@ class JogPanel : public motiontest::ServoBenchDrive {
   // heartbeat misses its own and the first keep-alive finds the link lost:
   // the panel says so. The user reads the message, by which time the link
   // answers as usual, and clicks again.
-  std::vector<int> ClickOn() {
+  std::vector<int> ClickOn(bool withMouse = false) {
     std::vector<int> texts;
     for (int click = 0; click < 3; ++click) {
-      jog->OnRadio()->click();
+      if (withMouse) QTest::mouseClick(jog->OnRadio(), Qt::LeftButton, {}, jog->OnRadio()->rect().center());
+      else jog->OnRadio()->click();
       texts = Shown();
       if (texts != std::vector<int>{kTextNoStatus} && texts != std::vector<int>{kTextLinkLost}) break;
       if (!simclient::WaitFor([&] { return LinkSettled(); })) break;
     }
     return texts;
   }
-  void SwitchOn() {
-    const std::vector<int> texts = ClickOn();
+  void SwitchOn(bool withMouse = false) {
+    const std::vector<int> texts = ClickOn(withMouse);
     ASSERT_TRUE(jog->TimerRunning()) << "\"On\" refused: " << ::testing::PrintToString(texts);
     ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogEnabled(); }));
   }
@@ -332,6 +333,160 @@ TEST_F(JogPanel, ThePanelShowsTheDrivesSpeedAndState) {
   line.Faults().Set(drivesim::SimFault::None);
   ASSERT_TRUE(simclient::WaitFor([&] { return jog->DataSrv()->GetConnectState(); }));
   Shown();
+}
+
+// Control-word requests of 17 or 33 (taken or refused) among the drive's
+// write requests from entry `from` on.
+std::vector<QString> JogWordsFrom(const drivesim::CRequestLog& log, std::size_t from) {
+  std::vector<QString> out;
+  const std::vector<drivesim::tagLoggedRequest> writes = log.Writes();
+  for (std::size_t i = from; i < writes.size(); ++i) {
+    const drivesim::tagLoggedRequest& r = writes[i];
+    if (r.address != drivesim::kServoControlWordRegister || r.values.empty()) continue;
+    if (r.values[0] == 17 || r.values[0] == 33) out.push_back(QStringLiteral("%1 at %2 us").arg(r.values[0]).arg(r.us));
+  }
+  return out;
+}
+
+// The drive switches the servo off and says why in its state word (a fault,
+// not ready, the S-ON terminal), under a held jog or standing: the panel
+// follows. Its read-out shows the drive's state without "switched on here",
+// "Off" is selected, and a press of a jog button is refused (563) with no
+// jog word reaching the drive; so also once the drive is ready again (the
+// monitor's Fault reset over the line): only "On", clicked, switches the
+// servo on again.
+TEST_F(JogPanel, WhenTheDriveSwitchesTheServoOffThePanelFollows) {
+  CDataSrvBase* srv = jog->DataSrv();
+  ASSERT_NE(srv, nullptr);
+  const auto resetFault = [&] {
+    // The monitor's Fault reset: H0C-51 := 1 over the line.
+    ASSERT_TRUE(simclient::WaitFor([&] {
+      CFunCode reset;
+      reset.width = 16;
+      reset.regAddr = drivesim::kServoFaultResetRegister;
+      reset.SetAmendValue(1);
+      return srv->WriteFunCode(&reset, kRequestMs, true, true) == kSrvOk;
+    }));
+    EXPECT_EQ(servo->Fault(), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    std::function<void()> clear;
+    int stateText;  // the read-out's state while the drive holds the servo off
+    bool held;      // a jog button is held when it comes
+  };
+  const Case cases[] = {
+      {"drive fault", [&] { servo->SetFault(0x410); }, resetFault, 42806, true},
+      {"drive fault, standing", [&] { servo->SetFault(0x410); }, resetFault, 42806, false},
+      {"not ready", [&] { servo->SetServoState("not_ready"); }, [&] { servo->SetServoState("ready"); }, 42803, false},
+      {"S-ON terminal", [&] { servo->SetServoState("son_terminal"); }, [&] { servo->SetServoState("ready"); }, 42805,
+       true},
+  };
+  // The state field of H30-00 as the drive reports it over the line.
+  const auto driveState = [&] {
+    unsigned field = 99;
+    EXPECT_TRUE(simclient::WaitFor([&] {
+      CFunCode state;
+      state.width = 16;
+      state.regAddr = drivesim::kServoStateRegister;
+      if (srv->ReadFunCode(&state, kRequestMs, true) != kSrvOk) return false;
+      field = (state.GetCurValue() >> 12) & 3;
+      return true;
+    }));
+    return static_cast<int>(field);
+  };
+  const QString onHere = LanText(42802).arg(LanText(42804) + LanText(42807));
+  const auto shows = [&](int stateText) {
+    return simclient::WaitFor([&] {
+      QApplication::processEvents();
+      return jog->StateShown() == LanText(42802).arg(LanText(stateText));
+    });
+  };
+  const auto refusesJog = [&](const char* when) {
+    // Held over keep-alive periods, as a user holds it.
+    const std::size_t from = line.Responder().RequestLog().Writes().size();
+    QTest::mousePress(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    EXPECT_EQ(Shown(), std::vector<int>{563}) << when;
+    LetKeepAliveTick(3);
+    EXPECT_FALSE(servo->JogEnabled()) << when;
+    EXPECT_EQ(servo->JogSpeedRpm(), 0) << when;
+    QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    EXPECT_EQ(Shown(), std::vector<int>{563}) << when;
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0 && !jog->Stopping(); }));
+    EXPECT_EQ(JogWordsFrom(line.Responder().RequestLog(), from), std::vector<QString>{}) << when;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchOn(true);
+    if (c.held) JogRight();
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->StateShown() == onHere; })) << jog->StateShown().toStdString();
+    c.raise();
+    EXPECT_EQ(driveState(), c.stateText - 42803) << "the drive's state word";
+    EXPECT_TRUE(shows(c.stateText)) << "still on here: " << jog->StateShown().toStdString();
+    EXPECT_TRUE(jog->OffRadio()->isChecked());
+    EXPECT_FALSE(jog->OnRadio()->isChecked());
+    EXPECT_EQ(jog->Mode(), 0);
+    ASSERT_TRUE(simclient::WaitFor([&] { return !servo->JogEnabled(); })) << "the servo is still on";
+    if (c.held) {
+      QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+      Shown();
+    }
+    ASSERT_TRUE(simclient::WaitFor([&] { return jog->LinkJobs() == 0 && !jog->Stopping(); }));
+    refusesJog("while the drive holds the servo off");
+    // The drive is ready again: the servo stays off until "On".
+    c.clear();
+    EXPECT_TRUE(shows(42804)) << jog->StateShown().toStdString();
+    EXPECT_TRUE(jog->OffRadio()->isChecked());
+    refusesJog("once the drive is ready again");
+    EXPECT_EQ(driveState(), 1);
+    EXPECT_TRUE(shows(42804)) << jog->StateShown().toStdString();
+    EXPECT_TRUE(Shown().empty());
+    // "On", clicked: on again, and it jogs.
+    SwitchOn(true);
+    EXPECT_TRUE(simclient::WaitFor([&] { return jog->StateShown() == onHere; })) << jog->StateShown().toStdString();
+    JogRight();
+    QTest::mouseRelease(jog->Button(CNewJogDlg::kRight), Qt::LeftButton);
+    ASSERT_TRUE(simclient::WaitFor([&] { return servo->JogSpeedRpm() == 0 && !jog->Stopping(); }));
+    jog->OffRadio()->click();
+    ASSERT_TRUE(simclient::WaitFor([&] { return !servo->JogEnabled() && jog->LinkJobs() == 0; }));
+    Shown();
+  }
+}
+
+// "On" right after a Fault reset, while the monitor (held by another page)
+// still has the fault it read before: the panel's own reading of the state
+// is the newer, and the servo stays on.
+TEST_F(JogPanel, OnRightAfterAFaultResetStaysOn) {
+  CDataSrvBase* srv = jog->DataSrv();
+  ASSERT_NE(srv, nullptr);
+  SwitchOn(true);
+  servo->SetFault(0x410);
+  ASSERT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->Mode() == 0 && jog->StateShown() == LanText(42802).arg(LanText(42806));
+  })) << jog->StateShown().toStdString();
+  ASSERT_EQ(srv->SusPendSrvThread(), 0);
+  servo->SetFault(0);
+  Shown();
+  SwitchOn(true);
+  // The read-out's tick, with nothing newer from the monitor than the fault.
+  jog->FollowDrive();
+  jog->ShowDrive();
+  const QString onHere = LanText(42802).arg(LanText(42804) + LanText(42807));
+  EXPECT_EQ(jog->StateShown(), onHere);
+  EXPECT_EQ(jog->Mode(), 1);
+  EXPECT_TRUE(jog->OnRadio()->isChecked());
+  ASSERT_EQ(srv->ResumeSrvThread(), 0);
+  LetKeepAliveTick(3);
+  EXPECT_EQ(jog->Mode(), 1);
+  EXPECT_TRUE(jog->TimerRunning());
+  EXPECT_TRUE(servo->JogEnabled());
+  EXPECT_TRUE(simclient::WaitFor([&] {
+    QApplication::processEvents();
+    return jog->StateShown() == onHere;
+  })) << jog->StateShown().toStdString();
+  EXPECT_TRUE(Shown().empty());
 }
 
 // ---- the motion-safety table --------------------------------------------------------------------
