@@ -77,6 +77,7 @@ struct tagFCodeDefine {
   QString unit;
   int reserved = 0;    // read by no operation of the parameter model
   int noticeFlag = 0;  // the definition's flag, copied into CFunCode::noticeFlag
+  int command = 0;     // 1: a command register (written by a page on a press, never by a download)
   int radixKind = 1;   // 1 decimal, other values hexadecimal
   int parseKind = kParseNumber;
   int accessLevel = 0;

@@ -15,7 +15,10 @@
 //    of that axis is set to 1;
 //  - a register that pages command by its address whatever the definitions
 //    say: the speed-jog page's control word, the module overview's module
-//    command, the monitor's stop.
+//    command, the monitor's stop;
+//  - a code its definition marks `command="1"` (the tuning pages' run, jog
+//    and analysis commands, which no button of a home page or the monitor
+//    names).
 // The parameter set marks its codes when it is loaded (CFunCode::commandRegister).
 #pragma once
 

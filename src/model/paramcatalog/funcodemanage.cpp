@@ -79,6 +79,11 @@ int CFunCodeManage::Load(const QString& definitionPath, const QString& languageF
 
 void CFunCodeManage::MarkCommandRegisters() {
   commandRegisters_ = cmdreg::CommandRegisters(&mainFaceControl_, &monitor_);
+  // And the codes the definitions call commands (the tuning pages' run,
+  // jog and analysis commands, which no home page or monitor button names).
+  commandRegisters_.insert(commandRegisters_.end(), definedCommands_.begin(), definedCommands_.end());
+  std::sort(commandRegisters_.begin(), commandRegisters_.end());
+  commandRegisters_.erase(std::unique(commandRegisters_.begin(), commandRegisters_.end()), commandRegisters_.end());
   for (CFunCode* c : codes_) c->commandRegister = IsCommandAddress(c->regAddr) ? 1 : 0;
 }
 
@@ -135,6 +140,7 @@ void CFunCodeManage::BuildCodes(std::vector<tagFCodeGroup>& groups) {
       c->changeAttrText = texts.ChangeText(d.changeAttr);
       c->width = d.width;
       c->regAddr = d.regAddr;
+      if (d.command != 0) definedCommands_.push_back(d.regAddr);
       c->minimum = d.minimum;
       c->maximum = d.maximum;
       c->minCodeNumber = std::move(d.minCodeNumber);

@@ -80,6 +80,7 @@ class CFunCodeManage {
 
   QString definitionPath_;
   std::vector<unsigned> commandRegisters_;  // sorted
+  std::vector<unsigned> definedCommands_;   // addresses of the codes the definitions mark `command`
   QString languageFile_;
   int codeCount_ = 0;
   EnumFCLimitType level_ = FCLimitAll;

@@ -55,6 +55,10 @@ void ReadCode(CXmlReader& rd, pugi::xml_node c, tagFCodeDefine& d) {
           rd.IntValue(c, n, v, d.changeAttr);
           continue;
         }
+        if (Is(name, "command")) {
+          rd.IntValue(c, n, v, d.command);
+          continue;
+        }
         break;
       case 'd':
         if (Is(name, "decimals")) {

@@ -223,8 +223,8 @@ struct CommandSample {
 }  // namespace
 
 // Command registers are known from the set's own definitions (its home-page
-// commands, the monitor's commands, the strobe of a guarded run command) and
-// the registers pages command by address; a parameter at an address another
+// commands, the monitor's commands, the strobe of a guarded run command, the
+// codes they mark as commands) and the registers pages command by address; a parameter at an address another
 // family uses for a command (a Kelq module's P0-00 at 0x2000, a servo's
 // H0D-05 at 0x0D05) stays a parameter.
 TEST(SampleDefinitions, MarkTheirCommandRegisters) {
@@ -237,7 +237,12 @@ TEST(SampleDefinitions, MarkTheirCommandRegisters) {
        {"A0-01", "A0-02", "A0-04"}},
       {".\\device\\Elehydraulic_ProductLine\\QS7\\FuncCodeInf 1.0\\FunCodeInf.xml",
        "Servo",
-       {"H0C-50", "H0C-51", "H0D-11", "H2F-33"}},
+       {"H0C-50", "H0C-51", "H0D-11", "H2F-01", "H2F-16", "H2F-23", "H2F-33", "H2F-54"}},
+      // The tuning pages' servo-on, positioning-run, limit, self-adaptation
+      // and analysis-run commands (H2F-xx) are marked by the definitions.
+      {".\\device\\Elehydraulic_ProductLine\\RZ330\\FuncCodeInf 1.0\\FunCodeInf.xml",
+       "Servo",
+       {"H0C-50", "H0C-51", "H0D-01", "H0D-05", "H2F-01", "H2F-16", "H2F-23", "H2F-33", "H2F-54"}},
       {".\\device\\Inv_ProductLine\\Module\\Inverter\\470_Inv\\FuncCodeInf 1.1\\FunCodeInf.xml", "TQ", {"H70-01"}},
   };
   testsupport::InstallLanguages();

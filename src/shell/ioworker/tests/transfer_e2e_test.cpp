@@ -205,6 +205,29 @@ TEST_F(TransferE2E, ADownloadAfterAnUploadRefusesNoValueTheDriveHolds) {
   EXPECT_EQ(SimValue(overspeed), 0);
 }
 
+// The tuning pages' commands (servo on, positioning run, analysis run, ...)
+// are command registers: a download never writes them, whatever value the
+// set holds (here a run command read while a run went on), and the drive
+// does not start; the parameters beside them are written.
+TEST_F(TransferE2E, ADownloadNeverWritesATuningPagesCommand) {
+  CFunCode* run = set_.GetFunCodePtrByNum("H2F-16");  // positioning run command
+  CFunCode* servoOn = set_.GetFunCodePtrByNum("H2F-01");
+  ASSERT_NE(run, nullptr);
+  ASSERT_NE(servoOn, nullptr);
+  std::vector<CFunCode*> params = Writable(2);
+  ASSERT_EQ(params.size(), 2u);
+  for (CFunCode* c : params) Change(c);
+  run->SetAmendValue(1);
+  servoOn->SetAmendValue(1);
+  FunCodeGroup group{params[0], run, servoOn, params[1]};
+  FunCodeGroups down{&group};
+  ASSERT_EQ(rw_.CreateDownFCodeThread_Device("QS7_1", srv_, &down, -1), 0);
+  RunTo(2);
+  EXPECT_TRUE(servo_->Writes(static_cast<WORD>(run->regAddr)).empty()) << "the run command was written";
+  EXPECT_TRUE(servo_->Writes(static_cast<WORD>(servoOn->regAddr)).empty()) << "the servo-on flag was written";
+  for (CFunCode* c : params) EXPECT_EQ(SimValue(c), static_cast<qint64>(c->amendValue)) << c->number.toStdString();
+}
+
 TEST_F(TransferE2E, FaultsMidDownloadAreListedAndNothingFailedCountsAsWritten) {
   ASSERT_EQ(rw_.CreateRecFCodeThread_Device("QS7_1", srv_, &groups_, -1), 0);
   RunTo(2);
