@@ -125,6 +125,7 @@ int CWNModules::Bind(const QString& device) {
   device_ = device;
   srv_ = srv;
   std::copy(std::begin(sets), std::end(sets), std::begin(sets_));
+  for (int m = 1; m <= kWnModules; ++m) names_[m] = info->GetModuleName(m, device);
   link_ = testLink_ ? testLink_ : MakeDataSrvLink(srv);
   bound_ = true;
   return 1;
@@ -145,10 +146,13 @@ void CWNModules::Release() {
   device_.clear();
   srv_ = nullptr;
   std::fill(std::begin(sets_), std::end(sets_), nullptr);
+  std::fill(std::begin(names_), std::end(names_), QString());
   link_.reset();
 }
 
 CFunCodeInterface* CWNModules::Set(int module) const { return ValidModule(module) ? sets_[module] : nullptr; }
+
+QString CWNModules::Name(int module) const { return ValidModule(module) ? names_[module] : QString(); }
 
 bool CWNModules::Connected() const { return link_ && link_->Connected(); }
 

@@ -156,6 +156,8 @@ class CWNModules {
   QString Device() const { return device_; }
   CDataSrvBase* DataSrv() const { return srv_; }
   CFunCodeInterface* Set(int module) const;
+  // The module's name in the project ("WN-M_3_Return"); empty when unbound.
+  QString Name(int module) const;
   // The link in use: the device's data service, or the one a test hands in
   // (used by every binding from then on).
   void UseLink(std::shared_ptr<IWNLink> link) {
@@ -211,6 +213,7 @@ class CWNModules {
   QString device_;
   CDataSrvBase* srv_ = nullptr;
   CFunCodeInterface* sets_[kWnModules + 1] = {};
+  QString names_[kWnModules + 1];
   std::shared_ptr<IWNLink> link_;
   std::shared_ptr<IWNLink> testLink_;
   mutable CFunCode commands_[3][kWnModules + 1];

@@ -1,4 +1,4 @@
-// Step 11 of the WN wizard: the fieldbus of modules 1 to 4 (Modbus, or
+// Step 11 of the WN wizard: the fieldbus of every module of the device (Modbus, or
 // Profibus-DP with its PZD mapping), written when the step is left, and the
 // saving of the commissioning results.
 #include <QComboBox>
@@ -312,15 +312,10 @@ void CWNBusSetDlg::BuildTemplate(int) {
   AddCombo(kFormat, QRect(340, 54, 160, 24));
   AddStatic(0x3702, QRect(520, 56, 80, 22), LanText(55411));
   AddCombo(kProtocol, QRect(600, 54, 100, 24));
-  const struct {
-    int id;
-    int x;
-    QString text;
-  } buttons[] = {{kBtnHoist, 40, LanText(55412)},
-                 {kBtnCrowd, 130, LanText(55413)},
-                 {kBtnReturn, 220, LanText(55414)},
-                 {kBtnRectifier, 310, LanText(55415)}};
-  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 92, 86, 26), b.text);
+  // One button per module of the project, named as the project names it.
+  for (int m = 1; m <= kWnModules; ++m)
+    if (M().Set(m))
+      AddButton(ModuleButton(m), QRect(40 + (m - 1) * kModuleButtonStep, 92, kModuleButtonWidth, 26), ModuleLabel(m));
   AddStatic(kModuleFrame, QRect(20, 124, 760, 290), QString());
   AddButton(kSave, QRect(40, 430, 220, 30), LanText(55416));
   connect(Radio(kModbus), &QRadioButton::clicked, this, [this] { SetMode(0); });
@@ -328,13 +323,14 @@ void CWNBusSetDlg::BuildTemplate(int) {
 }
 
 void CWNBusSetDlg::CreateControls() {
-  for (int m = 1; m <= 4; ++m) {
+  for (int m = 1; m <= kWnModules; ++m) {
+    if (!M().Set(m)) continue;
     m_Mod[m - 1] = new CWNModBusDlg(m_pModules, m);
     m_Mod[m - 1]->CreatePage(CWNModBusDlg::kTemplate, this);
     m_Profi[m - 1] = new CWNProfiBusDlg(m_pModules, m);
     m_Profi[m - 1]->CreatePage(CWNProfiBusDlg::kTemplate, this);
   }
-  for (int id : {kBtnHoist, kBtnCrowd, kBtnReturn, kBtnRectifier, kSave})
+  for (int id : {kBtnHoist, kBtnCrowd, kBtnReturn, kBtnRectifier, kBtnAux, kSave})
     if (auto* b = dynamic_cast<CZelkButton*>(GetDlgItem(this, id))) b->SetBlueStyle();
 }
 
@@ -359,19 +355,19 @@ void CWNBusSetDlg::AdjustLayout() {
   CWNPage::AdjustLayout();
   QWidget* frame = GetDlgItem(this, kModuleFrame);
   if (!frame) return;
-  for (int m = 0; m < 4; ++m) {
+  for (int m = 0; m < kWnModules; ++m) {
     if (m_Mod[m]) m_Mod[m]->setGeometry(frame->geometry());
     if (m_Profi[m]) m_Profi[m]->setGeometry(frame->geometry());
   }
 }
 
 void CWNBusSetDlg::ShowModule(int module) {
-  for (int m = 0; m < 4; ++m) {
+  for (int m = 0; m < kWnModules; ++m) {
     if (m_Mod[m]) m_Mod[m]->hide();
     if (m_Profi[m]) m_Profi[m]->hide();
   }
-  for (int m = 1; m <= 4; ++m) EnableControl(ModuleButton(m), true);
-  if (module < 1 || module > 4) return;
+  for (int m = 1; m <= kWnModules; ++m) EnableControl(ModuleButton(m), true);
+  if (module < 1 || module > kWnModules || !m_Mod[module - 1]) return;
   m_nModule = module;
   EnableControl(ModuleButton(module), false);
   CWNPage* page = m_nMode == 1 ? static_cast<CWNPage*>(m_Profi[module - 1]) : m_Mod[module - 1];
@@ -399,18 +395,21 @@ int CWNBusSetDlg::CanSwitch() {
   };
   if (M().Connected()) {
     if (m_nMode == 1) {
-      for (int m = 1; m <= 4; ++m)
-        if (M().WriteValue(QStringLiteral("FA-11"), Combo(this, kProtocol)->currentIndex(), m) != 0)
+      for (int m = 1; m <= kWnModules; ++m)
+        if (m_Profi[m - 1] && M().WriteValue(QStringLiteral("FA-11"), Combo(this, kProtocol)->currentIndex(), m) != 0)
           note(m, {QStringLiteral("FA-11")});
-      for (int m = 1; m <= 4; ++m) note(m, m_Profi[m - 1]->Apply());
+      for (int m = 1; m <= kWnModules; ++m)
+        if (m_Profi[m - 1]) note(m, m_Profi[m - 1]->Apply());
     } else {
-      for (int m = 1; m <= 4; ++m) {
+      for (int m = 1; m <= kWnModules; ++m) {
+        if (!m_Mod[m - 1]) continue;
         if (M().WriteValue(QStringLiteral("FA-06"), Combo(this, kBaud)->currentIndex(), m) != 0)
           note(m, {QStringLiteral("FA-06")});
         if (M().WriteValue(QStringLiteral("FA-07"), Combo(this, kFormat)->currentIndex(), m) != 0)
           note(m, {QStringLiteral("FA-07")});
       }
-      for (int m = 1; m <= 4; ++m) note(m, m_Mod[m - 1]->Apply());
+      for (int m = 1; m <= kWnModules; ++m)
+        if (m_Mod[m - 1]) note(m, m_Mod[m - 1]->Apply());
     }
   }
   ReportFailed(kTextWnNotWritten, failed);
@@ -428,7 +427,7 @@ void CWNBusSetDlg::Save(const QString& path) {
 
 LRESULT CWNBusSetDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ZELK_BUTTON_UP) {
-    for (int m = 1; m <= 4; ++m)
+    for (int m = 1; m <= kWnModules; ++m)
       if (static_cast<int>(wParam) == ModuleButton(m)) ShowModule(m);
     if (wParam == kSave) Save(Dialogs().save(LanText(kTextWnSaveTitle), QString(), LanText(kTextWnDataFilter)));
     return 0;

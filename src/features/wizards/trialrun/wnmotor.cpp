@@ -286,9 +286,11 @@ void CWNFVCDlg::Stop() {
 CWNBasePage::CWNBasePage(CWNModules* modules) : CWNPage(modules) { setObjectName(QStringLiteral("CWNBasePage")); }
 
 void CWNBasePage::CreateControls() {
-  auto* vf = new CWNVFRunDlg(m_pModules, 1);
+  // The page says which module its runs start.
+  AddStatic(kModuleName, QRect(20, 6, 500, 20), LanText(kTextWnModuleRuns).arg(ModuleLabel(kModule)), 13);
+  auto* vf = new CWNVFRunDlg(m_pModules, kModule);
   auto* id = new CWNParamDlg(m_pModules);
-  auto* fvc = new CWNFVCDlg(m_pModules, 1);
+  auto* fvc = new CWNFVCDlg(m_pModules, kModule);
   const bool made = vf->CreatePage(CWNVFRunDlg::kTemplate, this) && id->CreatePage(CWNParamDlg::kTemplate, this) &&
                     fvc->CreatePage(CWNFVCDlg::kTemplate, this);
   m_Pages = {vf, id, fvc};  // children of this page either way

@@ -22,6 +22,7 @@ int ModuleButton(int module) {
     case 2: return kBtnCrowd;
     case 3: return kBtnReturn;
     case 4: return kBtnRectifier;
+    case 5: return kBtnAux;
     default: return 0;
   }
 }
@@ -70,6 +71,12 @@ QString CWNPage::LabelWithUnit(const QString& text, const QString& number, int m
   // The colon (ASCII or full width) goes after the unit.
   if (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) name.chop(1);
   return QStringLiteral("%1 (%2):").arg(name.trimmed(), code->unit.trimmed());
+}
+
+QString CWNPage::ModuleLabel(int module) const {
+  const QString name = M().Name(module).trimmed();
+  if (!name.isEmpty()) return name;
+  return module >= 1 && module <= kWnRectifier ? LanText(kTextWnModuleButton + module - 1) : QString::number(module);
 }
 
 bool CWNPage::CheckOnline() {
@@ -137,15 +144,10 @@ QStringList CWNPage::WriteTexts(const std::vector<std::pair<int, const char*>>& 
 // ---- one module at a time ---------------------------------------------------------------
 
 void CWNModulePages::BuildModuleButtons() {
-  const struct {
-    int id;
-    int x;
-    QString text;
-  } buttons[] = {{kBtnHoist, 50, LanText(55412)},
-                 {kBtnCrowd, 140, LanText(55413)},
-                 {kBtnReturn, 230, LanText(55414)},
-                 {kBtnRectifier, 320, LanText(55415)}};
-  for (const auto& b : buttons) AddButton(b.id, QRect(b.x, 150, 86, 26), b.text)->SetBlueStyle();
+  // Wide enough for the project's module names ("WN-M_4_Rectifier").
+  for (int m = 1; m <= 4; ++m)
+    AddButton(ModuleButton(m), QRect(50 + (m - 1) * kModuleButtonStep, 150, kModuleButtonWidth, 26), ModuleLabel(m))
+        ->SetBlueStyle();
   AddStatic(kModuleFrame, QRect(20, 180, 760, 300), QString());
 }
 

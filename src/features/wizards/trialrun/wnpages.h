@@ -37,9 +37,12 @@ constexpr int kBtnRectifier = 2622;  // module 4
 constexpr int kBtnHoist = 2623;      // module 1
 constexpr int kBtnCrowd = 2624;      // module 2
 constexpr int kBtnReturn = 2625;     // module 3
+constexpr int kBtnAux = 2620;        // module 5
 constexpr int kModuleFrame = 2626;
+constexpr int kModuleButtonWidth = 140;  // room for a module's name in the project
+constexpr int kModuleButtonStep = 148;
 constexpr UINT_PTR kPollTimer = 100;
-// The button of module m (1..4); 0 otherwise.
+// The button of module m (1..5); 0 otherwise.
 int ModuleButton(int module);
 
 // How the pages run their modal dialogs (tests install their own): IDOK or IDCANCEL.
@@ -63,6 +66,9 @@ class CWNPage : public CFastDebugPageBase {
   // it, "Bus voltage (V):", as the value's edit shows the number alone; the
   // text as it is for a code without a unit.
   QString LabelWithUnit(const QString& text, const QString& number, int module) const;
+  // The module as the project names it ("WN-M_3_Return"); the role's text
+  // when the project gives no name.
+  QString ModuleLabel(int module) const;
   // Shows text 350 and answers false when the device is offline.
   bool CheckOnline();
   // One message naming the codes that failed (nothing when none did).
@@ -334,6 +340,8 @@ class CWNFVCDlg : public CWNRunPage {
 
 class CWNBasePage : public CWNPage {
  public:
+  static constexpr int kModuleName = 0x3F00;  // "Module: WN-M_1_Hoist", the module the step runs
+  static constexpr int kModule = 1;
   explicit CWNBasePage(CWNModules* modules);
   void CreateControls() override;
   void InitControls() override;
@@ -446,8 +454,9 @@ class CWNBusSetDlg : public CWNPage {
   void ModeControls();
   int m_nMode = 1;
   int m_nModule = 1;
-  CWNModBusDlg* m_Mod[4] = {};
-  CWNProfiBusDlg* m_Profi[4] = {};
+  // The pages of modules 1 .. 5 (a module without a parameter set has none).
+  CWNModBusDlg* m_Mod[kWnModules] = {};
+  CWNProfiBusDlg* m_Profi[kWnModules] = {};
   CWNDataManage m_Data;
 };
 

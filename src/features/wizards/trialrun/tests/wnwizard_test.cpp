@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <algorithm>
 
+#include "textbank/lanservices.h"
 #include "wnfixture.h"
 
 using namespace trialrun;
@@ -350,13 +352,13 @@ TEST_F(WNTest, StepElevenAppliesInBothModes) {
   SetText(busPage->Profibus(1), 2629, QStringLiteral("1.5"));
   EXPECT_EQ(busPage->CanSwitch(), 1);
   std::vector<std::string> lines = bus->Lines();
-  ASSERT_EQ(lines.size(), 4u + 4u * 22u);
-  for (int m = 0; m < 4; ++m)
+  ASSERT_EQ(lines.size(), 5u + 5u * 22u);  // every module of the device, the auxiliary drive too
+  for (int m = 0; m < 5; ++m)
     EXPECT_EQ(lines[static_cast<size_t>(m)], QStringLiteral("%1:fa0b=0").arg(m + 1).toStdString());
-  EXPECT_EQ(lines[4], "1:fa08=7");
-  EXPECT_EQ(lines[5], "1:fa0a=15");
-  EXPECT_EQ(lines[6], "1:fa14=61448") << "FA-20 := the address of F0-08";
-  EXPECT_EQ(lines[7], "1:fa15=0");
+  EXPECT_EQ(lines[5], "1:fa08=7");
+  EXPECT_EQ(lines[6], "1:fa0a=15");
+  EXPECT_EQ(lines[7], "1:fa14=61448") << "FA-20 := the address of F0-08";
+  EXPECT_EQ(lines[8], "1:fa15=0");
   // Modbus.
   bus->ClearLog();
   busPage->SetMode(0);
@@ -365,12 +367,57 @@ TEST_F(WNTest, StepElevenAppliesInBothModes) {
   SetText(busPage->Modbus(1), 2629, QStringLiteral("2.0"));
   EXPECT_EQ(busPage->CanSwitch(), 1);
   lines = bus->Lines();
-  ASSERT_EQ(lines.size(), 8u + 12u);
+  ASSERT_EQ(lines.size(), 10u + 15u);
   EXPECT_EQ(lines[0], "1:fa06=0");
   EXPECT_EQ(lines[1], "1:fa07=0");
-  EXPECT_EQ(lines[8], "1:fa08=9");
-  EXPECT_EQ(lines[9], "1:fa09=3");
-  EXPECT_EQ(lines[10], "1:fa0a=20");
+  EXPECT_EQ(lines[10], "1:fa08=9");
+  EXPECT_EQ(lines[11], "1:fa09=3");
+  EXPECT_EQ(lines[12], "1:fa0a=20");
+}
+
+// What the pages call a module is what the project calls it, and the
+// fieldbus step has a button for each of the device's modules.
+TEST_F(WNTest, PagesNameTheProjectsModules) {
+  const QStringList names = {"WN-M_1_Hoist", "WN-M_2_Crowd", "WN-M_3_Return", "WN-M_4_Rectifier", "WN-M_5_Aux"};
+  Open();
+  // Step 12: one button per module, labelled with its name; a click shows
+  // that module's settings, and Next writes what was entered there.
+  Go(11);
+  auto* busPage = Page<CWNBusSetDlg>(11);
+  ASSERT_NE(busPage, nullptr);
+  for (int m = 1; m <= 5; ++m) {
+    auto* b = dynamic_cast<CZelkButton*>(GetDlgItem(busPage, ModuleButton(m)));
+    ASSERT_NE(b, nullptr) << "module " << m << " has no button";
+    EXPECT_EQ(b->text(), names[m - 1]);
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << "the name fits its button";
+  }
+  Press(busPage, ModuleButton(5));
+  ASSERT_NE(busPage->Profibus(5), nullptr);
+  EXPECT_TRUE(busPage->Profibus(5)->isVisible());
+  EXPECT_FALSE(busPage->Profibus(1)->isVisible());
+  SetText(busPage->Profibus(5), 2627, QStringLiteral("12"));
+  bus->ClearLog();
+  Next();
+  const std::vector<std::string> lines = bus->Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "5:fa08=12"), lines.end()) << "the auxiliary drive's station";
+
+  // Step 4: the rectifier's frequency read-out says it is a frequency.
+  Go(3);
+  auto* noLoad = Page<WNVoidTest_Step3>(3);
+  ASSERT_NE(noLoad, nullptr);
+  EXPECT_EQ(noLoad->Text(0x3104), LanText(630) + QStringLiteral(" (Hz):"));
+  EXPECT_EQ(LanText(630), QStringLiteral("Running frequency"));
+
+  // Step 5 names the module its runs start, and its run starts that module.
+  Go(4);
+  auto* motor = Page<CWNBasePage>(4);
+  ASSERT_NE(motor, nullptr);
+  EXPECT_TRUE(motor->Text(CWNBasePage::kModuleName).contains(names[CWNBasePage::kModule - 1]));
+  bus->ClearLog();
+  Press(motor->Sub(0), CWNVFRunDlg::kRun);
+  ASSERT_FALSE(bus->Log().empty());
+  EXPECT_EQ(bus->Log().back().module, CWNBasePage::kModule);
+  EXPECT_EQ(bus->Log().back().address, kRun);
 }
 
 TEST_F(WNTest, PzdDialogAndParameterTree) {
