@@ -111,9 +111,9 @@ class CMSExcelHelper {
   int ReadCodeColumns(const QString& sheetName, std::map<QString, QString>& values);
   QString CellText(const QString& sheetName, int column, int row);
   // Opens the file and checks the maker's mark in `sheetName`, or, when that
-  // sheet lacks it and `otherSheet` is given, in `otherSheet` (the sheet taken
-  // goes to `chosen`): 0 go on; -1 or -2 the result (told, session ended).
-  int BeginParameterRead(const QString& file, const QString& sheetName, const QString& otherSheet = QString(),
+  // sheet lacks it, in each of `otherSheets` in turn (the sheet taken goes
+  // to `chosen`): 0 go on; -1 or -2 the result (told, session ended).
+  int BeginParameterRead(const QString& file, const QString& sheetName, const QStringList& otherSheets = {},
                          QString* chosen = nullptr);
   // The version question, then the codes into the map; the session ends.
   int EndParameterRead(const QString& sheetName, const QString& fileVersion, const _DeviceModel& model,

@@ -16,19 +16,40 @@ constexpr int kColumnNumber = 1;   // A: code number
 constexpr int kColumnValue = 3;    // C: value
 constexpr int kTitleTexts[] = {165, 166, 167, 168, 981, 169, 354, 896};
 
-QString SheetNameOf(const _DeviceModel& model) { return model.strModel + model.strDetail; }
 constexpr int kSheetNameMax = 31;  // the longest name a workbook's sheet may carry
 
-// A module's name as a sheet carries it: the characters a sheet name refuses
-// become "_", cut to the length a sheet name allows; "Module" for none.
-QString ModuleSheetName(const QString& module) {
+// A text as a sheet's name: the characters a sheet name refuses become "_",
+// and so does a run of dots (a name is never a path's part); the apostrophes
+// a name may not begin or end with go; cut to the length a sheet name
+// allows; `none` when nothing is left.
+QString SafeSheetName(const QString& text, const QString& none) {
   static const QString kRefused = QStringLiteral("[]:*?/\\");
-  QString name = module;
+  QString name = text;
   for (QChar& c : name)
-    if (kRefused.contains(c)) c = QLatin1Char('_');
-  name = name.left(kSheetNameMax).trimmed();
-  return name.isEmpty() ? QStringLiteral("Module") : name;
+    if (kRefused.contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+  while (name.contains(QLatin1String(".."))) name.replace(QLatin1String(".."), QLatin1String("_"));
+  name = name.trimmed();
+  while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
+  name = name.left(kSheetNameMax);
+  while (name.endsWith(QLatin1Char('\''))) name.chop(1);
+  name = name.trimmed();
+  return name.isEmpty() ? none : name;
 }
+
+// The sheet of a device's or module's own workbook: named by its model, once
+// ("QS7" of model "QS7" and detail "QS7"; a detail that begins with the model
+// names it alone).
+QString SheetNameOf(const _DeviceModel& model) {
+  const QString detail = model.strDetail.trimmed();
+  const QString series = model.strModel.trimmed();
+  const QString name = detail.startsWith(series, Qt::CaseInsensitive) ? detail : series + detail;
+  return SafeSheetName(name, QStringLiteral("Parameters"));
+}
+// The name such a sheet had before: a workbook saved then is still read.
+QString FormerSheetNameOf(const _DeviceModel& model) { return model.strModel + model.strDetail; }
+
+// A module's name as a sheet carries it; "Module" for none.
+QString ModuleSheetName(const QString& module) { return SafeSheetName(module, QStringLiteral("Module")); }
 
 }  // namespace
 
@@ -163,7 +184,7 @@ int CMSExcelHelper::RefuseRead(int text) {
   return -1;
 }
 
-int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheetName, const QString& otherSheet,
+int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheetName, const QStringList& otherSheets,
                                        QString* chosen) {
   const int opened = OpenWorkbook(file);
   if (opened == 0) {
@@ -175,7 +196,10 @@ int CMSExcelHelper::BeginParameterRead(const QString& file, const QString& sheet
     return -1;
   }
   QString sheet = sheetName;
-  if (!otherSheet.isEmpty() && CellText(sheet, 1, 2) != kMakerSign) sheet = otherSheet;
+  for (const QString& other : otherSheets) {
+    if (CellText(sheet, 1, 2) == kMakerSign) break;
+    if (!other.isEmpty()) sheet = other;
+  }
   if (CellText(sheet, 1, 2) != kMakerSign) return RefuseRead(kTextNotOurs);
   if (chosen) *chosen = sheet;
   return 0;
@@ -195,8 +219,8 @@ int CMSExcelHelper::EndParameterRead(const QString& sheetName, const QString& fi
 
 int CMSExcelHelper::ReadIntegrationDataFromExcel(const QString& file, const _DeviceModel& model,
                                                  std::map<QString, QString>& values) {
-  const QString sheet = SheetNameOf(model);
-  if (const int begun = BeginParameterRead(file, sheet); begun != 0) return begun;
+  QString sheet = SheetNameOf(model);
+  if (const int begun = BeginParameterRead(file, sheet, {FormerSheetNameOf(model)}, &sheet); begun != 0) return begun;
   if (!SameCellText(CellText(sheet, 1, 4), model.strEquipment)) ShowWarning(kTextOtherProductLine);
   if (!SameCellText(CellText(sheet, 1, 6), model.strModel)) return RefuseRead(kTextOtherSeries);
   return EndParameterRead(sheet, CellText(sheet, 3, 6), model, values);
@@ -207,7 +231,8 @@ int CMSExcelHelper::ReadCascadeDataFromExcel(const _DeviceRWInfo& info, const _D
   // The sheet of a workbook of this module alone is named by its model; a
   // workbook of every module (the debugging report's) names it by the module.
   QString sheet = SheetNameOf(model);
-  if (const int begun = BeginParameterRead(info.strFilePath, sheet, ModuleSheetName(info.strDriveName), &sheet);
+  if (const int begun = BeginParameterRead(info.strFilePath, sheet,
+                                           {FormerSheetNameOf(model), ModuleSheetName(info.strDriveName)}, &sheet);
       begun != 0)
     return begun;
   const struct {

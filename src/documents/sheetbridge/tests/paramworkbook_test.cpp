@@ -57,10 +57,10 @@ TEST_F(ParamWorkbookTest, IntegrationWorkbookOfTheServoBenchDrive) {
 
   office::Workbook book;
   ASSERT_TRUE(office::ReadWorkbookFile(path, &book, nullptr));
-  // One sheet, named by the series and model texts ("QS7" and "QS7"): the new
-  // workbook's empty sheet is not saved beside it.
+  // One sheet, named by the model once (series and model texts are both
+  // "QS7"): the new workbook's empty sheet is not saved beside it.
   ASSERT_EQ(book.sheets.size(), 1u);
-  EXPECT_EQ(book.sheets[0].Name(), "QS7QS7");
+  EXPECT_EQ(book.sheets[0].Name(), "QS7");
   const office::Sheet& s = book.sheets[0];
   const struct {
     const char* cell;
@@ -114,7 +114,7 @@ TEST_F(ParamWorkbookTest, IntegrationWorkbookOfTheServoBenchDrive) {
   const QJsonObject indep = officetest::ReadWithIndependentReader("read_xlsx.py", path, &error);
   ASSERT_FALSE(indep.isEmpty()) << error.toStdString();
   const QJsonObject first = indep["sheets"].toArray()[0].toObject();
-  EXPECT_EQ(first["name"].toString(), "QS7QS7");
+  EXPECT_EQ(first["name"].toString(), "QS7");
   EXPECT_EQ(first["cells"].toObject()["A2"].toString(), "Quorvane");
   EXPECT_EQ(first["cells"].toObject()["A12"].toString(), codes[0]->number);
   QJsonArray red;
@@ -288,6 +288,39 @@ TEST_F(ParamWorkbookTest, AWorkbookOfEveryModuleNamesAndReadsEachSheetByItsModul
     Script({});
     EXPECT_EQ(helper_.ReadCascadeDataFromExcel(modules[i].info, model, values), 0) << i;
     EXPECT_EQ(values, (std::map<QString, QString>{{"H00-00", i == 0 ? "1" : "7"}})) << i;
+  }
+}
+
+// A model's texts name the sheet as a sheet may be named: never a path's
+// part, never a character a sheet refuses, at most 31 characters; such a
+// workbook is written and read back.
+TEST_F(ParamWorkbookTest, ModelTextsBecomeValidSheetNames) {
+  const struct {
+    const char* series;
+    const char* detail;
+    const char* sheet;
+  } cases[] = {
+      {"QS7", "QS7-4T", "QS7-4T"},   {"QS7", "R", "QS7R"},
+      {"../QS7", "QS7", "__QS7QS7"}, {"QS7", "..\\..\\x", "QS7____x"},
+      {"[Q]:*?", "", "_Q____"},      {"'QS7'", "", "QS7"},
+      {"", "", "Parameters"},        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"}};
+  CFunCode code = MakeCode("P00-01", 3);
+  std::vector<CFunCode*> list{&code};
+  for (const auto& c : cases) {
+    _DeviceModel model = servobench::Qs7Model();
+    model.strModel = QString::fromUtf8(c.series);
+    model.strDetail = QString::fromUtf8(c.detail);
+    Script({});
+    QFile::remove(Path("named.xlsx"));
+    ASSERT_EQ(helper_.WriteIntegrationDataToExcel(Info("named.xlsx"), model, &list, true), 0) << c.series;
+    EXPECT_TRUE(Shown().empty()) << c.series;
+    const office::Sheet s = LoadSheet(Path("named.xlsx"));
+    EXPECT_EQ(s.Name(), QString::fromUtf8(c.sheet)) << c.series << " " << c.detail;
+    EXPECT_EQ(s.Text(6, 1), model.strModel) << "the cell keeps the text as it is";
+    std::map<QString, QString> values;
+    Script({});
+    EXPECT_EQ(helper_.ReadIntegrationDataFromExcel(Path("named.xlsx"), model, values), 0) << c.series;
+    EXPECT_EQ(values, (std::map<QString, QString>{{"P00-01", "3"}})) << c.series;
   }
 }
 

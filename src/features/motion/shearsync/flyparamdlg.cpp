@@ -173,12 +173,17 @@ BOOL CFlyParamDlg::OnInitDialog() {
     const int x = 6 + col * 163;
     const int y = lineTop[line];
     const QRect labelBox = px(x, 0, labelW, labelH);
-    labels[i]->setGeometry(labelBox.left(), y, labelBox.width(), lineHeight[line] - gap);
+    const QRect controlBox = px(x + 82, 0, row.unit[0] ? 50 : 72, 14);
+    // The label's first line level with its field's text, however tall the
+    // line is for a wrapped label beside it.
+    const int firstLine = labels[i]->fontMetrics().height();
+    const int labelTop = y + std::max(0, (controlBox.height() - firstLine) / 2);
+    labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labels[i]->setGeometry(labelBox.left(), labelTop, labelBox.width(), lineHeight[line] - gap);
     QWidget* control = nullptr;
     if (row.combo) control = new QComboBox(this);
     else control = new QLineEdit(this);
     SetDlgCtrlID(control, row.control);
-    const QRect controlBox = px(x + 82, 0, row.unit[0] ? 50 : 72, 14);
     control->setGeometry(controlBox.left(), y, controlBox.width(), controlBox.height());
     controls_.push_back(control);
     if (row.unit[0]) {

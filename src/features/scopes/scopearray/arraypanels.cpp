@@ -75,8 +75,10 @@ CArrayChnDlg::CArrayChnDlg(CScopeArrayWnd* wnd)
 QString CArrayChnDlg::ChannelTitle(int module, int channel) const {
   const int slot = module * kBusModuleChannels + channel;
   const tagChannelPar* p = wnd_->SlotVar(slot);
-  return QString::asprintf("%d: %d-", channel + 1, p ? p->id : 0) + (p ? p->name : QString()) + QStringLiteral("(") +
-         (p ? p->unit : QString()) + QStringLiteral(")");
+  // The unit in brackets after the name; no brackets for a value without one.
+  const QString unit = p ? p->unit.trimmed() : QString();
+  return QString::asprintf("%d: %d-", channel + 1, p ? p->id : 0) + (p ? p->name : QString()) +
+         (unit.isEmpty() ? QString() : QStringLiteral("(") + unit + QStringLiteral(")"));
 }
 
 bool CArrayChnDlg::BuildGrid() {

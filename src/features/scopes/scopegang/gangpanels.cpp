@@ -56,8 +56,10 @@ CGangChnDlg::CGangChnDlg(CScopeGangWnd* wnd)
 QString CGangChnDlg::ChannelTitle(int slot) const {
   if (slot < 0 || slot > 3) return QString();
   const tagChannelPar* p = wnd_->SlotVar(slot);
-  return QString::asprintf("%d-%d:", slot + 1, p ? p->id : 0) + (p ? p->name : QString()) + QStringLiteral("(") +
-         (p ? p->unit : QString()) + QStringLiteral(")");
+  // The unit in brackets after the name; no brackets for a value without one.
+  const QString unit = p ? p->unit.trimmed() : QString();
+  return QString::asprintf("%d-%d:", slot + 1, p ? p->id : 0) + (p ? p->name : QString()) +
+         (unit.isEmpty() ? QString() : QStringLiteral("(") + unit + QStringLiteral(")"));
 }
 
 void CGangChnDlg::BuildGrid() {

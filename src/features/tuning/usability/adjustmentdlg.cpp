@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "linkhub/datasrvbase.h"
@@ -33,6 +35,29 @@
 
 namespace {
 using usability::Text;
+
+// The vibration threshold's spin: its position counts tenths of a percent and
+// it shows the value the threshold edit shows ("5.0" at position 50).
+class CTenthsSpin : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QString textFromValue(int value) const override { return QString::asprintf("%.1f", value * 0.1); }
+  int valueFromText(const QString& text) const override {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? static_cast<int>(std::lround(v * 10)) : value();
+  }
+  QValidator::State validate(QString& text, int&) const override {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (text.trimmed().isEmpty()) return QValidator::Intermediate;
+    if (!ok) return QValidator::Invalid;
+    const long tenths = std::lround(v * 10);
+    return tenths >= minimum() && tenths <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+};
 constexpr int kTextCountRefused = 10136;
 constexpr int kTextRunUnreadable = 10137;
 constexpr int kTextNoContinuousRun = 10138;
@@ -290,11 +315,11 @@ void CAdjustmentDlg::BuildControls() {
   label(kUnitResonance, QStringLiteral("(Hz)"), 358, 168, 24);
   m_editThreshold = new CFuncRWEdit(this);
   place(m_editThreshold, kThreshold, 306, 182, 50, 12);
-  auto* tspin = new QSpinBox(this);
+  auto* tspin = new CTenthsSpin(this);
   place(tspin, kThresholdSpin, 358, 182, 30, 12);
   tspin->setRange(1, 1000);
-  // The spin shows its position in tenths of a percent in the edit; only
-  // the edit's write reaches the drive.
+  // The spin counts tenths of a percent and shows the edit's value, "5.0"
+  // in both; only the edit's write reaches the drive.
   QObject::connect(tspin, qOverload<int>(&QSpinBox::valueChanged), this, [this](int pos) {
     if (m_editThreshold) m_editThreshold->setText(QString::asprintf("%.1f", pos * 0.1));
   });

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -22,6 +23,7 @@
 #include "shearsync/flypage.h"
 #include "shearsync/shearsyncapi.h"
 #include "textbank/lanservices.h"
+#include "winui/ctrlid.h"
 #include "winui/messagerecorder.h"
 #include "winui/msgbox.h"
 
@@ -218,6 +220,51 @@ TEST_F(FlyPages, TheSettingsDialogsShowTheirTextsWhole) {
         EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room)
             << "'" << text.toStdString() << "' cut off in dialog " << static_cast<int>(which) << ", language "
             << language;
+      }
+      dlg.DestroyWindow();
+    }
+  }
+  lan->SetCurLanguage(before);
+  Shown();
+}
+
+// Each label's first line stands level with its field's text, also on a
+// line made taller by a wrapped label in the other column.
+TEST_F(FlyPages, TheSettingsLabelsStandLevelWithTheirFields) {
+  CFlyingSawAPI saw;
+  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  CFlyingShearAPI shear;
+  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+  const int before = lan->GetCurLanguage();
+  for (const int language : {1, 0}) {
+    ASSERT_NE(lan->SetCurLanguage(language), 0);
+    for (EFlyDialog which :
+         {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
+      CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
+                                                        : static_cast<CFlyPageBase*>(saw.Page());
+      CFlyParamDlg dlg(which, page->Access(), page);
+      ASSERT_TRUE(dlg.Create());
+      dlg.show();
+      QApplication::processEvents();
+      for (const tagFlyParamRow& row : FlyParamTable(which).rows) {
+        const QString text = LanText(row.label);
+        QLabel* label = nullptr;
+        for (QLabel* l : dlg.findChildren<QLabel*>())
+          if (l->text() == text) label = l;
+        QWidget* field = GetDlgItem(&dlg, row.control);
+        ASSERT_TRUE(label && field) << row.number;
+        // Where the label draws its first line.
+        const QRect box = label->contentsRect().translated(label->pos());
+        const int block =
+            label->fontMetrics().boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, text).height();
+        int top = box.top();
+        if (label->alignment() & Qt::AlignVCenter) top += (box.height() - block) / 2;
+        else if (label->alignment() & Qt::AlignBottom) top += box.height() - block;
+        const int lineMiddle = top + label->fontMetrics().height() / 2;
+        EXPECT_LE(std::abs(lineMiddle - field->geometry().center().y()), 2)
+            << "'" << text.toStdString() << "' (" << row.number << ") stands off its field in dialog "
+            << static_cast<int>(which) << ", language " << language;
       }
       dlg.DestroyWindow();
     }

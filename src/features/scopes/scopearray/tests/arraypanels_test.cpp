@@ -80,7 +80,8 @@ TEST_F(ArraySim, StartNeedsAChannelThenTheDemoDraws) {
   ChooseVar(2, 5, 7);
   EXPECT_TRUE(wnd->Slots()[0].curve->IsShow());
   EXPECT_TRUE(wnd->Channels()->Grid()->IsItemShown(wnd->Channels()->ChannelGroup(0, 0)));
-  EXPECT_EQ(wnd->Channels()->ChannelGroup(2, 5)->Name(), QString::fromUtf8("6: 7-Output torque()"));
+  EXPECT_EQ(wnd->Channels()->ChannelGroup(2, 5)->Name(), QString::fromUtf8("6: 7-Output torque"))
+      << "no empty brackets for a value without a unit";
   EXPECT_EQ(wnd->Channels()->GetAssignedCount(), 2);
   EXPECT_EQ(wnd->Channels()->GetMaxModuleAssignedCount(), 1);
   wnd->StartSampling();
@@ -95,6 +96,23 @@ TEST_F(ArraySim, StartNeedsAChannelThenTheDemoDraws) {
   EXPECT_NE(wnd->Slots()[0].curve->GetData(), nullptr);
   EXPECT_EQ(wnd->Slots()[1].curve->GetData(), nullptr);
   EXPECT_EQ(wnd->Slots()[0].curve->GetName(), QString::fromUtf8("Running frequency"));
+}
+
+// A channel's title carries its value's unit in brackets, and no brackets
+// when the value has none.
+TEST_F(ArraySim, ChannelTitlesShowUnitsOnlyWhereThereAreAny) {
+  for (int m = 0; m < wnd->ModuleCount(); ++m) {
+    const auto& list = wnd->List(m);
+    for (std::size_t e = 1; e < list.size(); ++e) {
+      ChooseVar(m, 1, static_cast<int>(e));
+      const QString title = wnd->Channels()->ChannelGroup(m, 1)->Name();
+      const QString unit = list[e].unit.trimmed();
+      EXPECT_TRUE(title.startsWith(QStringLiteral("2: %1-%2").arg(list[e].id).arg(list[e].name)))
+          << title.toStdString();
+      EXPECT_EQ(title.endsWith(QStringLiteral("(%1)").arg(unit)), !unit.isEmpty()) << title.toStdString();
+      EXPECT_FALSE(title.contains(QLatin1String("()"))) << title.toStdString();
+    }
+  }
 }
 
 TEST_F(ArraySim, CoefficientChecks) {

@@ -531,6 +531,34 @@ TEST_F(UsabilityPages, TheRigidityLevelsOwnButtonsAreHiddenAndActOnTheLevelAlone
   servo->RefuseReadsOf(kRigidityAddress, 0);
 }
 
+// The threshold's spin and edit show one value with its decimals: a typed
+// value (written to the drive in tenths) moves the spin to the same text,
+// and a turn of the spin by key shows its value in the edit.
+TEST_F(UsabilityPages, TheThresholdSpinAndEditShowOneValue) {
+  constexpr WORD kThresholdAddress = 0x2F30;  // H2F-48, JOG_59
+  CAdjustmentDlg& g = gain();
+  auto* spin = qobject_cast<QSpinBox*>(GetDlgItem(&g, CAdjustmentDlg::kThresholdSpin));
+  ASSERT_NE(spin, nullptr);
+  QLineEdit* edit = g.m_editThreshold;
+  edit->selectAll();
+  QTest::keyClicks(edit, "5");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), "5.0");
+  EXPECT_EQ(spin->text(), "5.0") << "not the tenths (50)";
+  EXPECT_EQ(Drive(kThresholdAddress), 50);
+  spin->setFocus();
+  QTest::keyClick(spin, Qt::Key_Up);
+  EXPECT_EQ(spin->text(), "5.1");
+  EXPECT_EQ(edit->text(), "5.1");
+  QTest::keyClick(spin, Qt::Key_Down);
+  QTest::keyClick(spin, Qt::Key_Down);
+  EXPECT_EQ(spin->text(), "4.9");
+  EXPECT_EQ(edit->text(), "4.9");
+  EXPECT_EQ(Drive(kThresholdAddress), 50) << "the spin writes nothing";
+  EXPECT_GE(spin->findChild<QLineEdit*>()->width(), spin->fontMetrics().horizontalAdvance(spin->text()))
+      << "the value fits";
+}
+
 // The gain page's vibration threshold spin shows its position in tenths in
 // the threshold edit without writing the drive; the load estimate's and the
 // filter's units stand beside their values; the shown view's button is the
