@@ -36,6 +36,7 @@ class ISetDeviceInfo;
 class CMyLabel;
 class CMyModEdit;
 class CMySkinBtn;
+class QLabel;
 class QMenu;
 
 // One value the poll read: the raw value and whether the read succeeded.
@@ -170,6 +171,9 @@ class CInverterDlg : public CDevBaseDlg {
 
   CMySkinBtn* Picture() const { return picture_; }
   CMySkinBtn* Button(int id) const;
+  // The sentence a tile shows in place of its buttons when its module has no
+  // command (null when it has one).
+  QLabel* NoCommandsNote() const { return noCommands_; }
   CMyLabel* NumberLabel() const { return number_; }
   CMyModEdit* NameEdit() const { return edit_; }
   CMyLabel* NameLabel(int row) const;
@@ -188,9 +192,13 @@ class CInverterDlg : public CDevBaseDlg {
   void OnCommand(int buttonId);
   void OnRename();
   void OpenMenu(const QPoint& local);
+  // Shows the buttons of the commands the module's definitions give and hides
+  // the others; a module without any says why in their place.
+  void ShowDefinedCommands(const QRect& area);
 
   CMySkinBtn* picture_ = nullptr;
   std::map<int, CMySkinBtn*> buttons_;
+  QLabel* noCommands_ = nullptr;  // why a module without commands shows no buttons
   CMyLabel* number_ = nullptr;
   CMyModEdit* edit_ = nullptr;
   std::vector<CMyLabel*> names_, values_, units_;

@@ -1,5 +1,6 @@
 #include "drivehome/moduletile.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +40,8 @@ constexpr int kNotOnlineText = 53601;
 constexpr int kWriteFailedText = 53602;
 // "A name has at most 20 characters." (as the device tree says it)
 constexpr int kNameTooLongText = 540;
+// Why a tile shows no command buttons: its module takes no command here.
+constexpr int kTextNoCommands = 42605;
 
 }  // namespace
 
@@ -172,8 +175,25 @@ void CInverterDlg::CreateCommandButtons() {
   buttons_[kRunId] = CommandButton(this, kRunId, Rc(10, 388, 125, 412), "Run");
   buttons_[kStopId] = CommandButton(this, kStopId, Rc(10, 416, 68, 440), "Stop");
   buttons_[kResetId] = CommandButton(this, kResetId, Rc(68, 416, 126, 440), "Reset_");
-  // A command the module's control list does not give cannot be sent.
-  for (auto& [id, b] : buttons_) b->setEnabled(m_CmdDefined[static_cast<std::size_t>(id - kCallId)]);
+  ShowDefinedCommands(Rc(10, 360, 126, 440));
+}
+
+void CInverterDlg::ShowDefinedCommands(const QRect& area) {
+  // A command the module's control list does not give cannot be sent: its
+  // button is not offered.
+  bool any = false;
+  for (auto& [id, b] : buttons_) {
+    const bool defined = m_CmdDefined[static_cast<std::size_t>(id - kCallId)];
+    b->setEnabled(defined);
+    b->setVisible(defined);
+    any = any || defined;
+  }
+  if (any) return;
+  noCommands_ = new QLabel(LanText(kTextNoCommands), this);
+  noCommands_->setWordWrap(true);
+  noCommands_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  noCommands_->setGeometry(area);
+  noCommands_->show();
 }
 
 void CInverterDlg::CreateNameEdit() {
@@ -469,5 +489,5 @@ void CRecaDlg::CreatePictureButton() { CInverterDlg::CreatePictureButton(); }
 void CRecaDlg::CreateCommandButtons() {
   buttons_[kCallId] = CommandButton(this, kCallId, Rc(10, 360, 125, 384), "Call");
   buttons_[kResetId] = CommandButton(this, kResetId, Rc(10, 388, 125, 412), "Reset");
-  for (auto& [id, b] : buttons_) b->setEnabled(m_CmdDefined[static_cast<std::size_t>(id - kCallId)]);
+  ShowDefinedCommands(Rc(10, 360, 126, 440));
 }

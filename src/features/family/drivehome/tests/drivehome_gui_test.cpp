@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 
 #include "drivehome/drivehomedlg.h"
@@ -200,8 +201,11 @@ TEST_F(DriveHome, TilesLayTheirControlsOutByPictureWidth) {
   EXPECT_EQ(inv->Button(CDevBaseDlg::kRunId)->geometry(), QRect(10, 388, 115, 24));
   EXPECT_EQ(inv->Button(CDevBaseDlg::kStopId)->geometry(), QRect(10, 416, 58, 24));
   EXPECT_EQ(inv->Button(CDevBaseDlg::kResetId)->geometry(), QRect(68, 416, 58, 24));
-  for (int id : {CDevBaseDlg::kCallId, CDevBaseDlg::kRunId, CDevBaseDlg::kResetId, CDevBaseDlg::kStopId})
+  for (int id : {CDevBaseDlg::kCallId, CDevBaseDlg::kRunId, CDevBaseDlg::kResetId, CDevBaseDlg::kStopId}) {
     EXPECT_TRUE(inv->Button(id)->isEnabled()) << id;
+    EXPECT_TRUE(inv->Button(id)->isVisible()) << id;
+  }
+  EXPECT_EQ(inv->NoCommandsNote(), nullptr) << "a module with commands needs no note";
   // The commands are the module's four control codes: register 0x7001, values 1, 5, 2, 3.
   const unsigned values[] = {1, 5, 2, 3};
   for (int k = 0; k < 4; ++k) {
@@ -346,12 +350,48 @@ TEST_F(DriveHome, TheIORackKeepsItsTwoGroupsAndItsModulesWithoutCommands) {
   EXPECT_EQ(Tile(2)->geometry().topLeft(), QPoint(20, 520));
   EXPECT_TRUE(Tile(2)->m_bSeveralGroups);
   EXPECT_GT(Tile(0)->m_MonitorCodes.size(), 0u) << "the BM-IO16's home-page codes";
-  // A module without control codes: its buttons cannot send anything.
-  for (int id : {CDevBaseDlg::kCallId, CDevBaseDlg::kResetId}) {
-    ASSERT_NE(Tile(0)->Button(id), nullptr);
-    EXPECT_FALSE(Tile(0)->Button(id)->isEnabled()) << id;
+  // A module without control codes offers no button that could not send
+  // anything; a sentence in their place says why.
+  for (int t = 0; t < 4; ++t) {
+    for (int id : {CDevBaseDlg::kCallId, CDevBaseDlg::kResetId}) {
+      ASSERT_NE(Tile(t)->Button(id), nullptr);
+      EXPECT_FALSE(Tile(t)->Button(id)->isVisible()) << t << " " << id;
+      EXPECT_FALSE(Tile(t)->Button(id)->isEnabled()) << t << " " << id;
+    }
+    QLabel* note = Tile(t)->NoCommandsNote();
+    ASSERT_NE(note, nullptr) << t;
+    EXPECT_TRUE(note->isVisible()) << t;
+    EXPECT_EQ(note->text(), LanText(42605));
+    EXPECT_FALSE(note->text().isEmpty());
+    const QRect wrapped =
+        note->fontMetrics().boundingRect(QRect(0, 0, note->width(), 10000), Qt::TextWordWrap, note->text());
+    EXPECT_LE(wrapped.height(), note->height()) << "the sentence is shown whole";
   }
   EXPECT_TRUE(host.grab().save(Out("home-iorack.png")));
+}
+
+// The line's home page: a tile offers the commands its device has, and one
+// without any (the TQ170, run from the monitor; the BM-IO16s) says so.
+TEST_F(DriveHome, TheLinesTilesOfferOnlyTheCommandsTheirDevicesHave) {
+  Load("Line470");
+  Open("Line 470");
+  ASSERT_GE(page->Tiles().size(), 3u);
+  for (std::size_t t = 0; t < page->Tiles().size(); ++t) {
+    CInverterDlg* tile = Tile(static_cast<int>(t));
+    ASSERT_NE(tile, nullptr);
+    bool any = false;
+    for (int id : {CDevBaseDlg::kCallId, CDevBaseDlg::kRunId, CDevBaseDlg::kResetId, CDevBaseDlg::kStopId}) {
+      CMySkinBtn* b = tile->Button(id);
+      if (!b) continue;
+      const bool defined = tile->m_CmdDefined[static_cast<std::size_t>(id - CDevBaseDlg::kCallId)];
+      EXPECT_EQ(b->isVisible(), defined) << t << " " << id;
+      any = any || defined;
+    }
+    EXPECT_EQ(tile->NoCommandsNote() != nullptr, !any) << t;
+    if (tile->NoCommandsNote()) EXPECT_TRUE(tile->NoCommandsNote()->isVisible()) << t;
+  }
+  EXPECT_NE(Tile(0)->NoCommandsNote(), nullptr) << "the TQ170's definitions hold no command";
+  EXPECT_TRUE(host.grab().save(Out("home-line470.png")));
 }
 
 TEST_F(DriveHome, ClosingWhilePollingJoinsThePoll) {
