@@ -297,7 +297,8 @@ TEST_F(DataSrvBaseTest, AnotherCodeOfAListedRegisterSharesItsReads) {
   s->values[0x0B00] = 4321;
   ASSERT_EQ(s->OpenConnect(), kSrvOk);
   ASSERT_TRUE(s->WaitFor([](const auto& c) { return !c.singleReads.empty(); }, 5000));
-  ASSERT_TRUE(s->WaitFor([&](const auto&) { return pane->GetCurValue() == 4321u; }, 5000));
+  // The read has ended once its code is marked read (its value comes first).
+  ASSERT_TRUE(s->WaitFor([&](const auto&) { return pane->GetCurValue() == 4321u && pane->IsReadOk(); }, 5000));
   EXPECT_EQ(s->AddFunMonitor(page), 1) << "still one entry";
   EXPECT_EQ(page->GetCurValue(), 4321u) << "the last value read, at once";
   EXPECT_EQ(page->GetAmendValue(), 4321u);
