@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "paramcatalog/funcode.h"
 #include "paramcatalog/funcodeinterface.h"
@@ -60,6 +61,32 @@ class FlyPages : public ::testing::Test {
     return out;
   }
   IDeviceManage* Db() { return logic.GetIDeviceInterface(); }
+  // Each settings dialog of the saw and the shear, made and shown in each
+  // language in turn, handed to `check`; the language is put back after.
+  void ForEachSettingsDialog(const std::function<void(CFlyParamDlg&, EFlyDialog, int)>& check) {
+    CFlyingSawAPI saw;
+    ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
+    CFlyingShearAPI shear;
+    ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
+    ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
+    const int before = lan->GetCurLanguage();
+    for (const int language : {1, 0}) {
+      ASSERT_NE(lan->SetCurLanguage(language), 0);
+      for (EFlyDialog which :
+           {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
+        CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
+                                                          : static_cast<CFlyPageBase*>(saw.Page());
+        CFlyParamDlg dlg(which, page->Access(), page);
+        ASSERT_TRUE(dlg.Create());
+        dlg.show();
+        QApplication::processEvents();
+        check(dlg, which, language);
+        dlg.DestroyWindow();
+      }
+    }
+    lan->SetCurLanguage(before);
+    Shown();
+  }
 
   projecttest::ProgramFolder folder{false, true};
   CLogicManage logic;
@@ -181,96 +208,57 @@ TEST_F(FlyPages, TheChartsNumbersNeitherRunTogetherNorLeaveTheWindow) {
 // Every label and button of the settings dialogs shows its text whole, in
 // both languages.
 TEST_F(FlyPages, TheSettingsDialogsShowTheirTextsWhole) {
-  CFlyingSawAPI saw;
-  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
-  CFlyingShearAPI shear;
-  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
-  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
-  const int before = lan->GetCurLanguage();
-  for (const int language : {1, 0}) {
-    ASSERT_NE(lan->SetCurLanguage(language), 0);
-    for (EFlyDialog which :
-         {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
-      CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
-                                                        : static_cast<CFlyPageBase*>(saw.Page());
-      CFlyParamDlg dlg(which, page->Access(), page);
-      ASSERT_TRUE(dlg.Create());
-      dlg.show();
-      QApplication::processEvents();
-      for (QWidget* w : dlg.findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        int room = 0;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-          if (l->wordWrap()) {
-            const QRect wrapped = l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000),
-                                                                Qt::TextWordWrap, l->text());
-            EXPECT_LE(wrapped.height(), l->contentsRect().height() + 2)
-                << "'" << l->text().toStdString() << "' cut below in dialog " << static_cast<int>(which)
-                << ", language " << language;
-            continue;
-          }
-          text = l->text();
-          room = l->contentsRect().width();
-        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
-          text = b->text();
-          room = b->width() - 2;
+  ForEachSettingsDialog([&](CFlyParamDlg& dlg, EFlyDialog which, int language) {
+    for (QWidget* w : dlg.findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      QString text;
+      int room = 0;
+      if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->wordWrap()) {
+          const QRect wrapped =
+              l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), Qt::TextWordWrap, l->text());
+          EXPECT_LE(wrapped.height(), l->contentsRect().height() + 2)
+              << "'" << l->text().toStdString() << "' cut below in dialog " << static_cast<int>(which) << ", language "
+              << language;
+          continue;
         }
-        if (text.isEmpty()) continue;
-        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room)
-            << "'" << text.toStdString() << "' cut off in dialog " << static_cast<int>(which) << ", language "
-            << language;
+        text = l->text();
+        room = l->contentsRect().width();
+      } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        text = b->text();
+        room = b->width() - 2;
       }
-      dlg.DestroyWindow();
+      if (text.isEmpty()) continue;
+      EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room) << "'" << text.toStdString() << "' cut off in dialog "
+                                                                << static_cast<int>(which) << ", language " << language;
     }
-  }
-  lan->SetCurLanguage(before);
-  Shown();
+  });
 }
 
 // Each label's first line stands level with its field's text, also on a
 // line made taller by a wrapped label in the other column.
 TEST_F(FlyPages, TheSettingsLabelsStandLevelWithTheirFields) {
-  CFlyingSawAPI saw;
-  ASSERT_EQ(saw.CreateFlySawWnd(host.rect(), &host, "QS7_1", Db()), 1);
-  CFlyingShearAPI shear;
-  ASSERT_EQ(shear.CreateFlyShearWnd(host.rect(), &host, "QS7_1", Db()), 1);
-  ISysLanServices* lan = CSingleton<ISysLanServices>::Instance();
-  const int before = lan->GetCurLanguage();
-  for (const int language : {1, 0}) {
-    ASSERT_NE(lan->SetCurLanguage(language), 0);
-    for (EFlyDialog which :
-         {EFlyDialog::Order, EFlyDialog::Wheel, EFlyDialog::Mark, EFlyDialog::Machine, EFlyDialog::Cutting}) {
-      CFlyPageBase* page = which == EFlyDialog::Cutting ? static_cast<CFlyPageBase*>(shear.Page())
-                                                        : static_cast<CFlyPageBase*>(saw.Page());
-      CFlyParamDlg dlg(which, page->Access(), page);
-      ASSERT_TRUE(dlg.Create());
-      dlg.show();
-      QApplication::processEvents();
-      for (const tagFlyParamRow& row : FlyParamTable(which).rows) {
-        const QString text = LanText(row.label);
-        QLabel* label = nullptr;
-        for (QLabel* l : dlg.findChildren<QLabel*>())
-          if (l->text() == text) label = l;
-        QWidget* field = GetDlgItem(&dlg, row.control);
-        ASSERT_TRUE(label && field) << row.number;
-        // Where the label draws its first line.
-        const QRect box = label->contentsRect().translated(label->pos());
-        const int block =
-            label->fontMetrics().boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, text).height();
-        int top = box.top();
-        if (label->alignment() & Qt::AlignVCenter) top += (box.height() - block) / 2;
-        else if (label->alignment() & Qt::AlignBottom) top += box.height() - block;
-        const int lineMiddle = top + label->fontMetrics().height() / 2;
-        EXPECT_LE(std::abs(lineMiddle - field->geometry().center().y()), 2)
-            << "'" << text.toStdString() << "' (" << row.number << ") stands off its field in dialog "
-            << static_cast<int>(which) << ", language " << language;
-      }
-      dlg.DestroyWindow();
+  ForEachSettingsDialog([&](CFlyParamDlg& dlg, EFlyDialog which, int language) {
+    for (const tagFlyParamRow& row : FlyParamTable(which).rows) {
+      const QString text = LanText(row.label);
+      QLabel* label = nullptr;
+      for (QLabel* l : dlg.findChildren<QLabel*>())
+        if (l->text() == text) label = l;
+      QWidget* field = GetDlgItem(&dlg, row.control);
+      ASSERT_TRUE(label && field) << row.number;
+      // Where the label draws its first line.
+      const QRect box = label->contentsRect().translated(label->pos());
+      const int block =
+          label->fontMetrics().boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, text).height();
+      int top = box.top();
+      if (label->alignment() & Qt::AlignVCenter) top += (box.height() - block) / 2;
+      else if (label->alignment() & Qt::AlignBottom) top += box.height() - block;
+      const int lineMiddle = top + label->fontMetrics().height() / 2;
+      EXPECT_LE(std::abs(lineMiddle - field->geometry().center().y()), 2)
+          << "'" << text.toStdString() << "' (" << row.number << ") stands off its field in dialog "
+          << static_cast<int>(which) << ", language " << language;
     }
-  }
-  lan->SetCurLanguage(before);
-  Shown();
+  });
 }
 
 TEST_F(FlyPages, TheFeedEditCommitsOnEnterAndAgainOnFocusLoss) {
