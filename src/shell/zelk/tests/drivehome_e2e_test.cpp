@@ -465,13 +465,7 @@ TEST_P(HomeWayOut, OnALineThatRepeatsRepliesTheStopGoesFirst) {
   faults.Set(drivesim::SimFault::DuplicateReply, 3);
   ASSERT_TRUE(WaitFor([&] { return srv->IsLineDistrusted(); }, kLongWaitMs));
   // The new project's dialog: the close is over when it shows.
-  struct DialogAt : shelltest::RecordingLinkSetup {
-    int ShowConfigPrjIFace(int kind, QWidget* host, const QString& path) override {
-      if (at == std::chrono::steady_clock::time_point{}) at = std::chrono::steady_clock::now();
-      return RecordingLinkSetup::ShowConfigPrjIFace(kind, host, path);
-    }
-    std::chrono::steady_clock::time_point at{};
-  } dialog;
+  shelltest::RecordingLinkSetup dialog;  // notes when the project dialog came up
   SetLinkSetup(&dialog);
   const std::shared_ptr<void> restore(nullptr, [this](void*) { SetLinkSetup(&setup); });
   Frame()->show();
@@ -490,7 +484,7 @@ TEST_P(HomeWayOut, OnALineThatRepeatsRepliesTheStopGoesFirst) {
     case WayOut::NewProject: QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier); break;
     case WayOut::Workbench: EXPECT_TRUE(Frame()->close()); break;
   }
-  const auto back = GetParam() == WayOut::NewProject ? dialog.at : std::chrono::steady_clock::now();
+  const auto back = GetParam() == WayOut::NewProject ? dialog.firstProjectDialog : std::chrono::steady_clock::now();
   ASSERT_NE(back, std::chrono::steady_clock::time_point{}) << "the new project's dialog";
   EXPECT_LE(back - acted, kStopBound) << "the window waited for the line";
   const std::vector<drivesim::tagLoggedRequest> requests = line.Requests();

@@ -34,6 +34,16 @@ constexpr WORD kPresetFrequency = 0xF008;  // F0-08, two decimals
 constexpr unsigned kRunLamp = 14;          // the lamp bound to DI1
 constexpr unsigned kPresetEdit = 40;       // the edit of F0-08
 
+// Writes `value` to the inverter's command register as a command button does.
+int WriteCommand(CDataSrvBase* srv, WORD address, unsigned value) {
+  CFunCode code;
+  code.number = "cmd";
+  code.regAddr = address;
+  code.width = 16;
+  code.SetAmendValue(value);
+  return srv->WriteFunCode(&code, 1000, true, true);
+}
+
 class FlowFormOnDrive : public Workbench {
  protected:
   void SetUp() override {
@@ -129,14 +139,7 @@ TEST_F(FlowFormOnDrive, TheRunningLampAgreesWithTheMonitor) {
     form->RedrawLiveElements();
     return lamp->ChooseImage();
   };
-  const auto command = [&](unsigned value) {
-    CFunCode code;
-    code.number = "cmd";
-    code.regAddr = kCommand;
-    code.width = 16;
-    code.SetAmendValue(value);
-    return device.pDataSrv->WriteFunCode(&code, 1000, true, true);
-  };
+  const auto command = [&](unsigned value) { return WriteCommand(device.pDataSrv, kCommand, value); };
   ASSERT_TRUE(WaitFor([&] { return !form->WorkerRunning(CFlowForm::kPageRead); }));
   ASSERT_TRUE(WaitFor([&] { return state() == "Stopped"; })) << state().toStdString();
   EXPECT_EQ(lampAfterRead(), CLamp::kOff) << "the inverter stands";
@@ -178,14 +181,7 @@ TEST_F(Workbench, TheRunningLampPaintsWhatTheInverterDoes) {
   ASSERT_TRUE(Frame()->DeviceTree()->SwitchDevice("TQ170_2"));
   ASSERT_EQ(Command(kCmdConnect), 1);
   CDataSrvBase* srv = CProjProc::Instance()->m_pDataSrv;
-  const auto command = [&](unsigned value) {
-    CFunCode code;
-    code.number = "cmd";
-    code.regAddr = kCommand;
-    code.width = 16;
-    code.SetAmendValue(value);
-    return srv->WriteFunCode(&code, 1000, true, true);
-  };
+  const auto command = [&](unsigned value) { return WriteCommand(srv, kCommand, value); };
   struct Open {
     CZelkFormView* view = nullptr;
     CLamp* lamp = nullptr;

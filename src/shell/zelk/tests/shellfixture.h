@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,8 @@ constexpr int kMappedPorts = 8;  // COM1..COM8 are mapped by every test
 class RecordingLinkSetup : public ILinkSetup {
  public:
   int ShowConfigPrjIFace(int kind, QWidget*, const QString&) override {
+    if (firstProjectDialog == std::chrono::steady_clock::time_point{})
+      firstProjectDialog = std::chrono::steady_clock::now();
     projectKinds.push_back(kind);
     if (whileProjectDialog) whileProjectDialog();
     return projectResult;
@@ -52,7 +55,8 @@ class RecordingLinkSetup : public ILinkSetup {
   }
   std::vector<int> projectKinds;
   std::vector<int> commCalls;
-  std::function<void()> whileProjectDialog;  // runs while the project dialog is up
+  std::function<void()> whileProjectDialog;                    // runs while the project dialog is up
+  std::chrono::steady_clock::time_point firstProjectDialog{};  // when the project dialog first came up
   int projectResult = 0;
   int commResult = -1;
 };

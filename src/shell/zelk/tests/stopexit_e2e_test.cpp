@@ -463,13 +463,7 @@ TEST_F(MonitorStarts, ClosingTheProjectStopsWhatTheMonitorStarted) {
 // links had gone).
 TEST_F(MonitorStarts, ANewProjectStopsWhatTheMonitorStartedBeforeTheLinksGo) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
-  struct DialogAt : shelltest::RecordingLinkSetup {
-    int ShowConfigPrjIFace(int kind, QWidget* host, const QString& path) override {
-      if (at == Clock::time_point{}) at = Clock::now();
-      return RecordingLinkSetup::ShowConfigPrjIFace(kind, host, path);
-    }
-    Clock::time_point at{};
-  } dialog;
+  shelltest::RecordingLinkSetup dialog;  // notes when the project dialog came up
   SetLinkSetup(&dialog);
   const std::shared_ptr<void> restore(nullptr, [this](void*) { SetLinkSetup(&setup); });
   Frame()->show();
@@ -480,7 +474,7 @@ TEST_F(MonitorStarts, ANewProjectStopsWhatTheMonitorStartedBeforeTheLinksGo) {
   const Clock::time_point pressed = Clock::now();
   QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
   ASSERT_EQ(dialog.projectKinds, std::vector<int>{1}) << "the new project's dialog";
-  EXPECT_LE(dialog.at - pressed, std::chrono::milliseconds(monitor::kWriteTimeoutMs + 800))
+  EXPECT_LE(dialog.firstProjectDialog - pressed, std::chrono::milliseconds(monitor::kWriteTimeoutMs + 800))
       << "the window waited longer than one write time-out and its margin";
   ASSERT_NO_FATAL_FAILURE(ExpectBothStopped());
   const auto stops = inverter.WriteLog().EntriesOf(kInverterCommand);
